@@ -47,6 +47,19 @@ QString describe(int number)
     case err::HeldExclusively: return QStringLiteral("O banco de dados já está aberto de forma exclusiva por outro usuário.");
     case err::ConversionError: return QStringLiteral("Erro de conversão de tipo de dados.");
     case err::NotAnIndex: return QStringLiteral("Não é um índice desta tabela.");
+    case 3001: return QStringLiteral("Argumento inválido.");
+    case 3019: return QStringLiteral("Operação inválida sem um índice atual.");
+    case 3027: return QStringLiteral("Não é possível atualizar: banco de dados ou objeto somente leitura.");
+    case 3034: return QStringLiteral("Tentativa de confirmar ou reverter uma transação que não foi iniciada.");
+    case 3043: return QStringLiteral("Erro de disco ou de rede.");
+    case 3044: return QStringLiteral("Caminho inválido.");
+    case 3051: return QStringLiteral("Não foi possível abrir o arquivo: sem permissão ou em uso.");
+    case 3251: return QStringLiteral("Operação não suportada por este tipo de objeto.");
+    case 3264: return QStringLiteral("Nenhum campo definido.");
+    case 3280: return QStringLiteral("Não é possível excluir um campo que faz parte de um índice.");
+    case 3283: return QStringLiteral("A chave primária já existe.");
+    case 3314: return QStringLiteral("O campo não pode conter um valor nulo.");
+    case 3420: return QStringLiteral("O objeto não é mais válido.");
     default: return {};
     }
 }

@@ -1,0 +1,757 @@
+#include "platform/data/connection.h"
+
+#include "platform/data/collation.h"
+#include "platform/data/error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <cerrno>
+#include <cstring>
+#include <cmath>
+#include <fcntl.h>
+#include <limits>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace data::detail {
+
+namespace {
+
+constexpr size_t kCacheLimit = 96;
+
+QMap<QString, std::weak_ptr<Connection>>& registry()
+{
+    static QMap<QString, std::weak_ptr<Connection>> r;
+    return r;
+}
+
+bool setLock(int fd, short type)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+int lockNumber(Access access)
+{
+    switch (access) {
+    case Access::Read: return err::LockedRead;
+    case Access::Write: return err::LockedWrite;
+    case Access::Schema: return err::LockedTable;
+    }
+    return err::LockedWrite;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- names
+
+QString nameKey(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+QString quoteName(const QString& name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// ---------------------------------------------------------------- Stmt
+
+Stmt::Stmt(Connection* conn, sqlite3_stmt* stmt, bool cached, Access access)
+    : conn_(conn), stmt_(stmt), cached_(cached), access_(access)
+{
+}
+
+Stmt::Stmt(Stmt&& o) noexcept : conn_(o.conn_), stmt_(o.stmt_), cached_(o.cached_), access_(o.access_)
+{
+    o.stmt_ = nullptr;
+}
+
+Stmt::~Stmt()
+{
+    if (!stmt_)
+        return;
+    if (cached_) {
+        conn_->giveBack(stmt_);
+    } else {
+        sqlite3_finalize(stmt_);
+    }
+}
+
+void Stmt::bind(int index, const Value& v)
+{
+    int rc = SQLITE_OK;
+    switch (v.kind()) {
+    case Value::Kind::Null: rc = sqlite3_bind_null(stmt_, index); break;
+    case Value::Kind::Bool: rc = sqlite3_bind_int(stmt_, index, v.toBool() ? -1 : 0); break;
+    case Value::Kind::Int: rc = sqlite3_bind_int64(stmt_, index, v.toInt()); break;
+    case Value::Kind::Double: rc = sqlite3_bind_double(stmt_, index, v.toDouble()); break;
+    case Value::Kind::Text: {
+        const QByteArray u = v.toString().toUtf8();
+        rc = sqlite3_bind_text(stmt_, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case Value::Kind::Date: {
+        const QByteArray u = dateTimeToStorage(v.toDateTime()).toUtf8();
+        rc = sqlite3_bind_text(stmt_, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+    if (rc == SQLITE_RANGE)
+        raise(err::Reserved, QStringLiteral("parâmetro %1 a mais na instrução").arg(index));
+    if (rc != SQLITE_OK)
+        conn_->fail(rc, access_);
+}
+
+void Stmt::bindAll(const Values& values, int first)
+{
+    const int expected = sqlite3_bind_parameter_count(stmt_) - (first - 1);
+    if (int(values.size()) != expected)
+        raise(err::Reserved, QStringLiteral("a instrução espera %1 parâmetros, recebeu %2")
+                                 .arg(expected).arg(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        bind(first + int(i), values[i]);
+}
+
+bool Stmt::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QByteArray message = sqlite3_errmsg(conn_->handle());
+    const int code = sqlite3_extended_errcode(conn_->handle());
+    sqlite3_reset(stmt_);
+    conn_->fail(code ? code : rc, access_, message.constData());
+}
+
+void Stmt::run()
+{
+    while (step()) {
+    }
+}
+
+int Stmt::columnCount() const { return sqlite3_column_count(stmt_); }
+
+QString Stmt::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(stmt_, i)); }
+
+QByteArray Stmt::declType(int i) const
+{
+    const char* d = sqlite3_column_decltype(stmt_, i);
+    return d ? QByteArray(d) : QByteArray();
+}
+
+qint64 Stmt::columnInt(int i) const { return sqlite3_column_int64(stmt_, i); }
+
+Value Stmt::column(int i, std::optional<FieldType> type) const
+{
+    const int storage = sqlite3_column_type(stmt_, i);
+    if (storage == SQLITE_NULL)
+        return type == FieldType::YesNo ? Value(false) : Value();
+    auto text = [&] {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, i));
+    };
+    if (!type) {
+        switch (storage) {
+        case SQLITE_INTEGER: return Value(qint64(sqlite3_column_int64(stmt_, i)));
+        case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt_, i));
+        default: return Value(text());
+        }
+    }
+    switch (*type) {
+    case FieldType::Text:
+    case FieldType::Memo:
+        return Value(text());
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long:
+        if (storage == SQLITE_INTEGER)
+            return Value(qint64(sqlite3_column_int64(stmt_, i)));
+        if (storage == SQLITE_FLOAT)
+            return Value(qint64(std::nearbyint(sqlite3_column_double(stmt_, i))));
+        return Value(text());
+    case FieldType::Single:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            return Value(double(float(sqlite3_column_double(stmt_, i))));
+        return Value(text());
+    case FieldType::Double:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            return Value(sqlite3_column_double(stmt_, i));
+        return Value(text());
+    case FieldType::DateTime: {
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            return Value(dateTimeFromSerial(sqlite3_column_double(stmt_, i)));
+        const QString s = text();
+        if (auto d = dateTimeFromStorage(s))
+            return Value(*d);
+        return Value(s);
+    }
+    case FieldType::YesNo:
+        return Value(sqlite3_column_int64(stmt_, i) != 0);
+    }
+    return Value(text());
+}
+
+// ---------------------------------------------------------------- Connection
+
+std::shared_ptr<Connection> Connection::acquire(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        raise(err::FileNotFound, path);
+    const QString canonical = info.canonicalFilePath();
+    if (auto existing = registry().value(canonical).lock())
+        return existing;
+
+    std::shared_ptr<Connection> conn(new Connection());
+    conn->path_ = canonical;
+
+    const QByteArray lockPath = QFile::encodeName(canonical + QStringLiteral(".lock"));
+    conn->lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (conn->lockFd_ < 0)
+        raise(3051, QStringLiteral("sem permissão para usar a pasta de dados: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    if (!setLock(conn->lockFd_, F_RDLCK))
+        raise(err::HeldExclusively);
+
+    conn->openHandle();
+
+    // Refuse files that are not ours before touching anything.
+    {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(conn->db_, "PRAGMA application_id", -1, &st, nullptr);
+        int appId = 0;
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) {
+                appId = sqlite3_column_int(st, 0);
+                rc = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(st);
+        if (rc == SQLITE_NOTADB)
+            raise(err::UnrecognizedFormat, canonical);
+        if (rc != SQLITE_OK)
+            conn->fail(rc, Access::Read);
+        if (appId != kApplicationId)
+            raise(err::UnrecognizedFormat, canonical);
+    }
+    conn->exec("PRAGMA journal_mode=DELETE", Access::Schema);
+    conn->exec("PRAGMA foreign_keys=OFF", Access::Read);
+
+    registry().insert(canonical, conn);
+    return conn;
+}
+
+FileStepHook fileStepHook = nullptr;
+
+void Connection::openHandle()
+{
+    const QByteArray file = QFile::encodeName(path_);
+    const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, Access::Read);
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, busyTimeout_);
+    registerTextFunctions(db_);
+}
+
+void Connection::replaceFileWith(const QString& replacement)
+{
+    releaseStatements();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    const QByteArray from = QFile::encodeName(replacement);
+    const QByteArray to = QFile::encodeName(path_);
+    const bool renamed = ::rename(from.constData(), to.constData()) == 0;
+    const int renameErrno = errno;
+    if (renamed) {
+        const QByteArray dir = QFile::encodeName(QFileInfo(path_).absolutePath());
+        const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+    }
+    openHandle();
+    exec("PRAGMA journal_mode=DELETE", Access::Schema);
+    schemaChanged();
+    if (!renamed)
+        raise(3043, QString::fromLocal8Bit(strerror(renameErrno)));
+}
+
+Connection::~Connection()
+{
+    releaseStatements();
+    if (db_)
+        sqlite3_close_v2(db_);
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+    auto it = registry().find(path_);
+    if (it != registry().end() && it->expired())
+        registry().erase(it);
+}
+
+void Connection::releaseStatements()
+{
+    for (auto& [sql, entry] : cache_)
+        sqlite3_finalize(entry.stmt);
+    cache_.clear();
+    lru_.clear();
+}
+
+void Connection::takeExclusive()
+{
+    if (exclusiveCount_ == 0 && !setLock(lockFd_, F_WRLCK))
+        raise(err::FileInUse, path_);
+    ++exclusiveCount_;
+}
+
+void Connection::releaseExclusive()
+{
+    if (exclusiveCount_ > 0 && --exclusiveCount_ == 0)
+        setLock(lockFd_, F_RDLCK);
+}
+
+void Connection::setBusyTimeout(int ms)
+{
+    busyTimeout_ = ms;
+    sqlite3_busy_timeout(db_, ms);
+}
+
+Stmt Connection::prepare(const QString& sql, Access access)
+{
+    return prepare(sql.toUtf8(), access);
+}
+
+Stmt Connection::prepare(const QByteArray& sql, Access access)
+{
+    std::string key(sql.constData(), size_t(sql.size()));
+    auto it = cache_.find(key);
+    if (it != cache_.end() && !it->second.inUse) {
+        it->second.inUse = true;
+        return Stmt(this, it->second.stmt, true, access);
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    if (rc != SQLITE_OK)
+        fail(rc, access);
+    if (!stmt)
+        raise(err::Reserved, QStringLiteral("instrução vazia"));
+    if (tail && QByteArray(tail).trimmed().size() > 0 && QByteArray(tail).trimmed() != ";") {
+        sqlite3_finalize(stmt);
+        raise(err::Reserved, QStringLiteral("uma instrução por vez"));
+    }
+    if (it != cache_.end())   // the cached one is busy: this one stays private
+        return Stmt(this, stmt, false, access);
+    if (cache_.size() >= kCacheLimit) {
+        // Drop the least recently added statement that is not in use.
+        for (auto l = lru_.begin(); l != lru_.end(); ++l) {
+            auto victim = cache_.find(*l);
+            if (victim != cache_.end() && !victim->second.inUse) {
+                sqlite3_finalize(victim->second.stmt);
+                cache_.erase(victim);
+                lru_.erase(l);
+                break;
+            }
+        }
+    }
+    cache_.emplace(key, CacheEntry{stmt, true});
+    lru_.push_back(std::move(key));
+    return Stmt(this, stmt, true, access);
+}
+
+void Connection::giveBack(sqlite3_stmt* stmt)
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    const char* sql = sqlite3_sql(stmt);
+    auto it = cache_.find(sql ? std::string(sql) : std::string());
+    if (it != cache_.end() && it->second.stmt == stmt)
+        it->second.inUse = false;
+    else
+        sqlite3_finalize(stmt);
+}
+
+int Connection::changes() const { return sqlite3_changes(db_); }
+
+qint64 Connection::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+
+void Connection::exec(const char* sql, Access access)
+{
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const QByteArray m = message ? QByteArray(message) : QByteArray();
+        sqlite3_free(message);
+        fail(sqlite3_extended_errcode(db_), access, m.constData());
+    }
+}
+
+void Connection::fail(int rc, Access access, const char* message)
+{
+    const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
+    const int primary = rc & 0xFF;
+    switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        raise(lockNumber(access));
+    case SQLITE_CORRUPT:
+        raise(err::DatabaseDamaged, path_);
+    case SQLITE_NOTADB:
+        raise(err::UnrecognizedFormat, path_);
+    case SQLITE_READONLY:
+        raise(3027, text);
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+        raise(3043, text);
+    case SQLITE_CANTOPEN:
+        raise(err::FileNotFound, path_);
+    case SQLITE_CONSTRAINT:
+        switch (rc) {
+        case SQLITE_CONSTRAINT_UNIQUE:
+        case SQLITE_CONSTRAINT_PRIMARYKEY:
+            raise(err::DuplicateKey);
+        case SQLITE_CONSTRAINT_NOTNULL:
+            raise(3314, text);
+        case SQLITE_CONSTRAINT_TRIGGER:
+            if (text.contains(QLatin1String("pknull")))
+                raise(err::NullInPrimaryKey);
+            break;
+        case SQLITE_CONSTRAINT_CHECK: {
+            const QString name = text.section(QLatin1Char(':'), -1).trimmed();
+            if (name == QLatin1String("sz"))
+                raise(err::FieldTooSmall);
+            if (name == QLatin1String("zl"))
+                raise(err::ZeroLengthText);
+            if (name == QLatin1String("rg"))
+                raise(err::NumericOverflow);
+            if (name == QLatin1String("tp"))
+                raise(err::ConversionError);
+            break;
+        }
+        default:
+            break;
+        }
+        raise(err::Reserved, text);
+    default:
+        break;
+    }
+    if (text.startsWith(QLatin1String("no such column")))
+        raise(err::UnknownColumn, text);
+    if (text.startsWith(QLatin1String("no such table")))
+        raise(err::TableNotFound, text);
+    if (text.startsWith(QLatin1String("table")) && text.endsWith(QLatin1String("already exists")))
+        raise(err::TableExists, text);
+    if (text.startsWith(QLatin1String("index")) && text.endsWith(QLatin1String("already exists")))
+        raise(err::IndexExists, text);
+    if (text.startsWith(QLatin1String("duplicate column name")))
+        raise(err::FieldExists, text);
+    raise(err::Reserved, text);
+}
+
+// ---------------------------------------------------------------- catalogue
+
+int TableInfo::fieldIndex(const QString& name) const
+{
+    return fieldByName.value(nameKey(name), -1);
+}
+
+const IndexDef* TableInfo::findIndex(const QString& name) const
+{
+    const QString key = nameKey(name);
+    for (const auto& ix : indexes)
+        if (nameKey(ix.name) == key)
+            return &ix;
+    return nullptr;
+}
+
+int Connection::currentSchemaVersion()
+{
+    Stmt st = prepare(QByteArrayLiteral("PRAGMA schema_version"), Access::Read);
+    st.step();
+    return int(st.columnInt(0));
+}
+
+void Connection::schemaChanged()
+{
+    tables_.clear();
+    schemaVersion_ = -1;
+    touch();
+}
+
+QStringList Connection::tableNames()
+{
+    QStringList names;
+    Stmt st = prepare(QByteArrayLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                        "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"),
+                      Access::Read);
+    while (st.step())
+        names << st.column(0, FieldType::Text).toString();
+    return names;
+}
+
+std::shared_ptr<const TableInfo> Connection::table(const QString& name)
+{
+    const int version = currentSchemaVersion();
+    if (version != schemaVersion_) {
+        tables_.clear();
+        schemaVersion_ = version;
+    }
+    const QString key = nameKey(name);
+    if (auto found = tables_.value(key))
+        return found;
+
+    QString stored;
+    for (const QString& t : tableNames())
+        if (nameKey(t) == key) {
+            stored = t;
+            break;
+        }
+    if (stored.isEmpty())
+        return nullptr;
+
+    auto info = std::make_shared<TableInfo>();
+    info->name = stored;
+    {
+        Stmt st = prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quoteName(stored)), Access::Read);
+        while (st.step()) {
+            const QString fname = st.column(1, FieldType::Text).toString();
+            info->fields.push_back(fieldFromDeclared(fname, st.column(2, FieldType::Text).toString()));
+        }
+    }
+    QStringList cols;
+    for (size_t i = 0; i < info->fields.size(); ++i) {
+        info->fieldByName.insert(nameKey(info->fields[i].name), int(i));
+        cols << quoteName(info->fields[i].name);
+    }
+    info->columnList = cols.join(QStringLiteral(", "));
+
+    // Indexes in creation order; their stored names are "<table>$<index>".
+    const QString prefix = stored + QLatin1Char('$');
+    std::vector<std::pair<QString, QString>> indexNames;   // stored, shown
+    {
+        Stmt st = prepare(QByteArrayLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                            "AND tbl_name = ? AND sql IS NOT NULL ORDER BY rowid"),
+                          Access::Read);
+        st.bind(1, Value(stored));
+        while (st.step()) {
+            const QString n = st.column(0, FieldType::Text).toString();
+            if (nameKey(n.left(prefix.size())) == nameKey(prefix))
+                indexNames.emplace_back(n, n.mid(prefix.size()));
+        }
+    }
+    for (const auto& [storedName, shown] : indexNames) {
+        IndexDef ix;
+        ix.name = shown;
+        {
+            Stmt st = prepare(QStringLiteral("SELECT \"unique\" FROM pragma_index_list(?) WHERE name = ?"),
+                              Access::Read);
+            st.bind(1, Value(stored));
+            st.bind(2, Value(storedName));
+            if (st.step())
+                ix.primary = st.columnInt(0) != 0;
+        }
+        Stmt st = prepare(QStringLiteral("PRAGMA index_xinfo(%1)").arg(quoteName(storedName)), Access::Read);
+        while (st.step()) {
+            if (st.columnInt(5) == 0)   // not a key column (the row id)
+                continue;
+            ix.fields.push_back({st.column(2, FieldType::Text).toString(), st.columnInt(3) != 0});
+        }
+        info->indexes.push_back(std::move(ix));
+    }
+    tables_.insert(key, info);
+    return info;
+}
+
+std::shared_ptr<const TableInfo> Connection::requireTable(const QString& name)
+{
+    auto t = table(name);
+    if (!t)
+        raise(err::TableNotFound, name);
+    return t;
+}
+
+// ---------------------------------------------------------------- types
+
+namespace {
+
+struct TypeName {
+    FieldType type;
+    const char* base;
+};
+constexpr TypeName kTypeNames[] = {
+    {FieldType::Text, "TEXT"},          {FieldType::Memo, "MEMO_TEXT"},
+    {FieldType::Byte, "BYTE_INT"},      {FieldType::Integer, "SHORT_INT"},
+    {FieldType::Long, "LONG_INT"},      {FieldType::Single, "SINGLE_FLOAT"},
+    {FieldType::Double, "DOUBLE"},      {FieldType::DateTime, "DATETIME_TEXT"},
+    {FieldType::YesNo, "YESNO_INT"},
+};
+
+} // namespace
+
+QString columnDefinition(const FieldDef& f)
+{
+    const QString q = quoteName(f.name);
+    QString type;
+    for (const auto& t : kTypeNames)
+        if (t.type == f.type)
+            type = QLatin1String(t.base);
+    const bool textual = f.type == FieldType::Text || f.type == FieldType::Memo;
+    if (textual && f.allowZeroLength)
+        type += QStringLiteral("_ZL");
+    if (textual && f.size > 0)
+        type += QStringLiteral("(%1)").arg(f.size);
+
+    QString def = q + QLatin1Char(' ') + type;
+    auto check = [&](const char* name, const QString& expr) {
+        def += QStringLiteral(" CONSTRAINT %1 CHECK(%2)").arg(QLatin1String(name), expr);
+    };
+    switch (f.type) {
+    case FieldType::Text:
+        def += QStringLiteral(" COLLATE ") + QLatin1String(kCollationName);
+        if (f.size > 0)
+            check("sz", QStringLiteral("length(%1) <= %2").arg(q).arg(f.size));
+        if (!f.allowZeroLength)
+            check("zl", QStringLiteral("length(%1) > 0").arg(q));
+        break;
+    case FieldType::Memo:
+        def += QStringLiteral(" COLLATE ") + QLatin1String(kCollationName);
+        if (!f.allowZeroLength)
+            check("zl", QStringLiteral("length(%1) > 0").arg(q));
+        break;
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long: {
+        const auto [lo, hi] = f.type == FieldType::Byte      ? std::pair<qint64, qint64>{0, 255}
+                              : f.type == FieldType::Integer ? std::pair<qint64, qint64>{-32768, 32767}
+                                                             : std::pair<qint64, qint64>{-2147483648LL, 2147483647LL};
+        check("tp", QStringLiteral("typeof(%1) IN ('integer', 'null')").arg(q));
+        check("rg", QStringLiteral("%1 BETWEEN %2 AND %3").arg(q).arg(lo).arg(hi));
+        break;
+    }
+    case FieldType::Single:
+    case FieldType::Double:
+        check("tp", QStringLiteral("typeof(%1) IN ('real', 'integer', 'null')").arg(q));
+        break;
+    case FieldType::DateTime:
+        check("tp", QStringLiteral("%1 GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]*'").arg(q));
+        break;
+    case FieldType::YesNo:
+        def += QStringLiteral(" NOT NULL DEFAULT 0");
+        break;
+    }
+    return def;
+}
+
+std::optional<FieldType> typeFromDeclared(const QByteArray& declared)
+{
+    if (declared.isEmpty())
+        return std::nullopt;
+    QByteArray base = declared.toUpper();
+    const int paren = base.indexOf('(');
+    if (paren >= 0)
+        base = base.left(paren);
+    base = base.trimmed();
+    if (base.endsWith("_ZL"))
+        base.chop(3);
+    for (const auto& t : kTypeNames)
+        if (base == t.base)
+            return t.type;
+    // A column made outside the layer: go by SQLite's affinity rules.
+    if (base.contains("INT"))
+        return FieldType::Long;
+    if (base.contains("CHAR") || base.contains("CLOB") || base.contains("TEXT"))
+        return FieldType::Memo;
+    if (base.contains("REAL") || base.contains("FLOA") || base.contains("DOUB"))
+        return FieldType::Double;
+    return std::nullopt;
+}
+
+FieldDef fieldFromDeclared(const QString& name, const QString& declared)
+{
+    FieldDef f;
+    f.name = name;
+    f.type = typeFromDeclared(declared.toUtf8()).value_or(FieldType::Memo);
+    const QString upper = declared.toUpper();
+    f.allowZeroLength = upper.contains(QLatin1String("_ZL"));
+    const int open = upper.indexOf(QLatin1Char('('));
+    const int close = upper.indexOf(QLatin1Char(')'));
+    if (open >= 0 && close > open)
+        f.size = upper.mid(open + 1, close - open - 1).trimmed().toInt();
+    if (f.type != FieldType::Text && f.type != FieldType::Memo)
+        f.size = 0;
+    return f;
+}
+
+Value coerce(const Value& v, const FieldDef& f)
+{
+    if (v.isNull())
+        return f.type == FieldType::YesNo ? Value(false) : Value();
+    auto number = [&]() -> double {
+        if (v.kind() == Value::Kind::Text) {
+            if (auto n = parseNumber(v.toString()))
+                return *n;
+            raise(err::ConversionError, QStringLiteral("%1 = \"%2\"").arg(f.name, v.toString()));
+        }
+        return v.toDouble();
+    };
+    switch (f.type) {
+    case FieldType::Text:
+    case FieldType::Memo: {
+        QString s = v.toString();
+        if (f.type == FieldType::Text && f.size > 0 && s.size() > f.size)
+            raise(err::FieldTooSmall, f.name);
+        return Value(std::move(s));
+    }
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long: {
+        double d = v.kind() == Value::Kind::Int ? double(v.toInt()) : number();
+        d = std::nearbyint(d);
+        const double lo = f.type == FieldType::Byte ? 0 : f.type == FieldType::Integer ? -32768 : -2147483648.0;
+        const double hi = f.type == FieldType::Byte ? 255 : f.type == FieldType::Integer ? 32767 : 2147483647.0;
+        if (!(d >= lo && d <= hi))
+            raise(err::NumericOverflow, f.name);
+        return Value(qint64(d));
+    }
+    case FieldType::Single: {
+        const double d = number();
+        if (std::fabs(d) > double(std::numeric_limits<float>::max()))
+            raise(err::NumericOverflow, f.name);
+        return Value(double(float(d)));
+    }
+    case FieldType::Double:
+        return Value(number());
+    case FieldType::DateTime:
+        if (v.kind() == Value::Kind::Date)
+            return v;
+        if (v.kind() == Value::Kind::Text) {
+            if (auto d = parseDateTime(v.toString()))
+                return Value(*d);
+            raise(err::ConversionError, QStringLiteral("%1 = \"%2\"").arg(f.name, v.toString()));
+        }
+        return Value(dateTimeFromSerial(v.toDouble()));
+    case FieldType::YesNo:
+        if (v.kind() == Value::Kind::Text) {
+            try {
+                return Value(v.toBool());
+            } catch (const Error&) {
+                raise(err::ConversionError, QStringLiteral("%1 = \"%2\"").arg(f.name, v.toString()));
+            }
+        }
+        return Value(v.toBool());
+    }
+    return v;
+}
+
+} // namespace data::detail

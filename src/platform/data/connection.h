@@ -1,0 +1,164 @@
+#pragma once
+
+// Internal to the database layer: one SQLite connection per file and
+// process, its statement cache, error mapping and catalogue cache.
+
+#include "platform/data/schema.h"
+#include "platform/data/value.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <list>
+#include <optional>
+#include <memory>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace data::detail {
+
+// What a statement was doing when it failed; chooses the lock number.
+enum class Access { Read, Write, Schema };
+
+class Connection;
+
+// A prepared statement borrowed from the connection's cache. It is reset
+// (and so holds no lock) as soon as this object goes away.
+class Stmt {
+public:
+    Stmt(Connection* conn, sqlite3_stmt* stmt, bool cached, Access access);
+    ~Stmt();
+    Stmt(Stmt&& o) noexcept;
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    Stmt& operator=(Stmt&&) = delete;
+
+    void bind(int index, const Value& v);   // 1-based
+    void bindAll(const Values& values, int first = 1);
+    // Steps once: true when a row is ready, false when done.
+    bool step();
+    // Runs to completion.
+    void run();
+
+    int columnCount() const;
+    QString columnName(int i) const;
+    QByteArray declType(int i) const;
+    qint64 columnInt(int i) const;
+    // Column value as a field of `type` gives it, or by storage class when
+    // the type is unknown.
+    Value column(int i, std::optional<FieldType> type) const;
+    sqlite3_stmt* raw() const { return stmt_; }
+
+private:
+    Connection* conn_;
+    sqlite3_stmt* stmt_;
+    bool cached_;
+    Access access_;
+};
+
+// What the layer knows of one table, read from the file's own schema.
+struct TableInfo {
+    QString name;
+    std::vector<FieldDef> fields;
+    std::vector<IndexDef> indexes;
+    QHash<QString, int> fieldByName;   // case-folded name → position
+    int fieldIndex(const QString& name) const;   // -1 when unknown
+    const IndexDef* findIndex(const QString& name) const;
+    QString columnList;                // quoted field names, comma-separated
+};
+
+class Connection {
+public:
+    // The process's connection onto `path` (an existing file), made when
+    // there is none. Takes the presence lock shared.
+    static std::shared_ptr<Connection> acquire(const QString& path);
+    ~Connection();
+
+    sqlite3* handle() const { return db_; }
+    const QString& path() const { return path_; }
+
+    // Exclusive use of the file for this process (3045 when another
+    // process has it open). Counted: released with the last holder.
+    void takeExclusive();
+    void releaseExclusive();
+    bool exclusive() const { return exclusiveCount_ > 0; }
+
+    Stmt prepare(const QString& sql, Access access);
+    Stmt prepare(const QByteArray& sql, Access access);
+    int changes() const;
+    qint64 lastInsertRowid() const;
+
+    // Throws the layer's error for an SQLite failure code.
+    [[noreturn]] void fail(int rc, Access access, const char* message = nullptr);
+
+    // Bumped by every change made through this connection; recordsets use
+    // it to know when their cached rows may be stale.
+    quint64 generation() const { return generation_; }
+    void touch() { ++generation_; }
+
+    int depth = 0;   // open transaction levels
+    int busyTimeout() const { return busyTimeout_; }
+    void setBusyTimeout(int ms);
+
+    // Catalogue (cached until the schema changes).
+    std::shared_ptr<const TableInfo> table(const QString& name);   // nullptr when missing
+    std::shared_ptr<const TableInfo> requireTable(const QString& name);  // 3078 when missing
+    QStringList tableNames();
+    void schemaChanged();
+
+    void exec(const char* sql, Access access);   // no parameters, no rows
+
+    // Puts the file at `replacement` in place of this connection's file in
+    // one rename, and goes on with it; the presence lock is kept throughout.
+    void replaceFileWith(const QString& replacement);
+
+private:
+    Connection() = default;
+    void openHandle();
+    void releaseStatements();
+    QString path_;
+    sqlite3* db_ = nullptr;
+    int lockFd_ = -1;
+    int exclusiveCount_ = 0;
+    quint64 generation_ = 0;
+    int busyTimeout_ = 2000;
+
+    struct CacheEntry {
+        sqlite3_stmt* stmt;
+        bool inUse;
+    };
+    std::unordered_map<std::string, CacheEntry> cache_;
+    std::list<std::string> lru_;
+    friend class Stmt;
+    void giveBack(sqlite3_stmt* stmt);
+
+    int schemaVersion_ = -1;
+    QHash<QString, std::shared_ptr<const TableInfo>> tables_;
+    int currentSchemaVersion();
+};
+
+// Case-folded key for names (tables, fields, indexes).
+QString nameKey(const QString& name);
+QString quoteName(const QString& name);
+
+// Declared SQLite type and column definition for a field, and back.
+QString columnDefinition(const FieldDef& field);
+FieldDef fieldFromDeclared(const QString& name, const QString& declared);
+std::optional<FieldType> typeFromDeclared(const QByteArray& declared);
+
+// Converts a value assigned to a field to the field's type; throws 3421 when
+// it cannot be converted, 3163 when text is too long, 3349 when a number does
+// not fit.
+Value coerce(const Value& v, const FieldDef& field);
+
+// Called between the steps of compact and repair ("copied", "checked");
+// lets tests stop a run midway as a crash would.
+using FileStepHook = void (*)(const char* step);
+extern FileStepHook fileStepHook;
+
+// Application id stamped on every file the layer creates.
+inline constexpr int kApplicationId = 0x51564C4F;
+
+} // namespace data::detail

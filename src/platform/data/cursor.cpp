@@ -1,0 +1,775 @@
+#include "platform/data/cursor.h"
+
+#include "platform/data/error.h"
+
+#include <algorithm>
+
+namespace data::detail {
+
+// ================================================================ Cursor
+
+Cursor::Cursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table)
+    : conn_(std::move(conn)), table_(std::move(table))
+{
+    if (table_) {
+        fields_ = table_->fields;
+        byName_ = table_->fieldByName;
+        selectList_ = QStringLiteral("rowid, ") + table_->columnList;
+    }
+}
+
+const FieldDef& Cursor::fieldDef(int i) const
+{
+    if (i < 0 || i >= int(fields_.size()))
+        raise(err::ItemNotFound, QString::number(i));
+    return fields_[size_t(i)];
+}
+
+int Cursor::fieldIndex(const QString& name) const
+{
+    return byName_.value(nameKey(name), -1);
+}
+
+int Cursor::requireField(const QString& name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        raise(err::ItemNotFound, name);
+    return i;
+}
+
+Row Cursor::rowFrom(const Stmt& st) const
+{
+    Row row;
+    row.rowid = st.columnInt(0);
+    row.values.reserve(fields_.size());
+    for (size_t i = 0; i < fields_.size(); ++i)
+        row.values.push_back(st.column(int(i) + 1, fields_[i].type));
+    return row;
+}
+
+bool Cursor::readRow(qint64 rowid, Row& out)
+{
+    Stmt st = conn_->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                 .arg(selectList_, quoteName(table_->name)),
+                             Access::Read);
+    st.bind(1, Value(rowid));
+    if (!st.step())
+        return false;
+    out = rowFrom(st);
+    return true;
+}
+
+bool Cursor::rereadCurrent()
+{
+    Row fresh;
+    if (!readRow(cur_.rowid, fresh)) {
+        pos_ = Pos::Deleted;
+        return false;
+    }
+    cur_ = std::move(fresh);
+    curGeneration_ = conn_->generation();
+    return true;
+}
+
+void Cursor::setCurrent(const Row& row)
+{
+    cur_ = row;
+    pos_ = Pos::Current;
+    bof_ = eof_ = false;
+}
+
+void Cursor::setEmptyEnds(bool bof, bool eof)
+{
+    bof_ = bof;
+    eof_ = eof;
+}
+
+Value Cursor::value(int i)
+{
+    const FieldDef& f = fieldDef(i);
+    (void)f;
+    if (mode_ != Recordset::EditMode::None)
+        return buffer_[size_t(i)];
+    switch (pos_) {
+    case Pos::Current:
+        // Someone wrote through this connection since the row was read:
+        // read it again so every handle sees the same record.
+        if (table_ && curGeneration_ != conn_->generation() && !rereadCurrent())
+            raise(err::RecordDeleted);
+        return cur_.values[size_t(i)];
+    case Pos::Deleted:
+        raise(err::RecordDeleted);
+    default:
+        raise(err::NoCurrentRecord);
+    }
+}
+
+void Cursor::setValue(int i, const Value& v)
+{
+    const FieldDef& f = fieldDef(i);
+    if (mode_ == Recordset::EditMode::None)
+        raise(err::UpdateWithoutEdit);
+    buffer_[size_t(i)] = coerce(v, f);
+    dirty_[size_t(i)] = true;
+}
+
+void Cursor::addNew()
+{
+    if (!updatable())
+        raise(3027);
+    buffer_.assign(fields_.size(), Value());
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].type == FieldType::YesNo)
+            buffer_[i] = Value(false);
+    dirty_.assign(fields_.size(), false);
+    mode_ = Recordset::EditMode::Add;
+}
+
+void Cursor::edit()
+{
+    if (!updatable())
+        raise(3027);
+    leaveEdit();
+    if (pos_ == Pos::Deleted)
+        raise(err::RecordDeleted);
+    if (pos_ != Pos::Current)
+        raise(err::NoCurrentRecord);
+    if (!rereadCurrent())
+        raise(err::RecordDeleted);
+    buffer_ = cur_.values;
+    dirty_.assign(fields_.size(), false);
+    mode_ = Recordset::EditMode::Edit;
+}
+
+void Cursor::cancelUpdate()
+{
+    if (mode_ == Recordset::EditMode::None)
+        raise(err::UpdateWithoutEdit);
+    leaveEdit();
+}
+
+void Cursor::update()
+{
+    if (mode_ == Recordset::EditMode::None)
+        raise(err::UpdateWithoutEdit);
+    const QString table = quoteName(table_->name);
+    QStringList names;
+    Values params;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (dirty_[i]) {
+            names << quoteName(fields_[i].name);
+            params.push_back(buffer_[i]);
+        }
+
+    if (mode_ == Recordset::EditMode::Add) {
+        QString sql;
+        if (names.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+        } else {
+            QStringList marks;
+            for (int k = 0; k < names.size(); ++k)
+                marks << QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
+        Stmt st = conn_->prepare(sql, Access::Write);
+        st.bindAll(params);
+        st.run();
+        const qint64 rowid = conn_->lastInsertRowid();
+        conn_->touch();
+        leaveEdit();
+        Row added;
+        if (readRow(rowid, added))
+            afterInsert(added);
+        return;
+    }
+
+    // Edit: only the fields that were assigned are written.
+    if (!names.isEmpty()) {
+        QStringList sets;
+        for (const QString& n : names)
+            sets << n + QStringLiteral(" = ?");
+        Stmt st = conn_->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                     .arg(table, sets.join(QStringLiteral(", "))),
+                                 Access::Write);
+        params.push_back(Value(cur_.rowid));
+        st.bindAll(params);
+        st.run();
+        if (conn_->changes() == 0) {
+            leaveEdit();
+            pos_ = Pos::Deleted;
+            raise(err::RecordDeleted);
+        }
+        conn_->touch();
+    }
+    leaveEdit();
+    if (!rereadCurrent())
+        raise(err::RecordDeleted);
+    afterUpdate();
+}
+
+void Cursor::deleteCurrent()
+{
+    if (!updatable())
+        raise(3027);
+    leaveEdit();
+    if (pos_ == Pos::Deleted)
+        raise(err::RecordDeleted);
+    if (pos_ != Pos::Current)
+        raise(err::NoCurrentRecord);
+    Stmt st = conn_->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteName(table_->name)),
+                             Access::Write);
+    st.bind(1, Value(cur_.rowid));
+    st.run();
+    const bool gone = conn_->changes() == 0;
+    conn_->touch();
+    pos_ = Pos::Deleted;
+    afterDelete();
+    if (gone)
+        raise(err::RecordDeleted);
+}
+
+void Cursor::setIndex(const QString&)
+{
+    raise(3251, QStringLiteral("índices só existem em tabelas"));
+}
+
+void Cursor::seek(QStringView, const Values&)
+{
+    raise(3251, QStringLiteral("Seek só existe em tabelas"));
+}
+
+// ================================================================ table-type
+
+namespace {
+
+enum class SeekOp { Eq, Ge, Gt, Le, Lt };
+
+class TableCursor final : public Cursor {
+public:
+    TableCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table)
+        : Cursor(std::move(conn), std::move(table))
+    {
+        from_ = QStringLiteral(" FROM ") + quoteName(table_->name);
+        moveFirst();
+    }
+
+    bool isTable() const override { return true; }
+    QString index() const override { return indexName_; }
+
+    void setIndex(const QString& name) override
+    {
+        leaveEdit();
+        keyCols_.clear();
+        desc_.clear();
+        keyNames_.clear();
+        indexName_.clear();
+        if (!name.isEmpty()) {
+            const IndexDef* ix = table_->findIndex(name);
+            if (!ix)
+                raise(err::NotAnIndex, name);
+            indexName_ = ix->name;
+            for (const auto& f : ix->fields) {
+                const int c = table_->fieldIndex(f.name);
+                if (c < 0)
+                    raise(err::ItemNotFound, f.name);
+                keyCols_.push_back(c);
+                desc_.push_back(f.descending);
+                keyNames_.push_back(quoteName(table_->fields[size_t(c)].name));
+            }
+        }
+        moveFirst();
+    }
+
+    void seek(QStringView comparison, const Values& rawKeys) override
+    {
+        leaveEdit();
+        const QString op = comparison.trimmed().toString();
+        SeekOp kind;
+        if (op == QLatin1String("="))
+            kind = SeekOp::Eq;
+        else if (op == QLatin1String(">="))
+            kind = SeekOp::Ge;
+        else if (op == QLatin1String(">"))
+            kind = SeekOp::Gt;
+        else if (op == QLatin1String("<="))
+            kind = SeekOp::Le;
+        else if (op == QLatin1String("<"))
+            kind = SeekOp::Lt;
+        else
+            raise(3001, QStringLiteral("comparação \"%1\"").arg(op));
+        if (keyCols_.empty())
+            raise(3019, QStringLiteral("nenhum índice atual"));
+        if (rawKeys.empty() || rawKeys.size() > keyCols_.size())
+            raise(3001, QStringLiteral("número de chaves"));
+
+        Values keys;
+        for (size_t i = 0; i < rawKeys.size(); ++i)
+            keys.push_back(coerce(rawKeys[i], table_->fields[size_t(keyCols_[i])]));
+        const int m = int(keys.size());
+
+        std::vector<Row> found;
+        const bool forward = kind == SeekOp::Eq || kind == SeekOp::Ge || kind == SeekOp::Gt;
+        if (kind == SeekOp::Eq || kind == SeekOp::Ge || kind == SeekOp::Le) {
+            bool nullKey = false;
+            for (const auto& k : keys)
+                nullKey = nullKey || k.isNull();
+            if (!(kind == SeekOp::Eq && nullKey)) {
+                QString where;
+                Values params;
+                prefixEqual(keys, m, where, params);
+                found = fetch(where, params, order(0, forward), 1);
+            }
+        }
+        for (int level = m; found.empty() && kind != SeekOp::Eq && level >= 1; --level) {
+            QString prefix;
+            Values prefixParams;
+            prefixEqual(keys, level - 1, prefix, prefixParams);
+            for (const auto& step : levelSteps(level - 1, keys[size_t(level - 1)], forward)) {
+                Values params = prefixParams;
+                if (step.bindsValue)
+                    params.push_back(keys[size_t(level - 1)]);
+                found = fetch(joinWhere(prefix, step.condition), params, order(level - 1, forward), 1);
+                if (!found.empty())
+                    break;
+            }
+        }
+
+        if (found.empty()) {
+            noMatch_ = true;
+            pos_ = Pos::None;
+            bof_ = eof_ = false;
+            win_.clear();
+            return;
+        }
+        noMatch_ = false;
+        placeWindow({found.front()}, 0);
+    }
+
+    void moveFirst() override { edge(true); }
+    void moveLast() override { edge(false); }
+
+    void moveNext() override
+    {
+        leaveEdit();
+        if (bof_ && eof_)
+            raise(err::NoCurrentRecord);
+        switch (pos_) {
+        case Pos::Bof:
+            moveFirst();
+            return;
+        case Pos::Eof:
+        case Pos::None:
+            raise(err::NoCurrentRecord);
+        default:
+            break;
+        }
+        if (pos_ == Pos::Current && windowValid() && winPos_ + 1 < int(win_.size())) {
+            ++winPos_;
+            setCurrent(win_[size_t(winPos_)]);
+            curGeneration_ = winGeneration_;
+            return;
+        }
+        std::vector<Row> rows = fetchBeyond(cur_, true, nextPage());
+        if (rows.empty()) {
+            win_.clear();
+            pos_ = Pos::Eof;
+            eof_ = true;
+            bof_ = false;
+            return;
+        }
+        placeWindow(std::move(rows), 0);
+    }
+
+    void movePrevious() override
+    {
+        leaveEdit();
+        if (bof_ && eof_)
+            raise(err::NoCurrentRecord);
+        switch (pos_) {
+        case Pos::Eof:
+            moveLast();
+            return;
+        case Pos::Bof:
+        case Pos::None:
+            raise(err::NoCurrentRecord);
+        default:
+            break;
+        }
+        if (pos_ == Pos::Current && windowValid() && winPos_ > 0) {
+            --winPos_;
+            setCurrent(win_[size_t(winPos_)]);
+            curGeneration_ = winGeneration_;
+            return;
+        }
+        std::vector<Row> rows = fetchBeyond(cur_, false, nextPage());
+        if (rows.empty()) {
+            win_.clear();
+            pos_ = Pos::Bof;
+            bof_ = true;
+            eof_ = false;
+            return;
+        }
+        std::reverse(rows.begin(), rows.end());
+        const int last = int(rows.size()) - 1;
+        placeWindow(std::move(rows), last);
+    }
+
+    long long recordCount() override
+    {
+        Stmt st = conn_->prepare(QStringLiteral("SELECT count(*)") + from_, Access::Read);
+        st.step();
+        return st.columnInt(0);
+    }
+
+    void refresh() override
+    {
+        win_.clear();
+        moveFirst();
+    }
+
+protected:
+    void afterUpdate() override
+    {
+        // The record may have moved in the index: the window is stale.
+        win_.clear();
+    }
+    void afterDelete() override { win_.clear(); }
+
+private:
+    struct Step {
+        QString condition;
+        bool bindsValue;
+    };
+
+    // Conditions, in the order the rows come, for the rows of one key level
+    // that lie beyond `v` going forward or backward in index order. A
+    // descending field keeps its Nulls at the end, an ascending one at the
+    // start, as SQLite orders them.
+    std::vector<Step> levelSteps(int level, const Value& v, bool forward) const
+    {
+        const QString& k = keyNames_[size_t(level)];
+        const bool ascendingWay = desc_[size_t(level)] != forward;   // larger values lie this way?
+        const bool nullsThisWay = desc_[size_t(level)] ? forward : !forward;
+        std::vector<Step> steps;
+        if (v.isNull()) {
+            if (!nullsThisWay)
+                steps.push_back({k + QStringLiteral(" IS NOT NULL"), false});
+            return steps;
+        }
+        steps.push_back({k + (ascendingWay ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), true});
+        if (nullsThisWay)
+            steps.push_back({k + QStringLiteral(" IS NULL"), false});
+        return steps;
+    }
+
+    void prefixEqual(const Values& keys, int count, QString& where, Values& params) const
+    {
+        for (int i = 0; i < count; ++i) {
+            if (!where.isEmpty())
+                where += QStringLiteral(" AND ");
+            if (keys[size_t(i)].isNull()) {
+                where += keyNames_[size_t(i)] + QStringLiteral(" IS NULL");
+            } else {
+                where += keyNames_[size_t(i)] + QStringLiteral(" = ?");
+                params.push_back(keys[size_t(i)]);
+            }
+        }
+    }
+
+    static QString joinWhere(const QString& a, const QString& b)
+    {
+        if (a.isEmpty())
+            return b;
+        if (b.isEmpty())
+            return a;
+        return a + QStringLiteral(" AND ") + b;
+    }
+
+    // ORDER BY the key fields from `level` on, then the row id.
+    QString order(int level, bool forward) const
+    {
+        QString s = QStringLiteral(" ORDER BY ");
+        for (size_t i = size_t(level); i < keyNames_.size(); ++i) {
+            const bool descending = desc_[i] == forward;
+            s += keyNames_[i] + (descending ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
+        }
+        s += forward ? QStringLiteral("rowid") : QStringLiteral("rowid DESC");
+        return s;
+    }
+
+    std::vector<Row> fetch(const QString& where, const Values& params, const QString& orderBy, int limit)
+    {
+        QString sql = QStringLiteral("SELECT ") + selectList_ + from_;
+        if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where;
+        sql += orderBy + QStringLiteral(" LIMIT ") + QString::number(limit);
+        Stmt st = conn_->prepare(sql, Access::Read);
+        st.bindAll(params);
+        std::vector<Row> rows;
+        while (st.step())
+            rows.push_back(rowFrom(st));
+        return rows;
+    }
+
+    // Up to `limit` rows after (or before) `from` in index order, nearest first.
+    std::vector<Row> fetchBeyond(const Row& from, bool forward, int limit)
+    {
+        Values keys;
+        for (int c : keyCols_)
+            keys.push_back(from.values[size_t(c)]);
+        const int n = int(keys.size());
+
+        std::vector<Row> rows;
+        auto take = [&](const QString& where, const Values& params, const QString& orderBy) {
+            if (int(rows.size()) >= limit)
+                return;
+            std::vector<Row> more = fetch(where, params, orderBy, limit - int(rows.size()));
+            std::move(more.begin(), more.end(), std::back_inserter(rows));
+        };
+
+        // Ties of the same key, by row id.
+        {
+            QString where;
+            Values params;
+            prefixEqual(keys, n, where, params);
+            where = joinWhere(where, forward ? QStringLiteral("rowid > ?") : QStringLiteral("rowid < ?"));
+            params.push_back(Value(from.rowid));
+            take(where, params, order(n, forward));
+        }
+        // Then each key level, from the last field to the first.
+        for (int level = n; level >= 1 && int(rows.size()) < limit; --level) {
+            QString prefix;
+            Values prefixParams;
+            prefixEqual(keys, level - 1, prefix, prefixParams);
+            for (const auto& step : levelSteps(level - 1, keys[size_t(level - 1)], forward)) {
+                Values params = prefixParams;
+                if (step.bindsValue)
+                    params.push_back(keys[size_t(level - 1)]);
+                take(joinWhere(prefix, step.condition), params, order(level - 1, forward));
+            }
+        }
+        return rows;
+    }
+
+    void edge(bool first)
+    {
+        leaveEdit();
+        pageSize_ = kFirstPage;
+        std::vector<Row> rows = fetch({}, {}, order(0, first), nextPage());
+        if (rows.empty()) {
+            win_.clear();
+            pos_ = first ? Pos::Bof : Pos::Eof;
+            bof_ = eof_ = true;
+            return;
+        }
+        if (first) {
+            placeWindow(std::move(rows), 0);
+        } else {
+            std::reverse(rows.begin(), rows.end());
+            const int last = int(rows.size()) - 1;
+            placeWindow(std::move(rows), last);
+        }
+    }
+
+    void placeWindow(std::vector<Row> rows, int at)
+    {
+        win_ = std::move(rows);
+        winPos_ = at;
+        winGeneration_ = conn_->generation();
+        setCurrent(win_[size_t(at)]);
+        curGeneration_ = winGeneration_;
+    }
+
+    bool windowValid() const
+    {
+        return !win_.empty() && winGeneration_ == conn_->generation() && winPos_ < int(win_.size())
+               && win_[size_t(winPos_)].rowid == cur_.rowid;
+    }
+
+    int nextPage()
+    {
+        const int n = pageSize_;
+        pageSize_ = std::min(pageSize_ * 4, kMaxPage);
+        return n;
+    }
+
+    static constexpr int kFirstPage = 4;
+    static constexpr int kMaxPage = 256;
+
+    QString from_;
+    QString indexName_;
+    std::vector<int> keyCols_;
+    std::vector<bool> desc_;
+    std::vector<QString> keyNames_;
+
+    std::vector<Row> win_;
+    int winPos_ = 0;
+    quint64 winGeneration_ = 0;
+    int pageSize_ = kFirstPage;
+};
+
+// ================================================================ SQL results
+
+// The rows of a statement, held in memory. With a table behind it (a
+// dynaset) the rows can be changed, and each is re-read when this process
+// has written since.
+class ResultCursor final : public Cursor {
+public:
+    ResultCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table, QString sql,
+                 Values params)
+        : Cursor(std::move(conn), std::move(table)), sql_(std::move(sql)), params_(std::move(params))
+    {
+        for (const auto& f : fields_)
+            types_.push_back(f.type);
+        load();
+    }
+
+    void moveFirst() override { go(0, +1); }
+    void moveLast() override { go(int(rows_.size()) - 1, -1); }
+
+    void moveNext() override
+    {
+        leaveEdit();
+        if (pos_ == Pos::Eof || pos_ == Pos::None || (bof_ && eof_))
+            raise(err::NoCurrentRecord);
+        const int from = pos_ == Pos::Bof ? -1 : at_;
+        step(from + 1, +1);
+    }
+
+    void movePrevious() override
+    {
+        leaveEdit();
+        if (pos_ == Pos::Bof || pos_ == Pos::None || (bof_ && eof_))
+            raise(err::NoCurrentRecord);
+        const int from = pos_ == Pos::Eof ? int(rows_.size()) : at_;
+        step(from - 1, -1);
+    }
+
+    long long recordCount() override
+    {
+        return std::count(deleted_.begin(), deleted_.end(), false);
+    }
+
+    void refresh() override { load(); }
+
+protected:
+    void afterInsert(const Row& row) override
+    {
+        rows_.push_back(row);
+        deleted_.push_back(false);
+    }
+    void afterUpdate() override { rows_[size_t(at_)] = cur_; }
+    void afterDelete() override { deleted_[size_t(at_)] = true; }
+
+private:
+    void load()
+    {
+        leaveEdit();
+        rows_.clear();
+        deleted_.clear();
+        Stmt st = conn_->prepare(sql_, Access::Read);
+        st.bindAll(params_);
+        const int offset = table_ ? 1 : 0;   // dynasets carry the row id first
+        bool first = true;
+        while (st.step()) {
+            if (first && !table_)
+                describe(st);
+            first = false;
+            Row row;
+            row.rowid = table_ ? st.columnInt(0) : 0;
+            row.values.reserve(fields_.size());
+            for (size_t i = 0; i < fields_.size(); ++i)
+                row.values.push_back(st.column(int(i) + offset, types_[i]));
+            rows_.push_back(std::move(row));
+        }
+        if (first && !table_)
+            describe(st);
+        deleted_.assign(rows_.size(), false);
+        at_ = -1;
+        go(0, +1);
+    }
+
+    // Field names and types of a statement's columns.
+    void describe(const Stmt& st)
+    {
+        fields_.clear();
+        byName_.clear();
+        types_.clear();
+        for (int i = 0; i < st.columnCount(); ++i) {
+            FieldDef f;
+            f.name = st.columnName(i);
+            auto type = typeFromDeclared(st.declType(i));
+            f.type = type.value_or(FieldType::Memo);
+            types_.push_back(type);
+            if (!byName_.contains(nameKey(f.name)))
+                byName_.insert(nameKey(f.name), i);
+            fields_.push_back(f);
+        }
+    }
+
+    void go(int from, int dir)
+    {
+        leaveEdit();
+        if (recordCount() == 0) {
+            pos_ = dir > 0 ? Pos::Bof : Pos::Eof;
+            bof_ = eof_ = true;
+            return;
+        }
+        step(from, dir);
+    }
+
+    void step(int i, int dir)
+    {
+        while (i >= 0 && i < int(rows_.size()) && deleted_[size_t(i)])
+            i += dir;
+        if (i < 0) {
+            pos_ = Pos::Bof;
+            bof_ = true;
+            eof_ = false;
+            return;
+        }
+        if (i >= int(rows_.size())) {
+            pos_ = Pos::Eof;
+            eof_ = true;
+            bof_ = false;
+            return;
+        }
+        at_ = i;
+        setCurrent(rows_[size_t(i)]);
+        curGeneration_ = conn_->generation();
+    }
+
+    QString sql_;
+    Values params_;
+    std::vector<std::optional<FieldType>> types_;
+    std::vector<Row> rows_;
+    std::vector<bool> deleted_;
+    int at_ = -1;
+};
+
+} // namespace
+
+std::unique_ptr<Cursor> makeTableCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table)
+{
+    return std::make_unique<TableCursor>(std::move(conn), std::move(table));
+}
+
+std::unique_ptr<Cursor> makeQueryCursor(std::shared_ptr<Connection> conn, const QString& sql, const Values& params)
+{
+    return std::make_unique<ResultCursor>(std::move(conn), nullptr, sql, params);
+}
+
+std::unique_ptr<Cursor> makeDynasetCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table,
+                                          const QString& where, const Values& params, const QString& orderBy)
+{
+    QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(table->columnList, quoteName(table->name));
+    if (!where.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    if (!orderBy.trimmed().isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + orderBy;
+    return std::make_unique<ResultCursor>(std::move(conn), std::move(table), sql, params);
+}
+
+} // namespace data::detail

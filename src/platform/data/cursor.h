@@ -1,0 +1,93 @@
+#pragma once
+
+// Internal to the database layer: the cursors behind Recordset.
+
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
+
+namespace data::detail {
+
+struct Row {
+    qint64 rowid = 0;
+    Values values;
+};
+
+class Cursor {
+public:
+    enum class Pos { Current, Bof, Eof, None, Deleted };
+
+    Cursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table);
+    virtual ~Cursor() = default;
+
+    bool updatable() const { return table_ != nullptr; }
+    virtual bool isTable() const { return false; }
+    QString tableName() const { return table_ ? table_->name : QString(); }
+
+    int fieldCount() const { return int(fields_.size()); }
+    const FieldDef& fieldDef(int i) const;
+    int fieldIndex(const QString& name) const;
+    int requireField(const QString& name) const;
+
+    Value value(int i);
+    void setValue(int i, const Value& v);
+    void addNew();
+    void edit();
+    void update();
+    void cancelUpdate();
+    void deleteCurrent();
+    Recordset::EditMode editMode() const { return mode_; }
+
+    virtual void setIndex(const QString& name);
+    virtual QString index() const { return {}; }
+    virtual void seek(QStringView op, const Values& keys);
+    bool noMatch() const { return noMatch_; }
+
+    virtual void moveFirst() = 0;
+    virtual void moveLast() = 0;
+    virtual void moveNext() = 0;
+    virtual void movePrevious() = 0;
+    virtual long long recordCount() = 0;
+    virtual void refresh() = 0;
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    bool hasCurrent() const { return pos_ == Pos::Current; }
+
+protected:
+    // Reads one row by its row id; false when it is gone.
+    bool readRow(qint64 rowid, Row& out);
+    // The current row as stored now; marks it deleted when it is gone.
+    bool rereadCurrent();
+    void setCurrent(const Row& row);
+    void setEmptyEnds(bool bof, bool eof);
+    void leaveEdit() { mode_ = Recordset::EditMode::None; }
+    Row rowFrom(const Stmt& st) const;   // column 0 is the row id
+
+    // Hooks for the kinds of cursor.
+    virtual void afterInsert(const Row&) {}
+    virtual void afterUpdate() {}
+    virtual void afterDelete() {}
+
+    std::shared_ptr<Connection> conn_;
+    std::shared_ptr<const TableInfo> table_;
+    std::vector<FieldDef> fields_;
+    QHash<QString, int> byName_;
+    QString selectList_;   // "rowid, <columns>" for table rows
+
+    Pos pos_ = Pos::None;
+    bool bof_ = true;
+    bool eof_ = true;
+    Row cur_;
+    quint64 curGeneration_ = 0;
+    bool noMatch_ = false;
+
+    Recordset::EditMode mode_ = Recordset::EditMode::None;
+    Values buffer_;
+    std::vector<bool> dirty_;
+};
+
+std::unique_ptr<Cursor> makeTableCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table);
+std::unique_ptr<Cursor> makeQueryCursor(std::shared_ptr<Connection> conn, const QString& sql, const Values& params);
+std::unique_ptr<Cursor> makeDynasetCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table,
+                                          const QString& where, const Values& params, const QString& orderBy);
+
+} // namespace data::detail

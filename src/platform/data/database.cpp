@@ -1,0 +1,470 @@
+#include "platform/data/database.h"
+
+#include "platform/data/collation.h"
+#include "platform/data/connection.h"
+#include "platform/data/cursor.h"
+#include "platform/data/error.h"
+#include "platform/data/recordset.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace data {
+
+using detail::Access;
+using detail::Connection;
+using detail::quoteName;
+
+namespace {
+
+Connection& need(const std::shared_ptr<Connection>& c)
+{
+    if (!c)
+        raise(3420, QStringLiteral("o banco de dados está fechado"));
+    return *c;
+}
+
+Access accessOf(const QString& sql)
+{
+    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    if (head == QLatin1String("CREATE") || head == QLatin1String("ALTER") || head == QLatin1String("DROP"))
+        return Access::Schema;
+    if (head == QLatin1String("SELECT") || head == QLatin1String("WITH") || head == QLatin1String("PRAGMA"))
+        return Access::Read;
+    return Access::Write;
+}
+
+// Runs `work` inside a savepoint of its own, so that it is all or nothing.
+template <class F>
+void atomically(Connection& c, F&& work)
+{
+    c.exec("SAVEPOINT ddl", Access::Schema);
+    try {
+        work();
+        c.exec("RELEASE ddl", Access::Schema);
+    } catch (...) {
+        try {
+            c.exec("ROLLBACK TO ddl", Access::Schema);
+            c.exec("RELEASE ddl", Access::Schema);
+        } catch (...) {
+        }
+        c.schemaChanged();
+        throw;
+    }
+    c.schemaChanged();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- handles
+
+Database::Database() = default;
+
+Database::Database(std::shared_ptr<Connection> conn, bool exclusive) : conn_(std::move(conn)), exclusive_(exclusive) {}
+
+Database::~Database() { close(); }
+
+Database::Database(const Database& o) : conn_(o.conn_), exclusive_(o.exclusive_)
+{
+    if (exclusive_)
+        conn_->takeExclusive();
+}
+
+Database& Database::operator=(const Database& o)
+{
+    if (this != &o) {
+        Database copy(o);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Database::Database(Database&& o) noexcept : conn_(std::move(o.conn_)), exclusive_(o.exclusive_)
+{
+    o.exclusive_ = false;
+}
+
+Database& Database::operator=(Database&& o) noexcept
+{
+    if (this != &o) {
+        close();
+        conn_ = std::move(o.conn_);
+        exclusive_ = o.exclusive_;
+        o.exclusive_ = false;
+    }
+    return *this;
+}
+
+void Database::close()
+{
+    if (conn_ && exclusive_)
+        conn_->releaseExclusive();
+    exclusive_ = false;
+    conn_.reset();
+}
+
+QString Database::path() const { return conn_ ? conn_->path() : QString(); }
+bool Database::isExclusive() const { return exclusive_; }
+
+Database Database::create(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            raise(err::DatabaseExists, path);
+        raise(3044, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    }
+    ::close(fd);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray sql = QByteArray("PRAGMA journal_mode=DELETE; PRAGMA application_id=")
+                               + QByteArray::number(detail::kApplicationId) + ";";
+        rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    }
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK) {
+        QFile::remove(path);
+        raise(err::Reserved, message);
+    }
+    return open(path);
+}
+
+Database Database::open(const QString& path, OpenMode mode)
+{
+    auto conn = Connection::acquire(path);
+    const bool exclusive = mode == OpenMode::Exclusive;
+    if (exclusive)
+        conn->takeExclusive();
+    return Database(std::move(conn), exclusive);
+}
+
+// ---------------------------------------------------------------- SQL
+
+int Database::execute(const QString& sql, const Values& params)
+{
+    auto& c = need(conn_);
+    const Access access = accessOf(sql);
+    int changed = 0;
+    {
+        detail::Stmt st = c.prepare(sql, access);
+        st.bindAll(params);
+        st.run();
+        changed = access == Access::Write ? c.changes() : 0;
+    }
+    if (access == Access::Schema)
+        c.schemaChanged();
+    else
+        c.touch();
+    return changed;
+}
+
+Value Database::scalar(const QString& sql, const Values& params)
+{
+    auto& c = need(conn_);
+    detail::Stmt st = c.prepare(sql, Access::Read);
+    st.bindAll(params);
+    if (!st.step())
+        return Value();
+    return st.column(0, detail::typeFromDeclared(st.declType(0)));
+}
+
+Recordset Database::query(const QString& sql, const Values& params)
+{
+    need(conn_);
+    return Recordset(detail::makeQueryCursor(conn_, sql, params));
+}
+
+Recordset Database::openDynaset(const QString& table, const QString& where, const Values& params,
+                                const QString& orderBy)
+{
+    auto& c = need(conn_);
+    return Recordset(detail::makeDynasetCursor(conn_, c.requireTable(table), where, params, orderBy));
+}
+
+Recordset Database::openTable(const QString& table)
+{
+    auto& c = need(conn_);
+    return Recordset(detail::makeTableCursor(conn_, c.requireTable(table)));
+}
+
+// ---------------------------------------------------------------- transactions
+
+namespace {
+void syncDepth(Connection& c)
+{
+    // SQLite ends a transaction by itself after some failures.
+    if (c.depth > 0 && sqlite3_get_autocommit(c.handle()))
+        c.depth = 0;
+}
+} // namespace
+
+void Database::beginTrans()
+{
+    auto& c = need(conn_);
+    syncDepth(c);
+    if (c.depth == 0)
+        c.exec("BEGIN IMMEDIATE", Access::Write);
+    else
+        c.exec(QByteArray("SAVEPOINT level").append(QByteArray::number(c.depth)).constData(), Access::Write);
+    ++c.depth;
+}
+
+void Database::commitTrans()
+{
+    auto& c = need(conn_);
+    syncDepth(c);
+    if (c.depth == 0)
+        raise(3034);
+    if (c.depth == 1)
+        c.exec("COMMIT", Access::Write);
+    else
+        c.exec(QByteArray("RELEASE level").append(QByteArray::number(c.depth - 1)).constData(), Access::Write);
+    --c.depth;
+}
+
+void Database::rollback()
+{
+    auto& c = need(conn_);
+    syncDepth(c);
+    if (c.depth == 0)
+        raise(3034);
+    if (c.depth == 1) {
+        c.exec("ROLLBACK", Access::Write);
+    } else {
+        const QByteArray name = QByteArray("level").append(QByteArray::number(c.depth - 1));
+        c.exec(("ROLLBACK TO " + name).constData(), Access::Write);
+        c.exec(("RELEASE " + name).constData(), Access::Write);
+    }
+    --c.depth;
+    c.schemaChanged();
+}
+
+int Database::transactionDepth() const
+{
+    if (!conn_)
+        return 0;
+    syncDepth(*conn_);
+    return conn_->depth;
+}
+
+Transaction::Transaction(Database& db) : db_(db) { db_.beginTrans(); }
+
+Transaction::~Transaction()
+{
+    if (open_) {
+        try {
+            db_.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    db_.commitTrans();
+    open_ = false;
+}
+
+void Transaction::rollback()
+{
+    open_ = false;
+    db_.rollback();
+}
+
+// ---------------------------------------------------------------- definitions
+
+namespace {
+
+void checkIndexFields(const detail::TableInfo& t, const IndexDef& ix)
+{
+    if (ix.name.isEmpty() || ix.fields.empty())
+        raise(3264, QStringLiteral("índice sem nome ou sem campos"));
+    for (const auto& f : ix.fields)
+        if (t.fieldIndex(f.name) < 0)
+            raise(err::ItemNotFound, f.name);
+}
+
+void createIndexOn(Connection& c, const detail::TableInfo& t, const IndexDef& ix)
+{
+    if (t.findIndex(ix.name))
+        raise(err::IndexExists, ix.name);
+    if (ix.primary)
+        for (const auto& other : t.indexes)
+            if (other.primary)
+                raise(3283, t.name);
+    checkIndexFields(t, ix);
+    const QString stored = t.name + QLatin1Char('$') + ix.name;
+    QStringList cols;
+    QStringList nullTests;
+    for (const auto& f : ix.fields) {
+        const QString col = quoteName(t.fields[size_t(t.fieldIndex(f.name))].name);
+        cols << col + (f.descending ? QStringLiteral(" DESC") : QString());
+        nullTests << QStringLiteral("NEW.") + col + QStringLiteral(" IS NULL");
+    }
+    const QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                            .arg(ix.primary ? QStringLiteral("UNIQUE ") : QString(), quoteName(stored),
+                                 quoteName(t.name), cols.join(QStringLiteral(", ")));
+    c.prepare(sql, Access::Schema).run();
+    if (ix.primary) {
+        // The primary key refuses Nulls, however the row is written.
+        for (const char* event : {"INSERT", "UPDATE"}) {
+            const QString trigger = QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 "
+                                                   "BEGIN SELECT RAISE(ABORT, 'pknull'); END")
+                                        .arg(quoteName(stored + QLatin1Char('$') + QLatin1String(event)),
+                                             QLatin1String(event), quoteName(t.name),
+                                             nullTests.join(QStringLiteral(" OR ")));
+            c.prepare(trigger, Access::Schema).run();
+        }
+        // Rows already stored must not hold a Null key either.
+        detail::Stmt st = c.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+                                        .arg(quoteName(t.name),
+                                             QString(nullTests.join(QStringLiteral(" OR ")))
+                                                 .replace(QStringLiteral("NEW."), QString())),
+                                    Access::Read);
+        if (st.step())
+            raise(err::NullInPrimaryKey, t.name);
+    }
+}
+
+} // namespace
+
+void Database::createTable(const TableDef& table)
+{
+    auto& c = need(conn_);
+    if (c.table(table.name))
+        raise(err::TableExists, table.name);
+    if (table.fields.empty())
+        raise(3264, table.name);
+    QStringList defs;
+    QSet<QString> seen;
+    for (const auto& f : table.fields) {
+        if (seen.contains(detail::nameKey(f.name)))
+            raise(err::FieldExists, f.name);
+        seen.insert(detail::nameKey(f.name));
+        defs << detail::columnDefinition(f);
+    }
+    atomically(c, [&] {
+        c.prepare(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(table.name), defs.join(QStringLiteral(", "))),
+                  Access::Schema)
+            .run();
+        for (const auto& ix : table.indexes) {
+            c.schemaChanged();
+            createIndexOn(c, *c.requireTable(table.name), ix);
+        }
+    });
+}
+
+void Database::createIndex(const QString& table, const IndexDef& index)
+{
+    auto& c = need(conn_);
+    auto t = c.requireTable(table);
+    atomically(c, [&] { createIndexOn(c, *t, index); });
+}
+
+void Database::addField(const QString& table, const FieldDef& field)
+{
+    auto& c = need(conn_);
+    auto t = c.requireTable(table);
+    if (t->fieldIndex(field.name) >= 0)
+        raise(err::FieldExists, field.name);
+    atomically(c, [&] {
+        c.prepare(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteName(t->name), detail::columnDefinition(field)),
+                  Access::Schema)
+            .run();
+    });
+}
+
+void Database::dropField(const QString& table, const QString& field)
+{
+    auto& c = need(conn_);
+    auto t = c.requireTable(table);
+    const int i = t->fieldIndex(field);
+    if (i < 0)
+        raise(err::ItemNotFound, field);
+    const QString stored = t->fields[size_t(i)].name;
+    for (const auto& ix : t->indexes)
+        for (const auto& f : ix.fields)
+            if (detail::nameKey(f.name) == detail::nameKey(stored))
+                raise(3280, QStringLiteral("%1 (%2)").arg(stored, ix.name));
+    atomically(c, [&] {
+        c.prepare(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quoteName(t->name), quoteName(stored)),
+                  Access::Schema)
+            .run();
+    });
+}
+
+void Database::renameField(const QString& table, const QString& from, const QString& to)
+{
+    auto& c = need(conn_);
+    auto t = c.requireTable(table);
+    const int i = t->fieldIndex(from);
+    if (i < 0)
+        raise(err::ItemNotFound, from);
+    if (t->fieldIndex(to) >= 0 && detail::nameKey(from) != detail::nameKey(to))
+        raise(err::FieldExists, to);
+    atomically(c, [&] {
+        c.prepare(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
+                      .arg(quoteName(t->name), quoteName(t->fields[size_t(i)].name), quoteName(to)),
+                  Access::Schema)
+            .run();
+    });
+}
+
+void Database::dropTable(const QString& table)
+{
+    auto& c = need(conn_);
+    auto t = c.requireTable(table);
+    atomically(c, [&] { c.prepare(QStringLiteral("DROP TABLE %1").arg(quoteName(t->name)), Access::Schema).run(); });
+}
+
+bool Database::tableExists(const QString& table) const { return need(conn_).table(table) != nullptr; }
+
+bool Database::fieldExists(const QString& table, const QString& field) const
+{
+    auto t = need(conn_).table(table);
+    return t && t->fieldIndex(field) >= 0;
+}
+
+QStringList Database::tables() const { return need(conn_).tableNames(); }
+
+std::vector<FieldDef> Database::fields(const QString& table) const { return need(conn_).requireTable(table)->fields; }
+
+FieldDef Database::fieldDef(const QString& table, const QString& field) const
+{
+    auto t = need(conn_).requireTable(table);
+    const int i = t->fieldIndex(field);
+    if (i < 0)
+        raise(err::ItemNotFound, field);
+    return t->fields[size_t(i)];
+}
+
+std::vector<IndexDef> Database::indexes(const QString& table) const { return need(conn_).requireTable(table)->indexes; }
+
+// ---------------------------------------------------------------- settings
+
+void Database::setBusyTimeout(int milliseconds) { need(conn_).setBusyTimeout(milliseconds); }
+int Database::busyTimeout() const { return need(conn_).busyTimeout(); }
+
+bool Database::checkIntegrity()
+{
+    auto& c = need(conn_);
+    try {
+        detail::Stmt st = c.prepare(QByteArrayLiteral("PRAGMA quick_check"), Access::Read);
+        return st.step() && st.column(0, FieldType::Text).toString() == QLatin1String("ok") && !st.step();
+    } catch (const Error& e) {
+        if (e.number() == err::DatabaseDamaged)
+            return false;
+        throw;
+    }
+}
+
+} // namespace data

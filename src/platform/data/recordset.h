@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/data/schema.h"
+#include "platform/data/value.h"
+
+#include <QString>
+#include <memory>
+
+namespace data {
+
+namespace detail { class Cursor; }
+
+// A set of records with a current record.
+//
+// Table-type recordsets (Database::openTable) move through a table in the
+// order of the current index (setIndex), with ties in insertion order, or in
+// stored order when no index is chosen. They never load the whole table:
+// they page through the index by key, and remember the current record by its
+// key, so other workstations' rows appear as the recordset moves on.
+//
+// Recordsets from SQL (Database::query, read-only) and dynasets
+// (Database::openDynaset, updatable) hold the rows the statement returned.
+//
+// AddNew and Edit buffer the record in memory; Update writes it in one
+// statement, so no lock is held between calls.
+class Recordset {
+public:
+    enum class EditMode { None, Edit, Add };
+
+    Recordset();
+    ~Recordset();
+    Recordset(Recordset&&) noexcept;
+    Recordset& operator=(Recordset&&) noexcept;
+
+    bool isOpen() const { return cursor_ != nullptr; }
+    void close();
+    bool updatable() const;
+    bool isTable() const;
+    QString tableName() const;
+
+    // --- Current index and seeks (table-type only) ---
+    void setIndex(const QString& name);    // case-insensitive; empty → stored order (3800 unknown)
+    QString index() const;
+    // Seeks with "=", ">=", ">", "<=" or "<" on the first keys of the
+    // current index. "=", ">=" and ">" find the first record in index order
+    // that meets the comparison; "<" and "<=" the last one. When none does,
+    // noMatch() is true and there is no current record.
+    void seek(QStringView comparison, const Values& keys);
+    bool noMatch() const;
+
+    // --- Moves ---
+    void moveFirst();
+    void moveLast();
+    void moveNext();       // past the last record: eof()
+    void movePrevious();   // before the first record: bof()
+    bool bof() const;
+    bool eof() const;
+    bool hasCurrent() const;
+    long long recordCount();
+    // Re-reads the records: other workstations' changes become visible.
+    void refresh();
+
+    // --- Fields (names match without regard to case; 3265 when unknown) ---
+    int fieldCount() const;
+    QString fieldName(int i) const;
+    int fieldIndex(const QString& name) const;   // -1 when unknown
+    FieldDef fieldDef(int i) const;
+    Value value(int i) const;
+    Value value(const QString& name) const;
+    Value operator[](const QString& name) const { return value(name); }
+    // Assigns during AddNew or Edit, converting to the field's type (3421
+    // when it cannot be converted, 3163 when text is longer than the field).
+    void setValue(const QString& name, const Value& v);
+    void setValue(int i, const Value& v);
+
+    // --- Changes ---
+    void addNew();
+    void edit();           // 3167 when another workstation deleted the record
+    void update();         // 3022, 3058, 3315, lock numbers …
+    void cancelUpdate();
+    void deleteCurrent();  // 3167 when already deleted
+    EditMode editMode() const;
+
+private:
+    friend class Database;
+    explicit Recordset(std::unique_ptr<detail::Cursor> cursor);
+    std::unique_ptr<detail::Cursor> cursor_;
+};
+
+} // namespace data

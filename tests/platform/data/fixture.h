@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/data/database.h"
+#include "platform/data/error.h"
+#include "platform/data/recordset.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+// Runs `statement` and expects it to throw data::Error with `number`.
+#define EXPECT_DATA_ERROR(expected, statement)                                                   \
+    do {                                                                                       \
+        try {                                                                                  \
+            statement;                                                                         \
+            ADD_FAILURE() << "expected error " << (expected) << " from " #statement;             \
+        } catch (const data::Error& e) {                                                       \
+            EXPECT_EQ(e.number(), (expected)) << e.what();                                       \
+        }                                                                                      \
+    } while (0)
+
+// A fresh database file in a temporary folder.
+class DataTest : public ::testing::Test {
+protected:
+    DataTest() : path_(folder_.file(QStringLiteral("DRAVIK.MDB"))), db_(data::Database::create(path_)) {}
+
+    // A small customer table: a primary code, a name index with ties, a
+    // composite index and a descending one.
+    void createCustomers()
+    {
+        using data::FieldType;
+        data::TableDef t;
+        t.name = QStringLiteral("CatFicha");
+        t.fields = {
+            data::field(QStringLiteral("Código"), FieldType::Long),
+            data::textField(QStringLiteral("Nome"), 40),
+            data::textField(QStringLiteral("Cidade"), 20),
+            data::field(QStringLiteral("Nascimento"), FieldType::DateTime),
+            data::field(QStringLiteral("Saldo"), FieldType::Double),
+            data::field(QStringLiteral("Bloqueado"), FieldType::YesNo),
+        };
+        t.indexes = {
+            {QStringLiteral("iCódigo"), {{QStringLiteral("Código")}}, true},
+            {QStringLiteral("iNome"), {{QStringLiteral("Nome")}}, false},
+            {QStringLiteral("iCidadeNome"), {{QStringLiteral("Cidade")}, {QStringLiteral("Nome")}}, false},
+            {QStringLiteral("iSaldo"), {{QStringLiteral("Saldo"), true}}, false},
+        };
+        db_.createTable(t);
+    }
+
+    void addCustomer(int code, const QString& name, const QString& city, double balance = 0)
+    {
+        db_.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, Cidade, Saldo) VALUES (?, ?, ?, ?)"),
+                    {code, name, city, balance});
+    }
+
+    testing_support::TempFolder folder_;
+    QString path_;
+    data::Database db_;
+};
+
+namespace data {
+inline void PrintTo(const Value& v, std::ostream* os) { *os << v.debugText().toStdString(); }
+} // namespace data

@@ -1,0 +1,145 @@
+#include "fixture.h"
+
+#include "platform/data/collation.h"
+
+using data::Value;
+namespace err = data::err;
+
+TEST(Collation, IgnoresCaseAndAccents)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"JOSÉ", "jose", 0}, {"José", "JOSE", 0}, {"ação", "ACAO", 0}, {"Çà", "ca", 0},
+        {"abc", "abd", -1},  {"b", "A", 1},       {"ab", "abc", -1},  {"", "a", -1},
+        {"Élio", "Eliane", 1}, {"São Paulo", "Santos", 1},
+    };
+    for (const auto& c : cases) {
+        const int r = data::compareText(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
+TEST(Collation, LikeAndWildcards)
+{
+    struct Case {
+        const char* text;
+        const char* pattern;
+        bool match;
+    };
+    const Case cases[] = {
+        {"JOSÉ DA SILVA", "%silva", true}, {"José", "jos_", true},    {"José", "jose", true},
+        {"abc", "a%c", true},              {"abc", "a%d", false},     {"", "%", true},
+        {"50% off", "50\\%%", true},       {"500 off", "50\\%%", false}, {"a_b", "a\\_b", true},
+        {"axb", "a\\_b", false},           {"mississippi", "%iss%pi", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(data::likeMatch(c.text, c.pattern, U'\\'), c.match) << c.text << " LIKE " << c.pattern;
+
+    EXPECT_EQ(data::likeFromWildcards(QStringLiteral("*d'Ávila?")), QStringLiteral("%d'Ávila_"));
+    EXPECT_EQ(data::likeFromWildcards(QStringLiteral("50%_x")), QStringLiteral("50\\%\\_x"));
+    EXPECT_EQ(data::likeContaining(QStringLiteral("a%b")), QStringLiteral("%a\\%b%"));
+    EXPECT_EQ(data::likeStartingWith(QStringLiteral("x_")), QStringLiteral("x\\_%"));
+}
+
+TEST_F(DataTest, SqlUsesTheCollationAndBoundValues)
+{
+    createCustomers();
+    addCustomer(1, QStringLiteral("JOSÉ D'ÁVILA"), QStringLiteral("Santos"));
+    addCustomer(2, QStringLiteral("Maria 50%"), QStringLiteral("Santos"));
+    addCustomer(3, QStringLiteral("maria 500"), QStringLiteral("santos"));
+    addCustomer(4, QStringLiteral("Ângela"), QStringLiteral("Campinas"));
+
+    auto count = [&](const char* where, const data::Values& params) {
+        return db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE ") + QString::fromUtf8(where), params)
+            .toInt();
+    };
+    // Typed text goes in as a bound value: an apostrophe is just a letter.
+    EXPECT_EQ(count("Nome LIKE ? ESCAPE '\\'", {data::likeContaining(QStringLiteral("d'avila"))}), 1);
+    EXPECT_EQ(count("Nome LIKE ? ESCAPE '\\'", {data::likeContaining(QStringLiteral("50%"))}), 1);
+    EXPECT_EQ(count("Nome LIKE ? ESCAPE '\\'", {data::likeFromWildcards(QStringLiteral("maria*"))}), 2);
+    EXPECT_EQ(count("Cidade = ?", {"SANTOS"}), 3);
+    EXPECT_EQ(count("Nome = ?", {"angela"}), 1);
+    EXPECT_EQ(count("Nome LIKE 'ang%'", {}), 1);
+    EXPECT_EQ(count("upper(Nome) = 'ÂNGELA'", {}), 1);
+    EXPECT_EQ(count("Código = ?", {"00003"}), 1);   // text compared with a number converts
+
+    // ORDER BY follows the collation: accents and case do not split names.
+    auto q = db_.query(QStringLiteral("SELECT Nome FROM CatFicha ORDER BY Nome"));
+    QStringList names;
+    for (; !q.eof(); q.moveNext())
+        names << q[QStringLiteral("nome")].toString();
+    EXPECT_EQ(names, (QStringList{"Ângela", "JOSÉ D'ÁVILA", "Maria 50%", "maria 500"}));
+
+    // One statement at a time, and the right number of values.
+    EXPECT_DATA_ERROR(err::Reserved, db_.execute(QStringLiteral("DELETE FROM CatFicha; DROP TABLE CatFicha")));
+    EXPECT_DATA_ERROR(err::Reserved, db_.execute(QStringLiteral("DELETE FROM CatFicha WHERE Código = ?")));
+    EXPECT_EQ(db_.execute(QStringLiteral("DELETE FROM CatFicha WHERE Cidade = ?"), {"santos"}), 3);
+    EXPECT_TRUE(db_.scalar(QStringLiteral("SELECT Nome FROM CatFicha WHERE Código = 99")).isNull());
+}
+
+TEST_F(DataTest, TransactionsNestAndRollBack)
+{
+    createCustomers();
+    addCustomer(1, QStringLiteral("Ana"), QStringLiteral("Santos"));
+    db_.beginTrans();
+    addCustomer(2, QStringLiteral("Bia"), QStringLiteral("Santos"));
+    {
+        data::Database second = data::Database::open(path_);   // same connection, same transaction
+        data::Transaction inner(second);
+        addCustomer(3, QStringLiteral("Caio"), QStringLiteral("Santos"));
+        EXPECT_EQ(db_.transactionDepth(), 2);
+        // Leaving without commit rolls the inner level back.
+    }
+    EXPECT_EQ(db_.transactionDepth(), 1);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha")), Value(2));
+    {
+        data::Transaction inner(db_);
+        addCustomer(4, QStringLiteral("Davi"), QStringLiteral("Santos"));
+        inner.commit();
+    }
+    db_.rollback();
+    EXPECT_EQ(db_.transactionDepth(), 0);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha")), Value(1));
+
+    // A recordset positioned inside a rolled-back transaction re-reads.
+    auto rs = db_.openTable(QStringLiteral("CatFicha"));
+    db_.beginTrans();
+    rs.edit();
+    rs.setValue(QStringLiteral("Nome"), "Temporário");
+    rs.update();
+    db_.rollback();
+    EXPECT_EQ(rs[QStringLiteral("Nome")], Value("Ana"));
+
+    {
+        data::Transaction t(db_);
+        addCustomer(5, QStringLiteral("Eva"), QStringLiteral("Santos"));
+        t.commit();
+    }
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha")), Value(2));
+    EXPECT_DATA_ERROR(3034, db_.commitTrans());
+}
+
+TEST_F(DataTest, FilesThatAreNotOursAreRefused)
+{
+    EXPECT_DATA_ERROR(err::DatabaseExists, data::Database::create(path_));
+    EXPECT_DATA_ERROR(err::FileNotFound, data::Database::open(folder_.file(QStringLiteral("NADA.MDB"))));
+
+    const QString text = folder_.file(QStringLiteral("TEXTO.MDB"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    EXPECT_DATA_ERROR(err::UnrecognizedFormat, data::Database::open(text));
+    EXPECT_DATA_ERROR(err::UnrecognizedFormat, data::Database::repair(text));
+    EXPECT_DATA_ERROR(err::UnrecognizedFormat, data::Database::compact(text));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(8192, 'x'));   // never touched
+    EXPECT_FALSE(data::Database::isOurDatabase(text));
+    EXPECT_TRUE(data::Database::isOurDatabase(path_));
+}

@@ -1,0 +1,116 @@
+// Two workstations on one file: this process and a peer process.
+
+#include "fixture.h"
+#include "support/peer.h"
+
+using data::Value;
+using testing_support::Peer;
+namespace err = data::err;
+
+class Workstations : public DataTest {
+protected:
+    void SetUp() override
+    {
+        createCustomers();
+        for (int i = 1; i <= 40; ++i)
+            addCustomer(i, QStringLiteral("Cliente %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Santos"));
+    }
+    QString open(const char* mode) { return QStringLiteral("open %1 %2").arg(path_, QLatin1String(mode)); }
+    Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
+};
+
+TEST_F(Workstations, ExclusiveUseIsRefusedWhileAnotherHasTheFile)
+{
+    ASSERT_EQ(peer_.send(open("shared")), "ok");
+    db_.close();
+    EXPECT_DATA_ERROR(err::FileInUse, data::Database::open(path_, data::OpenMode::Exclusive));
+    ASSERT_EQ(peer_.send(QStringLiteral("close")), "ok");
+
+    data::Database alone = data::Database::open(path_, data::OpenMode::Exclusive);
+    EXPECT_EQ(peer_.send(open("shared")), QStringLiteral("err %1").arg(err::HeldExclusively));
+    EXPECT_EQ(peer_.send(open("exclusive")), QStringLiteral("err %1").arg(err::HeldExclusively));
+    // Exclusive use lasts as long as the handle, even with other handles of this process about.
+    data::Database shared = data::Database::open(path_);
+    EXPECT_EQ(peer_.send(open("shared")), QStringLiteral("err %1").arg(err::HeldExclusively));
+    alone.close();
+    EXPECT_EQ(peer_.send(open("shared")), "ok");
+    EXPECT_DATA_ERROR(err::FileInUse, data::Database::open(path_, data::OpenMode::Exclusive));
+}
+
+TEST_F(Workstations, AWriteIsRefusedWithALockNumberWhileTheOtherWrites)
+{
+    ASSERT_EQ(peer_.send(open("shared")), "ok");
+    ASSERT_EQ(peer_.send(QStringLiteral("begin")), "ok");
+    ASSERT_EQ(peer_.send(QStringLiteral("exec UPDATE CatFicha SET Saldo = 1 WHERE Código = 1")), "ok");
+
+    db_.setBusyTimeout(200);
+    try {
+        addCustomer(100, QStringLiteral("Novo"), QStringLiteral("Santos"));
+        ADD_FAILURE() << "the write should have been refused";
+    } catch (const data::Error& e) {
+        EXPECT_TRUE(data::isLockError(e.number())) << e.what();
+    }
+    // Reading goes on meanwhile.
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Saldo FROM CatFicha WHERE Código = 1")), Value(0.0));
+    auto rs = db_.openTable(QStringLiteral("CatFicha"));
+    rs.edit();
+    rs.setValue(QStringLiteral("Nome"), "Outro");
+    try {
+        rs.update();
+        ADD_FAILURE() << "the update should have been refused";
+    } catch (const data::Error& e) {
+        EXPECT_TRUE(data::isLockError(e.number())) << e.what();
+    }
+    ASSERT_EQ(peer_.send(QStringLiteral("commit")), "ok");
+    rs.update();   // the same buffered change passes once the other is done
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Nome FROM CatFicha WHERE Código = 1")), Value("Outro"));
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Saldo FROM CatFicha WHERE Código = 1")), Value(1.0));
+}
+
+TEST_F(Workstations, ARecordsetNeverBlocksTheOthersWrites)
+{
+    ASSERT_EQ(peer_.send(open("shared")), "ok");
+    ASSERT_EQ(peer_.send(QStringLiteral("timeout 100")), "ok");
+    auto rs = db_.openTable(QStringLiteral("CatFicha"));
+    rs.setIndex(QStringLiteral("iNome"));
+    auto q = db_.query(QStringLiteral("SELECT * FROM CatFicha"));
+    rs.moveNext();
+    rs.moveNext();
+    rs.edit();   // an edit in progress holds nothing either
+    rs.setValue(QStringLiteral("Saldo"), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(peer_.send(QStringLiteral("exec UPDATE CatFicha SET Saldo = Saldo + 1 WHERE Código = %1").arg(i + 10)),
+                  "ok");
+    EXPECT_EQ(peer_.send(QStringLiteral("exec DELETE FROM CatFicha WHERE Código = 40")), "ok");
+    rs.update();
+    EXPECT_EQ(rs[QStringLiteral("Saldo")], Value(5.0));
+}
+
+TEST_F(Workstations, DeletedElsewhereAndNewRowsAfterRefresh)
+{
+    ASSERT_EQ(peer_.send(open("shared")), "ok");
+    auto rs = db_.openTable(QStringLiteral("CatFicha"));
+    rs.setIndex(QStringLiteral("iCódigo"));
+    rs.seek(u"=", {7});
+    ASSERT_EQ(peer_.send(QStringLiteral("exec DELETE FROM CatFicha WHERE Código = 7")), "ok");
+    EXPECT_DATA_ERROR(err::RecordDeleted, rs.edit());
+    rs.moveNext();
+    EXPECT_EQ(rs[QStringLiteral("Código")], Value(8));
+    rs.seek(u"=", {8});
+    EXPECT_DATA_ERROR(err::RecordDeleted, {
+        ASSERT_EQ(peer_.send(QStringLiteral("exec DELETE FROM CatFicha WHERE Código = 8")), "ok");
+        rs.deleteCurrent();
+    });
+
+    ASSERT_EQ(peer_.send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (500, 'Novo')")), "ok");
+    rs.refresh();
+    EXPECT_EQ(rs.recordCount(), 39);
+    rs.moveLast();
+    EXPECT_EQ(rs[QStringLiteral("Código")], Value(500));
+    auto q = db_.query(QStringLiteral("SELECT Código FROM CatFicha WHERE Código > ?"), {400});
+    EXPECT_TRUE(q.eof() == false);
+    ASSERT_EQ(peer_.send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (501, 'Mais')")), "ok");
+    q.refresh();
+    EXPECT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(peer_.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 40");
+}

@@ -163,24 +163,29 @@ void Cursor::update()
         }
 
     if (mode_ == Recordset::EditMode::Add) {
-        QString sql;
-        if (names.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-        } else {
-            QStringList marks;
-            for (int k = 0; k < names.size(); ++k)
-                marks << QStringLiteral("?");
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        // The statement depends only on which fields were assigned: keep
+        // the last one, as a form adds row after row the same way.
+        if (insertSql_.isEmpty() || insertMask_ != dirty_) {
+            if (names.isEmpty()) {
+                insertSql_ = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table).toUtf8();
+            } else {
+                QStringList marks;
+                for (int k = 0; k < names.size(); ++k)
+                    marks << QStringLiteral("?");
+                insertSql_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                                 .toUtf8();
+            }
+            insertMask_ = dirty_;
         }
-        Stmt st = conn_->prepare(sql, Access::Write);
+        Stmt st = conn_->prepare(insertSql_, Access::Write);
         st.bindAll(params);
         st.run();
         const qint64 rowid = conn_->lastInsertRowid();
         conn_->touch();
         leaveEdit();
         Row added;
-        if (readRow(rowid, added))
+        if (keepsInsertedRows() && readRow(rowid, added))
             afterInsert(added);
         return;
     }
@@ -655,6 +660,7 @@ public:
     void refresh() override { load(); }
 
 protected:
+    bool keepsInsertedRows() const override { return true; }
     void afterInsert(const Row& row) override
     {
         rows_.push_back(row);

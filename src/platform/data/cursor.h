@@ -63,6 +63,7 @@ protected:
     Row rowFrom(const Stmt& st) const;   // column 0 is the row id
 
     // Hooks for the kinds of cursor.
+    virtual bool keepsInsertedRows() const { return false; }
     virtual void afterInsert(const Row&) {}
     virtual void afterUpdate() {}
     virtual void afterDelete() {}
@@ -83,6 +84,8 @@ protected:
     Recordset::EditMode mode_ = Recordset::EditMode::None;
     Values buffer_;
     std::vector<bool> dirty_;
+    QByteArray insertSql_;
+    std::vector<bool> insertMask_;
 };
 
 std::unique_ptr<Cursor> makeTableCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table);

@@ -1,0 +1,391 @@
+// The database layer against raw SQLite prepared statements doing the same
+// work, on a generated table of 1,000,000 rows with a text index and a
+// composite index. Prints each pair's time ratio (layer / raw) and the
+// process's peak memory.
+//
+// The table is generated once into $QUELVO_BENCH_DIR (default
+// /tmp/quelvo-bench) and reused by later runs.
+
+#include "platform/data/collation.h"
+#include "platform/data/database.h"
+#include "platform/data/recordset.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <sqlite3.h>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kRows = 1'000'000;
+constexpr int kWalk = 100'000;
+constexpr int kSeeks = 10'000;
+constexpr int kAdds = 10'000;
+
+const char* const kCities[] = {"Santos", "São Paulo", "Campinas", "Ribeirão Preto", "Sorocaba", "Jundiaí",
+                               "Bauru", "Marília", "Franca", "Limeira", "Piracicaba", "Taubaté",
+                               "Guarujá", "São Vicente", "Praia Grande", "Itanhaém", "Peruíbe", "Registro"};
+const char* const kFirst[] = {"JOSÉ", "MARIA", "ANA", "JOÃO", "ANTÔNIO", "FRANCISCO", "CARLOS", "PAULO",
+                              "LÚCIA", "PEDRO", "LUIZ", "MÁRCIA", "RAFAEL", "JÉSSICA", "ÂNGELA", "CÉSAR"};
+const char* const kLast[] = {"SILVA", "SANTOS", "OLIVEIRA", "SOUZA", "LIMA", "PEREIRA", "FERREIRA", "COSTA",
+                             "RODRIGUES", "ALMEIDA", "NASCIMENTO", "ARAÚJO", "MELO", "BARBOSA", "GONÇALVES"};
+
+QString benchDir()
+{
+    const QString dir = qEnvironmentVariableIsSet("QUELVO_BENCH_DIR") ? qEnvironmentVariable("QUELVO_BENCH_DIR")
+                                                                      : QStringLiteral("/tmp/quelvo-bench");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString dbPath() { return QDir(benchDir()).filePath(QStringLiteral("BENCH-v1.MDB")); }
+
+std::string nameFor(std::mt19937& rng, int i)
+{
+    std::string s = kFirst[rng() % std::size(kFirst)];
+    s += ' ';
+    s += kLast[rng() % std::size(kLast)];
+    s += ' ';
+    s += std::to_string(i % 9973);
+    return s;
+}
+
+std::string dateFor(std::mt19937& rng)
+{
+    const QDate d = QDate(2015, 1, 1).addDays(rng() % 3650);
+    return d.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+}
+
+void generate()
+{
+    const QString path = dbPath();
+    if (QFileInfo::exists(path))
+        return;
+    std::fprintf(stderr, "Gerando %d linhas em %s ...\n", kRows, qPrintable(path));
+    const QString tmp = path + QStringLiteral(".tmp");
+    QFile::remove(tmp);
+    {
+        data::Database db = data::Database::create(tmp);
+        using data::FieldType;
+        data::TableDef t;
+        t.name = QStringLiteral("CatBench");
+        t.fields = {data::field(QStringLiteral("Código"), FieldType::Long), data::textField(QStringLiteral("Nome"), 40),
+                    data::textField(QStringLiteral("Cidade"), 20), data::field(QStringLiteral("Data"), FieldType::DateTime),
+                    data::field(QStringLiteral("Valor"), FieldType::Double), data::field(QStringLiteral("Pago"), FieldType::YesNo)};
+        db.createTable(t);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(tmp).constData(), &db);
+    data::detail::registerTextFunctions(db);
+    sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO CatBench VALUES (?, ?, ?, ?, ?, ?)", -1, &st, nullptr);
+    std::mt19937 rng(42);
+    for (int i = 1; i <= kRows; ++i) {
+        const std::string name = nameFor(rng, i), date = dateFor(rng);
+        sqlite3_bind_int(st, 1, i);
+        sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, kCities[rng() % std::size(kCities)], -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 4, date.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(st, 5, (rng() % 1000000) / 100.0);
+        sqlite3_bind_int(st, 6, (rng() % 2) ? -1 : 0);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    {
+        data::Database layer = data::Database::open(tmp);
+        layer.createIndex(QStringLiteral("CatBench"), {QStringLiteral("iCódigo"), {{QStringLiteral("Código")}}, true});
+        layer.createIndex(QStringLiteral("CatBench"), {QStringLiteral("iNome"), {{QStringLiteral("Nome")}}});
+        layer.createIndex(QStringLiteral("CatBench"),
+                          {QStringLiteral("iCidadeData"), {{QStringLiteral("Cidade")}, {QStringLiteral("Data")}}});
+    }
+    QFile::rename(tmp, path);
+}
+
+// A raw connection with the same collation and functions as the layer's.
+struct Raw {
+    sqlite3* db = nullptr;
+    Raw()
+    {
+        sqlite3_open_v2(QFile::encodeName(dbPath()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        data::detail::registerTextFunctions(db);
+    }
+    ~Raw() { sqlite3_close(db); }
+    sqlite3_stmt* prepare(const char* sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+        return st;
+    }
+};
+
+// Reads every column of the current row, as a caller of either side would.
+void readRow(sqlite3_stmt* st, int first)
+{
+    for (int c = first; c < sqlite3_column_count(st); ++c) {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, c)); break;
+        case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, c)); break;
+        case SQLITE_TEXT: {
+            std::string s(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), size_t(sqlite3_column_bytes(st, c)));
+            benchmark::DoNotOptimize(s);
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+void readRow(data::Recordset& rs)
+{
+    for (int c = 0; c < rs.fieldCount(); ++c) {
+        data::Value v = rs.value(c);
+        benchmark::DoNotOptimize(v);
+    }
+}
+
+std::vector<std::string> seekNames()
+{
+    std::mt19937 rng(7);
+    std::vector<std::string> names;
+    for (int i = 0; i < kSeeks; ++i)
+        names.push_back(nameFor(rng, int(rng() % kRows) + 1));
+    return names;
+}
+
+// ---------------------------------------------------------------- walk
+
+void Layer_MoveNext100k(benchmark::State& state)
+{
+    data::Database db = data::Database::open(dbPath());
+    for (auto _ : state) {
+        auto rs = db.openTable(QStringLiteral("CatBench"));
+        rs.setIndex(QStringLiteral("iNome"));
+        for (int i = 0; i < kWalk && !rs.eof(); ++i) {
+            readRow(rs);
+            rs.moveNext();
+        }
+    }
+}
+
+void Raw_MoveNext100k(benchmark::State& state)
+{
+    Raw raw;
+    for (auto _ : state) {
+        sqlite3_stmt* st = raw.prepare("SELECT rowid, * FROM CatBench ORDER BY Nome, rowid");
+        for (int i = 0; i < kWalk && sqlite3_step(st) == SQLITE_ROW; ++i)
+            readRow(st, 1);
+        sqlite3_finalize(st);
+    }
+}
+
+// ---------------------------------------------------------------- seeks
+
+void Layer_Seek10k(benchmark::State& state)
+{
+    data::Database db = data::Database::open(dbPath());
+    const auto names = seekNames();
+    std::vector<QString> keys;
+    for (const auto& n : names)
+        keys.push_back(QString::fromStdString(n));
+    for (auto _ : state) {
+        auto rs = db.openTable(QStringLiteral("CatBench"));
+        rs.setIndex(QStringLiteral("iNome"));
+        for (const auto& k : keys) {
+            rs.seek(u"=", {k});
+            if (!rs.noMatch())
+                readRow(rs);
+        }
+    }
+}
+
+void Raw_Seek10k(benchmark::State& state)
+{
+    Raw raw;
+    const auto names = seekNames();
+    for (auto _ : state) {
+        sqlite3_stmt* st = raw.prepare("SELECT rowid, * FROM CatBench WHERE Nome = ? ORDER BY Nome, rowid LIMIT 1");
+        for (const auto& n : names) {
+            sqlite3_bind_text(st, 1, n.c_str(), int(n.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                readRow(st, 1);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+    }
+}
+
+void Layer_SeekComposite10k(benchmark::State& state)
+{
+    data::Database db = data::Database::open(dbPath());
+    std::mt19937 rng(11);
+    std::vector<std::pair<QString, QDate>> keys;
+    for (int i = 0; i < kSeeks; ++i)
+        keys.emplace_back(QString::fromUtf8(kCities[rng() % std::size(kCities)]), QDate(2015, 1, 1).addDays(rng() % 3650));
+    for (auto _ : state) {
+        auto rs = db.openTable(QStringLiteral("CatBench"));
+        rs.setIndex(QStringLiteral("iCidadeData"));
+        for (const auto& [city, date] : keys) {
+            rs.seek(u">=", {city, date});
+            if (!rs.noMatch())
+                readRow(rs);
+        }
+    }
+}
+
+void Raw_SeekComposite10k(benchmark::State& state)
+{
+    Raw raw;
+    std::mt19937 rng(11);
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (int i = 0; i < kSeeks; ++i) {
+        std::string city = kCities[rng() % std::size(kCities)];
+        keys.emplace_back(city, QDate(2015, 1, 1).addDays(rng() % 3650).toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+    }
+    for (auto _ : state) {
+        sqlite3_stmt* eq = raw.prepare("SELECT rowid, * FROM CatBench WHERE Cidade = ? AND Data = ? "
+                                       "ORDER BY Cidade, Data, rowid LIMIT 1");
+        sqlite3_stmt* ge = raw.prepare("SELECT rowid, * FROM CatBench WHERE Cidade = ? AND Data > ? "
+                                       "ORDER BY Cidade, Data, rowid LIMIT 1");
+        for (const auto& [city, date] : keys) {
+            bool found = false;
+            for (sqlite3_stmt* st : {eq, ge}) {
+                sqlite3_bind_text(st, 1, city.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 2, date.c_str(), -1, SQLITE_TRANSIENT);
+                if (!found && sqlite3_step(st) == SQLITE_ROW) {
+                    readRow(st, 1);
+                    found = true;
+                }
+                sqlite3_reset(st);
+            }
+        }
+        sqlite3_finalize(eq);
+        sqlite3_finalize(ge);
+    }
+}
+
+// ---------------------------------------------------------------- inserts
+
+void Layer_AddNew10k(benchmark::State& state)
+{
+    data::Database db = data::Database::open(dbPath());
+    for (auto _ : state) {
+        auto rs = db.openTable(QStringLiteral("CatBench"));
+        db.beginTrans();
+        for (int i = 0; i < kAdds; ++i) {
+            rs.addNew();
+            rs.setValue(QStringLiteral("Código"), kRows + 1 + i);
+            rs.setValue(QStringLiteral("Nome"), QStringLiteral("NOVO CLIENTE %1").arg(i));
+            rs.setValue(QStringLiteral("Cidade"), QStringLiteral("Santos"));
+            rs.setValue(QStringLiteral("Data"), QDate(2024, 3, 5));
+            rs.setValue(QStringLiteral("Valor"), 12.5);
+            rs.setValue(QStringLiteral("Pago"), true);
+            rs.update();
+        }
+        db.rollback();
+    }
+}
+
+void Raw_AddNew10k(benchmark::State& state)
+{
+    Raw raw;
+    for (auto _ : state) {
+        sqlite3_exec(raw.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = raw.prepare("INSERT INTO CatBench (Código, Nome, Cidade, Data, Valor, Pago) VALUES (?, ?, ?, ?, ?, ?)");
+        for (int i = 0; i < kAdds; ++i) {
+            const std::string name = "NOVO CLIENTE " + std::to_string(i);
+            sqlite3_bind_int(st, 1, kRows + 1 + i);
+            sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 3, "Santos", -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 4, "2024-03-05", -1, SQLITE_STATIC);
+            sqlite3_bind_double(st, 5, 12.5);
+            sqlite3_bind_int(st, 6, -1);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(raw.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+// ---------------------------------------------------------------- aggregate
+
+const char* const kAggregate = "SELECT Cidade, count(*), sum(Valor) FROM CatBench WHERE Pago = -1 GROUP BY Cidade";
+
+void Layer_Aggregate(benchmark::State& state)
+{
+    data::Database db = data::Database::open(dbPath());
+    for (auto _ : state) {
+        auto rs = db.query(QString::fromUtf8(kAggregate));
+        for (; !rs.eof(); rs.moveNext())
+            readRow(rs);
+    }
+}
+
+void Raw_Aggregate(benchmark::State& state)
+{
+    Raw raw;
+    for (auto _ : state) {
+        sqlite3_stmt* st = raw.prepare(kAggregate);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            readRow(st, 0);
+        sqlite3_finalize(st);
+    }
+}
+
+BENCHMARK(Layer_MoveNext100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_MoveNext100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(Layer_Seek10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_Seek10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(Layer_SeekComposite10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_SeekComposite10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(Layer_AddNew10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_AddNew10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(Layer_Aggregate)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_Aggregate)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& r : runs)
+            times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    generate();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%-22s %10s %10s %8s\n", "work", "layer ms", "raw ms", "ratio");
+    for (const auto& [name, time] : reporter.times) {
+        if (name.rfind("Layer_", 0) != 0)
+            continue;
+        const std::string work = name.substr(6);
+        auto raw = reporter.times.find("Raw_" + work);
+        if (raw == reporter.times.end())
+            continue;
+        std::printf("%-22s %10.2f %10.2f %8.2f\n", work.c_str(), time, raw->second, time / raw->second);
+    }
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("\npeak memory: %.1f MiB; database file: %.1f MiB\n", usage.ru_maxrss / 1024.0,
+                QFileInfo(dbPath()).size() / (1024.0 * 1024.0));
+    return 0;
+}

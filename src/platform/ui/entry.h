@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+// --- Focus ---
+
+// The widget Tab (forward) or Shift+Tab (backward) would reach from `from`
+// in its window: enabled, visible, taking focus by Tab. Null when none.
+QWidget* nextField(QWidget* from, bool forward = true);
+
+// Moves the focus on from `from` as Tab does (Shift+Tab when !forward).
+// Answers the widget that received it, or null.
+QWidget* focusNext(QWidget* from, bool forward = true);
+
+// Gives `widget` the focus once the running event handler has returned,
+// as an event handler that moves the focus expects: the focus events of the
+// move do not run in the middle of the handler. Of several requests made
+// during one handler the last one wins. Nothing happens when the widget is
+// gone by then.
+void setFocusLater(QWidget* widget);
+
+// --- Key filters ---
+
+// What a typed character becomes: the character returned is typed in its
+// place; Backspace (u'\b') erases as the Backspace key does (the selection,
+// or the character before the cursor); a null QChar drops the key.
+// Control characters (Backspace, Enter, Tab, Esc) are never filtered.
+using KeyMap = std::function<QChar(QChar)>;
+
+// Digits (and the characters in `more`) pass; any other character acts as
+// Backspace.
+KeyMap digitKeys(const QString& more = {});
+// Money, quantity and percentage fields: "." becomes ","; digits, "," (and
+// the characters in `more`) pass; any other character acts as Backspace.
+KeyMap decimalKeys(const QString& more = {});
+
+// Filters the characters typed into `field` (a line edit, masked edit,
+// editable combo or spin box) through `map`. With `beepOnRefusal` a
+// character turned into Backspace or dropped also beeps. A later call
+// replaces the filter.
+void setKeyFilter(QWidget* field, KeyMap map, bool beepOnRefusal = false);
+void removeKeyFilter(QWidget* field);
+
+// --- Field-to-field entry ---
+
+// Keyboard walk through the entry fields of a window: Enter and Tab move to
+// the next field, the Up arrow to the previous one (Left in a drop-down
+// list, where Up and Down keep choosing items), and a line edit entered by
+// any means selects its whole text, so typing replaces it. "Next" and
+// "previous" follow the window's tab order, skipping what is disabled or
+// hidden.
+//
+// Created on a window once its controls exist (after setupUi), it takes
+// every line edit, combo box and spin box in it; add() takes more (check
+// boxes, controls made later), remove() leaves one alone. The walk is owned
+// by the window. Key filters (setKeyFilter) work beside it.
+class FieldWalk : public QObject {
+    Q_OBJECT
+
+public:
+    // What runs when Enter or Tab is pressed in a field: answers whether the
+    // focus moves on. A check that refuses may show a message and keep the
+    // focus where it is, or move it somewhere of its own.
+    using Check = std::function<bool()>;
+
+    explicit FieldWalk(QWidget* window);
+    ~FieldWalk() override;
+
+    void add(QWidget* field);
+    void remove(QWidget* field);
+    bool contains(QWidget* field) const { return fields_.contains(field); }
+
+    void setCheck(QWidget* field, Check check);
+
+signals:
+    // The focus moved from `from` to `to` by the walk.
+    void moved(QWidget* from, QWidget* to);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QList<QWidget*> fields_;
+    QHash<QWidget*, Check> checks_;
+};
+
+} // namespace ui

@@ -1,0 +1,90 @@
+#include "platform/ui/toolbar.h"
+
+#include <QAction>
+
+namespace ui {
+
+namespace {
+const char* const keyProperty = "ui_buttonKey";
+}
+
+KeyedToolBar::KeyedToolBar(QWidget* parent) : QToolBar(parent)
+{
+    setMovable(false);
+    setFloatable(false);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
+QAction* KeyedToolBar::addButton(const QString& key, const QString& text, const QIcon& icon,
+                                 const QString& toolTip)
+{
+    QAction* action = addAction(icon, text);
+    action->setToolTip(toolTip.isEmpty() ? text : toolTip);
+    action->setProperty(keyProperty, key);
+    action->setObjectName(key);
+    buttons_ << action;
+    connect(action, &QAction::triggered, this, [this, key] { emit buttonClicked(key); });
+    return action;
+}
+
+QAction* KeyedToolBar::button(int index) const
+{
+    return index >= 1 && index <= buttons_.size() ? buttons_[index - 1] : nullptr;
+}
+
+QAction* KeyedToolBar::button(const QString& key) const
+{
+    const int i = indexOf(key);
+    return i ? buttons_[i - 1] : nullptr;
+}
+
+QString KeyedToolBar::key(const QAction* button) const
+{
+    return button ? button->property(keyProperty).toString() : QString();
+}
+
+int KeyedToolBar::indexOf(const QString& key) const
+{
+    for (int i = 0; i < buttons_.size(); ++i)
+        if (this->key(buttons_[i]).compare(key, Qt::CaseInsensitive) == 0)
+            return i + 1;
+    return 0;
+}
+
+void KeyedToolBar::setButtonEnabled(int index, bool enabled)
+{
+    if (QAction* b = button(index))
+        b->setEnabled(enabled);
+}
+
+void KeyedToolBar::setButtonEnabled(const QString& key, bool enabled)
+{
+    if (QAction* b = button(key))
+        b->setEnabled(enabled);
+}
+
+bool KeyedToolBar::isButtonEnabled(int index) const
+{
+    QAction* b = button(index);
+    return b && b->isEnabled();
+}
+
+bool KeyedToolBar::isButtonEnabled(const QString& key) const
+{
+    QAction* b = button(key);
+    return b && b->isEnabled();
+}
+
+void KeyedToolBar::setButtonVisible(const QString& key, bool visible)
+{
+    if (QAction* b = button(key))
+        b->setVisible(visible);
+}
+
+void KeyedToolBar::click(const QString& key)
+{
+    if (QAction* b = button(key); b && b->isEnabled())
+        b->trigger();
+}
+
+} // namespace ui

@@ -1,0 +1,218 @@
+#include "platform/ui/grid.h"
+#include "platform/ui/status_bar.h"
+#include "platform/ui/toolbar.h"
+#include "platform/ui/twips.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+TEST(Twips, FifteenToAPixel)
+{
+    EXPECT_EQ(ui::twipsToPixels(15), 1);
+    EXPECT_EQ(ui::twipsToPixels(10995), 733);
+    EXPECT_EQ(ui::twipsToPixels(22), 1);
+    EXPECT_EQ(ui::twipsToPixels(23), 2);
+    EXPECT_EQ(ui::twipsToPixels(-30), -2);
+    EXPECT_EQ(ui::pixelsToTwips(733), 10995);
+    EXPECT_EQ(ui::sizeFromTwips(4185, 4545), QSize(279, 303));
+}
+
+TEST(Twips, PlacesControls)
+{
+    QWidget parent;
+    QWidget child(&parent);
+    ui::setGeometryTwips(&child, 360, 1000, 3135, 1935);
+    EXPECT_EQ(child.geometry(), QRect(24, 67, 209, 129));
+    ui::moveTwips(&child, 0, 600);
+    EXPECT_EQ(child.pos(), QPoint(0, 40));
+    EXPECT_EQ(ui::geometryTwips(&child), QRect(0, 600, 3135, 1935));
+}
+
+TEST(Twips, FixedSizeWindowCannotGrow)
+{
+    QWidget window;
+    ui::setFixedSizeTwips(&window, 11355, 6510);
+    EXPECT_EQ(window.size(), QSize(757, 434));
+    window.resize(900, 900);
+    EXPECT_EQ(window.size(), QSize(757, 434));
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST(KeyedToolBar, ButtonsByKeyAndPosition)
+{
+    ui::KeyedToolBar bar;
+    bar.addButton(QStringLiteral("KeyVoltar"), QStringLiteral("Voltar"));
+    bar.addSeparator();
+    bar.addButton(QStringLiteral("KeyNovo"), QStringLiteral("Cadastrar Novo"));
+    bar.addButton(QStringLiteral("keyExcluir"), QStringLiteral("Excluir Orçamento"));
+
+    EXPECT_EQ(bar.buttonCount(), 3);
+    EXPECT_EQ(bar.button(2)->text(), QStringLiteral("Cadastrar Novo"));
+    EXPECT_EQ(bar.indexOf(QStringLiteral("KEYEXCLUIR")), 3);
+    EXPECT_EQ(bar.key(bar.button(3)), QStringLiteral("keyExcluir"));
+    EXPECT_EQ(bar.button(4), nullptr);
+    EXPECT_EQ(bar.button(QStringLiteral("KeyNada")), nullptr);
+    EXPECT_EQ(bar.button(1)->toolTip(), QStringLiteral("Voltar"));
+
+    bar.setButtonEnabled(2, false);
+    EXPECT_FALSE(bar.isButtonEnabled(QStringLiteral("keynovo")));
+    bar.setButtonEnabled(QStringLiteral("KeyNovo"), true);
+    EXPECT_TRUE(bar.isButtonEnabled(2));
+}
+
+TEST(KeyedToolBar, AClickHandsTheKeyToOneHandler)
+{
+    ui::KeyedToolBar bar;
+    bar.addButton(QStringLiteral("KeyVoltar"), QStringLiteral("Voltar"));
+    bar.addButton(QStringLiteral("KeySalvar"), QStringLiteral("Salvar Dados"));
+    QStringList clicked;
+    QObject::connect(&bar, &ui::KeyedToolBar::buttonClicked, [&](const QString& key) { clicked << key; });
+
+    bar.button(2)->trigger();
+    bar.click(QStringLiteral("keyvoltar"));
+    bar.setButtonEnabled(QStringLiteral("KeySalvar"), false);
+    bar.click(QStringLiteral("KeySalvar"));   // disabled: nothing
+    EXPECT_EQ(clicked, QStringList({QStringLiteral("KeySalvar"), QStringLiteral("KeyVoltar")}));
+}
+
+TEST(PanelStatusBar, NumberedPanels)
+{
+    ui::PanelStatusBar bar;
+    bar.setPanelCount(7);
+    bar.setPanelText(5, QStringLiteral("Usuário : "));
+    bar.setPanelText(6, QStringLiteral("Loja :"));
+    bar.setPanelText(9, QStringLiteral("ignorado"));
+    EXPECT_EQ(bar.panelCount(), 7);
+    EXPECT_EQ(bar.panelText(5), QStringLiteral("Usuário : "));
+    EXPECT_EQ(bar.panelText(6), QStringLiteral("Loja :"));
+    EXPECT_EQ(bar.panelText(9), QString());
+    bar.setPanelText(6, QStringLiteral("Loja : Centro"));
+    EXPECT_EQ(bar.panel(6)->text(), QStringLiteral("Loja : Centro"));
+
+    const int n = bar.addPanel(QStringLiteral("F1 - Ajuda On-Line"), 1500);
+    EXPECT_EQ(n, 8);
+    EXPECT_EQ(bar.panel(8)->width(), 100);
+    bar.setPanelCount(2);
+    EXPECT_EQ(bar.panelCount(), 2);
+    EXPECT_EQ(bar.panel(3), nullptr);
+}
+
+TEST(Grid, FixedRowAndColumnAreCellsOfTheGrid)
+{
+    ui::Grid g;
+    g.setShape(3, 4, 1, 1);
+    EXPECT_EQ(g.rows(), 3);
+    EXPECT_EQ(g.cols(), 4);
+    EXPECT_EQ(g.rowCount(), 2);      // the scrolling part
+    EXPECT_EQ(g.columnCount(), 3);
+
+    g.setTextMatrix(0, 0, QStringLiteral("UF"));
+    g.setTextMatrix(0, 1, QStringLiteral("Alíquota"));
+    g.setTextMatrix(1, 0, QStringLiteral("AC"));
+    g.setTextMatrix(1, 1, QStringLiteral("17,00"));
+    g.setTextMatrix(2, 3, QStringLiteral("x"));
+    EXPECT_EQ(g.textMatrix(0, 0), QStringLiteral("UF"));
+    EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("Alíquota"));
+    EXPECT_EQ(g.horizontalHeaderItem(0)->text(), QStringLiteral("Alíquota"));
+    EXPECT_EQ(g.verticalHeaderItem(0)->text(), QStringLiteral("AC"));
+    EXPECT_EQ(g.item(0, 0)->text(), QStringLiteral("17,00"));
+    EXPECT_EQ(g.textMatrix(2, 3), QStringLiteral("x"));
+    EXPECT_EQ(g.textMatrix(2, 2), QString());
+    EXPECT_EQ(g.textMatrix(5, 5), QString());
+    EXPECT_TRUE(g.horizontalHeader()->isVisibleTo(&g));
+    EXPECT_TRUE(g.verticalHeader()->isVisibleTo(&g));
+}
+
+TEST(Grid, CurrentCellByRowAndCol)
+{
+    ui::Grid g;
+    g.setShape(3, 3, 1, 0);
+    EXPECT_EQ(g.cellRow(), 1);
+    EXPECT_EQ(g.cellCol(), 0);
+    QSignalSpy moved(&g, &ui::Grid::rowColChanged);
+    g.setCell(2, 1);
+    g.setText(QStringLiteral("Sim"));
+    EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("Sim"));
+    EXPECT_EQ(g.currentRow(), 1);
+    EXPECT_EQ(g.currentColumn(), 1);
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(moved.at(0).at(0).toInt(), 2);
+
+    g.setCurrentCell(0, 2);   // as the user would
+    EXPECT_EQ(g.cellRow(), 1);
+    EXPECT_EQ(g.cellCol(), 2);
+    g.setCellRow(0);          // code may put it on the heading
+    EXPECT_EQ(g.cellRow(), 0);
+    EXPECT_EQ(g.text(), QString());
+}
+
+TEST(Grid, RowsAddedRemovedAndCleared)
+{
+    ui::Grid g;
+    g.setShape(2, 3, 1, 1);
+    g.setTextMatrix(1, 0, QStringLiteral("1"));
+    g.setTextMatrix(1, 1, QStringLiteral("A"));
+    g.addItem(QStringLiteral("2\tB\tb"));
+    g.addItem(QStringLiteral("0\tZ"), 1);   // before row 1
+    EXPECT_EQ(g.rows(), 4);
+    EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("Z"));
+    EXPECT_EQ(g.textMatrix(1, 0), QStringLiteral("0"));
+    EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("A"));
+    EXPECT_EQ(g.textMatrix(3, 2), QStringLiteral("b"));
+
+    g.removeItem(1);
+    EXPECT_EQ(g.rows(), 3);
+    EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("A"));
+    g.removeItem(0);   // the heading stays
+    EXPECT_EQ(g.rows(), 3);
+
+    g.clearRow(2);
+    EXPECT_EQ(g.textMatrix(2, 0), QString());
+    EXPECT_EQ(g.textMatrix(2, 1), QString());
+
+    g.setRows(5);
+    EXPECT_EQ(g.rows(), 5);
+    EXPECT_EQ(g.verticalHeaderItem(3)->text(), QString());   // no row numbers
+    EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("A"));
+}
+
+TEST(Grid, WidthsInTwipsAndAlignments)
+{
+    ui::Grid g;
+    g.setShape(2, 2, 1, 0);
+    g.setColWidthTwips(0, 900);
+    g.setColWidthTwips(1, 5500);
+    EXPECT_EQ(g.columnWidth(0), 60);
+    EXPECT_EQ(g.colWidthTwips(1), 5505);   // whole pixels
+    g.setColAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    g.setTextMatrix(1, 1, QStringLiteral("10,00"));
+    g.setTextMatrix(1, 0, QStringLiteral("Sim"));
+    EXPECT_EQ(Qt::Alignment(g.item(0, 1)->textAlignment()), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(Qt::Alignment(g.item(0, 0)->textAlignment()), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(Qt::Alignment(g.horizontalHeaderItem(0)->textAlignment()), Qt::AlignCenter);
+    EXPECT_FALSE(g.verticalHeader()->isVisibleTo(&g));
+
+    ui::Grid h;
+    h.setShape(2, 2, 1, 1);
+    h.setColWidthTwips(0, 600);
+    EXPECT_EQ(h.verticalHeader()->width(), 40);
+    EXPECT_EQ(h.colWidthTwips(0), 600);
+}
+
+TEST(Grid, ChangingFixedRowsKeepsTheTexts)
+{
+    ui::Grid g;
+    g.setShape(3, 2, 0, 0);
+    g.setTextMatrix(0, 0, QStringLiteral("Imprime"));
+    g.setTextMatrix(1, 1, QStringLiteral("Título"));
+    g.setFixedRows(1);
+    g.setFixedCols(1);
+    EXPECT_EQ(g.rows(), 3);
+    EXPECT_EQ(g.textMatrix(0, 0), QStringLiteral("Imprime"));
+    EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("Título"));
+    EXPECT_EQ(g.rowCount(), 2);
+}

@@ -1,0 +1,206 @@
+#include "platform/ui/entry.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/masked_edit.h"
+#include "platform/ui/twips.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small entry window built from the shared pieces: a masked date, a
+// money field, a customer code, a state list, a locked-out field, an item
+// grid and an OK button that is the default button.
+class EntryWindow : public QDialog {
+public:
+    EntryWindow()
+    {
+        setObjectName(QStringLiteral("FrmTeste"));
+        auto* layout = new QVBoxLayout(this);
+        DtPedido = new ui::MaskedEdit(QStringLiteral("##/##/####"), this);
+        Acrescimo = new QLineEdit(this);
+        CodCli = new QLineEdit(this);
+        Estado = new QComboBox(this);
+        Estado->addItems({QStringLiteral("RJ"), QStringLiteral("SP")});
+        Bloqueado = new QLineEdit(this);
+        Bloqueado->setEnabled(false);
+        Obs = new QLineEdit(this);
+        ListaItens = new ui::Grid(this);
+        BotOk = new QPushButton(QStringLiteral("&Ok"), this);
+        BotOk->setDefault(true);
+        for (QWidget* w : std::initializer_list<QWidget*>{DtPedido, Acrescimo, CodCli, Estado, Bloqueado, Obs,
+                                                         ListaItens, BotOk})
+            layout->addWidget(w);
+        connect(BotOk, &QPushButton::clicked, this, &QDialog::accept);
+
+        ui::setFixedSizeTwips(this, 6000, 6000);
+        ui::setKeyFilter(Acrescimo, ui::decimalKeys());
+        ui::setKeyFilter(CodCli, ui::digitKeys());
+        walk = new ui::FieldWalk(this);
+    }
+
+    ui::MaskedEdit* DtPedido;
+    QLineEdit* Acrescimo;
+    QLineEdit* CodCli;
+    QComboBox* Estado;
+    QLineEdit* Bloqueado;
+    QLineEdit* Obs;
+    ui::Grid* ListaItens;
+    QPushButton* BotOk;
+    ui::FieldWalk* walk;
+};
+
+class Entry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        w.DtPedido->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), w.DtPedido);
+    }
+    // Keys go where the focus is, as they do for the user.
+    static void type(const QString& keys) { QTest::keyClicks(QApplication::focusWidget(), keys); }
+    static void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+
+    EntryWindow w;
+};
+
+} // namespace
+
+TEST_F(Entry, EnterMovesOnAndUpMovesBack)
+{
+    type(QStringLiteral("05032024"));
+    EXPECT_EQ(w.DtPedido->text(), QStringLiteral("05/03/2024"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.Acrescimo);
+    press(Qt::Key_Enter);
+    EXPECT_EQ(QApplication::focusWidget(), w.CodCli);
+    press(Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), w.Acrescimo);
+    press(Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), w.DtPedido);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.Acrescimo);
+    EXPECT_TRUE(w.isVisible());   // Enter never reached the default button
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+}
+
+TEST_F(Entry, DisabledFieldsAreSkipped)
+{
+    w.Estado->setFocus();
+    press(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.Obs);
+    press(Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), w.Estado);
+}
+
+TEST_F(Entry, DropDownListMovesBackWithLeftAndKeepsUpForItsItems)
+{
+    w.Estado->setFocus();
+    w.Estado->setCurrentIndex(1);
+    press(Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), w.Estado);
+    EXPECT_EQ(w.Estado->currentText(), QStringLiteral("RJ"));
+    press(Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), w.CodCli);
+}
+
+TEST_F(Entry, MoneyFieldTurnsDotIntoComma)
+{
+    press(Qt::Key_Return);
+    type(QStringLiteral("12.5"));
+    EXPECT_EQ(w.Acrescimo->text(), QStringLiteral("12,5"));
+}
+
+TEST_F(Entry, RefusedKeyActsAsBackspace)
+{
+    press(Qt::Key_Return);
+    type(QStringLiteral("125a"));
+    EXPECT_EQ(w.Acrescimo->text(), QStringLiteral("12"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("1x2"));
+    EXPECT_EQ(w.CodCli->text(), QStringLiteral("2"));
+}
+
+TEST_F(Entry, EnteringAFieldSelectsItsText)
+{
+    w.Acrescimo->setText(QStringLiteral("99,90"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(w.Acrescimo->selectedText(), QStringLiteral("99,90"));
+    type(QStringLiteral("5"));
+    EXPECT_EQ(w.Acrescimo->text(), QStringLiteral("5"));
+
+    w.DtPedido->setText(QStringLiteral("05/03/2024"));
+    press(Qt::Key_Up);
+    EXPECT_EQ(w.DtPedido->selectedText(), QStringLiteral("05/03/2024"));
+    type(QStringLiteral("1"));
+    EXPECT_EQ(w.DtPedido->text(), QStringLiteral("1_/__/____"));
+}
+
+TEST_F(Entry, ACheckThatRefusesKeepsTheFocus)
+{
+    int checks = 0;
+    w.walk->setCheck(w.DtPedido, [&] {
+        ++checks;
+        return !w.DtPedido->isBlank();
+    });
+    press(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.DtPedido);
+    type(QStringLiteral("05032024"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.Acrescimo);
+    EXPECT_EQ(checks, 2);
+}
+
+TEST_F(Entry, FieldsLeftOutOfTheWalkKeepTheirKeys)
+{
+    w.walk->remove(w.Obs);
+    w.Obs->setFocus();
+    press(Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), w.Obs);
+    EXPECT_TRUE(w.walk->contains(w.CodCli));
+    EXPECT_FALSE(w.walk->contains(w.Obs));
+}
+
+TEST_F(Entry, FocusRequestedDuringAHandlerMovesAfterIt)
+{
+    QWidget* seenInHandler = nullptr;
+    w.walk->setCheck(w.DtPedido, [&] {
+        ui::setFocusLater(w.Estado);
+        ui::setFocusLater(w.CodCli);   // the last request wins
+        seenInHandler = QApplication::focusWidget();
+        return false;
+    });
+    press(Qt::Key_Return);
+    EXPECT_EQ(seenInHandler, w.DtPedido);
+    EXPECT_EQ(QApplication::focusWidget(), w.DtPedido);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), w.CodCli);
+}
+
+TEST_F(Entry, GridInTheWindowHoldsCellText)
+{
+    ui::Grid& g = *w.ListaItens;
+    g.setShape(2, 5, 1, 1);
+    g.setTextMatrix(0, 0, QStringLiteral("Item"));
+    g.setTextMatrix(0, 1, QStringLiteral("Código"));
+    g.setTextMatrix(1, 1, QStringLiteral("0000000000012"));
+    g.setCell(1, 1);
+    EXPECT_EQ(g.text(), QStringLiteral("0000000000012"));
+    g.setCell(0, 0);
+    EXPECT_EQ(g.text(), QStringLiteral("Item"));
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(Entry, WindowHasItsFixedSizeInTwips)
+{
+    EXPECT_EQ(w.size(), QSize(400, 400));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+}

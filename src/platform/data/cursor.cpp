@@ -355,71 +355,8 @@ public:
     void moveFirst() override { edge(true); }
     void moveLast() override { edge(false); }
 
-    void moveNext() override
-    {
-        leaveEdit();
-        if (bof_ && eof_)
-            raise(err::NoCurrentRecord);
-        switch (pos_) {
-        case Pos::Bof:
-            moveFirst();
-            return;
-        case Pos::Eof:
-        case Pos::None:
-            raise(err::NoCurrentRecord);
-        default:
-            break;
-        }
-        if (pos_ == Pos::Current && windowValid() && winPos_ + 1 < int(win_.size())) {
-            ++winPos_;
-            setCurrent(win_[size_t(winPos_)]);
-            curGeneration_ = winGeneration_;
-            return;
-        }
-        std::vector<Row> rows = fetchBeyond(cur_, true, nextPage());
-        if (rows.empty()) {
-            win_.clear();
-            pos_ = Pos::Eof;
-            eof_ = true;
-            bof_ = false;
-            return;
-        }
-        placeWindow(std::move(rows), 0);
-    }
-
-    void movePrevious() override
-    {
-        leaveEdit();
-        if (bof_ && eof_)
-            raise(err::NoCurrentRecord);
-        switch (pos_) {
-        case Pos::Eof:
-            moveLast();
-            return;
-        case Pos::Bof:
-        case Pos::None:
-            raise(err::NoCurrentRecord);
-        default:
-            break;
-        }
-        if (pos_ == Pos::Current && windowValid() && winPos_ > 0) {
-            --winPos_;
-            setCurrent(win_[size_t(winPos_)]);
-            curGeneration_ = winGeneration_;
-            return;
-        }
-        std::vector<Row> rows = fetchBeyond(cur_, false, nextPage());
-        if (rows.empty()) {
-            win_.clear();
-            pos_ = Pos::Bof;
-            bof_ = true;
-            eof_ = false;
-            return;
-        }
-        std::reverse(rows.begin(), rows.end());
-        const int last = int(rows.size()) - 1;
-        placeWindow(std::move(rows), last);
-    }
+    void moveNext() override { move(true); }
+    void movePrevious() override { move(false); }
 
     long long recordCount() override
     {
@@ -443,6 +380,52 @@ protected:
     void afterDelete() override { win_.clear(); }
 
 private:
+    // One record on in index order (or back); past the end lands on EOF
+    // (or BOF), from where the opposite move comes back to the last (or
+    // first) record.
+    void move(bool forward)
+    {
+        leaveEdit();
+        if (bof_ && eof_)
+            raise(err::NoCurrentRecord);
+        const Pos behind = forward ? Pos::Bof : Pos::Eof;
+        const Pos ahead = forward ? Pos::Eof : Pos::Bof;
+        if (pos_ == behind) {
+            edge(forward);
+            return;
+        }
+        if (pos_ == ahead || pos_ == Pos::None)
+            raise(err::NoCurrentRecord);
+        const int next = winPos_ + (forward ? 1 : -1);
+        if (pos_ == Pos::Current && windowValid() && next >= 0 && next < int(win_.size())) {
+            winPos_ = next;
+            setCurrent(win_[size_t(winPos_)]);
+            curGeneration_ = winGeneration_;
+            return;
+        }
+        std::vector<Row> rows = fetchBeyond(cur_, forward, nextPage());
+        if (rows.empty()) {
+            win_.clear();
+            pos_ = ahead;
+            eof_ = forward;
+            bof_ = !forward;
+            return;
+        }
+        placeFetched(std::move(rows), forward);
+    }
+
+    // Rows fetched nearest first become the window, the nearest current.
+    void placeFetched(std::vector<Row> rows, bool forward)
+    {
+        if (forward) {
+            placeWindow(std::move(rows), 0);
+        } else {
+            std::reverse(rows.begin(), rows.end());
+            const int last = int(rows.size()) - 1;
+            placeWindow(std::move(rows), last);
+        }
+    }
+
     struct Step {
         QString condition;
         bool bindsValue;
@@ -569,13 +552,7 @@ private:
             bof_ = eof_ = true;
             return;
         }
-        if (first) {
-            placeWindow(std::move(rows), 0);
-        } else {
-            std::reverse(rows.begin(), rows.end());
-            const int last = int(rows.size()) - 1;
-            placeWindow(std::move(rows), last);
-        }
+        placeFetched(std::move(rows), first);
     }
 
     void placeWindow(std::vector<Row> rows, int at)

@@ -2,12 +2,6 @@
 
 namespace print {
 
-Error::Error(int number, const QString& description)
-    : std::runtime_error(QString::number(number).append(QStringLiteral(" - ")).append(description).toStdString()),
-      number_(number), description_(description)
-{
-}
-
 void raise(int number, const QString& detail)
 {
     QString text;

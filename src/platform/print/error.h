@@ -1,24 +1,13 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "platform/data/error.h"
 
 namespace print {
 
-// Every failure of the printer is thrown as an Error carrying the number the
-// callers test (482: no printer, or the printer cannot be used) and a
-// Portuguese description.
-class Error : public std::runtime_error {
-public:
-    Error(int number, const QString& description);
-
-    int number() const noexcept { return number_; }
-    const QString& description() const noexcept { return description_; }
-
-private:
-    int number_;
-    QString description_;
-};
+// Printer failures are thrown as the program's one error type, carrying the
+// number the callers test (482: no printer, or the printer cannot be used)
+// and a Portuguese description.
+using Error = data::Error;
 
 namespace err {
 inline constexpr int InvalidValue = 380;  // a paper code, size or scale the printer does not know

@@ -16,6 +16,7 @@ Cursor::Cursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo
         byName_ = table_->fieldByName;
         selectList_ = QStringLiteral("rowid, ") + table_->columnList;
     }
+    indexNames();
 }
 
 const FieldDef& Cursor::fieldDef(int i) const
@@ -27,7 +28,19 @@ const FieldDef& Cursor::fieldDef(int i) const
 
 int Cursor::fieldIndex(const QString& name) const
 {
+    // Most callers spell the name as stored: try that before folding case.
+    const auto exact = exactName_.constFind(name);
+    if (exact != exactName_.constEnd())
+        return *exact;
     return byName_.value(nameKey(name), -1);
+}
+
+void Cursor::indexNames()
+{
+    exactName_.clear();
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (!exactName_.contains(fields_[i].name))   // the first of repeated names wins
+            exactName_.insert(fields_[i].name, int(i));
 }
 
 int Cursor::requireField(const QString& name) const
@@ -154,18 +167,23 @@ void Cursor::update()
     if (mode_ == Recordset::EditMode::None)
         raise(err::UpdateWithoutEdit);
     const QString table = quoteName(table_->name);
-    QStringList names;
     Values params;
     for (size_t i = 0; i < fields_.size(); ++i)
-        if (dirty_[i]) {
-            names << quoteName(fields_[i].name);
+        if (dirty_[i])
             params.push_back(buffer_[i]);
-        }
+    auto assignedNames = [&] {
+        QStringList names;
+        for (size_t i = 0; i < fields_.size(); ++i)
+            if (dirty_[i])
+                names << quoteName(fields_[i].name);
+        return names;
+    };
 
     if (mode_ == Recordset::EditMode::Add) {
         // The statement depends only on which fields were assigned: keep
         // the last one, as a form adds row after row the same way.
         if (insertSql_.isEmpty() || insertMask_ != dirty_) {
+            const QStringList names = assignedNames();
             if (names.isEmpty()) {
                 insertSql_ = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table).toUtf8();
             } else {
@@ -191,9 +209,9 @@ void Cursor::update()
     }
 
     // Edit: only the fields that were assigned are written.
-    if (!names.isEmpty()) {
+    if (!params.empty()) {
         QStringList sets;
-        for (const QString& n : names)
+        for (const QString& n : assignedNames())
             sets << n + QStringLiteral(" = ?");
         Stmt st = conn_->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                                      .arg(table, sets.join(QStringLiteral(", "))),
@@ -690,6 +708,7 @@ private:
                 byName_.insert(nameKey(f.name), i);
             fields_.push_back(f);
         }
+        indexNames();
     }
 
     void go(int from, int dir)

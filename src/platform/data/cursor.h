@@ -71,7 +71,9 @@ protected:
     std::shared_ptr<Connection> conn_;
     std::shared_ptr<const TableInfo> table_;
     std::vector<FieldDef> fields_;
-    QHash<QString, int> byName_;
+    QHash<QString, int> byName_;      // case-folded names
+    QHash<QString, int> exactName_;   // names as stored
+    void indexNames();
     QString selectList_;   // "rowid, <columns>" for table rows
 
     Pos pos_ = Pos::None;

@@ -458,12 +458,46 @@ bool Database::checkIntegrity()
 {
     auto& c = need(conn_);
     try {
-        detail::Stmt st = c.prepare(QByteArrayLiteral("PRAGMA quick_check"), Access::Read);
+        detail::Stmt st = c.prepare(QByteArrayLiteral("PRAGMA integrity_check"), Access::Read);
         return st.step() && st.column(0, FieldType::Text).toString() == QLatin1String("ok") && !st.step();
     } catch (const Error& e) {
         if (e.number() == err::DatabaseDamaged)
             return false;
         throw;
+    }
+}
+
+void Database::probeForDamage()
+{
+    auto& c = need(conn_);
+    std::vector<std::pair<QString, QString>> objects;   // table, index ("" for the table itself)
+    {
+        detail::Stmt st = c.prepare(QByteArrayLiteral("SELECT tbl_name, CASE type WHEN 'index' THEN name ELSE '' END "
+                                                      "FROM sqlite_master WHERE type IN ('table', 'index') "
+                                                      "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"),
+                                    Access::Read);
+        while (st.step())
+            objects.emplace_back(st.column(0, FieldType::Text).toString(), st.column(1, FieldType::Text).toString());
+    }
+    for (const auto& [table, index] : objects) {
+        QString order = QStringLiteral("rowid");
+        QString from = quoteName(table);
+        if (!index.isEmpty()) {
+            QStringList cols;
+            detail::Stmt st = c.prepare(QStringLiteral("PRAGMA index_info(%1)").arg(quoteName(index)), Access::Read);
+            while (st.step())
+                cols << quoteName(st.column(2, FieldType::Text).toString());
+            if (cols.isEmpty())
+                continue;
+            order = cols.join(QStringLiteral(", "));
+            from += QStringLiteral(" INDEXED BY ") + quoteName(index);
+        }
+        for (const char* direction : {" ASC", " DESC"}) {
+            const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2%3 LIMIT 1")
+                                    .arg(from, order.split(QStringLiteral(", ")).join(QLatin1String(direction) + QStringLiteral(", ")),
+                                         QLatin1String(direction));
+            c.prepare(sql, Access::Read).run();
+        }
     }
 }
 

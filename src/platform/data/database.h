@@ -88,8 +88,13 @@ public:
     // --- Connection settings and checks ---
     void setBusyTimeout(int milliseconds);
     int busyTimeout() const;
-    // True when the file passes the engine's consistency check.
+    // True when the file passes the engine's consistency check (reads the
+    // whole file).
     bool checkIntegrity();
+    // A quick look for damage at a fixed cost, whatever the size of the
+    // tables: reads the first and last entries of every table and index.
+    // Throws 3224 when one of them cannot be read.
+    void probeForDamage();
 
     // --- File operations (each takes the file alone for its whole run) ---
     // Rewrites the file compactly: copies it into `copyPath`, checks the

@@ -76,8 +76,9 @@ bool copyIsSound(const QString& path)
         return false;
     ok = false;
     if (sqlite3_prepare_v2(copy.db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW)
+        && sqlite3_step(st) == SQLITE_ROW) {
         ok = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
+    }
     sqlite3_finalize(st);
     return ok;
 }
@@ -251,7 +252,7 @@ void Database::repair(const QString& path, const QString& copyPath)
         RawDb target;
         if (!target.open(copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
             raise(3043, target.errorText());
-        target.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA application_id="
+        target.exec("PRAGMA synchronous=OFF; PRAGMA application_id="
                     + QByteArray::number(detail::kApplicationId) + ";");
         target.exec("BEGIN");
         for (const auto& [name, sql] : tables) {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/data/schema.h"
+
+#include <QString>
+#include <vector>
+
+namespace db {
+
+// The 29 tables of the shop's database, each as its creator builds it:
+// fields in their order with types, sizes and zero-length flags, then the
+// indexes with their names, fields, primary flag and descending fields.
+// Columns that later upgrades add are not part of these definitions (see
+// addedColumns()). The tables stand in the order the schema check creates
+// them.
+const std::vector<data::TableDef>& tables();
+
+// One table by name (without regard to case); nullptr when unknown.
+const data::TableDef* findTable(const QString& name);
+
+// A column that an upgrade adds to a table its creator built without it.
+struct AddedColumn {
+    QString table;
+    data::FieldDef field;
+};
+
+// Columns added by the add-field upgrades of the schema check, in the order
+// the check runs them: CatConfig.VersaoVendas, CatTecnico.uPermissaoVendas,
+// CatCompra.AuxConvOst, CatProdNF.VrFull.
+const std::vector<AddedColumn>& addFieldColumns();
+
+// Columns added by the start-up upgrades, in their order:
+// CatItem.Procedencia, CatItem.NCM, then CatConfig.NFCOFINS, NFPIS, NFCSLL,
+// NFIRRF, ImprNFServ.
+const std::vector<AddedColumn>& upgradeColumns();
+
+} // namespace db

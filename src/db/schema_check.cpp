@@ -1,0 +1,166 @@
+#include "db/schema_check.h"
+
+#include "db/catalogue.h"
+#include "platform/data/database.h"
+#include "platform/data/error.h"
+
+#include <QDir>
+#include <algorithm>
+
+namespace db {
+
+QString databasePath(const QString& caminhoDados)
+{
+    return QDir(caminhoDados).filePath(QStringLiteral("DRAVIK.MDB"));
+}
+
+QString compactionCopyPath(const QString& caminhoDados)
+{
+    return QDir(caminhoDados).filePath(QStringLiteral("DRAVIKBACK.MDB"));
+}
+
+void Repara_Compacta(const QString& caminhoDados)
+{
+    data::Database::repair(databasePath(caminhoDados), compactionCopyPath(caminhoDados));
+}
+
+void Compacta(const QString& caminhoDados)
+{
+    data::Database::compact(databasePath(caminhoDados), compactionCopyPath(caminhoDados));
+}
+
+namespace {
+
+const data::TableDef& catalogued(const QString& table)
+{
+    const data::TableDef* def = findTable(table);
+    if (!def)
+        data::raise(data::err::TableNotFound, table);
+    return *def;
+}
+
+} // namespace
+
+void criaTabela(data::Database& db, const QString& table)
+{
+    const data::TableDef& def = catalogued(table);
+    if (!db.tableExists(def.name)) {
+        db.createTable(def);
+        return;
+    }
+    // An existing table keeps its fields; only missing indexes are made.
+    const auto present = db.indexes(def.name);
+    for (const auto& ix : def.indexes) {
+        const bool exists = std::any_of(present.begin(), present.end(), [&](const data::IndexDef& p) {
+            return p.name.compare(ix.name, Qt::CaseInsensitive) == 0;
+        });
+        const bool fieldsThere = std::all_of(ix.fields.begin(), ix.fields.end(), [&](const data::IndexField& f) {
+            return db.fieldExists(def.name, f.name);
+        });
+        const bool primaryTaken = ix.primary && std::any_of(present.begin(), present.end(),
+                                                            [](const data::IndexDef& p) { return p.primary; });
+        if (!exists && fieldsThere && !primaryTaken)
+            db.createIndex(def.name, ix);
+    }
+}
+
+void adicionaCampo(data::Database& db, const QString& table, const QString& field)
+{
+    for (const auto& added : addFieldColumns()) {
+        if (added.table.compare(table, Qt::CaseInsensitive) == 0
+            && added.field.name.compare(field, Qt::CaseInsensitive) == 0) {
+            if (!db.fieldExists(added.table, added.field.name))
+                db.addField(added.table, added.field);
+            return;
+        }
+    }
+    data::raise(data::err::ItemNotFound, table + QLatin1Char('.') + field);
+}
+
+const std::vector<CheckStep>& checkSteps()
+{
+    static const std::vector<CheckStep> steps = [] {
+        std::vector<CheckStep> out;
+        auto creator = [&](const char* table) {
+            const QString t = QString::fromUtf8(table);
+            out.push_back({QStringLiteral("- Checando Tabela %1 ...").arg(t), t,
+                           [t](data::Database& db) { criaTabela(db, t); }});
+        };
+        auto adder = [&](const QString& opening, const char* table, const char* field) {
+            const QString t = QString::fromUtf8(table), f = QString::fromUtf8(field);
+            out.push_back({opening, t, [t, f](data::Database& db) { adicionaCampo(db, t, f); }});
+        };
+        creator("CatConfig");
+        adder(QStringLiteral("- Adicionando Campos em Tabela CatConfig ..."), "CatConfig", "VersaoVendas");
+        creator("CatFicha");
+        creator("CatItem");
+        creator("CatTipoProd");
+        creator("CatTecnico");
+        adder(QStringLiteral("- Adicionando Campo em CatTecnico ..."), "CatTecnico", "uPermissaoVendas");
+        creator("CatEstoque");
+        creator("CatLoja");
+        creator("CatCompra");
+        adder(QStringLiteral("- Adicionando Campos em Tabela CatCompra ..."), "CatCompra", "AuxConvOst");
+        for (const char* t : {"CatCompraProd", "CatContasPR", "CatVenda", "CatVendaProd", "CatOrca", "CatOrcaProd",
+                              "CatICMSDiferenciado", "CatFiltroProd", "CatMovEst", "CatProdNF"})
+            creator(t);
+        adder(QStringLiteral("- Adicionando Campos em Tabela CatProdNF ..."), "CatProdNF", "VrFull");
+        for (const char* t : {"CatCaixa", "CatCC", "CatMovim", "CatTipo", "CatCodVenda", "CatICMS", "CatOpera",
+                              "CatFisco", "CatDadosNF", "CatRel60Analitico", "CatRel60Mestre"})
+            creator(t);
+        return out;
+    }();
+    return steps;
+}
+
+CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel)
+{
+    auto onTop = [&](const QString& text, const char* separator) {
+        panel.setProgressText(text + QLatin1String(separator) + panel.progressText());
+    };
+    try {
+        data::Database db = data::Database::open(databasePath(caminhoDados));
+        db.probeForDamage();
+        for (const CheckStep& step : checkSteps()) {
+            onTop(step.opening, "\r\n\r\n");
+            QString closing = QStringLiteral("Tabela %1 OK !").arg(step.table);
+            try {
+                step.work(db);
+            } catch (const data::Error& e) {
+                if (e.number() == data::err::DatabaseDamaged)
+                    throw;
+                closing = QStringLiteral("Tabela %1 não verificada: %2 - %3")
+                              .arg(step.table)
+                              .arg(e.number())
+                              .arg(e.description());
+            }
+            panel.beep();
+            onTop(closing, "\r\n");
+        }
+        return CheckOutcome::Done;
+    } catch (const data::Error& e) {
+        switch (e.number()) {
+        case data::err::DatabaseDamaged:
+            panel.critical(QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar."));
+            panel.setBusy(true);
+            try {
+                Repara_Compacta(caminhoDados);
+            } catch (...) {
+                panel.setBusy(false);
+                throw;   // the start-up shows it and ends
+            }
+            panel.setBusy(false);
+            return CheckOutcome::Repaired;
+        case data::err::FileInUse:
+        case data::err::HeldExclusively:
+            panel.critical(QStringLiteral("Alguem está com o Banco de Dados aberto de forma exclusiva ! "
+                                          "Acesso ao sistema cancelado."));
+            panel.endProgram();
+            return CheckOutcome::Ended;
+        default:
+            return CheckOutcome::Stopped;
+        }
+    }
+}
+
+} // namespace db

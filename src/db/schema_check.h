@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace data { class Database; }
+
+namespace db {
+
+// What the schema check needs of the window that shows its progress (the
+// start panel at start-up; a recorder in tests).
+class CheckPanel {
+public:
+    virtual ~CheckPanel() = default;
+    virtual QString progressText() const = 0;
+    // Replaces the progress box's text and shows it at once.
+    virtual void setProgressText(const QString& text) = 0;
+    virtual void beep() = 0;
+    virtual void setBusy(bool busy) = 0;                 // the hourglass pointer
+    // A message box with the critical icon, one OK button and the product's caption.
+    virtual void critical(const QString& message) = 0;
+    // Ends the program; in production it does not return.
+    virtual void endProgram() = 0;
+};
+
+// One step of the schema check: its texts and its work on the open database.
+// The work returns normally when the table (or column) is in place.
+struct CheckStep {
+    QString opening;
+    QString table;
+    std::function<void(data::Database&)> work;
+};
+
+// The 33 steps in their order: the creator of each table and the four
+// add-field upgrades.
+const std::vector<CheckStep>& checkSteps();
+
+// Creates a table of the catalogue when it is missing; when it exists,
+// creates the catalogued indexes it lacks (those whose fields it has) and
+// changes nothing else.
+void criaTabela(data::Database& db, const QString& table);
+// Adds one column when the table lacks it.
+void adicionaCampo(data::Database& db, const QString& table, const QString& field);
+
+enum class CheckOutcome {
+    Done,         // every step ran
+    Repaired,     // the file was damaged and has been repaired; the steps stop there
+    Stopped,      // the database could not be opened; nothing shown
+    Ended,        // another workstation holds the file alone; the program was told to end
+};
+
+// The schema check of every start: opens the database in `caminhoDados`
+// and runs every step, showing each one's opening text, beeping after it and
+// showing its closing text ("Tabela X OK !", or the failure's number and
+// description), newest on top.
+CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel);
+
+// The database file and its compaction copy in a data folder.
+QString databasePath(const QString& caminhoDados);
+QString compactionCopyPath(const QString& caminhoDados);
+
+// Repairs and compacts the database in place: works into "DRAVIKBACK.MDB",
+// checks it and puts it in place of "DRAVIK.MDB" in one rename.
+void Repara_Compacta(const QString& caminhoDados);
+// Compacts the database in place the same way (a file made in this start).
+void Compacta(const QString& caminhoDados);
+
+} // namespace db

@@ -1,0 +1,120 @@
+#include "db/upgrades.h"
+
+#include "db/catalogue.h"
+#include "db/schema_check.h"
+#include "platform/data/database.h"
+#include "platform/data/error.h"
+#include "platform/data/recordset.h"
+
+namespace db {
+
+namespace {
+
+data::Database openData(const QString& caminhoDados)
+{
+    return data::Database::open(databasePath(caminhoDados));
+}
+
+// Adds every column of `table` among the start-up upgrade columns that the
+// table lacks; answers whether it added any.
+bool addMissingColumns(data::Database& db, const QString& table)
+{
+    bool added = false;
+    for (const auto& c : upgradeColumns())
+        if (c.table == table && !db.fieldExists(table, c.field.name)) {
+            db.addField(table, c.field);
+            added = true;
+        }
+    return added;
+}
+
+} // namespace
+
+void Atualiza_CatItem(const QString& caminhoDados)
+{
+    try {
+        data::Database db = openData(caminhoDados);
+        data::Transaction t(db);
+        addMissingColumns(db, QStringLiteral("CatItem"));
+        db.execute(QStringLiteral("UPDATE CatItem SET Procedencia = 0 WHERE Procedencia IS NULL"));
+        db.execute(QStringLiteral("UPDATE CatItem SET NCM = ' ' WHERE NCM IS NULL"));
+        t.commit();
+    } catch (const data::Error&) {
+        // Left for the next start, which tries again.
+    }
+}
+
+void Atualiza_CatConfig(const QString& caminhoDados)
+{
+    try {
+        data::Database db = openData(caminhoDados);
+        data::Transaction t(db);
+        addMissingColumns(db, QStringLiteral("CatConfig"));
+        auto rs = db.openTable(QStringLiteral("CatConfig"));
+        if (!rs.eof()) {
+            const std::pair<const char*, data::Value> defaults[] = {
+                {"NFCOFINS", 3.0}, {"NFPIS", 0.65}, {"NFCSLL", 1.0}, {"NFIRRF", 1.5}, {"ImprNFServ", "NN"}};
+            bool editing = false;
+            for (const auto& [field, value] : defaults) {
+                const QString name = QString::fromUtf8(field);
+                if (!rs.value(name).isNull())
+                    continue;
+                if (!editing)
+                    rs.edit();
+                editing = true;
+                rs.setValue(name, value);
+            }
+            if (editing)
+                rs.update();
+        }
+        t.commit();
+    } catch (const data::Error&) {
+        // Left for the next start, which tries again.
+    }
+}
+
+void Atualiza_CFOP(const QString& caminhoDados)
+{
+    data::Database db = openData(caminhoDados);
+    const QString T = QStringLiteral("CatOpera");
+    const bool hasCfop = db.fieldExists(T, QStringLiteral("CFOP"));
+    const bool hasCfop2 = db.fieldExists(T, QStringLiteral("CFOP2"));
+    if (hasCfop && !hasCfop2 && db.fieldDef(T, QStringLiteral("CFOP")).size != 7)
+        return;   // already widened (or of a size this upgrade does not know)
+    if (!hasCfop && !hasCfop2)
+        return;
+
+    data::Transaction t(db);
+    if (!hasCfop2)
+        db.addField(T, data::textField(QStringLiteral("CFOP2"), 10));
+    if (hasCfop) {
+        db.execute(QStringLiteral("UPDATE CatOpera SET CFOP2 = CFOP WHERE CFOP2 IS NULL"));
+        db.dropField(T, QStringLiteral("CFOP"));
+    }
+    db.renameField(T, QStringLiteral("CFOP2"), QStringLiteral("CFOP"));
+    t.commit();
+}
+
+void Limpa_ICMS_Zero(const QString& caminhoDados)
+{
+    data::Database db = openData(caminhoDados);
+    db.execute(QStringLiteral("DELETE FROM CatICMS WHERE Aliquota = 0"));
+}
+
+void Atualiza_SenhaHash(const QString& caminhoDados)
+{
+    data::Database db = openData(caminhoDados);
+    if (!db.fieldExists(QStringLiteral("CatTecnico"), QStringLiteral("uSenhaHash")))
+        db.addField(QStringLiteral("CatTecnico"), data::textField(QStringLiteral("uSenhaHash"), 128));
+}
+
+void runStartupUpgrades(const QString& caminhoDados)
+{
+    Atualiza_CatItem(caminhoDados);
+    Atualiza_CatConfig(caminhoDados);
+    Atualiza_CFOP(caminhoDados);
+    Limpa_ICMS_Zero(caminhoDados);
+    Atualiza_SenhaHash(caminhoDados);
+}
+
+} // namespace db

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace db {
+
+// The upgrades of every start, after the schema check and the configuration
+// row, in this order. Each is all or nothing and may run again at any
+// start without changing what is already current.
+
+// CatItem gains Procedencia (0) and NCM (" "); every start gives rows that
+// lack them those values. A failure is left for the next start.
+void Atualiza_CatItem(const QString& caminhoDados);
+// CatConfig gains the tax settings NFCOFINS (3), NFPIS (0,65), NFCSLL (1),
+// NFIRRF (1,5) and ImprNFServ ("NN"); the first row's empty ones get those
+// values. A failure is left for the next start.
+void Atualiza_CatConfig(const QString& caminhoDados);
+// Widens CatOpera.CFOP from 7 to 10 characters, keeping every value; a
+// widening left half-done is finished. Failures are thrown.
+void Atualiza_CFOP(const QString& caminhoDados);
+// Deletes the CatICMS rows whose Aliquota is 0. Failures are thrown.
+void Limpa_ICMS_Zero(const QString& caminhoDados);
+// CatTecnico gains uSenhaHash, where passwords are kept as salted hashes.
+// Failures are thrown.
+void Atualiza_SenhaHash(const QString& caminhoDados);
+
+// All of the above, in order.
+void runStartupUpgrades(const QString& caminhoDados);
+
+} // namespace db

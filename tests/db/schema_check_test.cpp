@@ -1,0 +1,318 @@
+#include "db/catalogue.h"
+#include "db/schema_check.h"
+#include "db/upgrades.h"
+#include "platform/data/database.h"
+#include "platform/data/error.h"
+#include "platform/data/recordset.h"
+#include "support/peer.h"
+#include "support/temp_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using data::Value;
+
+namespace data {
+inline void PrintTo(const Value& v, std::ostream* os) { *os << v.debugText().toStdString(); }
+} // namespace data
+
+namespace {
+
+// The start panel as the schema check sees it, recording what it is told.
+struct RecordingPanel : db::CheckPanel {
+    QString text = QStringLiteral("Aguarde...");
+    int beeps = 0;
+    QStringList busy;
+    QStringList messages;
+    bool ended = false;
+    QString progressText() const override { return text; }
+    void setProgressText(const QString& t) override { text = t; }
+    void beep() override { ++beeps; }
+    void setBusy(bool b) override { busy << (b ? QStringLiteral("on") : QStringLiteral("off")); }
+    void critical(const QString& m) override { messages << m; }
+    void endProgram() override { ended = true; }
+};
+
+// Everything the catalogue says of a file's tables, as text, to compare files.
+QString schemaOf(data::Database& db)
+{
+    QString out;
+    for (const QString& t : db.tables()) {
+        out += t + QLatin1Char(':');
+        for (const auto& f : db.fields(t))
+            out += QStringLiteral(" %1/%2/%3/%4").arg(f.name).arg(int(f.type)).arg(f.size).arg(f.allowZeroLength);
+        for (const auto& ix : db.indexes(t)) {
+            out += QStringLiteral(" [%1%2").arg(ix.primary ? QStringLiteral("*") : QString(), ix.name);
+            for (const auto& f : ix.fields)
+                out += QLatin1Char(' ') + f.name + (f.descending ? QStringLiteral("-") : QString());
+            out += QLatin1Char(']');
+        }
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+// The tables as a current file holds them: the creators' definitions with
+// the columns of every upgrade, CFOP widened and moved last.
+std::vector<data::TableDef> currentCatalogue()
+{
+    std::vector<data::TableDef> tables = db::tables();
+    auto find = [&](const QString& name) -> data::TableDef& {
+        for (auto& t : tables)
+            if (t.name == name)
+                return t;
+        throw std::runtime_error("unknown table");
+    };
+    for (const auto& c : db::addFieldColumns()) {
+        auto& t = find(c.table);
+        if (std::none_of(t.fields.begin(), t.fields.end(), [&](const data::FieldDef& f) { return f.name == c.field.name; }))
+            t.fields.push_back(c.field);
+    }
+    for (const auto& c : db::upgradeColumns())
+        find(c.table).fields.push_back(c.field);
+    auto& opera = find(QStringLiteral("CatOpera"));
+    for (auto it = opera.fields.begin(); it != opera.fields.end(); ++it)
+        if (it->name == QLatin1String("CFOP")) {
+            opera.fields.erase(it);
+            break;
+        }
+    opera.fields.push_back(data::textField(QStringLiteral("CFOP"), 10));
+    find(QStringLiteral("CatTecnico")).fields.push_back(data::textField(QStringLiteral("uSenhaHash"), 128));
+    return tables;
+}
+
+class SchemaCheck : public ::testing::Test {
+protected:
+    SchemaCheck() : dataFolder(folder.path() + QDir::separator()) {}
+    data::Database createFile() { return data::Database::create(db::databasePath(dataFolder)); }
+    testing_support::TempFolder folder;
+    QString dataFolder;
+    RecordingPanel panel;
+};
+
+} // namespace
+
+TEST_F(SchemaCheck, ANewFileGetsEveryTableAndTheProgressShowsEveryStep)
+{
+    createFile();
+    ASSERT_EQ(db::Verifica_Base(dataFolder, panel), db::CheckOutcome::Done);
+    EXPECT_EQ(panel.beeps, 33);
+
+    // Newest on top, a blank line between steps, the first lines of the box kept below.
+    QString expected = QStringLiteral("Aguarde...");
+    for (const auto& step : db::checkSteps()) {
+        expected = step.opening + QStringLiteral("\r\n\r\n") + expected;
+        expected = QStringLiteral("Tabela %1 OK !\r\n").arg(step.table) + expected;
+    }
+    EXPECT_EQ(panel.text, expected);
+    EXPECT_TRUE(panel.text.startsWith(QStringLiteral(
+        "Tabela CatRel60Mestre OK !\r\n- Checando Tabela CatRel60Mestre ...\r\n\r\n"
+        "Tabela CatRel60Analitico OK !\r\n- Checando Tabela CatRel60Analitico ...\r\n\r\n")));
+    EXPECT_TRUE(panel.text.contains(QStringLiteral(
+        "Tabela CatTecnico OK !\r\n- Adicionando Campo em CatTecnico ...\r\n\r\n"
+        "Tabela CatTecnico OK !\r\n- Checando Tabela CatTecnico ...")));
+    EXPECT_EQ(panel.text.count(QStringLiteral(" OK !")), 33);
+    EXPECT_EQ(panel.text.count(QStringLiteral("- Checando Tabela ")), 29);
+    EXPECT_EQ(panel.text.count(QStringLiteral("- Adicionando Campos em Tabela ")), 3);
+
+    db::runStartupUpgrades(dataFolder);
+    data::Database db = data::Database::open(db::databasePath(dataFolder));
+    EXPECT_EQ(db.tables().size(), 29);
+    for (const auto& t : currentCatalogue()) {
+        SCOPED_TRACE(t.name.toStdString());
+        EXPECT_EQ(db.fields(t.name), t.fields);
+        EXPECT_EQ(db.indexes(t.name), t.indexes);
+    }
+}
+
+TEST_F(SchemaCheck, ASecondStartChangesNothing)
+{
+    createFile();
+    db::Verifica_Base(dataFolder, panel);
+    db::runStartupUpgrades(dataFolder);
+    QString before;
+    {
+        data::Database db = data::Database::open(db::databasePath(dataFolder));
+        before = schemaOf(db);
+    }
+    RecordingPanel second;
+    ASSERT_EQ(db::Verifica_Base(dataFolder, second), db::CheckOutcome::Done);
+    db::runStartupUpgrades(dataFolder);
+    data::Database db = data::Database::open(db::databasePath(dataFolder));
+    EXPECT_EQ(schemaOf(db), before);
+    EXPECT_EQ(second.text.count(QStringLiteral(" OK !")), 33);
+}
+
+TEST_F(SchemaCheck, AnOldFileComesOutCurrent)
+{
+    {
+        // What older versions left: the creators' tables only, with rows.
+        data::Database db = createFile();
+        for (const auto& t : db::tables())
+            db.createTable(t);
+        db.execute(QStringLiteral("INSERT INTO CatConfig DEFAULT VALUES"));
+        db.execute(QStringLiteral("INSERT INTO CatConfig DEFAULT VALUES"));
+        db.execute(QStringLiteral("INSERT INTO CatOpera (CFOP) VALUES ('5102'), ('6102/01'), (NULL)"));
+        db.execute(QStringLiteral("INSERT INTO CatICMS (Aliquota) VALUES (0), (18), (NULL), (0)"));
+        EXPECT_FALSE(db.fieldExists(QStringLiteral("CatTecnico"), QStringLiteral("uPermissaoVendas")));
+    }
+    {
+        // Products need their key; take it from the catalogue.
+        data::Database db = data::Database::open(db::databasePath(dataFolder));
+        const data::TableDef* item = db::findTable(QStringLiteral("CatItem"));
+        const data::IndexDef* primary = nullptr;
+        for (const auto& ix : item->indexes)
+            if (ix.primary)
+                primary = &ix;
+        ASSERT_TRUE(primary);
+        for (int i = 1; i <= 3; ++i)
+            db.execute(QStringLiteral("INSERT INTO CatItem (%1) VALUES (?)").arg(primary->fields[0].name),
+                       {QStringLiteral("%1").arg(i, 13, 10, QLatin1Char('0'))});
+    }
+    ASSERT_EQ(db::Verifica_Base(dataFolder, panel), db::CheckOutcome::Done);
+    db::runStartupUpgrades(dataFolder);
+
+    data::Database db = data::Database::open(db::databasePath(dataFolder));
+    for (const auto& t : currentCatalogue()) {
+        SCOPED_TRACE(t.name.toStdString());
+        EXPECT_EQ(db.fields(t.name), t.fields);
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatItem WHERE Procedencia = 0 AND NCM = ' '")), Value(3));
+    auto config = db.openTable(QStringLiteral("CatConfig"));
+    EXPECT_EQ(config[QStringLiteral("NFCOFINS")], Value(3.0));
+    EXPECT_EQ(config[QStringLiteral("NFPIS")], Value(0.65));
+    EXPECT_EQ(config[QStringLiteral("NFCSLL")], Value(1.0));
+    EXPECT_EQ(config[QStringLiteral("NFIRRF")], Value(1.5));
+    EXPECT_EQ(config[QStringLiteral("ImprNFServ")], Value("NN"));
+    config.moveNext();
+    EXPECT_TRUE(config[QStringLiteral("NFCOFINS")].isNull());   // only the first row
+    auto opera = db.query(QStringLiteral("SELECT CFOP FROM CatOpera ORDER BY rowid"));
+    EXPECT_EQ(opera[QStringLiteral("CFOP")], Value("5102"));
+    opera.moveNext();
+    EXPECT_EQ(opera[QStringLiteral("CFOP")], Value("6102/01"));
+    opera.moveNext();
+    EXPECT_TRUE(opera[QStringLiteral("CFOP")].isNull());
+    db.execute(QStringLiteral("INSERT INTO CatOpera (CFOP) VALUES ('6102/6404')"));   // 9 characters now fit
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatICMS")), Value(2));   // 18 and Null stay
+}
+
+TEST_F(SchemaCheck, AMissingTableIsTheOnlyOneMade)
+{
+    createFile();
+    db::Verifica_Base(dataFolder, panel);
+    {
+        data::Database db = data::Database::open(db::databasePath(dataFolder));
+        db.dropTable(QStringLiteral("CatVenda"));
+        db.addField(QStringLiteral("CatFicha"), data::textField(QStringLiteral("Extra"), 5));
+        // An index lost by an older creator is made again.
+        const auto ix = db.indexes(QStringLiteral("CatOrca"));
+        ASSERT_FALSE(ix.empty());
+        db.execute(QStringLiteral("DROP INDEX \"CatOrca$%1\"").arg(ix.back().name));
+    }
+    RecordingPanel second;
+    ASSERT_EQ(db::Verifica_Base(dataFolder, second), db::CheckOutcome::Done);
+    data::Database db = data::Database::open(db::databasePath(dataFolder));
+    EXPECT_EQ(db.fields(QStringLiteral("CatVenda")), db::findTable(QStringLiteral("CatVenda"))->fields);
+    EXPECT_EQ(db.indexes(QStringLiteral("CatVenda")), db::findTable(QStringLiteral("CatVenda"))->indexes);
+    EXPECT_TRUE(db.fieldExists(QStringLiteral("CatFicha"), QStringLiteral("Extra")));   // left as it was
+    EXPECT_EQ(db.indexes(QStringLiteral("CatOrca")), db::findTable(QStringLiteral("CatOrca"))->indexes);
+}
+
+TEST_F(SchemaCheck, AStepThatFailsSaysSo)
+{
+    createFile();
+    db::Verifica_Base(dataFolder, panel);
+    {
+        data::Database db = data::Database::open(db::databasePath(dataFolder));
+        db.dropTable(QStringLiteral("CatCaixa"));
+    }
+    testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(peer.send(QStringLiteral("open %1 shared").arg(db::databasePath(dataFolder))), "ok");
+    ASSERT_EQ(peer.send(QStringLiteral("begin")), "ok");
+    data::Database mine = data::Database::open(db::databasePath(dataFolder));
+    mine.setBusyTimeout(100);   // the check shares this connection
+
+    RecordingPanel second;
+    ASSERT_EQ(db::Verifica_Base(dataFolder, second), db::CheckOutcome::Done);
+    EXPECT_EQ(second.beeps, 33);
+    EXPECT_EQ(second.text.count(QStringLiteral(" OK !")), 32);
+    EXPECT_TRUE(second.text.startsWith(QStringLiteral("Tabela CatRel60Mestre OK !")));
+    const qsizetype failed = second.text.indexOf(QStringLiteral("Tabela CatCaixa não verificada: "));
+    ASSERT_GE(failed, 0);
+    const QString line = second.text.mid(failed).section(QStringLiteral("\r\n"), 0, 0);
+    const int number = line.section(QStringLiteral(": "), 1).section(QStringLiteral(" - "), 0, 0).toInt();
+    EXPECT_TRUE(data::isLockError(number)) << line.toStdString();
+    EXPECT_FALSE(mine.tableExists(QStringLiteral("CatCaixa")));
+    ASSERT_EQ(peer.send(QStringLiteral("rollback")), "ok");
+}
+
+TEST_F(SchemaCheck, ADamagedFileIsRepaired)
+{
+    createFile();
+    db::Verifica_Base(dataFolder, panel);
+    {
+        data::Database db = data::Database::open(db::databasePath(dataFolder));
+        data::Transaction t(db);
+        for (int i = 1; i <= 3000; ++i)
+            db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (?)"), {i});
+        t.commit();
+    }
+    {
+        QFile f(db::databasePath(dataFolder));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() - 4096 * 2);
+        f.write(QByteArray(4096 * 2, char(0x33)));
+    }
+    RecordingPanel second;
+    ASSERT_EQ(db::Verifica_Base(dataFolder, second), db::CheckOutcome::Repaired);
+    EXPECT_EQ(second.messages, QStringList{QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar.")});
+    EXPECT_EQ(second.busy, (QStringList{"on", "off"}));
+    EXPECT_FALSE(QFileInfo::exists(db::compactionCopyPath(dataFolder)));
+    data::Database db = data::Database::open(db::databasePath(dataFolder));
+    EXPECT_TRUE(db.checkIntegrity());
+    // The next start checks every table again.
+    RecordingPanel third;
+    EXPECT_EQ(db::Verifica_Base(dataFolder, third), db::CheckOutcome::Done);
+}
+
+TEST_F(SchemaCheck, AnotherWorkstationHoldingTheFileEndsTheStart)
+{
+    createFile();
+    testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(peer.send(QStringLiteral("open %1 exclusive").arg(db::databasePath(dataFolder))), "ok");
+    ASSERT_EQ(db::Verifica_Base(dataFolder, panel), db::CheckOutcome::Ended);
+    EXPECT_TRUE(panel.ended);
+    EXPECT_EQ(panel.messages, QStringList{QStringLiteral(
+        "Alguem está com o Banco de Dados aberto de forma exclusiva ! Acesso ao sistema cancelado.")});
+    EXPECT_EQ(panel.text, QStringLiteral("Aguarde..."));
+    EXPECT_EQ(panel.beeps, 0);
+}
+
+TEST_F(SchemaCheck, AHalfDoneWideningIsFinished)
+{
+    createFile();
+    db::Verifica_Base(dataFolder, panel);
+    const QString T = QStringLiteral("CatOpera");
+    {
+        // Stopped after the copy: both columns there.
+        data::Database db = data::Database::open(db::databasePath(dataFolder));
+        db.execute(QStringLiteral("INSERT INTO CatOpera (CFOP) VALUES ('5102')"));
+        db.addField(T, data::textField(QStringLiteral("CFOP2"), 10));
+    }
+    db::Atualiza_CFOP(dataFolder);
+    {
+        data::Database db = data::Database::open(db::databasePath(dataFolder));
+        EXPECT_FALSE(db.fieldExists(T, QStringLiteral("CFOP2")));
+        EXPECT_EQ(db.fieldDef(T, QStringLiteral("CFOP")).size, 10);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT CFOP FROM CatOpera")), Value("5102"));
+        // Stopped after the old column was dropped: only CFOP2 there.
+        db.renameField(T, QStringLiteral("CFOP"), QStringLiteral("CFOP2"));
+    }
+    db::Atualiza_CFOP(dataFolder);
+    db::Atualiza_CFOP(dataFolder);
+    data::Database db = data::Database::open(db::databasePath(dataFolder));
+    EXPECT_FALSE(db.fieldExists(T, QStringLiteral("CFOP2")));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CFOP FROM CatOpera")), Value("5102"));
+}

@@ -1,12 +1,15 @@
+#include "sales/FrmVendas.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quelvo & Riradirozod"));
-    window.resize(800, 600);
-    window.show();
+    QApplication::setApplicationName(QStringLiteral("quelvo"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quelvo & Riradirozod"));
+    sales::FrmVendas janela;
+    if (!janela.Form_Load())
+        return 0;
+    janela.show();
     return app.exec();
 }

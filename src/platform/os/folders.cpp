@@ -65,7 +65,8 @@ QString withTrailingSeparator(const QString& folder)
 
 void makeFolder(const QString& path)
 {
-    const QFileInfo info(path);
+    // "…/dados/" names the folder "dados", as "…/dados" does.
+    const QFileInfo info(QDir::cleanPath(path));
     if (info.exists())
         fail(err::PathFileAccess, path);
     if (!info.absoluteDir().exists())

@@ -77,6 +77,10 @@ TEST(OsFolders, MakeFolderReportsExistingAndMissingPaths)
     EXPECT_TRUE(QFileInfo(dados).isDir());
     EXPECT_EQ(errorNumber([&] { os::makeFolder(dados); }), 75);
     EXPECT_EQ(errorNumber([&] { os::makeFolder(dir.file("no/dados")); }), 76);
+    // A folder path ending in its separator, as the data folder's does.
+    os::makeFolder(dir.file("outros") + QDir::separator());
+    EXPECT_TRUE(QFileInfo(dir.file("outros")).isDir());
+    EXPECT_EQ(errorNumber([&] { os::makeFolder(dir.file("outros") + QDir::separator()); }), 75);
 }
 
 TEST(OsFolders, FindNoCaseFindsAnotherSpelling)

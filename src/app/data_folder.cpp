@@ -1,0 +1,117 @@
+#include "app/data_folder.h"
+
+#include "app/FrmAvisoIntegra.h"
+#include "app/estado.h"
+#include "platform/data/error.h"
+#include "platform/os/desktop.h"
+#include "platform/os/folders.h"
+#include "platform/os/text_file.h"
+#include "platform/ui/dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace app {
+
+namespace {
+
+constexpr int kPathFileAccess = 75;
+constexpr int kPathNotFound = 76;
+
+bool present(const QString& folder, const QString& name)
+{
+    return QFileInfo(os::findNoCase(folder, name)).isFile();
+}
+
+// Makes the data folder the current folder; 76 when it does not exist.
+void makeCurrent(const QString& folder)
+{
+    if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir() || !QDir::setCurrent(folder))
+        data::raise(kPathNotFound, folder);
+}
+
+// Runs one step; a path/file access failure (75) passes over the step.
+template <class F>
+void passOver75(F&& step)
+{
+    try {
+        step();
+    } catch (const data::Error& e) {
+        if (e.number() != kPathFileAccess)
+            throw;
+    }
+}
+
+void createOwnDataFolder()
+{
+    if (!QFileInfo(pastaDadosPropria()).isDir())
+        passOver75([] { os::makeFolder(pastaDadosPropria()); });
+}
+
+} // namespace
+
+QString ostrasysPath() { return os::findNoCase(os::systemFolder(), QStringLiteral("OSTRASYS.INI")); }
+QString integraPath() { return os::findNoCase(os::programFolder(), QStringLiteral("INTEGRA.TXT")); }
+QString quelvoIniPath() { return os::findNoCase(os::programFolder(), QStringLiteral("QUELVO.INI")); }
+
+QString pastaDadosPropria()
+{
+    return os::withTrailingSeparator(os::joinPath(os::programFolder(), QStringLiteral("dados")));
+}
+
+LoadOutcome Carrega_PastaDados()
+{
+    Estado& e = estado();
+    try {
+        const QSize screen = os::screenSizeTwips();
+        e.AlturaTela = screen.height();
+        e.LarguraTela = screen.width();
+
+        const QString system = os::systemFolder();
+        if (!present(system, QStringLiteral("OSTRASYS.INI"))) {
+            passOver75([&] { os::appendLine(ostrasysPath(), pastaDadosPropria()); });
+            e.CaminhoDados = pastaDadosPropria();
+            createOwnDataFolder();
+            passOver75([] { os::appendLine(integraPath(), QStringLiteral("NALONE")); });
+        } else {
+            e.CaminhoDados = os::readFirstLine(ostrasysPath()).value_or(QString());
+        }
+
+        try {
+            makeCurrent(e.CaminhoDados);
+        } catch (const data::Error& err) {
+            if (err.number() != kPathNotFound)
+                throw;
+            // The folder it names is gone: start over in our own data folder.
+            QFile::remove(ostrasysPath());
+            os::writeLines(ostrasysPath(), {pastaDadosPropria()});
+            createOwnDataFolder();
+            e.CaminhoDados = pastaDadosPropria();
+            passOver75([] { os::appendLine(integraPath(), QStringLiteral("NALONE")); });
+            makeCurrent(e.CaminhoDados);
+        }
+
+        if (!present(os::programFolder(), QStringLiteral("INTEGRA.TXT"))) {
+            FrmAvisoIntegra aviso;
+            if (ui::showModal(aviso) == FrmAvisoIntegra::Cancelado)
+                return LoadOutcome::Cancelled;
+        }
+        const QString answer = os::readFirstLine(integraPath()).value_or(QString());
+        if (answer.trimmed() == QLatin1String("N")) {
+            e.CaminhoDados = os::withTrailingSeparator(os::programFolder());
+            makeCurrent(e.CaminhoDados);
+        }
+
+        if (!present(os::programFolder(), QStringLiteral("QUELVO.INI")))
+            passOver75([] {
+                os::writeLines(quelvoIniPath(), {QStringLiteral("[NF]"), QStringLiteral("ICMSSobreFreteSeguroDespesas=S")});
+            });
+        return LoadOutcome::Continue;
+    } catch (const data::Error& err) {
+        ui::msgBox(QStringLiteral("%1 - %2").arg(err.number()).arg(err.description()),
+                   ui::MsgButtons::Ok | ui::MsgIcon::Critical);
+        return LoadOutcome::Failed;
+    }
+}
+
+} // namespace app

@@ -1,0 +1,191 @@
+#include "app/startup.h"
+
+#include "app/config_defaults.h"
+#include "app/estado.h"
+#include "db/schema_check.h"
+#include "db/upgrades.h"
+#include "platform/data/database.h"
+#include "platform/data/error.h"
+#include "platform/os/folders.h"
+#include "platform/os/text_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <vector>
+
+namespace app {
+
+namespace {
+
+constexpr int kFileNotFound = 53;
+
+// Thrown to leave the sequence once the program has been told to end.
+struct Encerrado {};
+
+// The progress box as the schema check writes it.
+class Painel : public db::CheckPanel {
+public:
+    explicit Painel(JanelaInicial& j) : j_(j) {}
+    QString progressText() const override { return j_.textoCarregando(); }
+    void setProgressText(const QString& t) override { j_.setTextoCarregando(t); }
+    void beep() override { j_.bipe(); }
+    void setBusy(bool busy) override { j_.setOcupado(busy); }
+    void critical(const QString& message) override { j_.mensagem(message, true); }
+    void endProgram() override
+    {
+        j_.encerra();
+        throw Encerrado{};
+    }
+
+private:
+    JanelaInicial& j_;
+};
+
+void acrescenta(JanelaInicial& j, const QString& linha, const char* separador = "\r\n\r\n")
+{
+    j.setTextoCarregando(linha + QLatin1String(separador) + j.textoCarregando());
+}
+
+// A schedule date "dd/mm/yy" (two-digit years are 20yy); error 13 when the
+// line holds no such date.
+QDate leData(const QString& text)
+{
+    const QDate d = QDate::fromString(text.trimmed().left(8), QStringLiteral("dd/MM/yy"));
+    if (!d.isValid())
+        data::raise(data::err::TypeMismatch, QStringLiteral("data \"%1\"").arg(text));
+    return d.year() < 2000 ? d.addYears(100) : d;
+}
+
+QString escreveData(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yy")); }
+
+} // namespace
+
+QString dicavenPath() { return os::findNoCase(estado().CaminhoDados, QStringLiteral("DICAVEN.TXT")); }
+QString pravvenPath() { return os::findNoCase(estado().CaminhoDados, QStringLiteral("PRAVVEN.TXT")); }
+
+void SequenciaInicial(JanelaInicial& j, const QDate& hoje)
+{
+    const QString pasta = estado().CaminhoDados;
+    bool bancoNovo = false;
+
+    const std::vector<std::function<void()>> passos = {
+        [&] {
+            j.mostraPainelInicial();
+            j.setOcupado(true);
+            j.setTextoCarregando(QStringLiteral("- Verificando Base de Dados ..."));
+        },
+        [&] {
+            const QString banco = db::databasePath(pasta);
+            if (QFileInfo::exists(os::findNoCase(pasta, QStringLiteral("DRAVIK.MDB"))))
+                return;
+            if (QFileInfo::exists(os::findNoCase(pasta, QStringLiteral("DRAVIKBACK.MDB")))) {
+                // A compaction copy without its database: never start afresh over it.
+                j.mensagem(QStringLiteral("O Banco de Dados DRAVIK.MDB não foi encontrado, mas existe na pasta de "
+                                          "dados a cópia DRAVIKBACK.MDB de uma compactação interrompida. "
+                                          "Restaure o Banco de Dados antes de usar o sistema."),
+                           true);
+                j.encerra();
+                throw Encerrado{};
+            }
+            acrescenta(j, QStringLiteral("- Criando Base de Dados DRAVIK.MDB ..."));
+            bancoNovo = true;
+            data::Database::create(banco);
+            j.bipe();
+            acrescenta(j, QStringLiteral("DRAVIK.MDB criado com sucesso !"), "\r\n");
+        },
+        [&] {
+            Painel painel(j);
+            db::Verifica_Base(pasta, painel);
+        },
+        [&] {
+            if (bancoNovo)
+                db::Compacta(pasta);
+        },
+        [&] { Completa_CatConfig(pasta, bancoNovo); },
+        [&] { db::runStartupUpgrades(pasta); },
+        [&] {
+            if (!j.TelaLogin()) {
+                j.encerra();
+                throw Encerrado{};
+            }
+        },
+        [&] {
+            j.pausa(1000);
+            j.bipe();
+            acrescenta(j, QStringLiteral("Base de Dados OK !"));
+            acrescenta(j, QStringLiteral("Quelvo & Riradirozod pronto para uso !"));
+        },
+        [&] { j.IniciaDatas(); },
+        [&] { j.Carrega_Config(); },
+        [&] {
+            const QString dica = dicavenPath();
+            if (QFileInfo::exists(dica)) {
+                QDate quando;
+                try {
+                    quando = leData(os::readFirstLine(dica).value_or(QString()));
+                } catch (const data::Error&) {
+                    quando = hoje;   // an unreadable schedule counts as due and is written anew
+                }
+                if (quando > hoje)
+                    return;
+                QFile::remove(dica);
+            }
+            os::writeLines(dicavenPath(), {escreveData(hoje.addDays(15))});
+            j.mostraDica();
+        },
+        [&] {
+            const QString prav = pravvenPath();
+            if (QFileInfo::exists(prav)) {
+                const QString linha = os::readFirstLine(prav).value_or(QString()).trimmed();
+                QDate quando;
+                try {
+                    quando = leData(linha.left(8));
+                } catch (const data::Error&) {
+                    quando = hoje;
+                }
+                const QString marca = linha.mid(8);
+                if (quando > hoje || marca != QLatin1String("S"))
+                    return;
+                QFile::remove(prav);
+            }
+            os::writeLines(pravvenPath(), {escreveData(hoje.addDays(7)) + QStringLiteral("S")});
+            j.AbreLinhaProdutos();
+        },
+        [&] {
+            j.setOcupado(false);
+            j.desligaTimer();
+        },
+        [&] {
+            if (!j.temPermissaoSistema()) {
+                j.encerra();
+                throw Encerrado{};
+            }
+        },
+        [&] {
+            j.preparaVenda();
+            estado().NomeFuncVenda = estado().NomeUsuario;
+            estado().CodFuncVenda = estado().CodUsuario;
+        },
+    };
+
+    try {
+        for (const auto& passo : passos) {
+            try {
+                passo();
+            } catch (const data::Error& e) {
+                if (e.number() != kFileNotFound)
+                    throw;
+                j.mostraOutrosTitulos();
+            }
+        }
+    } catch (const Encerrado&) {
+        j.setOcupado(false);
+    } catch (const data::Error& e) {
+        j.setOcupado(false);
+        j.mensagem(QStringLiteral("%1 - %2").arg(e.number()).arg(e.description()), false);
+        j.encerra();
+    }
+}
+
+} // namespace app

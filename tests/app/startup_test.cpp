@@ -1,0 +1,216 @@
+#include "app_fixture.h"
+
+#include "app/startup.h"
+#include "db/schema_check.h"
+#include "platform/data/database.h"
+#include "platform/data/error.h"
+#include "platform/data/recordset.h"
+#include "support/peer.h"
+
+#include <QFileInfo>
+#include <functional>
+
+namespace {
+
+// The main window as the start-up sequence sees it, recording every call.
+struct FakeWindow : app::JanelaInicial {
+    QString text = QStringLiteral("antes");
+    QStringList calls;
+    QStringList messages;
+    bool loginOk = true;
+    bool allowed = true;
+    std::function<void()> onIniciaDatas;
+
+    void mostraPainelInicial() override { calls << QStringLiteral("painel"); }
+    QString textoCarregando() const override { return text; }
+    void setTextoCarregando(const QString& t) override { text = t; }
+    void setOcupado(bool b) override { calls << (b ? QStringLiteral("ocupado") : QStringLiteral("livre")); }
+    void bipe() override { calls << QStringLiteral("bipe"); }
+    void pausa(int ms) override { calls << QStringLiteral("pausa %1").arg(ms); }
+    bool TelaLogin() override
+    {
+        calls << QStringLiteral("login");
+        if (loginOk) {
+            app::estado().CodUsuario = 1;
+            app::estado().NomeUsuario = QStringLiteral("ANA");
+        }
+        return loginOk;
+    }
+    void IniciaDatas() override
+    {
+        calls << QStringLiteral("IniciaDatas");
+        if (onIniciaDatas)
+            onIniciaDatas();
+    }
+    void Carrega_Config() override { calls << QStringLiteral("Carrega_Config"); }
+    void mostraDica() override { calls << QStringLiteral("dica"); }
+    void AbreLinhaProdutos() override { calls << QStringLiteral("linha"); }
+    void mostraOutrosTitulos() override { calls << QStringLiteral("outros"); }
+    void desligaTimer() override { calls << QStringLiteral("timer"); }
+    bool temPermissaoSistema() override
+    {
+        calls << QStringLiteral("direito1");
+        return allowed;
+    }
+    void preparaVenda() override { calls << QStringLiteral("venda"); }
+    void encerra() override { calls << QStringLiteral("encerra"); }
+    void mensagem(const QString& t, bool) override { messages << t; }
+
+    // The lines of the progress box, oldest first.
+    QStringList lines() const
+    {
+        QStringList out = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        std::reverse(out.begin(), out.end());
+        return out;
+    }
+};
+
+} // namespace
+
+class Startup : public AppFolders {
+protected:
+    Startup()
+    {
+        dataFolder = folder_.file(QStringLiteral("dados")) + QDir::separator();
+        QDir().mkpath(dataFolder);
+        app::estado().CaminhoDados = dataFolder;
+    }
+    QString file(const char* name) const { return QDir(dataFolder).filePath(QString::fromUtf8(name)); }
+    void run(const QDate& day) { app::SequenciaInicial(window, day); }
+    QString dataFolder;
+    FakeWindow window;
+    const QDate today{2024, 3, 5};
+};
+
+TEST_F(Startup, FirstStartInAnEmptyDataFolder)
+{
+    run(today);
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join('\n').toStdString();
+    const QStringList lines = window.lines();
+    ASSERT_GE(lines.size(), 70);
+    EXPECT_EQ(lines.mid(0, 3), (QStringList{"- Verificando Base de Dados ...", "- Criando Base de Dados DRAVIK.MDB ...",
+                                            "DRAVIK.MDB criado com sucesso !"}));
+    EXPECT_EQ(lines[3], QStringLiteral("- Checando Tabela CatConfig ..."));
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              (QStringList{"Tabela CatRel60Mestre OK !", "Base de Dados OK !", "Quelvo & Riradirozod pronto para uso !"}));
+    EXPECT_TRUE(window.text.startsWith(QStringLiteral(
+        "Quelvo & Riradirozod pronto para uso !\r\n\r\nBase de Dados OK !\r\n\r\nTabela CatRel60Mestre OK !")));
+    EXPECT_TRUE(window.text.contains(QStringLiteral("- Checando Tabela CatConfig ...\r\n\r\nDRAVIK.MDB criado com sucesso !\r\n"
+                                                    "- Criando Base de Dados DRAVIK.MDB ...\r\n\r\n- Verificando")));
+
+    // The steps in their order.
+    QStringList order = window.calls;
+    order.removeAll(QStringLiteral("bipe"));
+    EXPECT_EQ(order, (QStringList{"painel", "ocupado", "login", "pausa 1000", "IniciaDatas", "Carrega_Config", "dica",
+                                  "linha", "livre", "timer", "direito1", "venda"}));
+    EXPECT_EQ(window.calls.count(QStringLiteral("bipe")), 1 + 33 + 1);
+
+    // The file is there, compacted, with its configuration row.
+    EXPECT_FALSE(QFileInfo::exists(file("DRAVIKBACK.MDB")));
+    data::Database db = data::Database::open(file("DRAVIK.MDB"));
+    EXPECT_EQ(db.tables().size(), 29);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT VersaoVendas FROM CatConfig")), data::Value("1.03"));
+    EXPECT_TRUE(db.fieldExists(QStringLiteral("CatItem"), QStringLiteral("NCM")));
+
+    EXPECT_EQ(bytes(file("DICAVEN.TXT")), QByteArray("20/03/24\r\n"));
+    EXPECT_EQ(bytes(file("PRAVVEN.TXT")), QByteArray("12/03/24S\r\n"));
+    EXPECT_EQ(app::estado().CodFuncVenda, 1);
+    EXPECT_EQ(app::estado().NomeFuncVenda, QStringLiteral("ANA"));
+}
+
+TEST_F(Startup, LaterStartsNeitherCreateNorCompact)
+{
+    run(today);
+    window = FakeWindow();
+    run(today.addDays(1));
+    EXPECT_FALSE(window.text.contains(QStringLiteral("Criando")));
+    EXPECT_FALSE(window.calls.contains(QStringLiteral("dica")));
+    EXPECT_FALSE(window.calls.contains(QStringLiteral("linha")));
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("venda")));
+}
+
+TEST_F(Startup, TheSchedulesOfTheTipsAndProductLineWindows)
+{
+    run(today);
+    struct Case {
+        QByteArray dicaven, pravven;
+        bool dica, linha;
+        QByteArray dicavenAfter, pravvenAfter;
+    };
+    const Case cases[] = {
+        {"05/03/24\r\n", "05/03/24S\r\n", true, true, "20/03/24\r\n", "12/03/24S\r\n"},
+        {"06/03/24\r\n", "06/03/24S\r\n", false, false, "06/03/24\r\n", "06/03/24S\r\n"},
+        {"01/01/24\r\n", "01/01/24N\r\n", true, false, "20/03/24\r\n", "01/01/24N\r\n"},
+        {"lixo\r\n", "  01/01/24S  \r\n", true, true, "20/03/24\r\n", "12/03/24S\r\n"},   // unreadable counts as due
+        {"", "01/01/24s\r\n", true, false, "20/03/24\r\n", "01/01/24s\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dicaven.toStdString() + " / " + c.pravven.toStdString());
+        write(file("DICAVEN.TXT"), c.dicaven);
+        write(file("PRAVVEN.TXT"), c.pravven);
+        window = FakeWindow();
+        run(today);
+        EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join('\n').toStdString();
+        EXPECT_EQ(window.calls.contains(QStringLiteral("dica")), c.dica);
+        EXPECT_EQ(window.calls.contains(QStringLiteral("linha")), c.linha);
+        EXPECT_EQ(bytes(file("DICAVEN.TXT")), c.dicavenAfter);
+        EXPECT_EQ(bytes(file("PRAVVEN.TXT")), c.pravvenAfter);
+    }
+}
+
+TEST_F(Startup, TheProgramEndsWithoutRightOneOrWithoutALogin)
+{
+    window.allowed = false;
+    run(today);
+    EXPECT_EQ(window.calls.mid(window.calls.indexOf(QStringLiteral("direito1"))),
+              (QStringList{"direito1", "encerra", "livre"}));
+
+    window = FakeWindow();
+    window.loginOk = false;
+    run(today);
+    EXPECT_EQ(window.calls.mid(window.calls.indexOf(QStringLiteral("login"))), (QStringList{"login", "encerra", "livre"}));
+    EXPECT_FALSE(window.calls.contains(QStringLiteral("venda")));
+}
+
+TEST_F(Startup, AnErrorOfAStepIsShownAndEndsTheProgram)
+{
+    window.onIniciaDatas = [] { data::raise(data::err::TableNotFound, QStringLiteral("CatLoja")); };
+    run(today);
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages[0].startsWith(QStringLiteral("3078 - "))) << window.messages[0].toStdString();
+    EXPECT_EQ(window.calls.mid(window.calls.indexOf(QStringLiteral("IniciaDatas"))),
+              (QStringList{"IniciaDatas", "livre", "encerra"}));
+}
+
+TEST_F(Startup, AFileNotFoundShowsTheOtherTitlesAndGoesOn)
+{
+    window.onIniciaDatas = [] { data::raise(53, QStringLiteral("linha.exe")); };
+    run(today);
+    EXPECT_TRUE(window.messages.isEmpty());
+    const qsizetype at = window.calls.indexOf(QStringLiteral("IniciaDatas"));
+    EXPECT_EQ(window.calls.mid(at, 3), (QStringList{"IniciaDatas", "outros", "Carrega_Config"}));
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("venda")));
+}
+
+TEST_F(Startup, ALeftoverCompactionCopyIsNeverStartedOver)
+{
+    write(file("DRAVIKBACK.MDB"), "cópia");
+    run(today);
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages[0].contains(QStringLiteral("DRAVIKBACK.MDB")));
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("encerra")));
+    EXPECT_FALSE(QFileInfo::exists(file("DRAVIK.MDB")));
+    EXPECT_EQ(bytes(file("DRAVIKBACK.MDB")), QByteArray("cópia"));
+}
+
+TEST_F(Startup, AnotherWorkstationHoldingTheFileEndsTheStart)
+{
+    data::Database::create(file("DRAVIK.MDB")).close();
+    testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(peer.send(QStringLiteral("open %1 exclusive").arg(file("DRAVIK.MDB"))), "ok");
+    run(today);
+    EXPECT_EQ(window.messages, QStringList{QStringLiteral(
+        "Alguem está com o Banco de Dados aberto de forma exclusiva ! Acesso ao sistema cancelado.")});
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("encerra")));
+    EXPECT_FALSE(window.calls.contains(QStringLiteral("login")));
+}

@@ -1,0 +1,114 @@
+// The program's start from empty program and system folders, driven
+// offscreen through the main window.
+
+#include "app/app_fixture.h"
+#include "db/schema_check.h"
+#include "platform/data/database.h"
+#include "platform/data/recordset.h"
+#include "platform/ui/status_bar.h"
+#include "platform/ui/testing.h"
+#include "sales/FrmVendas.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using data::Value;
+
+namespace data {
+inline void PrintTo(const Value& v, std::ostream* os) { *os << v.debugText().toStdString(); }
+} // namespace data
+
+namespace {
+
+// Fills the login window and presses "&Ok".
+ui::testing::Script::ModalHandler login(const QString& store, const QString& user, const QString& password)
+{
+    return [=](QDialog& d) {
+        EXPECT_EQ(d.objectName(), QStringLiteral("FrmInicio"));
+        auto* loja = d.findChild<QLineEdit*>(QStringLiteral("TxtLoja"));
+        if (loja && !loja->isReadOnly() && loja->isEnabled())
+            loja->setText(store);
+        d.findChild<QComboBox*>(QStringLiteral("CmbUsuario"))->setEditText(user);
+        d.findChild<QLineEdit*>(QStringLiteral("Senha"))->setText(password);
+        d.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    };
+}
+
+} // namespace
+
+class ProgramStart : public AppFolders {
+protected:
+    QString dataFolder() const { return QDir(home()).filePath(QStringLiteral("dados")) + QDir::separator(); }
+};
+
+TEST_F(ProgramStart, FromEmptyFoldersToTheWindowWaitingOnItsStartPanel)
+{
+    {
+        ui::testing::Script script;
+        script.modal(login(QStringLiteral("Loja Central"), QStringLiteral("maria"), QStringLiteral("Abc12")));
+        script.acknowledgeOkBoxes();
+        sales::FrmVendas w;
+        ASSERT_TRUE(w.Form_Load());
+        w.show();
+        w.Timer1_Timer();
+        EXPECT_FALSE(w.encerrado());
+        EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+        EXPECT_EQ(script.messageTexts(),
+                  (QStringList{"Não Há Códigos de Vendas Cadastrados !", "Cadastro de Vendas está Vazio !"}));
+
+        // The files of the data folder and of the program folder.
+        EXPECT_EQ(bytes(inSystem(QStringLiteral("OSTRASYS.INI"))), dataFolder().toUtf8() + "\r\n");
+        EXPECT_EQ(bytes(inHome(QStringLiteral("INTEGRA.TXT"))), QByteArray("NALONE\r\n"));
+        EXPECT_EQ(bytes(inHome(QStringLiteral("QUELVO.INI"))), QByteArray("[NF]\r\nICMSSobreFreteSeguroDespesas=S\r\n"));
+
+        // The progress box, newest first.
+        const QString progress = w.findChild<QPlainTextEdit*>(QStringLiteral("TxtCarregando"))->toPlainText();
+        EXPECT_TRUE(progress.startsWith(QStringLiteral("Quelvo & Riradirozod pronto para uso !\n\nBase de Dados OK !\n\n"
+                                                       "Tabela CatRel60Mestre OK !\n")))
+            << progress.left(200).toStdString();
+        EXPECT_TRUE(progress.endsWith(QStringLiteral("DRAVIK.MDB criado com sucesso !\n- Criando Base de Dados DRAVIK.MDB ..."
+                                                     "\n\n- Verificando Base de Dados ...")));
+
+        // The status bar names the user and the store; the start panel stays.
+        EXPECT_EQ(w.StatusBar1()->panelText(5), QStringLiteral("Usuário : maria"));
+        EXPECT_EQ(w.StatusBar1()->panelText(6), QStringLiteral("Loja : Loja Central"));
+        EXPECT_EQ(w.StatusBar1()->panelText(7), QStringLiteral("F1 - Ajuda On-Line"));
+        EXPECT_EQ(app::estado().CodUsuario, 1);
+        EXPECT_EQ(app::estado().CodFuncVenda, 1);
+        EXPECT_TRUE(w.painelInicialVisivel());
+        EXPECT_EQ(w.VendaMostrada(), 0);
+
+        // The first click shows the working panel, once.
+        w.TelaEntrada();
+        EXPECT_FALSE(w.painelInicialVisivel());
+        EXPECT_FALSE(app::estado().TelaEntradaPendente);
+    }
+    {
+        data::Database db = data::Database::open(db::databasePath(dataFolder()));
+        EXPECT_EQ(db.tables().size(), 29);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT VersaoVendas FROM CatConfig")), Value("1.03"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT NFCOFINS FROM CatConfig")), Value(3.0));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT Nome FROM CatLoja WHERE Código = 1")), Value("Loja Central"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT uApelido FROM CatTecnico WHERE Código = 1")), Value("maria"));
+        const QString hash = db.scalar(QStringLiteral("SELECT uSenhaHash FROM CatTecnico WHERE Código = 1")).toString();
+        EXPECT_FALSE(hash.contains(QStringLiteral("Abc12"), Qt::CaseInsensitive));
+    }
+
+    // A second start logs in as the same user, the password typed in other case with blanks around it.
+    app::resetEstado();
+    ui::testing::Script script;
+    script.modal(login(QString(), QStringLiteral("maria"), QStringLiteral("  aBC12 ")));
+    script.acknowledgeOkBoxes();
+    sales::FrmVendas w;
+    ASSERT_TRUE(w.Form_Load());
+    w.Timer1_Timer();
+    EXPECT_FALSE(w.encerrado());
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+    EXPECT_EQ(app::estado().CodUsuario, 1);
+    EXPECT_EQ(w.StatusBar1()->panelText(5), QStringLiteral("Usuário : maria"));
+    const QString progress = w.findChild<QPlainTextEdit*>(QStringLiteral("TxtCarregando"))->toPlainText();
+    EXPECT_FALSE(progress.contains(QStringLiteral("Criando")));
+}

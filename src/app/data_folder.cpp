@@ -68,6 +68,7 @@ LoadOutcome Carrega_PastaDados()
         e.LarguraTela = screen.width();
 
         const QString system = os::systemFolder();
+        QDir().mkpath(system);   // always there on the desktops the program came from
         if (!present(system, QStringLiteral("OSTRASYS.INI"))) {
             passOver75([&] { os::appendLine(ostrasysPath(), pastaDadosPropria()); });
             e.CaminhoDados = pastaDadosPropria();

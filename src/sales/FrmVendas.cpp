@@ -1,15 +1,20 @@
 #include "sales/FrmVendas.h"
 
+#include "app/FrmConfOutros.h"
+#include "app/FrmDica.h"
 #include "app/FrmInicio.h"
+#include "app/FrmOutrosTitulos.h"
+#include "app/FrmSobre.h"
+#include "app/ajuda.h"
 #include "app/config_cache.h"
 #include "app/data_folder.h"
 #include "app/estado.h"
+#include "app/linha_produtos.h"
 #include "app/rights.h"
 #include "db/schema_check.h"
 #include "platform/data/error.h"
 #include "platform/os/desktop.h"
 #include "platform/os/format.h"
-#include "platform/os/help.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/status_bar.h"
@@ -28,6 +33,7 @@ const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
 
 FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new ::Ui::FrmVendas)
 {
+    app::Inicia_Ajuda(this);
     ui_->setupUi(this);
 
     Toolbar1 = new ui::KeyedToolBar(this);
@@ -50,7 +56,14 @@ FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new ::Ui::FrmVe
     connect(Timer1, &QTimer::timeout, this, &FrmVendas::Timer1_Timer);
 
     connect(ui_->MenVolta, &QAction::triggered, this, &FrmVendas::MenVolta_Click);
-    connect(ui_->MenConteudo, &QAction::triggered, this, [] { os::showHelp(); });
+    connect(ui_->MenConteudo, &QAction::triggered, this, [] { app::Mostra_Ajuda(); });
+    connect(ui_->MenLembre, &QAction::triggered, this, [this] { app::MostraDica(this); });
+    connect(ui_->MenLinha, &QAction::triggered, this, [this] { app::AbreLinhaProdutos(this); });
+    connect(ui_->MenSobre, &QAction::triggered, this, [this] { app::MostraSobre(this); });
+    connect(ui_->MenOutrosTit, &QAction::triggered, this, [this] {
+        if (app::TemPermissao(77))
+            app::MostraConfOutros(this);
+    });
     // Opening these menus leaves the start panel, as a click does.
     for (QMenu* m : {ui_->MenCadastros, ui_->MenPedCompras, ui_->MenUtil, ui_->MenConfig, ui_->MenAjuda})
         connect(m, &QMenu::aboutToShow, this, &FrmVendas::TelaEntrada);
@@ -61,12 +74,11 @@ FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new ::Ui::FrmVe
     ui_->Label17->installEventFilter(this);
     ui_->FraAguardando->installEventFilter(this);
     montaMenusPapel();
-    os::setHelpOwner(this);
 }
 
 FrmVendas::~FrmVendas()
 {
-    os::closeHelp();
+    app::Fecha_Ajuda();
 }
 
 bool FrmVendas::Form_Load()
@@ -87,7 +99,7 @@ bool FrmVendas::Form_Load()
 
 void FrmVendas::Timer1_Timer()
 {
-    if (emSequencia_)
+    if (emSequencia_ || app::estado().CaminhoDados.isEmpty())
         return;
     emSequencia_ = true;
     Timer1->stop();   // runs once, whatever happens inside
@@ -114,7 +126,7 @@ bool FrmVendas::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
         if (watched == ui_->Label17)
-            os::openAddress(QStringLiteral("www.pravenco.com.br"));
+            app::AbreSite();
         TelaEntrada();
     }
     return QMainWindow::eventFilter(watched, event);
@@ -253,9 +265,9 @@ void FrmVendas::escolhePapel(bool notaFiscal, int item)
     }
 }
 
-void FrmVendas::mostraDica() {}
-void FrmVendas::AbreLinhaProdutos() {}
-void FrmVendas::mostraOutrosTitulos() {}
+void FrmVendas::mostraDica() { app::MostraDica(this); }
+void FrmVendas::AbreLinhaProdutos() { app::AbreLinhaProdutos(this); }
+void FrmVendas::mostraOutrosTitulos() { app::MostraOutrosTitulos(this); }
 
 void FrmVendas::desligaTimer() { Timer1->stop(); }
 

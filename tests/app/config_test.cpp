@@ -1,3 +1,4 @@
+#include "shop_database.h"
 #include "app/config_cache.h"
 #include "app/config_defaults.h"
 #include "app/estado.h"
@@ -23,18 +24,6 @@ inline void PrintTo(const Value& v, std::ostream* os) { *os << v.debugText().toS
 namespace {
 
 const QString T = QStringLiteral("CatConfig");
-
-// The start panel as the schema check sees it; nothing is shown.
-struct QuietPanel : db::CheckPanel {
-    QString text;
-    QStringList messages;
-    QString progressText() const override { return text; }
-    void setProgressText(const QString& t) override { text = t; }
-    void beep() override {}
-    void setBusy(bool) override {}
-    void critical(const QString& m) override { messages << m; }
-    void endProgram() override { ADD_FAILURE() << "the schema check ended the program"; }
-};
 
 QString esses(int n) { return QString(n, QLatin1Char('S')); }
 
@@ -97,10 +86,7 @@ protected:
     {
         app::resetEstado();
         dados_ = QDir::toNativeSeparators(folder_.path() + QLatin1Char('/'));
-        data::Database::create(db::databasePath(dados_));
-        QuietPanel panel;
-        ASSERT_EQ(db::Verifica_Base(dados_, panel), db::CheckOutcome::Done);
-        ASSERT_TRUE(panel.messages.isEmpty());
+        criaBancoDeLoja(dados_, false);
     }
 
     data::Database open() { return data::Database::open(db::databasePath(dados_)); }

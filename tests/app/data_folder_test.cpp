@@ -140,3 +140,11 @@ TEST_F(DataFolder, AnExistingQuelvoIniIsLeftAlone)
     ASSERT_EQ(app::Carrega_PastaDados(), LoadOutcome::Continue);
     EXPECT_EQ(bytes(inHome(QStringLiteral("QUELVO.INI"))), QByteArray("[NF]\r\nICMSSobreFreteSeguroDespesas=N\r\n"));
 }
+
+TEST_F(DataFolder, AMissingSystemFolderIsMade)
+{
+    QDir(system()).removeRecursively();
+    ui::testing::Script script;
+    ASSERT_EQ(app::Carrega_PastaDados(), LoadOutcome::Continue);
+    EXPECT_EQ(bytes(inSystem(QStringLiteral("OSTRASYS.INI"))), ownData().toUtf8() + "\r\n");
+}

@@ -1,3 +1,4 @@
+#include "shop_database.h"
 #include "app/FrmInicio.h"
 #include "app/estado.h"
 #include "app/password.h"
@@ -30,17 +31,6 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
 
-// The start panel as the schema check sees it; nothing to show here.
-struct SilentPanel : db::CheckPanel {
-    QString text;
-    QString progressText() const override { return text; }
-    void setProgressText(const QString& t) override { text = t; }
-    void beep() override {}
-    void setBusy(bool) override {}
-    void critical(const QString&) override {}
-    void endProgram() override {}
-};
-
 // What the main window's status bar was told.
 struct Paineis {
     QStringList painel5;
@@ -67,10 +57,7 @@ protected:
     {
         app::resetEstado();
         pasta = QDir::toNativeSeparators(temp.path()) + QDir::separator();
-        data::Database::create(db::databasePath(pasta));
-        SilentPanel panel;
-        ASSERT_EQ(db::Verifica_Base(pasta, panel), db::CheckOutcome::Done);
-        db::runStartupUpgrades(pasta);
+        criaBancoDeLoja(pasta);
         app::estado().CaminhoDados = pasta;
         db_ = data::Database::open(db::databasePath(pasta));
     }

@@ -1,3 +1,4 @@
+#include "shop_database.h"
 #include "app/estado.h"
 #include "app/rights.h"
 #include "db/schema_check.h"
@@ -23,26 +24,13 @@ const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
 const QString kSistema = QStringLiteral("Você não tem permissão para acessar o sistema !");
 const QString kRotina = QStringLiteral("Você não tem permissão para acessar esta Rotina !");
 
-struct SilentPanel : db::CheckPanel {
-    QString text;
-    QString progressText() const override { return text; }
-    void setProgressText(const QString& t) override { text = t; }
-    void beep() override {}
-    void setBusy(bool) override {}
-    void critical(const QString&) override {}
-    void endProgram() override {}
-};
-
 class RightsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         app::resetEstado();
         pasta = QDir::toNativeSeparators(temp.path()) + QDir::separator();
-        data::Database::create(db::databasePath(pasta));
-        SilentPanel panel;
-        ASSERT_EQ(db::Verifica_Base(pasta, panel), db::CheckOutcome::Done);
-        db::runStartupUpgrades(pasta);
+        criaBancoDeLoja(pasta);
         app::estado().CaminhoDados = pasta;
         db_ = data::Database::open(db::databasePath(pasta));
     }

@@ -49,6 +49,10 @@ TEST_F(ProgramStart, FromEmptyFoldersToTheWindowWaitingOnItsStartPanel)
     {
         ui::testing::Script script;
         script.modal(login(QStringLiteral("Loja Central"), QStringLiteral("maria"), QStringLiteral("Abc12")));
+        script.modal([](QDialog& tips) {   // the first start shows the tips
+            EXPECT_EQ(tips.objectName(), QStringLiteral("FrmDica"));
+            tips.reject();
+        });
         script.acknowledgeOkBoxes();
         sales::FrmVendas w;
         ASSERT_TRUE(w.Form_Load());

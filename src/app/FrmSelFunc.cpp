@@ -1,0 +1,158 @@
+#include "app/FrmSelFunc.h"
+
+#include "ui_FrmSelFunc.h"
+
+#include "app/centro_tela.h"
+#include "app/estado.h"
+#include "db/schema_check.h"
+#include "platform/data/collation.h"
+#include "platform/data/database.h"
+#include "platform/data/error.h"
+#include "platform/data/recordset.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/entry.h"
+#include "platform/ui/twips.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QShowEvent>
+#include <QStringList>
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
+
+// The window's outer size, 6030 by 2010 twips, less the frame of a fixed
+// dialog (45 twips a side, 360 for the title bar and the lower border).
+constexpr int kLarguraTwips = 6030 - 90;
+constexpr int kAlturaTwips = 2010 - 405;
+
+QString textoDoErro(const data::Error& e)
+{
+    return QString::number(e.number()) + QStringLiteral(" - ") + e.description();
+}
+
+data::Database abreBanco()
+{
+    return data::Database::open(db::databasePath(estado().CaminhoDados));
+}
+
+} // namespace
+
+FrmSelFunc::FrmSelFunc(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ui_(std::make_unique<Ui::FrmSelFunc>())
+{
+    ui_->setupUi(this);
+    ui::setFixedSizeTwips(this, kLarguraTwips, kAlturaTwips);
+    // Enter in the list moves to "&Ok"; Enter on a button presses it.
+    new ui::FieldWalk(this);
+    connect(ui_->BotApagar, &QPushButton::clicked, this, &FrmSelFunc::BotApagar_Click);
+    connect(ui_->BotSair, &QPushButton::clicked, this, &FrmSelFunc::BotSair_Click);
+    Form_Load();
+}
+
+FrmSelFunc::~FrmSelFunc() = default;
+
+QComboBox* FrmSelFunc::Combo1() const { return ui_->Combo1; }
+QPushButton* FrmSelFunc::BotApagar() const { return ui_->BotApagar; }
+QPushButton* FrmSelFunc::BotSair() const { return ui_->BotSair; }
+
+void FrmSelFunc::mostraErro(const QString& texto)
+{
+    ui::msgBox(texto, ui::MsgButtons::Ok | ui::MsgIcon::Critical, kTitulo);
+}
+
+void FrmSelFunc::Form_Load()
+{
+    centraNaTela(this);
+    // No earlier choice may pass for this one.
+    estado().CodFuncEscolhido.clear();
+    ui_->Combo1->clear();
+    QStringList nomes;
+    try {
+        data::Database db = abreBanco();
+        data::Recordset tecnico = db.openTable(QStringLiteral("CatTecnico"));
+        for (tecnico.moveFirst(); !tecnico.eof(); tecnico.moveNext()) {
+            const data::Value apelido = tecnico.value(QStringLiteral("uApelido"));
+            if (!apelido.isNull())
+                nomes << apelido.toString();
+        }
+    } catch (const data::Error& e) {
+        mostraErro(textoDoErro(e));
+    }
+    // The list keeps itself in alphabetical order, as the database sorts.
+    std::stable_sort(nomes.begin(), nomes.end(),
+                     [](const QString& a, const QString& b) { return data::compareText(a, b) < 0; });
+    ui_->Combo1->addItems(nomes);
+    if (ui_->Combo1->count() > 0)
+        ui_->Combo1->setCurrentIndex(0);
+}
+
+void FrmSelFunc::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        ui_->Combo1->setFocus();
+}
+
+void FrmSelFunc::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();   // only "&Ok" and "&Sair" leave the window
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FrmSelFunc::closeEvent(QCloseEvent* event)
+{
+    // No close box; a close asked by the desktop counts as "&Sair" (closing
+    // after "&Ok" keeps the choice).
+    if (!escolhido_)
+        estado().CodFuncEscolhido.clear();
+    QDialog::closeEvent(event);
+}
+
+void FrmSelFunc::BotApagar_Click()
+{
+    QString codigo;
+    const QString nome = ui_->Combo1->currentText();
+    if (ui_->Combo1->currentIndex() >= 0) {
+        try {
+            data::Database db = abreBanco();
+            data::Recordset tecnico = db.openTable(QStringLiteral("CatTecnico"));
+            tecnico.setIndex(QStringLiteral("iApelido"));
+            tecnico.seek(u"=", {data::Value(nome)});
+            if (!tecnico.noMatch()) {
+                const data::Value v = tecnico.value(QStringLiteral("Código"));
+                if (!v.isNull())
+                    codigo = QString::number(v.toInt());
+            }
+        } catch (const data::Error& e) {
+            mostraErro(textoDoErro(e));
+            codigo.clear();
+        }
+    }
+    estado().CodFuncEscolhido = codigo;
+    escolhido_ = true;
+    accept();
+}
+
+void FrmSelFunc::BotSair_Click()
+{
+    estado().CodFuncEscolhido.clear();
+    reject();
+}
+
+QString EscolheFuncionario(QWidget* pai)
+{
+    FrmSelFunc janela(pai);
+    ui::showModal(janela);
+    return estado().CodFuncEscolhido;
+}
+
+} // namespace app

@@ -1,0 +1,28 @@
+#include "app/centro_tela.h"
+
+#include "app/estado.h"
+#include "platform/os/desktop.h"
+#include "platform/ui/twips.h"
+
+#include <QWidget>
+
+namespace app {
+
+void centraNaTela(QWidget* janela)
+{
+    if (!janela)
+        return;
+    double largura = estado().LarguraTela;
+    double altura = estado().AlturaTela;
+    if (largura <= 0 || altura <= 0) {
+        const QSize tela = os::screenSizeTwips();
+        largura = tela.width();
+        altura = tela.height();
+    }
+    if (largura <= 0 || altura <= 0)
+        return;
+    const QRect g = ui::geometryTwips(janela);
+    ui::moveTwips(janela, int((largura - g.width()) / 2), int((altura - g.height()) / 2));
+}
+
+} // namespace app

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "db/schema_check.h"
+#include "db/upgrades.h"
+#include "platform/data/database.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+// A data folder's database as a start leaves it: the file, every table of
+// the schema check and, unless told otherwise, the start-up upgrades.
+inline void criaBancoDeLoja(const QString& pasta, bool comAtualizacoes = true)
+{
+    struct Quieto : db::CheckPanel {
+        QString text;
+        QString progressText() const override { return text; }
+        void setProgressText(const QString& t) override { text = t; }
+        void beep() override {}
+        void setBusy(bool) override {}
+        void critical(const QString& m) override { ADD_FAILURE() << "schema check: " << m.toStdString(); }
+        void endProgram() override { ADD_FAILURE() << "the schema check ended the program"; }
+    } painel;
+    data::Database::create(db::databasePath(pasta));
+    ASSERT_EQ(db::Verifica_Base(pasta, painel), db::CheckOutcome::Done);
+    if (comAtualizacoes)
+        db::runStartupUpgrades(pasta);
+}

@@ -1,3 +1,4 @@
+#include "shop_database.h"
 #include "app/FrmSelFunc.h"
 #include "app/estado.h"
 #include "db/schema_check.h"
@@ -17,17 +18,6 @@
 using ui::testing::Script;
 
 namespace {
-
-// Records the schema check's progress; nothing is shown.
-struct Painel : db::CheckPanel {
-    QString texto;
-    QString progressText() const override { return texto; }
-    void setProgressText(const QString& t) override { texto = t; }
-    void beep() override {}
-    void setBusy(bool) override {}
-    void critical(const QString&) override {}
-    void endProgram() override {}
-};
 
 void tecla(QWidget* w, int key)
 {
@@ -51,10 +41,7 @@ protected:
     {
         app::resetEstado();
         pasta = QDir::toNativeSeparators(temp.path()) + QDir::separator();
-        data::Database::create(db::databasePath(pasta));
-        Painel painel;
-        EXPECT_EQ(db::Verifica_Base(pasta, painel), db::CheckOutcome::Done);
-        db::runStartupUpgrades(pasta);
+        criaBancoDeLoja(pasta);
         app::estado().CaminhoDados = pasta;
     }
     ~SelFuncTest() override { app::resetEstado(); }

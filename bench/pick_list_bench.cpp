@@ -1,0 +1,80 @@
+// Opening the pick list over 100,000 fichas: from the caller's request to
+// the list shown with its rows (the name filter every caller sends, with an
+// empty name: every customer).
+
+#include "app/estado.h"
+#include "app/procura.h"
+#include "db/schema_check.h"
+#include "db/upgrades.h"
+#include "platform/data/database.h"
+#include "platform/ui/testing.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kFichas = 100000;
+
+struct Quiet : db::CheckPanel {
+    QString text;
+    QString progressText() const override { return text; }
+    void setProgressText(const QString& t) override { text = t; }
+    void beep() override {}
+    void setBusy(bool) override {}
+    void critical(const QString&) override {}
+    void endProgram() override {}
+};
+
+QString folder()
+{
+    const QString b = qEnvironmentVariableIsSet("QUELVO_BENCH_DIR") ? qEnvironmentVariable("QUELVO_BENCH_DIR")
+                                                                    : QStringLiteral("/tmp/quelvo-bench");
+    const QString dir = QDir(b).filePath(QStringLiteral("fichas-v1"));
+    if (!QFileInfo::exists(db::databasePath(dir))) {
+        QDir().mkpath(dir);
+        data::Database::create(db::databasePath(dir));
+        Quiet panel;
+        db::Verifica_Base(dir, panel);
+        db::runStartupUpgrades(dir);
+        data::Database db = data::Database::open(db::databasePath(dir));
+        data::Transaction t(db);
+        const char* nomes[] = {"JOSÉ", "MARIA", "ANA", "JOÃO", "ANTÔNIO", "LÚCIA", "PEDRO", "MÁRCIA"};
+        for (int i = 1; i <= kFichas; ++i)
+            db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, Cidade, ClienFornec) VALUES (?, ?, 'Santos', 'C')"),
+                       {i, QStringLiteral("%1 DA SILVA %2").arg(QString::fromUtf8(nomes[i % 8])).arg(i)});
+        t.commit();
+    }
+    return dir + QDir::separator();
+}
+
+void OpenPickList(benchmark::State& state)
+{
+    app::resetEstado();
+    app::estado().CaminhoDados = folder();
+    QWidget caller;
+    QLineEdit code(&caller), name(&caller);
+    for (auto _ : state) {
+        ui::testing::Script script;
+        script.modal([](QDialog& list) { list.reject(); });
+        app::preparaListaEscolha(app::procuraFichasPorNome(QString(), app::Fichas::Clientes), app::TipoProcuraFichas,
+                                 &code, &name, &caller, &code);
+        app::mostraListaEscolha();
+    }
+}
+BENCHMARK(OpenPickList)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -8,7 +8,7 @@
 
 namespace app {
 
-QString EnderecoSite() { return QStringLiteral("http://www.pravenco.com.br"); }
+QString EnderecoSite() { return QStringLiteral("http://www.pravenco.example"); }
 
 QString EnderecoAtualizacoes() { return EnderecoSite() + QStringLiteral("/updates"); }
 

@@ -253,29 +253,14 @@ void FrmInicio::Command1_Click()
     QString apelido;
     try {
         data::Database& db = banco();
-        // The store and the first employee are written together with the
-        // login they belong to: a login that fails leaves nothing behind.
-        data::Transaction transacao(db);
-
-        if (!temLoja_) {
-            data::Recordset loja = db.openTable(QStringLiteral("CatLoja"));
-            loja.moveFirst();
-            if (loja.eof())   // another workstation may have added it meanwhile
-                gravaPrimeiraLoja(loja, txtLoja->text());
-        }
-
         data::Recordset tecnico = db.openTable(QStringLiteral("CatTecnico"));
-        tecnico.moveFirst();
-        if (tecnico.eof()) {
-            // First use: this user becomes employee 1, without a password check.
-            apelido = digitado.trimmed().left(kTamanhoApelido);
-            gravaSupervisor(tecnico, apelido, senha->text());
-            codigo = 1;
-        } else {
+        const bool primeiroUso = tecnico.eof();
+        if (!primeiroUso) {
+            // An ordinary login only reads: no lock is taken while the
+            // password is checked.
             tecnico.setIndex(QStringLiteral("iApelido"));
             tecnico.seek(u"=", {data::Value(digitado.trimmed())});
             if (tecnico.noMatch()) {
-                transacao.rollback();
                 ampulheta.libera();
                 avisa(QStringLiteral("Usuário não cadastrado !"));
                 if (cmbUsuario->count() > 0)
@@ -284,7 +269,6 @@ void FrmInicio::Command1_Click()
                 return;
             }
             if (!senhaConfere(tecnico, senha->text())) {
-                transacao.rollback();
                 ampulheta.libera();
                 avisa(QStringLiteral("Senha inválida !"));
                 senha->clear();
@@ -296,17 +280,43 @@ void FrmInicio::Command1_Click()
             apelido = nome.isNull() ? QString() : nome.toString();
         }
 
-        if (modo_ == Modo::TrocaUsuario) {
+        if (!primeiroUso && modo_ == Modo::TrocaUsuario) {
             // A user refused the system does not take over the session.
             ampulheta.libera();
             if (!TemPermissaoDe(codigo, 1)) {
-                transacao.rollback();
                 senha->clear();
                 cmbUsuario->setFocus();
                 return;
             }
         }
-        transacao.commit();
+
+        if (primeiroUso || !temLoja_) {
+            // The store and the first employee are written together, or
+            // not at all.
+            data::Transaction transacao(db);
+            if (!temLoja_) {
+                data::Recordset loja = db.openTable(QStringLiteral("CatLoja"));
+                loja.moveFirst();
+                if (loja.eof())   // another workstation may have added it meanwhile
+                    gravaPrimeiraLoja(loja, txtLoja->text());
+            }
+            if (primeiroUso) {
+                data::Recordset novo = db.openTable(QStringLiteral("CatTecnico"));
+                if (!novo.eof()) {
+                    // Another workstation made the first employee meanwhile:
+                    // log in as one of the users on record instead.
+                    transacao.rollback();
+                    ampulheta.libera();
+                    ativa();
+                    return;
+                }
+                // First use: this user becomes employee 1, without a password check.
+                apelido = digitado.trimmed().left(kTamanhoApelido);
+                gravaSupervisor(novo, apelido, senha->text());
+                codigo = 1;
+            }
+            transacao.commit();
+        }
     } catch (const data::Error& e) {
         ampulheta.libera();
         mostraErro(textoDoErro(e));

@@ -1,4 +1,5 @@
 #include "shop_database.h"
+#include "support/peer.h"
 #include "app/FrmInicio.h"
 #include "app/estado.h"
 #include "app/password.h"
@@ -402,6 +403,25 @@ TEST_F(LoginTest, UserWithoutPasswordEntersWithABlankBox)
         EXPECT_TRUE(f.loginFeito());
         EXPECT_EQ(app::estado().CodUsuario, 4);
     }
+}
+
+TEST_F(LoginTest, AnOrdinaryLoginPassesWhileAnotherWorkstationWrites)
+{
+    cadastraLoja(QStringLiteral("Loja"));
+    cadastra({4, QStringLiteral("ana"), QStringLiteral("abc")});
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(pasta))), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("begin")), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("exec UPDATE CatLoja SET Cidade = 'Santos'")), "ok");
+    banco().setBusyTimeout(100);
+    Script script;
+    FrmInicio f;
+    f.show();
+    entra(f, QStringLiteral("ana"), QStringLiteral("ABC"));
+    EXPECT_TRUE(f.loginFeito());
+    EXPECT_EQ(app::estado().CodUsuario, 4);
+    EXPECT_TRUE(script.messages().empty());
+    ASSERT_EQ(outra.send(QStringLiteral("rollback")), "ok");
 }
 
 TEST_F(LoginTest, TwoEmployeesWithTheSameLoginNameOnlyTheFirstInIndexOrderEnters)

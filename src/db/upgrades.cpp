@@ -15,6 +15,14 @@ data::Database openData(const QString& caminhoDados)
     return data::Database::open(databasePath(caminhoDados));
 }
 
+bool lacksAColumn(data::Database& db, const QString& table)
+{
+    for (const auto& c : upgradeColumns())
+        if (c.table == table && !db.fieldExists(table, c.field.name))
+            return true;
+    return false;
+}
+
 // Adds every column of `table` among the start-up upgrade columns that the
 // table lacks; answers whether it added any.
 bool addMissingColumns(data::Database& db, const QString& table)
@@ -34,6 +42,10 @@ void Atualiza_CatItem(const QString& caminhoDados)
 {
     try {
         data::Database db = openData(caminhoDados);
+        // Most starts find nothing to do: look before taking the write lock.
+        if (!lacksAColumn(db, QStringLiteral("CatItem"))
+            && db.scalar(QStringLiteral("SELECT 1 FROM CatItem WHERE Procedencia IS NULL OR NCM IS NULL LIMIT 1")).isNull())
+            return;
         data::Transaction t(db);
         addMissingColumns(db, QStringLiteral("CatItem"));
         db.execute(QStringLiteral("UPDATE CatItem SET Procedencia = 0 WHERE Procedencia IS NULL"));
@@ -48,12 +60,21 @@ void Atualiza_CatConfig(const QString& caminhoDados)
 {
     try {
         data::Database db = openData(caminhoDados);
+        const std::pair<const char*, data::Value> defaults[] = {
+            {"NFCOFINS", 3.0}, {"NFPIS", 0.65}, {"NFCSLL", 1.0}, {"NFIRRF", 1.5}, {"ImprNFServ", "NN"}};
+        // Most starts find nothing to do: look before taking the write lock.
+        if (!lacksAColumn(db, QStringLiteral("CatConfig"))) {
+            auto first = db.openTable(QStringLiteral("CatConfig"));
+            bool empty = false;
+            for (const auto& [field, value] : defaults)
+                empty = empty || (!first.eof() && first.value(QString::fromUtf8(field)).isNull());
+            if (!empty)
+                return;
+        }
         data::Transaction t(db);
         addMissingColumns(db, QStringLiteral("CatConfig"));
         auto rs = db.openTable(QStringLiteral("CatConfig"));
         if (!rs.eof()) {
-            const std::pair<const char*, data::Value> defaults[] = {
-                {"NFCOFINS", 3.0}, {"NFPIS", 0.65}, {"NFCSLL", 1.0}, {"NFIRRF", 1.5}, {"ImprNFServ", "NN"}};
             bool editing = false;
             for (const auto& [field, value] : defaults) {
                 const QString name = QString::fromUtf8(field);
@@ -98,7 +119,8 @@ void Atualiza_CFOP(const QString& caminhoDados)
 void Limpa_ICMS_Zero(const QString& caminhoDados)
 {
     data::Database db = openData(caminhoDados);
-    db.execute(QStringLiteral("DELETE FROM CatICMS WHERE Aliquota = 0"));
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM CatICMS WHERE Aliquota = 0 LIMIT 1")).isNull())
+        db.execute(QStringLiteral("DELETE FROM CatICMS WHERE Aliquota = 0"));
 }
 
 void Atualiza_SenhaHash(const QString& caminhoDados)

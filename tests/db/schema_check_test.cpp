@@ -316,3 +316,29 @@ TEST_F(SchemaCheck, AHalfDoneWideningIsFinished)
     EXPECT_FALSE(db.fieldExists(T, QStringLiteral("CFOP2")));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT CFOP FROM CatOpera")), Value("5102"));
 }
+
+TEST_F(SchemaCheck, ACurrentFileIsCheckedAndUpgradedWithoutWriting)
+{
+    createFile();
+    db::Verifica_Base(dataFolder, panel);
+    db::runStartupUpgrades(dataFolder);
+    {
+        data::Database db = data::Database::open(db::databasePath(dataFolder));
+        db.execute(QStringLiteral("INSERT INTO CatConfig DEFAULT VALUES"));
+        db.execute(QStringLiteral("INSERT INTO CatICMS (Estado, Aliquota) VALUES ('SP', 18)"));
+    }
+    db::runStartupUpgrades(dataFolder);
+    // Another workstation is writing: a start that finds nothing to change
+    // needs no write of its own, so it goes through.
+    testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(peer.send(QStringLiteral("open %1 shared").arg(db::databasePath(dataFolder))), "ok");
+    ASSERT_EQ(peer.send(QStringLiteral("begin")), "ok");
+    ASSERT_EQ(peer.send(QStringLiteral("exec UPDATE CatICMS SET Aliquota = 12")), "ok");
+    data::Database mine = data::Database::open(db::databasePath(dataFolder));
+    mine.setBusyTimeout(100);
+    RecordingPanel second;
+    EXPECT_EQ(db::Verifica_Base(dataFolder, second), db::CheckOutcome::Done);
+    EXPECT_EQ(second.text.count(QStringLiteral(" OK !")), 33);
+    EXPECT_NO_THROW(db::runStartupUpgrades(dataFolder));
+    ASSERT_EQ(peer.send(QStringLiteral("rollback")), "ok");
+}

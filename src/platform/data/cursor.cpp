@@ -328,8 +328,12 @@ public:
             raise(3001, QStringLiteral("número de chaves"));
 
         Values keys;
-        for (size_t i = 0; i < rawKeys.size(); ++i)
-            keys.push_back(coerce(rawKeys[i], table_->fields[size_t(keyCols_[i])]));
+        for (size_t i = 0; i < rawKeys.size(); ++i) {
+            const FieldDef& f = table_->fields[size_t(keyCols_[i])];
+            const bool textual = f.type == FieldType::Text || f.type == FieldType::Memo;
+            // A key longer than its field finds nothing; it is no error.
+            keys.push_back(textual && !rawKeys[i].isNull() ? Value(rawKeys[i].toString()) : coerce(rawKeys[i], f));
+        }
         const int m = int(keys.size());
 
         std::vector<Row> found;

@@ -84,6 +84,7 @@ TEST_F(TableRecordset, SeeksOnEveryComparison)
         {"<", {"José"}, "3"},
         {"<", {"Ana"}, nullptr},
         {"<=", {"Ana"}, "2"},
+        {"=", {QString(60, 'x')}, nullptr},   // longer than the field: simply not there
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.op) + " " + c.keys[0].toString().toStdString());

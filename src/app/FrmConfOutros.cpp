@@ -57,7 +57,7 @@ void FrmConfOutros::BotOk_Click()
             os::writeLines(pravvenPath(), {os::format(data_, "dd/mm/yy") + nova});
         } catch (const data::Error& e) {
             // The choice was not kept: say so and stay, so the user can retry.
-            ui::msgBox(QString::number(e.number()) + QStringLiteral(" - ") + e.description(),
+            ui::msgBox(e.message(),
                        ui::MsgButtons::Ok | ui::MsgIcon::Critical, QStringLiteral("Quelvo & Riradirozod"));
             return;
         }

@@ -180,7 +180,7 @@ void FrmF2::BotBusca_Click()
         tipoDaLista_ = TipoBusca;
     } catch (const data::Error& erro) {
         lista->clear();
-        ui::msgBox(QStringLiteral("%1 - %2").arg(erro.number()).arg(erro.description()),
+        ui::msgBox(erro.message(),
                    ui::MsgButtons::Ok | ui::MsgIcon::Critical, kTitulo);
         PrimeiraTeclaLida = false;
         return;

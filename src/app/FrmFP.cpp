@@ -87,7 +87,7 @@ void FrmFP::Form_Activate()
         ui_->DBGrid1->setRecordset(db.query(e.SQLProcura, e.SQLProcuraValores));
     } catch (const data::Error& erro) {
         ui_->DBGrid1->clear();
-        falha = QStringLiteral("%1 - %2").arg(erro.number()).arg(erro.description());
+        falha = erro.message();
     }
     formataColunas();
     ui_->DBGrid1->viewport()->update();

@@ -3,10 +3,10 @@
 #include "ui_FrmInicio.h"
 
 #include "app/estado.h"
+#include "app/funcionarios.h"
 #include "app/password.h"
 #include "app/rights.h"
 #include "db/schema_check.h"
-#include "platform/data/collation.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
-#include <algorithm>
 #include <exception>
 
 namespace app {
@@ -53,10 +52,6 @@ private:
     bool ativa_ = true;
 };
 
-QString textoDoErro(const data::Error& e)
-{
-    return QString::number(e.number()) + QStringLiteral(" - ") + e.description();
-}
 
 QString repete(QChar c, int n) { return QString(n, c); }
 
@@ -194,7 +189,7 @@ bool FrmInicio::ativa()
         temLoja_ = true;
         ui_->CmbUsuario->setFocus();
     } catch (const data::Error& e) {
-        mostraErro(textoDoErro(e));
+        mostraErro(e.message());
         return false;
     }
     CarregaUsuario();
@@ -208,20 +203,11 @@ void FrmInicio::CarregaUsuario()
     lista->clear();
     QStringList nomes;
     try {
-        data::Recordset tecnico = banco().openTable(QStringLiteral("CatTecnico"));
-        for (tecnico.moveFirst(); !tecnico.eof(); tecnico.moveNext()) {
-            const data::Value apelido = tecnico.value(QStringLiteral("uApelido"));
-            if (!apelido.isNull())
-                nomes << apelido.toString();
-        }
+        nomes = apelidosEmOrdem(banco());
     } catch (const data::Error& e) {
-        mostraErro(textoDoErro(e));
+        mostraErro(e.message());
         return;
     }
-    // The list keeps itself in alphabetical order, the database's way
-    // (without regard to case or accents).
-    std::stable_sort(nomes.begin(), nomes.end(),
-                     [](const QString& a, const QString& b) { return data::compareText(a, b) < 0; });
     lista->addItems(nomes);
     if (lista->count() > 0)
         lista->setCurrentIndex(0);
@@ -319,7 +305,7 @@ void FrmInicio::Command1_Click()
         }
     } catch (const data::Error& e) {
         ampulheta.libera();
-        mostraErro(textoDoErro(e));
+        mostraErro(e.message());
         return;
     } catch (const std::exception& e) {
         ampulheta.libera();

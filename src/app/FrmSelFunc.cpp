@@ -4,8 +4,8 @@
 
 #include "app/centro_tela.h"
 #include "app/estado.h"
+#include "app/funcionarios.h"
 #include "db/schema_check.h"
-#include "platform/data/collation.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QStringList>
-#include <algorithm>
 
 namespace app {
 
@@ -30,10 +29,6 @@ const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
 constexpr int kLarguraTwips = 6030 - 90;
 constexpr int kAlturaTwips = 2010 - 405;
 
-QString textoDoErro(const data::Error& e)
-{
-    return QString::number(e.number()) + QStringLiteral(" - ") + e.description();
-}
 
 data::Database abreBanco()
 {
@@ -75,18 +70,10 @@ void FrmSelFunc::Form_Load()
     QStringList nomes;
     try {
         data::Database db = abreBanco();
-        data::Recordset tecnico = db.openTable(QStringLiteral("CatTecnico"));
-        for (tecnico.moveFirst(); !tecnico.eof(); tecnico.moveNext()) {
-            const data::Value apelido = tecnico.value(QStringLiteral("uApelido"));
-            if (!apelido.isNull())
-                nomes << apelido.toString();
-        }
+        nomes = apelidosEmOrdem(db);
     } catch (const data::Error& e) {
-        mostraErro(textoDoErro(e));
+        mostraErro(e.message());
     }
-    // The list keeps itself in alphabetical order, as the database sorts.
-    std::stable_sort(nomes.begin(), nomes.end(),
-                     [](const QString& a, const QString& b) { return data::compareText(a, b) < 0; });
     ui_->Combo1->addItems(nomes);
     if (ui_->Combo1->count() > 0)
         ui_->Combo1->setCurrentIndex(0);
@@ -133,7 +120,7 @@ void FrmSelFunc::BotApagar_Click()
                     codigo = QString::number(v.toInt());
             }
         } catch (const data::Error& e) {
-            mostraErro(textoDoErro(e));
+            mostraErro(e.message());
             codigo.clear();
         }
     }

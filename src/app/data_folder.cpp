@@ -109,7 +109,7 @@ LoadOutcome Carrega_PastaDados()
             });
         return LoadOutcome::Continue;
     } catch (const data::Error& err) {
-        ui::msgBox(QStringLiteral("%1 - %2").arg(err.number()).arg(err.description()),
+        ui::msgBox(err.message(),
                    ui::MsgButtons::Ok | ui::MsgIcon::Critical);
         return LoadOutcome::Failed;
     }

@@ -38,7 +38,7 @@ Resposta consulta(long codUsuario, int posicao)
         return mapa.size() >= posicao && mapa.at(posicao - 1) == u'S' ? Resposta::Permitido
                                                                         : Resposta::Recusado;
     } catch (const data::Error& e) {
-        falha = QString::number(e.number()) + QStringLiteral(" - ") + e.description();
+        falha = e.message();
     } catch (const std::exception& e) {
         falha = QString::fromLocal8Bit(e.what());
     } catch (...) {

@@ -183,7 +183,7 @@ void SequenciaInicial(JanelaInicial& j, const QDate& hoje)
         j.setOcupado(false);
     } catch (const data::Error& e) {
         j.setOcupado(false);
-        j.mensagem(QStringLiteral("%1 - %2").arg(e.number()).arg(e.description()), false);
+        j.mensagem(e.message(), false);
         j.encerra();
     }
 }

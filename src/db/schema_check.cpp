@@ -129,10 +129,7 @@ CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel)
             } catch (const data::Error& e) {
                 if (e.number() == data::err::DatabaseDamaged)
                     throw;
-                closing = QStringLiteral("Tabela %1 não verificada: %2 - %3")
-                              .arg(step.table)
-                              .arg(e.number())
-                              .arg(e.description());
+                closing = QStringLiteral("Tabela %1 não verificada: %2").arg(step.table, e.message());
             }
             panel.beep();
             onTop(closing, "\r\n");

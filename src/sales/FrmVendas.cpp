@@ -261,7 +261,7 @@ void FrmVendas::escolhePapel(bool notaFiscal, int item)
         marcaPapeis();
         BcoConfig.refresh();
     } catch (const data::Error& e) {
-        mensagem(QStringLiteral("%1 - %2").arg(e.number()).arg(e.description()), true);
+        mensagem(e.message(), true);
     }
 }
 

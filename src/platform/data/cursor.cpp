@@ -139,7 +139,7 @@ void Cursor::addNew()
     mode_ = Recordset::EditMode::Add;
 }
 
-void Cursor::edit()
+void Cursor::requireChangeableCurrent()
 {
     if (!updatable())
         raise(3027);
@@ -148,6 +148,11 @@ void Cursor::edit()
         raise(err::RecordDeleted);
     if (pos_ != Pos::Current)
         raise(err::NoCurrentRecord);
+}
+
+void Cursor::edit()
+{
+    requireChangeableCurrent();
     if (!rereadCurrent())
         raise(err::RecordDeleted);
     buffer_ = cur_.values;
@@ -234,13 +239,7 @@ void Cursor::update()
 
 void Cursor::deleteCurrent()
 {
-    if (!updatable())
-        raise(3027);
-    leaveEdit();
-    if (pos_ == Pos::Deleted)
-        raise(err::RecordDeleted);
-    if (pos_ != Pos::Current)
-        raise(err::NoCurrentRecord);
+    requireChangeableCurrent();
     Stmt st = conn_->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteName(table_->name)),
                              Access::Write);
     st.bind(1, Value(cur_.rowid));

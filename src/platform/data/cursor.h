@@ -60,6 +60,9 @@ protected:
     void setCurrent(const Row& row);
     void setEmptyEnds(bool bof, bool eof);
     void leaveEdit() { mode_ = Recordset::EditMode::None; }
+    // Edit and Delete need an updatable set and a current record (3027,
+    // 3167, 3021); a pending AddNew or Edit is dropped.
+    void requireChangeableCurrent();
     Row rowFrom(const Stmt& st) const;   // column 0 is the row id
 
     // Hooks for the kinds of cursor.

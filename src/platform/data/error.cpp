@@ -8,6 +8,8 @@ Error::Error(int number, const QString& description)
 {
 }
 
+QString Error::message() const { return QString::number(number_) + QStringLiteral(" - ") + description_; }
+
 QString describe(int number)
 {
     switch (number) {

@@ -14,6 +14,8 @@ public:
 
     int number() const noexcept { return number_; }
     const QString& description() const noexcept { return description_; }
+    // "número - descrição", as the program shows an error to the user.
+    QString message() const;
 
 private:
     int number_;

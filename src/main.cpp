@@ -1,3 +1,4 @@
+#include "app/gravacao.h"
 #include "sales/FrmVendas.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quelvo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quelvo & Riradirozod"));
+    app::instalaEsperaDeBloqueio();
     sales::FrmVendas janela;
     if (!janela.Form_Load())
         return 0;

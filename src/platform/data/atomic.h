@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace data {
+
+class Database;
+
+// How long a unit of work keeps trying while another workstation holds the
+// file before its caller is told.
+inline constexpr std::chrono::milliseconds kLockPatience{10000};
+
+// What runs between two tries of a unit of work refused by a lock: it must
+// wait about `pause` and may keep a window alive meanwhile (the
+// application installs one that handles paint events). The default sleeps.
+using LockWait = std::function<void(std::chrono::milliseconds pause)>;
+void setLockWait(LockWait wait);
+
+// Runs `work` as one all-or-nothing unit: inside a transaction that is
+// committed when `work` returns and rolled back when it throws.
+//
+// When `work` or the commit is refused because another workstation holds
+// the file (isLockError()), the transaction is rolled back, so nothing is
+// held, and `work` runs again after a short pause, until `patience` has
+// passed; then the last lock error is thrown, still with nothing held. Any
+// other error is thrown at once, after the rollback. `work` must therefore
+// be safe to run again from the start: it reads what it needs inside.
+//
+// Inside a transaction that is already open (a unit within a larger one)
+// `work` runs in a savepoint of its own and is not retried: the outermost
+// unit retries the whole.
+void runAtomically(Database& db, const std::function<void()>& work,
+                   std::chrono::milliseconds patience = kLockPatience);
+
+} // namespace data

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// The texts the invoice printers put on paper.
+namespace invoice {
+
+// The amount cut two characters after its first comma ("R$ 1.234,567" →
+// "R$ 1.234,56"; "1,2,3,4" → "1,2,"); a text without a comma, or with fewer
+// than two characters after it, comes back whole. Throws data::Error 6 on a
+// text of 256 characters or more, and on one of 255 with no cut before its
+// end.
+QString DuasCasas(const QString& texto);
+
+// The text in capitals, accented letters included, when the configuration
+// prints invoices in capitals (NFLetra); otherwise unchanged.
+QString MaiusculaNF(const QString& texto);
+QString MaiusculaNF(const QString& texto, bool nfLetra);
+
+// A telephone or CEP without the entry mask's "_" and blanks: walks as many
+// characters of the text as it has without its outer blanks, keeps those
+// that are neither "_" nor blank, and drops a leading "()". Throws
+// data::Error 6 when the trimmed text has 255 characters or more.
+QString TrataTelefone(const QString& texto);
+
+// The amount in Portuguese words in capitals, in Reais and Centavos ("UM MIL
+// E CEM REAIS"); empty for zero. Built in the shared buffer app::Extenso(),
+// which holds the result afterwards. Amounts are meant to lie between 0 and
+// 999.999.999,99; the sign is ignored and larger amounts keep their last
+// eleven digits.
+QString FExtenso(double valor);
+
+} // namespace invoice

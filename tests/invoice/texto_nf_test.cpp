@@ -1,0 +1,90 @@
+// The invoice's text functions and the amount in words.
+
+#include "invoice/texto_nf.h"
+#include "app/extenso.h"
+#include "platform/data/error.h"
+
+#include <gtest/gtest.h>
+
+using namespace invoice;
+
+namespace {
+
+struct Par {
+    const char* entrada;
+    const char* saida;
+};
+
+class DuasCasasTabela : public testing::TestWithParam<Par> {};
+
+TEST_P(DuasCasasTabela, CutsTwoCharactersAfterTheFirstComma)
+{
+    EXPECT_EQ(DuasCasas(QString::fromUtf8(GetParam().entrada)), QString::fromUtf8(GetParam().saida));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, DuasCasasTabela,
+                         testing::Values(Par{"R$ 1.234,567", "R$ 1.234,56"}, Par{"12,5", "12,5"},
+                                         Par{"100", "100"}, Par{"12,", "12,"}, Par{"1,2,3,4", "1,2,"},
+                                         Par{"", ""}, Par{"R$ 0,10", "R$ 0,10"}));
+
+TEST(DuasCasas, OverflowsOnTextsPastItsByteCounter)
+{
+    EXPECT_THROW(DuasCasas(QString(256, QLatin1Char('1'))), data::Error);
+    EXPECT_THROW(DuasCasas(QString(255, QLatin1Char('1'))), data::Error);
+    // A cut before the end never reaches the limit.
+    EXPECT_EQ(DuasCasas(QStringLiteral("1,234") + QString(250, QLatin1Char('9'))), QStringLiteral("1,23"));
+}
+
+class TrataTelefoneTabela : public testing::TestWithParam<Par> {};
+
+TEST_P(TrataTelefoneTabela, DropsMaskPlaceholders)
+{
+    EXPECT_EQ(TrataTelefone(QString::fromUtf8(GetParam().entrada)), QString::fromUtf8(GetParam().saida));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TrataTelefoneTabela,
+                         testing::Values(Par{"(11) 5555-1234", "(11)5555-1234"},
+                                         Par{"(__) 5555-1234", "5555-1234"}, Par{"(__) ____-____", "-"},
+                                         Par{"01310-100", "01310-100"}, Par{" 5555", "555"},
+                                         Par{"_____-___", "-"}, Par{"", ""}));
+
+TEST(MaiusculaNF, CapitalsOnlyWhenTheConfigurationAsks)
+{
+    EXPECT_EQ(MaiusculaNF(QStringLiteral("São João, açúcar"), true), QStringLiteral("SÃO JOÃO, AÇÚCAR"));
+    EXPECT_EQ(MaiusculaNF(QStringLiteral("São João"), false), QStringLiteral("São João"));
+}
+
+struct Extenso {
+    double valor;
+    const char* palavras;
+};
+
+class FExtensoTabela : public testing::TestWithParam<Extenso> {};
+
+TEST_P(FExtensoTabela, SaysTheAmountInCapitals)
+{
+    EXPECT_EQ(FExtenso(GetParam().valor), QString::fromUtf8(GetParam().palavras));
+    EXPECT_EQ(app::Extenso(), QString::fromUtf8(GetParam().palavras));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exemplos, FExtensoTabela,
+    testing::Values(Extenso{0.0, ""}, Extenso{0.01, "UM CENTAVO"}, Extenso{0.10, "DEZ CENTAVOS"},
+                    Extenso{1.0, "UM REAL"}, Extenso{1.01, "UM REAL E UM CENTAVO"}, Extenso{100.0, "CEM REAIS"},
+                    Extenso{1000.0, "UM MIL REAIS"}, Extenso{1000.10, "UM MIL REAIS E DEZ CENTAVOS"},
+                    Extenso{1100.0, "UM MIL E CEM REAIS"}, Extenso{1000000.0, "UM MILHÃO DE REAIS"},
+                    Extenso{1000100.0, "UM MILHÃO, CEM REAIS"}, Extenso{1001000.0, "UM MILHÃO, UM MIL REAIS"},
+                    Extenso{1250.0, "UM MIL, DUZENTOS E CINQUENTA REAIS"},
+                    Extenso{2500000.0, "DOIS MILHÕES, QUINHENTOS MIL REAIS"},
+                    Extenso{2.0, "DOIS REAIS"}, Extenso{1.999, "DOIS REAIS"},
+                    Extenso{999999999.99,
+                            "NOVECENTOS E NOVENTA E NOVE MILHÕES, NOVECENTOS E NOVENTA E NOVE MIL, "
+                            "NOVECENTOS E NOVENTA E NOVE REAIS E NOVENTA E NOVE CENTAVOS"}));
+
+TEST(FExtenso, ClearsTheBufferFirst)
+{
+    app::Extenso() = QStringLiteral("resto de outra conta");
+    EXPECT_EQ(FExtenso(3.0), QStringLiteral("TRÊS REAIS"));
+}
+
+} // namespace

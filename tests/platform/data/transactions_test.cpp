@@ -45,3 +45,31 @@ TEST_F(TransactionState, ADefinitionChangeRefusedAtCommitLeavesNoTransactionOpen
     EXPECT_EQ(peer_.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 6");
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Saldo FROM CatFicha WHERE Código = 1")), Value(7.0));
 }
+
+TEST_F(TransactionState, ARefusedRefreshLeavesNoCurrentRecord)
+{
+    ASSERT_EQ(openPeer(), "ok");
+    auto dyn = db_.openDynaset(QStringLiteral("CatFicha"), {}, {}, QStringLiteral("Código"));
+    auto query = db_.query(QStringLiteral("SELECT Código, Nome FROM CatFicha ORDER BY Código"));
+    for (auto* rs : {&dyn, &query}) {
+        rs->moveLast();
+        ASSERT_TRUE(rs->hasCurrent());
+    }
+    // The other workstation holds the file alone: nobody may read it.
+    ASSERT_EQ(peer_.send(QStringLiteral("exec BEGIN EXCLUSIVE")), "ok");
+    db_.setBusyTimeout(50);
+    for (auto* rs : {&dyn, &query}) {
+        EXPECT_DATA_ERROR(err::LockedRead, rs->refresh());
+        EXPECT_FALSE(rs->hasCurrent());
+        EXPECT_DATA_ERROR(err::NoCurrentRecord, rs->value(0));
+        EXPECT_DATA_ERROR(err::NoCurrentRecord, rs->moveNext());
+    }
+    EXPECT_DATA_ERROR(err::NoCurrentRecord, dyn.edit());
+    EXPECT_DATA_ERROR(err::NoCurrentRecord, dyn.deleteCurrent());
+    ASSERT_EQ(peer_.send(QStringLiteral("exec COMMIT")), "ok");
+    for (auto* rs : {&dyn, &query}) {
+        rs->refresh();
+        EXPECT_EQ(rs->recordCount(), 5);
+        EXPECT_EQ(rs->value(0), Value(1));
+    }
+}

@@ -334,6 +334,8 @@ Stmt Connection::prepare(const QString& sql, Access access)
 
 Stmt Connection::prepare(const QByteArray& sql, Access access)
 {
+    if (lost_)
+        raise(err::NoTransaction, QStringLiteral("a transação foi desfeita após um erro"));
     std::string key(sql.constData(), size_t(sql.size()));
     auto it = cache_.find(key);
     if (it != cache_.end() && !it->second.inUse) {
@@ -397,9 +399,81 @@ void Connection::exec(const char* sql, Access access)
     }
 }
 
+// ---------------------------------------------------------------- transactions
+
+namespace {
+QByteArray levelName(int level) { return QByteArray("level").append(QByteArray::number(level)); }
+} // namespace
+
+void Connection::reconcile()
+{
+    if (!db_)
+        return;
+    const bool open = !sqlite3_get_autocommit(db_);
+    if (depth_ > 0 && !open) {
+        lost_ = true;
+    } else if (depth_ == 0 && open) {
+        // A transaction nobody counts must not stay open holding locks.
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void Connection::begin()
+{
+    if (lost_)
+        raise(err::NoTransaction, QStringLiteral("a transação foi desfeita após um erro"));
+    if (depth_ == 0)
+        exec("BEGIN IMMEDIATE", Access::Write);
+    else
+        exec(("SAVEPOINT " + levelName(depth_)).constData(), Access::Write);
+    ++depth_;
+}
+
+void Connection::commit()
+{
+    if (depth_ == 0)
+        raise(err::NoTransaction);
+    if (lost_)
+        raise(err::NoTransaction, QStringLiteral("a transação foi desfeita após um erro"));
+    if (depth_ == 1)
+        exec("COMMIT", Access::Write);
+    else
+        exec(("RELEASE " + levelName(depth_ - 1)).constData(), Access::Write);
+    --depth_;
+}
+
+void Connection::rollback()
+{
+    if (depth_ == 0)
+        raise(err::NoTransaction);
+    if (lost_) {
+        if (--depth_ == 0)
+            lost_ = false;
+        return;
+    }
+    try {
+        if (depth_ == 1) {
+            exec("ROLLBACK", Access::Write);
+        } else {
+            const QByteArray name = levelName(depth_ - 1);
+            exec(("ROLLBACK TO " + name).constData(), Access::Write);
+            exec(("RELEASE " + name).constData(), Access::Write);
+        }
+    } catch (...) {
+        // Whatever the failure, this level is over for the caller.
+        if (--depth_ == 0) {
+            lost_ = false;
+            reconcile();
+        }
+        throw;
+    }
+    --depth_;
+}
+
 void Connection::fail(int rc, Access access, const char* message)
 {
     const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
+    reconcile();
     const int primary = rc & 0xFF;
     switch (primary) {
     case SQLITE_BUSY:

@@ -98,7 +98,17 @@ public:
     quint64 generation() const { return generation_; }
     void touch() { ++generation_; }
 
-    int depth = 0;   // open transaction levels
+    // --- Transactions: BEGIN IMMEDIATE at the outermost level, savepoints
+    // inside. The count always agrees with SQLite's own state: after an
+    // error that made SQLite roll back by itself, the levels still open are
+    // marked lost, every statement is refused (3034) until the caller has
+    // rolled them all back, and no write ever runs outside the transaction
+    // its caller thinks it has.
+    void begin();
+    void commit();
+    void rollback();
+    int depth() const { return depth_; }
+    bool transactionLost() const { return lost_; }
     int busyTimeout() const { return busyTimeout_; }
     void setBusyTimeout(int ms);
 
@@ -122,6 +132,11 @@ private:
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;
     int exclusiveCount_ = 0;
+    int depth_ = 0;      // open transaction levels
+    bool lost_ = false;  // SQLite ended the transaction on its own
+    // Brings the layer's transaction state in line with SQLite's after an
+    // error.
+    void reconcile();
     quint64 generation_ = 0;
     int busyTimeout_ = 2000;
 

@@ -671,8 +671,13 @@ private:
     void load()
     {
         leaveEdit();
+        // Until the rows are read again there is no current record: a
+        // refused read leaves none behind.
         rows_.clear();
         deleted_.clear();
+        at_ = -1;
+        pos_ = Pos::None;
+        bof_ = eof_ = true;
         Stmt st = conn_->prepare(sql_, Access::Read);
         st.bindAll(params_);
         const int offset = table_ ? 1 : 0;   // dynasets carry the row id first

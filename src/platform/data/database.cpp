@@ -40,18 +40,18 @@ Access accessOf(const QString& sql)
     return Access::Write;
 }
 
-// Runs `work` inside a savepoint of its own, so that it is all or nothing.
+// Runs `work` inside a transaction level of its own, so that it is all or
+// nothing.
 template <class F>
 void atomically(Connection& c, F&& work)
 {
-    c.exec("SAVEPOINT ddl", Access::Schema);
+    c.begin();
     try {
         work();
-        c.exec("RELEASE ddl", Access::Schema);
+        c.commit();
     } catch (...) {
         try {
-            c.exec("ROLLBACK TO ddl", Access::Schema);
-            c.exec("RELEASE ddl", Access::Schema);
+            c.rollback();
         } catch (...) {
         }
         c.schemaChanged();
@@ -198,63 +198,18 @@ Recordset Database::openTable(const QString& table)
 
 // ---------------------------------------------------------------- transactions
 
-namespace {
-void syncDepth(Connection& c)
-{
-    // SQLite ends a transaction by itself after some failures.
-    if (c.depth > 0 && sqlite3_get_autocommit(c.handle()))
-        c.depth = 0;
-}
-} // namespace
+void Database::beginTrans() { need(conn_).begin(); }
 
-void Database::beginTrans()
-{
-    auto& c = need(conn_);
-    syncDepth(c);
-    if (c.depth == 0)
-        c.exec("BEGIN IMMEDIATE", Access::Write);
-    else
-        c.exec(QByteArray("SAVEPOINT level").append(QByteArray::number(c.depth)).constData(), Access::Write);
-    ++c.depth;
-}
-
-void Database::commitTrans()
-{
-    auto& c = need(conn_);
-    syncDepth(c);
-    if (c.depth == 0)
-        raise(3034);
-    if (c.depth == 1)
-        c.exec("COMMIT", Access::Write);
-    else
-        c.exec(QByteArray("RELEASE level").append(QByteArray::number(c.depth - 1)).constData(), Access::Write);
-    --c.depth;
-}
+void Database::commitTrans() { need(conn_).commit(); }
 
 void Database::rollback()
 {
     auto& c = need(conn_);
-    syncDepth(c);
-    if (c.depth == 0)
-        raise(3034);
-    if (c.depth == 1) {
-        c.exec("ROLLBACK", Access::Write);
-    } else {
-        const QByteArray name = QByteArray("level").append(QByteArray::number(c.depth - 1));
-        c.exec(("ROLLBACK TO " + name).constData(), Access::Write);
-        c.exec(("RELEASE " + name).constData(), Access::Write);
-    }
-    --c.depth;
+    c.rollback();
     c.schemaChanged();
 }
 
-int Database::transactionDepth() const
-{
-    if (!conn_)
-        return 0;
-    syncDepth(*conn_);
-    return conn_->depth;
-}
+int Database::transactionDepth() const { return conn_ ? conn_->depth() : 0; }
 
 Transaction::Transaction(Database& db) : db_(db) { db_.beginTrans(); }
 

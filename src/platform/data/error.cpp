@@ -52,7 +52,7 @@ QString describe(int number)
     case 3001: return QStringLiteral("Argumento inválido.");
     case 3019: return QStringLiteral("Operação inválida sem um índice atual.");
     case 3027: return QStringLiteral("Não é possível atualizar: banco de dados ou objeto somente leitura.");
-    case 3034: return QStringLiteral("Tentativa de confirmar ou reverter uma transação que não foi iniciada.");
+    case err::NoTransaction: return QStringLiteral("Tentativa de confirmar ou reverter uma transação que não foi iniciada.");
     case 3043: return QStringLiteral("Erro de disco ou de rede.");
     case 3044: return QStringLiteral("Caminho inválido.");
     case 3051: return QStringLiteral("Não foi possível abrir o arquivo: sem permissão ou em uso.");

@@ -30,6 +30,7 @@ inline constexpr int TableExists = 3010;
 inline constexpr int NoCurrentRecord = 3021;
 inline constexpr int DuplicateKey = 3022;
 inline constexpr int FileNotFound = 3024;
+inline constexpr int NoTransaction = 3034;          // commit or rollback without a transaction
 inline constexpr int FileInUse = 3045;             // exclusive use refused: others have it open
 inline constexpr int LockedSave = 3046;
 inline constexpr int NullInPrimaryKey = 3058;

@@ -1,0 +1,75 @@
+// What the layer says of its transactions always agrees with SQLite, also
+// after errors, and a transaction object cannot be misused.
+
+#include "fixture.h"
+#include "support/peer.h"
+
+using data::Value;
+using testing_support::Peer;
+namespace err = data::err;
+
+class TransactionState : public DataTest {
+protected:
+    void SetUp() override
+    {
+        createCustomers();
+        for (int i = 1; i <= 5; ++i)
+            addCustomer(i, QStringLiteral("Cliente %1").arg(i), QStringLiteral("Santos"));
+    }
+    QString openPeer() { return peer_.send(QStringLiteral("open %1 shared").arg(path_)); }
+    Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
+};
+
+TEST_F(TransactionState, ADefinitionChangeRefusedAtCommitLeavesNoTransactionOpen)
+{
+    ASSERT_EQ(openPeer(), "ok");
+    ASSERT_EQ(peer_.send(QStringLiteral("timeout 100")), "ok");
+    // The other workstation reads inside a transaction: it keeps a read lock.
+    ASSERT_EQ(peer_.send(QStringLiteral("exec BEGIN")), "ok");
+    ASSERT_EQ(peer_.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 5");
+
+    db_.setBusyTimeout(100);
+    try {
+        db_.addField(QStringLiteral("CatFicha"), data::field(QStringLiteral("Limite"), data::FieldType::Double));
+        ADD_FAILURE() << "the definition change should have been refused";
+    } catch (const data::Error& e) {
+        EXPECT_TRUE(data::isLockError(e.number())) << e.what();
+    }
+    EXPECT_EQ(db_.transactionDepth(), 0);
+    EXPECT_FALSE(db_.fieldExists(QStringLiteral("CatFicha"), QStringLiteral("Limite")));
+    ASSERT_EQ(peer_.send(QStringLiteral("exec COMMIT")), "ok");
+
+    // Nothing is held: the other workstation writes, and this one's writes are stored.
+    EXPECT_EQ(peer_.send(QStringLiteral("exec UPDATE CatFicha SET Saldo = 7 WHERE Código = 1")), "ok");
+    addCustomer(6, QStringLiteral("Novo"), QStringLiteral("Santos"));
+    EXPECT_EQ(peer_.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 6");
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Saldo FROM CatFicha WHERE Código = 1")), Value(7.0));
+}
+
+TEST_F(TransactionState, ARefusedRefreshLeavesNoCurrentRecord)
+{
+    ASSERT_EQ(openPeer(), "ok");
+    auto dyn = db_.openDynaset(QStringLiteral("CatFicha"), {}, {}, QStringLiteral("Código"));
+    auto query = db_.query(QStringLiteral("SELECT Código, Nome FROM CatFicha ORDER BY Código"));
+    for (auto* rs : {&dyn, &query}) {
+        rs->moveLast();
+        ASSERT_TRUE(rs->hasCurrent());
+    }
+    // The other workstation holds the file alone: nobody may read it.
+    ASSERT_EQ(peer_.send(QStringLiteral("exec BEGIN EXCLUSIVE")), "ok");
+    db_.setBusyTimeout(50);
+    for (auto* rs : {&dyn, &query}) {
+        EXPECT_DATA_ERROR(err::LockedRead, rs->refresh());
+        EXPECT_FALSE(rs->hasCurrent());
+        EXPECT_DATA_ERROR(err::NoCurrentRecord, rs->value(0));
+        EXPECT_DATA_ERROR(err::NoCurrentRecord, rs->moveNext());
+    }
+    EXPECT_DATA_ERROR(err::NoCurrentRecord, dyn.edit());
+    EXPECT_DATA_ERROR(err::NoCurrentRecord, dyn.deleteCurrent());
+    ASSERT_EQ(peer_.send(QStringLiteral("exec COMMIT")), "ok");
+    for (auto* rs : {&dyn, &query}) {
+        rs->refresh();
+        EXPECT_EQ(rs->recordCount(), 5);
+        EXPECT_EQ(rs->value(0), Value(1));
+    }
+}

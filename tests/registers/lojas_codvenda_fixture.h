@@ -20,6 +20,10 @@ namespace data {
 inline void PrintTo(const Value& v, std::ostream* os) { *os << v.debugText().toStdString(); }
 } // namespace data
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
 namespace registros_teste {
 
 inline void tecla(QWidget* w, int key, const QString& texto = {}, Qt::KeyboardModifiers mods = Qt::NoModifier)

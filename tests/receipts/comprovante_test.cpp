@@ -142,23 +142,6 @@ TEST(Recibo40, StartsAtTheFirstColumnAndFeedsBlankLinesAfterTheSignature)
     EXPECT_EQ(texts.back().text, QStringLiteral(" "));
 }
 
-// The sale of the 80-column golden page: 30 items.
-DadosComprovante vendaDeTrinta()
-{
-    DadosComprovante d = vendaDeTres();
-    d.itens.clear();
-    for (int i = 1; i <= 30; ++i) {
-        const int quantidade = i % 3 + 1;
-        d.itens.push_back({QStringLiteral("%1").arg(7891000100000LL + i, 13, 10, QLatin1Char('0')),
-                           QStringLiteral("PRODUTO DE TESTE NUMERO %1").arg(i, 2, 10, QLatin1Char('0')),
-                           QString::number(quantidade), QStringLiteral("R$ %1,50").arg(i),
-                           QStringLiteral("R$ %1,00").arg(i * 10 * quantidade)});
-    }
-    d.total = QStringLiteral("R$ 1.000,00");
-    d.desconto = QStringLiteral("R$ 10,00");
-    return d;
-}
-
 QStringList recibo80DeTrinta()
 {
     const DadosComprovante d = vendaDeTrinta();

@@ -4,56 +4,18 @@
 // column, which "pdftotext -fixed 6" maps back to columns one for one.
 
 #include "platform/print/printer.h"
+#include "support/pdf_text.h"
 #include "support/temp_folder.h"
 #include "test_page.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
 
 using print::Device;
 using print::Printer;
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QStringList nonEmpty(const QStringList& lines)
-{
-    QStringList result;
-    for (const QString& line : lines)
-        if (!line.trimmed().isEmpty())
-            result << line;
-    return result;
-}
-
-// pdftotext -layout, one list of non-empty lines a page.
-std::vector<QStringList> layoutPages(const QString& file)
-{
-    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-fixed"), QStringLiteral("6"), file,
-                                                           QStringLiteral("-")});
-    std::vector<QStringList> pages;
-    for (const QString& page : text.split(QLatin1Char('\f'))) {
-        QStringList lines = page.split(QLatin1Char('\n'));
-        for (QString& line : lines) {
-            while (line.endsWith(QLatin1Char(' ')))
-                line.chop(1);
-        }
-        pages.push_back(nonEmpty(lines));
-    }
-    while (!pages.empty() && pages.back().isEmpty())
-        pages.pop_back();
-    return pages;
-}
 
 struct Word {
     QString text;
@@ -68,7 +30,7 @@ struct PdfPage {
 // pdftotext -bbox: the page sizes and the place of every word.
 std::vector<PdfPage> boxes(const QString& file)
 {
-    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    const QString html = testing_support::runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
     static const QRegularExpression tag(
         QString::fromLatin1(R"re(<page width="([\d.]+)" height="([\d.]+)">|)re"
                             R"re(<word xMin="(-?[\d.]+)" yMin="(-?[\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
@@ -93,7 +55,7 @@ class PdfPrinter : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        if (!testing_support::hasPdfToText())
             GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     }
 
@@ -117,10 +79,10 @@ TEST_F(PdfPrinter, TestPageShowsTheRecordedTextAtTheSameColumns)
     EXPECT_TRUE(file.endsWith(QStringLiteral(".pdf")));
 
     const auto& recorded = recording->documents.at(0).pages;
-    const std::vector<QStringList> pages = layoutPages(file);
+    const std::vector<QStringList> pages = testing_support::pdfTextPages(file);
     ASSERT_EQ(pages.size(), 2u);
     for (std::size_t p = 0; p < pages.size(); ++p)
-        EXPECT_EQ(pages[p].join(u'\n'), nonEmpty(print_test::textOnly(recorded[p])).join(u'\n')) << "page " << p + 1;
+        EXPECT_EQ(pages[p].join(u'\n'), testing_support::nonEmptyLines(print_test::textOnly(recorded[p])).join(u'\n')) << "page " << p + 1;
 }
 
 TEST_F(PdfPrinter, WordsStandAtTheTopOfTheirRows)

@@ -1,0 +1,75 @@
+#include "registers/produtos_precos.h"
+
+#include "platform/os/convert.h"
+#include "platform/os/format.h"
+
+namespace registers {
+
+QString mensagemValorInvalido() { return QStringLiteral("Valor inválido"); }
+
+double LucroBrutoDe(double precoCompra, double precoVenda)
+{
+    if (precoCompra == 0)
+        return 0;
+    return (precoVenda / precoCompra - 1) * 100;
+}
+
+double PrecoVendaDe(double precoCompra, double lucroBruto) { return precoCompra * (lucroBruto + 100) / 100; }
+
+QString formatoMoeda(double valor) { return os::format(valor, "Currency"); }
+QString formatoNumero(double valor) { return os::format(valor, "General Number"); }
+
+bool leNumero(const QString& texto, double& valor)
+{
+    if (texto.trimmed().isEmpty()) {
+        valor = 0;
+        return true;
+    }
+    const auto n = os::toNumber(texto);
+    if (!n)
+        return false;
+    valor = *n;
+    return true;
+}
+
+Verificacao VerificaPreco(const QString& texto)
+{
+    double v = 0;
+    if (!leNumero(texto, v) || v > 999999)
+        return {formatoMoeda(0), true};
+    return {formatoMoeda(v), false};
+}
+
+Verificacao VerificaPrecoVenda(const QString& texto, const QString& precoCompra, QString* lucroBruto)
+{
+    double v = 0;
+    if (!leNumero(texto, v) || v >= 1000000 || v < 0)
+        return {formatoMoeda(0), true};
+    if (lucroBruto) {
+        double compra = 0;
+        leNumero(precoCompra, compra);
+        *lucroBruto = formatoNumero(LucroBrutoDe(compra, v));
+    }
+    return {formatoMoeda(v), false};
+}
+
+Verificacao VerificaNumero(const QString& texto)
+{
+    double v = 0;
+    if (!leNumero(texto, v))
+        return {QString(), true};
+    return {formatoNumero(v), false};
+}
+
+Verificacao VerificaLucroBruto(const QString& texto, const QString& precoCompra, QString* precoVenda)
+{
+    double v = 0;
+    if (!leNumero(texto, v) || v < -100)
+        return {QString(), true};
+    double compra = 0;
+    if (precoVenda && leNumero(precoCompra, compra) && compra != 0)
+        *precoVenda = formatoMoeda(PrecoVendaDe(compra, v));
+    return {formatoNumero(v), false};
+}
+
+} // namespace registers

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/estado.h"
 #include "db/schema_check.h"
 #include "db/upgrades.h"
 #include "platform/data/database.h"
 
+#include "support/temp_folder.h"
+
+#include <QDir>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -25,3 +29,21 @@ inline void criaBancoDeLoja(const QString& pasta, bool comAtualizacoes = true)
     if (comAtualizacoes)
         db::runStartupUpgrades(pasta);
 }
+
+// A shop's database in a fresh data folder, named by a fresh process state
+// (estado().CaminhoDados), with a handle open on it for the test's length.
+struct LojaDeTeste {
+    LojaDeTeste()
+    {
+        app::resetEstado();
+        pasta = QDir::toNativeSeparators(temp.path()) + QDir::separator();
+        criaBancoDeLoja(pasta);
+        app::estado().CaminhoDados = pasta;
+        db = data::Database::open(db::databasePath(pasta));
+    }
+    ~LojaDeTeste() { app::resetEstado(); }
+
+    testing_support::TempFolder temp;
+    QString pasta;
+    data::Database db;
+};

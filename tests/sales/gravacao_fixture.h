@@ -7,6 +7,8 @@
 #include "sales/loja_vendas.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -18,13 +20,22 @@ protected:
     {
         pasta_ = QDir(home()).filePath(QStringLiteral("dados")) + QDir::separator();
         QDir().mkpath(pasta_);
-        criaBancoDeLoja(pasta_);
+        // The shop is built once per test run and copied for each test.
+        static QTemporaryDir modelo;
+        static const bool pronto = [] {
+            const QString pasta = modelo.path() + QDir::separator();
+            criaBancoDeLoja(pasta);
+            auto banco = data::Database::open(db::databasePath(pasta));
+            loja_vendas::preparaLoja(banco);
+            return true;
+        }();
+        ASSERT_TRUE(pronto);
+        ASSERT_TRUE(QFile::copy(db::databasePath(modelo.path() + QDir::separator()), db::databasePath(pasta_)));
         db = data::Database::open(db::databasePath(pasta_));
         app::estado().CaminhoDados = pasta_;
         app::estado().CodUsuario = 1;
         app::estado().config.NFImprimeAposVenda = QStringLiteral("N");
         app::estado().config.VNFComp = QStringLiteral("N");
-        loja_vendas::preparaLoja(db);
     }
     void TearDown() override { db.close(); }
 

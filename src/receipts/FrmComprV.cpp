@@ -70,7 +70,8 @@ FrmComprV::FrmComprV(int tipoComprovante, QWidget* parent)
     connect(ui_->Comprovante, &QTableWidget::cellClicked, this, [this] { ui::guarda([this] { Inverte(); }, kTitulo); });
     ui_->Comprovante->installEventFilter(this);
     auto* ajuda = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(ajuda, &QShortcut::activated, this, [] { app::Mostra_Ajuda(QStringLiteral("frmcomprv")); });
+    connect(ajuda, &QShortcut::activated, this,
+            [] { ui::guarda([] { app::Mostra_Ajuda(QStringLiteral("frmcomprv")); }, kTitulo); });
 
     Form_Load();
 }

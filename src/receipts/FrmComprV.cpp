@@ -175,13 +175,21 @@ bool FrmComprV::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui_->Comprovante && event->type() == QEvent::KeyPress) {
         const auto* tecla = static_cast<QKeyEvent*>(event);
-        if (!tecla->text().isEmpty() && tecla->key() != Qt::Key_Escape && tecla->key() != Qt::Key_Tab
-            && tecla->key() != Qt::Key_Backtab) {
+        if (!tecla->text().isEmpty() && tecla->key() != Qt::Key_Tab && tecla->key() != Qt::Key_Backtab) {
             ui::guarda([this] { Inverte(); }, kTitulo);
             return true;   // a typed letter must not move the current row
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void FrmComprV::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();   // only "Voltar" and the close box leave the window
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 // Saves the switch string of the receipt shown: the configuration row

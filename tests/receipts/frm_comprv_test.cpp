@@ -220,12 +220,15 @@ TEST_F(EditorDeChaves, AShortStringShowsNoAndIsSavedWhole)
     EXPECT_EQ(gravado("ComprVNF4"), QStringLiteral("SSSSS") + QString(23, u'N'));
 }
 
-TEST_F(EditorDeChaves, TheCloseBoxSavesNothing)
+TEST_F(EditorDeChaves, EscDoesNotLeaveAndTheCloseBoxSavesNothing)
 {
     FrmComprV w(receipts::ComprovanteVenda);
     abre(w);
+    tecla(Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
     tecla(Qt::Key_Return);
-    tecla(Qt::Key_Space);
+    tecla(Qt::Key_Escape);   // a key like any other on a flag
+    EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.flags().at(0), QStringLiteral("Não"));
     w.close();
     EXPECT_EQ(w.result(), QDialog::Rejected);

@@ -70,7 +70,8 @@ FrmComprV::FrmComprV(int tipoComprovante, QWidget* parent)
     connect(ui_->Comprovante, &QTableWidget::cellClicked, this, [this] { ui::guarda([this] { Inverte(); }, kTitulo); });
     ui_->Comprovante->installEventFilter(this);
     auto* ajuda = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(ajuda, &QShortcut::activated, this, [] { app::Mostra_Ajuda(QStringLiteral("frmcomprv")); });
+    connect(ajuda, &QShortcut::activated, this,
+            [] { ui::guarda([] { app::Mostra_Ajuda(QStringLiteral("frmcomprv")); }, kTitulo); });
 
     Form_Load();
 }
@@ -174,13 +175,21 @@ bool FrmComprV::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui_->Comprovante && event->type() == QEvent::KeyPress) {
         const auto* tecla = static_cast<QKeyEvent*>(event);
-        if (!tecla->text().isEmpty() && tecla->key() != Qt::Key_Escape && tecla->key() != Qt::Key_Tab
-            && tecla->key() != Qt::Key_Backtab) {
+        if (!tecla->text().isEmpty() && tecla->key() != Qt::Key_Tab && tecla->key() != Qt::Key_Backtab) {
             ui::guarda([this] { Inverte(); }, kTitulo);
             return true;   // a typed letter must not move the current row
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void FrmComprV::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();   // only "Voltar" and the close box leave the window
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 // Saves the switch string of the receipt shown: the configuration row

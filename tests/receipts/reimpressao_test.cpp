@@ -7,6 +7,7 @@
 #include "app/shop_database.h"
 #include "db/schema_check.h"
 #include "platform/data/database.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/testing.h"
 #include "receipts/fontes.h"
 #include "receipts/imprime.h"
@@ -236,6 +237,56 @@ TEST_F(Reimpressao, TheMenuChecksTheRightAsksAndPrints)
         receipts::MenComprovante_Click(42);
         EXPECT_EQ(script.messageTexts(), QStringList{QStringLiteral("Você não tem permissão para acessar esta Rotina !")});
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Reimpressao, TheCustomerIsFoundByTheCodeAsTheWindowShowsIt)
+{
+    data::Database db = banco();
+    const auto c = receipts::buscaCliente(db, QStringLiteral("00015"));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->Código, 15);
+    EXPECT_EQ(c->Nome, QStringLiteral("MARIA SILVA"));
+    EXPECT_EQ(c->Telefone1, QStringLiteral("(11) 5555-0000"));
+    EXPECT_EQ(c->Insc_Rg, QStringLiteral("ISENTO"));
+    for (const char* codigo : {"", "00016", "abc", "15,5"})
+        EXPECT_FALSE(receipts::buscaCliente(db, QString::fromLatin1(codigo))) << codigo;
+}
+
+// The sale window's grids after a save: every row of ListaItens; of
+// ListaItensOrc only the lines sold ("P" or "B" with a quantity sold).
+TEST(ItensDaJanela, TheGridAndTheRowsTheReceiptTakes)
+{
+    ui::Grid lista;
+    lista.setShape(1, 6, 1, 0);
+    lista.addItem(QStringLiteral("002\t7891000100103\tCAFE TORRADO 500G\t2\tR$ 10,50\tR$ 21,00"));
+    lista.addItem(QStringLiteral("001\t0000000000123\tACUCAR 1KG\t1\tR$ 4,00\tR$ 4,00"));
+    const auto itens = receipts::itensDeListaItens(lista);
+    ASSERT_EQ(itens.size(), 2u);
+    EXPECT_EQ(itens[0].codigo, QStringLiteral("7891000100103"));
+    EXPECT_EQ(itens[0].descricao, QStringLiteral("CAFE TORRADO 500G"));
+    EXPECT_EQ(itens[0].quantidade, QStringLiteral("2"));
+    EXPECT_EQ(itens[0].precoUnitario, QStringLiteral("R$ 10,50"));
+    EXPECT_EQ(itens[0].subTotal, QStringLiteral("R$ 21,00"));
+    EXPECT_EQ(itens[1].codigo, QStringLiteral("0000000000123"));
+
+    ui::Grid orc;
+    orc.setShape(1, 9, 1, 0);
+    orc.addItem(QStringLiteral("004\tB\t0000000000001\tUM\t2\t2\tR$ 1,00\tR$ 2,00\t"));
+    orc.addItem(QStringLiteral("003\tN\t0000000000002\tDOIS\t1\t1\tR$ 2,00\tR$ 2,00\t"));
+    orc.addItem(QStringLiteral("002\tP\t0000000000003\tTRES\t5\t0\tR$ 3,00\tR$ 0,00\t"));
+    orc.addItem(QStringLiteral("001\tP\t0000000000004\tQUATRO\t5\t1,5\tR$ 4,00\tR$ 6,00\t"));
+    const auto vendidos = receipts::itensDeListaItensOrc(orc);
+    ASSERT_EQ(vendidos.size(), 2u);
+    EXPECT_EQ(vendidos[0].codigo, QStringLiteral("0000000000001"));
+    EXPECT_EQ(vendidos[1].codigo, QStringLiteral("0000000000004"));
+    EXPECT_EQ(vendidos[1].descricao, QStringLiteral("QUATRO"));
+    EXPECT_EQ(vendidos[1].quantidade, QStringLiteral("1,5"));
+    EXPECT_EQ(vendidos[1].precoUnitario, QStringLiteral("R$ 4,00"));
+    EXPECT_EQ(vendidos[1].subTotal, QStringLiteral("R$ 6,00"));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "app/estado.h"
 #include "app/password.h"
 #include "app/rights.h"
-#include "app/shop_database.h"
+#include "funcionarios_fixture.h"
 #include "db/schema_check.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
@@ -22,28 +22,14 @@ using ui::testing::Script;
 
 namespace {
 
-class FuncionariosRegras : public ::testing::Test {
+class FuncionariosRegras : public BaseFuncionarios {
 protected:
-
     void cadastra(long codigo, const QString& apelido = {}, const std::optional<QString>& direitos = {})
     {
-        data::Recordset tec = db.openTable(QStringLiteral("CatTecnico"));
-        tec.addNew();
-        tec.setValue(QStringLiteral("Código"), Value(codigo));
-        tec.setValue(QStringLiteral("Nome"), QStringLiteral("Funcionário %1").arg(codigo));
-        tec.setValue(QStringLiteral("uApelido"), apelido.isEmpty() ? QStringLiteral("f%1").arg(codigo) : apelido);
-        tec.setValue(QStringLiteral("uSenha"), QStringLiteral(" "));
-        if (direitos)
-            tec.setValue(QStringLiteral("uPermissaoVendas"), *direitos);
-        tec.update();
+        BaseFuncionarios::cadastra(codigo, QStringLiteral("Funcionário %1").arg(codigo),
+                                   apelido.isEmpty() ? QStringLiteral("f%1").arg(codigo) : apelido,
+                                   {{"uPermissaoVendas", direitos ? Value(*direitos) : Value()}});
     }
-    Value campo(long codigo, const QString& nome)
-    {
-        return db.scalar(QStringLiteral("SELECT \"%1\" FROM CatTecnico WHERE Código = ?").arg(nome), {Value(codigo)});
-    }
-
-    LojaDeTeste loja;
-    data::Database& db = loja.db;
 };
 
 } // namespace

@@ -472,3 +472,33 @@ TEST_F(JanelaFuncionarios, TheOpenerChecksRightEighteen)
     EXPECT_EQ(script.modals(), QStringList{QStringLiteral("FrmTec")});
     EXPECT_TRUE(script.finished());
 }
+
+TEST_F(JanelaFuncionarios, ACancelReturnsToTheEmployeeShownAndADeletedOneIsReported)
+{
+    cadastra(1, QStringLiteral("ANA"), QStringLiteral("ana"));
+    cadastra(2, QStringLiteral("BRUNO"), QStringLiteral("bruno"));
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    roda([&] { w->Proximo(); });
+    roda([&] { w->Cadastrar(); });
+    EXPECT_EQ(texto("Código"), QStringLiteral("00003"));
+    EXPECT_TRUE(w->Menlimpa->isEnabled());
+    roda([&] { w->Limpar(); });
+    EXPECT_EQ(texto("Código"), QStringLiteral("00002"));
+    EXPECT_TRUE(w->MenNovo->isEnabled());
+    EXPECT_FALSE(filho<QLineEdit>("Código")->isEnabled());
+
+    // Another workstation deletes the employee being altered.
+    roda([&] { w->Alterar(); });
+    digita(QStringLiteral("BRUNO SOUZA"));
+    db.execute(QStringLiteral("DELETE FROM CatTecnico WHERE Código = 2"));
+    script.answer(ui::Answer::Yes);
+    roda([&] { w->Salvar(); });
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Este Funcionário foi Apagado por outro Usuário ! "));
+    EXPECT_EQ(texto("Código"), QStringLiteral("00001"));
+    EXPECT_EQ(w->Modo(), 3);
+    EXPECT_TRUE(w->MenNovo->isEnabled());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatTecnico")).toInt(), 1);
+    EXPECT_TRUE(script.errors().isEmpty());
+}

@@ -12,6 +12,7 @@
 #include "platform/ui/testing.h"
 #include "registers/acessos.h"
 #include "registers/funcionarios_regras.h"
+#include "support/peer.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -150,6 +151,22 @@ TEST_F(FuncionariosRegras, RightsOfAnEmployeeDeletedMeanwhileAreNotWritten)
         EXPECT_EQ(e.number(), data::err::RecordDeleted);
     }
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatTecnico")).toInt(), 0);
+}
+
+TEST_F(FuncionariosRegras, RightsHeldByAnotherWorkstationAreAskedAboutAndLeftWhole)
+{
+    cadastra(2, {}, QStringLiteral("SN"));
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(loja.pasta))), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("begin")), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("exec UPDATE CatTecnico SET Cargo = 'x' WHERE Código = 2")), "ok");
+    Script script;
+    script.answer(ui::Answer::No);
+    EXPECT_FALSE(registers::gravaAcessos(db, 2, QString(79, u'S')));
+    EXPECT_EQ(script.messageTexts(),
+              QStringList{QStringLiteral("Funcionário sendo atualizado por outro Usuário !\rTentar gravação novamente ?")});
+    EXPECT_EQ(outra.send(QStringLiteral("rollback")), "ok");
+    EXPECT_EQ(campo(2, QStringLiteral("uPermissaoVendas")).toString(), QStringLiteral("SN"));
 }
 
 // --- Passwords ---

@@ -199,6 +199,8 @@ TEST_F(JanelaFuncionarios, ANewEmployeeTypedFromTheKeyboardIsStoredWithTheDefaul
     digita(QStringLiteral(" daniel "));
     tecla(Qt::Key_Return);
     EXPECT_EQ(nomeDoFoco(), QStringLiteral("Email"));
+    tecla(Qt::Key_Return);   // the last field: Enter goes nowhere
+    EXPECT_EQ(nomeDoFoco(), QStringLiteral("Email"));
 
     roda([&] { w->Salvar(); });
     EXPECT_EQ(w->Modo(), 3);
@@ -239,6 +241,8 @@ TEST_F(JanelaFuncionarios, AnAlterationKeepsThePasswordAndNeverTakesAnotherEmplo
     // No to the question writes nothing.
     roda([&] { w->Alterar(); });
     ASSERT_EQ(nomeDoFoco(), QStringLiteral("Nome"));
+    tecla(Qt::Key_Up);   // the code stays closed during an alteration
+    EXPECT_EQ(nomeDoFoco(), QStringLiteral("Nome"));
     digita(QStringLiteral("Bruno Souza"));
     script.answer(ui::Answer::No);
     roda([&] { w->Salvar(); });

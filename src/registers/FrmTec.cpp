@@ -385,11 +385,8 @@ bool FrmTec::achaLembrado()
 void FrmTec::ordena(bool porCodigo)
 {
     BcoTec.refresh();
-    if (BcoTec.bof() && BcoTec.eof() && !BcoTec.hasCurrent()) {
-        BcoTec.moveFirst();
-        if (BcoTec.eof())
-            return;
-    }
+    if (BcoTec.recordCount() == 0)
+        return;   // no employee at all: not even the check marks change
     meniCod->setChecked(porCodigo);
     meniNome->setChecked(!porCodigo);
     lembraAtual();
@@ -797,12 +794,13 @@ void FrmTec::ProcuraSelecionada()
                                                  QStringLiteral("Digite o nome do funcionário final da procura :"),
                                                  QStringLiteral("&Procura"), this);
     // The typed texts are bound values; every name that begins with the
-    // upper bound is listed.
+    // upper bound is listed (an empty upper bound lists no name).
     data::Recordset selecao = db_.query(
         QStringLiteral("SELECT Código, Nome, Endereço, Bairro, Cidade, Estado, Telefone1, Ramal1, Cargo "
                        "FROM CatTecnico WHERE Nome >= ? AND (Nome <= ? OR Nome LIKE ? ESCAPE '\\') ORDER BY ")
             + (porNome_ ? QStringLiteral("Nome, Código") : QStringLiteral("Código")),
-        {data::Value(inicial), data::Value(final), data::Value(data::likeStartingWith(final))});
+        {data::Value(inicial), data::Value(final),
+         final.isEmpty() ? data::Value() : data::Value(data::likeStartingWith(final))});
     if (selecao.eof()) {
         ui::msgBox(kNenhum, ui::MsgButtons::Ok | ui::MsgIcon::Information, titulo());
         Abre_botao();

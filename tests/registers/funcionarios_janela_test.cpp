@@ -445,6 +445,10 @@ TEST_F(JanelaFuncionarios, SearchesFindByNameAndPickFromTheList)
     EXPECT_EQ(texto("Código"), QStringLiteral("00002"));
     EXPECT_TRUE(w->MenNovo->isEnabled());
 
+    faixa(QString(), QString());   // the window closed without its button
+    roda([&] { w->ProcuraSelecionada(); });
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Não existem Fichas que atendam a essa procura"));
+    EXPECT_FALSE(lista->isVisible());
     faixa(QStringLiteral("T"), QStringLiteral("U"));
     roda([&] { w->ProcuraSelecionada(); });
     EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Não existem Fichas que atendam a essa procura"));

@@ -25,8 +25,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
+#include <QHeaderView>
 #include <QVBoxLayout>
 #include <stdexcept>
+#include <tuple>
 
 namespace registers {
 
@@ -103,19 +106,24 @@ void FrmTec::montaMenus()
     layout->setSpacing(0);
     layout->setMenuBar(Menus);
     auto* barras = new QHBoxLayout;
-    Toolbar1 = new ui::KeyedToolBar(this);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->addButton(QStringLiteral("KeyVoltar"), QStringLiteral("Voltar"));
-    Toolbar1->addButton(QStringLiteral("KeyCadastrar"), QStringLiteral("Nova Ficha"));
-    Toolbar1->addButton(QStringLiteral("KeyAlterar"), QStringLiteral("Alterar Ficha"));
-    Toolbar1->addButton(QStringLiteral("KeyLimpar"), QStringLiteral("Limpar Dados"));
-    Toolbar1->addButton(QStringLiteral("KeySalvar"), QStringLiteral("Salvar Dados"));
-    Toolbar1->addButton(QStringLiteral("KeyAnterior"), QStringLiteral("Ficha Anterior"));
-    Toolbar1->addButton(QStringLiteral("KeyProxima"), QStringLiteral("Próxima Ficha"));
-    Toolbar2 = new ui::KeyedToolBar(this);
-    Toolbar2->setObjectName(QStringLiteral("Toolbar2"));
-    Toolbar2->addButton(QStringLiteral("KeySenha"), QStringLiteral("Alterar Senha de Acesso"));
-    Toolbar2->addButton(QStringLiteral("KeyDist"), QStringLiteral("Distribuição de Acesso"));
+    // Icon buttons; the text is each button's tool tip.
+    auto barra = [this](const char* nome, std::initializer_list<std::tuple<const char*, const char*, QStyle::StandardPixmap>> botoes) {
+        auto* b = new ui::KeyedToolBar(this);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        for (const auto& [chave, texto, icone] : botoes)
+            b->addButton(QString::fromLatin1(chave), QString::fromUtf8(texto), style()->standardIcon(icone));
+        return b;
+    };
+    Toolbar1 = barra("Toolbar1", {{"KeyVoltar", "Voltar", QStyle::SP_ArrowBack},
+                                  {"KeyCadastrar", "Nova Ficha", QStyle::SP_FileIcon},
+                                  {"KeyAlterar", "Alterar Ficha", QStyle::SP_FileDialogDetailedView},
+                                  {"KeyLimpar", "Limpar Dados", QStyle::SP_DialogResetButton},
+                                  {"KeySalvar", "Salvar Dados", QStyle::SP_DialogSaveButton},
+                                  {"KeyAnterior", "Ficha Anterior", QStyle::SP_MediaSeekBackward},
+                                  {"KeyProxima", "Próxima Ficha", QStyle::SP_MediaSeekForward}});
+    Toolbar2 = barra("Toolbar2", {{"KeySenha", "Alterar Senha de Acesso", QStyle::SP_DialogApplyButton},
+                                  {"KeyDist", "Distribuição de Acesso", QStyle::SP_FileDialogListView}});
     barras->addWidget(Toolbar1);
     barras->addStretch();
     barras->addWidget(Toolbar2);
@@ -971,6 +979,7 @@ void FrmTec::Distribuicao()
     g->setTextMatrix(0, 2, QStringLiteral("Permite Acesso"));
     g->setColWidthTwips(1, 7000);
     g->setColWidthTwips(2, 1500);
+    g->verticalHeader()->setDefaultSectionSize(ui::twipsToPixels(255));
     u.NomeFun->setText(u.Acesso->text());
     Carrega_Acessos();
     g->setFocus();

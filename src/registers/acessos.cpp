@@ -1,9 +1,9 @@
 #include "registers/acessos.h"
 
-#include "app/gravacao.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
+#include "registers/cadastro_base.h"
 
 #include <stdexcept>
 
@@ -154,10 +154,7 @@ QString mensagemSupervisor()
     return QStringLiteral("O Supervisor do Sistema não pode ter seus acessos alterados !");
 }
 
-QString perguntaFuncionarioBloqueado()
-{
-    return QStringLiteral("Funcionário sendo atualizado por outro Usuário !\r") + app::perguntaTentarNovamente();
-}
+QString avisoFuncionarioBloqueado() { return QStringLiteral("Funcionário sendo atualizado por outro Usuário !"); }
 
 bool gravaAcessos(data::Database& db, long codigo, const QString& mapa)
 {
@@ -165,7 +162,7 @@ bool gravaAcessos(data::Database& db, long codigo, const QString& mapa)
         throw std::invalid_argument("os acessos do supervisor não se alteram");
     if (!mapaValido(mapa))
         throw std::invalid_argument("o mapa de acessos tem 79 caracteres S ou N");
-    return app::gravaTudoOuNada(
+    return gravaComPergunta(
         db,
         [&] {
             data::Recordset tecnico = db.openTable(QStringLiteral("CatTecnico"));
@@ -177,7 +174,7 @@ bool gravaAcessos(data::Database& db, long codigo, const QString& mapa)
             tecnico.setValue(QStringLiteral("uPermissaoVendas"), mapa);
             tecnico.update();
         },
-        perguntaFuncionarioBloqueado());
+        avisoFuncionarioBloqueado());
 }
 
 } // namespace registers

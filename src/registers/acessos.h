@@ -57,12 +57,12 @@ QString permissaoDeNovoFuncionario();     // "S" + 133 × "N" (uPermissao)
 // The supervisor's rights cannot be changed.
 QString mensagemSupervisor();   // "O Supervisor do Sistema não pode ter seus acessos alterados !"
 
-// The question asked when another workstation holds an employee's row or
-// the file longer than a write waits.
-QString perguntaFuncionarioBloqueado();
+// What the lock question of the employee register says before "Tentar
+// gravação novamente ?".
+QString avisoFuncionarioBloqueado();   // "Funcionário sendo atualizado por outro Usuário !"
 
 // Writes `mapa` into the rights string of employee `codigo`, all or nothing,
-// asking perguntaFuncionarioBloqueado() while other workstations hold the
+// asking the register's lock question while other workstations hold the
 // file. Answers true when written, false when the user gave up (nothing
 // changed). Throws data::Error 3167 when the employee no longer exists and
 // std::invalid_argument for the supervisor or a string that is not 79 × S/N.

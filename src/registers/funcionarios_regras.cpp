@@ -1,6 +1,5 @@
 #include "registers/funcionarios_regras.h"
 
-#include "app/gravacao.h"
 #include "app/password.h"
 #include "platform/data/collation.h"
 #include "platform/data/database.h"
@@ -8,6 +7,7 @@
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
 #include "registers/acessos.h"
+#include "registers/cadastro_base.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -98,7 +98,7 @@ bool confirmacaoConfere(const QString& nova, const QString& confirmacao)
 
 bool gravaNovaSenha(data::Database& db, long codigo, const QString& nova)
 {
-    return app::gravaTudoOuNada(
+    return gravaComPergunta(
         db,
         [&] {
             data::Recordset tecnico = db.openTable(kTabela);
@@ -107,7 +107,7 @@ bool gravaNovaSenha(data::Database& db, long codigo, const QString& nova)
             app::gravaSenha(tecnico, nova);
             tecnico.update();
         },
-        perguntaFuncionarioBloqueado());
+        avisoFuncionarioBloqueado());
 }
 
 QString mensagemSenhaInvalida() { return QStringLiteral("Senha Inválida !"); }

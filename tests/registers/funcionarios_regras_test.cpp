@@ -4,7 +4,7 @@
 #include "app/estado.h"
 #include "app/password.h"
 #include "app/rights.h"
-#include "app/shop_database.h"
+#include "funcionarios_fixture.h"
 #include "db/schema_check.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
@@ -12,6 +12,7 @@
 #include "platform/ui/testing.h"
 #include "registers/acessos.h"
 #include "registers/funcionarios_regras.h"
+#include "support/peer.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -22,28 +23,14 @@ using ui::testing::Script;
 
 namespace {
 
-class FuncionariosRegras : public ::testing::Test {
+class FuncionariosRegras : public BaseFuncionarios {
 protected:
-
     void cadastra(long codigo, const QString& apelido = {}, const std::optional<QString>& direitos = {})
     {
-        data::Recordset tec = db.openTable(QStringLiteral("CatTecnico"));
-        tec.addNew();
-        tec.setValue(QStringLiteral("Código"), Value(codigo));
-        tec.setValue(QStringLiteral("Nome"), QStringLiteral("Funcionário %1").arg(codigo));
-        tec.setValue(QStringLiteral("uApelido"), apelido.isEmpty() ? QStringLiteral("f%1").arg(codigo) : apelido);
-        tec.setValue(QStringLiteral("uSenha"), QStringLiteral(" "));
-        if (direitos)
-            tec.setValue(QStringLiteral("uPermissaoVendas"), *direitos);
-        tec.update();
+        BaseFuncionarios::cadastra(codigo, QStringLiteral("Funcionário %1").arg(codigo),
+                                   apelido.isEmpty() ? QStringLiteral("f%1").arg(codigo) : apelido,
+                                   {{"uPermissaoVendas", direitos ? Value(*direitos) : Value()}});
     }
-    Value campo(long codigo, const QString& nome)
-    {
-        return db.scalar(QStringLiteral("SELECT \"%1\" FROM CatTecnico WHERE Código = ?").arg(nome), {Value(codigo)});
-    }
-
-    LojaDeTeste loja;
-    data::Database& db = loja.db;
 };
 
 } // namespace
@@ -164,6 +151,22 @@ TEST_F(FuncionariosRegras, RightsOfAnEmployeeDeletedMeanwhileAreNotWritten)
         EXPECT_EQ(e.number(), data::err::RecordDeleted);
     }
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatTecnico")).toInt(), 0);
+}
+
+TEST_F(FuncionariosRegras, RightsHeldByAnotherWorkstationAreAskedAboutAndLeftWhole)
+{
+    cadastra(2, {}, QStringLiteral("SN"));
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(loja.pasta))), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("begin")), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("exec UPDATE CatTecnico SET Cargo = 'x' WHERE Código = 2")), "ok");
+    Script script;
+    script.answer(ui::Answer::No);
+    EXPECT_FALSE(registers::gravaAcessos(db, 2, QString(79, u'S')));
+    EXPECT_EQ(script.messageTexts(),
+              QStringList{QStringLiteral("Funcionário sendo atualizado por outro Usuário !\rTentar gravação novamente ?")});
+    EXPECT_EQ(outra.send(QStringLiteral("rollback")), "ok");
+    EXPECT_EQ(campo(2, QStringLiteral("uPermissaoVendas")).toString(), QStringLiteral("SN"));
 }
 
 // --- Passwords ---

@@ -43,7 +43,7 @@ TEST_P(Modelos, TheShippedFileReadsAsItsLayout)
 {
     const Leiaute plano = leLeiaute(GetParam());
     ASSERT_EQ(plano.registros.size(), RegistrosModelo);
-    const LinhasModelo lidos = LeModeloNF(QDir(QStringLiteral(QUELVO_MODELOS_CFG)).filePath(NomeModeloNF(GetParam())));
+    const Registros lidos = LeModeloNF(QDir(QStringLiteral(QUELVO_MODELOS_CFG)).filePath(NomeModeloNF(GetParam())));
     for (int n = 1; n <= RegistrosModelo; ++n)
         EXPECT_EQ(lidos[n], plano.registros[n - 1]) << "registro " << n;
 }

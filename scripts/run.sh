@@ -8,4 +8,6 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export QUELVO_HOME="${QUELVO_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/quelvo}"
 export QUELVO_SYSTEM_DIR="${QUELVO_SYSTEM_DIR:-${XDG_CONFIG_HOME:-$HOME/.config}/quelvo}"
 mkdir -p "$QUELVO_HOME" "$QUELVO_SYSTEM_DIR"
+# The invoice layout models go beside the program.
+cp -u "$top"/build/src/VELPAR*.CFG "$QUELVO_HOME"/
 exec "$top/build/src/quelvo" "$@"

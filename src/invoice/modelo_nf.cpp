@@ -128,12 +128,12 @@ QString CodificaLinhaModelo(const QString& registro, const QString& chave)
     return os::fromCp1252(guardada);
 }
 
-LinhasModelo LeModeloNF(const QString& arquivo)
+Registros LeModeloNF(const QString& arquivo)
 {
     const QStringList linhas = os::readLines(arquivo);
     if (linhas.size() < RegistrosModelo)
         falha(err::ModeloCurto, QStringLiteral("Entrada após o final do arquivo (%1)").arg(arquivo));
-    LinhasModelo registros;
+    Registros registros;
     for (int n = 1; n <= RegistrosModelo; ++n)
         registros[n] = DecodificaLinhaModelo(linhas[n - 1], QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')));
     return registros;

@@ -46,8 +46,8 @@ QString CodificaLinhaModelo(const QString& registro, const QString& chave);
 // The 82 records of a model file, indexed 1 to 82 (index 0 unused). Throws
 // data::Error: those of os::readLines, 62 when the file holds fewer than 82
 // lines, and those of DecodificaLinhaModelo.
-using LinhasModelo = std::array<QString, RegistrosModelo + 1>;
-LinhasModelo LeModeloNF(const QString& arquivo);
+using Registros = std::array<QString, RegistrosModelo + 1>;
+Registros LeModeloNF(const QString& arquivo);
 
 // Fields of the common layout record.
 QString LinhaCampo(const QString& registro);     // positions 1-2

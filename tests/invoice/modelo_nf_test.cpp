@@ -135,7 +135,7 @@ TEST(ModeloNF, ReadsTheFirst82LinesOfAFile)
         linhas << CodificaLinhaModelo(QStringLiteral("%1 S %2 10").arg(chave(n)).arg(n, 3), chave(n <= 82 ? n : 1));
     const QString arquivo = pasta.file(QStringLiteral("VELPARNF.CFG"));
     os::writeLines(arquivo, linhas);
-    const LinhasModelo modelo = LeModeloNF(arquivo);
+    const Registros modelo = LeModeloNF(arquivo);
     EXPECT_EQ(LinhaCampo(modelo[1]), QStringLiteral("01"));
     EXPECT_EQ(ColunaCampo(modelo[82]), 82);
 

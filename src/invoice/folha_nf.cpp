@@ -1,0 +1,374 @@
+// One invoice sheet on the pre-printed form: the fields of the layout, line
+// by line, the item areas and, on model 9, the amount in words.
+
+#include "app/estado.h"
+#include "invoice/impressao_nf.h"
+#include "invoice/papel_nf.h"
+#include "invoice/texto_nf.h"
+#include "platform/os/convert.h"
+#include "platform/os/format.h"
+#include "platform/print/printer.h"
+
+namespace invoice {
+
+namespace {
+
+double numero(const QString& texto)
+{
+    return texto.trimmed().isEmpty() ? 0.0 : os::toNumberOrThrow(texto);
+}
+
+QString moeda(double valor) { return os::format(valor, "Currency"); }
+
+bool caractereS(const QString& linha, int posicao)
+{
+    return linha.mid(posicao - 1, 1) == QLatin1String("S");
+}
+
+} // namespace
+
+QString ImpressaoNF::maiuscula(const QString& texto) const { return MaiusculaNF(texto, nfLetra_); }
+
+void ImpressaoNF::imprimeEm(print::Printer& p, int linha, int coluna, const QString& texto)
+{
+    PosicionaColuna(p, cPapelNF_, coluna);
+    PosicionaLinha(p, cPapelNF_, linha);
+    p.printText(texto);
+}
+
+bool ImpressaoNF::folhaDoFrete() const
+{
+    if (Contador != 1)
+        return false;
+    return TipoFolha == QLatin1String("P") || (TipoFolha == QLatin1String("S") && !TemFolhaProdutos);
+}
+
+double ImpressaoNF::fsd(const EntradaNF& entrada) const
+{
+    return numero(entrada.Frete) + numero(entrada.Seguro) + numero(entrada.Despesas);
+}
+
+// Instalment k's value on this sheet: its share of the sheet's base (with
+// IPI on top, and freight on the freight sheet) plus its surcharge.
+double ImpressaoNF::valorParcela(const EntradaNF& entrada, int k) const
+{
+    double base = TipoFolha == QLatin1String("P")
+                      ? TotalProdutosFolha + (calculoIPI_ != 1 ? ValorIPIFolha : 0)
+                      : TotalServicosFolha;
+    if (folhaDoFrete())
+        base += fsd(entrada);
+    const double percentual = static_cast<std::size_t>(k) <= ParcelasNF.size() ? ParcelasNF[k - 1].Percentual : 0;
+    const double parte = percentual * base / 100;
+    return parte + AcrescimoParcela[k] * parte / 100;
+}
+
+void ImpressaoNF::ImprimeFolha(print::Printer& p, const EntradaNF& entrada)
+{
+    app::ConfigCache& config = app::estado().config;
+    VerificaPapel(p, cPapelNF_, config.cPapel, config.MicroAjuste);
+    p.setFontName(QStringLiteral("Arial"));
+    p.printLine();
+    p.setFontName(QStringLiteral("Courier New"));
+    p.setFontSize(9);
+
+    for (int linha = 1; linha <= 100; ++linha) {
+        if (modelo_ == 9 && (linha == 28 || linha == 29)) {
+            const QString extenso = FExtenso(valorParcela(entrada, 1));
+            imprimeEm(p, linha, 23, linha == 28 ? extenso.left(80) : extenso.mid(80));
+        }
+        const QString dois = QStringLiteral("%1").arg(linha, 2, 10, QLatin1Char('0'));
+        for (int campo = 1; campo <= RegistrosModelo; ++campo) {
+            const QString& registro = LinhasModelo[campo];
+            if (LinhaCampo(registro) != dois || !ImprimeCampo(registro))
+                continue;
+            PosicionaColuna(p, cPapelNF_, ColunaCampo(registro));
+            PosicionaLinha(p, cPapelNF_, linha);
+            imprimeCampo(p, entrada, campo, registro);
+            if (campo == 43 && TipoFolha == QLatin1String("P"))
+                ImprimeProdutos(p, entrada, linha);
+            else if (campo == 44 && TipoFolha == QLatin1String("S"))
+                ImprimeServicos(p, entrada, linha);
+        }
+    }
+}
+
+void ImpressaoNF::imprimeCampo(print::Printer& p, const EntradaNF& e, int campo, const QString& registro)
+{
+    if (campo == 43 || campo == 44)
+        return;
+    const int largura = LarguraCampo(registro);
+    const bool produtos = TipoFolha == QLatin1String("P");
+    const bool servicos = TipoFolha == QLatin1String("S");
+    auto texto = [&](const QString& v) { p.printText(maiuscula(v).left(largura)); };
+    auto aparado = [&](const QString& v) { texto(v.trimmed()); };
+    auto dinheiro = [&](double v) { p.printText(DuasCasas(moeda(v)).left(largura)); };
+    auto telefone = [&](const QString& v) { p.printText(TrataTelefone(maiuscula(v).left(largura))); };
+    auto cliente = [&](const char* nome) { return cliente_.value(QString::fromUtf8(nome)); };
+
+    // Records 3 and 4 of a service sheet of a mixed sale show the services' nature.
+    const QString& natureza = (servicos && TemServicos && TemProdutos) ? e.Natureza2 : e.Natureza;
+
+    if (campo >= 16 && campo <= 42) {
+        const int k = (campo - 16) / 3 + 1;
+        if (!ParcelasDoContasPR || IndiceParcela <= k)
+            return;
+        const ParcelaNF& parcela = ParcelasNF[k - 1];
+        switch ((campo - 16) % 3) {
+        case 0: aparado(parcela.Documento); break;
+        case 1: dinheiro(valorParcela(e, k)); break;
+        default: aparado(os::format(parcela.Vencimento.toDateTime(), "dd/mm/yy")); break;
+        }
+        return;
+    }
+
+    switch (campo) {
+    case 1:
+    case 2:
+        if (e.ES == campo - 1)
+            p.printLine(QStringLiteral("X"));
+        break;
+    case 3: texto(natureza.mid(13, 30)); break;
+    case 4: texto(natureza.left(10)); break;
+    case 5: texto(e.IEST); break;
+    case 6: {
+        const auto data = os::toDate(e.Emissão);
+        texto(data ? os::format(*data, "dd/mm/yy") : e.Emissão);
+        break;
+    }
+    case 7: texto(cliente("Nome")); break;
+    case 8: texto(cliente("Cpf_Cgc")); break;
+    case 9: texto(cliente("Endereço")); break;
+    case 10: texto(cliente("Bairro")); break;
+    case 11: telefone(cliente("Cep")); break;
+    case 12: texto(cliente("Cidade")); break;
+    case 13: telefone(cliente("Telefone1")); break;
+    case 14: texto(cliente("Estado")); break;
+    case 15: texto(cliente("Insc_Rg")); break;
+    case 45:
+        if (servicos && !Campo45NosServicos)
+            dinheiro(ValorISSFolha);
+        break;
+    case 46:
+        if (servicos && !Campo46NosServicos)
+            dinheiro(TotalServicosFolha);
+        break;
+    case 47:
+    case 48:
+        if (produtos && caractereS(e.Natureza, 80)) {
+            const bool frete = folhaDoFrete() && ICMSSobreFrete;
+            if (campo == 47)
+                dinheiro(BaseICMSFolha + (frete ? fsd(e) : 0));
+            else
+                dinheiro(ValorICMSFolha + (frete ? fsd(e) * AliquotaICMSPadrao / 100 : 0));
+        }
+        break;
+    case 49:
+        if (produtos)
+            dinheiro(calculoIPI_ == 1 ? ValorSemIPIFolha : TotalProdutosFolha);
+        break;
+    case 50:
+    case 51:
+    case 52:
+        if (folhaDoFrete())
+            dinheiro(numero(campo == 50 ? e.Frete : campo == 51 ? e.Seguro : e.Despesas));
+        break;
+    case 53: {
+        double total = servicos ? TotalServicosFolha : TotalProdutosFolha;
+        if (folhaDoFrete())
+            total += fsd(e);
+        Folhas.push_back(moeda(total));
+        if (produtos && calculoIPI_ != 1)
+            total += ValorIPIFolha;
+        dinheiro(total);
+        break;
+    }
+    case 54:
+        if (e.Transporte != 0)
+            aparado(e.TransporteTexto);
+        break;
+    case 55: aparado(e.Frete12 == 0 ? QStringLiteral("1") : QStringLiteral("2")); break;
+    case 56: aparado(e.Placa); break;
+    case 57:
+        if (e.UF != 0)
+            aparado(e.UFTexto);
+        break;
+    // The carrier's details print with the carrier's name, never another
+    // invoice's.
+    case 58: if (e.Transporte != 0) aparado(TranspCpfCgc); break;
+    case 59: if (e.Transporte != 0) aparado(TranspEndereco); break;
+    case 60: if (e.Transporte != 0) aparado(TranspCidade); break;
+    case 61: if (e.Transporte != 0) aparado(TranspEstado); break;
+    case 62: if (e.Transporte != 0) aparado(TranspInscricao); break;
+    case 63: aparado(e.Local1); break;
+    case 64: aparado(e.Local2); break;
+    case 65: aparado(e.SPedido); break;
+    case 66: aparado(e.Obs1); break;
+    case 67: aparado(e.Obs2); break;
+    case 68: aparado(e.Obs3); break;
+    case 69: aparado(e.IC1); break;
+    case 70: aparado(e.IC2); break;
+    case 71: aparado(e.IC3); break;
+    case 72:
+    case 73: p.printText(os::format(NumeroNF, "00000000").left(largura)); break;
+    case 74:
+        if (produtos && caractereS(e.Natureza, 92))
+            dinheiro(ValorIPIFolha);
+        break;
+    case 75: aparado(e.Quantidade); break;
+    case 76: aparado(e.Espécie); break;
+    case 77: aparado(e.Marca); break;
+    case 78: aparado(e.Número); break;
+    case 79: aparado(e.Bruto); break;
+    case 80: aparado(e.Líquido); break;
+    case 81: aparado(e.NPedido); break;
+    case 82:
+        if (imprimeRazao_)
+            aparado(app::estado().config.NovaRazão);
+        break;
+    default: break;
+    }
+}
+
+void ImpressaoNF::linhaAcrescimo(print::Printer& p, int linha, const AreaItens& area, int colunaRotulo,
+                                 int colunaValor, double bruto)
+{
+    const double acrescimo = numero(venda_->PercAcres), desconto = numero(venda_->PercDesc);
+    QString rotulo;
+    double percentual = 0;
+    if (acrescimo > 0) {
+        rotulo = QStringLiteral("Acréscimo");
+        percentual = acrescimo;
+    } else if (desconto > 0) {
+        rotulo = QStringLiteral("Desconto");
+        percentual = desconto;
+    } else {
+        return;
+    }
+    imprimeEm(p, linha, area.colunas[colunaRotulo].coluna, maiuscula(rotulo));
+    imprimeEm(p, linha, area.colunas[colunaValor].coluna,
+              moeda(percentual * bruto / 100).left(area.colunas[colunaValor].largura));
+}
+
+namespace {
+
+// A text column: trimmed, in the configured case, cut to its width.
+QString colunaTexto(const QString& valor, int largura, bool nfLetra)
+{
+    return MaiusculaNF(valor.trimmed(), nfLetra).left(largura);
+}
+
+// A number column: formatted, cut to its width and aligned to its right.
+QString colunaNumero(double valor, const char* padrao, int largura)
+{
+    const QString cortado = os::format(valor, padrao).left(largura);
+    return QString(std::max<qsizetype>(0, largura - cortado.size()), QLatin1Char(' ')) + cortado;
+}
+
+} // namespace
+
+void ImpressaoNF::ImprimeProdutos(print::Printer& p, const EntradaNF& e, int l0)
+{
+    const AreaItens area = AreaProdutos(LinhasModelo[43]);
+    const int n = area.linhasArea;
+    const bool calculaICMS = caractereS(e.Natureza, 80), calculaIPI = caractereS(e.Natureza, 92);
+    for (int i = 1; i <= n - 1; ++i, ++PrimeiroItemFolha) {
+        if (PrimeiroItemFolha >= static_cast<int>(ProdutosNF.size()))
+            continue;
+        const ProdutoNF& prod = ProdutosNF[PrimeiroItemFolha];
+        if (prod.Descrição.isEmpty())
+            continue;
+        const int linha = l0 + i - 1;
+        const double q = numero(prod.Quantidade), preco = numero(prod.Preço), r = prod.IPI;
+        const double semIPI = q * (preco / (1 + r / 100));
+        const double unitario = calculoIPI_ == 1 ? semIPI / q : preco;
+        const char* padraoUnitario = (calculoIPI_ == 1 && casas_ != 2) ? "##,##0.000" : "##,##0.00";
+        const double total = calculoIPI_ == 1 ? semIPI : q * preco;
+        const double ipi = calculoIPI_ == 1 ? q * preco - semIPI : q * (preco * (r / 100));
+        for (int k = 1; k <= 11; ++k) {
+            const AreaItens::Coluna& c = area.colunas[k];
+            if (!c.imprime || (k == 7 && !calculaICMS) || (k == 11 && !calculaIPI))
+                continue;
+            QString valor;
+            switch (k) {
+            case 1: valor = colunaTexto(prod.Descrição, c.largura, nfLetra_); break;
+            case 2: valor = colunaTexto(prod.CodItem, c.largura, nfLetra_); break;
+            case 3: valor = colunaTexto(prod.Unidade, c.largura, nfLetra_); break;
+            case 4: valor = colunaTexto(prod.Quantidade, c.largura, nfLetra_); break;
+            case 5: valor = colunaNumero(unitario, padraoUnitario, c.largura); break;
+            case 6: valor = colunaNumero(total, "##,##0.00", c.largura); break;
+            case 7: valor = colunaTexto(os::format(prod.AliquotaICMS), c.largura, nfLetra_); break;
+            case 8: valor = colunaTexto(prod.classfiscal, c.largura, nfLetra_); break;
+            case 9: valor = colunaTexto(prod.SituTribu, c.largura, nfLetra_); break;
+            case 10: valor = colunaTexto(os::format(prod.IPI), c.largura, nfLetra_); break;
+            default: valor = colunaNumero(ipi, "##,##0.00", c.largura); break;
+            }
+            imprimeEm(p, linha, c.coluna, valor);
+        }
+    }
+    linhaAcrescimo(p, l0 + n - 1, area, 1, 6, TotalBrutoProdutosFolha);
+}
+
+void ImpressaoNF::ImprimeServicos(print::Printer& p, const EntradaNF& e, int l0)
+{
+    const AreaItens area = AreaServicos(LinhasModelo[44]);
+    const int n = area.linhasArea;
+    const int k = NotasRetencao(imprNFServ_);
+
+    // Records 45 and 46 when they stand on a line of the area.
+    auto totaisNaLinha = [&](int linha) {
+        for (int campo : {45, 46}) {
+            const QString& r = LinhasModelo[campo];
+            const bool dentro = campo == 45 ? Campo45NosServicos : Campo46NosServicos;
+            if (ImprimeCampo(r) && dentro && LinhaCampo(r).toInt() == linha) {
+                imprimeEm(p, linha, ColunaCampo(r),
+                          maiuscula(moeda(campo == 45 ? ValorISSFolha : TotalServicosFolha)).left(LarguraCampo(r)));
+                return;
+            }
+        }
+    };
+
+    for (int v = 1; v <= n - 1 - k; ++v, ++PrimeiroItemFolha) {
+        const int linha = l0 + v - 1;
+        totaisNaLinha(linha);
+        if (PrimeiroItemFolha >= static_cast<int>(ServicosNF.size()))
+            continue;
+        const ServicoNF& s = ServicosNF[PrimeiroItemFolha];
+        if (s.Descrição.isEmpty())
+            continue;
+        const double q = numero(s.Quantidade), preco = numero(s.Preço);
+        for (int c = 1; c <= 5; ++c) {
+            const AreaItens::Coluna& col = area.colunas[c];
+            if (!col.imprime)
+                continue;
+            QString valor;
+            switch (c) {
+            case 1: valor = colunaTexto(s.Descrição, col.largura, nfLetra_); break;
+            case 2: valor = colunaTexto(s.CodItem, col.largura, nfLetra_); break;
+            case 3: valor = colunaTexto(s.Quantidade, col.largura, nfLetra_); break;
+            case 4: valor = colunaNumero(preco, "##,##0.00", col.largura); break;
+            default: valor = colunaNumero(q * preco, "##,##0.00", col.largura); break;
+            }
+            imprimeEm(p, linha, col.coluna, valor);
+        }
+    }
+
+    // The withheld-tax notes at the foot of the area.
+    const bool pis = imprNFServ_.left(1) == QLatin1String("S"), irrf = imprNFServ_.mid(1, 1) == QLatin1String("S");
+    const double base = (Contador == 1 && !TemFolhaProdutos) ? fsd(e) + TotalServicosFolha : TotalServicosFolha;
+    auto nota = [&](int linha, const QString& rotulo, double taxa) {
+        totaisNaLinha(linha);
+        imprimeEm(p, linha, area.colunas[1].coluna,
+                  maiuscula(rotulo + os::format(taxa, "0.00") + QStringLiteral(" % do valor da NF")));
+        imprimeEm(p, linha, area.colunas[5].coluna, moeda(base * taxa / 100).left(area.colunas[5].largura));
+    };
+    int linhaNota = l0 + n - 1 - k;
+    if (pis)
+        nota(linhaNota++, QStringLiteral("PIS/COFINS/CSLL = "), nfPIS_ + nfCOFINS_ + nfCSLL_);
+    if (irrf)
+        nota(linhaNota++, QStringLiteral("IRRF = "), nfIRRF_);
+
+    totaisNaLinha(l0 + n - 1);
+    linhaAcrescimo(p, l0 + n - 1, area, 1, 5, TotalBrutoServicosFolha);
+}
+
+} // namespace invoice

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "invoice/modelo_nf.h"
+#include "platform/data/value.h"
+
+#include <QHash>
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace data { class Database; }
+namespace print { class Printer; }
+
+// One print run of an invoice: the sale's items split into product sheets
+// and service sheets, each with its totals and taxes, its invoice number from
+// the shared counter and its fields printed where the layout model puts them.
+// The run's state is kept here under the names the invoice window and its
+// number capture read.
+namespace invoice {
+
+// What the run reads of the sale window, as it stands on screen.
+struct VendaNF {
+    QString Documento;           // the sale number
+    QString CodCli;              // the customer's code
+    QString PercAcres;           // surcharge percent, as typed ("10,00000")
+    QString PercDesc;            // discount percent
+    struct Item {
+        QString codigo;          // product code (grid column 1)
+        QString quantidade;      // grid column 3, as shown
+        QString preco;           // grid column 4, as shown
+    };
+    std::vector<Item> itens;     // the grid's rows after its heading
+    data::Value Codivenda;       // sale code of the sale
+};
+
+// What it reads of the invoice window's entry screen.
+struct EntradaNF {
+    int RC = 0;                  // 0 "Consumidor", 1 "Revenda"
+    int Transporte = 0;          // 0 "Nenhuma", else a carrier's name
+    QString TransporteTexto;
+    QString Natureza;            // the chosen nature's entry line
+    QString Natureza2;           // the nature for services of a mixed sale
+    int Reduzido = 0;            // 0 "ICMS Normal (Sobre IPI)", 1 "ICMS Reduzido (Sem IPI)"
+    int ES = 0;                  // 0 "Saída", 1 "Entrada"
+    QString IEST, Emissão;
+    QString Frete, Seguro, Despesas;
+    int Frete12 = 0;             // 0 "1 - Emitente"
+    QString Placa;
+    int UF = 0;                  // 0 "Nenhum"
+    QString UFTexto;
+    QString Quantidade, Espécie, Marca, Número, Bruto, Líquido;
+    QString Local1, Local2, SPedido, NPedido;
+    QString Obs1, Obs2, Obs3, IC1, IC2, IC3;
+};
+
+struct ProdutoNF {
+    QString CodItem, Descrição, Quantidade, Preço, Unidade;
+    double AliquotaICMS = 0;
+    QString classfiscal, SituTribu;
+    double IPI = 0;              // percent
+    double BaseICMS = 0;         // percent of the line value
+};
+
+struct ServicoNF {
+    QString CodItem, Descrição, Quantidade, Preço;
+};
+
+struct ParcelaNF {
+    data::Value Vencimento;
+    double Valor = 0;
+    QString Documento;
+    double Percentual = 0;       // share of the total
+};
+
+// A product sheet's ICMS rate, for the fiscal register.
+struct AliquotaNF {
+    QString folha;               // product sheet number, two digits
+    double aliquota = 0;
+    double base = 0;
+    double isento = 0;
+    double total = 0;
+    data::Value ipi;             // a currency text or a number
+};
+
+// A product printed, for the fiscal register.
+struct ItemNF {
+    QString folha;
+    QString CodItem;
+    double aliquota = 0;
+    QString quantidade;
+    double valor = 0;
+    double bruto = 0;
+};
+
+// How a run ended.
+enum class FimImpressao {
+    Recusada,        // not confirmed: nothing changed
+    Cancelada,       // a check stopped it before anything printed; it said why
+    Falhou,          // a printer or another error stopped it; it said which
+    Impressa,        // every sheet printed
+};
+
+// Note lines the service area keeps at its foot for the withheld taxes: one
+// for PIS/COFINS/CSLL when the first character of the setting is "S", one
+// for IRRF when the second is.
+int NotasRetencao(const QString& ImprNFServ);
+
+// Sheets needed for `itens` items at `porFolha` a sheet (at least one).
+int NumFolhas(int itens, int porFolha);
+
+class ImpressaoNF {
+public:
+    // Runs the print of the sale on the printer, with the layout model
+    // mNFPadrao read from the program folder. Asks for confirmation first;
+    // every message goes through ui::msgBox.
+    FimImpressao ImprimirNF(data::Database& db, print::Printer& impressora, const VendaNF& venda,
+                            const EntradaNF& entrada);
+
+    // The print-run state.
+    Registros LinhasModelo;
+    std::vector<ProdutoNF> ProdutosNF;
+    std::vector<ServicoNF> ServicosNF;
+    std::vector<ParcelaNF> ParcelasNF;
+    int IndiceParcela = 1;           // receivables read + 1
+    std::array<double, 10> AcrescimoParcela{};   // 1 to 9
+    bool ParcelasDoContasPR = false;
+    bool TemProdutos = false, TemServicos = false, TemFolhaProdutos = false;
+    QString TipoFolha;
+    int Contador = 0;                // sheet number within its kind
+    int PrimeiroItemFolha = 0;       // 0-based row of the sheet's first item
+    int LinhasProdutosFolha = 0, LinhasServicosFolha = 0;
+    double TotalProdutosFolha = 0, TotalBrutoProdutosFolha = 0, ValorSemIPIFolha = 0;
+    double BaseICMSFolha = 0, ValorICMSFolha = 0, ValorIPIFolha = 0, IsentoFolha = 0;
+    double TotalServicosFolha = 0, TotalBrutoServicosFolha = 0, ValorISSFolha = 0;
+    double AliquotaISS = 0, AliquotaICMSPadrao = 0;
+    bool ICMSSobreFrete = false;
+    bool Campo45NosServicos = false, Campo46NosServicos = false;
+    QString TranspCpfCgc, TranspEndereco, TranspCidade, TranspEstado, TranspInscricao;
+    double NumeroNF = 0;
+    std::vector<QString> Folhas;     // recorded total of each printed sheet
+    std::vector<AliquotaNF> AliquotasNF;
+    std::vector<ItemNF> ItensNF;
+
+private:
+    struct Aliquota {
+        double aliquota = 0, base = 0, total = 0, ipi = 0;
+    };
+
+    bool carregaParcelas(data::Database& db, const VendaNF& venda);
+    void totalizaProdutos(const VendaNF& venda, const EntradaNF& entrada);
+    void registraAliquotas();
+    void totalizaServicos(const VendaNF& venda, const EntradaNF& entrada);
+    void ImprimeFolha(print::Printer& p, const EntradaNF& entrada);
+    void imprimeCampo(print::Printer& p, const EntradaNF& entrada, int campo, const QString& registro);
+    void ImprimeProdutos(print::Printer& p, const EntradaNF& entrada, int linha);
+    void ImprimeServicos(print::Printer& p, const EntradaNF& entrada, int linha);
+    void linhaAcrescimo(print::Printer& p, int linha, const AreaItens& area, int colunaRotulo, int colunaValor,
+                        double bruto);
+    void imprimeEm(print::Printer& p, int linha, int coluna, const QString& texto);
+    QString maiuscula(const QString& texto) const;
+    bool folhaDoFrete() const;
+    double fsd(const EntradaNF& entrada) const;
+    double valorParcela(const EntradaNF& entrada, int k) const;
+
+    std::vector<Aliquota> aliquotas_;
+    const VendaNF* venda_ = nullptr;
+    QHash<QString, QString> cliente_;   // the customer's fields by name
+    bool imprimeRazao_ = false;
+    int calculoIPI_ = 1, casas_ = 2, cPapelNF_ = 1, modelo_ = 0;
+    bool nfLetra_ = true;
+    double nfPIS_ = 0, nfCOFINS_ = 0, nfCSLL_ = 0, nfIRRF_ = 0;
+    QString imprNFServ_;
+};
+
+} // namespace invoice

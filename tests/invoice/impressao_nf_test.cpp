@@ -1,0 +1,245 @@
+// Invoice print runs on a shop's database and the recording printer.
+
+#include "app/shop_database.h"
+#include "invoice/impressao_nf.h"
+#include "invoice/modelo_nf.h"
+#include "platform/data/recordset.h"
+#include "platform/os/format.h"
+#include "platform/print/printer.h"
+#include "platform/ui/testing.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace invoice;
+using data::Value;
+
+namespace {
+
+// Natures of operation as the entry screen builds them: CFOP in 1-10, the
+// description from 14, "S" at 67 (ISS), 80 (ICMS) and 92 (IPI).
+QString natureza(bool iss, bool icms, bool ipi)
+{
+    QString n = QStringLiteral("5.102").leftJustified(13) + QStringLiteral("VENDA DE MERCADORIA");
+    n = n.leftJustified(100);
+    n[66] = iss ? QLatin1Char('S') : QLatin1Char('N');
+    n[79] = icms ? QLatin1Char('S') : QLatin1Char('N');
+    n[91] = ipi ? QLatin1Char('S') : QLatin1Char('N');
+    return n;
+}
+
+class ImpressaoNFTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("QUELVO_HOME", programa.path().toUtf8());
+        for (int m = 0; m <= UltimoModelo; ++m)
+            ASSERT_TRUE(QFile::copy(QDir(QStringLiteral(QUELVO_MODELOS_CFG)).filePath(NomeModeloNF(m)),
+                                    QDir(programa.path()).filePath(NomeModeloNF(m))));
+        auto& db = loja.db;
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatConfig")).toInt() == 0)
+            db.execute(QStringLiteral("INSERT INTO CatConfig (NFNumeroInicial) VALUES (1000)"));
+        db.execute(QStringLiteral("UPDATE CatConfig SET NFNumeroInicial = 1000, NRazão = 'N'"));
+        db.execute(QStringLiteral("DELETE FROM CatLoja"));
+        db.execute(QStringLiteral("INSERT INTO CatLoja (Código, Nome, Estado, ISS) VALUES (1, 'Loja Centro', 'SP', 5)"));
+        db.execute(QStringLiteral("INSERT INTO CatICMS (Estado, Aliquota) VALUES ('SP', 18), ('RJ', 19)"));
+        db.execute(QStringLiteral(
+            "INSERT INTO CatFicha (Código, Nome, Cpf_Cgc, Endereço, Bairro, Cep, Cidade, Telefone1, Estado, Insc_Rg) "
+            "VALUES (15, 'MARIA SILVA', '123.456.789-09', 'RUA DAS FLORES 10', 'CENTRO', '01001-000', 'RIO', "
+            "'(21) 5555-0000', 'RJ', 'ISENTO')"));
+        db.execute(QStringLiteral("INSERT INTO CatCodVenda (CodVenda, CVDescrição, CVGeraCR, CVParcela1) "
+                                  "VALUES ('01', 'A VISTA', 'N', ' ')"));
+        app::estado().config.mNFPadrao = 0;
+        app::estado().config.cPapelNF = 1;
+        app::estado().config.cPapel = 9;
+        app::estado().config.CalculoIPI = 1;
+        app::estado().config.NFLetra = true;
+        venda.Documento = QStringLiteral("00000042");
+        venda.CodCli = QStringLiteral("00015");
+        venda.PercAcres = QStringLiteral("00,00000");
+        venda.PercDesc = QStringLiteral("00,00000");
+        venda.Codivenda = Value(QStringLiteral("01"));
+        entrada.Natureza = natureza(false, true, true);
+        entrada.Emissão = QStringLiteral("05/03/2024");
+    }
+
+    void produto(const QString& codigo, const QString& descricao, double ipi = 0, double base = 100,
+                 const QString& tipo = QStringLiteral("P"))
+    {
+        loja.db.execute(QStringLiteral("INSERT INTO CatItem (Coditem, Descrição, Tipo, Unidade, IPI, BaseICMS, "
+                                       "ClassFiscal, SituTribu) VALUES (?, ?, ?, 'UN', ?, ?, '8471.30', '000')"),
+                        {codigo, descricao, tipo, ipi, base});
+    }
+
+    void item(const QString& codigo, const QString& quantidade, const QString& preco)
+    {
+        venda.itens.push_back({codigo, quantidade, preco});
+    }
+
+    FimImpressao imprime(int respostas = 1)
+    {
+        for (int i = 0; i < respostas; ++i)
+            script.answer(ui::Answer::Yes);
+        return run.ImprimirNF(loja.db, impressora, venda, entrada);
+    }
+
+    double contador() { return loja.db.scalar(QStringLiteral("SELECT NFNumeroInicial FROM CatConfig")).toDouble(); }
+
+    testing_support::TempFolder programa;
+    LojaDeTeste loja;
+    ui::testing::Script script;
+    std::shared_ptr<print::Recording> gravacao = std::make_shared<print::Recording>();
+    print::Printer impressora{{print::Device::recorder(gravacao)}};
+    VendaNF venda;
+    EntradaNF entrada;
+    ImpressaoNF run;
+};
+
+TEST_F(ImpressaoNFTest, NotConfirmedChangesNothing)
+{
+    produto(QStringLiteral("1"), QStringLiteral("CANETA"));
+    item(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("R$ 2,00"));
+    script.answer(ui::Answer::No);
+    EXPECT_EQ(run.ImprimirNF(loja.db, impressora, venda, entrada), FimImpressao::Recusada);
+    EXPECT_TRUE(gravacao->documents.empty());
+    EXPECT_EQ(contador(), 1000);
+}
+
+TEST_F(ImpressaoNFTest, LineValueRoundedBeforeTheSurchargeAndNotAfter)
+{
+    produto(QStringLiteral("1"), QStringLiteral("CANETA"));
+    item(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("1,99"));
+    venda.PercAcres = QStringLiteral("10,00000");
+    ASSERT_EQ(imprime(), FimImpressao::Impressa);
+    ASSERT_EQ(run.ItensNF.size(), 1u);
+    EXPECT_NEAR(run.ItensNF[0].valor, 6.567, 1e-9);
+    EXPECT_NEAR(run.TotalProdutosFolha, 6.567, 1e-9);
+    EXPECT_NEAR(run.TotalBrutoProdutosFolha, 5.97, 1e-9);
+}
+
+struct CasoImposto {
+    int calculoIPI;
+    int reduzido;
+    double preco;
+    double base, icms, ipi, semIPI;
+};
+
+class ImpostosNF : public ImpressaoNFTest, public testing::WithParamInterface<CasoImposto> {};
+
+TEST_P(ImpostosNF, BaseIcmsAndIpiOfALine)
+{
+    const CasoImposto c = GetParam();
+    app::estado().config.CalculoIPI = static_cast<quint8>(c.calculoIPI);
+    entrada.Reduzido = c.reduzido;
+    produto(QStringLiteral("1"), QStringLiteral("MONITOR"), 10, 100);
+    item(QStringLiteral("1"), QStringLiteral("1"), os::format(c.preco, "Currency"));
+    entrada.RC = 0;   // store 1's state: SP, 18 %
+    ASSERT_EQ(imprime(), FimImpressao::Impressa);
+    EXPECT_NEAR(run.BaseICMSFolha, c.base, 1e-9);
+    EXPECT_NEAR(run.ValorICMSFolha, c.icms, 1e-9);
+    EXPECT_NEAR(run.ValorIPIFolha, c.ipi, 1e-9);
+    EXPECT_NEAR(run.ValorSemIPIFolha, c.semIPI, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ImpostosNF,
+                         testing::Values(CasoImposto{1, 1, 110, 100, 18, 10, 100},
+                                         CasoImposto{1, 0, 110, 110, 19.8, 10, 100},
+                                         CasoImposto{2, 0, 100, 110, 19.8, 10, 100 / 1.1}));
+
+TEST_F(ImpressaoNFTest, TwoRatesOnASheetGiveOneFiscalRowAndTheExemptValue)
+{
+    produto(QStringLiteral("1"), QStringLiteral("CADERNO"));
+    produto(QStringLiteral("2"), QStringLiteral("LAPIS"));
+    produto(QStringLiteral("3"), QStringLiteral("LIVRO"));
+    loja.db.execute(QStringLiteral("INSERT INTO CatICMSDiferenciado (CodProd, Estado, ICMSDiferenciado) "
+                                   "VALUES ('3', 'SP', 0)"));
+    item(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("10,00"));
+    item(QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("5,00"));
+    item(QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("30,00"));
+    ASSERT_EQ(imprime(), FimImpressao::Impressa);
+    ASSERT_EQ(run.AliquotasNF.size(), 1u);
+    EXPECT_EQ(run.AliquotasNF[0].folha, QStringLiteral("01"));
+    EXPECT_EQ(run.AliquotasNF[0].aliquota, 18);
+    EXPECT_NEAR(run.AliquotasNF[0].base, 20, 1e-9);
+    EXPECT_NEAR(run.AliquotasNF[0].isento, 30, 1e-9);
+    EXPECT_NEAR(run.IsentoFolha, 30, 1e-9);
+}
+
+TEST_F(ImpressaoNFTest, TwentyFiveProductsOnModelZeroTakeTwoSheetsAndTwoNumbers)
+{
+    for (int i = 1; i <= 25; ++i) {
+        produto(QString::number(i), QStringLiteral("PRODUTO %1").arg(i));
+        item(QString::number(i), QStringLiteral("1"), QStringLiteral("R$ 1,00"));
+    }
+    ASSERT_EQ(imprime(), FimImpressao::Impressa);
+    EXPECT_EQ(contador(), 1002);
+    ASSERT_EQ(gravacao->ended().size(), 2u);
+    ASSERT_EQ(run.Folhas.size(), 2u);
+    EXPECT_EQ(run.Folhas[0], QStringLiteral("R$ 20,00"));
+    EXPECT_EQ(run.Folhas[1], QStringLiteral("R$ 5,00"));
+
+    const QStringList primeira = gravacao->ended()[0]->pages.at(0).grid();
+    const QStringList segunda = gravacao->ended()[1]->pages.at(0).grid();
+    const QString tudo1 = primeira.join(QLatin1Char('\n')), tudo2 = segunda.join(QLatin1Char('\n'));
+    EXPECT_TRUE(tudo1.contains(QStringLiteral("00001000")));
+    EXPECT_TRUE(tudo2.contains(QStringLiteral("00001001")));
+    EXPECT_TRUE(tudo1.contains(QStringLiteral("MARIA SILVA")));
+    EXPECT_TRUE(tudo1.contains(QStringLiteral("PRODUTO 20")));
+    EXPECT_FALSE(tudo1.contains(QStringLiteral("PRODUTO 21")));
+    EXPECT_TRUE(tudo2.contains(QStringLiteral("PRODUTO 21")));
+    EXPECT_TRUE(tudo2.contains(QStringLiteral("PRODUTO 25")));
+    // The phone without its mask's blanks; the customer's state.
+    EXPECT_TRUE(tudo1.contains(QStringLiteral("(21)5555-0000")));
+}
+
+TEST_F(ImpressaoNFTest, ASheetThatFailsTakesNoNumberAndRecordsNothing)
+{
+    for (int i = 1; i <= 25; ++i) {
+        produto(QString::number(i), QStringLiteral("PRODUTO %1").arg(i));
+        item(QString::number(i), i == 23 ? QStringLiteral("abc") : QStringLiteral("1"), QStringLiteral("R$ 1,00"));
+    }
+    script.answer(ui::Answer::Yes);
+    script.answer(ui::Answer::Ok);
+    EXPECT_EQ(run.ImprimirNF(loja.db, impressora, venda, entrada), FimImpressao::Falhou);
+    EXPECT_EQ(contador(), 1001);
+    EXPECT_EQ(gravacao->ended().size(), 1u);
+    EXPECT_EQ(run.Folhas.size(), 1u);
+    EXPECT_EQ(run.ItensNF.size(), 20u);
+    ASSERT_FALSE(script.messages().empty());
+}
+
+TEST_F(ImpressaoNFTest, AStateWithoutRateCancelsBeforeAnything)
+{
+    produto(QStringLiteral("1"), QStringLiteral("CANETA"));
+    item(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2,00"));
+    entrada.RC = 1;   // the customer's state, RJ
+    loja.db.execute(QStringLiteral("DELETE FROM CatICMS WHERE Estado = 'RJ'"));
+    script.answer(ui::Answer::Yes);
+    script.answer(ui::Answer::Ok);
+    EXPECT_EQ(run.ImprimirNF(loja.db, impressora, venda, entrada), FimImpressao::Cancelada);
+    EXPECT_EQ(script.messages().back().text,
+              QStringLiteral("Atenção ! Alíquota de ICMS não cadastrada.\r\rImpressão da NF cancelada !"));
+    EXPECT_EQ(contador(), 1000);
+    EXPECT_TRUE(gravacao->ended().empty());
+}
+
+TEST_F(ImpressaoNFTest, ServicesWithWithholdingNotes)
+{
+    app::estado().config.ImprNFServ = QStringLiteral("SS");
+    produto(QStringLiteral("S1"), QStringLiteral("MONTAGEM"), 0, 0, QStringLiteral("S"));
+    item(QStringLiteral("S1"), QStringLiteral("2"), QStringLiteral("50,00"));
+    entrada.Natureza = natureza(true, false, false);
+    entrada.Frete = QStringLiteral("10,00");
+    ASSERT_EQ(imprime(), FimImpressao::Impressa);
+    EXPECT_NEAR(run.TotalServicosFolha, 100, 1e-9);
+    EXPECT_NEAR(run.ValorISSFolha, 5, 1e-9);
+    const QString folha = gravacao->ended()[0]->pages.at(0).grid().join(QLatin1Char('\n'));
+    EXPECT_TRUE(folha.contains(QStringLiteral("PIS/COFINS/CSLL = 4,65 % DO VALOR DA NF")));
+    EXPECT_TRUE(folha.contains(QStringLiteral("IRRF = 1,50 % DO VALOR DA NF")));
+    // The first sheet of a services-only run computes the notes on services and freight.
+    EXPECT_TRUE(folha.contains(QStringLiteral("R$ 5,12"))) << folha.toStdString();
+    EXPECT_TRUE(folha.contains(QStringLiteral("R$ 110,00")));   // invoice total with the freight
+}
+
+} // namespace

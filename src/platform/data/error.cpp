@@ -36,6 +36,9 @@ QString describe(int number)
     case err::LockedSession: return QStringLiteral("Não foi possível atualizar; bloqueado por outra sessão.");
     case err::LockedTable: return QStringLiteral("Não foi possível bloquear a tabela; ela está em uso por outro usuário.");
     case err::FieldExists: return QStringLiteral("Já existe um campo com este nome.");
+    case err::WriteConflict:
+        return QStringLiteral("Outro usuário alterou este registro depois que ele foi lido para edição; "
+                              "a alteração não foi gravada.");
     case err::DatabaseExists: return QStringLiteral("O banco de dados já existe.");
     case err::LockedUpdate: return QStringLiteral("Não foi possível atualizar; bloqueado.");
     case err::InvalidOperation: return QStringLiteral("Operação inválida.");

@@ -45,6 +45,7 @@ inline constexpr int LockedSession = 3188;
 inline constexpr int LockedTable = 3189;
 inline constexpr int FieldExists = 3191;
 inline constexpr int DatabaseExists = 3204;
+inline constexpr int WriteConflict = 3197;         // the record changed since Edit read it
 inline constexpr int LockedUpdate = 3218;
 inline constexpr int DatabaseDamaged = 3224;
 inline constexpr int LockedWrite = 3260;

@@ -305,6 +305,7 @@ void Connection::releaseStatements()
     for (auto& [sql, entry] : cache_)
         sqlite3_finalize(entry.stmt);
     cache_.clear();
+    keyOf_.clear();
     lru_.clear();
 }
 
@@ -349,9 +350,15 @@ Stmt Connection::prepare(const QByteArray& sql, Access access)
         fail(rc, access);
     if (!stmt)
         raise(err::Reserved, QStringLiteral("instrução vazia"));
-    if (tail && QByteArray(tail).trimmed().size() > 0 && QByteArray(tail).trimmed() != ";") {
-        sqlite3_finalize(stmt);
-        raise(err::Reserved, QStringLiteral("uma instrução por vez"));
+    // Only blanks, semicolons and comments may follow the statement.
+    if (tail && *tail) {
+        sqlite3_stmt* next = nullptr;
+        sqlite3_prepare_v2(db_, tail, -1, &next, nullptr);
+        if (next) {
+            sqlite3_finalize(next);
+            sqlite3_finalize(stmt);
+            raise(err::Reserved, QStringLiteral("uma instrução por vez"));
+        }
     }
     if (it != cache_.end())   // the cached one is busy: this one stays private
         return Stmt(this, stmt, false, access);
@@ -360,6 +367,7 @@ Stmt Connection::prepare(const QByteArray& sql, Access access)
         for (auto l = lru_.begin(); l != lru_.end(); ++l) {
             auto victim = cache_.find(*l);
             if (victim != cache_.end() && !victim->second.inUse) {
+                keyOf_.erase(victim->second.stmt);
                 sqlite3_finalize(victim->second.stmt);
                 cache_.erase(victim);
                 lru_.erase(l);
@@ -368,6 +376,7 @@ Stmt Connection::prepare(const QByteArray& sql, Access access)
         }
     }
     cache_.emplace(key, CacheEntry{stmt, true});
+    keyOf_.emplace(stmt, key);
     lru_.push_back(std::move(key));
     return Stmt(this, stmt, true, access);
 }
@@ -376,10 +385,11 @@ void Connection::giveBack(sqlite3_stmt* stmt)
 {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    const char* sql = sqlite3_sql(stmt);
-    auto it = cache_.find(sql ? std::string(sql) : std::string());
-    if (it != cache_.end() && it->second.stmt == stmt)
-        it->second.inUse = false;
+    // Found by the statement itself: its text as SQLite keeps it may differ
+    // from the text it was prepared from.
+    const auto key = keyOf_.find(stmt);
+    if (key != keyOf_.end())
+        cache_.at(key->second).inUse = false;
     else
         sqlite3_finalize(stmt);
 }

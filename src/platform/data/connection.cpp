@@ -218,7 +218,7 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
     const QByteArray lockPath = QFile::encodeName(canonical + QStringLiteral(".lock"));
     conn->lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (conn->lockFd_ < 0)
-        raise(3051, QStringLiteral("sem permissão para usar a pasta de dados: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        raise(err::CannotOpen, QStringLiteral("sem permissão para usar a pasta de dados: %1").arg(QString::fromLocal8Bit(strerror(errno))));
     if (!setLock(conn->lockFd_, F_RDLCK))
         raise(err::HeldExclusively);
 
@@ -285,7 +285,7 @@ void Connection::replaceFileWith(const QString& replacement)
     exec("PRAGMA journal_mode=DELETE", Access::Schema);
     schemaChanged();
     if (!renamed)
-        raise(3043, QString::fromLocal8Bit(strerror(renameErrno)));
+        raise(err::DiskError, QString::fromLocal8Bit(strerror(renameErrno)));
 }
 
 Connection::~Connection()
@@ -488,59 +488,59 @@ void Connection::fail(int rc, Access access, const char* message)
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        raise(lockNumber(access));
+        raise(lockNumber(access), {}, rc);
     case SQLITE_CORRUPT:
-        raise(err::DatabaseDamaged, path_);
+        raise(err::DatabaseDamaged, path_, rc);
     case SQLITE_NOTADB:
-        raise(err::UnrecognizedFormat, path_);
+        raise(err::UnrecognizedFormat, path_, rc);
     case SQLITE_READONLY:
-        raise(3027, text);
+        raise(err::ReadOnly, text, rc);
     case SQLITE_IOERR:
     case SQLITE_FULL:
-        raise(3043, text);
+        raise(err::DiskError, text, rc);
     case SQLITE_CANTOPEN:
-        raise(err::FileNotFound, path_);
+        raise(err::FileNotFound, path_, rc);
     case SQLITE_CONSTRAINT:
         switch (rc) {
         case SQLITE_CONSTRAINT_UNIQUE:
         case SQLITE_CONSTRAINT_PRIMARYKEY:
-            raise(err::DuplicateKey);
+            raise(err::DuplicateKey, {}, rc);
         case SQLITE_CONSTRAINT_NOTNULL:
-            raise(3314, text);
+            raise(err::NullNotAllowed, text, rc);
         case SQLITE_CONSTRAINT_TRIGGER:
             if (text.contains(QLatin1String("pknull")))
-                raise(err::NullInPrimaryKey);
+                raise(err::NullInPrimaryKey, {}, rc);
             break;
         case SQLITE_CONSTRAINT_CHECK: {
             const QString name = text.section(QLatin1Char(':'), -1).trimmed();
             if (name == QLatin1String("sz"))
-                raise(err::FieldTooSmall);
+                raise(err::FieldTooSmall, {}, rc);
             if (name == QLatin1String("zl"))
-                raise(err::ZeroLengthText);
+                raise(err::ZeroLengthText, {}, rc);
             if (name == QLatin1String("rg"))
-                raise(err::NumericOverflow);
+                raise(err::NumericOverflow, {}, rc);
             if (name == QLatin1String("tp"))
-                raise(err::ConversionError);
+                raise(err::ConversionError, {}, rc);
             break;
         }
         default:
             break;
         }
-        raise(err::Reserved, text);
+        raise(err::Reserved, text, rc);
     default:
         break;
     }
     if (text.startsWith(QLatin1String("no such column")))
-        raise(err::UnknownColumn, text);
+        raise(err::UnknownColumn, text, rc);
     if (text.startsWith(QLatin1String("no such table")))
-        raise(err::TableNotFound, text);
+        raise(err::TableNotFound, text, rc);
     if (text.startsWith(QLatin1String("table")) && text.endsWith(QLatin1String("already exists")))
-        raise(err::TableExists, text);
+        raise(err::TableExists, text, rc);
     if (text.startsWith(QLatin1String("index")) && text.endsWith(QLatin1String("already exists")))
-        raise(err::IndexExists, text);
+        raise(err::IndexExists, text, rc);
     if (text.startsWith(QLatin1String("duplicate column name")))
-        raise(err::FieldExists, text);
-    raise(err::Reserved, text);
+        raise(err::FieldExists, text, rc);
+    raise(err::Reserved, text, rc);
 }
 
 // ---------------------------------------------------------------- catalogue

@@ -130,7 +130,7 @@ void Cursor::setValue(int i, const Value& v)
 void Cursor::addNew()
 {
     if (!updatable())
-        raise(3027);
+        raise(err::ReadOnly);
     buffer_.assign(fields_.size(), Value());
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].type == FieldType::YesNo)
@@ -142,7 +142,7 @@ void Cursor::addNew()
 void Cursor::requireChangeableCurrent()
 {
     if (!updatable())
-        raise(3027);
+        raise(err::ReadOnly);
     leaveEdit();
     if (pos_ == Pos::Deleted)
         raise(err::RecordDeleted);
@@ -285,12 +285,12 @@ void Cursor::deleteCurrent()
 
 void Cursor::setIndex(const QString&)
 {
-    raise(3251, QStringLiteral("índices só existem em tabelas"));
+    raise(err::NotSupported, QStringLiteral("índices só existem em tabelas"));
 }
 
 void Cursor::seek(QStringView, const Values&)
 {
-    raise(3251, QStringLiteral("Seek só existe em tabelas"));
+    raise(err::NotSupported, QStringLiteral("Seek só existe em tabelas"));
 }
 
 // ================================================================ table-type
@@ -351,11 +351,11 @@ public:
         else if (op == QLatin1String("<"))
             kind = SeekOp::Lt;
         else
-            raise(3001, QStringLiteral("comparação \"%1\"").arg(op));
+            raise(err::InvalidArgument, QStringLiteral("comparação \"%1\"").arg(op));
         if (keyCols_.empty())
-            raise(3019, QStringLiteral("nenhum índice atual"));
+            raise(err::NoCurrentIndex, QStringLiteral("nenhum índice atual"));
         if (rawKeys.empty() || rawKeys.size() > keyCols_.size())
-            raise(3001, QStringLiteral("número de chaves"));
+            raise(err::InvalidArgument, QStringLiteral("número de chaves"));
 
         Values keys;
         for (size_t i = 0; i < rawKeys.size(); ++i) {

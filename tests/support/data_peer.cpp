@@ -4,11 +4,16 @@
 //   open <path> shared|exclusive     close
 //   exec <sql>    scalar <sql>       begin    commit    rollback
 //   timeout <ms>  compact <path> [crash-after-copy|crash-before-rename]
+//   bump <table> <field> <times> [tx]
+//       Edit, field + 1, Update on the table's first record, <times> times,
+//       each inside its own transaction with "tx"; answers
+//       "ok <stored> <conflicts> <locks>" (any other error ends the run).
 //   quit
 
 #include "platform/data/connection.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
+#include "platform/data/recordset.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -27,6 +32,41 @@ void crashBeforeRename(const char* step)
 {
     if (std::string(step) == "checked")
         ::_exit(3);
+}
+
+QString bump(data::Database& db, const QString& args)
+{
+    const QStringList a = args.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString table = a.value(0), field = a.value(1);
+    const int times = a.value(2).toInt();
+    const bool inTransaction = a.value(3) == QLatin1String("tx");
+    int stored = 0, conflicts = 0, locks = 0;
+    data::Recordset rs;
+    for (int i = 0; i < times; ++i) {
+        try {
+            if (!rs.isOpen())
+                rs = db.openTable(table);
+            if (inTransaction)
+                db.beginTrans();
+            rs.moveFirst();
+            rs.edit();
+            rs.setValue(field, rs[field].toInt() + 1);
+            rs.update();
+            if (inTransaction)
+                db.commitTrans();
+            ++stored;
+        } catch (const data::Error& e) {
+            while (db.transactionDepth() > 0)
+                db.rollback();
+            if (e.number() == data::err::WriteConflict)
+                ++conflicts;
+            else if (data::isLockError(e.number()))
+                ++locks;
+            else
+                throw;
+        }
+    }
+    return QStringLiteral("ok %1 %2 %3").arg(stored).arg(conflicts).arg(locks);
 }
 
 } // namespace
@@ -71,6 +111,8 @@ int main(int argc, char** argv)
                 else if (how == QLatin1String("crash-before-rename"))
                     data::detail::fileStepHook = crashBeforeRename;
                 data::Database::compact(rest.section(QLatin1Char(' '), 0, 0));
+            } else if (command == QLatin1String("bump")) {
+                answer = bump(db, rest);
             } else if (command == QLatin1String("quit")) {
                 out << "ok" << Qt::endl;
                 break;

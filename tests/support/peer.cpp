@@ -25,12 +25,22 @@ Peer::~Peer()
 
 QString Peer::send(const QString& command)
 {
+    post(command);
+    return receive();
+}
+
+void Peer::post(const QString& command)
+{
     process_.write(command.toUtf8() + '\n');
     process_.waitForBytesWritten(5000);
+}
+
+QString Peer::receive()
+{
     while (!process_.canReadLine()) {
         if (process_.state() == QProcess::NotRunning)
             return QStringLiteral("exited");
-        if (!process_.waitForReadyRead(30000) && !process_.canReadLine())
+        if (!process_.waitForReadyRead(120000) && !process_.canReadLine())
             return process_.state() == QProcess::NotRunning ? QStringLiteral("exited") : QStringLiteral("timeout");
     }
     return QString::fromUtf8(process_.readLine()).trimmed();

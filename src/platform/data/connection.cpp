@@ -218,7 +218,7 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
     const QByteArray lockPath = QFile::encodeName(canonical + QStringLiteral(".lock"));
     conn->lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (conn->lockFd_ < 0)
-        raise(3051, QStringLiteral("sem permissão para usar a pasta de dados: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        raise(err::CannotOpen, QStringLiteral("sem permissão para usar a pasta de dados: %1").arg(QString::fromLocal8Bit(strerror(errno))));
     if (!setLock(conn->lockFd_, F_RDLCK))
         raise(err::HeldExclusively);
 
@@ -285,7 +285,7 @@ void Connection::replaceFileWith(const QString& replacement)
     exec("PRAGMA journal_mode=DELETE", Access::Schema);
     schemaChanged();
     if (!renamed)
-        raise(3043, QString::fromLocal8Bit(strerror(renameErrno)));
+        raise(err::DiskError, QString::fromLocal8Bit(strerror(renameErrno)));
 }
 
 Connection::~Connection()
@@ -305,6 +305,7 @@ void Connection::releaseStatements()
     for (auto& [sql, entry] : cache_)
         sqlite3_finalize(entry.stmt);
     cache_.clear();
+    keyOf_.clear();
     lru_.clear();
 }
 
@@ -349,9 +350,15 @@ Stmt Connection::prepare(const QByteArray& sql, Access access)
         fail(rc, access);
     if (!stmt)
         raise(err::Reserved, QStringLiteral("instrução vazia"));
-    if (tail && QByteArray(tail).trimmed().size() > 0 && QByteArray(tail).trimmed() != ";") {
-        sqlite3_finalize(stmt);
-        raise(err::Reserved, QStringLiteral("uma instrução por vez"));
+    // Only blanks, semicolons and comments may follow the statement.
+    if (tail && *tail) {
+        sqlite3_stmt* next = nullptr;
+        sqlite3_prepare_v2(db_, tail, -1, &next, nullptr);
+        if (next) {
+            sqlite3_finalize(next);
+            sqlite3_finalize(stmt);
+            raise(err::Reserved, QStringLiteral("uma instrução por vez"));
+        }
     }
     if (it != cache_.end())   // the cached one is busy: this one stays private
         return Stmt(this, stmt, false, access);
@@ -360,6 +367,7 @@ Stmt Connection::prepare(const QByteArray& sql, Access access)
         for (auto l = lru_.begin(); l != lru_.end(); ++l) {
             auto victim = cache_.find(*l);
             if (victim != cache_.end() && !victim->second.inUse) {
+                keyOf_.erase(victim->second.stmt);
                 sqlite3_finalize(victim->second.stmt);
                 cache_.erase(victim);
                 lru_.erase(l);
@@ -368,6 +376,7 @@ Stmt Connection::prepare(const QByteArray& sql, Access access)
         }
     }
     cache_.emplace(key, CacheEntry{stmt, true});
+    keyOf_.emplace(stmt, key);
     lru_.push_back(std::move(key));
     return Stmt(this, stmt, true, access);
 }
@@ -376,10 +385,11 @@ void Connection::giveBack(sqlite3_stmt* stmt)
 {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    const char* sql = sqlite3_sql(stmt);
-    auto it = cache_.find(sql ? std::string(sql) : std::string());
-    if (it != cache_.end() && it->second.stmt == stmt)
-        it->second.inUse = false;
+    // Found by the statement itself: its text as SQLite keeps it may differ
+    // from the text it was prepared from.
+    const auto key = keyOf_.find(stmt);
+    if (key != keyOf_.end())
+        cache_.at(key->second).inUse = false;
     else
         sqlite3_finalize(stmt);
 }
@@ -478,59 +488,59 @@ void Connection::fail(int rc, Access access, const char* message)
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        raise(lockNumber(access));
+        raise(lockNumber(access), {}, rc);
     case SQLITE_CORRUPT:
-        raise(err::DatabaseDamaged, path_);
+        raise(err::DatabaseDamaged, path_, rc);
     case SQLITE_NOTADB:
-        raise(err::UnrecognizedFormat, path_);
+        raise(err::UnrecognizedFormat, path_, rc);
     case SQLITE_READONLY:
-        raise(3027, text);
+        raise(err::ReadOnly, text, rc);
     case SQLITE_IOERR:
     case SQLITE_FULL:
-        raise(3043, text);
+        raise(err::DiskError, text, rc);
     case SQLITE_CANTOPEN:
-        raise(err::FileNotFound, path_);
+        raise(err::FileNotFound, path_, rc);
     case SQLITE_CONSTRAINT:
         switch (rc) {
         case SQLITE_CONSTRAINT_UNIQUE:
         case SQLITE_CONSTRAINT_PRIMARYKEY:
-            raise(err::DuplicateKey);
+            raise(err::DuplicateKey, {}, rc);
         case SQLITE_CONSTRAINT_NOTNULL:
-            raise(3314, text);
+            raise(err::NullNotAllowed, text, rc);
         case SQLITE_CONSTRAINT_TRIGGER:
             if (text.contains(QLatin1String("pknull")))
-                raise(err::NullInPrimaryKey);
+                raise(err::NullInPrimaryKey, {}, rc);
             break;
         case SQLITE_CONSTRAINT_CHECK: {
             const QString name = text.section(QLatin1Char(':'), -1).trimmed();
             if (name == QLatin1String("sz"))
-                raise(err::FieldTooSmall);
+                raise(err::FieldTooSmall, {}, rc);
             if (name == QLatin1String("zl"))
-                raise(err::ZeroLengthText);
+                raise(err::ZeroLengthText, {}, rc);
             if (name == QLatin1String("rg"))
-                raise(err::NumericOverflow);
+                raise(err::NumericOverflow, {}, rc);
             if (name == QLatin1String("tp"))
-                raise(err::ConversionError);
+                raise(err::ConversionError, {}, rc);
             break;
         }
         default:
             break;
         }
-        raise(err::Reserved, text);
+        raise(err::Reserved, text, rc);
     default:
         break;
     }
     if (text.startsWith(QLatin1String("no such column")))
-        raise(err::UnknownColumn, text);
+        raise(err::UnknownColumn, text, rc);
     if (text.startsWith(QLatin1String("no such table")))
-        raise(err::TableNotFound, text);
+        raise(err::TableNotFound, text, rc);
     if (text.startsWith(QLatin1String("table")) && text.endsWith(QLatin1String("already exists")))
-        raise(err::TableExists, text);
+        raise(err::TableExists, text, rc);
     if (text.startsWith(QLatin1String("index")) && text.endsWith(QLatin1String("already exists")))
-        raise(err::IndexExists, text);
+        raise(err::IndexExists, text, rc);
     if (text.startsWith(QLatin1String("duplicate column name")))
-        raise(err::FieldExists, text);
-    raise(err::Reserved, text);
+        raise(err::FieldExists, text, rc);
+    raise(err::Reserved, text, rc);
 }
 
 // ---------------------------------------------------------------- catalogue

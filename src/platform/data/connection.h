@@ -145,6 +145,7 @@ private:
         bool inUse;
     };
     std::unordered_map<std::string, CacheEntry> cache_;
+    std::unordered_map<sqlite3_stmt*, std::string> keyOf_;   // the cache's key of each statement in it
     std::list<std::string> lru_;
     friend class Stmt;
     void giveBack(sqlite3_stmt* stmt);

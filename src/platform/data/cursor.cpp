@@ -130,7 +130,7 @@ void Cursor::setValue(int i, const Value& v)
 void Cursor::addNew()
 {
     if (!updatable())
-        raise(3027);
+        raise(err::ReadOnly);
     buffer_.assign(fields_.size(), Value());
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].type == FieldType::YesNo)
@@ -142,7 +142,7 @@ void Cursor::addNew()
 void Cursor::requireChangeableCurrent()
 {
     if (!updatable())
-        raise(3027);
+        raise(err::ReadOnly);
     leaveEdit();
     if (pos_ == Pos::Deleted)
         raise(err::RecordDeleted);
@@ -156,6 +156,7 @@ void Cursor::edit()
     if (!rereadCurrent())
         raise(err::RecordDeleted);
     buffer_ = cur_.values;
+    editBase_ = cur_.values;
     dirty_.assign(fields_.size(), false);
     mode_ = Recordset::EditMode::Edit;
 }
@@ -213,23 +214,53 @@ void Cursor::update()
         return;
     }
 
-    // Edit: only the fields that were assigned are written.
+    // Edit: only the fields that were assigned are written, and only onto
+    // the record as Edit read it. The check and the write are one
+    // transaction level, so nobody can change the record in between.
     if (!params.empty()) {
         QStringList sets;
         for (const QString& n : assignedNames())
             sets << n + QStringLiteral(" = ?");
-        Stmt st = conn_->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                     .arg(table, sets.join(QStringLiteral(", "))),
-                                 Access::Write);
         params.push_back(Value(cur_.rowid));
-        st.bindAll(params);
-        st.run();
-        if (conn_->changes() == 0) {
-            leaveEdit();
-            pos_ = Pos::Deleted;
-            raise(err::RecordDeleted);
+        Row now;
+        conn_->begin();
+        try {
+            if (!readRow(cur_.rowid, now)) {
+                leaveEdit();
+                pos_ = Pos::Deleted;
+                raise(err::RecordDeleted);
+            }
+            if (now.values != editBase_) {
+                // Another workstation changed it: the edit is dropped and the
+                // record shows what is stored now, for the next Edit.
+                leaveEdit();
+                cur_ = std::move(now);
+                curGeneration_ = conn_->generation();
+                afterUpdate();
+                raise(err::WriteConflict);
+            }
+            Stmt st = conn_->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                         .arg(table, sets.join(QStringLiteral(", "))),
+                                     Access::Write);
+            st.bindAll(params);
+            st.run();
+            // Read back before the commit: once it is stored, nothing may
+            // report it as failed.
+            readRow(cur_.rowid, now);
+            conn_->commit();
+        } catch (...) {
+            try {
+                conn_->rollback();
+            } catch (...) {
+            }
+            throw;
         }
         conn_->touch();
+        leaveEdit();
+        cur_ = std::move(now);
+        curGeneration_ = conn_->generation();
+        afterUpdate();
+        return;
     }
     leaveEdit();
     if (!rereadCurrent())
@@ -254,12 +285,12 @@ void Cursor::deleteCurrent()
 
 void Cursor::setIndex(const QString&)
 {
-    raise(3251, QStringLiteral("índices só existem em tabelas"));
+    raise(err::NotSupported, QStringLiteral("índices só existem em tabelas"));
 }
 
 void Cursor::seek(QStringView, const Values&)
 {
-    raise(3251, QStringLiteral("Seek só existe em tabelas"));
+    raise(err::NotSupported, QStringLiteral("Seek só existe em tabelas"));
 }
 
 // ================================================================ table-type
@@ -320,11 +351,11 @@ public:
         else if (op == QLatin1String("<"))
             kind = SeekOp::Lt;
         else
-            raise(3001, QStringLiteral("comparação \"%1\"").arg(op));
+            raise(err::InvalidArgument, QStringLiteral("comparação \"%1\"").arg(op));
         if (keyCols_.empty())
-            raise(3019, QStringLiteral("nenhum índice atual"));
+            raise(err::NoCurrentIndex, QStringLiteral("nenhum índice atual"));
         if (rawKeys.empty() || rawKeys.size() > keyCols_.size())
-            raise(3001, QStringLiteral("número de chaves"));
+            raise(err::InvalidArgument, QStringLiteral("número de chaves"));
 
         Values keys;
         for (size_t i = 0; i < rawKeys.size(); ++i) {

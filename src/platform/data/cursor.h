@@ -88,6 +88,7 @@ protected:
 
     Recordset::EditMode mode_ = Recordset::EditMode::None;
     Values buffer_;
+    Values editBase_;   // the record as Edit read it
     std::vector<bool> dirty_;
     QByteArray insertSql_;
     std::vector<bool> insertMask_;

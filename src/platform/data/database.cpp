@@ -26,7 +26,7 @@ namespace {
 Connection& need(const std::shared_ptr<Connection>& c)
 {
     if (!c)
-        raise(3420, QStringLiteral("o banco de dados está fechado"));
+        raise(err::ObjectClosed, QStringLiteral("o banco de dados está fechado"));
     return *c;
 }
 
@@ -119,7 +119,7 @@ Database Database::create(const QString& path)
     if (fd < 0) {
         if (errno == EEXIST)
             raise(err::DatabaseExists, path);
-        raise(3044, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+        raise(err::InvalidPath, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
     }
     ::close(fd);
     sqlite3* db = nullptr;
@@ -225,12 +225,16 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
+    if (!open_)
+        raise(err::NoTransaction, QStringLiteral("esta transação já terminou"));
     db_.commitTrans();
     open_ = false;
 }
 
 void Transaction::rollback()
 {
+    if (!open_)
+        raise(err::NoTransaction, QStringLiteral("esta transação já terminou"));
     open_ = false;
     db_.rollback();
 }
@@ -242,7 +246,7 @@ namespace {
 void checkIndexFields(const detail::TableInfo& t, const IndexDef& ix)
 {
     if (ix.name.isEmpty() || ix.fields.empty())
-        raise(3264, QStringLiteral("índice sem nome ou sem campos"));
+        raise(err::NoFields, QStringLiteral("índice sem nome ou sem campos"));
     for (const auto& f : ix.fields)
         if (t.fieldIndex(f.name) < 0)
             raise(err::ItemNotFound, f.name);
@@ -255,7 +259,7 @@ void createIndexOn(Connection& c, const detail::TableInfo& t, const IndexDef& ix
     if (ix.primary)
         for (const auto& other : t.indexes)
             if (other.primary)
-                raise(3283, t.name);
+                raise(err::PrimaryKeyExists, t.name);
     checkIndexFields(t, ix);
     const QString stored = t.name + QLatin1Char('$') + ix.name;
     QStringList cols;
@@ -298,7 +302,7 @@ void Database::createTable(const TableDef& table)
     if (c.table(table.name))
         raise(err::TableExists, table.name);
     if (table.fields.empty())
-        raise(3264, table.name);
+        raise(err::NoFields, table.name);
     QStringList defs;
     QSet<QString> seen;
     for (const auto& f : table.fields) {
@@ -349,7 +353,7 @@ void Database::dropField(const QString& table, const QString& field)
     for (const auto& ix : t->indexes)
         for (const auto& f : ix.fields)
             if (detail::nameKey(f.name) == detail::nameKey(stored))
-                raise(3280, QStringLiteral("%1 (%2)").arg(stored, ix.name));
+                raise(err::FieldInIndex, QStringLiteral("%1 (%2)").arg(stored, ix.name));
     atomically(c, [&] {
         c.prepare(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quoteName(t->name), quoteName(stored)),
                   Access::Schema)

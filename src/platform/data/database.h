@@ -116,7 +116,9 @@ private:
     friend class Recordset;
 };
 
-// A transaction that rolls back unless committed.
+// A transaction that rolls back unless committed. It ends once: a second
+// commit or rollback, or a commit after a rollback, is refused with 3034 and
+// changes nothing.
 class Transaction {
 public:
     explicit Transaction(Database& db);

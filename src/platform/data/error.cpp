@@ -2,9 +2,9 @@
 
 namespace data {
 
-Error::Error(int number, const QString& description)
+Error::Error(int number, const QString& description, int engineCode)
     : std::runtime_error(QString::number(number).append(QStringLiteral(" - ")).append(description).toStdString()),
-      number_(number), description_(description)
+      number_(number), description_(description), engineCode_(engineCode)
 {
 }
 
@@ -36,6 +36,9 @@ QString describe(int number)
     case err::LockedSession: return QStringLiteral("Não foi possível atualizar; bloqueado por outra sessão.");
     case err::LockedTable: return QStringLiteral("Não foi possível bloquear a tabela; ela está em uso por outro usuário.");
     case err::FieldExists: return QStringLiteral("Já existe um campo com este nome.");
+    case err::WriteConflict:
+        return QStringLiteral("Outro usuário alterou este registro depois que ele foi lido para edição; "
+                              "a alteração não foi gravada.");
     case err::DatabaseExists: return QStringLiteral("O banco de dados já existe.");
     case err::LockedUpdate: return QStringLiteral("Não foi possível atualizar; bloqueado.");
     case err::InvalidOperation: return QStringLiteral("Operação inválida.");
@@ -49,35 +52,36 @@ QString describe(int number)
     case err::HeldExclusively: return QStringLiteral("O banco de dados já está aberto de forma exclusiva por outro usuário.");
     case err::ConversionError: return QStringLiteral("Erro de conversão de tipo de dados.");
     case err::NotAnIndex: return QStringLiteral("Não é um índice desta tabela.");
-    case 3001: return QStringLiteral("Argumento inválido.");
-    case 3019: return QStringLiteral("Operação inválida sem um índice atual.");
-    case 3027: return QStringLiteral("Não é possível atualizar: banco de dados ou objeto somente leitura.");
+    case err::InvalidArgument: return QStringLiteral("Argumento inválido.");
+    case err::NoCurrentIndex: return QStringLiteral("Operação inválida sem um índice atual.");
+    case err::ReadOnly: return QStringLiteral("Não é possível atualizar: banco de dados ou objeto somente leitura.");
     case err::NoTransaction: return QStringLiteral("Tentativa de confirmar ou reverter uma transação que não foi iniciada.");
-    case 3043: return QStringLiteral("Erro de disco ou de rede.");
-    case 3044: return QStringLiteral("Caminho inválido.");
-    case 3051: return QStringLiteral("Não foi possível abrir o arquivo: sem permissão ou em uso.");
-    case 3251: return QStringLiteral("Operação não suportada por este tipo de objeto.");
-    case 3264: return QStringLiteral("Nenhum campo definido.");
-    case 3280: return QStringLiteral("Não é possível excluir um campo que faz parte de um índice.");
-    case 3283: return QStringLiteral("A chave primária já existe.");
-    case 3314: return QStringLiteral("O campo não pode conter um valor nulo.");
-    case 3420: return QStringLiteral("O objeto não é mais válido.");
+    case err::DiskError: return QStringLiteral("Erro de disco ou de rede.");
+    case err::InvalidPath: return QStringLiteral("Caminho inválido.");
+    case err::CannotOpen: return QStringLiteral("Não foi possível abrir o arquivo: sem permissão ou em uso.");
+    case err::NotSupported: return QStringLiteral("Operação não suportada por este tipo de objeto.");
+    case err::NoFields: return QStringLiteral("Nenhum campo definido.");
+    case err::FieldInIndex: return QStringLiteral("Não é possível excluir um campo que faz parte de um índice.");
+    case err::PrimaryKeyExists: return QStringLiteral("A chave primária já existe.");
+    case err::NullNotAllowed: return QStringLiteral("O campo não pode conter um valor nulo.");
+    case err::ObjectClosed: return QStringLiteral("O objeto não é mais válido.");
     default: return {};
     }
 }
 
-void raise(int number, const QString& detail)
+void raise(int number, const QString& detail, int engineCode)
 {
     QString text = describe(number);
     if (!detail.isEmpty())
         text = text.isEmpty() ? detail : text + QStringLiteral(" (") + detail + QLatin1Char(')');
-    throw Error(number, text);
+    throw Error(number, text, engineCode);
 }
 
 bool isLockError(int number) noexcept
 {
     switch (number) {
-    case 3046: case 3158: case 3186: case 3187: case 3188: case 3189: case 3218: case 3260:
+    case err::LockedSave: case err::LockedSaveRecord: case err::LockedByUser: case err::LockedRead:
+    case err::LockedSession: case err::LockedTable: case err::LockedUpdate: case err::LockedWrite:
         return true;
     default:
         return false;

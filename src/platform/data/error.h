@@ -10,16 +10,20 @@ namespace data {
 // Portuguese description for the user.
 class Error : public std::runtime_error {
 public:
-    Error(int number, const QString& description);
+    // `engineCode` is the storage engine's own (extended) result code, for
+    // the log; 0 when the error did not come from the engine.
+    Error(int number, const QString& description, int engineCode = 0);
 
     int number() const noexcept { return number_; }
     const QString& description() const noexcept { return description_; }
+    int engineCode() const noexcept { return engineCode_; }
     // "número - descrição", as the program shows an error to the user.
     QString message() const;
 
 private:
     int number_;
     QString description_;
+    int engineCode_ = 0;
 };
 
 // Error numbers used by the layer.
@@ -45,6 +49,7 @@ inline constexpr int LockedSession = 3188;
 inline constexpr int LockedTable = 3189;
 inline constexpr int FieldExists = 3191;
 inline constexpr int DatabaseExists = 3204;
+inline constexpr int WriteConflict = 3197;         // the record changed since Edit read it
 inline constexpr int LockedUpdate = 3218;
 inline constexpr int DatabaseDamaged = 3224;
 inline constexpr int LockedWrite = 3260;
@@ -58,6 +63,18 @@ inline constexpr int ConversionError = 3421;
 inline constexpr int NotAnIndex = 3800;
 inline constexpr int InvalidOperation = 3219;
 inline constexpr int UpdateWithoutEdit = 3020;
+inline constexpr int InvalidArgument = 3001;
+inline constexpr int NoCurrentIndex = 3019;
+inline constexpr int ReadOnly = 3027;              // the recordset or the file cannot be changed
+inline constexpr int DiskError = 3043;
+inline constexpr int InvalidPath = 3044;
+inline constexpr int CannotOpen = 3051;
+inline constexpr int NotSupported = 3251;          // not for this kind of recordset
+inline constexpr int NoFields = 3264;
+inline constexpr int FieldInIndex = 3280;
+inline constexpr int PrimaryKeyExists = 3283;
+inline constexpr int NullNotAllowed = 3314;
+inline constexpr int ObjectClosed = 3420;
 } // namespace err
 
 // The Portuguese text of a layer error number (empty for unknown numbers).
@@ -65,7 +82,7 @@ QString describe(int number);
 
 // Throws Error(number) with its standard description, followed by `detail`
 // when one is given.
-[[noreturn]] void raise(int number, const QString& detail = {});
+[[noreturn]] void raise(int number, const QString& detail = {}, int engineCode = 0);
 
 // True for the numbers that mean another workstation holds the file, a table
 // or a record (a refused write or read that may pass when retried).

@@ -86,7 +86,7 @@ bool copyIsSound(const QString& path)
 void removeStale(const QString& copyPath)
 {
     if (QFileInfo::exists(copyPath) && !QFile::remove(copyPath))
-        raise(3043, QStringLiteral("não foi possível remover a cópia anterior %1").arg(copyPath));
+        raise(err::DiskError, QStringLiteral("não foi possível remover a cópia anterior %1").arg(copyPath));
     QFile::remove(copyPath + QStringLiteral("-journal"));
 }
 
@@ -251,7 +251,7 @@ void Database::repair(const QString& path, const QString& copyPath)
     {
         RawDb target;
         if (!target.open(copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
-            raise(3043, target.errorText());
+            raise(err::DiskError, target.errorText());
         target.exec("PRAGMA synchronous=OFF; PRAGMA application_id="
                     + QByteArray::number(detail::kApplicationId) + ";");
         target.exec("BEGIN");

@@ -15,7 +15,7 @@ namespace {
 detail::Cursor& need(const std::unique_ptr<detail::Cursor>& c)
 {
     if (!c)
-        raise(3420, QStringLiteral("o conjunto de registros está fechado"));
+        raise(err::ObjectClosed, QStringLiteral("o conjunto de registros está fechado"));
     return *c;
 }
 } // namespace

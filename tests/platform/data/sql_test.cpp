@@ -143,3 +143,23 @@ TEST_F(DataTest, FilesThatAreNotOursAreRefused)
     EXPECT_FALSE(data::Database::isOurDatabase(text));
     EXPECT_TRUE(data::Database::isOurDatabase(path_));
 }
+
+TEST_F(DataTest, StatementsWithTrailingBlanksSemicolonsOrCommentsRunAgainAndClose)
+{
+    createCustomers();
+    addCustomer(1, QStringLiteral("Ana"), QStringLiteral("Santos"));
+    const char* const texts[] = {"SELECT count(*) FROM CatFicha; ", "SELECT count(*) FROM CatFicha;\n",
+                                 "SELECT count(*) FROM CatFicha -- todos", "SELECT count(*) FROM CatFicha; /* fim */",
+                                 "SELECT count(*) FROM CatFicha;;"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(db_.scalar(QString::fromUtf8(text)), Value(1));
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(db_.execute(QStringLiteral("UPDATE CatFicha SET Saldo = Saldo + 1;\n")), 1);
+    db_.close();
+    db_ = data::Database::open(path_);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Saldo FROM CatFicha")), Value(3.0));
+    EXPECT_DATA_ERROR(err::Reserved, db_.execute(QStringLiteral("UPDATE CatFicha SET Saldo = 0; -- x\nDELETE FROM CatFicha")));
+}

@@ -73,3 +73,50 @@ TEST_F(TransactionState, ARefusedRefreshLeavesNoCurrentRecord)
         EXPECT_EQ(rs->value(0), Value(1));
     }
 }
+
+TEST_F(TransactionState, ATransactionCommitsOrRollsBackOnce)
+{
+    auto count = [&] { return db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha")).toInt(); };
+    {
+        data::Transaction outer(db_);
+        addCustomer(10, QStringLiteral("Dez"), QStringLiteral("Santos"));
+        {
+            data::Transaction inner(db_);
+            addCustomer(11, QStringLiteral("Onze"), QStringLiteral("Santos"));
+            inner.commit();
+            EXPECT_DATA_ERROR(err::NoTransaction, inner.commit());
+            EXPECT_DATA_ERROR(err::NoTransaction, inner.rollback());
+        }
+        EXPECT_EQ(db_.transactionDepth(), 1);
+        {
+            data::Transaction undone(db_);
+            addCustomer(12, QStringLiteral("Doze"), QStringLiteral("Santos"));
+            undone.rollback();
+            EXPECT_DATA_ERROR(err::NoTransaction, undone.commit());
+        }
+        EXPECT_EQ(db_.transactionDepth(), 1);
+        EXPECT_EQ(count(), 7);
+        outer.rollback();
+    }
+    EXPECT_EQ(db_.transactionDepth(), 0);
+    EXPECT_EQ(count(), 5);
+    EXPECT_DATA_ERROR(err::NoTransaction, db_.commitTrans());
+}
+
+TEST_F(TransactionState, AnErrorKeepsTheEngineCode)
+{
+    try {
+        addCustomer(1, QStringLiteral("Repetido"), QStringLiteral("Santos"));
+        ADD_FAILURE() << "the duplicate should have been refused";
+    } catch (const data::Error& e) {
+        EXPECT_EQ(e.number(), err::DuplicateKey);
+        EXPECT_EQ(e.engineCode(), 2067);   // SQLITE_CONSTRAINT_UNIQUE
+    }
+    try {
+        db_.execute(QStringLiteral("SELECT Nada FROM CatFicha"));
+        ADD_FAILURE() << "the unknown column should have been refused";
+    } catch (const data::Error& e) {
+        EXPECT_EQ(e.number(), err::UnknownColumn);
+        EXPECT_EQ(e.engineCode(), 1);   // SQLITE_ERROR
+    }
+}

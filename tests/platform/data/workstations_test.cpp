@@ -62,7 +62,12 @@ TEST_F(Workstations, AWriteIsRefusedWithALockNumberWhileTheOtherWrites)
         EXPECT_TRUE(data::isLockError(e.number())) << e.what();
     }
     ASSERT_EQ(peer_.send(QStringLiteral("commit")), "ok");
-    rs.update();   // the same buffered change passes once the other is done
+    // The other workstation changed the record meanwhile: the buffered
+    // change would undo it, so it is refused; a new Edit then passes.
+    EXPECT_DATA_ERROR(err::WriteConflict, rs.update());
+    rs.edit();
+    rs.setValue(QStringLiteral("Nome"), "Outro");
+    rs.update();
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Nome FROM CatFicha WHERE Código = 1")), Value("Outro"));
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Saldo FROM CatFicha WHERE Código = 1")), Value(1.0));
 }

@@ -6,6 +6,7 @@
 // The table is generated once into $QUELVO_BENCH_DIR (default
 // /tmp/quelvo-bench) and reused by later runs.
 
+#include "bench_support.h"
 #include "platform/data/collation.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
@@ -35,15 +36,7 @@ const char* const kFirst[] = {"JOSÉ", "MARIA", "ANA", "JOÃO", "ANTÔNIO", "FRA
 const char* const kLast[] = {"SILVA", "SANTOS", "OLIVEIRA", "SOUZA", "LIMA", "PEREIRA", "FERREIRA", "COSTA",
                              "RODRIGUES", "ALMEIDA", "NASCIMENTO", "ARAÚJO", "MELO", "BARBOSA", "GONÇALVES"};
 
-QString benchDir()
-{
-    const QString dir = qEnvironmentVariableIsSet("QUELVO_BENCH_DIR") ? qEnvironmentVariable("QUELVO_BENCH_DIR")
-                                                                      : QStringLiteral("/tmp/quelvo-bench");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-QString dbPath() { return QDir(benchDir()).filePath(QStringLiteral("BENCH-v1.MDB")); }
+QString dbPath() { return QDir(bench::benchDir()).filePath(QStringLiteral("BENCH-v1.MDB")); }
 
 std::string nameFor(std::mt19937& rng, int i)
 {
@@ -353,36 +346,15 @@ BENCHMARK(Raw_AddNew10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(Layer_Aggregate)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_Aggregate)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     generate();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-22s %10s %10s %8s\n", "work", "layer ms", "raw ms", "ratio");
-    for (const auto& [name, time] : reporter.times) {
-        if (name.rfind("Layer_", 0) != 0)
-            continue;
-        const std::string work = name.substr(6);
-        auto raw = reporter.times.find("Raw_" + work);
-        if (raw == reporter.times.end())
-            continue;
-        std::printf("%-22s %10.2f %10.2f %8.2f\n", work.c_str(), time, raw->second, time / raw->second);
-    }
+    reporter.printRatios("Layer", "Raw");
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("\npeak memory: %.1f MiB; database file: %.1f MiB\n", usage.ru_maxrss / 1024.0,

@@ -2,6 +2,7 @@
 // 100,000 sales (and their lines) it should take the same small time, since
 // it never reads rows.
 
+#include "bench_support.h"
 #include "db/catalogue.h"
 #include "db/schema_check.h"
 #include "db/upgrades.h"
@@ -14,16 +15,6 @@
 
 namespace {
 
-struct NullPanel : db::CheckPanel {
-    QString text;
-    QString progressText() const override { return text; }
-    void setProgressText(const QString& t) override { text = t; }
-    void beep() override {}
-    void setBusy(bool) override {}
-    void critical(const QString&) override {}
-    void endProgram() override {}
-};
-
 QString folderFor(int sales)
 {
     const QString base = qEnvironmentVariableIsSet("QUELVO_BENCH_DIR") ? qEnvironmentVariable("QUELVO_BENCH_DIR")
@@ -32,7 +23,7 @@ QString folderFor(int sales)
     if (QFileInfo::exists(db::databasePath(dir)))
         return dir + QDir::separator();
     QDir().mkpath(dir);
-    NullPanel panel;
+    bench::QuietPanel panel;
     data::Database::create(db::databasePath(dir));
     db::Verifica_Base(dir, panel);
     db::runStartupUpgrades(dir);
@@ -53,7 +44,7 @@ void SchemaCheck(benchmark::State& state)
 {
     const QString dir = folderFor(int(state.range(0)));
     for (auto _ : state) {
-        NullPanel panel;
+        bench::QuietPanel panel;
         db::Verifica_Base(dir, panel);
     }
 }

@@ -2,6 +2,7 @@
 // the list shown with its rows (the name filter every caller sends, with an
 // empty name: every customer).
 
+#include "bench_support.h"
 #include "app/estado.h"
 #include "app/procura.h"
 #include "db/schema_check.h"
@@ -20,28 +21,13 @@ namespace {
 
 constexpr int kFichas = 100000;
 
-struct Quiet : db::CheckPanel {
-    QString text;
-    QString progressText() const override { return text; }
-    void setProgressText(const QString& t) override { text = t; }
-    void beep() override {}
-    void setBusy(bool) override {}
-    void critical(const QString&) override {}
-    void endProgram() override {}
-};
-
 QString folder()
 {
     const QString b = qEnvironmentVariableIsSet("QUELVO_BENCH_DIR") ? qEnvironmentVariable("QUELVO_BENCH_DIR")
                                                                     : QStringLiteral("/tmp/quelvo-bench");
     const QString dir = QDir(b).filePath(QStringLiteral("fichas-v1"));
     if (!QFileInfo::exists(db::databasePath(dir))) {
-        QDir().mkpath(dir);
-        data::Database::create(db::databasePath(dir));
-        Quiet panel;
-        db::Verifica_Base(dir, panel);
-        db::runStartupUpgrades(dir);
-        data::Database db = data::Database::open(db::databasePath(dir));
+        data::Database db = bench::createShop(dir);
         data::Transaction t(db);
         const char* nomes[] = {"JOSÉ", "MARIA", "ANA", "JOÃO", "ANTÔNIO", "LÚCIA", "PEDRO", "MÁRCIA"};
         for (int i = 1; i <= kFichas; ++i)

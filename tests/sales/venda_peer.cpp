@@ -1,6 +1,8 @@
 // A workstation for the tests of sale recording: saves and reverses sales
 // on a shared database file, as the sale window does.
 //
+// Each opens the file, answers "pronto" and starts on the next input line.
+//
 //   reserva <file> <count>             reserves <count> sale numbers, one per unit,
 //                                      printing each
 //   tempestade <file> <count> <seed>   saves <count> sales of 1 to 5 lines with
@@ -134,6 +136,10 @@ int main(int argc, char** argv)
         return 2;
     try {
         data::Database db = data::Database::open(args[2]);
+        // Every workstation has its file open before any of them starts.
+        std::cout << "pronto" << std::endl;
+        std::string vai;
+        std::getline(std::cin, vai);
         if (args[1] == QLatin1String("reserva"))
             return reserva(db, args.value(3).toInt());
         if (args[1] == QLatin1String("tempestade"))

@@ -1,0 +1,76 @@
+#pragma once
+
+// What the benchmarks share: their data folder, a silent panel for the
+// schema check that builds their shops, and the reporter that prints each
+// pair's time ratio (ours against the same work done directly).
+
+#include "db/schema_check.h"
+#include "db/upgrades.h"
+#include "platform/data/database.h"
+
+#include <QDir>
+#include <QString>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace bench {
+
+// $QUELVO_BENCH_DIR, default /tmp/quelvo-bench, made when missing.
+inline QString benchDir()
+{
+    const QString dir = qEnvironmentVariableIsSet("QUELVO_BENCH_DIR") ? qEnvironmentVariable("QUELVO_BENCH_DIR")
+                                                                      : QStringLiteral("/tmp/quelvo-bench");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+struct QuietPanel : db::CheckPanel {
+    QString text;
+    QString progressText() const override { return text; }
+    void setProgressText(const QString& t) override { text = t; }
+    void beep() override {}
+    void setBusy(bool) override {}
+    void critical(const QString&) override {}
+    void endProgram() override {}
+};
+
+// A shop's database in `dir` as a start leaves it (schema and upgrades),
+// opened.
+inline data::Database createShop(const QString& dir)
+{
+    QDir().mkpath(dir);
+    data::Database::create(db::databasePath(dir));
+    QuietPanel panel;
+    db::Verifica_Base(dir, panel);
+    db::runStartupUpgrades(dir);
+    return data::Database::open(db::databasePath(dir));
+}
+
+// Keeps each run's time so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& r : runs)
+            times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // Each "<ours>_X" beside its "<theirs>_X": both times and their ratio.
+    void printRatios(const std::string& ours, const std::string& theirs) const
+    {
+        std::printf("\n%-22s %10s %10s %8s\n", "work", (ours + " ms").c_str(), (theirs + " ms").c_str(), "ratio");
+        for (const auto& [name, time] : times) {
+            if (name.rfind(ours + "_", 0) != 0)
+                continue;
+            const std::string work = name.substr(ours.size() + 1);
+            auto other = times.find(theirs + "_" + work);
+            if (other != times.end())
+                std::printf("%-22s %10.3f %10.3f %8.2f\n", work.c_str(), time, other->second, time / other->second);
+        }
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace bench

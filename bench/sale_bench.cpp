@@ -1,0 +1,287 @@
+// Saving a 20-line sale with 3 instalments, and reversing a sale, through
+// the sale recording against the same writes done as hand-written SQLite
+// statements in one transaction. Both sides write to a shop with years of
+// sales (generated once into $QUELVO_BENCH_DIR, default /tmp/quelvo-bench)
+// and commit to disk every time. Prints each pair's time ratio.
+
+#include "bench_support.h"
+#include "db/schema_check.h"
+#include "db/upgrades.h"
+#include "platform/data/atomic.h"
+#include "platform/data/collation.h"
+#include "platform/data/database.h"
+#include "sales/numeracao.h"
+#include "sales/venda_gravacao.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kProdutos = 2000;
+constexpr int kVendasAntigas = 50000;
+constexpr int kLinhas = 20;
+
+QString produto(int i) { return QStringLiteral("B%1").arg(i, 6, 10, QLatin1Char('0')); }
+
+QString plano(const char* dias, const char* pct, bool pago)
+{
+    return QStringLiteral("%1%2%3%4").arg(QLatin1String(dias)).arg(QLatin1String(pct), 6).arg(QStringLiteral("0"), 6)
+        .arg(pago ? QLatin1Char('S') : QLatin1Char('N'));
+}
+
+QString pasta()
+{
+    const QString dir = QDir(bench::benchDir()).filePath(QStringLiteral("vendas-v1"));
+    if (QFileInfo::exists(db::databasePath(dir)))
+        return dir;
+    std::fprintf(stderr, "Gerando a loja em %s ...\n", qPrintable(dir));
+    data::Database db = bench::createShop(dir);
+    data::Transaction t(db);
+    db.execute(QStringLiteral("INSERT INTO CatLoja (Código, Nome) VALUES (1, 'LOJA CENTRAL')"));
+    db.execute(QStringLiteral("INSERT INTO CatCC (CódigoCC, DescriçãoCC) VALUES (1, 'VENDAS')"));
+    for (int i = 1; i <= kProdutos; ++i) {
+        db.execute(QStringLiteral("INSERT INTO CatItem (Coditem, Descrição, Tipo) VALUES (?, ?, 'P')"),
+                   {produto(i), QStringLiteral("PRODUTO %1").arg(i)});
+        db.execute(QStringLiteral("INSERT INTO CatEstoque (CodProduto, CodLoja, Minimo, Atual) VALUES (?, 1, 0, 100000)"),
+                   {produto(i)});
+    }
+    db.execute(QStringLiteral("INSERT INTO CatCodVenda (CodVenda, CVDescrição, CVV_D, CVQtdeParcelas, CVParcela1,"
+                              " CVParcela2, CVParcela3, CVConfirma, CVCaixa) VALUES ('03', 'TRES VEZES', 'V', 3, ?, ?, ?, 'N', 'V')"),
+               {plano("000", "33,33", true), plano("030", "33,33", false), plano("060", "33,34", false)});
+    for (int v = 1; v <= kVendasAntigas; ++v) {
+        db.execute(QStringLiteral("INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total,"
+                                  " CodiVenda, TipoDoc, VD) VALUES (?, 0, 1, 1, ?, 30, '03', 'V', 'V')"),
+                   {v, QDate(2020, 1, 1).addDays(v / 30)});
+        for (int l = 1; l <= 3; ++l)
+            db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, Linha, CodProd, Quantidade, PreçoUnitário)"
+                                      " VALUES (?, ?, ?, 1, 10)"),
+                       {v, l, produto(1 + (v * 7 + l) % kProdutos)});
+        for (int p = 1; p <= 3; ++p)
+            db.execute(QStringLiteral("INSERT INTO CatContasPR (Código, CodOriginal, Valor, Status, PagRec, Linha)"
+                                      " VALUES (?, ?, 10, 'V', 'R', ?)"),
+                       {double((v - 1) * 3 + p), double(v), p});
+    }
+    t.commit();
+    return dir;
+}
+
+QString caminho() { return db::databasePath(pasta()); }
+
+sales::VendaTela venda()
+{
+    sales::VendaTela v;
+    v.documento = QStringLiteral("00000001");
+    v.codCli = QStringLiteral("0");
+    v.dtPedido = QStringLiteral("10/03/2025");
+    v.codVenda = QStringLiteral("03");
+    v.nomeLoja = QStringLiteral("LOJA CENTRAL");
+    for (int i = 0; i < kLinhas; ++i) {
+        v.itens.push_back({produto(1 + i * 37), QStringLiteral("PRODUTO"), 2, 10.5});
+        v.total += 21;
+    }
+    return v;
+}
+
+struct Camada {
+    data::Database db = data::Database::open(caminho());
+    sales::VendaTela v = venda();
+    sales::CodigoVenda codigo = sales::leCodigoVenda(db, QStringLiteral("03"));
+    std::vector<sales::Parcela> parcelas =
+        sales::Monta_Parcelas({QDate(2025, 3, 10), v.total, v.documento, v.nomeLoja, codigo.planos});
+    QStringList caixa = sales::decideCaixa(parcelas, codigo.caixa, [] { return true; });
+
+    long grava()
+    {
+        QStringList avisos;
+        long numero = 0;
+        v.documento = sales::formataNumero(long(db.scalar(QStringLiteral("SELECT max(Documento) FROM CatVenda")).toInt()) + 1);
+        data::runAtomically(db, [&] { numero = sales::gravaVenda(db, v, codigo, parcelas, caixa, avisos); });
+        return numero;
+    }
+    void estorna(long numero)
+    {
+        data::runAtomically(db, [&] { sales::estornaVenda(db, numero); });
+    }
+};
+
+// The same writes as hand-written statements, prepared once.
+struct Sqlite {
+    sqlite3* db = nullptr;
+    std::map<std::string, sqlite3_stmt*> cache;
+    Sqlite()
+    {
+        sqlite3_open_v2(QFile::encodeName(caminho()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        data::detail::registerTextFunctions(db);
+        sqlite3_busy_timeout(db, 2000);
+    }
+    ~Sqlite()
+    {
+        for (auto& [_, st] : cache)
+            sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    sqlite3_stmt* st(const char* sql)
+    {
+        auto& s = cache[sql];
+        if (!s)
+            sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        return s;
+    }
+    void exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+    static void texto(sqlite3_stmt* s, int i, const char* t) { sqlite3_bind_text(s, i, t, -1, SQLITE_TRANSIENT); }
+    long long inteiro(const char* sql)
+    {
+        auto* s = st(sql);
+        sqlite3_step(s);
+        return sqlite3_column_int64(s, 0);
+    }
+
+    long grava()
+    {
+        const long proposto = long(inteiro("SELECT max(Documento) FROM CatVenda")) + 1;
+        exec("BEGIN IMMEDIATE");
+        long numero = proposto;
+        for (;; ++numero) {
+            auto* s = st("SELECT 1 FROM CatVenda WHERE Documento = ?");
+            sqlite3_bind_int64(s, 1, numero);
+            if (sqlite3_step(s) != SQLITE_ROW)
+                break;
+        }
+        auto* s = st("INSERT INTO CatVenda (Documento) VALUES (?)");
+        sqlite3_bind_int64(s, 1, numero);
+        sqlite3_step(s);
+        s = st("DELETE FROM CatVendaProd WHERE Documento = ?");
+        sqlite3_bind_int64(s, 1, numero);
+        sqlite3_step(s);
+        s = st("SELECT CVV_D, CVQtdeParcelas FROM CatCodVenda WHERE CodVenda = '03'");
+        sqlite3_step(s);
+        for (int i = 0; i < kLinhas; ++i) {
+            const QByteArray p = produto(1 + i * 37).toUtf8();
+            s = st("SELECT 1 FROM CatItem WHERE Coditem = ?");
+            texto(s, 1, p.constData());
+            sqlite3_step(s);
+            s = st("INSERT INTO CatVendaProd (Documento, Linha, CodProd, Quantidade, PreçoUnitário) VALUES (?, ?, ?, 2, 10.5)");
+            sqlite3_bind_int64(s, 1, numero);
+            sqlite3_bind_double(s, 2, i + 1);
+            texto(s, 3, p.constData());
+            sqlite3_step(s);
+            s = st("SELECT rowid FROM CatEstoque WHERE CodProduto = ? AND CodLoja = 1 ORDER BY rowid LIMIT 1");
+            texto(s, 1, p.constData());
+            sqlite3_step(s);
+            const long long id = sqlite3_column_int64(s, 0);
+            s = st("UPDATE CatEstoque SET Atual = Atual - 2 WHERE rowid = ?");
+            sqlite3_bind_int64(s, 1, id);
+            sqlite3_step(s);
+        }
+        s = st("UPDATE CatVenda SET CodLoja = 1, CodFuncionario = 0, CodCli = 0, DtPedido = '2025-03-10', QualPreço = '1',"
+               " PercAcres = 0, PercDesc = 0, Total = 420, CodiVenda = '03', TipoDoc = 'V', VD = 'V', Histórico = ' '"
+               " WHERE Documento = ?");
+        sqlite3_bind_int64(s, 1, numero);
+        sqlite3_step(s);
+        const double primeiro = double(inteiro("SELECT max(Código) FROM CatContasPR")) + 1;
+        for (int i = 0; i < 3; ++i) {
+            s = st("SELECT CódigoCC FROM CatCC WHERE DescriçãoCC = '<Nenhum>'");
+            sqlite3_step(s);
+            s = st("SELECT Código FROM CatLoja WHERE Nome = 'LOJA CENTRAL'");
+            sqlite3_step(s);
+            s = st("INSERT INTO CatContasPR (Código, CodPessoa, Cheque, Vencimento, Valor, Emissão, FormaPgto, Documento,"
+                   " Descrição, CodOriginal, NumParcelas, Linha, Cocont, Loja, PagRec, Pago, Dtpgto, Status, Caixa)"
+                   " VALUES (?, 0, ' ', '2025-04-09', 140, '2025-03-10', ' ', '00000001', 'Conta Originária de uma Venda',"
+                   " ?, 3, ?, 0, 1, 'R', 'N', NULL, 'V', NULL)");
+            sqlite3_bind_double(s, 1, primeiro + i);
+            sqlite3_bind_double(s, 2, double(numero));
+            sqlite3_bind_int(s, 3, i + 1);
+            sqlite3_step(s);
+        }
+        exec("COMMIT");
+        return numero;
+    }
+
+    void estorna(long numero)
+    {
+        exec("BEGIN IMMEDIATE");
+        auto* s = st("SELECT CodiVenda, PedOrcaOrigem, CodLoja, TipoDoc FROM CatVenda WHERE Documento = ?");
+        sqlite3_bind_int64(s, 1, numero);
+        sqlite3_step(s);
+        s = st("SELECT CVV_D FROM CatCodVenda WHERE CodVenda = '03'");
+        sqlite3_step(s);
+        s = st("DELETE FROM CatContasPR WHERE CodOriginal = ? AND Status = 'V'");
+        sqlite3_bind_double(s, 1, double(numero));
+        sqlite3_step(s);
+        s = st("DELETE FROM CatCaixa WHERE Natureza = 'V' AND CodOrigem = ?");
+        sqlite3_bind_double(s, 1, double(numero));
+        sqlite3_step(s);
+        std::vector<std::pair<std::string, double>> linhas;
+        s = st("SELECT CodProd, Quantidade FROM CatVendaProd WHERE Documento = ? ORDER BY rowid");
+        sqlite3_bind_int64(s, 1, numero);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            linhas.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_double(s, 1));
+        for (const auto& [p, q] : linhas) {
+            s = st("SELECT rowid FROM CatEstoque WHERE CodProduto = ? AND CodLoja = 1 ORDER BY rowid LIMIT 1");
+            texto(s, 1, p.c_str());
+            sqlite3_step(s);
+            const long long id = sqlite3_column_int64(s, 0);
+            s = st("UPDATE CatEstoque SET Atual = Atual + ? WHERE rowid = ?");
+            sqlite3_bind_double(s, 1, q);
+            sqlite3_bind_int64(s, 2, id);
+            sqlite3_step(s);
+        }
+        s = st("DELETE FROM CatVendaProd WHERE Documento = ?");
+        sqlite3_bind_int64(s, 1, numero);
+        sqlite3_step(s);
+        s = st("DELETE FROM CatVenda WHERE Documento = ?");
+        sqlite3_bind_int64(s, 1, numero);
+        sqlite3_step(s);
+        exec("COMMIT");
+    }
+};
+
+template <class Lado>
+void salva(benchmark::State& state)
+{
+    Lado lado;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lado.grava());
+}
+
+// Each reversal undoes a sale saved just before, outside the timing.
+template <class Lado>
+void estorna(benchmark::State& state)
+{
+    Lado lado;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const long numero = lado.grava();
+        state.ResumeTiming();
+        lado.estorna(numero);
+    }
+}
+
+void Layer_SaveSale(benchmark::State& state) { salva<Camada>(state); }
+void Raw_SaveSale(benchmark::State& state) { salva<Sqlite>(state); }
+void Layer_Reversal(benchmark::State& state) { estorna<Camada>(state); }
+void Raw_Reversal(benchmark::State& state) { estorna<Sqlite>(state); }
+
+BENCHMARK(Layer_SaveSale)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(Raw_SaveSale)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(Layer_Reversal)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(Raw_Reversal)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    pasta();
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios("Layer", "Raw");
+    return 0;
+}

@@ -4,6 +4,7 @@
 #include "produtos_fixture.h"
 
 #include "app/FrmTexto.h"
+#include "platform/os/help.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -308,4 +310,17 @@ TEST_F(JanelaDeProdutos, TrocaDeCodigoECorrecaoDePrecos)
         << script.messageTexts().last().toStdString();
     EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM CatItem")), 2);
     EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
+}
+
+TEST(AjudaDeProdutos, AsDuasJanelasTemPaginaLigadaAoConteudo)
+{
+    QFile conteudo(QStringLiteral(":/help/index.html"));
+    ASSERT_TRUE(conteudo.open(QIODevice::ReadOnly));
+    const QString indice = QString::fromUtf8(conteudo.readAll());
+    for (const char* topico : {"frmprodserv", "frmcorrpreco"}) {
+        SCOPED_TRACE(topico);
+        const QString nome = QString::fromLatin1(topico);
+        EXPECT_EQ(os::findHelpPage(nome), QStringLiteral(":/help/") + nome + QStringLiteral(".html"));
+        EXPECT_TRUE(indice.contains(QStringLiteral("href=\"") + nome + QStringLiteral(".html\"")));
+    }
 }

@@ -160,6 +160,8 @@ void FrmProdServ::montaCampos()
     walk_->setCheck(c.NomFornec, [this] { buscaFornecedor(false, true); return false; });
     walk_->setCheck(c.Alíquota, [this] { return Aliquota_Enter(); });
     walk_->remove(c.TxtNCM);   // the last field: Enter stays
+    base_->voltaSoPara(c.CódigoOriginal, c.Código);
+    base_->voltaSoPara(c.TxtNCM, c.CmbProcedencia);
     ui::setKeyFilter(c.Descrição, [](QChar ch) { return ch == u'\'' || ch == u'"' ? QChar(u'\b') : ch; });
     ui::setKeyFilter(c.CodFornec, ui::digitKeys());
     ui::setKeyFilter(c.Alíquota, [](QChar ch) {

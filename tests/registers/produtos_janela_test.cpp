@@ -77,6 +77,13 @@ TEST_F(JanelaDeProdutos, CadastraUmProdutoPeloTeclado)
     tecla(w);
     EXPECT_EQ(w.focusWidget(), ctl<QLineEdit>(w, "Descrição"));
     EXPECT_TRUE(w.acao(QStringLiteral("MenSalvar"))->isEnabled());
+    tecla(w, Qt::Key_Up);
+    EXPECT_EQ(w.focusWidget(), ctl(w, "CódigoOriginal"));
+    tecla(w, Qt::Key_Up);
+    EXPECT_EQ(w.focusWidget(), ctl(w, "Código"));
+    tecla(w);
+    tecla(w);
+    EXPECT_EQ(w.focusWidget(), ctl(w, "Descrição"));
     digita(w, QStringLiteral("BUCHA D'AGUA"));   // the apostrophe erases the D
     EXPECT_EQ(ctl<QLineEdit>(w, "Descrição")->text(), QStringLiteral("BUCHA AGUA"));
     tecla(w);
@@ -140,6 +147,8 @@ TEST_F(JanelaDeProdutos, AlteracaoComMargemAliquotaPorEstadoEFornecedorSumido)
     w.acao(QStringLiteral("MenAlterar"))->trigger();
     EXPECT_EQ(w.focusWidget(), ctl<QLineEdit>(w, "CódigoOriginal"));
     EXPECT_FALSE(ctl<QLineEdit>(w, "Código")->isEnabled());
+    tecla(w, Qt::Key_Up);   // the code stays locked: Up goes nowhere
+    EXPECT_EQ(w.focusWidget(), ctl(w, "CódigoOriginal"));
     EXPECT_EQ(ctl<QLineEdit>(w, "NomFornec")->text(), QString());
     ctl<QLineEdit>(w, "PreçoCompra")->setFocus();
     ctl<QLineEdit>(w, "PreçoCompra")->selectAll();

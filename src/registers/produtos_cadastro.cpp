@@ -1,6 +1,6 @@
 #include "registers/produtos_cadastro.h"
 
-#include "app/gravacao.h"
+#include "registers/cadastro_base.h"
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
@@ -161,16 +161,13 @@ std::optional<CampoRecusado> Verifica_Campos(data::Database& db, CamposProduto& 
     return std::nullopt;
 }
 
-QString perguntaItemBloqueado()
-{
-    return QStringLiteral("Item sendo atualizado por outro Usuário !\r") + app::perguntaTentarNovamente();
-}
+QString avisoItemBloqueado() { return QStringLiteral("Item sendo atualizado por outro Usuário !"); }
 
 Gravacao GravaProduto(data::Database& db, const CamposProduto& c, int operacao)
 {
     const bool novo = operacao == OperacaoNovo;
     bool excluido = false;
-    const bool gravou = app::gravaTudoOuNada(db, [&] {
+    const bool gravou = gravaComPergunta(db, [&] {
         excluido = false;
         data::Recordset item = db.openTable(QStringLiteral("CatItem"));
         if (novo) {
@@ -251,7 +248,7 @@ Gravacao GravaProduto(data::Database& db, const CamposProduto& c, int operacao)
             db.execute(QStringLiteral("INSERT INTO CatICMSDiferenciado (CodProd, Estado, ICMSDiferenciado) VALUES (?, ?, ?)"),
                        {c.Codigo, siglas.at(i), numero(c.Estados.at(i))});
         }
-    }, perguntaItemBloqueado());
+    }, avisoItemBloqueado());
     if (!gravou)
         return Gravacao::Desistiu;
     return excluido ? Gravacao::ProdutoExcluido : Gravacao::Gravado;
@@ -315,7 +312,7 @@ Troca TrocaCodigo(data::Database& db, const QString& atual, const QString& novo,
 {
     Troca resultado = Troca::Trocado;
     try {
-        const bool gravou = app::gravaTudoOuNada(db, [&] {
+        const bool gravou = gravaComPergunta(db, [&] {
             resultado = Troca::Trocado;
             if (existe(db, QStringLiteral("SELECT 1 FROM CatItem WHERE Coditem = ?"), {novo})) {
                 resultado = Troca::CodigoJaExiste;
@@ -333,7 +330,7 @@ Troca TrocaCodigo(data::Database& db, const QString& atual, const QString& novo,
                 if (aposComando)
                     aposComando(ordem);
             }
-        }, perguntaItemBloqueado());
+        }, avisoItemBloqueado());
         if (!gravou)
             return Troca::Desistiu;
     } catch (const Desfaz&) {

@@ -78,8 +78,8 @@ enum class Gravacao { Gravado, ProdutoExcluido, Desistiu };
 // question. A code stored meanwhile by another workstation throws 3022.
 Gravacao GravaProduto(data::Database& db, const CamposProduto& c, int operacao);
 
-// The lock question of the register's writes.
-QString perguntaItemBloqueado();   // "Item sendo atualizado por outro Usuário !\rTentar gravação novamente ?"
+// What the lock question of the register's writes says first.
+QString avisoItemBloqueado();   // "Item sendo atualizado por outro Usuário !"
 
 // The per-state entries of a stored product, in the order of the list.
 QStringList CarregaEstados(data::Database& db, const QString& codigo);

@@ -1,0 +1,335 @@
+// The product register and the price correction windows, driven from the
+// keyboard and the menus as a clerk uses them.
+
+#include "produtos_fixture.h"
+
+#include "app/FrmTexto.h"
+#include "platform/os/help.h"
+#include "platform/ui/data_grid.h"
+#include "platform/ui/testing.h"
+#include "platform/ui/toolbar.h"
+#include "registers/FrmCorrPreco.h"
+#include "registers/FrmProdServ.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+using namespace registers;
+using ui::Answer;
+
+namespace {
+
+void digita(QWidget& janela, const QString& texto) { QTest::keyClicks(janela.focusWidget(), texto); }
+void tecla(QWidget& janela, int k = Qt::Key_Return)
+{
+    QTest::keyClick(janela.focusWidget(), Qt::Key(k));
+    QApplication::processEvents();
+}
+
+// Types into the one-text window and presses its button.
+ui::testing::Script::ModalHandler responde(const QString& texto)
+{
+    return [texto](QDialog& d) {
+        auto& t = dynamic_cast<app::FrmTexto&>(d);
+        t.Text1()->setText(texto);
+        t.Command1()->click();
+    };
+}
+
+// A control of a window by its name.
+template <typename T = QLineEdit>
+T* ctl(QWidget& janela, const char* nome)
+{
+    T* w = janela.findChild<T*>(QString::fromUtf8(nome));
+    if (!w)
+        ADD_FAILURE() << "no control " << nome;
+    return w;
+}
+
+} // namespace
+
+using JanelaDeProdutos = LojaDeProdutos;
+
+TEST_F(JanelaDeProdutos, CadastraUmProdutoPeloTeclado)
+{
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.show();
+    EXPECT_EQ(script.messageTexts(), QStringList{QStringLiteral("Cadastro de Produtos e Serviços está Vazio")});
+    EXPECT_EQ(ctl<QLineEdit>(w, "BaseICMS")->text(), QStringLiteral("100"));
+    EXPECT_FALSE(ctl<QLineEdit>(w, "Código")->isEnabled());
+
+    w.acao(QStringLiteral("MenNovo"))->trigger();
+    EXPECT_EQ(w.focusWidget(), ctl<QLineEdit>(w, "Código"));
+    EXPECT_FALSE(w.acao(QStringLiteral("MenSalvar"))->isEnabled());
+    EXPECT_FALSE(w.Toolbar1()->isButtonEnabled(1));
+    digita(w, QStringLiteral("123"));
+    tecla(w);
+    EXPECT_EQ(w.focusWidget(), ctl<QLineEdit>(w, "CódigoOriginal"));
+    tecla(w);
+    EXPECT_EQ(w.focusWidget(), ctl<QLineEdit>(w, "Descrição"));
+    EXPECT_TRUE(w.acao(QStringLiteral("MenSalvar"))->isEnabled());
+    tecla(w, Qt::Key_Up);
+    EXPECT_EQ(w.focusWidget(), ctl(w, "CódigoOriginal"));
+    tecla(w, Qt::Key_Up);
+    EXPECT_EQ(w.focusWidget(), ctl(w, "Código"));
+    tecla(w);
+    tecla(w);
+    EXPECT_EQ(w.focusWidget(), ctl(w, "Descrição"));
+    digita(w, QStringLiteral("BUCHA D'AGUA"));   // the apostrophe erases the D
+    EXPECT_EQ(ctl<QLineEdit>(w, "Descrição")->text(), QStringLiteral("BUCHA AGUA"));
+    tecla(w);
+    EXPECT_EQ(w.focusWidget(), ctl<QLineEdit>(w, "Unidade"));
+    digita(w, QStringLiteral("UN"));
+    tecla(w);
+    tecla(w);   // Tamanho
+    EXPECT_EQ(w.focusWidget(), ctl<QLineEdit>(w, "Peso"));
+    digita(w, QStringLiteral("1.5"));
+    EXPECT_EQ(ctl<QLineEdit>(w, "Peso")->text(), QStringLiteral("1,5"));
+    tecla(w);
+    EXPECT_EQ(w.focusWidget(), ctl<QLineEdit>(w, "Localização"));
+    for (int i = 0; i < 5; ++i)   // Localização, ICMSCF, LucroPret, BaseICMS, PreçoLista
+        tecla(w);
+    EXPECT_EQ(w.focusWidget(), ctl<QLineEdit>(w, "PreçoCompra"));
+    digita(w, QStringLiteral("10"));
+    tecla(w);
+    EXPECT_EQ(ctl<QLineEdit>(w, "PreçoCompra")->text(), QStringLiteral("R$ 10,00"));
+    digita(w, QStringLiteral("12"));
+    tecla(w);
+    EXPECT_EQ(ctl<QLineEdit>(w, "LucroBruto")->text(), QStringLiteral("20"));
+    EXPECT_EQ(w.focusWidget(), ctl<QLineEdit>(w, "LucroBruto"));
+
+    w.acao(QStringLiteral("MenSalvar"))->trigger();
+    EXPECT_EQ(campo(QStringLiteral("123"), QStringLiteral("Descrição")).toString(), QStringLiteral("BUCHA AGUA"));
+    EXPECT_DOUBLE_EQ(campo(QStringLiteral("123"), QStringLiteral("PreçoVenda1")).toDouble(), 12);
+    EXPECT_DOUBLE_EQ(campo(QStringLiteral("123"), QStringLiteral("LucroBruto")).toDouble(), 20);
+    EXPECT_DOUBLE_EQ(campo(QStringLiteral("123"), QStringLiteral("Peso")).toDouble(), 1.5);
+    EXPECT_EQ(campo(QStringLiteral("123"), QStringLiteral("CodOrigem")).toString(), QStringLiteral(" "));
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM CatEstoque WHERE CodProduto = '123' AND CodLoja = 1")), 1);
+
+    // Back in browse mode, showing what was stored.
+    EXPECT_FALSE(ctl<QLineEdit>(w, "Descrição")->isEnabled());
+    EXPECT_TRUE(w.acao(QStringLiteral("MenNovo"))->isEnabled());
+    EXPECT_EQ(ctl<QLineEdit>(w, "Código")->text(), QStringLiteral("123"));
+    EXPECT_EQ(ctl<QLineEdit>(w, "PreçoVenda")->text(), QStringLiteral("R$ 12,00"));
+    EXPECT_EQ(ctl<QLineEdit>(w, "NomFornec")->text(), QStringLiteral("[Nenhum]"));
+
+    // A repeated code is refused at once.
+    w.acao(QStringLiteral("MenNovo"))->trigger();
+    digita(w, QStringLiteral("123"));
+    tecla(w);
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Código Cadastrado"));
+    EXPECT_EQ(w.focusWidget(), ctl<QLineEdit>(w, "Código"));
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
+TEST_F(JanelaDeProdutos, AlteracaoComMargemAliquotaPorEstadoEFornecedorSumido)
+{
+    item(QStringLiteral("P1"), QStringLiteral("ARRUELA"), QStringLiteral("P"), 0, 5);
+    db_.execute(QStringLiteral("UPDATE CatItem SET CodFornec = 25"));   // ficha 25 does not exist
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.show();
+    // Viewing never writes: the supplier shows as none and stays stored.
+    EXPECT_EQ(ctl<QLineEdit>(w, "NomFornec")->text(), QStringLiteral("[Nenhum]"));
+    EXPECT_EQ(ctl<QLineEdit>(w, "CodFornec")->text(), QString());
+    EXPECT_EQ(campo(QStringLiteral("P1"), QStringLiteral("CodFornec")).toInt(), 25);
+
+    w.acao(QStringLiteral("MenAlterar"))->trigger();
+    EXPECT_EQ(w.focusWidget(), ctl<QLineEdit>(w, "CódigoOriginal"));
+    EXPECT_FALSE(ctl<QLineEdit>(w, "Código")->isEnabled());
+    tecla(w, Qt::Key_Up);   // the code stays locked: Up goes nowhere
+    EXPECT_EQ(w.focusWidget(), ctl(w, "CódigoOriginal"));
+    EXPECT_EQ(ctl<QLineEdit>(w, "NomFornec")->text(), QString());
+    ctl<QLineEdit>(w, "PreçoCompra")->setFocus();
+    ctl<QLineEdit>(w, "PreçoCompra")->selectAll();
+    digita(w, QStringLiteral("10"));
+    tecla(w);
+    tecla(w);   // PreçoVenda
+    EXPECT_EQ(w.focusWidget(), ctl<QLineEdit>(w, "LucroBruto"));
+    ctl<QLineEdit>(w, "LucroBruto")->selectAll();
+    digita(w, QStringLiteral("50"));
+    tecla(w);
+    EXPECT_EQ(ctl<QLineEdit>(w, "PreçoVenda")->text(), QStringLiteral("R$ 15,00"));
+
+    // Per-state rate: MG at 7 %.
+    ctl<QCheckBox>(w, "ICMS")->click();
+    EXPECT_FALSE(ctl<QWidget>(w, "TabelaEstados")->isHidden());
+    EXPECT_EQ(ctl<QLineEdit>(w, "Alíquota")->text(), QStringLiteral("Padrão"));
+    ctl<QListWidget>(w, "List1")->setCurrentRow(siglasEstados().indexOf(u"MG"));
+    ctl<QLineEdit>(w, "Alíquota")->setFocus();
+    ctl<QLineEdit>(w, "Alíquota")->selectAll();
+    digita(w, QStringLiteral("7"));
+    tecla(w);
+    EXPECT_EQ(ctl<QLineEdit>(w, "Alíquota")->text(), QStringLiteral("007,00"));   // re-formatted on leaving
+    EXPECT_EQ(w.focusWidget(), ctl<QPushButton>(w, "BotAltDif"));
+    ctl<QLineEdit>(w, "Alíquota")->setText(QStringLiteral("0"));
+    ctl<QPushButton>(w, "BotAltDif")->click();
+    EXPECT_EQ(script.messageTexts().last(),
+              QStringLiteral("Você deve especificar uma alíquota de ICMS diferente de 0% (zero porcento) !"));
+    ctl<QLineEdit>(w, "Alíquota")->setText(QStringLiteral("7"));
+    ctl<QPushButton>(w, "BotAltDif")->click();
+
+    script.answer(Answer::Yes);   // "Confirma a Alteração ?"
+    w.acao(QStringLiteral("MenSalvar"))->trigger();
+    EXPECT_TRUE(ctl<QWidget>(w, "TabelaEstados")->isHidden());
+    EXPECT_EQ(ctl<QPushButton>(w, "BotDiferenciado")->text(), QStringLiteral(">"));
+    EXPECT_DOUBLE_EQ(campo(QStringLiteral("P1"), QStringLiteral("PreçoVenda1")).toDouble(), 15);
+    EXPECT_DOUBLE_EQ(campo(QStringLiteral("P1"), QStringLiteral("LucroBruto")).toDouble(), 50);
+    EXPECT_EQ(campo(QStringLiteral("P1"), QStringLiteral("CodFornec")).toInt(), 0);
+    EXPECT_TRUE(campo(QStringLiteral("P1"), QStringLiteral("ICMS")).toBool());
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM CatICMSDiferenciado WHERE CodProd = 'P1' AND Estado = 'MG' "
+                                   "AND ICMSDiferenciado = 7")), 1);
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM CatEstoque")), 1);
+    EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
+}
+
+TEST_F(JanelaDeProdutos, ExclusaoComSuasPerguntas)
+{
+    item(QStringLiteral("P1"), QStringLiteral("BUCHA"));
+    estoque(QStringLiteral("P1"), 2, 3);
+    db_.execute(QStringLiteral("INSERT INTO CatCompraProd (Documento, CodProd, Status) VALUES (7, 'P1', ' ')"));
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.show();
+    const QString estoque = QStringLiteral("O item 'BUCHA' contém peças em Estoque na Loja !\r\rConfirma Exclusão deste Produto ?");
+    script.answer(Answer::No);
+    w.acao(QStringLiteral("MenExcluir"))->trigger();
+    EXPECT_EQ(script.messageTexts(), QStringList{estoque});
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM CatItem")), 1);
+    EXPECT_TRUE(w.acao(QStringLiteral("MenNovo"))->isEnabled());
+
+    script.answer({Answer::Yes, Answer::Yes});
+    w.Toolbar1()->click(QStringLiteral("KeyExcluir"));
+    ASSERT_EQ(script.messageTexts().size(), 4);
+    EXPECT_EQ(script.messageTexts()[2],
+              QStringLiteral("Esse Produto está relacionado ao(s) Pedido(s) de Compra  \r00000007\r\r"
+                             "Confirma Exclusão deste Produto ?"));
+    EXPECT_EQ(script.messageTexts()[3], QStringLiteral("Cadastro de Produtos e Serviços está Vazio"));
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM CatItem")), 0);
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM CatEstoque")), 0);
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM CatCompraProd")), 1);
+    EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
+}
+
+TEST_F(JanelaDeProdutos, ProcurasRapidaESelecionada)
+{
+    item(QStringLiteral("3"), QStringLiteral("ARRUELA"));
+    item(QStringLiteral("1"), QStringLiteral("BUCHA"));
+    item(QStringLiteral("2"), QStringLiteral("PARAFUSO"));
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.show();
+    EXPECT_EQ(ctl<QLineEdit>(w, "Descrição")->text(), QStringLiteral("BUCHA"));   // first in code order
+
+    struct Caso {
+        const char* digitado;
+        const char* mostra;
+    } casos[] = {{"B", "BUCHA"}, {"BZ", "PARAFUSO"}, {"ZZ", "PARAFUSO"}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.digitado);
+        script.modal(responde(QString::fromUtf8(caso.digitado)));
+        w.acao(QStringLiteral("MenProcRap"))->trigger();
+        EXPECT_EQ(ctl<QLineEdit>(w, "Descrição")->text(), QString::fromUtf8(caso.mostra));
+    }
+    EXPECT_EQ(script.messageTexts(),
+              QStringList{QStringLiteral("Não há Produtos ou Serviços cadastrados que atendam a essa procura")});
+
+    // From A to B lists everything that begins with B too; Enter picks.
+    script.modal([](QDialog& d) {
+        auto& t = dynamic_cast<app::FrmTexto2&>(d);
+        t.Text1()->setText(QStringLiteral("A"));
+        t.Text2()->setText(QStringLiteral("B"));
+        t.Command1()->click();
+    });
+    w.acao(QStringLiteral("MenProcSel"))->trigger();
+    ASSERT_FALSE(ctl<QWidget>(w, "PainelMostraProd")->isHidden());
+    EXPECT_EQ(w.ListaProd()->recordCount(), 2);
+    EXPECT_EQ(w.ListaProd()->cellText(0, 2), QStringLiteral("BUCHA"));   // code order
+    EXPECT_FALSE(w.acao(QStringLiteral("MenNovo"))->isEnabled());
+    EXPECT_FALSE(w.Toolbar1()->isButtonEnabled(8));
+    QTest::keyClick(w.ListaProd(), Qt::Key_Down);
+    QTest::keyClick(w.ListaProd(), Qt::Key_Return);
+    EXPECT_TRUE(ctl<QWidget>(w, "PainelMostraProd")->isHidden());
+    EXPECT_EQ(ctl<QLineEdit>(w, "Descrição")->text(), QStringLiteral("ARRUELA"));
+    EXPECT_EQ(w.CodProdAtual, QStringLiteral("3"));
+    EXPECT_TRUE(w.acao(QStringLiteral("MenNovo"))->isEnabled());
+    EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
+}
+
+TEST_F(JanelaDeProdutos, TrocaDeCodigoECorrecaoDePrecos)
+{
+    item(QStringLiteral("123"), QStringLiteral("BUCHA"), QStringLiteral("P"), 10, 1);
+    item(QStringLiteral("S1"), QStringLiteral("SERVIÇO"), QStringLiteral("S"), 10, 1);
+    db_.execute(QStringLiteral("INSERT INTO CatFiltroProd (Nome, Filtro, Ordem) VALUES "
+                               "('BUCHAS', 'descrição LIKE ''BUC*''', NULL), ('RUIM', '1=1; DELETE FROM CatItem', NULL)"));
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.show();
+    script.modal(responde(QStringLiteral(" ABC ")));
+    script.answer(Answer::Yes);
+    w.acao(QStringLiteral("MenTroca"))->trigger();
+    EXPECT_EQ(script.messages()[0].text, QStringLiteral("Confirma troca do Código 123 para ABC ?"));
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Troca de Código concluída com sucesso !"));
+    EXPECT_EQ(ctl(w, "Código")->text(), QStringLiteral("ABC"));
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM CatEstoque WHERE CodProduto = 'ABC'")), 1);
+
+    script.modal([&](QDialog& d) {
+        auto& k = dynamic_cast<FrmCorrPreco&>(d);
+        EXPECT_EQ(ctl<QComboBox>(k, "Filtros")->count(), 5);
+        EXPECT_EQ(ctl<QComboBox>(k, "Filtros")->currentText(), QStringLiteral("<Todos os Itens>"));
+        EXPECT_EQ(ctl<QLabel>(k, "total")->text(), QStringLiteral("2"));
+        EXPECT_EQ(ctl<QLabel>(k, "selecionados")->text(), QStringLiteral("2"));
+        ctl<QComboBox>(k, "Filtros")->setCurrentText(QStringLiteral("BUCHAS"));
+        EXPECT_EQ(ctl<QLabel>(k, "selecionados")->text(), QStringLiteral("1"));
+        EXPECT_EQ(ctl<QLabel>(k, "Nselecionados")->text(), QStringLiteral("1"));
+        ctl<QComboBox>(k, "PrecoAtualizar")->setCurrentIndex(1);   // Preço de Venda
+        ctl<QComboBox>(k, "PrecoAtualizar")->setFocus();
+        QTest::keyClick(ctl<QComboBox>(k, "PrecoAtualizar"), Qt::Key_Return);
+        ctl<QLineEdit>(k, "PorcentCorrecao")->setText(QStringLiteral("10"));
+        EXPECT_EQ(ctl<QComboBox>(k, "PrecoReferencia")->currentIndex(), 1);
+        ctl<QComboBox>(k, "PrecoReferencia")->setCurrentIndex(0);   // from the purchase price
+        k.findChild<QAction*>(QStringLiteral("menCorrigir"))->trigger();
+        // Afterwards the choices are back at their start.
+        EXPECT_EQ(ctl<QComboBox>(k, "PrecoAtualizar")->currentIndex(), 0);
+        EXPECT_EQ(ctl<QComboBox>(k, "Filtros")->currentText(), QStringLiteral("<Todos os Itens>"));
+        // A refused filter is reported and corrects nothing.
+        ctl<QComboBox>(k, "Filtros")->setCurrentText(QStringLiteral("RUIM"));
+        EXPECT_EQ(ctl<QLabel>(k, "selecionados")->text(), QStringLiteral("0"));
+        k.Toolbar1()->click(QStringLiteral("KeyVoltar"));
+    });
+    script.answer(Answer::Yes);   // "Confirma Correção de Preços ?"
+    w.acao(QStringLiteral("menCorrecaoPreco"))->trigger();
+    EXPECT_DOUBLE_EQ(campo(QStringLiteral("ABC"), QStringLiteral("PreçoVenda1")).toDouble(), 11);
+    EXPECT_DOUBLE_EQ(campo(QStringLiteral("ABC"), QStringLiteral("LucroBruto")).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(campo(QStringLiteral("S1"), QStringLiteral("PreçoVenda1")).toDouble(), 1);
+    EXPECT_TRUE(script.messageTexts().last().startsWith(QStringLiteral("O Filtro 'RUIM' não pode ser utilizado")))
+        << script.messageTexts().last().toStdString();
+    EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM CatItem")), 2);
+    EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
+}
+
+TEST(AjudaDeProdutos, AsDuasJanelasTemPaginaLigadaAoConteudo)
+{
+    QFile conteudo(QStringLiteral(":/help/index.html"));
+    ASSERT_TRUE(conteudo.open(QIODevice::ReadOnly));
+    const QString indice = QString::fromUtf8(conteudo.readAll());
+    for (const char* topico : {"frmprodserv", "frmcorrpreco"}) {
+        SCOPED_TRACE(topico);
+        const QString nome = QString::fromLatin1(topico);
+        EXPECT_EQ(os::findHelpPage(nome), QStringLiteral(":/help/") + nome + QStringLiteral(".html"));
+        EXPECT_TRUE(indice.contains(QStringLiteral("href=\"") + nome + QStringLiteral(".html\"")));
+    }
+}

@@ -2,7 +2,9 @@
 // real shop database.
 
 #include "app/app_fixture.h"
+#include "app/ajuda.h"
 #include "app/shop_database.h"
+#include "platform/os/help.h"
 #include "db/schema_check.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
@@ -51,6 +53,13 @@ protected:
                                   "VALUES (?, ?, ?, 'C', 'RJ', '20000-000')"),
                    {codigo, nome, pessoa});
     }
+    // Fichas 1, 2, ... with these names.
+    void cadastra(std::initializer_list<const char*> nomes)
+    {
+        long codigo = 0;
+        for (const char* n : nomes)
+            ficha(++codigo, QString::fromUtf8(n));
+    }
     Value campo(long codigo, const QString& nome)
     {
         return db.scalar(QStringLiteral("SELECT %1 FROM CatFicha WHERE Código = ?").arg(nome), {codigo});
@@ -90,8 +99,7 @@ protected:
 TEST_F(Fichas, OpensAtTheFirstFichaByCodeAndWalksToBothEnds)
 {
     ficha(3, QStringLiteral("CARLA"));
-    ficha(1, QStringLiteral("BRUNO"));
-    ficha(2, QStringLiteral("ANA"));
+    cadastra({"BRUNO", "ANA"});
     Script script;
     script.acknowledgeOkBoxes();
     auto w = abre();
@@ -295,8 +303,7 @@ TEST_F(Fichas, TheCpfCnpjBoxWarnsAndMovesOn)
 
 TEST_F(Fichas, NameCheckRefusesAnotherFichasNameAndBlanks)
 {
-    ficha(1, QStringLiteral("SILVA"));
-    ficha(2, QStringLiteral("SOUZA"));
+    cadastra({"SILVA", "SOUZA"});
     Script script;
     script.acknowledgeOkBoxes();
     auto w = abre();
@@ -341,8 +348,7 @@ TEST_F(Fichas, AlterationAsksAndNoWritesNothing)
 
 TEST_F(Fichas, ACodeTakenByAnotherWorkstationMeanwhileGoesToTheNextFreeCode)
 {
-    ficha(1, QStringLiteral("ANA"));
-    ficha(2, QStringLiteral("BIA"));
+    cadastra({"ANA", "BIA"});
     Script script;
     auto w = abre();
     w->MenNovo->trigger();
@@ -456,9 +462,7 @@ TEST_F(Exclusao, AFailureMidwayLeavesEverythingAsItWas)
 
 TEST_F(Fichas, QuickSearchFindsTheFirstNameAtOrAfterTheText)
 {
-    ficha(1, QStringLiteral("SOUZA"));
-    ficha(2, QStringLiteral("SILVA"));
-    ficha(3, QStringLiteral("SANTOS"));
+    cadastra({"SOUZA", "SILVA", "SANTOS"});
     Script script;
     script.acknowledgeOkBoxes();
     const auto procura = [](const QString& texto) {
@@ -480,9 +484,7 @@ TEST_F(Fichas, QuickSearchFindsTheFirstNameAtOrAfterTheText)
 
 TEST_F(Fichas, RangeSearchListsTheNamesBetweenAndTakesApostrophesAsText)
 {
-    ficha(1, QStringLiteral("BEATRIZ"));
-    ficha(2, QStringLiteral("D'AVILA"));
-    ficha(3, QStringLiteral("ALVES"));
+    cadastra({"BEATRIZ", "D'AVILA", "ALVES"});
     ficha(4, QStringLiteral("B"));
     Script script;
     script.acknowledgeOkBoxes();
@@ -543,4 +545,116 @@ TEST(FichasRelacionadas, NothingRelatedGivesNoHeading)
     EXPECT_EQ(registers::textoRelacionadas(r),
               QStringLiteral("Essa ficha está relacionada a :\r\r 12 Contas(s) a Pagar/Receber \r\r 1 Orçamento(s) "
                              "\r\rCaso seja apagada esta Ficha, os itens acima relacionados receberão Código igual a 0 !"));
+}
+
+TEST_F(Fichas, CancellingANewFichaReturnsToTheFichaShownBefore)
+{
+    cadastra({"ANA", "BIA"});
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    w->Proxima();
+    w->MenNovo->trigger();
+    EXPECT_EQ(codigo(*w), QStringLiteral("00003"));
+    w->Toolbar1->click(QStringLiteral("KeyLimpar"));
+    EXPECT_EQ(codigo(*w), QStringLiteral("00002"));
+    EXPECT_EQ(controle(*w, "Nome")->text(), QStringLiteral("BIA"));
+    EXPECT_EQ(w->Modo(), 3);
+    EXPECT_TRUE(script.messages().empty());
+}
+
+TEST_F(Fichas, AFichaDeletedByAnotherWorkstationIsReportedAndTheNextOneShown)
+{
+    cadastra({"ANA", "BIA"});
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(pasta))), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("exec DELETE FROM CatFicha WHERE Código = 1")), "ok");
+    w->MenAlt->trigger();
+    EXPECT_EQ(script.messageTexts(), QStringList{QStringLiteral("Esta Ficha foi Apagada por outro Usuário ! ")});
+    EXPECT_EQ(codigo(*w), QStringLiteral("00002"));
+    EXPECT_TRUE(w->MenNovo->isEnabled());   // still browsing
+
+    // During an alteration: the cancel finds it gone too.
+    w->MenAlt->trigger();
+    ASSERT_EQ(outra.send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (3, 'CAIO')")), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("exec DELETE FROM CatFicha WHERE Código = 2")), "ok");
+    w->Menlimpa->trigger();
+    EXPECT_EQ(script.messageTexts().size(), 2);
+    EXPECT_EQ(codigo(*w), QStringLiteral("00003"));
+}
+
+TEST_F(Fichas, CheckBoxPairsAndTheWalkOfTheFields)
+{
+    ficha(1, QStringLiteral("ANA"));
+    Script script;
+    auto w = abre();
+    w->MenAlt->trigger();
+    EXPECT_EQ(foco(), controle(*w, "Nome"));
+    auto* cliente = controle<QCheckBox>(*w, "Cliente");
+    auto* fornecedor = controle<QCheckBox>(*w, "Fornecedor");
+    auto* fisica = controle<QCheckBox>(*w, "Física");
+    auto* juridica = controle<QCheckBox>(*w, "Jurídica");
+    ASSERT_TRUE(cliente->isChecked() && !fornecedor->isChecked());
+    cliente->click();   // it would leave both clear: stays checked
+    EXPECT_TRUE(cliente->isChecked());
+    fornecedor->click();
+    cliente->click();
+    EXPECT_TRUE(!cliente->isChecked() && fornecedor->isChecked());
+    const bool eraJuridica = juridica->isChecked();
+    fisica->click();
+    EXPECT_EQ(juridica->isChecked(), !fisica->isChecked());
+    fisica->click();
+    EXPECT_EQ(juridica->isChecked(), eraJuridica);
+
+    controle(*w, "Cidade")->setFocus();
+    tecla(Qt::Key_Return);
+    auto* estado = controle<QComboBox>(*w, "Estado");
+    EXPECT_EQ(foco(), estado);
+    tecla(Qt::Key_Up);   // Up chooses another state; Left goes back
+    EXPECT_EQ(foco(), estado);
+    EXPECT_EQ(estado->currentText(), QStringLiteral("PR"));
+    tecla(Qt::Key_Left);
+    EXPECT_EQ(foco(), controle(*w, "Cidade"));
+    controle(*w, "Contato")->setFocus();
+    tecla(Qt::Key_Return);   // the last field: Enter goes nowhere
+    EXPECT_EQ(foco(), controle(*w, "Contato"));
+    tecla(Qt::Key_Up);
+    EXPECT_EQ(foco(), controle(*w, "Email"));
+
+    w->mensalvar->setEnabled(true);
+    script.answer(ui::Answer::Yes);
+    w->mensalvar->trigger();
+    EXPECT_EQ(campo(1, QStringLiteral("ClienFornec")).toString(), QStringLiteral("F"));
+    EXPECT_EQ(campo(1, QStringLiteral("Estado")).toString(), QStringLiteral("PR"));
+}
+
+TEST_F(Fichas, AnyKeyInTheCodeBoxOfANewFichaPutsTheStateBackOnSP)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    w->MenNovo->trigger();
+    tecla(Qt::Key_Return);
+    auto* estado = controle<QComboBox>(*w, "Estado");
+    estado->setCurrentIndex(0);
+    tecla(Qt::Key_Up);   // from the name back to the code
+    EXPECT_EQ(foco(), controle(*w, "Código"));
+    tecla(Qt::Key_Right);
+    EXPECT_EQ(estado->currentText(), QStringLiteral("SP"));
+}
+
+TEST_F(Fichas, F1OpensTheHelpPageOfTheWindow)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    QTest::keyClick(w.get(), Qt::Key_F1);
+    os::HelpWindow* ajuda = os::currentHelpWindow();
+    ASSERT_TRUE(ajuda);
+    EXPECT_EQ(ajuda->currentTopic(), QStringLiteral("frmficha"));
+    EXPECT_EQ(ajuda->windowTitle(), QStringLiteral("Cadastro de Fichas"));
+    app::Fecha_Ajuda();
 }

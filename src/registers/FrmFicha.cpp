@@ -669,7 +669,6 @@ void FrmFicha::ProcuraRapida()
 void FrmFicha::ProcuraSelecionada()
 {
     auto& u = *ui_;
-    primeiraTeclaLista_ = false;
     Fecha_Botao();
     MenCadFic->menuAction()->setEnabled(false);
     MenUtil->menuAction()->setEnabled(false);
@@ -859,12 +858,11 @@ bool FrmFicha::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (watched == u.ListaProcura) {
+        // Enter and Tab pick the current row; other keys move as usual.
         if (enter || k == Qt::Key_Tab) {
-            primeiraTeclaLista_ = true;
             ui::guarda([this] { escolheDaLista(); });
             return true;
         }
-        primeiraTeclaLista_ = true;
         return false;
     }
     return QDialog::eventFilter(watched, event);

@@ -87,7 +87,6 @@ private:
     int modo_ = 0;
     int erroCampo_ = 0;
     QString nomeCarregado_;
-    bool primeiraTeclaLista_ = false;
 };
 
 // Opens the register of fichas modally (the main window's "Clientes e

@@ -28,14 +28,16 @@ long leCodigoFicha(QStringView texto)
 
 long codigoLivreFicha(data::Database& db)
 {
-    auto rs = db.openTable(QStringLiteral("CatFicha"));
-    rs.setIndex(QStringLiteral("iCódigo"));
-    const long n = long(rs.recordCount());
-    for (long c = 1; c <= n; ++c) {
-        rs.seek(u"=", {c});
-        if (rs.noMatch())
-            return c;
-    }
+    // The lowest code from 1 up that no ficha holds: 1, or the first code
+    // above a stored one that is not stored itself.
+    const long n = long(db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatFicha")).toDouble());
+    const data::Value livre = db.scalar(QStringLiteral(
+        "SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM CatFicha WHERE Código = 1) THEN 1 ELSE "
+        "(SELECT MIN(a.Código) + 1 FROM CatFicha a WHERE a.Código >= 1 AND NOT EXISTS "
+        "(SELECT 1 FROM CatFicha b WHERE b.Código = a.Código + 1)) END"));
+    const long c = livre.isNull() ? n + 1 : long(livre.toDouble());
+    if (c <= n)
+        return c;
     return n >= LimiteFichas ? 0 : n + 1;
 }
 

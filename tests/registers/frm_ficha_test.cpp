@@ -658,3 +658,61 @@ TEST_F(Fichas, F1OpensTheHelpPageOfTheWindow)
     EXPECT_EQ(ajuda->windowTitle(), QStringLiteral("Cadastro de Fichas"));
     app::Fecha_Ajuda();
 }
+
+TEST_F(Fichas, CodesStopAt99999)
+{
+    // Last code 99999 with codes free below it: the lowest free code.
+    ficha(1, QStringLiteral("ANA"));
+    ficha(99998, QStringLiteral("PENULTIMA"));
+    Script script;
+    script.acknowledgeOkBoxes();
+    {
+        auto w = abre();
+        w->MenNovo->trigger();
+        EXPECT_EQ(codigo(*w), QStringLiteral("99999"));
+        tecla(Qt::Key_Return);
+        digita(QStringLiteral("ULTIMA"));
+        // Another workstation takes 99999 first: there is no next code.
+        db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome) VALUES (99999, 'OUTRA')"));
+        w->mensalvar->trigger();
+        EXPECT_EQ(script.messageTexts(), QStringList{QStringLiteral("O Cadastro alcançou o Limite de 99999 Fichas")});
+        EXPECT_EQ(fichas(), 3);
+        EXPECT_EQ(w->Modo(), 1);   // still editing
+        w->Menlimpa->trigger();
+        w->MenNovo->trigger();
+        EXPECT_EQ(codigo(*w), QStringLiteral("00002"));
+    }
+    // Every code taken: no new ficha.
+    db.execute(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 2 UNION ALL SELECT x + 1 FROM c WHERE x < 99997) "
+                              "INSERT INTO CatFicha (Código, Nome) SELECT x, 'F' || x FROM c"));
+    ASSERT_EQ(fichas(), 99999);
+    EXPECT_EQ(registers::codigoLivreFicha(db), 0);
+    auto w = abre();
+    w->MenNovo->trigger();
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("O Cadastro alcançou o Limite de 99999 Fichas"));
+    EXPECT_TRUE(w->MenNovo->isEnabled());
+    EXPECT_FALSE(controle(*w, "Código")->isEnabled());
+}
+
+TEST_F(Fichas, ASaveRefusedByAnotherWorkstationsLockAsksAndNoCancels)
+{
+    cadastra({"ANA"});
+    Script script;
+    script.answer(ui::Answer::Yes).answer(ui::Answer::No);
+    auto w = abre();
+    w->MenAlt->trigger();
+    controle(*w, "Nome")->setText(QStringLiteral("ANA CLARA"));
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(pasta))), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("begin")), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("exec UPDATE CatConfig SET cPapel = cPapel")), "ok");
+    w->mensalvar->trigger();
+    ASSERT_EQ(outra.send(QStringLiteral("rollback")), "ok");
+    ASSERT_EQ(script.messages().size(), 2u);
+    EXPECT_EQ(script.messages()[1].text,
+              QStringLiteral("Ficha sendo atualizada por outro Usuário !\rTentar gravação novamente ?"));
+    EXPECT_EQ(script.messages()[1].icon, ui::MsgIcon::Question);
+    EXPECT_EQ(campo(1, QStringLiteral("Nome")).toString(), QStringLiteral("ANA"));
+    EXPECT_EQ(controle(*w, "Nome")->text(), QStringLiteral("ANA"));
+    EXPECT_EQ(w->Modo(), 3);
+}

@@ -277,6 +277,23 @@ void FrmFicha::Limpa()
 
 void FrmFicha::Carrega_Dados()
 {
+    try {
+        mostraAtual();
+    } catch (const data::Error& e) {
+        if (e.number() != 3167)
+            throw;
+        // Deleted by another workstation while it was being shown.
+        aviso(QStringLiteral("Ficha excluída por outro usuário !"), ui::MsgIcon::Information);
+        BcoFicha.refresh();
+        if (BcoFicha.hasCurrent())
+            mostraAtual();
+        else
+            Limpa();
+    }
+}
+
+void FrmFicha::mostraAtual()
+{
     if (!BcoFicha.hasCurrent()) {
         aviso(kVazio, ui::MsgIcon::Information);
         BcoFicha.refresh();

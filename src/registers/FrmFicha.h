@@ -61,6 +61,7 @@ private:
     void primeiraAtivacao();
 
     void Carrega_Dados();
+    void mostraAtual();
     void Limpa();
     void Abre_botao();
     void Fecha_Botao();

@@ -716,3 +716,18 @@ TEST_F(Fichas, ASaveRefusedByAnotherWorkstationsLockAsksAndNoCancels)
     EXPECT_EQ(controle(*w, "Nome")->text(), QStringLiteral("ANA"));
     EXPECT_EQ(w->Modo(), 3);
 }
+
+TEST_F(Exclusao, AFichaAnotherWorkstationDeletedFirstIsPassedOverQuietly)
+{
+    Script script;
+    script.answer(ui::Answer::Yes);
+    auto w = abre();
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(pasta))), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("exec DELETE FROM CatFicha WHERE Código = 5")), "ok");
+    w->MenExc->trigger();
+    EXPECT_EQ(script.messages().size(), 1u);   // the question alone
+    EXPECT_EQ(com("CatCompra", "CodFornec", 5), 2);   // nothing detached
+    EXPECT_EQ(codigo(*w), QStringLiteral("00006"));
+    EXPECT_TRUE(w->MenNovo->isEnabled());
+}

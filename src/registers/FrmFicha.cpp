@@ -4,6 +4,7 @@
 
 #include "app/FrmTexto.h"
 #include "app/ajuda.h"
+#include "app/centro_tela.h"
 #include "app/estado.h"
 #include "app/rights.h"
 #include "db/schema_check.h"
@@ -68,6 +69,7 @@ FrmFicha::FrmFicha(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::
     ui_->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     ui::setFixedSizeTwips(this, 10530, 6030);
+    app::centraNaTela(this);
     db_ = data::Database::open(db::databasePath(app::estado().CaminhoDados));
     BcoFicha = db_.openTable(QStringLiteral("CatFicha"));
     lembrado() = {};

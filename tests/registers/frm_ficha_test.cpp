@@ -731,3 +731,19 @@ TEST_F(Exclusao, AFichaAnotherWorkstationDeletedFirstIsPassedOverQuietly)
     EXPECT_EQ(codigo(*w), QStringLiteral("00006"));
     EXPECT_TRUE(w->MenNovo->isEnabled());
 }
+
+TEST_F(Fichas, CommandsWithoutTheirRightDoNothing)
+{
+    cadastra({"ANA"});
+    app::estado().CodUsuario = 2;   // an employee with no rights on file
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    for (QAction* comando : {w->MenNovo, w->MenAlt, w->MenExc}) {
+        comando->trigger();
+        EXPECT_TRUE(w->MenNovo->isEnabled()) << comando->text().toStdString();
+        EXPECT_FALSE(controle(*w, "Nome")->isEnabled());
+    }
+    EXPECT_EQ(script.messageTexts(), QStringList(3, QStringLiteral("Você não tem permissão para acessar esta Rotina !")));
+    EXPECT_EQ(fichas(), 1);
+}

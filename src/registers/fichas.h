@@ -1,0 +1,62 @@
+#pragma once
+
+// What the ficha window does with the stored fichas, apart from its
+// controls: codes, the records that point to a ficha, its deletion and the
+// range search's statement.
+
+#include "app/procura.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace data { class Database; }
+
+namespace registers {
+
+// Codes of fichas run from 1 to this.
+inline constexpr long LimiteFichas = 99999;
+
+// A ficha's code as the window shows it: at least five digits, leading
+// zeros ("00012").
+QString formataCodigoFicha(long codigo);
+
+// The value of the leading digits of a code box's text: "12___" is 12, a
+// text that begins with anything but a digit is 0.
+long leCodigoFicha(QStringView texto);
+
+// The code "Código Livre" proposes: the lowest code from 1 to the number n of
+// fichas that no ficha holds, else n + 1; 0 when the register holds
+// LimiteFichas fichas (there is no code left).
+long codigoLivreFicha(data::Database& db);
+
+// How many records of each table point to a ficha.
+struct FichasRelacionadas {
+    long pedidos = 0;      // CatCompra.CodFornec
+    long produtos = 0;     // CatItem.CodFornec
+    long contas = 0;       // CatContasPR.CodPessoa
+    long vendas = 0;       // CatVenda.CodCli
+    long orcamentos = 0;   // CatOrca.CodCli
+    bool nenhuma() const { return !(pedidos || produtos || contas || vendas || orcamentos); }
+};
+
+// Counts the records that point to ficha `codigo`.
+FichasRelacionadas Fichas_Relacionadas(data::Database& db, long codigo);
+
+// The text that heads the deletion question: empty when nothing points to
+// the ficha, else the heading, one line per table that does, and the warning
+// that those records will hold code 0.
+QString textoRelacionadas(const FichasRelacionadas& r);
+
+// Sets the ficha's code to 0 in every record of the five tables that holds
+// it, then deletes the ficha, as one all-or-nothing write with bounded
+// waits for other workstations (and their question). Answers false when the
+// user gave up on a held file: nothing changed. Throws 3167 when the ficha
+// is no longer stored; any other failure leaves everything as it was.
+bool Fichas_Relacionadas_Del(data::Database& db, long codigo);
+
+// The range search: the fichas whose name lies between `inicial` and
+// `fim` (both included, case and accents ignored), with the nine columns of
+// the window's grid, by code or by name. The names are bound values.
+app::Procura faixaDeFichas(const QString& inicial, const QString& fim, bool porCodigo);
+
+} // namespace registers

@@ -3,11 +3,9 @@
 #include "registers/FrmTabelaICMS.h"
 #include "registers/lojas_codvenda_fixture.h"
 
-#include "platform/data/atomic.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
-#include "support/peer.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -142,23 +140,12 @@ TEST_F(IcmsTest, TwoWorkstationsSavingTheSameNewStateAtOnceLeaveOneRow)
     digita(QStringLiteral("17"));
     // The other workstation is adding SP's row when this one saves; its
     // write ends while this one waits.
-    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
-    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(app::estado().CaminhoDados))), "ok");
-    ASSERT_EQ(outra.send(QStringLiteral("begin")), "ok");
-    ASSERT_EQ(outra.send(QStringLiteral("exec INSERT INTO CatICMS (Estado, Aliquota) VALUES ('SP', 12)")), "ok");
-    int esperas = 0;
-    data::setLockWait([&](std::chrono::milliseconds) {
-        if (esperas++ == 0) {
-            EXPECT_EQ(outra.send(QStringLiteral("commit")), "ok");
-        }
-    });
+    EscritaDeOutraEstacao outra(QStringLiteral("INSERT INTO CatICMS (Estado, Aliquota) VALUES ('SP', 12)"));
     toolbar("KeySalvar");
-    data::setLockWait({});
-    EXPECT_GE(esperas, 1);
+    EXPECT_GE(outra.esperas(), 1);
     EXPECT_TRUE(script.messages().empty());
     EXPECT_EQ(linhasDe(QStringLiteral("SP")), 1);
     EXPECT_DOUBLE_EQ(aliquotaDe(QStringLiteral("SP")), 17);
-    outra.send(QStringLiteral("quit"));
 }
 
 } // namespace

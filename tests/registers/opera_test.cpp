@@ -3,10 +3,8 @@
 #include "registers/FrmOpera.h"
 #include "registers/lojas_codvenda_fixture.h"
 
-#include "platform/data/atomic.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
-#include "support/peer.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -134,24 +132,13 @@ TEST_F(OperaTest, TwoWorkstationsSavingTheSameCodeAtOnceStoreItOnce)
     caixa("Código")->setText(QStringLiteral("7"));
     caixa("CFOP")->setText(QStringLiteral("5102"));
     caixa("Natureza")->setText(QStringLiteral("Venda"));
-    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
-    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(app::estado().CaminhoDados))), "ok");
-    ASSERT_EQ(outra.send(QStringLiteral("begin")), "ok");
-    ASSERT_EQ(outra.send(QStringLiteral("exec INSERT INTO CatOpera (Código, Natureza, CFOP) VALUES ('7', 'Outra', '6102')")), "ok");
-    int esperas = 0;
-    data::setLockWait([&](std::chrono::milliseconds) {
-        if (esperas++ == 0) {
-            EXPECT_EQ(outra.send(QStringLiteral("commit")), "ok");
-        }
-    });
+    EscritaDeOutraEstacao outra(QStringLiteral("INSERT INTO CatOpera (Código, Natureza, CFOP) VALUES ('7', 'Outra', '6102')"));
     script.answer(Answer::Ok);
     toolbar("KeySalvar");
-    data::setLockWait({});
-    EXPECT_GE(esperas, 1);
+    EXPECT_GE(outra.esperas(), 1);
     EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Código já existente ! Você deverá digitar outro código."));
     EXPECT_EQ(naturezas("7"), 1);
     EXPECT_EQ(banco.scalar(QStringLiteral("SELECT Natureza FROM CatOpera WHERE Código = '7'")), Value("Outra"));
-    outra.send(QStringLiteral("quit"));
 }
 
 TEST_F(OperaTest, AlterationAsksAndDeletionOfTheOnlyNatureLeavesEmptyFields)

@@ -18,6 +18,7 @@
 #include "platform/ui/erros.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
+#include "registers/barras_janela.h"
 #include "registers/cadastro_base.h"
 #include "registers/codvenda_lista.h"
 #include "registers/parcela_codvenda.h"
@@ -125,15 +126,7 @@ FrmCodVenda::FrmCodVenda(QWidget* parent)
     Toolbar1_->addButton(u"KeyAnterior"_s, u"Código de Venda Anterior"_s);
     Toolbar1_->addButton(u"KeyProximo"_s, u"Próximo Código de Venda"_s);
 
-    const int alturaMenu = menus->sizeHint().height();
-    const auto filhos = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* w : filhos)
-        if (w != menus && w != Toolbar1_)
-            w->move(w->pos() + QPoint(0, alturaMenu));
-    const QSize dentro = ui::sizeFromTwips(11025, 5970);
-    menus->setGeometry(0, 0, dentro.width(), alturaMenu);
-    Toolbar1_->setGeometry(0, alturaMenu, dentro.width(), ui::twipsToPixels(840));
-    setFixedSize(dentro.width(), dentro.height() + alturaMenu);
+    encaixaBarras(this, menus, Toolbar1_, 11025, 5970, 840);
 
     // Modes: browse enables navigation and the register commands, edit only
     // clear and (once the entry may be saved) save.

@@ -4,10 +4,8 @@
 #include "registers/FrmCodVenda.h"
 #include "registers/lojas_codvenda_fixture.h"
 
-#include "platform/data/atomic.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
-#include "support/peer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -305,10 +303,8 @@ TEST_F(CodVendaTest, AStoredCodeIsRefusedAtTheCheckAndACodeStoredMeanwhileAtTheS
     aperta();
     digita(QStringLiteral("Boleto"));
     aperta();
-    // Another workstation stores B2 before this one saves.
-    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
-    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(app::estado().CaminhoDados))), "ok");
-    ASSERT_EQ(outra.send(QStringLiteral("exec INSERT INTO CatCodVenda (CodVenda, CVDescrição, CVV_D) VALUES ('B2', 'Outra', 'V')")), "ok");
+    // Another workstation is storing B2 as this one saves.
+    EscritaDeOutraEstacao outra(QStringLiteral("INSERT INTO CatCodVenda (CodVenda, CVDescrição, CVV_D) VALUES ('B2', 'Outra', 'V')"));
     script.answer({Answer::Yes, Answer::Ok});
     toolbar("KeySalvar");
     EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Código repetido. Troque o código e refaça a operação !"));
@@ -316,7 +312,7 @@ TEST_F(CodVendaTest, AStoredCodeIsRefusedAtTheCheckAndACodeStoredMeanwhileAtTheS
     EXPECT_TRUE(janela->Toolbar1()->isButtonEnabled(QStringLiteral("KeySalvar")));
     EXPECT_EQ(banco.scalar(QStringLiteral("SELECT COUNT(*) FROM CatCodVenda WHERE CodVenda = 'B2'")).toInt(), 1);
     EXPECT_EQ(campo(QStringLiteral("B2"), QStringLiteral("CVDescrição")), Value("Outra"));
-    outra.send(QStringLiteral("quit"));
+    EXPECT_GE(outra.esperas(), 1);
 }
 
 TEST_F(CodVendaTest, TheKindSwitchRestartsANewCodeAndAReturnStoresOnlyItsOwnFields)

@@ -8,8 +8,10 @@
 #include "app/estado.h"
 #include "app/shop_database.h"
 #include "db/schema_check.h"
+#include "platform/data/atomic.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "support/peer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,4 +91,33 @@ protected:
         banco = data::Database::open(db::databasePath(pasta));
     }
     data::Database banco;
+};
+
+// Another workstation in the middle of a write: it has begun a transaction
+// and run `sql`, so it holds the file; the first time this process waits
+// for it, it commits. Two saves of the same key "at once".
+class EscritaDeOutraEstacao {
+public:
+    explicit EscritaDeOutraEstacao(const QString& sql) : outra_(QStringLiteral(QUELVO_DATA_PEER))
+    {
+        EXPECT_EQ(outra_.send(QStringLiteral("open %1 shared").arg(db::databasePath(app::estado().CaminhoDados))), "ok");
+        EXPECT_EQ(outra_.send(QStringLiteral("begin")), "ok");
+        EXPECT_EQ(outra_.send(QStringLiteral("exec ") + sql), "ok");
+        data::setLockWait([this](std::chrono::milliseconds) {
+            if (esperas_++ == 0) {
+                EXPECT_EQ(outra_.send(QStringLiteral("commit")), "ok");
+            }
+        });
+    }
+    ~EscritaDeOutraEstacao()
+    {
+        data::setLockWait({});
+        outra_.send(QStringLiteral("quit"));
+    }
+    // How often this process waited for it.
+    int esperas() const { return esperas_; }
+
+private:
+    testing_support::Peer outra_;
+    int esperas_ = 0;
 };

@@ -1,0 +1,317 @@
+#include "registers/FrmOpera.h"
+
+#include "ui_FrmOpera.h"
+
+#include "app/centro_tela.h"
+#include "app/estado.h"
+#include "app/rights.h"
+#include "db/schema_check.h"
+#include "platform/data/atomic.h"
+#include "platform/data/error.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/entry.h"
+#include "platform/ui/erros.h"
+#include "platform/ui/toolbar.h"
+#include "registers/barras_janela.h"
+#include "registers/cadastro_base.h"
+
+#include <QFocusEvent>
+#include <QMenuBar>
+
+using namespace Qt::StringLiterals;
+
+namespace registers {
+
+namespace {
+
+const QString kVazio = u"Cadastro de Natureza da Operação está Vazio"_s;
+const QString kJaExiste = u"Código já existente ! Você deverá digitar outro código."_s;
+
+// A field shown from the table: Null (or nothing) shows one blank.
+QString mostra(const data::Value& v) { return v.isNull() ? u" "_s : v.toString(); }
+
+// Thrown inside the save's transaction when the code is taken.
+struct CodigoRepetido {};
+
+} // namespace
+
+FrmOpera::FrmOpera(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      ui_(std::make_unique<Ui::FrmOpera>())
+{
+    ui_->setupUi(this);
+    ui_->Codigo->setObjectName(u"Código"_s);
+
+    auto* menus = new QMenuBar(this);
+    MenVoltar_ = menus->addAction(u"&Voltar"_s);
+    QMenu* nat = menus->addMenu(u"&Natureza da Operação"_s);
+    menNovo_ = nat->addAction(u"Cadastrar Novo"_s);
+    menNovo_->setShortcut(QKeySequence(u"Ctrl+N"_s));
+    menAltera_ = nat->addAction(u"&Alterar "_s);
+    menExclui_ = nat->addAction(u"&Excluir "_s);
+    menLimpa_ = nat->addAction(u"Limpar Dados"_s);
+    menLimpa_->setShortcut(QKeySequence(u"Ctrl+L"_s));
+    menSalvar_ = nat->addAction(u"Salvar Dados"_s);
+    menSalvar_->setShortcut(QKeySequence(u"Ctrl+S"_s));
+    MenProc_ = menus->addMenu(u"&Procuras"_s);
+    QAction* menAnt = MenProc_->addAction(u"Código Anterior"_s);
+    menAnt->setShortcut(QKeySequence(u"Ctrl+A"_s));
+    QAction* menProx = MenProc_->addAction(u"Próximo Código"_s);
+    menProx->setShortcut(QKeySequence(u"Ctrl+P"_s));
+    Toolbar1_ = new ui::KeyedToolBar(this);
+    Toolbar1_->setObjectName(u"Toolbar1"_s);
+    const std::pair<const char16_t*, const char16_t*> botoes[] = {
+        {u"KeyVoltar", u"Voltar"},       {u"KeyCadastrar", u"Cadastrar Item"},  {u"KeyAlterar", u"Alterar Item"},
+        {u"KeyLimpar", u"Limpar Dados"}, {u"KeySalvar", u"Salvar Dados"},       {u"KeyAnterior", u"Código Anterior"},
+        {u"KeyProximo", u"Próximo Código"}};
+    for (const auto& [chave, texto] : botoes)
+        Toolbar1_->addButton(QString::fromUtf16(chave), QString::fromUtf16(texto));
+    encaixaBarras(this, menus, Toolbar1_, 8325, 2940, 840);
+
+    base_ = new CadastroBase(this);
+    base_->regra({MenVoltar_, menNovo_, menAltera_, menExclui_}, Chave::Liga, Chave::Desliga);
+    base_->regra(MenProc_, Chave::Liga, Chave::Desliga);
+    base_->regra({menLimpa_, menSalvar_}, Chave::Desliga, Chave::Liga);
+    base_->regra(Toolbar1_, {1, 2, 3, 6, 7}, Chave::Liga, Chave::Desliga);
+    base_->regra(Toolbar1_, {4, 5}, Chave::Desliga, Chave::Liga);
+    base_->entraConsulta();
+    base_->liga(MenVoltar_, [this] { close(); });
+    base_->liga(menNovo_, [this] { Novo(); });
+    base_->liga(menAltera_, [this] { Alterar(); });
+    base_->liga(menExclui_, [this] { Excluir(); });
+    base_->liga(menLimpa_, [this] { Limpar(); });
+    base_->liga(menSalvar_, [this] { Salvar(); });
+    base_->liga(menAnt, [this] { Anterior(); });
+    base_->liga(menProx, [this] { Proximo(); });
+    base_->liga(Toolbar1_, {{u"keyvoltar"_s, [this] { close(); }},
+                            {u"keycadastrar"_s, [this] { Novo(); }},
+                            {u"keyalterar"_s, [this] { Alterar(); }},
+                            {u"keylimpar"_s, [this] { Limpar(); }},
+                            {u"keysalvar"_s, [this] { Salvar(); }},
+                            {u"keyanterior"_s, [this] { Anterior(); }},
+                            {u"keyproximo"_s, [this] { Proximo(); }}});
+
+    auto* walk = new ui::FieldWalk(this);
+    walk->setCheck(ui_->IPI, [] { return false; });   // Enter in the last list stays
+    base_->voltaSoPara(ui_->Codigo, nullptr);
+    ui_->Codigo->installEventFilter(this);
+
+    app::centraNaTela(this);
+    ui::guarda([this] {
+        banco_ = data::Database::open(db::databasePath(app::estado().CaminhoDados));
+        BcoOpera = banco_.openTable(u"CatOpera"_s);
+        BcoOpera.setIndex(u"xCódigo"_s);
+        BcoOpera.moveFirst();
+    });
+    base_->aoAbrir([this] { Carrega_Dados(); });
+}
+
+FrmOpera::~FrmOpera() = default;
+
+void FrmOpera::mostraVazio()
+{
+    ui::msgBox(kVazio, ui::MsgIcon::Information, titulo());
+}
+
+void FrmOpera::Carrega_Dados()
+{
+    if (!BcoOpera.hasCurrent()) {
+        mostraVazio();
+        return;
+    }
+    ui_->Codigo->setText(mostra(BcoOpera[u"Código"_s]));
+    ui_->Natureza->setText(mostra(BcoOpera[u"Natureza"_s]));
+    ui_->CFOP->setText(mostra(BcoOpera[u"CFOP"_s]));
+    ui_->ISS->setCurrentIndex(BcoOpera[u"CalculaISS"_s].toBool() ? 0 : 1);
+    ui_->ICMS->setCurrentIndex(BcoOpera[u"CalculaICMS"_s].toBool() ? 0 : 1);
+    ui_->IPI->setCurrentIndex(BcoOpera[u"CalculaIPI"_s].toBool() ? 0 : 1);
+}
+
+void FrmOpera::limpaCampos()
+{
+    ui_->Codigo->clear();
+    ui_->CFOP->clear();
+    ui_->Natureza->clear();
+    for (QComboBox* c : {ui_->ISS, ui_->ICMS, ui_->IPI})
+        c->setCurrentIndex(0);
+}
+
+void FrmOpera::entraEdicao()
+{
+    editando_ = true;
+    base_->entraEdicao();
+    CadastroBase::habilita({ui_->CFOP, ui_->Natureza, ui_->SSPanel1}, true);
+    ui_->Codigo->setEnabled(novo_);
+}
+
+void FrmOpera::Anterior()
+{
+    if (anterior(BcoOpera, {kVazio, u"Início do Arquivo"_s, u"Fim de Arquivo"_s, true}))
+        Carrega_Dados();
+}
+
+void FrmOpera::Proximo()
+{
+    if (proximo(BcoOpera, {kVazio, u"Início do Arquivo"_s, u"Fim de Arquivo"_s, true}))
+        Carrega_Dados();
+}
+
+void FrmOpera::Novo()
+{
+    if (!app::TemPermissao(33))
+        return;
+    codigoDeVolta_ = BcoOpera.hasCurrent() ? BcoOpera[u"Código"_s].toString() : u" "_s;
+    novo_ = true;
+    entraEdicao();
+    limpaCampos();
+    ui_->Codigo->setFocus();
+}
+
+void FrmOpera::Alterar()
+{
+    if (!app::TemPermissao(34))
+        return;
+    if (!BcoOpera.hasCurrent()) {
+        mostraVazio();
+        return;
+    }
+    codigoDeVolta_ = BcoOpera[u"Código"_s].toString();
+    novo_ = false;
+    entraEdicao();
+    ui_->CFOP->setFocus();
+}
+
+void FrmOpera::Limpar()
+{
+    if (codigoDeVolta_ == u" "_s) {
+        limpaCampos();
+    } else {
+        BcoOpera.refresh();
+        BcoOpera.seek(u"=", {codigoDeVolta_});
+        if (BcoOpera.noMatch())   // deleted meanwhile elsewhere: the first nature, if any
+            BcoOpera.moveFirst();
+        if (BcoOpera.hasCurrent())
+            Carrega_Dados();
+        else
+            limpaCampos();
+    }
+    base_->entraConsulta();
+    CadastroBase::habilita({ui_->Codigo, ui_->CFOP, ui_->Natureza, ui_->SSPanel1}, false);
+    editando_ = false;
+}
+
+bool FrmOpera::codigoExiste(const QString& codigo)
+{
+    return banco_.scalar(u"SELECT COUNT(*) FROM CatOpera WHERE Código = ?"_s, {codigo}).toInt() > 0;
+}
+
+void FrmOpera::Codigo_LostFocus()
+{
+    if (!editando_ || !novo_ || !codigoExiste(ui_->Codigo->text()))
+        return;
+    ui::msgBox(kJaExiste, ui::MsgIcon::Exclamation, titulo());
+    ui_->Codigo->setFocus();
+}
+
+bool FrmOpera::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui_->Codigo && event->type() == QEvent::FocusOut) {
+        const auto motivo = static_cast<QFocusEvent*>(event)->reason();
+        if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason)
+            ui::guarda([this] { Codigo_LostFocus(); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FrmOpera::grava()
+{
+    if (novo_) {
+        // Checked again where no other workstation can add it meanwhile.
+        if (codigoExiste(ui_->Codigo->text()))
+            throw CodigoRepetido{};
+        BcoOpera.addNew();
+    } else {
+        BcoOpera.refresh();
+        BcoOpera.seek(u"=", {codigoDeVolta_});
+        if (BcoOpera.noMatch())
+            data::raise(data::err::RecordDeleted);
+        BcoOpera.edit();
+    }
+    BcoOpera.setValue(u"Código"_s, ui_->Codigo->text());
+    BcoOpera.setValue(u"Natureza"_s, ui_->Natureza->text());
+    BcoOpera.setValue(u"CFOP"_s, ui_->CFOP->text());
+    BcoOpera.setValue(u"CalculaISS"_s, ui_->ISS->currentIndex() == 0);
+    BcoOpera.setValue(u"CalculaICMS"_s, ui_->ICMS->currentIndex() == 0);
+    BcoOpera.setValue(u"CalculaIPI"_s, ui_->IPI->currentIndex() == 0);
+    BcoOpera.update();
+}
+
+void FrmOpera::Salvar()
+{
+    if (!novo_) {
+        if (ui::msgBox(u"Confirma a Alteração ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, titulo())
+            != ui::Answer::Yes) {
+            Limpar();
+            return;
+        }
+    }
+    try {
+        const bool gravou = gravaComPergunta(
+            banco_,
+            [this] {
+                if (BcoOpera.editMode() != data::Recordset::EditMode::None)
+                    BcoOpera.cancelUpdate();
+                grava();
+            },
+            u"Cadastro sendo atualizado por outro Usuário !"_s);
+        if (!gravou)
+            return;   // still editing: the user may save again or clear
+    } catch (const CodigoRepetido&) {
+        ui::msgBox(kJaExiste, ui::MsgIcon::Exclamation, titulo());
+        ui_->Codigo->setFocus();
+        return;
+    } catch (...) {
+        if (BcoOpera.editMode() != data::Recordset::EditMode::None)
+            BcoOpera.cancelUpdate();
+        throw;   // shown by the guard; the window keeps its mode and values
+    }
+    codigoDeVolta_ = ui_->Codigo->text();
+    Limpar();
+}
+
+void FrmOpera::Excluir()
+{
+    if (!app::TemPermissao(35))
+        return;
+    if (!BcoOpera.hasCurrent()) {
+        ui::msgBox(kVazio, ui::MsgIcon::Exclamation, titulo());
+        return;
+    }
+    if (ui::msgBox(u"Confirma a Exclusão ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, titulo())
+        != ui::Answer::Yes)
+        return;
+    const QString codigo = BcoOpera[u"Código"_s].toString();
+    try {
+        data::runAtomically(banco_, [&] {
+            BcoOpera.refresh();
+            BcoOpera.seek(u"=", {codigo});
+            if (!BcoOpera.noMatch())
+                BcoOpera.deleteCurrent();
+        });
+    } catch (const data::Error& e) {
+        if (e.number() != data::err::RecordDeleted && e.number() != data::err::NoCurrentRecord)
+            throw;
+    }
+    BcoOpera.refresh();
+    BcoOpera.moveFirst();
+    codigoDeVolta_ = BcoOpera.hasCurrent() ? BcoOpera[u"Código"_s].toString() : u" "_s;
+    Limpar();
+}
+
+void AbreOpera(QWidget* pai)
+{
+    FrmOpera janela(pai);
+    ui::showModal(janela);
+}
+
+} // namespace registers

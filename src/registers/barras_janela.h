@@ -1,0 +1,17 @@
+#pragma once
+
+class QMenuBar;
+class QToolBar;
+class QWidget;
+
+namespace registers {
+
+// Puts a menu bar and a toolbar across the top of a register window whose
+// controls a form placed in twips, and holds the window at its size: the
+// form's controls move down by the menu bar's height, the toolbar lies
+// under the menu bar (`alturaBarra` twips high, over the form's top
+// strip), and the window is fixed at the form's inside size plus the menu.
+void encaixaBarras(QWidget* janela, QMenuBar* menus, QToolBar* barra, int larguraTwips, int alturaTwips,
+                   int alturaBarraTwips);
+
+} // namespace registers

@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
-#include <array>
 
 namespace registers {
 

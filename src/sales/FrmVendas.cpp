@@ -163,19 +163,19 @@ void FrmVendas::trata(const std::function<void()>& handler)
     ++profundidade_;
     ui::guarda(handler, kTitulo);
     if (--profundidade_ == 0 && focoPendente_) {
-        QWidget* w = focoPendente_;
+        ui::setFocusLater(focoPendente_);
         focoPendente_ = nullptr;
-        if (w->isVisible() && w->isEnabled())
-            w->setFocus(Qt::OtherFocusReason);
     }
 }
 
 void FrmVendas::poeFoco(QWidget* w)
 {
+    // The move happens once the handler has ended (and after a pick list
+    // closed inside it has put the focus where it does).
     if (profundidade_ > 0)
         focoPendente_ = w;
-    else if (w->isVisible() && w->isEnabled())
-        w->setFocus(Qt::OtherFocusReason);
+    else
+        ui::setFocusLater(w);
 }
 
 void FrmVendas::aviso(const QString& text, int icone)

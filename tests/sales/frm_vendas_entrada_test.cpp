@@ -238,4 +238,220 @@ TEST_F(JanelaDeVendas, AClerkEntersASale)
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
 
+TEST_F(JanelaDeVendas, BrowsingStoredSalesWithGoneRecords)
+{
+    // Sale 1: items A, B, C entered in that order (C on top, line 1).
+    venda(1, 1, 1, "01", {{"S001", 1, 80}, {"P002", 1, 10}, {"P001", 2, 1.25}}, 0, 0, 92.5);
+    // Sale 2: customer 12, employee 7 and sale code 05 are gone; from
+    // quotation 123; surcharge 5 % over lines of 200,00; made at the till.
+    venda(2, 12, 7, "05", {{"P001", 100, 2}}, 5, 0, 210, 123, "CF");
+    venda(3, 9, 3, "03", {}, 0, 0, 0, 0, "V", 2);
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+
+    // The last sale, recorded in store 2, shows store 1; no lines: one row "001".
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000003"));
+    EXPECT_EQ(texto("NomeCli"), QStringLiteral("Carla Rocha"));
+    EXPECT_EQ(texto("Loja"), QStringLiteral("Loja Central"));
+    EXPECT_EQ(w->CodLojaVenda(), 1);
+    EXPECT_EQ(campo<QLabel>("lblUsuarioCompra")->text(), QStringLiteral("O'Neil"));
+    EXPECT_EQ(grade()->rows(), 2);
+    EXPECT_EQ(grade()->textMatrix(1, 0), QStringLiteral("001"));
+    EXPECT_FALSE(w->CF());
+
+    w->setFocus();
+    aperta(Qt::Key_A, Qt::ControlModifier);   // "Venda Anterior"
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000002"));
+    EXPECT_TRUE(w->CF());
+    EXPECT_EQ(campo("Documento")->width(), 65);   // 975 twips beside the mark
+    EXPECT_EQ(texto("CodCli"), QStringLiteral("00012"));
+    EXPECT_EQ(texto("NomeCli"), QStringLiteral("Apagado"));
+    EXPECT_EQ(campo<QLabel>("lblUsuarioCompra")->text(), QStringLiteral("<Usuário Excluido>"));
+    EXPECT_EQ(w->CodFuncAtual(), -7);
+    EXPECT_EQ(campo<QComboBox>("CodVenda")->currentText(), QStringLiteral("<Código de Venda Excluido>"));
+    EXPECT_EQ(w->CodVendaAtual(), QStringLiteral("*05"));
+    EXPECT_EQ(texto("PercAcres"), QStringLiteral("05,00000"));
+    EXPECT_EQ(texto("Acréscimo"), QStringLiteral("R$ 10,00"));
+    EXPECT_EQ(texto("TotalCompra"), QStringLiteral("R$ 210,00"));
+    EXPECT_TRUE(campo<QLabel>("Label1_12")->isVisibleTo(w.get()));
+    EXPECT_EQ(campo<QLabel>("Label1_12")->text(), QStringLiteral("Venda originária do Orçamento : 00000123"));
+
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000001"));
+    EXPECT_FALSE(w->CF());
+    EXPECT_EQ(campo("Documento")->width(), 85);
+    EXPECT_FALSE(campo<QLabel>("Label1_12")->isVisibleTo(w.get()));
+    EXPECT_EQ(linha(1), (QStringList{"003", "S001", "Instalação Elétrica", "1", "R$ 80,00", "R$ 80,00"}));
+    EXPECT_EQ(linha(2)[0], QStringLiteral("002"));
+    EXPECT_EQ(linha(3), (QStringList{"001", "P001", "Parafuso Sextavado", "2", "R$ 1,25", "R$ 2,50"}));
+    EXPECT_EQ(w->itens().size(), 3);
+
+    const auto n = script.messages().size();
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(script.messageTexts().mid(int(n)), QStringList{QStringLiteral("Início do Arquivo !")});
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000001"));
+
+    // Another workstation deletes sale 2: the next sale is 3; at the end the last one stays.
+    db_.execute(QStringLiteral("DELETE FROM CatVenda WHERE Documento = 2"));
+    aperta(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000003"));
+    aperta(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Fim de Arquivo !"));
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000003"));
+    EXPECT_EQ(w->DocumentoAtual(), 3);
+
+    // The sale shown is deleted elsewhere while a new one is entered:
+    // cancelling the entry says so and shows the previous sale.
+    app::estado().config.ConfirmaPreço = false;
+    w->toolbar()->click(QStringLiteral("KeyIniciar"));
+    QApplication::processEvents();
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000004"));
+    db_.execute(QStringLiteral("DELETE FROM CatVenda WHERE Documento = 3"));
+    w->toolbar()->click(QStringLiteral("KeyLimpar"));
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Esta Venda foi Apagada por outro Usuário ! "));
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000001"));
+    EXPECT_EQ(w->ModoTela(), 0);
+    EXPECT_TRUE(w->toolbar()->isButtonEnabled(QStringLiteral("KeyIniciar")));
+    EXPECT_FALSE(w->toolbar()->isButtonEnabled(QStringLiteral("KeyLimpar")));
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
+TEST_F(JanelaDeVendas, CustomerLookUpsTakeTypedTextAsText)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    app::estado().config.ConfirmaPreço = false;
+    app::estado().config.CVO_Cod_Nome = QStringLiteral("N");
+    w->toolbar()->click(QStringLiteral("KeyIniciar"));
+    QApplication::processEvents();
+
+    struct Caso {
+        const char* digitado;
+        bool listaAbre;
+        QStringList listados;   // names in the pick list
+        const char* codigo;     // CodCli afterwards
+    } const casos[] = {
+        {"maria d'ávila", false, {}, "00002"},   // exact name of an "A" ficha
+        {"d'á", true, {"Maria D'Ávila"}, "00002"},
+        {"100%", true, {"Loja 100% Algodão"}, "00003"},
+        {"casa_", true, {}, ""},                 // the "_" ficha is a supplier; "_" is no wildcard
+        {"Fornecedor Ouro", true, {}, ""},       // suppliers are never found or listed
+        {"pedro bloqueado", false, {}, ""},      // blocked: both boxes emptied silently
+        {"casa nova ltda", false, {}, "00005"},  // the customer, not the supplier of the same name
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        ASSERT_EQ(nomeDoFoco(), QStringLiteral("NomeCli"));
+        substitui(QString::fromUtf8(c.digitado));
+        QStringList listados;
+        if (c.listaAbre)
+            script.modal([&](QDialog& d) {
+                auto* g = d.findChild<ui::DataGrid*>(QStringLiteral("DBGrid1"));
+                for (int r = 0; r < g->recordCount(); ++r)
+                    listados << g->cellText(r, 1);
+                QApplication::processEvents();   // an empty list reports itself and closes
+                if (d.isVisible()) {
+                    procura_teste::solta(g, Qt::Key_Return);
+                    procura_teste::tecla(g, Qt::Key_Return);
+                }
+            });
+        aperta(Qt::Key_Return);
+        EXPECT_EQ(listados, c.listados);
+        EXPECT_EQ(texto("CodCli"), QString::fromUtf8(c.codigo));
+        EXPECT_EQ(script.pendingModals(), 0);
+        // Item entry started; Esc leaves it, and the name box is taken again.
+        ASSERT_TRUE(campo<QWidget>("PainelProdutos")->isVisible());
+        aperta(Qt::Key_Escape);
+        campo("NomeCli")->setFocus();
+    }
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
+TEST_F(JanelaDeVendas, SearchingSales)
+{
+    venda(3, 1, 1);
+    venda(7, 2, 3);
+    venda(9, 9, 4, "01", {}, 0, 0, 0, 0, "CF");
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    auto procura = [&](int tecla, const char* botao, const QString& de, const QString& ate = {}) {
+        w->setFocus();
+        aperta(tecla);
+        EXPECT_TRUE(campo<QWidget>("PainelEscProc")->isVisible());
+        EXPECT_FALSE(w->toolbar()->isButtonEnabled(QStringLiteral("KeyIniciar")));
+        campo<QPushButton>(botao)->setFocus();
+        aperta(Qt::Key_Space);
+        ASSERT_EQ(nomeDoFoco(), QStringLiteral("Nomproc"));
+        digita(de);
+        aperta(Qt::Key_Return);
+        if (campo("Nomproc2")->isVisible()) {
+            digita(ate);
+            aperta(Qt::Key_Return);
+        }
+        ASSERT_EQ(nomeDoFoco(), QStringLiteral("BotProcurar"));
+        aperta(Qt::Key_Space);
+    };
+    const QString semVendas = QStringLiteral("Não existem vendas que atendam a essa procura !");
+
+    // "Procura Rápida" by number: the next number at or above the one typed.
+    procura(Qt::Key_F2, "OpDocumento", QStringLiteral("5"));
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000007"));
+    EXPECT_TRUE(w->toolbar()->isButtonEnabled(QStringLiteral("KeyIniciar")));
+    procura(Qt::Key_F2, "OpDocumento", QStringLiteral("10"));
+    EXPECT_EQ(script.messageTexts().value(script.messageTexts().size() - 1), semVendas);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000007"));
+    const auto n = script.messages().size();
+    procura(Qt::Key_F2, "OpDocumento", QString());                // nothing typed: nothing sought
+    EXPECT_EQ(script.messageTexts().mid(int(n)), QStringList{semVendas});
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000007"));
+
+    // By customer name, an apostrophe in the text.
+    procura(Qt::Key_F2, "OpFornecedor", QStringLiteral("maria d'"));
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000007"));
+    // By nickname: the lowest-numbered sale of any nickname at or after the text.
+    procura(Qt::Key_F2, "OpFunc", QStringLiteral("ana_100%"));
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000003"));
+    procura(Qt::Key_F2, "OpFunc", QStringLiteral("o'neil"));
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000007"));
+    procura(Qt::Key_F2, "OpFornecedor", QStringLiteral("carla"));
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000009"));
+    EXPECT_TRUE(w->CF());
+
+    // "Procura Selecionada" by number with both bounds empty lists them all.
+    procura(Qt::Key_F3, "OpDocumento", QStringLiteral("12x"));   // a letter erases the digit before it
+    EXPECT_EQ(texto("Nomproc"), QStringLiteral("1"));
+    EXPECT_EQ(texto("Nomproc2"), QStringLiteral("99999999"));
+    aperta(Qt::Key_Return);
+    procura(Qt::Key_F3, "OpDocumento", QString());
+    EXPECT_EQ(texto("Nomproc"), QStringLiteral("0"));
+    EXPECT_EQ(texto("Nomproc2"), QStringLiteral("99999999"));
+    auto* lista = campo<ui::DataGrid>("ListaProcura");
+    ASSERT_TRUE(lista->isVisible());
+    EXPECT_EQ(lista->recordCount(), 3);
+    EXPECT_EQ(lista->cellText(0, 0), QStringLiteral("00000003"));
+    EXPECT_EQ(lista->cellText(1, 2), QStringLiteral("Maria D'Ávila"));
+    aperta(Qt::Key_Down);    // arms the grid and moves to the second sale
+    aperta(Qt::Key_Return);
+    EXPECT_FALSE(lista->isVisible());
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000007"));
+    EXPECT_TRUE(campo<QWidget>("PainelBasico")->isVisible());
+
+    // By customer range, the upper bound taking every name that begins with it.
+    procura(Qt::Key_F3, "OpFornecedor", QStringLiteral("C"), QStringLiteral("J"));
+    ASSERT_TRUE(lista->isVisible());
+    EXPECT_EQ(lista->recordCount(), 2);   // Carla Rocha, José da Silva
+    aperta(Qt::Key_Return);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000009"));
+
+    // Nothing in the range: the message without " !", back to browsing.
+    procura(Qt::Key_F3, "OpLoja", QStringLiteral("x"), QStringLiteral("y"));
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Não existem vendas que atendam a essa procura"));
+    EXPECT_EQ(w->ModoTela(), 0);
+    EXPECT_TRUE(w->toolbar()->isButtonEnabled(QStringLiteral("KeyIniciar")));
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
 } // namespace

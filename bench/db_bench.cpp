@@ -9,20 +9,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include "painel_nulo.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
 namespace {
-
-struct NullPanel : db::CheckPanel {
-    QString text;
-    QString progressText() const override { return text; }
-    void setProgressText(const QString& t) override { text = t; }
-    void beep() override {}
-    void setBusy(bool) override {}
-    void critical(const QString&) override {}
-    void endProgram() override {}
-};
 
 QString folderFor(int sales)
 {

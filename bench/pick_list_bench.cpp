@@ -14,21 +14,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include "painel_nulo.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
 constexpr int kFichas = 100000;
-
-struct Quiet : db::CheckPanel {
-    QString text;
-    QString progressText() const override { return text; }
-    void setProgressText(const QString& t) override { text = t; }
-    void beep() override {}
-    void setBusy(bool) override {}
-    void critical(const QString&) override {}
-    void endProgram() override {}
-};
 
 QString folder()
 {
@@ -38,7 +30,7 @@ QString folder()
     if (!QFileInfo::exists(db::databasePath(dir))) {
         QDir().mkpath(dir);
         data::Database::create(db::databasePath(dir));
-        Quiet panel;
+        NullPanel panel;
         db::Verifica_Base(dir, panel);
         db::runStartupUpgrades(dir);
         data::Database db = data::Database::open(db::databasePath(dir));

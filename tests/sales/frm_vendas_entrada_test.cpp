@@ -9,6 +9,7 @@
 #include "sales/FrmVendas.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -451,6 +452,158 @@ TEST_F(JanelaDeVendas, SearchingSales)
     EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Não existem vendas que atendam a essa procura"));
     EXPECT_EQ(w->ModoTela(), 0);
     EXPECT_TRUE(w->toolbar()->isButtonEnabled(QStringLiteral("KeyIniciar")));
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
+TEST_F(JanelaDeVendas, MenusCheckRightsAndOpenTheirWindows)
+{
+    venda(1);
+    venda(2);
+    venda(4, 0, 1, "01", {}, 0, 0, 0, 0, "CF");
+    if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM CatConfig")).toInt() == 0)
+        db_.execute(QStringLiteral("INSERT INTO CatConfig (cPapel, cPapelNF) VALUES (1, 1)"));
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    auto menu = [&](const char* nome) { return w->findChild<QAction*>(QString::fromUtf8(nome)); };
+
+    // Entries of windows not wired yet stay off; an opener turns them on.
+    EXPECT_FALSE(menu("MenProd")->isEnabled());
+    QStringList abertos;
+    for (const char* nome : {"MenProd", "MenNFAvulsa", "MenFichas"})
+        w->defineAbridor(QString::fromUtf8(nome), [&abertos, nome](QWidget*) { abertos << QString::fromUtf8(nome); });
+    EXPECT_TRUE(menu("MenProd")->isEnabled());
+    menu("MenProd")->trigger();
+    EXPECT_EQ(abertos, QStringList{QStringLiteral("MenProd")});
+
+    // The loose invoice refuses a sale made at the till.
+    EXPECT_TRUE(w->CF());
+    menu("MenNFAvulsa")->trigger();
+    EXPECT_EQ(script.messageTexts().last(),
+              QStringLiteral("Venda realizada através de Cupom Fiscal !\n\nNão será possível emitir a N.F. !"));
+    EXPECT_EQ(abertos.size(), 1);
+    w->setFocus();
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    menu("MenNFAvulsa")->trigger();
+    EXPECT_EQ(abertos.last(), QStringLiteral("MenNFAvulsa"));
+
+    // Report paper: the third item stores 5 and alone is marked.
+    QMenu* papel = w->findChild<QMenu*>(QStringLiteral("MenRelatórios"));
+    papel->actions()[2]->trigger();
+    EXPECT_EQ(app::estado().config.cPapel, 5);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT cPapel FROM CatConfig")).toInt(), 5);
+    for (int i = 0; i < papel->actions().size(); ++i)
+        EXPECT_EQ(papel->actions()[i]->isChecked(), i == 2) << i;
+    w->findChild<QMenu*>(QStringLiteral("MenPapelNFP"))->actions()[2]->trigger();
+    EXPECT_EQ(app::estado().config.cPapelNF, 98);
+
+    // A new sale proposes the last number plus one; "Código Livre" the lowest gap.
+    app::estado().config.ConfirmaPreço = false;
+    w->toolbar()->click(QStringLiteral("KeyIniciar"));
+    QApplication::processEvents();
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000005"));
+    EXPECT_FALSE(menu("MenNFAvulsa")->isEnabled());
+    aperta(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000003"));
+    w->toolbar()->click(QStringLiteral("KeyLimpar"));
+
+    // Another user without rights: nothing opens, no sale starts.
+    app::estado().CodUsuario = 5;
+    const auto n = script.messages().size();
+    menu("MenFichas")->trigger();
+    w->toolbar()->click(QStringLiteral("KeyIniciar"));
+    EXPECT_EQ(script.messageTexts().mid(int(n)),
+              QStringList(2, QStringLiteral("Você não tem permissão para acessar esta Rotina !")));
+    EXPECT_EQ(abertos.size(), 2);
+    EXPECT_EQ(w->ModoTela(), 0);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
+TEST_F(JanelaDeVendas, ItemPricesLinesAndTotalsRefusals)
+{
+    app::estado().config.ConfirmaPreço = false;
+    app::estado().config.CVO_Cod_Nome = QStringLiteral("P");   // straight to the items
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    w->toolbar()->click(QStringLiteral("KeyIniciar"));
+    QApplication::processEvents();
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("CodProd"));
+    auto item = [&](const char* codigo, const char* quantidade) {
+        digita(QString::fromUtf8(codigo));
+        aperta(Qt::Key_Return);
+        aperta(Qt::Key_Return);
+        substitui(QString::fromUtf8(quantidade));
+        aperta(Qt::Key_Return);
+    };
+
+    // Prices: 999999,01 and 0 are refused and the list price comes back;
+    // a new price written into the register with its margin.
+    item("P001", "2");
+    for (const char* preco : {"999999,01", "0"}) {
+        SCOPED_TRACE(preco);
+        substitui(QString::fromUtf8(preco));
+        aperta(Qt::Key_Return);
+        EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Preço Inválido !"));
+        EXPECT_EQ(texto("PreçoUnitário"), QStringLiteral("1,25"));
+        ASSERT_EQ(nomeDoFoco(), QStringLiteral("PreçoUnitário"));
+    }
+    substitui(QStringLiteral("1.5"));   // "." is typed as ","
+    EXPECT_EQ(texto("PreçoUnitário"), QStringLiteral("1,5"));
+    script.answer(ui::Answer::Yes);
+    aperta(Qt::Key_Return);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT PreçoVenda1 FROM CatItem WHERE Coditem = 'P001'")), data::Value(1.5));
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT LucroBruto FROM CatItem WHERE Coditem = 'P001'")).toDouble(), 200);
+    EXPECT_EQ(linha(1)[5], QStringLiteral("R$ 3,00"));
+
+    // The same product again is refused; a product blocked meanwhile writes no line.
+    item("P001", "1");
+    aperta(Qt::Key_Return);
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Produto já incluso na Venda !"));
+    EXPECT_EQ(grade()->rows(), 2);
+    aperta(Qt::Key_Escape);
+    aperta(Qt::Key_F6);
+    digita(QStringLiteral("S001"));
+    aperta(Qt::Key_Return);
+    aperta(Qt::Key_Return);
+    substitui(QStringLiteral("1"));
+    db_.execute(QStringLiteral("UPDATE CatItem SET Bloqueio = -1 WHERE Coditem = 'S001'"));
+    aperta(Qt::Key_Return);
+    aperta(Qt::Key_Return);
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Item Bloqueado !"));
+    EXPECT_EQ(grade()->rows(), 2);
+    db_.execute(QStringLiteral("UPDATE CatItem SET Bloqueio = 0 WHERE Coditem = 'S001'"));
+    item("S001", "1");
+    aperta(Qt::Key_Return);
+    item("P002", "1");
+    aperta(Qt::Key_Return);
+    EXPECT_EQ(grade()->rows(), 4);
+    aperta(Qt::Key_Escape);
+
+    // Deleting the middle line renumbers the others.
+    grade()->setCell(2, 1);
+    script.answer(ui::Answer::Yes);
+    aperta(Qt::Key_F4);
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Confirma a exclusão do item '002' da Venda ?"));
+    EXPECT_EQ(grade()->rows(), 3);
+    EXPECT_EQ(linha(1)[0] + linha(1)[1], QStringLiteral("002P002"));
+    EXPECT_EQ(linha(2)[0] + linha(2)[1], QStringLiteral("001P001"));
+    EXPECT_EQ(texto("TotalCompra"), QStringLiteral("R$ 1.237,56"));
+
+    // Totals: a bad percentage and a bad total bring their two messages.
+    campo("PercAcres")->setFocus();
+    substitui(QStringLiteral("1,,2"));
+    aperta(Qt::Key_Return);
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Valor Inválido"));
+    substitui(QStringLiteral("10"));
+    aperta(Qt::Key_Return);
+    EXPECT_EQ(texto("PercAcres"), QStringLiteral("10,00000"));
+    EXPECT_EQ(texto("Acréscimo"), QStringLiteral("R$ 123,76"));
+    campo("TotalCompra")->setFocus();
+    QApplication::processEvents();
+    substitui(QStringLiteral(",,"));
+    aperta(Qt::Key_Return);
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Valor Inválido !"));
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
 

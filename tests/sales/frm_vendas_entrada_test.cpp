@@ -8,6 +8,7 @@
 #include "platform/ui/toolbar.h"
 #include "sales/FrmVendas.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
 #include <QComboBox>
@@ -605,6 +606,27 @@ TEST_F(JanelaDeVendas, ItemPricesLinesAndTotalsRefusals)
     aperta(Qt::Key_Return);
     EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Valor Inválido !"));
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
+TEST_F(JanelaDeVendas, CaptionsFitTheirControls)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Quelvo & Riradirozod  -  Venda de Itens - Módulo emissão de N.F."));
+    QStringList cortados;
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        QString texto;
+        if (auto* l = qobject_cast<QLabel*>(c); l && !l->wordWrap())
+            texto = l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(c))
+            texto = b->text();
+        if (texto.isEmpty() || c->objectName().isEmpty())
+            continue;
+        if (c->sizeHint().width() > c->width() + 1)
+            cortados << QStringLiteral("%1 %2>%3").arg(c->objectName()).arg(c->sizeHint().width()).arg(c->width());
+    }
+    EXPECT_TRUE(cortados.isEmpty()) << cortados.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include "painel_nulo.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 

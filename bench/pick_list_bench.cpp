@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include "painel_nulo.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {

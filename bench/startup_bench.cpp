@@ -48,6 +48,8 @@ bool start()
     app::resetEstado();
     ui::testing::Script script;
     script.modal(login());
+    // The tips are due at the first start of a day: closed unread.
+    script.modal([](QDialog& d) { d.reject(); });
     script.acknowledgeOkBoxes();
     sales::FrmVendas w;
     if (!w.Form_Load() || app::estado().CaminhoDados.isEmpty())

@@ -1,5 +1,6 @@
 #include "app/gravacao.h"
 #include "sales/FrmVendas.h"
+#include "sales/janelas.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Quelvo & Riradirozod"));
     app::instalaEsperaDeBloqueio();
     sales::FrmVendas janela;
+    sales::ligaJanelas(janela);
     if (!janela.Form_Load())
         return 0;
     janela.show();

@@ -1,0 +1,39 @@
+#include "sales/janelas.h"
+
+#include "receipts/FrmComprV.h"
+#include "receipts/chaves.h"
+#include "receipts/imprime.h"
+#include "registers/FrmCodVenda.h"
+#include "registers/FrmFicha.h"
+#include "registers/FrmLojas.h"
+#include "registers/FrmOpera.h"
+#include "registers/FrmProdServ.h"
+#include "registers/FrmTabelaICMS.h"
+#include "registers/FrmTec.h"
+#include "sales/FrmVendas.h"
+
+namespace sales {
+
+void ligaJanelas(FrmVendas& janela)
+{
+    // The sale window has checked the entry's right before it opens any of these.
+    janela.defineAbridor(QStringLiteral("MenFichas"), registers::AbreFichas);
+    janela.defineAbridor(QStringLiteral("MenProd"), registers::AbreProdutos);
+    janela.defineAbridor(QStringLiteral("MenFunc"), registers::AbreFuncionarios);
+    janela.defineAbridor(QStringLiteral("MenLojas"), registers::AbreLojas);
+    janela.defineAbridor(QStringLiteral("MenCodVenda"), registers::AbreCodVenda);
+    janela.defineAbridor(QStringLiteral("MenICMSEst"), registers::AbreTabelaICMS);
+    janela.defineAbridor(QStringLiteral("MenOp"), registers::AbreOpera);
+    janela.defineAbridor(QStringLiteral("MenRelVen"), [](QWidget* pai) {
+        receipts::AbreFrmComprV(pai, receipts::ComprovanteVenda);
+    });
+    janela.defineAbridor(QStringLiteral("MenRelOrca"), [](QWidget* pai) {
+        receipts::AbreFrmComprV(pai, receipts::ComprovanteOrcamento);
+    });
+    // The window has asked whether to print the sale it shows.
+    janela.defineAbridor(QStringLiteral("MenComprovante"), [&janela](QWidget*) {
+        receipts::Imprime_Comprovante_Avulso(static_cast<long>(janela.VendaMostrada()));
+    });
+}
+
+} // namespace sales

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace sales {
+
+class FrmVendas;
+
+// Gives the sale window's menu entries the windows of the other folders:
+// registers, receipts and the rest as they exist. The program calls it once
+// after creating the window.
+void ligaJanelas(FrmVendas& janela);
+
+} // namespace sales

@@ -1,0 +1,86 @@
+// The sale window's menu entries open the windows of the other folders, by
+// their shortcuts, once the program has wired them.
+
+#include "loja_vendas.h"
+#include "platform/ui/testing.h"
+#include "sales/FrmVendas.h"
+#include "sales/janelas.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QTest>
+
+using ui::testing::Script;
+
+namespace {
+
+class JanelasLigadas : public vendas_teste::LojaVendas {
+protected:
+    void SetUp() override
+    {
+        LojaVendas::SetUp();
+        script.acknowledgeOkBoxes();
+        app::estado().config.CodVendaPadrão = QStringLiteral("01");
+        if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM CatConfig")).toInt() == 0)
+            db_.execute(QStringLiteral("INSERT INTO CatConfig (cPapel, cPapelNF) VALUES (1, 1)"));
+        w = std::make_unique<sales::FrmVendas>();
+        sales::ligaJanelas(*w);
+        w->IniciaDatas();
+        w->preparaVenda();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        app::estado().TelaEntradaPendente = true;
+        w->TelaEntrada();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        LojaVendas::TearDown();
+    }
+
+    Script script;
+    std::unique_ptr<sales::FrmVendas> w;
+};
+
+TEST_F(JanelasLigadas, RegisterEntriesOpenTheirWindows)
+{
+    struct Caso {
+        const char* menu;
+        const char* janela;
+    };
+    const Caso casos[] = {
+        {"MenFichas", "FrmFicha"},       {"MenProd", "FrmProdServ"},   {"MenFunc", "FrmTec"},
+        {"MenLojas", "FrmLojas"},        {"MenCodVenda", "FrmCodVenda"}, {"MenICMSEst", "FrmTabelaICMS"},
+        {"MenOp", "FrmOpera"},           {"MenRelVen", "FrmComprV"},   {"MenRelOrca", "FrmComprV"},
+    };
+    for (const Caso& c : casos) {
+        QString aberta;
+        script.modal([&](QDialog& d) {
+            aberta = d.objectName();
+            d.reject();
+        });
+        QAction* a = w->findChild<QAction*>(QString::fromUtf8(c.menu));
+        ASSERT_NE(a, nullptr) << c.menu;
+        EXPECT_TRUE(a->isEnabled()) << c.menu;
+        a->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(aberta, QString::fromUtf8(c.janela)) << c.menu;
+        EXPECT_TRUE(script.errors().isEmpty()) << c.menu << ": " << script.errors().join('\n').toStdString();
+    }
+}
+
+TEST_F(JanelasLigadas, TheCustomerRegisterOpensByItsShortcut)
+{
+    QString aberta;
+    script.modal([&](QDialog& d) {
+        aberta = d.objectName();
+        d.reject();
+    });
+    QAction* a = w->findChild<QAction*>(QStringLiteral("MenFichas"));
+    ASSERT_FALSE(a->shortcut().isEmpty());
+    QTest::keySequence(w.get(), a->shortcut());
+    QApplication::processEvents();
+    EXPECT_EQ(aberta, QStringLiteral("FrmFicha"));
+}
+
+} // namespace

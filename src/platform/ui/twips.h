@@ -23,8 +23,10 @@ inline QRect rectFromTwips(int left, int top, int width, int height)
     return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)};
 }
 
-// Gives a window a fixed size (its inside, in twips): it cannot be resized
-// or maximised, and snaps back to that size.
+// Gives a window a fixed size in twips: for a top-level window its outer
+// size, frame and title bar included (its inside is that less the frame the
+// window system draws, once known); for a child widget its size. It cannot
+// be resized or maximised, and snaps back to that size.
 void setFixedSizeTwips(QWidget* window, int width, int height);
 
 // Places a control inside its parent, in twips.

@@ -1,6 +1,7 @@
 #include "platform/ui/twips.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QWidget>
 #include <QWindow>
 
@@ -70,6 +71,14 @@ void setGeometryTwips(QWidget* widget, int left, int top, int width, int height)
 void moveTwips(QWidget* widget, int left, int top)
 {
     widget->move(twipsToPixels(left), twipsToPixels(top));
+}
+
+void setFontPoints(QWidget* widget, double points, bool bold)
+{
+    QFont f = widget->font();
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    widget->setFont(f);
 }
 
 QRect geometryTwips(const QWidget* widget)

@@ -33,6 +33,10 @@ void setFixedSizeTwips(QWidget* window, int width, int height);
 void setGeometryTwips(QWidget* widget, int left, int top, int width, int height);
 void moveTwips(QWidget* widget, int left, int top);
 
+// Sets a control's font size in points, fractions included (the forms give
+// sizes such as 9.75 and 8.25, which form files cannot hold), and its weight.
+void setFontPoints(QWidget* widget, double points, bool bold = false);
+
 // The size and position of a widget, in twips.
 QRect geometryTwips(const QWidget* widget);
 

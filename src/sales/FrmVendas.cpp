@@ -323,13 +323,18 @@ bool FrmVendas::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::FocusIn:
-        trata([&] { entrou(w); });
-        break;
-    case QEvent::FocusOut:
-        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason
-            && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
+    case QEvent::FocusOut: {
+        // The window losing or regaining the activation (a modal window, a
+        // menu) is neither entering nor leaving a field.
+        const Qt::FocusReason motivo = static_cast<QFocusEvent*>(event)->reason();
+        if (motivo == Qt::PopupFocusReason || motivo == Qt::ActiveWindowFocusReason)
+            break;
+        if (event->type() == QEvent::FocusIn)
+            trata([&] { entrou(w); });
+        else
             trata([&] { saiu(w); });
         break;
+    }
     default:
         break;
     }

@@ -8,6 +8,7 @@
 #include "db/schema_check.h"
 #include "platform/data/database.h"
 #include "platform/ui/testing.h"
+#include "platform/ui/dialogs.h"
 #include "sales/FrmVendas.h"
 
 #include <QApplication>
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Quelvo & Riradirozod"));
+    ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -2,6 +2,7 @@
 
 #include "ui_FrmInicio.h"
 
+#include "app/centro_tela.h"
 #include "app/estado.h"
 #include "app/funcionarios.h"
 #include "app/password.h"
@@ -126,6 +127,9 @@ FrmInicio::FrmInicio(PainelStatus painelStatus, Modo modo, QWidget* parent)
     // Enter moves from the store to the user, to the password and to "&Ok";
     // Enter on "&Ok" then presses it.
     new ui::FieldWalk(this);
+    // Up in the user box steps back through its list of names (installed
+    // after the walk, so it sees the key first).
+    ui_->CmbUsuario->installEventFilter(this);
     connect(ui_->Command1, &QPushButton::clicked, this, &FrmInicio::Command1_Click);
     connect(ui_->Command2, &QPushButton::clicked, this, &FrmInicio::Command2_Click);
 }
@@ -154,8 +158,23 @@ void FrmInicio::mostraErro(const QString& texto)
 void FrmInicio::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        centraNaTela(this);
         ativa();
+    }
+}
+
+bool FrmInicio::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui_->CmbUsuario && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Up
+        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        QComboBox* lista = ui_->CmbUsuario;
+        if (lista->currentIndex() > 0)
+            lista->setCurrentIndex(lista->currentIndex() - 1);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FrmInicio::keyPressEvent(QKeyEvent* event)

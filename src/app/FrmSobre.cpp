@@ -34,10 +34,10 @@ FrmSobre::~FrmSobre() = default;
 void FrmSobre::Form_Load()
 {
     centraNaTela(this);
-    ui_->lversao->setText(estado().config.VersaoVendas + QStringLiteral(".1"));
+    ui_->lversão->setText(estado().config.VersaoVendas + QStringLiteral(".1"));
 }
 
-QString FrmSobre::versaoMostrada() const { return ui_->lversao->text(); }
+QString FrmSobre::versaoMostrada() const { return ui_->lversão->text(); }
 
 void FrmSobre::Image2_Click() { AbreLinhaProdutos(this); }
 

@@ -8,7 +8,7 @@ namespace Ui { class FrmSobre; }
 namespace app {
 
 // The about window: the maker's contact data, the version (VersaoVendas of
-// the configuration cache followed by ".1", in lversao) and a picture of
+// the configuration cache followed by ".1", in lversão) and a picture of
 // the product line whose click starts its presentation
 // (AbreLinhaProdutos). "&Ok", Enter and Esc close it.
 class FrmSobre : public QDialog {

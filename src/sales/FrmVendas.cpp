@@ -43,13 +43,6 @@ const QString kDataVazia = QStringLiteral("__/__/____");
 
 bool ehEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
-void fonte(QWidget* w, double pontos, bool negrito = false)
-{
-    QFont f = w->font();
-    f.setPointSizeF(pontos);
-    f.setBold(negrito);
-    w->setFont(f);
-}
 } // namespace
 
 FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new ::Ui::FrmVendas)
@@ -77,17 +70,17 @@ FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new ::Ui::FrmVe
     ui_->FraAguardando->installEventFilter(this);
 
     // Fonts the form's table gives in fractional sizes.
-    fonte(ui_->TxtCarregando, 9.75);
+    ui::setFontPoints(ui_->TxtCarregando, 9.75);
     for (QWidget* w : {ui_->Label1_0, ui_->Label1_1, ui_->Label1_2, ui_->Label1_3, ui_->Label1_4, ui_->Label1_5,
                        ui_->Label1_7, ui_->Label1_12, ui_->Label1_13})
-        fonte(w, 9.75);
+        ui::setFontPoints(w, 9.75);
     for (QWidget* w : {ui_->Label1_6, ui_->Label1_8, ui_->Label1_10})
-        fonte(w, 11.25);
-    fonte(ui_->Label1_9, 14.25, true);
-    fonte(ui_->TotalCompra, 14.25);
+        ui::setFontPoints(w, 11.25);
+    ui::setFontPoints(ui_->Label1_9, 14.25, true);
+    ui::setFontPoints(ui_->TotalCompra, 14.25);
     for (QWidget* w : {static_cast<QWidget*>(ui_->Documento), static_cast<QWidget*>(ui_->CodVenda),
                        static_cast<QWidget*>(ui_->Acréscimo), static_cast<QWidget*>(ui_->Desconto)})
-        fonte(w, 8.25);
+        ui::setFontPoints(w, 8.25);
     ui_->TotalCompra->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     montaMenus();
@@ -330,13 +323,18 @@ bool FrmVendas::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::FocusIn:
-        trata([&] { entrou(w); });
-        break;
-    case QEvent::FocusOut:
-        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason
-            && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
+    case QEvent::FocusOut: {
+        // The window losing or regaining the activation (a modal window, a
+        // menu) is neither entering nor leaving a field.
+        const Qt::FocusReason motivo = static_cast<QFocusEvent*>(event)->reason();
+        if (motivo == Qt::PopupFocusReason || motivo == Qt::ActiveWindowFocusReason)
+            break;
+        if (event->type() == QEvent::FocusIn)
+            trata([&] { entrou(w); });
+        else
             trata([&] { saiu(w); });
         break;
+    }
     default:
         break;
     }

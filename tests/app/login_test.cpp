@@ -405,6 +405,26 @@ TEST_F(LoginTest, UserWithoutPasswordEntersWithABlankBox)
     }
 }
 
+TEST_F(LoginTest, UpAndDownStepThroughTheUserNames)
+{
+    cadastraLoja(QStringLiteral("Loja"));
+    for (int c : {4, 5, 6})
+        cadastra({c, QStringLiteral("user%1").arg(c), QStringLiteral("abc")});
+    Script script;
+    FrmInicio f;
+    f.show();
+    QComboBox* lista = cmbUsuario(f);
+    ASSERT_EQ(lista->count(), 3);
+    EXPECT_EQ(lista->currentIndex(), 0);
+    for (auto [tecla, indice] : {std::pair{Qt::Key_Down, 1}, std::pair{Qt::Key_Down, 2}, std::pair{Qt::Key_Up, 1},
+                                 std::pair{Qt::Key_Up, 0}, std::pair{Qt::Key_Up, 0}}) {
+        QKeyEvent e(QEvent::KeyPress, tecla, Qt::NoModifier);
+        QApplication::sendEvent(lista, &e);
+        EXPECT_EQ(lista->currentIndex(), indice);
+    }
+    EXPECT_EQ(f.focusWidget(), lista);
+}
+
 TEST_F(LoginTest, AnOrdinaryLoginPassesWhileAnotherWorkstationWrites)
 {
     cadastraLoja(QStringLiteral("Loja"));

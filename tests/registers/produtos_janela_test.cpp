@@ -9,6 +9,7 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
 #include "registers/FrmCorrPreco.h"
+#include "support/peer.h"
 #include "registers/FrmProdServ.h"
 
 #include <QAction>
@@ -332,4 +333,70 @@ TEST(AjudaDeProdutos, AsDuasJanelasTemPaginaLigadaAoConteudo)
         EXPECT_EQ(os::findHelpPage(nome), QStringLiteral(":/help/") + nome + QStringLiteral(".html"));
         EXPECT_TRUE(indice.contains(QStringLiteral("href=\"") + nome + QStringLiteral(".html\"")));
     }
+}
+
+TEST_F(JanelaDeProdutos, ServicoTravaOsCamposDeProdutoEOFocoVolta)
+{
+    item(QStringLiteral("P1"), QStringLiteral("ARRUELA"));
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.show();
+    w.acao(QStringLiteral("MenAlterar"))->trigger();
+    tecla(w);   // CódigoOriginal → Descrição
+    tecla(w);   // → Unidade
+    digita(w, QStringLiteral("KG"));
+    tecla(w);   // → Tamanho
+    EXPECT_EQ(w.focusWidget(), ctl(w, "Tamanho"));
+    ctl<QCheckBox>(w, "Serviço")->click();
+    QApplication::processEvents();
+    for (const char* nome : {"Unidade", "Tamanho", "Peso", "Localização", "BaseICMS", "IPI"})
+        EXPECT_FALSE(ctl(w, nome)->isEnabled()) << nome;
+    EXPECT_EQ(ctl(w, "Unidade")->text(), QStringLiteral(" "));
+    EXPECT_EQ(ctl(w, "BaseICMS")->text(), QStringLiteral("0"));
+    EXPECT_FALSE(ctl<QCheckBox>(w, "Produto")->isChecked());
+    EXPECT_EQ(w.focusWidget(), ctl(w, "Descrição"));   // Tamanho is locked now
+    ctl<QCheckBox>(w, "Produto")->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(ctl(w, "Tamanho")->isEnabled());
+    EXPECT_EQ(ctl(w, "BaseICMS")->text(), QStringLiteral("100"));
+    EXPECT_FALSE(ctl<QCheckBox>(w, "Serviço")->isChecked());
+
+    // Abandoned: the product as stored.
+    w.acao(QStringLiteral("MenLimpa"))->trigger();
+    EXPECT_EQ(ctl(w, "Unidade")->text(), QStringLiteral(" "));
+    EXPECT_TRUE(ctl<QCheckBox>(w, "Produto")->isChecked());
+    EXPECT_TRUE(w.acao(QStringLiteral("MenNovo"))->isEnabled());
+    EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
+}
+
+// Another workstation keeps writing past the wait: the save asks its lock
+// question and, answered No, stores nothing; the correction reports it and
+// changes no price.
+TEST_F(JanelaDeProdutos, OutraEstacaoGravandoOProdutoNaoFicaPelaMetade)
+{
+    item(QStringLiteral("P1"), QStringLiteral("ARRUELA"), QStringLiteral("P"), 10, 10);
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(pasta_))), "ok");
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.show();
+    w.acao(QStringLiteral("MenAlterar"))->trigger();
+    ctl(w, "PreçoCompra")->setText(QStringLiteral("20"));
+    ASSERT_EQ(outra.send(QStringLiteral("begin")), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("exec UPDATE CatLoja SET Cidade = 'Santos'")), "ok");
+    script.answer({Answer::Yes, Answer::No});   // the alteration, then the lock question
+    w.acao(QStringLiteral("MenSalvar"))->trigger();
+    ASSERT_EQ(script.messages().size(), 2u);
+    EXPECT_EQ(script.messages()[1].text,
+              QStringLiteral("Item sendo atualizado por outro Usuário !\rTentar gravação novamente ?"));
+    EXPECT_DOUBLE_EQ(campo(QStringLiteral("P1"), QStringLiteral("PreçoCompra")).toDouble(), 10);
+    EXPECT_TRUE(w.acao(QStringLiteral("MenNovo"))->isEnabled());   // the edit was abandoned
+    EXPECT_EQ(ctl(w, "PreçoCompra")->text(), QStringLiteral("R$ 10,00"));
+
+    EXPECT_EQ(CorrigePrecos(db_, {}, {1, 0, Regra::Valor, 99}), ResultadoCorrecao::Bloqueado);
+    EXPECT_DOUBLE_EQ(campo(QStringLiteral("P1"), QStringLiteral("PreçoVenda1")).toDouble(), 10);
+    ASSERT_EQ(outra.send(QStringLiteral("rollback")), "ok");
+    EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
 }

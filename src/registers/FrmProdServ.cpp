@@ -3,6 +3,7 @@
 #include "ui_FrmProdServ.h"
 
 #include "app/FrmTexto.h"
+#include "app/ajuda.h"
 #include "app/estado.h"
 #include "app/procura.h"
 #include "app/rights.h"
@@ -71,6 +72,12 @@ FrmProdServ::FrmProdServ(QWidget* parent)
         Estados << textoPadrao();
     base_->aoAbrir([this] { Form_Activate(); });
     base_->entraConsulta();
+    // F1: this window's help page.
+    auto* ajuda = new QAction(this);
+    ajuda->setObjectName(QStringLiteral("MenAjuda"));
+    ajuda->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(ajuda);
+    base_->liga(ajuda, [] { app::Mostra_Ajuda(QStringLiteral("frmprodserv")); });
 }
 
 FrmProdServ::~FrmProdServ() = default;

@@ -335,6 +335,20 @@ TEST(AjudaDeProdutos, AsDuasJanelasTemPaginaLigadaAoConteudo)
     }
 }
 
+TEST_F(JanelaDeProdutos, F1AbreAPaginaDaJanela)
+{
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.findChild<QAction*>(QStringLiteral("MenAjuda"))->trigger();
+    ASSERT_TRUE(os::currentHelpWindow());
+    EXPECT_EQ(os::currentHelpWindow()->currentTopic(), QStringLiteral("frmprodserv"));
+    FrmCorrPreco k;
+    k.findChild<QAction*>(QStringLiteral("MenAjuda"))->trigger();
+    EXPECT_EQ(os::currentHelpWindow()->currentTopic(), QStringLiteral("frmcorrpreco"));
+    os::closeHelp();
+}
+
 TEST_F(JanelaDeProdutos, ServicoTravaOsCamposDeProdutoEOFocoVolta)
 {
     item(QStringLiteral("P1"), QStringLiteral("ARRUELA"));

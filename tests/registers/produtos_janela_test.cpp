@@ -414,3 +414,43 @@ TEST_F(JanelaDeProdutos, OutraEstacaoGravandoOProdutoNaoFicaPelaMetade)
     ASSERT_EQ(outra.send(QStringLiteral("rollback")), "ok");
     EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
 }
+
+TEST_F(JanelaDeProdutos, CorrecaoTecladoEListaCircular)
+{
+    for (const char* k : {"A", "B", "C"})
+        item(QString::fromLatin1(k), QStringLiteral("ITEM ") + QString::fromLatin1(k));
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmCorrPreco k;
+    k.show();
+    QLineEdit* p = ctl(k, "PorcentCorrecao");
+    p->setFocus();
+    p->clear();
+    QTest::keyClicks(p, QStringLiteral("12a"));
+    EXPECT_EQ(p->text(), QStringLiteral("1"));   // the letter erased the 2
+    QTest::keyClicks(p, QStringLiteral(".5"));
+    EXPECT_EQ(p->text(), QStringLiteral("1,5"));
+    QTest::keyClick(p, Qt::Key_Return);
+    EXPECT_EQ(k.focusWidget(), ctl<QComboBox>(k, "Filtros"));
+
+    // Under Valor the reference is off and Left from the rule skips it.
+    auto* regra = ctl<QComboBox>(k, "cboPorcentagem");
+    regra->setFocus();
+    regra->setCurrentIndex(3);
+    QTest::keyClick(regra, Qt::Key_Return);
+    EXPECT_FALSE(ctl<QComboBox>(k, "PrecoReferencia")->isEnabled());
+    EXPECT_EQ(ctl<QLabel>(k, "Label1_2")->text(), QStringLiteral("Valor"));
+    regra->setFocus();
+    QTest::keyClick(regra, Qt::Key_Left);
+    EXPECT_EQ(k.focusWidget(), ctl<QComboBox>(k, "PrecoAtualizar"));
+
+    ui::DataGrid* lista = k.lista();
+    ASSERT_EQ(lista->recordCount(), 3);
+    lista->setFocus();
+    lista->setCurrentRecord(0);
+    QTest::keyClick(lista, Qt::Key_Up);
+    EXPECT_EQ(lista->currentRecord(), 2);
+    QTest::keyClick(lista, Qt::Key_Down);
+    EXPECT_EQ(lista->currentRecord(), 0);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}

@@ -454,3 +454,22 @@ TEST_F(JanelaDeProdutos, CorrecaoTecladoEListaCircular)
     EXPECT_EQ(lista->currentRecord(), 0);
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
+
+TEST_F(JanelaDeProdutos, ProdutoApagadoPorOutraEstacaoEnquantoMostrado)
+{
+    item(QStringLiteral("1"), QStringLiteral("ARRUELA"));
+    item(QStringLiteral("2"), QStringLiteral("BUCHA"));
+    item(QStringLiteral("3"), QStringLiteral("PARAFUSO"));
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.show();
+    w.acao(QStringLiteral("MenPróximo"))->trigger();
+    EXPECT_EQ(ctl(w, "Descrição")->text(), QStringLiteral("BUCHA"));
+    db_.execute(QStringLiteral("DELETE FROM CatItem WHERE Coditem = '2'"));
+    w.acao(QStringLiteral("MenAlterar"))->trigger();
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Este Produto foi Apagado por outro Usuário ! "));
+    EXPECT_EQ(ctl(w, "Descrição")->text(), QStringLiteral("ARRUELA"));   // the one before it
+    EXPECT_EQ(w.CodProdAtual, QStringLiteral("1"));
+    EXPECT_TRUE(w.acao(QStringLiteral("MenNovo"))->isEnabled());
+}

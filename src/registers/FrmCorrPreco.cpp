@@ -2,6 +2,7 @@
 
 #include "ui_FrmCorrPreco.h"
 
+#include "app/ajuda.h"
 #include "app/estado.h"
 #include "db/schema_check.h"
 #include "platform/data/recordset.h"
@@ -100,6 +101,12 @@ FrmCorrPreco::FrmCorrPreco(QWidget* parent)
             ui::guarda([this] { escolheFiltro(); });
     });
     base_->aoAbrir([this] { Form_Activate(); });
+    // F1: this window's help page.
+    auto* ajuda = new QAction(this);
+    ajuda->setObjectName(QStringLiteral("MenAjuda"));
+    ajuda->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(ajuda);
+    base_->liga(ajuda, [] { app::Mostra_Ajuda(QStringLiteral("frmcorrpreco")); });
 }
 
 FrmCorrPreco::~FrmCorrPreco() = default;

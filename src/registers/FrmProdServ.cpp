@@ -3,6 +3,7 @@
 #include "ui_FrmProdServ.h"
 
 #include "app/FrmTexto.h"
+#include "app/ajuda.h"
 #include "app/estado.h"
 #include "app/procura.h"
 #include "app/rights.h"
@@ -71,6 +72,12 @@ FrmProdServ::FrmProdServ(QWidget* parent)
         Estados << textoPadrao();
     base_->aoAbrir([this] { Form_Activate(); });
     base_->entraConsulta();
+    // F1: this window's help page.
+    auto* ajuda = new QAction(this);
+    ajuda->setObjectName(QStringLiteral("MenAjuda"));
+    ajuda->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(ajuda);
+    base_->liga(ajuda, [] { app::Mostra_Ajuda(QStringLiteral("frmprodserv")); });
 }
 
 FrmProdServ::~FrmProdServ() = default;
@@ -173,9 +180,11 @@ void FrmProdServ::montaCampos()
                          c.PreçoVenda2, c.PreçoVenda3, c.IPI}) {
         ui::setKeyFilter(n, n == c.LucroBruto ? ui::decimalKeys(QStringLiteral("-")) : ui::decimalKeys());
         walk_->setCheck(n, [this, n] { return verificaNumero(n); });
+        numeros_ << n;
         n->installEventFilter(this);
     }
-    for (QLineEdit* f : {c.CodFornec, c.NomFornec, c.Alíquota})
+    for (QLineEdit* f : {c.CodFornec, c.NomFornec, c.Alíquota, c.Código, c.CódigoOriginal, c.Descrição, c.Unidade,
+                         c.Tamanho, c.Localização, c.CLFiscal, c.SituTribu})
         f->installEventFilter(this);
 
     connect(c.Produto, &QCheckBox::toggled, this, [this](bool m) { ui::guarda([&] { Produto_Click(m); }); });
@@ -363,6 +372,7 @@ bool FrmProdServ::haProduto()
 
 void FrmProdServ::Limpar()
 {
+    CampoFoco = Campo::Nenhum;
     Editando = false;
     if (ui_->TabelaEstados->isVisible()) {
         ui_->TabelaEstados->hide();
@@ -390,6 +400,7 @@ void FrmProdServ::Proximo() { anda(false); }
 
 void FrmProdServ::anda(bool paraTras)
 {
+    CampoFoco = Campo::Nenhum;
     TextosNavegacao t;
     t.vazio = vazio();
     if (paraTras ? anterior(BcoItem, t) : proximo(BcoItem, t))
@@ -411,6 +422,7 @@ void FrmProdServ::CadastrarProd()
     if (!app::TemPermissao(7))
         return;
     Fecha_Botao();
+    CampoFoco = Campo::Nenhum;
     acao(QStringLiteral("MenSalvar"))->setEnabled(false);
     Toolbar1_->setButtonEnabled(6, false);
     Limpa();
@@ -436,6 +448,7 @@ void FrmProdServ::Alterar()
         return;
     Fecha_Botao();
     MenUtil_->menuAction()->setEnabled(false);
+    CampoFoco = Campo::Nenhum;
     CodProdAtual = ui_->Código->text();
     Operacao = OperacaoAlteracao;
     BcoItem.refresh();
@@ -567,6 +580,7 @@ void FrmProdServ::Salvar()
         return;
     }
     Editando = false;
+    CampoFoco = Campo::Nenhum;
     if (ui_->TabelaEstados->isVisible()) {
         ui_->BotDiferenciado->setText(QStringLiteral(">"));
         ui_->TabelaEstados->hide();
@@ -711,12 +725,40 @@ void FrmProdServ::Servico_Click(bool marcado)
         c.ICMSCF->setCurrentIndex(0);
         HabilitarCamposProduto(false);
         c.Produto->setChecked(false);
-    } else if (!c.Produto->isChecked()) {
-        c.Produto->setChecked(true);
-        c.BaseICMS->setText(QStringLiteral("100"));
     } else {
+        if (!c.Produto->isChecked())
+            c.Produto->setChecked(true);
         c.BaseICMS->setText(QStringLiteral("100"));
     }
+    Volta();
+}
+
+// Back to the field that had the focus before the switch, or to the one
+// that stands for it when the switch locked it.
+void FrmProdServ::Volta()
+{
+    if (CampoFoco == Campo::Nenhum || CampoFoco == Campo::TxtNCM)
+        return;
+    Ui::FrmProdServ& c = *ui_;
+    QLineEdit* alvo = caixa(CampoFoco);
+    if (CampoFoco == Campo::Unidade)
+        alvo = c.Descrição;
+    if (!alvo->isEnabled()) {
+        switch (CampoFoco) {
+        case Campo::Codigo:
+            return;
+        case Campo::BaseICMS:
+            alvo = c.LucroPret;
+            break;
+        case Campo::IPI:
+            alvo = c.PreçoVenda3;
+            break;
+        default:
+            alvo = c.Descrição;
+            break;
+        }
+    }
+    ui::setFocusLater(alvo);
 }
 
 // --- Per-state ICMS rates ---
@@ -820,6 +862,12 @@ void FrmProdServ::BotPadrao_Click()
 bool FrmProdServ::eventFilter(QObject* watched, QEvent* event)
 {
     Ui::FrmProdServ& c = *ui_;
+    if (event->type() == QEvent::FocusIn) {
+        for (int i = int(Campo::Codigo); i <= int(Campo::SituTribu); ++i)
+            if (caixa(Campo(i)) == watched)
+                CampoFoco = Campo(i);
+        return false;
+    }
     if (event->type() == QEvent::FocusOut) {
         const auto motivo = static_cast<QFocusEvent*>(event)->reason();
         if (motivo == Qt::PopupFocusReason || motivo == Qt::ActiveWindowFocusReason)
@@ -829,7 +877,7 @@ bool FrmProdServ::eventFilter(QObject* watched, QEvent* event)
                 buscaFornecedor(watched == c.CodFornec, false);
             else if (watched == c.Alíquota)
                 c.Alíquota->setText(os::format(c.Alíquota->text(), "000.00"));
-            else if (auto* n = qobject_cast<QLineEdit*>(watched))
+            else if (auto* n = qobject_cast<QLineEdit*>(watched); n && numeros_.contains(n))
                 verificaNumero(n);
         });
         return false;
@@ -1027,6 +1075,7 @@ void FrmProdServ::TrocaCodigo()
 
 void FrmProdServ::Apagar()
 {
+    CampoFoco = Campo::Nenhum;
     if (!app::TemPermissao(9))
         return;
     if (!haProduto())

@@ -90,6 +90,7 @@ private:
     void buscaFornecedor(bool porCodigo, bool enter);
     void Produto_Click(bool marcado);
     void Servico_Click(bool marcado);
+    void Volta();
     void ICMS_Click(bool marcado);
     void BotDiferenciado_Click();
     void List1_Click();
@@ -116,6 +117,8 @@ private:
     data::Database banco_;
     data::Recordset BcoItem;
 
+    Campo CampoFoco = Campo::Nenhum;
+    QList<QLineEdit*> numeros_;   // the number boxes, checked when left
     bool Carregando = false;
     bool CadastroVazio = false;
     bool GradeAtiva = false;

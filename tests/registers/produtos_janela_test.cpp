@@ -9,6 +9,7 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
 #include "registers/FrmCorrPreco.h"
+#include "support/peer.h"
 #include "registers/FrmProdServ.h"
 
 #include <QAction>
@@ -332,4 +333,143 @@ TEST(AjudaDeProdutos, AsDuasJanelasTemPaginaLigadaAoConteudo)
         EXPECT_EQ(os::findHelpPage(nome), QStringLiteral(":/help/") + nome + QStringLiteral(".html"));
         EXPECT_TRUE(indice.contains(QStringLiteral("href=\"") + nome + QStringLiteral(".html\"")));
     }
+}
+
+TEST_F(JanelaDeProdutos, F1AbreAPaginaDaJanela)
+{
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.findChild<QAction*>(QStringLiteral("MenAjuda"))->trigger();
+    ASSERT_TRUE(os::currentHelpWindow());
+    EXPECT_EQ(os::currentHelpWindow()->currentTopic(), QStringLiteral("frmprodserv"));
+    FrmCorrPreco k;
+    k.findChild<QAction*>(QStringLiteral("MenAjuda"))->trigger();
+    EXPECT_EQ(os::currentHelpWindow()->currentTopic(), QStringLiteral("frmcorrpreco"));
+    os::closeHelp();
+}
+
+TEST_F(JanelaDeProdutos, ServicoTravaOsCamposDeProdutoEOFocoVolta)
+{
+    item(QStringLiteral("P1"), QStringLiteral("ARRUELA"));
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.show();
+    w.acao(QStringLiteral("MenAlterar"))->trigger();
+    tecla(w);   // CódigoOriginal → Descrição
+    tecla(w);   // → Unidade
+    digita(w, QStringLiteral("KG"));
+    tecla(w);   // → Tamanho
+    EXPECT_EQ(w.focusWidget(), ctl(w, "Tamanho"));
+    ctl<QCheckBox>(w, "Serviço")->click();
+    QApplication::processEvents();
+    for (const char* nome : {"Unidade", "Tamanho", "Peso", "Localização", "BaseICMS", "IPI"})
+        EXPECT_FALSE(ctl(w, nome)->isEnabled()) << nome;
+    EXPECT_EQ(ctl(w, "Unidade")->text(), QStringLiteral(" "));
+    EXPECT_EQ(ctl(w, "BaseICMS")->text(), QStringLiteral("0"));
+    EXPECT_FALSE(ctl<QCheckBox>(w, "Produto")->isChecked());
+    EXPECT_EQ(w.focusWidget(), ctl(w, "Descrição"));   // Tamanho is locked now
+    ctl<QCheckBox>(w, "Produto")->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(ctl(w, "Tamanho")->isEnabled());
+    EXPECT_EQ(ctl(w, "BaseICMS")->text(), QStringLiteral("100"));
+    EXPECT_FALSE(ctl<QCheckBox>(w, "Serviço")->isChecked());
+
+    // Abandoned: the product as stored.
+    w.acao(QStringLiteral("MenLimpa"))->trigger();
+    EXPECT_EQ(ctl(w, "Unidade")->text(), QStringLiteral(" "));
+    EXPECT_TRUE(ctl<QCheckBox>(w, "Produto")->isChecked());
+    EXPECT_TRUE(w.acao(QStringLiteral("MenNovo"))->isEnabled());
+    EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
+}
+
+// Another workstation keeps writing past the wait: the save asks its lock
+// question and, answered No, stores nothing; the correction reports it and
+// changes no price.
+TEST_F(JanelaDeProdutos, OutraEstacaoGravandoOProdutoNaoFicaPelaMetade)
+{
+    item(QStringLiteral("P1"), QStringLiteral("ARRUELA"), QStringLiteral("P"), 10, 10);
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(pasta_))), "ok");
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.show();
+    w.acao(QStringLiteral("MenAlterar"))->trigger();
+    ctl(w, "PreçoCompra")->setText(QStringLiteral("20"));
+    ASSERT_EQ(outra.send(QStringLiteral("begin")), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("exec UPDATE CatLoja SET Cidade = 'Santos'")), "ok");
+    script.answer({Answer::Yes, Answer::No});   // the alteration, then the lock question
+    w.acao(QStringLiteral("MenSalvar"))->trigger();
+    ASSERT_EQ(script.messages().size(), 2u);
+    EXPECT_EQ(script.messages()[1].text,
+              QStringLiteral("Item sendo atualizado por outro Usuário !\rTentar gravação novamente ?"));
+    EXPECT_DOUBLE_EQ(campo(QStringLiteral("P1"), QStringLiteral("PreçoCompra")).toDouble(), 10);
+    EXPECT_TRUE(w.acao(QStringLiteral("MenNovo"))->isEnabled());   // the edit was abandoned
+    EXPECT_EQ(ctl(w, "PreçoCompra")->text(), QStringLiteral("R$ 10,00"));
+
+    EXPECT_EQ(CorrigePrecos(db_, {}, {1, 0, Regra::Valor, 99}), ResultadoCorrecao::Bloqueado);
+    EXPECT_DOUBLE_EQ(campo(QStringLiteral("P1"), QStringLiteral("PreçoVenda1")).toDouble(), 10);
+    ASSERT_EQ(outra.send(QStringLiteral("rollback")), "ok");
+    EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
+}
+
+TEST_F(JanelaDeProdutos, CorrecaoTecladoEListaCircular)
+{
+    for (const char* k : {"A", "B", "C"})
+        item(QString::fromLatin1(k), QStringLiteral("ITEM ") + QString::fromLatin1(k));
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmCorrPreco k;
+    k.show();
+    QLineEdit* p = ctl(k, "PorcentCorrecao");
+    p->setFocus();
+    p->clear();
+    QTest::keyClicks(p, QStringLiteral("12a"));
+    EXPECT_EQ(p->text(), QStringLiteral("1"));   // the letter erased the 2
+    QTest::keyClicks(p, QStringLiteral(".5"));
+    EXPECT_EQ(p->text(), QStringLiteral("1,5"));
+    QTest::keyClick(p, Qt::Key_Return);
+    EXPECT_EQ(k.focusWidget(), ctl<QComboBox>(k, "Filtros"));
+
+    // Under Valor the reference is off and Left from the rule skips it.
+    auto* regra = ctl<QComboBox>(k, "cboPorcentagem");
+    regra->setFocus();
+    regra->setCurrentIndex(3);
+    QTest::keyClick(regra, Qt::Key_Return);
+    EXPECT_FALSE(ctl<QComboBox>(k, "PrecoReferencia")->isEnabled());
+    EXPECT_EQ(ctl<QLabel>(k, "Label1_2")->text(), QStringLiteral("Valor"));
+    regra->setFocus();
+    QTest::keyClick(regra, Qt::Key_Left);
+    EXPECT_EQ(k.focusWidget(), ctl<QComboBox>(k, "PrecoAtualizar"));
+
+    ui::DataGrid* lista = k.lista();
+    ASSERT_EQ(lista->recordCount(), 3);
+    lista->setFocus();
+    lista->setCurrentRecord(0);
+    QTest::keyClick(lista, Qt::Key_Up);
+    EXPECT_EQ(lista->currentRecord(), 2);
+    QTest::keyClick(lista, Qt::Key_Down);
+    EXPECT_EQ(lista->currentRecord(), 0);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
+TEST_F(JanelaDeProdutos, ProdutoApagadoPorOutraEstacaoEnquantoMostrado)
+{
+    item(QStringLiteral("1"), QStringLiteral("ARRUELA"));
+    item(QStringLiteral("2"), QStringLiteral("BUCHA"));
+    item(QStringLiteral("3"), QStringLiteral("PARAFUSO"));
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.show();
+    w.acao(QStringLiteral("MenPróximo"))->trigger();
+    EXPECT_EQ(ctl(w, "Descrição")->text(), QStringLiteral("BUCHA"));
+    db_.execute(QStringLiteral("DELETE FROM CatItem WHERE Coditem = '2'"));
+    w.acao(QStringLiteral("MenAlterar"))->trigger();
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Este Produto foi Apagado por outro Usuário ! "));
+    EXPECT_EQ(ctl(w, "Descrição")->text(), QStringLiteral("ARRUELA"));   // the one before it
+    EXPECT_EQ(w.CodProdAtual, QStringLiteral("1"));
+    EXPECT_TRUE(w.acao(QStringLiteral("MenNovo"))->isEnabled());
 }

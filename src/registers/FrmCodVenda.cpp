@@ -2,6 +2,7 @@
 
 #include "ui_FrmCodVenda.h"
 
+#include "app/ajuda.h"
 #include "app/centro_tela.h"
 #include "app/estado.h"
 #include "app/rights.h"
@@ -28,6 +29,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QShortcut>
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +86,8 @@ FrmCodVenda::FrmCodVenda(QWidget* parent)
       ui_(std::make_unique<Ui::FrmCodVenda>())
 {
     ui_->setupUi(this);
+    // F1 opens this window's help page.
+    new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmcodvenda"_s); });
     ui_->Codigo->setObjectName(u"Código"_s);
     for (int i = 0; i < 12; ++i) {
         const QString n = QString::number(i);

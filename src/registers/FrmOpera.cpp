@@ -2,6 +2,7 @@
 
 #include "ui_FrmOpera.h"
 
+#include "app/ajuda.h"
 #include "app/centro_tela.h"
 #include "app/estado.h"
 #include "app/rights.h"
@@ -17,6 +18,7 @@
 
 #include <QFocusEvent>
 #include <QMenuBar>
+#include <QShortcut>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +42,8 @@ FrmOpera::FrmOpera(QWidget* parent)
       ui_(std::make_unique<Ui::FrmOpera>())
 {
     ui_->setupUi(this);
+    // F1 opens this window's help page.
+    new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmopera"_s); });
     ui_->Codigo->setObjectName(u"Código"_s);
 
     auto* menus = new QMenuBar(this);

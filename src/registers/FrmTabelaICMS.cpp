@@ -2,6 +2,7 @@
 
 #include "ui_FrmTabelaICMS.h"
 
+#include "app/ajuda.h"
 #include "app/centro_tela.h"
 #include "app/estado.h"
 #include "app/rights.h"
@@ -17,6 +18,7 @@
 #include "registers/cadastro_base.h"
 
 #include <QMenuBar>
+#include <QShortcut>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +46,8 @@ FrmTabelaICMS::FrmTabelaICMS(QWidget* parent)
       ui_(std::make_unique<Ui::FrmTabelaICMS>())
 {
     ui_->setupUi(this);
+    // F1 opens this window's help page.
+    new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmtabelaicms"_s); });
 
     auto* menus = new QMenuBar(this);
     MenVoltar_ = menus->addAction(u"&Voltar"_s);

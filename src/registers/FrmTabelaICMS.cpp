@@ -51,11 +51,15 @@ FrmTabelaICMS::FrmTabelaICMS(QWidget* parent)
 
     auto* menus = new QMenuBar(this);
     MenVoltar_ = menus->addAction(u"&Voltar"_s);
+    MenVoltar_->setObjectName(u"MenVoltar"_s);
     QMenu* icms = menus->addMenu(u"&ICMS por Estado"_s);
     menAltera_ = icms->addAction(u"&Alterar Item"_s);
+    menAltera_->setObjectName(u"menAltera"_s);
     menLimpa_ = icms->addAction(u"Limpar Dados"_s);
+    menLimpa_->setObjectName(u"menLimpa"_s);
     menLimpa_->setShortcut(QKeySequence(u"Ctrl+L"_s));
     menSalvar_ = icms->addAction(u"Salvar Dados"_s);
+    menSalvar_->setObjectName(u"menSalvar"_s);
     menSalvar_->setShortcut(QKeySequence(u"Ctrl+S"_s));
     Toolbar1_ = new ui::KeyedToolBar(this);
     Toolbar1_->setObjectName(u"Toolbar1"_s);

@@ -2,6 +2,7 @@
 
 #include "ui_FrmCodVenda.h"
 
+#include "app/ajuda.h"
 #include "app/centro_tela.h"
 #include "app/estado.h"
 #include "app/rights.h"
@@ -28,6 +29,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QShortcut>
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +86,8 @@ FrmCodVenda::FrmCodVenda(QWidget* parent)
       ui_(std::make_unique<Ui::FrmCodVenda>())
 {
     ui_->setupUi(this);
+    // F1 opens this window's help page.
+    new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmcodvenda"_s); });
     ui_->Codigo->setObjectName(u"Código"_s);
     for (int i = 0; i < 12; ++i) {
         const QString n = QString::number(i);
@@ -96,23 +100,33 @@ FrmCodVenda::FrmCodVenda(QWidget* parent)
     // Menu bar and toolbar above the form's controls.
     auto* menus = new QMenuBar(this);
     MenVolta_ = menus->addAction(u"&Voltar"_s);
+    MenVolta_->setObjectName(u"MenVolta"_s);
     QMenu* cad = menus->addMenu(u"&Códigos de Venda"_s);
     cad->setObjectName(u"MenCadLoja"_s);
     MenNovo_ = cad->addAction(u"Cadastrar Novo"_s);
+    MenNovo_->setObjectName(u"MenNovo"_s);
     MenNovo_->setShortcut(QKeySequence(u"Ctrl+N"_s));
     MenAlt_ = cad->addAction(u"&Alterar Código de Venda"_s);
+    MenAlt_->setObjectName(u"MenAlt"_s);
     MenExc_ = cad->addAction(u"&Excluir Código de Venda"_s);
+    MenExc_->setObjectName(u"MenExc"_s);
     MenLimpa_ = cad->addAction(u"Limpar Dados"_s);
+    MenLimpa_->setObjectName(u"MenLimpa"_s);
     MenLimpa_->setShortcut(QKeySequence(u"Ctrl+L"_s));
     MenSalvar_ = cad->addAction(u"Salvar Dados"_s);
+    MenSalvar_->setObjectName(u"MenSalvar"_s);
     MenSalvar_->setShortcut(QKeySequence(u"Ctrl+S"_s));
     cad->addSeparator();
     MenImprimir_ = cad->addAction(u"Imprimir Códigos de Venda"_s);
+    MenImprimir_->setObjectName(u"MenImprimir"_s);
     MenImprimir_->setShortcut(QKeySequence(Qt::Key_F11));
     MenProc_ = menus->addMenu(u"&Procuras"_s);
+    MenProc_->setObjectName(u"MenProc"_s);
     MenAnt_ = MenProc_->addAction(u"Código de Venda Anterior"_s);
+    MenAnt_->setObjectName(u"MenAnt"_s);
     MenAnt_->setShortcut(QKeySequence(u"Ctrl+A"_s));
     MenProx_ = MenProc_->addAction(u"Próximo Código de Venda"_s);
+    MenProx_->setObjectName(u"MenProx"_s);
     MenProx_->setShortcut(QKeySequence(u"Ctrl+P"_s));
 
     Toolbar1_ = new ui::KeyedToolBar(this);

@@ -2,6 +2,7 @@
 
 #include "ui_FrmLojas.h"
 
+#include "app/ajuda.h"
 #include "app/centro_tela.h"
 #include "app/estado.h"
 #include "app/gravacao.h"
@@ -16,6 +17,7 @@
 
 #include <QEvent>
 #include <QShowEvent>
+#include <QShortcut>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +50,8 @@ std::optional<double> leISS(const QString& texto)
 FrmLojas::FrmLojas(QWidget* parent) : QDialog(parent, kMoldura), ui_(std::make_unique<Ui::FrmLojas>())
 {
     ui_->setupUi(this);
+    // F1 opens this window's help page.
+    new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmlojas"_s); });
     ui::setFixedSizeTwips(this, 5625, 6090);
     ui_->Estado->setCurrentIndex(-1);
 

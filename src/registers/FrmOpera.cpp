@@ -2,6 +2,7 @@
 
 #include "ui_FrmOpera.h"
 
+#include "app/ajuda.h"
 #include "app/centro_tela.h"
 #include "app/estado.h"
 #include "app/rights.h"
@@ -17,6 +18,7 @@
 
 #include <QFocusEvent>
 #include <QMenuBar>
+#include <QShortcut>
 
 using namespace Qt::StringLiterals;
 
@@ -40,23 +42,34 @@ FrmOpera::FrmOpera(QWidget* parent)
       ui_(std::make_unique<Ui::FrmOpera>())
 {
     ui_->setupUi(this);
+    // F1 opens this window's help page.
+    new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmopera"_s); });
     ui_->Codigo->setObjectName(u"Código"_s);
 
     auto* menus = new QMenuBar(this);
     MenVoltar_ = menus->addAction(u"&Voltar"_s);
+    MenVoltar_->setObjectName(u"MenVoltar"_s);
     QMenu* nat = menus->addMenu(u"&Natureza da Operação"_s);
     menNovo_ = nat->addAction(u"Cadastrar Novo"_s);
+    menNovo_->setObjectName(u"menNovo"_s);
     menNovo_->setShortcut(QKeySequence(u"Ctrl+N"_s));
     menAltera_ = nat->addAction(u"&Alterar "_s);
+    menAltera_->setObjectName(u"menAltera"_s);
     menExclui_ = nat->addAction(u"&Excluir "_s);
+    menExclui_->setObjectName(u"menExclui"_s);
     menLimpa_ = nat->addAction(u"Limpar Dados"_s);
+    menLimpa_->setObjectName(u"menLimpa"_s);
     menLimpa_->setShortcut(QKeySequence(u"Ctrl+L"_s));
     menSalvar_ = nat->addAction(u"Salvar Dados"_s);
+    menSalvar_->setObjectName(u"menSalvar"_s);
     menSalvar_->setShortcut(QKeySequence(u"Ctrl+S"_s));
     MenProc_ = menus->addMenu(u"&Procuras"_s);
+    MenProc_->setObjectName(u"MenProc"_s);
     QAction* menAnt = MenProc_->addAction(u"Código Anterior"_s);
+    menAnt->setObjectName(u"MenAnt"_s);
     menAnt->setShortcut(QKeySequence(u"Ctrl+A"_s));
     QAction* menProx = MenProc_->addAction(u"Próximo Código"_s);
+    menProx->setObjectName(u"MenProx"_s);
     menProx->setShortcut(QKeySequence(u"Ctrl+P"_s));
     Toolbar1_ = new ui::KeyedToolBar(this);
     Toolbar1_->setObjectName(u"Toolbar1"_s);

@@ -2,6 +2,7 @@
 
 #include "ui_FrmTabelaICMS.h"
 
+#include "app/ajuda.h"
 #include "app/centro_tela.h"
 #include "app/estado.h"
 #include "app/rights.h"
@@ -17,6 +18,7 @@
 #include "registers/cadastro_base.h"
 
 #include <QMenuBar>
+#include <QShortcut>
 
 using namespace Qt::StringLiterals;
 
@@ -44,14 +46,20 @@ FrmTabelaICMS::FrmTabelaICMS(QWidget* parent)
       ui_(std::make_unique<Ui::FrmTabelaICMS>())
 {
     ui_->setupUi(this);
+    // F1 opens this window's help page.
+    new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmtabelaicms"_s); });
 
     auto* menus = new QMenuBar(this);
     MenVoltar_ = menus->addAction(u"&Voltar"_s);
+    MenVoltar_->setObjectName(u"MenVoltar"_s);
     QMenu* icms = menus->addMenu(u"&ICMS por Estado"_s);
     menAltera_ = icms->addAction(u"&Alterar Item"_s);
+    menAltera_->setObjectName(u"menAltera"_s);
     menLimpa_ = icms->addAction(u"Limpar Dados"_s);
+    menLimpa_->setObjectName(u"menLimpa"_s);
     menLimpa_->setShortcut(QKeySequence(u"Ctrl+L"_s));
     menSalvar_ = icms->addAction(u"Salvar Dados"_s);
+    menSalvar_->setObjectName(u"menSalvar"_s);
     menSalvar_->setShortcut(QKeySequence(u"Ctrl+S"_s));
     Toolbar1_ = new ui::KeyedToolBar(this);
     Toolbar1_->setObjectName(u"Toolbar1"_s);

@@ -356,4 +356,68 @@ TEST_F(CodVendaTest, DeletingShowsTheCodeBeforeOrTheFirstAndTheEmptyRegisterAtTh
     EXPECT_TRUE(script.finished()) << script.errors().join(u'|').toStdString();
 }
 
+TEST_F(CodVendaTest, TheCountTakesOneToTwelveAndResetsAnythingElseToOne)
+{
+    script.answer(Answer::Ok);
+    abre();
+    novoCodigo(QStringLiteral("C1"), QStringLiteral("Contagem"));
+    w(QStringLiteral("Text1"))->setFocus();
+    const struct {
+        const char* digitado;
+        bool mensagem;
+    } casos[] = {{"0", true}, {"13", true}, {"x", false}, {"", false}};
+    script.acknowledgeOkBoxes();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        const auto antes = script.messages().size();
+        w(QStringLiteral("Text1"))->setText(QString::fromLatin1(c.digitado));
+        aperta();
+        EXPECT_EQ(script.messages().size(), antes + (c.mensagem ? 1 : 0));
+        if (c.mensagem) {
+            EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Quantidade de parcelas inválida !"));
+        }
+        EXPECT_EQ(w(QStringLiteral("Text1"))->text(), QStringLiteral("1"));
+        EXPECT_EQ(foco(), QStringLiteral("Text1"));
+    }
+    // Receivables "Não": the count is 1 and locked, the rows cleared and
+    // locked, and Enter in the change-screen list goes nowhere.
+    w(QStringLiteral("Text1"))->setText(QStringLiteral("2"));
+    aperta();
+    EXPECT_EQ(linhas(3), (QStringList{"|50|___,__|N|on", "|50|___,__|N|on", "|___,__|___,__|N|off"}));
+    auto* contas = w<QComboBox>(QStringLiteral("Combo2"));
+    contas->setFocus();
+    aperta(Qt::Key_Down);
+    EXPECT_EQ(contas->currentText(), QStringLiteral("Não"));
+    aperta();
+    EXPECT_EQ(foco(), QStringLiteral("Combo5"));
+    EXPECT_FALSE(w(QStringLiteral("Text1"))->isEnabled());
+    EXPECT_EQ(linhas(1), QStringList{"|___,__|___,__|N|off"});
+    aperta();
+    EXPECT_EQ(foco(), QStringLiteral("Combo5"));
+    script.answer(Answer::Yes);
+    toolbar("KeySalvar");
+    EXPECT_EQ(campo(QStringLiteral("C1"), QStringLiteral("CVGeraCR")), Value("N"));
+    EXPECT_EQ(campo(QStringLiteral("C1"), QStringLiteral("CVConfirma")), Value("N"));
+    EXPECT_EQ(campo(QStringLiteral("C1"), QStringLiteral("CVQtdeParcelas")).toInt(), 0);
+    EXPECT_EQ(parcelas(QStringLiteral("C1")), QStringList(12, kVazia));
+}
+
+TEST_F(CodVendaTest, ACodeDeletedElsewhereWhileAlteredIsReportedAndItsNeighbourShown)
+{
+    insere(QStringLiteral("01"), QStringLiteral("Um"));
+    insere(QStringLiteral("02"), QStringLiteral("Dois"));
+    abre();
+    janela->Proximo();
+    toolbar("KeyAlterar");
+    w(QStringLiteral("Nome"))->setText(QStringLiteral("Mudado"));
+    banco.execute(QStringLiteral("DELETE FROM CatCodVenda WHERE CodVenda = '02'"));
+    script.answer({Answer::Yes, Answer::Ok});
+    toolbar("KeySalvar");
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Este Código foi Apagado por outro Usuário ! "));
+    EXPECT_EQ(w(QStringLiteral("Código"))->text(), QStringLiteral("01"));
+    EXPECT_TRUE(janela->Toolbar1()->isButtonEnabled(QStringLiteral("KeyNovo")));   // browse mode
+    EXPECT_EQ(banco.scalar(QStringLiteral("SELECT COUNT(*) FROM CatCodVenda")).toInt(), 1);
+    EXPECT_TRUE(script.finished()) << script.errors().join(u'|').toStdString();
+}
+
 } // namespace

@@ -137,4 +137,21 @@ TEST_F(ListaCodVendaTest, TheMenuAsksItsRightItsQuestionAndLeavesThePaperCodeAnd
     EXPECT_EQ(app::estado().TextoDigitado, QStringLiteral("Relatório de Códigos de Venda"));
 }
 
+TEST_F(ListaCodVendaTest, WithoutAPrinterTheRunStopsWithItsMessageAndNothingIsSent)
+{
+    insere(QStringLiteral("01"), QStringLiteral("À vista"), QStringLiteral("V"), {QStringLiteral("000100,00000,00N")});
+    Script script;
+    registers::FrmCodVenda janela;
+    print::Printer nenhuma{std::vector<print::Device>{}};
+    janela.setImpressora(&nenhuma);
+    janela.show();
+    script.answer({Answer::Yes, Answer::Ok});
+    janela.MenImprimir()->trigger();
+    EXPECT_EQ(script.messageTexts(), (QStringList{QStringLiteral("Confirma impressão do cadastro de Códigos de Vendas ?"),
+                                                  QStringLiteral("Não existe impressora instalada !")}));
+    EXPECT_EQ(script.messages().back().icon, ui::MsgIcon::Exclamation);
+    EXPECT_FALSE(nenhuma.printing());
+    EXPECT_EQ(janela.cursor().shape(), Qt::ArrowCursor);   // the pointer is back to normal
+}
+
 } // namespace

@@ -172,4 +172,22 @@ TEST_F(LojasTest, ABlankNameOrABadRateKeepsTheWindowOpenAndCancelWritesNothing)
     EXPECT_EQ(barra->panelText(6), QStringLiteral("Loja : Loja Central"));
 }
 
+TEST_F(LojasTest, WithoutAnyStoreOkCreatesStoreOne)
+{
+    banco.execute(QStringLiteral("DELETE FROM CatLoja"));
+    abre([&](QDialog& d) {
+        EXPECT_EQ(caixa(d, "Text1")->text(), QString());
+        EXPECT_EQ(caixa(d, "TxtCEP")->text(), QStringLiteral("_____-___"));
+        caixa(d, "Text1")->setText(QStringLiteral("Nova"));
+        d.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    });
+    EXPECT_EQ(banco.scalar(QStringLiteral("SELECT COUNT(*) FROM CatLoja")).toInt(), 1);
+    EXPECT_EQ(campo("Código").toInt(), 1);
+    EXPECT_EQ(campo("Nome"), Value("Nova"));
+    EXPECT_EQ(campo("Estado"), Value(" "));
+    EXPECT_EQ(campo("Ramal1"), Value(" "));
+    EXPECT_EQ(barra->panelText(6), QStringLiteral("Loja : Nova"));
+}
+
 } // namespace

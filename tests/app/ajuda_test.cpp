@@ -19,7 +19,7 @@ protected:
 // Every window of the system that has a page of its own.
 const char* const kTopicos[] = {"frmvendas", "frminicio", "frmavisointegra", "frmtexto", "frmtexto2",
                                 "frmselfunc", "frmfp", "frmf2", "frmsobre", "frmdica",
-                                "frmoutrostitulos", "frmconfoutros"};
+                                "frmoutrostitulos", "frmconfoutros", "frmpeganf", "frmmodnf"};
 
 TEST_F(AjudaTest, ContentsAreOurOwnPageAndOpenInTheHelpWindow)
 {

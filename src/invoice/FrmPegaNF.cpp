@@ -76,6 +76,16 @@ QComboBox* lista(QWidget* pai, const QString& nome, const QStringList& itens = {
     return c;
 }
 
+// A button of a frame; Enter in the frame's boxes never presses it.
+QPushButton* botao(QWidget* pai, const QString& nome, const QString& texto, std::function<void()> clique)
+{
+    auto* b = new QPushButton(texto, pai);
+    b->setObjectName(nome);
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, b, [clique] { ui::guarda(clique, Titulo); });
+    return b;
+}
+
 QString ordinal(int n) { return QString::number(n) + u"ª"_s; }
 
 } // namespace
@@ -289,12 +299,8 @@ void FrmPegaNF::montaReceita()
     Titulo_->setObjectName(u"Título"_s);
     Titulo_->setStyleSheet(u"font-size: 13.5pt; font-weight: bold;"_s);
     g->addWidget(Titulo_, 0, 0, 1, 2);
-    auto* retrocede = new QPushButton(u"< &Retrocede"_s, Receita_);
-    retrocede->setObjectName(u"Retrocede"_s);
-    auto* avanca = new QPushButton(u"&Avança >"_s, Receita_);
-    avanca->setObjectName(u"Avança"_s);
-    g->addWidget(retrocede, 0, 2);
-    g->addWidget(avanca, 0, 3);
+    g->addWidget(botao(Receita_, u"Retrocede"_s, u"< &Retrocede"_s, [this] { Retrocede(); }), 0, 2);
+    g->addWidget(botao(Receita_, u"Avança"_s, u"&Avança >"_s, [this] { Avanca(); }), 0, 3);
     auto* rot = new QLabel(u"Digite o número da N.F. cujo valor resulta em :"_s, Receita_);
     rot->setStyleSheet(u"font-weight: bold; font-size: 12pt;"_s);
     g->addWidget(rot, 1, 0, 1, 2);
@@ -307,14 +313,7 @@ void FrmPegaNF::montaReceita()
     g->addWidget(NumeroNF_, 2, 0, 1, 4);
     g->addWidget(new QLabel(u"Este número será utilizado para geração do arquivo para Receita Federal"_s, Receita_),
                  3, 1, 1, 3);
-    auto* ok = new QPushButton(u"&Grava Números das Notas Fiscais"_s, Receita_);
-    ok->setObjectName(u"Ok"_s);
-    g->addWidget(ok, 4, 0, 1, 4);
-    for (QPushButton* b : {retrocede, avanca, ok})
-        b->setAutoDefault(false);
-    connect(retrocede, &QPushButton::clicked, this, [this] { ui::guarda([&] { Retrocede(); }, Titulo); });
-    connect(avanca, &QPushButton::clicked, this, [this] { ui::guarda([&] { Avanca(); }, Titulo); });
-    connect(ok, &QPushButton::clicked, this, [this] { ui::guarda([&] { Ok(); }, Titulo); });
+    g->addWidget(botao(Receita_, u"Ok"_s, u"&Grava Números das Notas Fiscais"_s, [this] { Ok(); }), 4, 0, 1, 4);
 }
 
 void FrmPegaNF::montaCancela()
@@ -333,16 +332,8 @@ void FrmPegaNF::montaCancela()
     NFCancelar_ = caixa(CancelaNF_, u"NFCancelar"_s, 6);
     NFCancelar_->setStyleSheet(u"font-size: 12pt;"_s);
     g->addWidget(NFCancelar_, 1, 1);
-    auto* cancela = new QPushButton(u"&Cancelar Nota Fiscal"_s, CancelaNF_);
-    cancela->setObjectName(u"BotCancela"_s);
-    auto* volta = new QPushButton(u"&Voltar"_s, CancelaNF_);
-    volta->setObjectName(u"BotV"_s);
-    g->addWidget(cancela, 2, 0);
-    g->addWidget(volta, 2, 1);
-    for (QPushButton* b : {cancela, volta})
-        b->setAutoDefault(false);
-    connect(cancela, &QPushButton::clicked, this, [this] { ui::guarda([&] { BotCancela(); }, Titulo); });
-    connect(volta, &QPushButton::clicked, this, [this] { ui::guarda([&] { fechaCancela(); }, Titulo); });
+    g->addWidget(botao(CancelaNF_, u"BotCancela"_s, u"&Cancelar Nota Fiscal"_s, [this] { BotCancela(); }), 2, 0);
+    g->addWidget(botao(CancelaNF_, u"BotV"_s, u"&Voltar"_s, [this] { fechaCancela(); }), 2, 1);
 }
 
 void FrmPegaNF::montaConsulta()
@@ -365,12 +356,8 @@ void FrmPegaNF::montaConsulta()
     Num_ = caixa(Consulta_, u"Num"_s, 8);
     Num_->setStyleSheet(u"font-size: 12pt;"_s);
     g->addWidget(Num_, 1, 1);
-    auto* proc = new QPushButton(u"&Processar"_s, Consulta_);
-    proc->setObjectName(u"BotProc"_s);
-    auto* volta = new QPushButton(u"&Voltar"_s, Consulta_);
-    volta->setObjectName(u"Command1"_s);
-    g->addWidget(proc, 1, 2);
-    g->addWidget(volta, 1, 3);
+    g->addWidget(botao(Consulta_, u"BotProc"_s, u"&Processar"_s, [this] { BotProc(); }), 1, 2);
+    g->addWidget(botao(Consulta_, u"Command1"_s, u"&Voltar"_s, [this] { fechaConsulta(); }), 1, 3);
     g->addWidget(new QLabel(u"Ocorrências :"_s, Consulta_), 2, 0);
     Resultado_ = new QPlainTextEdit(Consulta_);
     Resultado_->setObjectName(u"Resultado"_s);
@@ -378,8 +365,6 @@ void FrmPegaNF::montaConsulta()
     Resultado_->setEnabled(false);
     Resultado_->setStyleSheet(u"font-size: 13.5pt;"_s);
     g->addWidget(Resultado_, 3, 0, 1, 4);
-    for (QPushButton* b : {proc, volta})
-        b->setAutoDefault(false);
     auto escolhe = [this](const QString& titulo, int limite) {
         Tit_->setText(titulo);
         Num_->setMaxLength(limite);
@@ -388,8 +373,6 @@ void FrmPegaNF::montaConsulta()
     };
     connect(Option1_, &QRadioButton::clicked, this, [escolhe] { escolhe(u"Digite o Número da Venda:"_s, 8); });
     connect(Option2_, &QRadioButton::clicked, this, [escolhe] { escolhe(u"Digite o Número da N.F.:"_s, 6); });
-    connect(proc, &QPushButton::clicked, this, [this] { ui::guarda([&] { BotProc(); }, Titulo); });
-    connect(volta, &QPushButton::clicked, this, [this] { ui::guarda([&] { fechaConsulta(); }, Titulo); });
 }
 
 QWidget* FrmPegaNF::campo(const QString& nome) const { return findChild<QWidget*>(nome); }

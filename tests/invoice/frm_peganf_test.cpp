@@ -4,7 +4,7 @@
 #include "app/shop_database.h"
 #include "registers/lojas_codvenda_fixture.h"
 #include "invoice/FrmPegaNF.h"
-#include "invoice/modelo_nf.h"
+#include "loja_nf.h"
 #include "platform/print/printer.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
@@ -31,17 +31,11 @@ class FrmPegaNFTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("QUELVO_HOME", programa.path().toUtf8());
-        for (int m = 0; m <= UltimoModelo; ++m)
-            ASSERT_TRUE(QFile::copy(QDir(QStringLiteral(QUELVO_MODELOS_CFG)).filePath(NomeModeloNF(m)),
-                                    QDir(programa.path()).filePath(NomeModeloNF(m))));
         auto& db = loja.db;
-        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatConfig")).toInt() == 0)
-            db.execute(QStringLiteral("INSERT INTO CatConfig (NFNumeroInicial) VALUES (1000)"));
-        db.execute(QStringLiteral("UPDATE CatConfig SET NFNumeroInicial = 1000, NRazão = 'N', mNFPadrao = 0, "
-                                  "mNF1 = 'Formulário A5', mNF3 = 'Formulário Carta'"));
-        db.execute(QStringLiteral("DELETE FROM CatLoja"));
-        db.execute(QStringLiteral("INSERT INTO CatLoja (Código, Nome, Estado, ISS) VALUES (1, 'Loja Centro', 'SP', 5)"));
+        preparaLojaNF(programa.path(), db);
+        if (HasFatalFailure())
+            return;
+        db.execute(QStringLiteral("UPDATE CatConfig SET mNFPadrao = 0, mNF1 = 'Formulário A5', mNF3 = 'Formulário Carta'"));
         db.execute(QStringLiteral("INSERT INTO CatICMS (Estado, Aliquota) VALUES ('SP', 18)"));
         db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, Estado, Endereço2, Cidade2, Estado2, Cep2) "
                                   "VALUES (15, 'MARIA SILVA', 'SP', ' RUA B 5 ', ' Campinas ', 'SP', NULL)"));

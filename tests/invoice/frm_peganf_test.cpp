@@ -202,6 +202,65 @@ TEST_F(FrmPegaNFTest, PrintingSavesTheDataAndTheCaptureRecordsTheNumbers)
     EXPECT_TRUE(script.finished());
 }
 
+TEST_F(FrmPegaNFTest, AfterAFailedSheetOnlyThePrintedSheetsAreCaptured)
+{
+    venda.itens.clear();
+    for (int i = 1; i <= 25; ++i) {
+        loja.db.execute(QStringLiteral("INSERT INTO CatItem (Coditem, Descrição, Tipo, Unidade, IPI, BaseICMS) "
+                                       "VALUES (?, ?, 'P', 'UN', 0, 100)"),
+                        {QStringLiteral("P%1").arg(i), QStringLiteral("PRODUTO %1").arg(i)});
+        venda.itens.push_back({QStringLiteral("P%1").arg(i), i == 23 ? QStringLiteral("abc") : QStringLiteral("1"),
+                               QStringLiteral("R$ 1,00")});
+    }
+    ASSERT_TRUE(abre());
+    vaiPara("Obs3");
+    script.answer({Answer::Yes, Answer::Ok});
+    aperta();
+    ASSERT_EQ(janela->impressao().Folhas.size(), 1u);
+    ASSERT_TRUE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CatDadosNF")), 0);
+    digita(QStringLiteral("900"));
+    w<QPushButton>(QStringLiteral("Ok"))->click();
+    EXPECT_FALSE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CatFisco")), 1);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE NNf = '000900'")), 20);
+    EXPECT_TRUE(script.finished());
+}
+
+TEST_F(FrmPegaNFTest, TheLastPrintingsDataAreReloaded)
+{
+    loja.db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, Endereço, Cidade, Estado, Cpf_Cgc, Insc_Rg) "
+                                   "VALUES (30, 'TRANSPORTES RAPIDO', 'AV. A 1', 'SANTOS', 'SP', '11.111', 'ISENTO')"));
+    ASSERT_TRUE(abre());
+    script.answer(Answer::Ok);
+    menu("MenDados");
+    EXPECT_EQ(script.messageTexts().last(),
+              QStringLiteral("Dados Inexistentes pois nunca foi feita a impressão de N.F. para esta Venda !"));
+
+    loja.db.execute(QStringLiteral(
+        "INSERT INTO CatDadosNF (NVenda, Natureza, Emissão, SaídaEntrada, RevCons, VrFrete, VrSeguro, VrDespesas, "
+        "Transportadora, UFVeiculo, Frete, Reducao, Obs2) VALUES (123, '02', '2024-03-05', 'E', 'R', 12.5, 0, 0, 30, "
+        "'MG', 'D', NULL, 'FRAGIL')"));
+    menu("MenDados");
+    EXPECT_EQ(w<QComboBox>(QStringLiteral("Natureza"))->currentIndex(), 1);
+    EXPECT_EQ(w<QComboBox>(QStringLiteral("ES"))->currentText(), QStringLiteral("Entrada"));
+    EXPECT_EQ(w<QComboBox>(QStringLiteral("Reduzido"))->currentIndex(), 0);
+    EXPECT_EQ(w(QStringLiteral("Frete"))->text(), QStringLiteral("R$ 12,50"));
+    EXPECT_EQ(w(QStringLiteral("Emissão"))->text(), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(w<QComboBox>(QStringLiteral("Transporte"))->currentText(), QStringLiteral("TRANSPORTES RAPIDO"));
+    EXPECT_EQ(w(QStringLiteral("TxtTransporte"))->text(),
+              QStringLiteral("AV. A 1 - SANTOS - SP   CGC/CPF:11.111  -  IE/RG:ISENTO"));
+    EXPECT_EQ(w<QComboBox>(QStringLiteral("UF"))->currentText(), QStringLiteral("MG"));
+    EXPECT_EQ(w(QStringLiteral("Obs2"))->text(), QStringLiteral("FRAGIL"));
+
+    loja.db.execute(QStringLiteral("DELETE FROM CatFicha WHERE Código = 30"));
+    script.answer(Answer::Ok);
+    menu("MenDados");
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("A Transportadora foi apagada. Será utilizada 'Nenhuma'."));
+    EXPECT_EQ(w<QComboBox>(QStringLiteral("Transporte"))->currentIndex(), 0);
+    EXPECT_TRUE(script.finished());
+}
+
 TEST_F(FrmPegaNFTest, CancellingNeedsAConfirmationNamingTheNumber)
 {
     loja.db.execute(QStringLiteral("INSERT INTO CatFisco (NúmeroNF, NumVenda, ProdSer, Alíquota) VALUES "

@@ -202,6 +202,19 @@ TEST_F(FrmPegaNFTest, PrintingSavesTheDataAndTheCaptureRecordsTheNumbers)
     EXPECT_TRUE(script.finished());
 }
 
+TEST_F(FrmPegaNFTest, AFailedSaveOfTheInvoiceDataIsShownAndTheCaptureStillOpens)
+{
+    ASSERT_TRUE(abre());
+    loja.db.execute(QStringLiteral("DROP TABLE CatDadosNF"));
+    vaiPara("Obs3");
+    script.answer({Answer::Yes, Answer::Ok});
+    aperta();
+    ASSERT_EQ(script.messages().size(), 2u);
+    EXPECT_EQ(script.messages()[1].icon, ui::MsgIcon::Critical);
+    EXPECT_TRUE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+    EXPECT_EQ(foco(), QStringLiteral("NúmeroNF"));
+}
+
 TEST_F(FrmPegaNFTest, AfterAFailedSheetOnlyThePrintedSheetsAreCaptured)
 {
     venda.itens.clear();

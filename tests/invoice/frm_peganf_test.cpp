@@ -299,6 +299,24 @@ TEST_F(FrmPegaNFTest, CancellingNeedsAConfirmationNamingTheNumber)
     EXPECT_TRUE(w<QAction>(QStringLiteral("MenVolta"))->isEnabled());
 }
 
+TEST_F(FrmPegaNFTest, CancellingIsRefusedWithoutTheLooseInvoiceRight)
+{
+    loja.db.execute(QStringLiteral("INSERT INTO CatFisco (NúmeroNF, NumVenda, ProdSer) VALUES ('000077', 5, 'S')"));
+    loja.db.execute(QStringLiteral("INSERT INTO CatTecnico (Código, Nome, uApelido, uSenha, uPermissaoVendas) "
+                                   "VALUES (7, 'Caixa', 'caixa', ' ', ?)"),
+                    {QString(65, u'S') + QStringLiteral("N")});
+    app::estado().CodUsuario = 7;
+    ASSERT_TRUE(abre());
+    menu("MenCancela");
+    digita(QStringLiteral("77"));
+    script.answer(Answer::Ok);
+    w<QPushButton>(QStringLiteral("BotCancela"))->click();
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].icon, ui::MsgIcon::Critical);
+    EXPECT_TRUE(loja.db.scalar(QStringLiteral("SELECT Cancela FROM CatFisco")).isNull());
+    EXPECT_FALSE(w<QFrame>(QStringLiteral("CancelaNF"))->isVisible());
+}
+
 TEST_F(FrmPegaNFTest, QueryBySaleFormatsTheNumberAndListsEachInvoiceOnce)
 {
     loja.db.execute(QStringLiteral("INSERT INTO CatFisco (NúmeroNF, NumVenda, ProdSer, Cancela) VALUES "

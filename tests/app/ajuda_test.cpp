@@ -19,7 +19,9 @@ protected:
 // Every window of the system that has a page of its own.
 const char* const kTopicos[] = {"frmvendas", "frminicio", "frmavisointegra", "frmtexto", "frmtexto2",
                                 "frmselfunc", "frmfp", "frmf2", "frmsobre", "frmdica",
-                                "frmoutrostitulos", "frmconfoutros", "frmtec"};
+                                "frmoutrostitulos", "frmconfoutros", "frmtec", "frmpeganf", "frmmodnf",
+                                "frmficha", "frmprodserv", "frmcorrpreco", "frmlojas", "frmcodvenda",
+                                "frmtabelaicms", "frmopera", "frmcomprv"};
 
 TEST_F(AjudaTest, ContentsAreOurOwnPageAndOpenInTheHelpWindow)
 {

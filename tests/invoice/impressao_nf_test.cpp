@@ -3,6 +3,7 @@
 #include "app/shop_database.h"
 #include "invoice/impressao_nf.h"
 #include "invoice/modelo_nf.h"
+#include "loja_nf.h"
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
@@ -33,16 +34,10 @@ class ImpressaoNFTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("QUELVO_HOME", programa.path().toUtf8());
-        for (int m = 0; m <= UltimoModelo; ++m)
-            ASSERT_TRUE(QFile::copy(QDir(QStringLiteral(QUELVO_MODELOS_CFG)).filePath(NomeModeloNF(m)),
-                                    QDir(programa.path()).filePath(NomeModeloNF(m))));
         auto& db = loja.db;
-        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatConfig")).toInt() == 0)
-            db.execute(QStringLiteral("INSERT INTO CatConfig (NFNumeroInicial) VALUES (1000)"));
-        db.execute(QStringLiteral("UPDATE CatConfig SET NFNumeroInicial = 1000, NRazão = 'N'"));
-        db.execute(QStringLiteral("DELETE FROM CatLoja"));
-        db.execute(QStringLiteral("INSERT INTO CatLoja (Código, Nome, Estado, ISS) VALUES (1, 'Loja Centro', 'SP', 5)"));
+        preparaLojaNF(programa.path(), db);
+        if (HasFatalFailure())
+            return;
         db.execute(QStringLiteral("INSERT INTO CatICMS (Estado, Aliquota) VALUES ('SP', 18), ('RJ', 19)"));
         db.execute(QStringLiteral(
             "INSERT INTO CatFicha (Código, Nome, Cpf_Cgc, Endereço, Bairro, Cep, Cidade, Telefone1, Estado, Insc_Rg) "

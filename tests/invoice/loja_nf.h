@@ -1,0 +1,25 @@
+#pragma once
+
+// A shop ready to print invoices: the layout models in the program folder
+// (QUELVO_HOME), the invoice counter at 1000 and store 1 in SP.
+
+#include "invoice/modelo_nf.h"
+#include "platform/data/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <gtest/gtest.h>
+
+inline void preparaLojaNF(const QString& programa, data::Database& db)
+{
+    qputenv("QUELVO_HOME", programa.toUtf8());
+    for (int m = 0; m <= invoice::UltimoModelo; ++m)
+        ASSERT_TRUE(QFile::copy(QDir(QStringLiteral(QUELVO_MODELOS_CFG)).filePath(invoice::NomeModeloNF(m)),
+                                QDir(programa).filePath(invoice::NomeModeloNF(m))));
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatConfig")).toInt() == 0)
+        db.execute(QStringLiteral("INSERT INTO CatConfig (NFNumeroInicial) VALUES (1000)"));
+    db.execute(QStringLiteral("UPDATE CatConfig SET NFNumeroInicial = 1000, NRazão = 'N'"));
+    db.execute(QStringLiteral("DELETE FROM CatLoja"));
+    db.execute(QStringLiteral("INSERT INTO CatLoja (Código, Nome, Estado, ISS) VALUES (1, 'Loja Centro', 'SP', 5)"));
+}

@@ -155,10 +155,14 @@ void salvageRows(sqlite3* source, sqlite3* target, const QByteArray& table)
             break;
         // A damaged page: step over it and try again further on.
         ++failures;
+        constexpr sqlite3_int64 kLargest = std::numeric_limits<sqlite3_int64>::max();
         if (last == std::numeric_limits<sqlite3_int64>::min())
             last = 0;
+        if (jump > kLargest - last)
+            break;   // past the largest row id: nothing further to read
         last += jump;
-        jump *= 2;
+        if (jump <= kLargest / 2)
+            jump *= 2;
     }
     sqlite3_finalize(read);
     sqlite3_finalize(insert);

@@ -119,3 +119,21 @@ TEST_F(Workstations, DeletedElsewhereAndNewRowsAfterRefresh)
     EXPECT_EQ(q.recordCount(), 2);
     EXPECT_EQ(peer_.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 40");
 }
+
+TEST_F(Workstations, ATableRecordsetSeesOtherWorkstationsChangesAsItMoves)
+{
+    ASSERT_EQ(peer_.send(open("shared")), "ok");
+    auto rs = db_.openTable(QStringLiteral("CatFicha"));
+    rs.setIndex(QStringLiteral("iCódigo"));
+    rs.moveNext();
+    rs.moveNext();
+    ASSERT_EQ(rs[QStringLiteral("Código")], Value(3));
+    ASSERT_EQ(peer_.send(QStringLiteral("exec DELETE FROM CatFicha WHERE Código = 4")), "ok");
+    ASSERT_EQ(peer_.send(QStringLiteral("exec UPDATE CatFicha SET Nome = 'Mudou' WHERE Código = 5")), "ok");
+    rs.moveNext();
+    EXPECT_EQ(rs[QStringLiteral("Código")], Value(5));
+    EXPECT_EQ(rs[QStringLiteral("Nome")], Value("Mudou"));
+    ASSERT_EQ(peer_.send(QStringLiteral("exec DELETE FROM CatFicha WHERE Código = 3")), "ok");
+    rs.movePrevious();
+    EXPECT_EQ(rs[QStringLiteral("Código")], Value(2));
+}

@@ -19,16 +19,21 @@ protected:
             addCustomer(i, QStringLiteral("Cliente %1").arg(i), QStringLiteral("Santos"));
     }
     QString openPeer() { return peer_.send(QStringLiteral("open %1 shared").arg(path_)); }
+    // The other workstation reads inside a transaction, so it keeps a read
+    // lock and this one's commits are refused.
+    void peerKeepsReading(int busyTimeout)
+    {
+        ASSERT_EQ(openPeer(), "ok");
+        ASSERT_EQ(peer_.send(QStringLiteral("timeout %1").arg(busyTimeout)), "ok");
+        ASSERT_EQ(peer_.send(QStringLiteral("exec BEGIN")), "ok");
+        ASSERT_EQ(peer_.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 5");
+    }
     Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
 };
 
 TEST_F(TransactionState, ADefinitionChangeRefusedAtCommitLeavesNoTransactionOpen)
 {
-    ASSERT_EQ(openPeer(), "ok");
-    ASSERT_EQ(peer_.send(QStringLiteral("timeout 100")), "ok");
-    // The other workstation reads inside a transaction: it keeps a read lock.
-    ASSERT_EQ(peer_.send(QStringLiteral("exec BEGIN")), "ok");
-    ASSERT_EQ(peer_.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 5");
+    peerKeepsReading(100);
 
     db_.setBusyTimeout(100);
     try {
@@ -125,11 +130,7 @@ TEST_F(TransactionState, AnErrorKeepsTheEngineCode)
 
 TEST_F(TransactionState, AUnitRefusedByALockIsRetriedAndThenGivenUpWithNothingHeld)
 {
-    ASSERT_EQ(openPeer(), "ok");
-    ASSERT_EQ(peer_.send(QStringLiteral("timeout 0")), "ok");
-    // The other workstation reads inside a transaction: this one's commit is refused.
-    ASSERT_EQ(peer_.send(QStringLiteral("exec BEGIN")), "ok");
-    ASSERT_EQ(peer_.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 5");
+    peerKeepsReading(0);
     db_.setBusyTimeout(10);
     int tries = 0;
     std::vector<int> pauses;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <limits>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -274,6 +276,7 @@ void Connection::openHandle()
     const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         fail(rc, Access::Read);
+    mapHeader();
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeout_);
     registerTextFunctions(db_);
@@ -284,6 +287,7 @@ void Connection::replaceFileWith(const QString& replacement)
     releaseStatements();
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    unmapHeader();
     const QByteArray from = QFile::encodeName(replacement);
     const QByteArray to = QFile::encodeName(path_);
     const bool renamed = ::rename(from.constData(), to.constData()) == 0;
@@ -303,11 +307,36 @@ void Connection::replaceFileWith(const QString& replacement)
         raise(err::DiskError, QString::fromLocal8Bit(strerror(renameErrno)));
 }
 
+void Connection::mapHeader()
+{
+    unmapHeader();
+    // The descriptor stays open as long as the mapping: closing another
+    // descriptor of the file would drop SQLite's own locks on it.
+    headerFd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (headerFd_ < 0 || ::fstat(headerFd_, &st) != 0 || st.st_size < 100)
+        return;
+    void* p = ::mmap(nullptr, 100, PROT_READ, MAP_SHARED, headerFd_, 0);
+    if (p != MAP_FAILED)
+        header_ = static_cast<const unsigned char*>(p);
+}
+
+void Connection::unmapHeader()
+{
+    if (header_)
+        ::munmap(const_cast<unsigned char*>(header_), 100);
+    header_ = nullptr;
+    if (headerFd_ >= 0)
+        ::close(headerFd_);
+    headerFd_ = -1;
+}
+
 Connection::~Connection()
 {
     releaseStatements();
     if (db_)
         sqlite3_close_v2(db_);
+    unmapHeader();
     if (lockFd_ >= 0)
         ::close(lockFd_);
     auto it = registry().find(path_);
@@ -413,6 +442,13 @@ void Connection::giveBack(sqlite3_stmt* stmt)
 
 qint64 Connection::dataVersion()
 {
+    if (header_) {
+        // The file change counter (bytes 24-27 of the file, big-endian),
+        // which every commit to the file increases: read from the mapped
+        // header, it costs no call at all.
+        const volatile unsigned char* c = header_ + 24;
+        return qint64((quint32(c[0]) << 24) | (quint32(c[1]) << 16) | (quint32(c[2]) << 8) | quint32(c[3]));
+    }
     Stmt st = prepare(QByteArrayLiteral("PRAGMA data_version"), Access::Read);
     st.step();
     return st.columnInt(0);

@@ -102,8 +102,9 @@ public:
     // it to know when their cached rows may be stale.
     quint64 generation() const { return generation_; }
     void touch() { ++generation_; }
-    // Changes whenever another connection (another workstation) has
-    // committed a change to the file since the last call that saw it.
+    // Changes whenever a change to the file has been committed (by any
+    // workstation) since the last call that saw it. Cheap enough for every
+    // move of a recordset.
     qint64 dataVersion();
 
     // --- Transactions: BEGIN IMMEDIATE at the outermost level, savepoints
@@ -139,6 +140,10 @@ private:
     QString path_;
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;
+    int headerFd_ = -1;
+    const unsigned char* header_ = nullptr;   // the file's first bytes, mapped
+    void mapHeader();
+    void unmapHeader();
     bool lockReadOnly_ = false;   // the lock file could only be opened for reading
     int exclusiveCount_ = 0;
     int depth_ = 0;      // open transaction levels

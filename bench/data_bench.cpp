@@ -1,7 +1,9 @@
 // The database layer against raw SQLite prepared statements doing the same
 // work, on a generated table of 1,000,000 rows with a text index and a
 // composite index. Prints each pair's time ratio (layer / raw) and the
-// process's peak memory.
+// process's peak memory; then walks an SQL recordset over every row in a
+// process of its own and prints its time, its peak memory and how long
+// another workstation's writes waited meanwhile.
 //
 // The table is generated once into $QUELVO_BENCH_DIR (default
 // /tmp/quelvo-bench) and reused by later runs.
@@ -13,13 +15,18 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <benchmark/benchmark.h>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <random>
 #include <sqlite3.h>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -346,11 +353,140 @@ BENCHMARK(Raw_AddNew10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(Layer_Aggregate)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_Aggregate)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- SQL walk
+//
+// A recordset from SQL over every row, opened and walked end to end in a
+// process of its own (so that its peak memory is its own), while this
+// process writes one row again and again through a raw connection and times
+// each write's wait.
+
+constexpr int kWalkPage = 200;   // the layer's rows per page read
+const char* const kWalkSql = "SELECT * FROM CatBench";
+
+double sinceEpochMs(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
+}
+
+// The child's side: prints "<opened at> <walked at> <rows> <peak KiB>".
+int walkChild()
+{
+    data::Database db = data::Database::open(dbPath());
+    auto rs = db.query(QString::fromUtf8(kWalkSql));
+    const auto opened = std::chrono::steady_clock::now();
+    long long rows = 0;
+    for (; !rs.eof(); rs.moveNext()) {
+        readRow(rs);
+        ++rows;
+    }
+    const auto walked = std::chrono::steady_clock::now();
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.3f %.3f %lld %ld\n", sinceEpochMs(opened), sinceEpochMs(walked), rows, usage.ru_maxrss);
+    return 0;
+}
+
+void sqlWalkReport(const char* self)
+{
+    // Raw SQLite doing the same walk, for the time ratio.
+    double rawMs = 0;
+    {
+        Raw raw;
+        sqlite3_stmt* st = raw.prepare(kWalkSql);
+        const auto t0 = std::chrono::steady_clock::now();
+        while (sqlite3_step(st) == SQLITE_ROW)
+            readRow(st, 0);
+        rawMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        sqlite3_finalize(st);
+    }
+
+    struct Write {
+        double start, wait;
+    };
+    std::vector<Write> writes;
+    std::mutex writesLock;
+    auto written = [&] {
+        const std::lock_guard<std::mutex> hold(writesLock);
+        return writes.size();
+    };
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        Raw raw;
+        sqlite3_busy_timeout(raw.db, 60000);
+        sqlite3_stmt* st = raw.prepare("UPDATE CatBench SET Valor = Valor WHERE Código = 1");
+        while (!stop) {
+            const auto t0 = std::chrono::steady_clock::now();
+            sqlite3_step(st);
+            sqlite3_reset(st);
+            const auto t1 = std::chrono::steady_clock::now();
+            const std::lock_guard<std::mutex> hold(writesLock);
+            writes.push_back({sinceEpochMs(t0), std::chrono::duration<double, std::milli>(t1 - t0).count()});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        sqlite3_finalize(st);
+    });
+    // How long one write takes with nobody else about, for comparison.
+    while (written() < 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    double alone = 0;
+    const size_t before = 20;
+    {
+        const std::lock_guard<std::mutex> hold(writesLock);
+        for (size_t i = 0; i < before; ++i)
+            alone = std::max(alone, writes[i].wait);
+    }
+    QProcess child;
+    const auto started = std::chrono::steady_clock::now();
+    child.start(QString::fromLocal8Bit(self), {QStringLiteral("--sql-walk-child")});
+    child.waitForFinished(-1);
+    stop = true;
+    writer.join();
+    const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char(' '));
+    if (out.size() < 4) {
+        std::printf("\nSQL walk: the child failed\n");
+        return;
+    }
+    const double opened = out[0].toDouble(), walked = out[1].toDouble();
+    const long long rows = out[2].toLongLong();
+    const double peakMiB = out[3].toDouble() / 1024.0;
+    double waitOpen = 0, waitWalk = 0;
+    for (size_t i = before; i < writes.size(); ++i) {
+        const Write& w = writes[i];
+        if (w.start < opened)
+            waitOpen = std::max(waitOpen, w.wait);
+        else if (w.start < walked)
+            waitWalk = std::max(waitWalk, w.wait);
+    }
+    const double openMs = opened - sinceEpochMs(started), walkMs = walked - opened;
+    const double pageMs = walkMs / std::max<double>(1, double(rows) / kWalkPage);
+    std::printf("\nSQL recordset over %lld rows (%s): open %.0f ms, walk %.0f ms, raw SQLite %.0f ms, ratio %.2f\n",
+                rows, kWalkSql, openMs, walkMs, rawMs, (openMs + walkMs) / rawMs);
+    std::printf("  peak memory of the walking process: %.1f MiB\n", peakMiB);
+    std::printf("  another workstation's single-row write took at most %.2f ms during the walk "
+                "(%.2f ms with nobody else about; one page read: %.2f ms), %.0f ms while it was opened; "
+                "%zu writes\n",
+                waitWalk, alone, pageMs, waitOpen, writes.size() - before);
+}
+
+// Keeps each run's time so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& r : runs)
+            times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     generate();
+    if (argc > 1 && std::string(argv[1]) == "--sql-walk-child")
+        return walkChild();
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -359,5 +495,6 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
     std::printf("\npeak memory: %.1f MiB; database file: %.1f MiB\n", usage.ru_maxrss / 1024.0,
                 QFileInfo(dbPath()).size() / (1024.0 * 1024.0));
+    sqlWalkReport(argv[0]);
     return 0;
 }

@@ -1,8 +1,31 @@
 #!/usr/bin/env bash
 # Builds the project (installing what is missing) and runs every test.
+#
+#   scripts/test.sh              the whole suite, in build/
+#   scripts/test.sh --sanitize   the database layer's tests and the tests of
+#                                the folders that record data, built with
+#                                AddressSanitizer and UndefinedBehaviorSanitizer
+#                                in build-sanitize/; the first error stops the run
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$top/scripts/setup.sh"
 export QT_QPA_PLATFORM=offscreen
+
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  "$top/scripts/setup.sh" --packages-only
+  export CCACHE_BASEDIR="$top"
+  jobs=$(nproc 2>/dev/null || echo 2)
+  cd "$top"
+  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVO_SANITIZE=ON -DQUELVO_BENCH=OFF >/dev/null
+  targets=(test_platform_data test_db)
+  cmake --build build-sanitize -j "$jobs" --target "${targets[@]}"
+  export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  build-sanitize/tests/platform/data/test_platform_data "$@"
+  build-sanitize/tests/db/test_db "$@"
+  exit 0
+fi
+
+"$top/scripts/setup.sh"
 cd "$top/build"
 ctest --output-on-failure -j "$(nproc 2>/dev/null || echo 2)" "$@"

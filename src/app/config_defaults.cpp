@@ -1,6 +1,7 @@
 #include "app/config_defaults.h"
 
 #include "db/schema_check.h"
+#include "platform/data/atomic.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 
@@ -135,8 +136,7 @@ const QString kVersaoVendas = QStringLiteral("VersaoVendas");
 void Completa_CatConfig(const QString& caminhoDados, bool bancoNovo)
 {
     data::Database db = data::Database::open(db::databasePath(caminhoDados));
-    data::Transaction t(db);
-    {
+    data::runAtomically(db, [&] {
         data::Recordset rs = db.openTable(QStringLiteral("CatConfig"));
         const QString versao = QString::fromUtf16(VersaoConfig);
 
@@ -163,8 +163,7 @@ void Completa_CatConfig(const QString& caminhoDados, bool bancoNovo)
                 rs.update();
             }
         }
-    }
-    t.commit();
+    });
 }
 
 } // namespace app

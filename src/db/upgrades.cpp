@@ -2,6 +2,7 @@
 
 #include "db/catalogue.h"
 #include "db/schema_check.h"
+#include "platform/data/atomic.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
@@ -46,11 +47,11 @@ void Atualiza_CatItem(const QString& caminhoDados)
         if (!lacksAColumn(db, QStringLiteral("CatItem"))
             && db.scalar(QStringLiteral("SELECT 1 FROM CatItem WHERE Procedencia IS NULL OR NCM IS NULL LIMIT 1")).isNull())
             return;
-        data::Transaction t(db);
-        addMissingColumns(db, QStringLiteral("CatItem"));
-        db.execute(QStringLiteral("UPDATE CatItem SET Procedencia = 0 WHERE Procedencia IS NULL"));
-        db.execute(QStringLiteral("UPDATE CatItem SET NCM = ' ' WHERE NCM IS NULL"));
-        t.commit();
+        data::runAtomically(db, [&] {
+            addMissingColumns(db, QStringLiteral("CatItem"));
+            db.execute(QStringLiteral("UPDATE CatItem SET Procedencia = 0 WHERE Procedencia IS NULL"));
+            db.execute(QStringLiteral("UPDATE CatItem SET NCM = ' ' WHERE NCM IS NULL"));
+        });
     } catch (const data::Error&) {
         // Left for the next start, which tries again.
     }
@@ -71,24 +72,24 @@ void Atualiza_CatConfig(const QString& caminhoDados)
             if (!empty)
                 return;
         }
-        data::Transaction t(db);
-        addMissingColumns(db, QStringLiteral("CatConfig"));
-        auto rs = db.openTable(QStringLiteral("CatConfig"));
-        if (!rs.eof()) {
-            bool editing = false;
-            for (const auto& [field, value] : defaults) {
-                const QString name = QString::fromUtf8(field);
-                if (!rs.value(name).isNull())
-                    continue;
-                if (!editing)
-                    rs.edit();
-                editing = true;
-                rs.setValue(name, value);
+        data::runAtomically(db, [&] {
+            addMissingColumns(db, QStringLiteral("CatConfig"));
+            auto rs = db.openTable(QStringLiteral("CatConfig"));
+            if (!rs.eof()) {
+                bool editing = false;
+                for (const auto& [field, value] : defaults) {
+                    const QString name = QString::fromUtf8(field);
+                    if (!rs.value(name).isNull())
+                        continue;
+                    if (!editing)
+                        rs.edit();
+                    editing = true;
+                    rs.setValue(name, value);
+                }
+                if (editing)
+                    rs.update();
             }
-            if (editing)
-                rs.update();
-        }
-        t.commit();
+        });
     } catch (const data::Error&) {
         // Left for the next start, which tries again.
     }
@@ -105,15 +106,20 @@ void Atualiza_CFOP(const QString& caminhoDados)
     if (!hasCfop && !hasCfop2)
         return;
 
-    data::Transaction t(db);
-    if (!hasCfop2)
-        db.addField(T, data::textField(QStringLiteral("CFOP2"), 10));
-    if (hasCfop) {
-        db.execute(QStringLiteral("UPDATE CatOpera SET CFOP2 = CFOP WHERE CFOP2 IS NULL"));
-        db.dropField(T, QStringLiteral("CFOP"));
-    }
-    db.renameField(T, QStringLiteral("CFOP2"), QStringLiteral("CFOP"));
-    t.commit();
+    data::runAtomically(db, [&] {
+        // Looked at again inside: another workstation may have done it meanwhile.
+        const bool cfop = db.fieldExists(T, QStringLiteral("CFOP"));
+        const bool cfop2 = db.fieldExists(T, QStringLiteral("CFOP2"));
+        if ((cfop && !cfop2 && db.fieldDef(T, QStringLiteral("CFOP")).size != 7) || (!cfop && !cfop2))
+            return;
+        if (!cfop2)
+            db.addField(T, data::textField(QStringLiteral("CFOP2"), 10));
+        if (cfop) {
+            db.execute(QStringLiteral("UPDATE CatOpera SET CFOP2 = CFOP WHERE CFOP2 IS NULL"));
+            db.dropField(T, QStringLiteral("CFOP"));
+        }
+        db.renameField(T, QStringLiteral("CFOP2"), QStringLiteral("CFOP"));
+    });
 }
 
 void Limpa_ICMS_Zero(const QString& caminhoDados)

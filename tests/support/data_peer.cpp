@@ -4,6 +4,8 @@
 //   open <path> shared|exclusive     close
 //   exec <sql>    scalar <sql>       begin    commit    rollback
 //   timeout <ms>  compact <path> [crash-after-copy|crash-before-rename]
+//   nobody        goes on as the unprivileged user "nobody" when started as
+//                 root (a user who cannot write what root made)
 //   bump <table> <field> <times> [tx]
 //       Edit, field + 1, Update on the table's first record, <times> times,
 //       each inside its own transaction with "tx"; answers
@@ -111,6 +113,9 @@ int main(int argc, char** argv)
                 else if (how == QLatin1String("crash-before-rename"))
                     data::detail::fileStepHook = crashBeforeRename;
                 data::Database::compact(rest.section(QLatin1Char(' '), 0, 0));
+            } else if (command == QLatin1String("nobody")) {
+                if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                    answer = QStringLiteral("err 0");
             } else if (command == QLatin1String("bump")) {
                 answer = bump(db, rest);
             } else if (command == QLatin1String("quit")) {

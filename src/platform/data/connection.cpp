@@ -10,6 +10,8 @@
 #include <cstring>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <limits>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -92,7 +94,14 @@ void Stmt::bind(int index, const Value& v)
     case Value::Kind::Null: rc = sqlite3_bind_null(stmt_, index); break;
     case Value::Kind::Bool: rc = sqlite3_bind_int(stmt_, index, v.toBool() ? -1 : 0); break;
     case Value::Kind::Int: rc = sqlite3_bind_int64(stmt_, index, v.toInt()); break;
-    case Value::Kind::Double: rc = sqlite3_bind_double(stmt_, index, v.toDouble()); break;
+    case Value::Kind::Double:
+        // SQLite would store NaN as Null and keep infinities: neither is a number a field holds.
+        if (std::isnan(v.toDouble()))
+            raise(err::ConversionError, QStringLiteral("parâmetro %1 não é um número").arg(index));
+        if (std::isinf(v.toDouble()))
+            raise(err::NumericOverflow, QStringLiteral("parâmetro %1").arg(index));
+        rc = sqlite3_bind_double(stmt_, index, v.toDouble());
+        break;
     case Value::Kind::Text: {
         const QByteArray u = v.toString().toUtf8();
         rc = sqlite3_bind_text(stmt_, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
@@ -151,7 +160,9 @@ QByteArray Stmt::declType(int i) const
 
 qint64 Stmt::columnInt(int i) const { return sqlite3_column_int64(stmt_, i); }
 
-Value Stmt::column(int i, std::optional<FieldType> type) const
+Value Stmt::column(int i, std::optional<FieldType> type) const { return columnValue(stmt_, i, type); }
+
+Value columnValue(sqlite3_stmt* stmt_, int i, std::optional<FieldType> type)
 {
     const int storage = sqlite3_column_type(stmt_, i);
     if (storage == SQLITE_NULL)
@@ -217,6 +228,12 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
 
     const QByteArray lockPath = QFile::encodeName(canonical + QStringLiteral(".lock"));
     conn->lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (conn->lockFd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        // A user who may not write the lock file still shares the file: a
+        // shared lock needs only reading. Exclusive use is then refused.
+        conn->lockFd_ = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);
+        conn->lockReadOnly_ = true;
+    }
     if (conn->lockFd_ < 0)
         raise(err::CannotOpen, QStringLiteral("sem permissão para usar a pasta de dados: %1").arg(QString::fromLocal8Bit(strerror(errno))));
     if (!setLock(conn->lockFd_, F_RDLCK))
@@ -259,6 +276,7 @@ void Connection::openHandle()
     const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         fail(rc, Access::Read);
+    mapHeader();
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeout_);
     registerTextFunctions(db_);
@@ -269,6 +287,7 @@ void Connection::replaceFileWith(const QString& replacement)
     releaseStatements();
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    unmapHeader();
     const QByteArray from = QFile::encodeName(replacement);
     const QByteArray to = QFile::encodeName(path_);
     const bool renamed = ::rename(from.constData(), to.constData()) == 0;
@@ -288,11 +307,36 @@ void Connection::replaceFileWith(const QString& replacement)
         raise(err::DiskError, QString::fromLocal8Bit(strerror(renameErrno)));
 }
 
+void Connection::mapHeader()
+{
+    unmapHeader();
+    // The descriptor stays open as long as the mapping: closing another
+    // descriptor of the file would drop SQLite's own locks on it.
+    headerFd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (headerFd_ < 0 || ::fstat(headerFd_, &st) != 0 || st.st_size < 100)
+        return;
+    void* p = ::mmap(nullptr, 100, PROT_READ, MAP_SHARED, headerFd_, 0);
+    if (p != MAP_FAILED)
+        header_ = static_cast<const unsigned char*>(p);
+}
+
+void Connection::unmapHeader()
+{
+    if (header_)
+        ::munmap(const_cast<unsigned char*>(header_), 100);
+    header_ = nullptr;
+    if (headerFd_ >= 0)
+        ::close(headerFd_);
+    headerFd_ = -1;
+}
+
 Connection::~Connection()
 {
     releaseStatements();
     if (db_)
         sqlite3_close_v2(db_);
+    unmapHeader();
     if (lockFd_ >= 0)
         ::close(lockFd_);
     auto it = registry().find(path_);
@@ -311,6 +355,8 @@ void Connection::releaseStatements()
 
 void Connection::takeExclusive()
 {
+    if (exclusiveCount_ == 0 && lockReadOnly_)
+        raise(err::CannotOpen, QStringLiteral("sem permissão de gravação no arquivo de bloqueio de %1").arg(path_));
     if (exclusiveCount_ == 0 && !setLock(lockFd_, F_WRLCK))
         raise(err::FileInUse, path_);
     ++exclusiveCount_;
@@ -392,6 +438,20 @@ void Connection::giveBack(sqlite3_stmt* stmt)
         cache_.at(key->second).inUse = false;
     else
         sqlite3_finalize(stmt);
+}
+
+qint64 Connection::dataVersion()
+{
+    if (header_) {
+        // The file change counter (bytes 24-27 of the file, big-endian),
+        // which every commit to the file increases: read from the mapped
+        // header, it costs no call at all.
+        const volatile unsigned char* c = header_ + 24;
+        return qint64((quint32(c[0]) << 24) | (quint32(c[1]) << 16) | (quint32(c[2]) << 8) | quint32(c[3]));
+    }
+    Stmt st = prepare(QByteArrayLiteral("PRAGMA data_version"), Access::Read);
+    st.step();
+    return st.columnInt(0);
 }
 
 int Connection::changes() const { return sqlite3_changes(db_); }
@@ -777,8 +837,24 @@ FieldDef fieldFromDeclared(const QString& name, const QString& declared)
     return f;
 }
 
+qsizetype textLength(const QString& s)
+{
+    qsizetype n = s.size();
+    for (const QChar c : s)
+        if (c.isLowSurrogate())
+            --n;
+    return n;
+}
+
 Value coerce(const Value& v, const FieldDef& f)
 {
+    auto finite = [&](double d) {
+        if (std::isnan(d))
+            raise(err::ConversionError, f.name);
+        if (std::isinf(d))
+            raise(err::NumericOverflow, f.name);
+        return d;
+    };
     if (v.isNull())
         return f.type == FieldType::YesNo ? Value(false) : Value();
     auto number = [&]() -> double {
@@ -793,7 +869,8 @@ Value coerce(const Value& v, const FieldDef& f)
     case FieldType::Text:
     case FieldType::Memo: {
         QString s = v.toString();
-        if (f.type == FieldType::Text && f.size > 0 && s.size() > f.size)
+        // Length in characters (code points), as SQLite's length() counts it.
+        if (f.type == FieldType::Text && f.size > 0 && textLength(s) > f.size)
             raise(err::FieldTooSmall, f.name);
         return Value(std::move(s));
     }
@@ -809,13 +886,13 @@ Value coerce(const Value& v, const FieldDef& f)
         return Value(qint64(d));
     }
     case FieldType::Single: {
-        const double d = number();
+        const double d = finite(number());
         if (std::fabs(d) > double(std::numeric_limits<float>::max()))
             raise(err::NumericOverflow, f.name);
         return Value(double(float(d)));
     }
     case FieldType::Double:
-        return Value(number());
+        return Value(finite(number()));
     case FieldType::DateTime:
         if (v.kind() == Value::Kind::Date)
             return v;

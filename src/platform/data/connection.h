@@ -50,6 +50,7 @@ public:
     // the type is unknown.
     Value column(int i, std::optional<FieldType> type) const;
     sqlite3_stmt* raw() const { return stmt_; }
+    void setAccess(Access access) { access_ = access; }
 
 private:
     Connection* conn_;
@@ -57,6 +58,10 @@ private:
     bool cached_;
     Access access_;
 };
+
+// Column `i` of a statement's current row as a field of `type` gives it, or
+// by storage class when the type is unknown.
+Value columnValue(sqlite3_stmt* stmt, int i, std::optional<FieldType> type);
 
 // What the layer knows of one table, read from the file's own schema.
 struct TableInfo {
@@ -97,6 +102,10 @@ public:
     // it to know when their cached rows may be stale.
     quint64 generation() const { return generation_; }
     void touch() { ++generation_; }
+    // Changes whenever a change to the file has been committed (by any
+    // workstation) since the last call that saw it. Cheap enough for every
+    // move of a recordset.
+    qint64 dataVersion();
 
     // --- Transactions: BEGIN IMMEDIATE at the outermost level, savepoints
     // inside. The count always agrees with SQLite's own state: after an
@@ -131,6 +140,11 @@ private:
     QString path_;
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;
+    int headerFd_ = -1;
+    const unsigned char* header_ = nullptr;   // the file's first bytes, mapped
+    void mapHeader();
+    void unmapHeader();
+    bool lockReadOnly_ = false;   // the lock file could only be opened for reading
     int exclusiveCount_ = 0;
     int depth_ = 0;      // open transaction levels
     bool lost_ = false;  // SQLite ended the transaction on its own
@@ -163,6 +177,10 @@ QString quoteName(const QString& name);
 QString columnDefinition(const FieldDef& field);
 FieldDef fieldFromDeclared(const QString& name, const QString& declared);
 std::optional<FieldType> typeFromDeclared(const QByteArray& declared);
+
+// Length of a text in characters (code points), the measure of a text
+// field's size on every path.
+qsizetype textLength(const QString& s);
 
 // Converts a value assigned to a field to the field's type; throws 3421 when
 // it cannot be converted, 3163 when text is too long, 3349 when a number does

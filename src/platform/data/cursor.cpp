@@ -3,6 +3,7 @@
 #include "platform/data/error.h"
 
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace data::detail {
 
@@ -338,6 +339,7 @@ public:
     void seek(QStringView comparison, const Values& rawKeys) override
     {
         leaveEdit();
+        readVersion_ = conn_->dataVersion();
         const QString op = comparison.trimmed().toString();
         SeekOp kind;
         if (op == QLatin1String("="))
@@ -449,7 +451,12 @@ private:
         if (pos_ == ahead || pos_ == Pos::None)
             raise(err::NoCurrentRecord);
         const int next = winPos_ + (forward ? 1 : -1);
-        if (pos_ == Pos::Current && windowValid() && next >= 0 && next < int(win_.size())) {
+        // The window is used only while no other workstation has changed
+        // the file since it was read; else the rows beyond the current key
+        // are read again.
+        readVersion_ = conn_->dataVersion();
+        if (pos_ == Pos::Current && windowValid() && readVersion_ == winVersion_ && next >= 0
+            && next < int(win_.size())) {
             winPos_ = next;
             setCurrent(win_[size_t(winPos_)]);
             curGeneration_ = winGeneration_;
@@ -596,6 +603,7 @@ private:
     void edge(bool first)
     {
         leaveEdit();
+        readVersion_ = conn_->dataVersion();
         pageSize_ = kFirstPage;
         std::vector<Row> rows = fetch({}, {}, order(0, first), nextPage());
         if (rows.empty()) {
@@ -612,6 +620,7 @@ private:
         win_ = std::move(rows);
         winPos_ = at;
         winGeneration_ = conn_->generation();
+        winVersion_ = readVersion_;
         setCurrent(win_[size_t(at)]);
         curGeneration_ = winGeneration_;
     }
@@ -641,14 +650,107 @@ private:
     std::vector<Row> win_;
     int winPos_ = 0;
     quint64 winGeneration_ = 0;
+    qint64 winVersion_ = -1;    // the file's data version when the window was read
+    qint64 readVersion_ = -1;   // and when the rows being placed were read
     int pageSize_ = kFirstPage;
 };
 
 // ================================================================ SQL results
 
-// The rows of a statement, held in memory. With a table behind it (a
-// dynaset) the rows can be changed, and each is re-read when this process
-// has written since.
+// A private temporary file holding the rows of a large read-only result, so
+// that they need not stay in memory. Rows are numbered from 0 in the order
+// they were added.
+class Spill {
+public:
+    explicit Spill(int columns) : columns_(columns)
+    {
+        // An empty name gives a private database in a temporary file that
+        // SQLite removes when it is closed.
+        if (sqlite3_open_v2("", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+            != SQLITE_OK)
+            failed();
+        QStringList cols;
+        for (int i = 0; i < columns; ++i)
+            cols << QStringLiteral("c%1").arg(i);
+        const QByteArray setup = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-1024; "
+                                 "CREATE TABLE r (" + cols.join(QStringLiteral(", ")).toUtf8() + "); BEGIN";
+        if (sqlite3_exec(db_, setup.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            failed();
+        QStringList marks;
+        for (int i = 0; i < columns; ++i)
+            marks << QStringLiteral("?");
+        const QByteArray insert = "INSERT INTO r VALUES (" + marks.join(QStringLiteral(", ")).toUtf8() + ")";
+        if (sqlite3_prepare_v2(db_, insert.constData(), -1, &insert_, nullptr) != SQLITE_OK)
+            failed();
+    }
+    ~Spill()
+    {
+        sqlite3_finalize(insert_);
+        sqlite3_finalize(read_);
+        sqlite3_close_v2(db_);
+    }
+    Spill(const Spill&) = delete;
+    Spill& operator=(const Spill&) = delete;
+
+    // Copies the current row of `source` (its columns from `first` on).
+    void add(sqlite3_stmt* source, int first)
+    {
+        for (int i = 0; i < columns_; ++i)
+            sqlite3_bind_value(insert_, i + 1, sqlite3_column_value(source, first + i));
+        const int rc = sqlite3_step(insert_);
+        sqlite3_reset(insert_);
+        if (rc != SQLITE_DONE)
+            failed();
+    }
+
+    // Ends the filling; rows can be read from then on.
+    void seal()
+    {
+        sqlite3_finalize(insert_);
+        insert_ = nullptr;
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK
+            || sqlite3_prepare_v2(db_, "SELECT * FROM r WHERE rowid > ? ORDER BY rowid LIMIT ?", -1, &read_, nullptr)
+                   != SQLITE_OK)
+            failed();
+    }
+
+    // Up to `count` rows from row `first` on.
+    void read(qint64 first, int count, const std::vector<std::optional<FieldType>>& types, std::vector<Row>& out)
+    {
+        out.clear();
+        sqlite3_bind_int64(read_, 1, first);
+        sqlite3_bind_int(read_, 2, count);
+        int rc;
+        while ((rc = sqlite3_step(read_)) == SQLITE_ROW) {
+            Row row;
+            row.values.reserve(size_t(columns_));
+            for (int i = 0; i < columns_; ++i)
+                row.values.push_back(columnValue(read_, i, types[size_t(i)]));
+            out.push_back(std::move(row));
+        }
+        sqlite3_reset(read_);
+        if (rc != SQLITE_DONE)
+            failed();
+    }
+
+private:
+    [[noreturn]] void failed()
+    {
+        raise(err::DiskError, QStringLiteral("arquivo temporário: %1").arg(QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "")));
+    }
+    int columns_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* read_ = nullptr;
+};
+
+// The rows of a statement, with memory flat in the result's size and no
+// lock held on the database between two reads. A dynaset keeps only the row
+// ids, in the statement's order, and reads its rows a page at a time by id
+// (so each is as stored when its page is read; rows deleted meanwhile are
+// skipped). A read-only result keeps its first rows in memory and copies
+// the rest, as the statement runs, into a private temporary file, from
+// which pages are read back.
 class ResultCursor final : public Cursor {
 public:
     ResultCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table, QString sql,
@@ -661,14 +763,14 @@ public:
     }
 
     void moveFirst() override { go(0, +1); }
-    void moveLast() override { go(int(rows_.size()) - 1, -1); }
+    void moveLast() override { go(size() - 1, -1); }
 
     void moveNext() override
     {
         leaveEdit();
         if (pos_ == Pos::Eof || pos_ == Pos::None || (bof_ && eof_))
             raise(err::NoCurrentRecord);
-        const int from = pos_ == Pos::Bof ? -1 : at_;
+        const qint64 from = pos_ == Pos::Bof ? -1 : at_;
         step(from + 1, +1);
     }
 
@@ -677,14 +779,11 @@ public:
         leaveEdit();
         if (pos_ == Pos::Bof || pos_ == Pos::None || (bof_ && eof_))
             raise(err::NoCurrentRecord);
-        const int from = pos_ == Pos::Eof ? int(rows_.size()) : at_;
+        const qint64 from = pos_ == Pos::Eof ? size() : at_;
         step(from - 1, -1);
     }
 
-    long long recordCount() override
-    {
-        return std::count(deleted_.begin(), deleted_.end(), false);
-    }
+    long long recordCount() override { return size() - deletedCount_; }
 
     void refresh() override { load(); }
 
@@ -692,42 +791,79 @@ protected:
     bool keepsInsertedRows() const override { return true; }
     void afterInsert(const Row& row) override
     {
-        rows_.push_back(row);
+        keys_.push_back(row.rowid);
         deleted_.push_back(false);
     }
-    void afterUpdate() override { rows_[size_t(at_)] = cur_; }
-    void afterDelete() override { deleted_[size_t(at_)] = true; }
+    void afterUpdate() override
+    {
+        if (at_ >= pageStart_ && at_ < pageStart_ + qint64(page_.size()))
+            page_[size_t(at_ - pageStart_)] = cur_;
+    }
+    void afterDelete() override { markDeleted(at_); }
 
 private:
+    static constexpr int kPage = 200;          // rows read at a time
+    static constexpr int kInMemory = 1000;     // rows of a read-only result kept in memory
+
+    qint64 size() const { return table_ ? qint64(keys_.size()) : qint64(head_.size()) + spilled_; }
+
+    void markDeleted(qint64 i)
+    {
+        if (!deleted_[size_t(i)]) {
+            deleted_[size_t(i)] = true;
+            ++deletedCount_;
+        }
+    }
+
     void load()
     {
         leaveEdit();
         // Until the rows are read again there is no current record: a
         // refused read leaves none behind.
-        rows_.clear();
+        keys_.clear();
+        head_.clear();
+        spill_.reset();
+        spilled_ = 0;
+        page_.clear();
+        pageStart_ = -1;
         deleted_.clear();
+        deletedCount_ = 0;
         at_ = -1;
         pos_ = Pos::None;
         bof_ = eof_ = true;
+
         Stmt st = conn_->prepare(sql_, Access::Read);
         st.bindAll(params_);
-        const int offset = table_ ? 1 : 0;   // dynasets carry the row id first
-        bool first = true;
-        while (st.step()) {
-            if (first && !table_)
+        if (table_) {
+            while (st.step())
+                keys_.push_back(st.columnInt(0));
+        } else {
+            bool first = true;
+            std::unique_ptr<Spill> spill;
+            while (st.step()) {
+                if (first)
+                    describe(st);
+                first = false;
+                if (head_.size() < size_t(kInMemory)) {
+                    Row row;
+                    row.values.reserve(fields_.size());
+                    for (size_t i = 0; i < fields_.size(); ++i)
+                        row.values.push_back(st.column(int(i), types_[i]));
+                    head_.push_back(std::move(row));
+                    continue;
+                }
+                if (!spill)
+                    spill = std::make_unique<Spill>(int(fields_.size()));
+                spill->add(st.raw(), 0);
+                ++spilled_;
+            }
+            if (first)
                 describe(st);
-            first = false;
-            Row row;
-            row.rowid = table_ ? st.columnInt(0) : 0;
-            row.values.reserve(fields_.size());
-            for (size_t i = 0; i < fields_.size(); ++i)
-                row.values.push_back(st.column(int(i) + offset, types_[i]));
-            rows_.push_back(std::move(row));
+            if (spill)
+                spill->seal();
+            spill_ = std::move(spill);
         }
-        if (first && !table_)
-            describe(st);
-        deleted_.assign(rows_.size(), false);
-        at_ = -1;
+        deleted_.assign(size_t(size()), false);
         go(0, +1);
     }
 
@@ -750,7 +886,63 @@ private:
         indexNames();
     }
 
-    void go(int from, int dir)
+    // The row at `i`, reading its page when needed; nullptr when a dynaset's
+    // row has been deleted meanwhile.
+    const Row* rowAt(qint64 i)
+    {
+        if (!table_ && i < qint64(head_.size()))
+            return &head_[size_t(i)];
+        const bool stale = table_ && pageGeneration_ != conn_->generation();
+        if (stale || i < pageStart_ || i >= pageStart_ + qint64(page_.size()))
+            readPage(i);
+        if (deleted_[size_t(i)])
+            return nullptr;
+        return &page_[size_t(i - pageStart_)];
+    }
+
+    void readPage(qint64 i)
+    {
+        page_.clear();
+        pageStart_ = -1;
+        if (!table_) {
+            const qint64 start = i - (i - qint64(head_.size())) % kPage;
+            spill_->read(start - qint64(head_.size()), kPage, types_, page_);
+            pageStart_ = start;
+            return;
+        }
+        const qint64 start = i - i % kPage;
+        const int n = int(std::min<qint64>(kPage, size() - start));
+        if (pageSql_.isEmpty()) {
+            QStringList marks;
+            for (int k = 0; k < kPage; ++k)
+                marks << QStringLiteral("?");
+            pageSql_ = QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3)")
+                           .arg(selectList_, quoteName(table_->name), marks.join(QStringLiteral(", ")))
+                           .toUtf8();
+        }
+        QHash<qint64, Row> found;
+        {
+            Stmt st = conn_->prepare(pageSql_, Access::Read);
+            for (int k = 0; k < kPage; ++k)   // a short last page repeats its last id
+                st.bind(k + 1, Value(keys_[size_t(start + std::min(k, n - 1))]));
+            while (st.step()) {
+                Row row = rowFrom(st);
+                found.insert(row.rowid, std::move(row));
+            }
+        }
+        page_.resize(size_t(n));
+        for (int k = 0; k < n; ++k) {
+            auto it = found.find(keys_[size_t(start + k)]);
+            if (it == found.end())
+                markDeleted(start + k);
+            else
+                page_[size_t(k)] = std::move(*it);
+        }
+        pageStart_ = start;
+        pageGeneration_ = conn_->generation();
+    }
+
+    void go(qint64 from, int dir)
     {
         leaveEdit();
         if (recordCount() == 0) {
@@ -761,33 +953,43 @@ private:
         step(from, dir);
     }
 
-    void step(int i, int dir)
+    void step(qint64 i, int dir)
     {
-        while (i >= 0 && i < int(rows_.size()) && deleted_[size_t(i)])
-            i += dir;
+        const Row* row = nullptr;
+        for (; i >= 0 && i < size(); i += dir)
+            if (!deleted_[size_t(i)] && (row = rowAt(i)))
+                break;
         if (i < 0) {
             pos_ = Pos::Bof;
             bof_ = true;
             eof_ = false;
             return;
         }
-        if (i >= int(rows_.size())) {
+        if (i >= size()) {
             pos_ = Pos::Eof;
             eof_ = true;
             bof_ = false;
             return;
         }
         at_ = i;
-        setCurrent(rows_[size_t(i)]);
+        setCurrent(*row);
         curGeneration_ = conn_->generation();
     }
 
     QString sql_;
     Values params_;
     std::vector<std::optional<FieldType>> types_;
-    std::vector<Row> rows_;
+    std::vector<qint64> keys_;            // a dynaset's row ids, in order
+    std::vector<Row> head_;               // a result's first rows
+    std::unique_ptr<Spill> spill_;        // and the rest
+    qint64 spilled_ = 0;
+    std::vector<Row> page_;               // the rows read last, from pageStart_ on
+    qint64 pageStart_ = -1;
+    quint64 pageGeneration_ = 0;
+    QByteArray pageSql_;
     std::vector<bool> deleted_;
-    int at_ = -1;
+    qint64 deletedCount_ = 0;
+    qint64 at_ = -1;
 };
 
 } // namespace
@@ -805,7 +1007,8 @@ std::unique_ptr<Cursor> makeQueryCursor(std::shared_ptr<Connection> conn, const 
 std::unique_ptr<Cursor> makeDynasetCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table,
                                           const QString& where, const Values& params, const QString& orderBy)
 {
-    QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(table->columnList, quoteName(table->name));
+    // The statement gives the row ids in order; rows are read by id.
+    QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoteName(table->name));
     if (!where.trimmed().isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     if (!orderBy.trimmed().isEmpty())

@@ -30,14 +30,12 @@ Connection& need(const std::shared_ptr<Connection>& c)
     return *c;
 }
 
-Access accessOf(const QString& sql)
+// Definition changes are the statements SQLite cannot tell apart from other
+// writes: they are known by their first word.
+bool changesDefinitions(const QString& sql)
 {
     const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
-    if (head == QLatin1String("CREATE") || head == QLatin1String("ALTER") || head == QLatin1String("DROP"))
-        return Access::Schema;
-    if (head == QLatin1String("SELECT") || head == QLatin1String("WITH") || head == QLatin1String("PRAGMA"))
-        return Access::Read;
-    return Access::Write;
+    return head == QLatin1String("CREATE") || head == QLatin1String("ALTER") || head == QLatin1String("DROP");
 }
 
 // Runs `work` inside a transaction level of its own, so that it is all or
@@ -152,10 +150,15 @@ Database Database::open(const QString& path, OpenMode mode)
 int Database::execute(const QString& sql, const Values& params)
 {
     auto& c = need(conn_);
-    const Access access = accessOf(sql);
+    Access access = Access::Write;
     int changed = 0;
     {
         detail::Stmt st = c.prepare(sql, access);
+        // Whether it reads or writes, SQLite knows.
+        access = sqlite3_stmt_readonly(st.raw()) ? Access::Read
+                 : changesDefinitions(sql)       ? Access::Schema
+                                                 : Access::Write;
+        st.setAccess(access);
         st.bindAll(params);
         st.run();
         changed = access == Access::Write ? c.changes() : 0;

@@ -102,8 +102,10 @@ public:
     // stays untouched until that last step.
     static void compact(const QString& path, const QString& copyPath = {});
     // Like compact, but when the file is damaged it copies whatever can
-    // still be read, row by row, into the new file.
-    static void repair(const QString& path, const QString& copyPath = {});
+    // still be read, row by row, into the new file. Answers the indexes and
+    // triggers that could not be made again over the rows saved (a unique
+    // index that they break), by their stored names; empty when none.
+    static QStringList repair(const QString& path, const QString& copyPath = {});
     // The compaction copy beside a database: "DRAVIK.MDB" → "DRAVIKBACK.MDB".
     static QString defaultCopyPath(const QString& path);
     // True when `path` is an SQLite file made by this layer.

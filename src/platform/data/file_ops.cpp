@@ -155,10 +155,14 @@ void salvageRows(sqlite3* source, sqlite3* target, const QByteArray& table)
             break;
         // A damaged page: step over it and try again further on.
         ++failures;
+        constexpr sqlite3_int64 kLargest = std::numeric_limits<sqlite3_int64>::max();
         if (last == std::numeric_limits<sqlite3_int64>::min())
             last = 0;
+        if (jump > kLargest - last)
+            break;   // past the largest row id: nothing further to read
         last += jump;
-        jump *= 2;
+        if (jump <= kLargest / 2)
+            jump *= 2;
     }
     sqlite3_finalize(read);
     sqlite3_finalize(insert);
@@ -211,13 +215,14 @@ void Database::compact(const QString& path, const QString& copyPath)
     finish(conn, copy);
 }
 
-void Database::repair(const QString& path, const QString& copyPath)
+QStringList Database::repair(const QString& path, const QString& copyPath)
 {
+    // Exclusive use is kept from the check to the end: compaction takes it
+    // once more through this same connection.
     Database db = open(path, OpenMode::Exclusive);
     if (db.checkIntegrity()) {
-        db.close();
         compact(path, copyPath);
-        return;
+        return {};
     }
     auto& conn = *db.conn_;
     const QString copy = copyPathFor(conn.path(), copyPath);
@@ -225,7 +230,7 @@ void Database::repair(const QString& path, const QString& copyPath)
 
     // The schema as stored: tables first, then indexes and triggers.
     std::vector<std::pair<QByteArray, QByteArray>> tables;   // name, sql
-    std::vector<QByteArray> others;
+    std::vector<std::pair<QByteArray, QByteArray>> others;   // indexes and triggers: name, sql
     {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(conn.handle(), "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
@@ -241,13 +246,14 @@ void Database::repair(const QString& path, const QString& copyPath)
             if (type == "table")
                 tables.emplace_back(name, sql);
             else
-                others.push_back(sql);
+                others.emplace_back(name, sql);
         }
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
             raise(err::DatabaseDamaged, conn.path());
     }
 
+    QStringList notRebuilt;
     {
         RawDb target;
         if (!target.open(copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
@@ -260,12 +266,14 @@ void Database::repair(const QString& path, const QString& copyPath)
                 continue;
             salvageRows(conn.handle(), target.db, name);
         }
-        for (const auto& sql : others)
-            target.exec(sql);   // an index that the salvaged rows break is left for the schema check
+        for (const auto& [name, sql] : others)
+            if (!target.exec(sql))   // a unique index that the salvaged rows break
+                notRebuilt << QString::fromUtf8(name);
         target.exec("COMMIT");
     }
     step("copied");
     finish(conn, copy);
+    return notRebuilt;
 }
 
 } // namespace data

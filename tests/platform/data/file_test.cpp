@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
 
 using data::Value;
 using testing_support::Peer;
@@ -111,4 +112,32 @@ TEST_F(FileOps, ADamagedFileIsReportedAndRepaired)
     auto rs = db.openTable(QStringLiteral("CatFicha"));
     rs.setIndex(QStringLiteral("iNome"));
     EXPECT_FALSE(rs.eof());
+}
+
+TEST_F(FileOps, ARepairReportsAUniqueIndexItCouldNotMakeAgain)
+{
+    {
+        // Two customers share a city and a name; then the city and name
+        // index is marked unique behind the engine's back, as a damaged
+        // schema might say.
+        data::Database db = data::Database::open(path_);
+        db.execute(QStringLiteral("UPDATE CatFicha SET Cidade = 'Bauru', Nome = 'Igual' WHERE Código IN (1, 2)"));
+        db.close();
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path_).constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "PRAGMA writable_schema = ON; "
+                               "UPDATE sqlite_master SET sql = replace(sql, 'CREATE INDEX', 'CREATE UNIQUE INDEX') "
+                               "WHERE name = 'CatFicha$iCidadeNome'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    {
+        data::Database db = data::Database::open(path_);
+        EXPECT_FALSE(db.checkIntegrity());
+    }
+    const QStringList notRebuilt = data::Database::repair(path_);
+    EXPECT_EQ(notRebuilt, QStringList{QStringLiteral("CatFicha$iCidadeNome")});
+    EXPECT_EQ(rows(), 2000);   // every row is kept
 }

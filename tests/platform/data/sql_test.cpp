@@ -2,6 +2,8 @@
 
 #include "platform/data/collation.h"
 
+#include <limits>
+
 using data::Value;
 namespace err = data::err;
 
@@ -162,4 +164,59 @@ TEST_F(DataTest, StatementsWithTrailingBlanksSemicolonsOrCommentsRunAgainAndClos
     db_ = data::Database::open(path_);
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Saldo FROM CatFicha")), Value(3.0));
     EXPECT_DATA_ERROR(err::Reserved, db_.execute(QStringLiteral("UPDATE CatFicha SET Saldo = 0; -- x\nDELETE FROM CatFicha")));
+}
+
+TEST_F(DataTest, OneRuleForTextLengthAndNoNonFiniteNumbersOnEitherPath)
+{
+    data::TableDef t;
+    t.name = QStringLiteral("Medidas");
+    t.fields = {data::textField(QStringLiteral("Sigla"), 3), data::field(QStringLiteral("Peso"), data::FieldType::Single),
+                data::field(QStringLiteral("Valor"), data::FieldType::Double)};
+    db_.createTable(t);
+    const QString threeSmileys = QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80");   // 6 UTF-16 units
+    const QString four = threeSmileys + QStringLiteral("x");
+
+    // Through SQL and through a recordset, the same text fits or not.
+    db_.execute(QStringLiteral("INSERT INTO Medidas (Sigla) VALUES (?)"), {threeSmileys});
+    EXPECT_DATA_ERROR(err::FieldTooSmall, db_.execute(QStringLiteral("INSERT INTO Medidas (Sigla) VALUES (?)"), {four}));
+    auto rs = db_.openTable(QStringLiteral("Medidas"));
+    rs.addNew();
+    rs.setValue(QStringLiteral("Sigla"), threeSmileys);
+    EXPECT_DATA_ERROR(err::FieldTooSmall, rs.setValue(QStringLiteral("Sigla"), four));
+    rs.update();
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM Medidas WHERE Sigla = ?"), {threeSmileys}), Value(2));
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double bad : {nan, inf, -inf}) {
+        SCOPED_TRACE(bad);
+        for (const char* field : {"Peso", "Valor"}) {
+            rs.addNew();
+            try {
+                rs.setValue(QString::fromLatin1(field), bad);
+                ADD_FAILURE() << "accepted by the recordset";
+            } catch (const data::Error& e) {
+                EXPECT_TRUE(e.number() == err::NumericOverflow || e.number() == err::ConversionError) << e.what();
+            }
+            rs.cancelUpdate();
+            try {
+                db_.execute(QStringLiteral("INSERT INTO Medidas (%1) VALUES (?)").arg(QLatin1String(field)), {bad});
+                ADD_FAILURE() << "accepted by SQL";
+            } catch (const data::Error& e) {
+                EXPECT_TRUE(e.number() == err::NumericOverflow || e.number() == err::ConversionError) << e.what();
+            }
+        }
+    }
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM Medidas")), Value(2));
+}
+
+TEST_F(DataTest, TheKindOfAStatementComesFromTheEngine)
+{
+    createCustomers();
+    for (int i = 1; i <= 4; ++i)
+        addCustomer(i, QStringLiteral("C%1").arg(i), QStringLiteral("Santos"));
+    // A write that starts with WITH or a comment counts its rows like any other.
+    EXPECT_EQ(db_.execute(QStringLiteral("WITH k(v) AS (SELECT 5) UPDATE CatFicha SET Saldo = (SELECT v FROM k)")), 4);
+    EXPECT_EQ(db_.execute(QStringLiteral("/* limpa */ DELETE FROM CatFicha WHERE Código > ?"), {2}), 2);
+    EXPECT_EQ(db_.execute(QStringLiteral("SELECT count(*) FROM CatFicha")), 0);
 }

@@ -4,6 +4,8 @@
 #include "fixture.h"
 #include "support/peer.h"
 
+#include "platform/data/atomic.h"
+
 using data::Value;
 using testing_support::Peer;
 namespace err = data::err;
@@ -17,16 +19,21 @@ protected:
             addCustomer(i, QStringLiteral("Cliente %1").arg(i), QStringLiteral("Santos"));
     }
     QString openPeer() { return peer_.send(QStringLiteral("open %1 shared").arg(path_)); }
+    // The other workstation reads inside a transaction, so it keeps a read
+    // lock and this one's commits are refused.
+    void peerKeepsReading(int busyTimeout)
+    {
+        ASSERT_EQ(openPeer(), "ok");
+        ASSERT_EQ(peer_.send(QStringLiteral("timeout %1").arg(busyTimeout)), "ok");
+        ASSERT_EQ(peer_.send(QStringLiteral("exec BEGIN")), "ok");
+        ASSERT_EQ(peer_.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 5");
+    }
     Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
 };
 
 TEST_F(TransactionState, ADefinitionChangeRefusedAtCommitLeavesNoTransactionOpen)
 {
-    ASSERT_EQ(openPeer(), "ok");
-    ASSERT_EQ(peer_.send(QStringLiteral("timeout 100")), "ok");
-    // The other workstation reads inside a transaction: it keeps a read lock.
-    ASSERT_EQ(peer_.send(QStringLiteral("exec BEGIN")), "ok");
-    ASSERT_EQ(peer_.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 5");
+    peerKeepsReading(100);
 
     db_.setBusyTimeout(100);
     try {
@@ -119,4 +126,37 @@ TEST_F(TransactionState, AnErrorKeepsTheEngineCode)
         EXPECT_EQ(e.number(), err::UnknownColumn);
         EXPECT_EQ(e.engineCode(), 1);   // SQLITE_ERROR
     }
+}
+
+TEST_F(TransactionState, AUnitRefusedByALockIsRetriedAndThenGivenUpWithNothingHeld)
+{
+    peerKeepsReading(0);
+    db_.setBusyTimeout(10);
+    int tries = 0;
+    std::vector<int> pauses;
+    data::setLockWait([&](std::chrono::milliseconds pause) {
+        pauses.push_back(int(pause.count()));
+        // While this one waits it holds nothing: the other may even write.
+        EXPECT_EQ(db_.transactionDepth(), 0);
+        EXPECT_EQ(peer_.send(QStringLiteral("exec UPDATE CatFicha SET Saldo = Saldo + 1 WHERE Código = 1")), "ok");
+    });
+    try {
+        data::runAtomically(db_, [&] {
+            ++tries;
+            addCustomer(10 + tries, QStringLiteral("Novo"), QStringLiteral("Santos"));
+        }, std::chrono::milliseconds(300));
+        ADD_FAILURE() << "the unit should have been given up";
+    } catch (const data::Error& e) {
+        EXPECT_TRUE(data::isLockError(e.number())) << e.what();
+    }
+    data::setLockWait({});
+    EXPECT_GE(tries, 1);
+    EXPECT_FALSE(pauses.empty());   // tried again after pauses before giving up
+    EXPECT_EQ(db_.transactionDepth(), 0);
+    ASSERT_EQ(peer_.send(QStringLiteral("exec COMMIT")), "ok");
+    EXPECT_EQ(peer_.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 5");
+
+    // Once the other is done, the same unit passes.
+    data::runAtomically(db_, [&] { addCustomer(99, QStringLiteral("Enfim"), QStringLiteral("Santos")); });
+    EXPECT_EQ(peer_.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 6");
 }

@@ -3,6 +3,9 @@
 #include "fixture.h"
 #include "support/peer.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 using data::Value;
 using testing_support::Peer;
 namespace err = data::err;
@@ -118,4 +121,46 @@ TEST_F(Workstations, DeletedElsewhereAndNewRowsAfterRefresh)
     q.refresh();
     EXPECT_EQ(q.recordCount(), 2);
     EXPECT_EQ(peer_.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 40");
+}
+
+TEST_F(Workstations, ATableRecordsetSeesOtherWorkstationsChangesAsItMoves)
+{
+    ASSERT_EQ(peer_.send(open("shared")), "ok");
+    auto rs = db_.openTable(QStringLiteral("CatFicha"));
+    rs.setIndex(QStringLiteral("iCódigo"));
+    rs.moveNext();
+    rs.moveNext();
+    ASSERT_EQ(rs[QStringLiteral("Código")], Value(3));
+    ASSERT_EQ(peer_.send(QStringLiteral("exec DELETE FROM CatFicha WHERE Código = 4")), "ok");
+    ASSERT_EQ(peer_.send(QStringLiteral("exec UPDATE CatFicha SET Nome = 'Mudou' WHERE Código = 5")), "ok");
+    rs.moveNext();
+    EXPECT_EQ(rs[QStringLiteral("Código")], Value(5));
+    EXPECT_EQ(rs[QStringLiteral("Nome")], Value("Mudou"));
+    ASSERT_EQ(peer_.send(QStringLiteral("exec DELETE FROM CatFicha WHERE Código = 3")), "ok");
+    rs.movePrevious();
+    EXPECT_EQ(rs[QStringLiteral("Código")], Value(2));
+}
+
+TEST_F(Workstations, AUserWhoCannotWriteTheLockFileSharesTheFileButNeverHoldsItAlone)
+{
+    db_.close();
+    const QString lock = path_ + QStringLiteral(".lock");
+    ASSERT_TRUE(QFileInfo::exists(lock));
+    // Root made the folder and the files; the other workstation's user may
+    // read them and write the database, but not the lock file.
+    QFile(QFileInfo(path_).absolutePath())
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                        | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    QFile(path_).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                                | QFileDevice::WriteOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+    QFile(lock).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+    ASSERT_EQ(peer_.send(QStringLiteral("nobody")), "ok");
+
+    EXPECT_EQ(peer_.send(open("shared")), "ok");
+    EXPECT_EQ(peer_.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 40");
+    // Its shared lock counts: this workstation cannot take the file alone.
+    EXPECT_DATA_ERROR(err::FileInUse, data::Database::open(path_, data::OpenMode::Exclusive));
+    EXPECT_EQ(peer_.send(QStringLiteral("close")), "ok");
+    EXPECT_EQ(peer_.send(open("exclusive")), QStringLiteral("err %1").arg(err::CannotOpen));
+    data::Database alone = data::Database::open(path_, data::OpenMode::Exclusive);
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+// A thin layer over SQLite's default file system that makes a chosen write,
+// sync or truncation fail, as a full disk or a failing disk would. While it
+// is installed it is the default for every connection opened.
+
+namespace testing_support {
+
+class FaultyDisk {
+public:
+    enum class Fault { IoError, DiskFull };
+
+    FaultyDisk();    // installs itself as the default
+    ~FaultyDisk();   // gives the default back
+    FaultyDisk(const FaultyDisk&) = delete;
+    FaultyDisk& operator=(const FaultyDisk&) = delete;
+
+    // From now on, the `n`-th write, sync or truncation (1 = the next one)
+    // and every later one fail with `fault`.
+    void failFrom(int n, Fault fault = Fault::IoError);
+    // Everything passes again.
+    void heal();
+    // Writes, syncs and truncations since failFrom() (including failed ones).
+    int steps() const;
+};
+
+} // namespace testing_support

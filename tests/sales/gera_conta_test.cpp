@@ -51,7 +51,7 @@ protected:
     {
         LojaDeVendas::SetUp();
         g = std::make_unique<sales::GravacaoVenda>(db);
-        g->venda = loja_vendas::novaVenda({loja_vendas::item(1, 3)}, u"04"_s, 1);
+        g->venda = loja_gravacao::novaVenda({loja_gravacao::item(1, 3)}, u"04"_s, 1);
         ui::testing::Script script;
         ASSERT_EQ(g->Salvar(), FimSalvar::Painel);
         painel.aoTerminar = [this](FimSalvar f) { fim = f; };

@@ -11,7 +11,7 @@
 #include <QMap>
 #include <QStringList>
 
-namespace loja_vendas {
+namespace loja_gravacao {
 
 inline QString produto(int i) { return QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')); }
 
@@ -100,4 +100,4 @@ inline double estoque(data::Database& db, const QString& produto, long loja)
         .toDouble();
 }
 
-} // namespace loja_vendas
+} // namespace loja_gravacao

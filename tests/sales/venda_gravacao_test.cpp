@@ -263,6 +263,7 @@ TEST_F(Salvar, AProductDeletedMeanwhileIsReportedAndDroppedWithNothingWritten)
               u"O item 'PRODUTO 2' foi Excluido por outro Usuário.\r\rSerá Excluido desse Pedido de Compra."_s);
     EXPECT_EQ(script.messages()[0].icon, ui::MsgIcon::Information);
     EXPECT_EQ(retrato(), antes);
+    EXPECT_EQ(g.removidos, std::vector<int>{1});
     ASSERT_EQ(g.venda.itens.size(), 2u);
     EXPECT_EQ(g.venda.itens[1].codigo, u"P03"_s);
 

@@ -2,7 +2,6 @@
 // the list shown with its rows (the name filter every caller sends, with an
 // empty name: every customer).
 
-#include "bench_support.h"
 #include "app/estado.h"
 #include "app/procura.h"
 #include "db/schema_check.h"
@@ -15,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include "painel_nulo.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -27,7 +28,12 @@ QString folder()
                                                                     : QStringLiteral("/tmp/quelvo-bench");
     const QString dir = QDir(b).filePath(QStringLiteral("fichas-v1"));
     if (!QFileInfo::exists(db::databasePath(dir))) {
-        data::Database db = bench::createShop(dir);
+        QDir().mkpath(dir);
+        data::Database::create(db::databasePath(dir));
+        NullPanel panel;
+        db::Verifica_Base(dir, panel);
+        db::runStartupUpgrades(dir);
+        data::Database db = data::Database::open(db::databasePath(dir));
         data::Transaction t(db);
         const char* nomes[] = {"JOSÉ", "MARIA", "ANA", "JOÃO", "ANTÔNIO", "LÚCIA", "PEDRO", "MÁRCIA"};
         for (int i = 1; i <= kFichas; ++i)

@@ -8,6 +8,7 @@
 #include "db/schema_check.h"
 #include "platform/data/database.h"
 #include "platform/ui/testing.h"
+#include "platform/ui/dialogs.h"
 #include "sales/FrmVendas.h"
 
 #include <QApplication>
@@ -48,6 +49,8 @@ bool start()
     app::resetEstado();
     ui::testing::Script script;
     script.modal(login());
+    // The tips are due at the first start of a day: closed unread.
+    script.modal([](QDialog& d) { d.reject(); });
     script.acknowledgeOkBoxes();
     sales::FrmVendas w;
     if (!w.Form_Load() || app::estado().CaminhoDados.isEmpty())
@@ -98,7 +101,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Quelvo & Riradirozod"));
+    ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -1,4 +1,5 @@
 #include "app/gravacao.h"
+#include "platform/ui/dialogs.h"
 #include "sales/FrmVendas.h"
 
 #include <QApplication>
@@ -7,7 +8,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quelvo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quelvo & Riradirozod"));
+    ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
     app::instalaEsperaDeBloqueio();
     sales::FrmVendas janela;
     if (!janela.Form_Load())

@@ -3,6 +3,7 @@
 #include "app/data_folder.h"
 #include "platform/os/text_file.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/erros.h"
 #include "ui_FrmAvisoIntegra.h"
 
 namespace app {
@@ -19,16 +20,17 @@ FrmAvisoIntegra::FrmAvisoIntegra(QWidget* parent)
 
 FrmAvisoIntegra::~FrmAvisoIntegra() = default;
 
+// A failed write of the answer is shown and the question stays open.
 void FrmAvisoIntegra::Command1_Click()
 {
-    os::appendLine(integraPath(), QStringLiteral("S"));
-    done(Respondido);
+    if (ui::guarda([] { os::appendLine(integraPath(), QStringLiteral("S")); }))
+        done(Respondido);
 }
 
 void FrmAvisoIntegra::Command2_Click()
 {
-    os::appendLine(integraPath(), QStringLiteral("N"));
-    done(Respondido);
+    if (ui::guarda([] { os::appendLine(integraPath(), QStringLiteral("N")); }))
+        done(Respondido);
 }
 
 void FrmAvisoIntegra::Command3_Click() { done(Cancelado); }

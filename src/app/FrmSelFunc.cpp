@@ -24,10 +24,9 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
 
-// The window's outer size, 6030 by 2010 twips, less the frame of a fixed
-// dialog (45 twips a side, 360 for the title bar and the lower border).
-constexpr int kLarguraTwips = 6030 - 90;
-constexpr int kAlturaTwips = 2010 - 405;
+// The window's outer size.
+constexpr int kLarguraTwips = 6030;
+constexpr int kAlturaTwips = 2010;
 
 
 data::Database abreBanco()

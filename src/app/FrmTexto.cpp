@@ -33,6 +33,8 @@ bool ehEsc(const QKeyEvent* event)
 FrmTexto::FrmTexto(QWidget* parent) : QDialog(parent, kMoldura), ui_(std::make_unique<Ui::FrmTexto>())
 {
     ui_->setupUi(this);
+    ui::setFontPoints(ui_->Label1, 9.75, true);
+    ui::setFontPoints(ui_->Text1, 8.25);
     ui::setFixedSizeTwips(this, 6705, 1350);
     // Enter in the box moves to the button; Enter on the button presses it.
     new ui::FieldWalk(this);
@@ -83,6 +85,10 @@ void FrmTexto::Command1_Click()
 FrmTexto2::FrmTexto2(QWidget* parent) : QDialog(parent, kMoldura), ui_(std::make_unique<Ui::FrmTexto2>())
 {
     ui_->setupUi(this);
+    for (QWidget* w : {static_cast<QWidget*>(ui_->Label1), static_cast<QWidget*>(ui_->Label2)})
+        ui::setFontPoints(w, 9.75, true);
+    for (QWidget* w : {ui_->Text1, ui_->Text2})
+        ui::setFontPoints(w, 8.25);
     ui::setFixedSizeTwips(this, 6705, 2010);
     // Enter walks Text1 → Text2 → Command1; arriving in Text2 selects its
     // whole text, so typing replaces it.

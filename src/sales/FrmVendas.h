@@ -3,23 +3,35 @@
 #include "app/startup.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "sales/venda_totais.h"
+#include "sales/venda_vista.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QTimer;
 class QAction;
+class QLineEdit;
 class QMenu;
 namespace Ui { class FrmVendas; }
-namespace ui { class KeyedToolBar; class PanelStatusBar; }
+namespace ui { class KeyedToolBar; class PanelStatusBar; class Grid; }
 
 namespace sales {
 
+class GeraConta;
+class GravacaoVenda;
+struct VendaTela;
+enum class FimSalvar;
+
 // The sale window, which is the application: it settles the data folder as
 // it loads, runs the start-up sequence on its first timer tick, shows the
-// start panel until the user first acts, and holds the table bindings the
-// other windows use.
-class FrmVendas : public QMainWindow, public app::JanelaInicial {
+// start panel until the user first acts, and then is the screen on which
+// sales are browsed, searched and entered. It opens every other window from
+// its menus. What other subsystems read of the sale on screen is the
+// VendaNaTela view.
+class FrmVendas : public QMainWindow, public app::JanelaInicial, public VendaNaTela {
     Q_OBJECT
 public:
     explicit FrmVendas(QWidget* parent = nullptr);
@@ -36,7 +48,14 @@ public:
 
     // Status bar panels, 1 to 7.
     ui::PanelStatusBar* StatusBar1() const { return statusBar_; }
-    double VendaMostrada() const { return vendaMostrada_; }
+    ui::KeyedToolBar* toolbar() const { return Toolbar1; }
+    double VendaMostrada() const { return DocumentoAtual_; }
+
+    // A menu entry that opens another subsystem's window: the opener runs
+    // after the entry's right was granted. Entries without an opener stay
+    // disabled. `menu` is the entry's object name ("MenProd").
+    using Abridor = std::function<void(QWidget* pai)>;
+    void defineAbridor(const QString& menu, Abridor abridor);
 
     // --- the start-up's view of the window ---
     void mostraPainelInicial() override;
@@ -57,38 +76,214 @@ public:
     void encerra() override;
     void mensagem(const QString& text, bool critica) override;
 
-    // Services of the window to the others.
+    // --- the sale on screen, read only ---
+    int ModoTela() const override { return ModoTela_; }
+    bool semVenda() const override;
+    QString Documento() const override;
+    bool CF() const override;
+    QString DtPedido() const override;
+    QString CodCli() const override;
+    QString NomeCli() const override;
+    QString Loja() const override;
+    QString Acrescimo() const override;
+    QString PercAcres() const override;
+    QString Desconto() const override;
+    QString PercDesc() const override;
+    QString TotalCompra() const override;
+    QList<LinhaItem> itens() const override;
+    QString CodVendaAtual() const override { return CodVendaAtual_; }
+    QString VDCodVenda() const override { return VDCodVenda_; }
+    bool MostraTroco() const override { return MostraTroco_; }
+    long CodLojaVenda() const override { return CodLojaVenda_; }
+    long CodFuncAtual() const override { return CodFuncionarioVenda_; }
+    int QualPrecoVenda() const override { return QualPrecoVenda_; }
+    long OrcamentoOrigem() const override { return OrcamentoOrigem_; }
+    double DocumentoAtual() const override { return DocumentoAtual_; }
+
+    // --- procedures other subsystems call ---
     void Limpa_Lista();
     void Monta_Cabecalho_Lista();
     void Carrega_Lojas();
     void Carrega_CodVenda();
     void Carrega_Vendas();
+    void Carrega_Itens();
+    void Soma_Lista();
+    void Soma_Orcamento();
+    void Chama_Qual_Loja(long codigo);
+    void Chama_Qual_Usuario(long codigo);
+    void Chama_Qual_CodVenda(const QString& codigo);
+    void Anterior();
+    void Proximo();
+    void Novo();
+    bool Verifica_Cod_Livre();
+    void BotOkPreco_Click();
+    void Limpar();
+    void Habilita_Campos();
+    void Desabilita_Campos();
+    void Mostra_Campos(bool mostra);
+    void Limpa_Campos();
+    void Habilita_Botoes();
+    void Desabilita_Botoes();
+    void Fecha_Menu();
+    void Abre_Botoes_2();
+    void Fecha_Botoes_2();
+    void Abre_Troco();
+    void TotalCompra_LostFocus();
+    void Loja_Click();
+    void CodVenda_Click();
 
-    data::Recordset BcoLoja, BcoProdutos, BcoFichas, BcoVendas, BcoItens, BcoFuncionarios, BcoEstoque, bcoOrca,
+    // The sale's save, reversal and quotation write-off start here.
+    void Salvar();
+    void Estornar();
+    void BaixarOr();
+
+    data::Recordset BcoLoja, BcoProdutos, BcoFichas, BcoVendas, BcoItens, BcoFuncionarios, BcoEstoque, BcoOrca,
         BcoOrcaProd, BcoCodVenda, BcoCC, BcoCtaPR, BcoCaixa, BcoConfig;
+    data::Database& banco() { return banco_; }
+
+    // What the offers after a save open: the invoice data window and the
+    // sale receipt (nothing until those windows exist).
+    std::function<void()> NotaFiscalAposVenda = [] {};
+    std::function<void()> ComprovanteAposVenda = [] {};
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Every event handler runs through here: errors are shown, never let out,
+    // and a focus move asked for during the handler happens at its end.
+    void trata(const std::function<void()>& handler);
+    void poeFoco(QWidget* w);
+    bool tecla(QWidget* w, QKeyEvent* e);
+    void montaTeclas();
+    // The keys of a field: where Up goes (none: Up is the box's own), whether
+    // Tab confirms as Enter does, and what Enter does.
+    struct Tecla {
+        std::function<QWidget*()> acima;
+        bool comTab = false;
+        std::function<void()> enter;
+    };
+    QHash<QWidget*, Tecla> teclas_;
+    void entrou(QWidget* w);
+    void saiu(QWidget* w);
+    void liga();
+    void montaToolbar();
+    void montaStatusBar();
+    void montaMenus();
+    void Toolbar1_ButtonClick(const QString& key);
+    void habilita(QAction* a, bool on);
+    void aviso(const QString& text, int icone = 48);
 
+    // header
+    void Documento_Confere();
+    void DtPedido_Confere();
+    void CodCli_Procura();
+    void NomeCli_Procura();
+    bool buscaCliente(const QString& campo, const data::Value& chave);   // found and not blocked
+    void CodCli_Silencio();
+    void NomeCli_Silencio();
+    void CodVenda_Tecla();
+    // items
+    void BotIncProd_Click();
+    void BotAlProduto_Click();
+    void BotExclui_Click();
+    void BotCancelaInclusao_Click();
+    void CodProd_Entrou();
+    void procuraProduto(bool porCodigo, bool recheca);
+    void CodProd_Procura(bool recheca);
+    void DescProd_Procura();
+    bool aceitaProduto(bool avisa);
+    void identificaProduto();
+    void mostraEstoque();
+    void Quantidade_Confere(bool gravaNoFim);
+    void PrecoUnitario_Confere();
+    void gravaItem();
+    bool Procura_Item();
+    void Inclui_Item();
+    void Altera_Item();
+    void totaisDosItens();
+    void painelItensFechado();
+    QString precoDaLista() const;
+    // totals
+    double somaDosItens();
+    bool semItens(QLineEdit* box);
+    void aplicaTotais(const Totais& t);
+    void valorDigitado(QLineEdit* box);
+    void TotalCompra_Enter();
+    void depoisDosTotais();
+    std::optional<double> totalDigitado(QLineEdit* box, double soma);
+    bool abreTrocoSeUsado();
+    void TxtTotalGeral_Enter();
+    void TxtValorPago_Saiu();
+    // search
+    void abreEscolhaProcura(int modo);
+    void escolheChave(int chave);
+    void Procura_Vendas();
+    void BotProcurar_Click();
+    void BotCancelar_Click();
+    void fimProcura();
+    void mostraSelecao(int coluna);
+    void pegaDaLista();
+    void Sair_Da_Procura(bool achou);
+    void mostraMarcaCF(bool cf);
+    void navega(bool paraTras);
+    // menus
     void MenVolta_Click();
+    Abridor abridorDaVenda(QAction* menu, int direito, const QString& semVendaTexto, int icone = 48);
+    std::function<void(const QString&, const QString&)> paineisDoLogin();
+    void MenHist_Click();
+    void MenNFAvulsa_Click();
+    void MenComprovante_Click();
+    void menAlteraUsu_Click();
+    void MenCalc_Click();
+    void abreJanela(QAction* menu, int direito);
     void escolhePapel(bool notaFiscal, int item);
     void montaMenusPapel();
     void marcaPapeis();
+    void mostraNumero(qint64 numero);
+    // save
+    VendaTela vendaDaTela() const;
+    void terminaGravacao(FimSalvar fim);
+    void Mostra_Venda_Salva(long numero);
 
     std::unique_ptr<::Ui::FrmVendas> ui_;
     ui::PanelStatusBar* statusBar_ = nullptr;
     ui::KeyedToolBar* Toolbar1 = nullptr;
     QTimer* Timer1 = nullptr;
+    QTimer* relogio_ = nullptr;
     QList<QAction*> MenPapel, MenPapelNF;
+    struct Entrada {
+        int direito = 0;
+        Abridor abridor;
+    };
+    QHash<QAction*, Entrada> entradas_;
     data::Database banco_;
+    data::Recordset BcoSelecao;
     bool emSequencia_ = false;
     bool encerrado_ = false;
-    double vendaMostrada_ = 0;
-    long codLojaVenda_ = 0;
-    QString codVendaVenda_;
+    QWidget* focoPendente_ = nullptr;
+    int profundidade_ = 0;
+
+    int ModoTela_ = 0;
+    double DocumentoAtual_ = 0;
+    QString CodVendaAtual_;
+    QString VDCodVenda_ = QStringLiteral("V");
+    bool MostraTroco_ = false;
+    long CodLojaVenda_ = 0;
+    long CodFuncionarioVenda_ = 0;
+    int QualPrecoVenda_ = 1;
+    long OrcamentoOrigem_ = 0;
+    int ErroEntrada = 0;
+    double SomaItens = 0;
+    int ModoItem = 0;
+    QString PrecoTabela;
+    int ChaveProcura = 0;
+    int ModoProcura = 0;
+    bool TeclaLiberada = false;
+    std::unique_ptr<GravacaoVenda> gravacao_;
+    GeraConta* painelParcelas_ = nullptr;
 };
 
 } // namespace sales

@@ -168,9 +168,9 @@ TEST_F(ListaEscolha, OpensWithItsCaptionSizeAndRows)
     abreClientes();
     EXPECT_EQ(lista.windowTitle(), kTitulo);
     EXPECT_EQ(lista.findChild<QPushButton*>(QStringLiteral("BotCancelarC"))->text(), QStringLiteral("&Cancelar"));
-    EXPECT_EQ(lista.size(), ui::sizeFromTwips(9405, 4095));
+    EXPECT_EQ(lista.frameGeometry().size(), ui::sizeFromTwips(9405, 4095));
     lista.resize(300, 500);
-    EXPECT_EQ(lista.size(), ui::sizeFromTwips(9405, 4095));
+    EXPECT_EQ(lista.frameGeometry().size(), ui::sizeFromTwips(9405, 4095));
     ASSERT_EQ(grade()->recordCount(), 6);
     EXPECT_EQ(grade()->currentRecord(), 0);
     EXPECT_EQ(lista.focusWidget(), grade());

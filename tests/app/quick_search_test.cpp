@@ -81,7 +81,7 @@ TEST_F(BuscaRapida, EveryOpeningStartsInTheItemSearch)
 {
     for (int vez = 0; vez < 2; ++vez) {
         EXPECT_EQ(busca->windowTitle(), QStringLiteral("Quelvo & Riradirozod - Busca Rápida"));
-        EXPECT_EQ(busca->size(), ui::sizeFromTwips(9480, 4980));
+        EXPECT_EQ(busca->frameGeometry().size(), ui::sizeFromTwips(9480, 4980));
         EXPECT_EQ(rotulo("LblOQue"), QStringLiteral("Busca Rápida de Itens"));
         EXPECT_EQ(rotulo("LblTexto"), QStringLiteral("Item :"));
         EXPECT_TRUE(texto()->isEnabled());

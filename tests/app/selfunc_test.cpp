@@ -180,10 +180,10 @@ TEST_F(SelFuncTest, UnreadableDatabaseShowsItsErrorAndAnswersNothing)
 TEST_F(SelFuncTest, KeepsItsOuterSizeOf6030By2010Twips)
 {
     app::FrmSelFunc f;
-    // The inside, less the frame of a fixed dialog (90 x 405 twips).
-    EXPECT_EQ(f.size(), QSize(396, 107));
+    // The outer size less the frame, which the offscreen platform does not draw.
+    EXPECT_EQ(f.size(), QSize(402, 134));
     f.resize(800, 600);
-    EXPECT_EQ(f.size(), QSize(396, 107));
+    EXPECT_EQ(f.size(), QSize(402, 134));
     EXPECT_EQ(f.Combo1()->width(), 249);   // 3735 twips
 }
 

@@ -68,10 +68,20 @@ QString captionOr(const QString& caption)
 
 } // namespace
 
+namespace {
+QString& tituloDoPrograma()
+{
+    static QString titulo;
+    return titulo;
+}
+} // namespace
+
 QString applicationTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return tituloDoPrograma().isEmpty() ? QGuiApplication::applicationName() : tituloDoPrograma();
 }
+
+void setApplicationTitle(const QString& title) { tituloDoPrograma() = title; }
 
 QString buttonText(Answer button)
 {

@@ -60,8 +60,11 @@ QString inputBox(const QString& prompt, const QString& caption = {}, const QStri
 // the program opens through here.
 int showModal(QDialog& dialog);
 
-// The caption an empty caption stands for: the application's display name.
+// The caption an empty caption stands for: the application's title. It is
+// kept here rather than as the toolkit's display name, which the window
+// system would append to every window's title.
 QString applicationTitle();
+void setApplicationTitle(const QString& title);
 
 // The text of a button as the user sees it ("&Sim", "&Não", "OK", "Cancelar", ...).
 QString buttonText(Answer button);

@@ -1,13 +1,61 @@
 #include "platform/ui/twips.h"
 
+#include <QEvent>
+#include <QFont>
 #include <QWidget>
+#include <QWindow>
 
 namespace ui {
 
+namespace {
+
+// Holds a top-level window at an outer size: its inside is that size less
+// the frame the window system gives it, which is known once the window is
+// shown (and may change when the window manager frames it).
+class TamanhoExterno : public QObject {
+public:
+    TamanhoExterno(QWidget* window, QSize outer) : QObject(window), outer_(outer)
+    {
+        setObjectName(QStringLiteral("TamanhoExterno"));
+        window->installEventFilter(this);
+    }
+    void setOuter(QSize outer) { outer_ = outer; }
+    void apply(QWidget* window) const
+    {
+        QMargins m;
+        if (const QWindow* h = window->windowHandle())
+            m = h->frameMargins();
+        window->setFixedSize(outer_.width() - m.left() - m.right(), outer_.height() - m.top() - m.bottom());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Move)
+            apply(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    QSize outer_;
+};
+
+} // namespace
+
 void setFixedSizeTwips(QWidget* window, int width, int height)
 {
-    window->setFixedSize(sizeFromTwips(width, height));
-    if (window->isWindow() && (window->windowFlags() & Qt::WindowMaximizeButtonHint)) {
+    const QSize outer = sizeFromTwips(width, height);
+    if (!window->isWindow()) {
+        window->setFixedSize(outer);
+        return;
+    }
+    auto* tamanho = window->findChild<TamanhoExterno*>(QStringLiteral("TamanhoExterno"), Qt::FindDirectChildrenOnly);
+    if (tamanho)
+        tamanho->setOuter(outer);
+    else
+        tamanho = new TamanhoExterno(window, outer);
+    tamanho->apply(window);
+    if (window->windowFlags() & Qt::WindowMaximizeButtonHint) {
         const bool shown = window->isVisible();   // changing the flags hides a window
         window->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
         if (shown)
@@ -23,6 +71,14 @@ void setGeometryTwips(QWidget* widget, int left, int top, int width, int height)
 void moveTwips(QWidget* widget, int left, int top)
 {
     widget->move(twipsToPixels(left), twipsToPixels(top));
+}
+
+void setFontPoints(QWidget* widget, double points, bool bold)
+{
+    QFont f = widget->font();
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    widget->setFont(f);
 }
 
 QRect geometryTwips(const QWidget* widget)

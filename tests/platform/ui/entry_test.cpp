@@ -201,6 +201,6 @@ TEST_F(Entry, GridInTheWindowHoldsCellText)
 
 TEST_F(Entry, WindowHasItsFixedSizeInTwips)
 {
-    EXPECT_EQ(w.size(), QSize(400, 400));
+    EXPECT_EQ(w.frameGeometry().size(), QSize(400, 400));
     EXPECT_EQ(w.minimumSize(), w.maximumSize());
 }

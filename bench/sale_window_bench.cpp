@@ -1,0 +1,257 @@
+// The sale window's reads on a shop of 100,000 sales and 300,000 lines,
+// against raw SQLite statements doing the same reads: showing one sale with
+// its lines, moving to the previous and next sale, the number a new sale
+// proposes, and a "Procura Selecionada" over a range of customer names.
+
+#include "app/estado.h"
+#include "db/schema_check.h"
+#include "db/upgrades.h"
+#include "platform/data/collation.h"
+#include "platform/data/database.h"
+#include "platform/data/recordset.h"
+#include "platform/ui/testing.h"
+#include "sales/FrmVendas.h"
+#include "sales/venda_dados.h"
+#include "painel_nulo.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kVendas = 100000;
+constexpr int kFichas = 2000;
+
+QString pasta()
+{
+    const QString b = qEnvironmentVariableIsSet("QUELVO_BENCH_DIR") ? qEnvironmentVariable("QUELVO_BENCH_DIR")
+                                                                    : QStringLiteral("/tmp/quelvo-bench");
+    return QDir(QDir(b).filePath(QStringLiteral("vendas-v1"))).absolutePath() + QDir::separator();
+}
+
+void prepara()
+{
+    const QString pronto = pasta() + QStringLiteral("pronto");
+    if (QFileInfo::exists(pronto))
+        return;
+    QDir(pasta()).removeRecursively();
+    QDir().mkpath(pasta());
+    NullPanel painel;
+    data::Database::create(db::databasePath(pasta()));
+    if (db::Verifica_Base(pasta(), painel) != db::CheckOutcome::Done)
+        qFatal("schema check failed");
+    db::runStartupUpgrades(pasta());
+    data::Database db = data::Database::open(db::databasePath(pasta()));
+    data::Transaction t(db);
+    db.execute(QStringLiteral("INSERT INTO CatLoja (Código, Nome) VALUES (1, 'Loja Central')"));
+    db.execute(QStringLiteral("INSERT INTO CatTecnico (Código, Nome, uApelido) VALUES (1, 'Caixa', 'caixa')"));
+    db.execute(QStringLiteral("INSERT INTO CatCodVenda (CodVenda, CVDescrição, CVV_D, CVTroco) VALUES ('01', 'A Vista', 'V', 0)"));
+    for (int i = 1; i <= 100; ++i)
+        db.execute(QStringLiteral("INSERT INTO CatItem (Coditem, Descrição, Tipo, PreçoVenda1) VALUES (?, ?, 'P', ?)"),
+                   {QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Produto %1").arg(i), 1.5 * i});
+    const char* nomes[] = {"Ana", "Bruno", "Carla", "Daniel", "Elisa", "Fábio", "Gabriela", "Heitor", "Iara", "João",
+                           "Karina", "Lucas", "Marina", "Nelson", "Olga", "Paulo", "Quésia", "Rafael", "Sônia", "Tiago"};
+    for (int i = 1; i <= kFichas; ++i)
+        db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, ClienFornec, Bloqueio) VALUES (?, ?, 'C', 0)"),
+                   {i, QStringLiteral("%1 Cliente %2").arg(QString::fromUtf8(nomes[i % 20])).arg(i)});
+    for (int i = 1; i <= kVendas; ++i) {
+        db.execute(QStringLiteral("INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres,"
+                                  " PercDesc, Total, QualPreço, CodiVenda, TipoDoc, VD) VALUES (?, ?, 1, 1, ?, 0, 0, ?,"
+                                  " '1', '01', 'V', 'V')"),
+                   {i, 1 + i % kFichas, QDate(2020, 1, 1).addDays(i % 1500), 10.0 + i % 97});
+        for (int linha = 1; linha <= 3; ++linha)
+            db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário)"
+                                      " VALUES (?, ?, ?, 1, 2.5)"),
+                       {i, QStringLiteral("P%1").arg(1 + (i + linha) % 100, 4, 10, QLatin1Char('0')), linha});
+    }
+    t.commit();
+    QFile f(pronto);
+    f.open(QIODevice::WriteOnly);
+}
+
+// The window on the shop, as the start-up leaves it.
+struct Janela {
+    ui::testing::Script script;
+    sales::FrmVendas w;
+    Janela()
+    {
+        prepara();
+        app::resetEstado();
+        app::estado().CaminhoDados = pasta();
+        app::estado().CodUsuario = 1;
+        script.acknowledgeOkBoxes();
+        w.IniciaDatas();
+        w.preparaVenda();
+    }
+};
+
+Janela& janela()
+{
+    static Janela j;
+    return j;
+}
+
+// Raw statements on a connection of their own.
+struct Cru {
+    sqlite3* db = nullptr;
+    Cru()
+    {
+        prepara();
+        sqlite3_open_v2(QFile::encodeName(db::databasePath(pasta())).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        data::detail::registerTextFunctions(db);
+    }
+    ~Cru() { sqlite3_close(db); }
+    // Runs a statement with integer or text parameters and reads every column of every row.
+    int le(const QString& sql, const QList<QVariant>& valores = {})
+    {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray s = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, s.constData(), -1, &st, nullptr) != SQLITE_OK)
+            qFatal("%s: %s", s.constData(), sqlite3_errmsg(db));
+        for (int i = 0; i < valores.size(); ++i) {
+            if (valores[i].typeId() == QMetaType::QString) {
+                const QByteArray t = valores[i].toString().toUtf8();
+                sqlite3_bind_text(st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(st, i + 1, valores[i].toLongLong());
+            }
+        }
+        int linhas = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++linhas;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        }
+        sqlite3_finalize(st);
+        return linhas;
+    }
+    // The reads that show one sale: its row, customer, store, employee, sale code and lines.
+    void mostra(qint64 documento)
+    {
+        le(QStringLiteral("SELECT * FROM CatVenda WHERE Documento = ?"), {documento});
+        le(QStringLiteral("SELECT Nome FROM CatFicha WHERE Código = ?"), {1 + documento % kFichas});
+        le(QStringLiteral("SELECT Nome FROM CatLoja WHERE Código = 1"));
+        le(QStringLiteral("SELECT uApelido FROM CatTecnico WHERE Código = 1"));
+        le(QStringLiteral("SELECT CVDescrição FROM CatCodVenda WHERE CodVenda = '01'"));
+        const app::Procura p = sales::itensDaVenda(documento);
+        le(p.sql, {documento});
+    }
+};
+
+Cru& cru()
+{
+    static Cru c;
+    return c;
+}
+
+void ShowSale(benchmark::State& state)
+{
+    Janela& j = janela();
+    qint64 k = 1;
+    for (auto _ : state) {
+        k = k % kVendas + 7919;
+        j.w.BcoVendas.seek(u"=", {k % kVendas + 1});
+        j.w.Carrega_Vendas();
+    }
+}
+BENCHMARK(ShowSale)->Unit(benchmark::kMillisecond);
+
+void ShowSaleRaw(benchmark::State& state)
+{
+    qint64 k = 1;
+    for (auto _ : state) {
+        k = k % kVendas + 7919;
+        cru().mostra(k % kVendas + 1);
+    }
+}
+BENCHMARK(ShowSaleRaw)->Unit(benchmark::kMillisecond);
+
+void PreviousAndNext(benchmark::State& state)
+{
+    Janela& j = janela();
+    j.w.BcoVendas.seek(u"=", {qint64(kVendas / 2)});
+    bool volta = true;
+    for (auto _ : state) {
+        volta ? j.w.Anterior() : j.w.Proximo();
+        volta = !volta;
+    }
+}
+BENCHMARK(PreviousAndNext)->Unit(benchmark::kMillisecond);
+
+void PreviousAndNextRaw(benchmark::State& state)
+{
+    qint64 atual = kVendas / 2;
+    bool volta = true;
+    for (auto _ : state) {
+        cru().le(volta ? QStringLiteral("SELECT Documento FROM CatVenda WHERE Documento < ? ORDER BY Documento DESC LIMIT 1")
+                       : QStringLiteral("SELECT Documento FROM CatVenda WHERE Documento > ? ORDER BY Documento LIMIT 1"),
+                 {atual});
+        atual += volta ? -1 : 1;
+        cru().mostra(atual);
+        volta = !volta;
+    }
+}
+BENCHMARK(PreviousAndNextRaw)->Unit(benchmark::kMillisecond);
+
+void NewSaleNumber(benchmark::State& state)
+{
+    Janela& j = janela();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sales::numeroPropostoVenda(j.w.banco()));
+}
+BENCHMARK(NewSaleNumber)->Unit(benchmark::kMicrosecond);
+
+void NewSaleNumberRaw(benchmark::State& state)
+{
+    for (auto _ : state)
+        cru().le(QStringLiteral("SELECT MAX(Documento) FROM CatVenda"));
+}
+BENCHMARK(NewSaleNumberRaw)->Unit(benchmark::kMicrosecond);
+
+// Customers "Marina …" to "Nelson …": a tenth of the sales (10,000 rows).
+// Argument 256: the first page, what the result grid reads before it is
+// shown; 0: every row.
+void RangeSearch(benchmark::State& state)
+{
+    Janela& j = janela();
+    const int limite = int(state.range(0));
+    for (auto _ : state) {
+        const auto p = sales::procuraSelecionada(sales::PorCliente, QStringLiteral("Marina"), QStringLiteral("Nelson"));
+        int n = 0;
+        for (data::Recordset rs = j.w.banco().query(p->sql, p->valores); !rs.eof() && (limite == 0 || n < limite);
+             rs.moveNext()) {
+            for (int c = 0; c < 6; ++c)
+                benchmark::DoNotOptimize(rs.value(c));
+            ++n;
+        }
+        state.counters["rows"] = n;
+    }
+}
+BENCHMARK(RangeSearch)->Arg(256)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void RangeSearchRaw(benchmark::State& state)
+{
+    const int limite = int(state.range(0));
+    for (auto _ : state) {
+        const auto p = sales::procuraSelecionada(sales::PorCliente, QStringLiteral("Marina"), QStringLiteral("Nelson"));
+        const QString sql = limite == 0 ? p->sql : p->sql + QStringLiteral(" LIMIT %1").arg(limite);
+        state.counters["rows"] = cru().le(sql, {QStringLiteral("Marina"), QStringLiteral("Nelson"), p->valores[2].toString()});
+    }
+}
+BENCHMARK(RangeSearchRaw)->Arg(256)->Arg(0)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

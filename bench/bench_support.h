@@ -1,10 +1,11 @@
 #pragma once
 
-// What the benchmarks share: their data folder, a silent panel for the
-// schema check that builds their shops, and the reporter that prints each
-// pair's time ratio (ours against the same work done directly).
+// What the benchmarks share: their data folder, the creation of their
+// shops, and the reporter that prints each pair's time ratio (ours against
+// the same work done directly).
 
 #include "db/schema_check.h"
+#include "painel_nulo.h"
 #include "db/upgrades.h"
 #include "platform/data/database.h"
 
@@ -26,23 +27,13 @@ inline QString benchDir()
     return dir;
 }
 
-struct QuietPanel : db::CheckPanel {
-    QString text;
-    QString progressText() const override { return text; }
-    void setProgressText(const QString& t) override { text = t; }
-    void beep() override {}
-    void setBusy(bool) override {}
-    void critical(const QString&) override {}
-    void endProgram() override {}
-};
-
 // A shop's database in `dir` as a start leaves it (schema and upgrades),
 // opened.
 inline data::Database createShop(const QString& dir)
 {
     QDir().mkpath(dir);
     data::Database::create(db::databasePath(dir));
-    QuietPanel panel;
+    NullPanel panel;
     db::Verifica_Base(dir, panel);
     db::runStartupUpgrades(dir);
     return data::Database::open(db::databasePath(dir));

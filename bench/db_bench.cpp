@@ -2,7 +2,6 @@
 // 100,000 sales (and their lines) it should take the same small time, since
 // it never reads rows.
 
-#include "bench_support.h"
 #include "db/catalogue.h"
 #include "db/schema_check.h"
 #include "db/upgrades.h"
@@ -25,7 +24,7 @@ QString folderFor(int sales)
     if (QFileInfo::exists(db::databasePath(dir)))
         return dir + QDir::separator();
     QDir().mkpath(dir);
-    bench::QuietPanel panel;
+    NullPanel panel;
     data::Database::create(db::databasePath(dir));
     db::Verifica_Base(dir, panel);
     db::runStartupUpgrades(dir);
@@ -46,7 +45,7 @@ void SchemaCheck(benchmark::State& state)
 {
     const QString dir = folderFor(int(state.range(0)));
     for (auto _ : state) {
-        bench::QuietPanel panel;
+        NullPanel panel;
         db::Verifica_Base(dir, panel);
     }
 }

@@ -2,7 +2,6 @@
 // the list shown with its rows (the name filter every caller sends, with an
 // empty name: every customer).
 
-#include "bench_support.h"
 #include "app/estado.h"
 #include "app/procura.h"
 #include "db/schema_check.h"

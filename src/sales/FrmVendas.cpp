@@ -24,12 +24,15 @@
 #include "platform/ui/status_bar.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
+#include "sales/GeraConta.h"
 #include "sales/venda_dados.h"
+#include "sales/venda_gravacao.h"
 #include "ui_FrmVendas.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QTimer>
@@ -57,6 +60,14 @@ FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new ::Ui::FrmVe
     ui_->PanFuncionario->setParent(this);
     ui_->PanFuncionario->move(ui::twipsToPixels(6120), 1);
     ui_->PanFuncionario->hide();
+
+    // The instalment panel takes the place the form keeps for it.
+    painelParcelas_ = new GeraConta(ui_->GeraConta->parentWidget());
+    painelParcelas_->setGeometry(ui_->GeraConta->geometry());
+    painelParcelas_->layout()->activate();
+    delete ui_->GeraConta;
+    ui_->GeraConta = nullptr;
+    painelParcelas_->aoTerminar = [this](FimSalvar fim) { trata([this, fim] { terminaGravacao(fim); }); };
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
@@ -2327,6 +2338,31 @@ void FrmVendas::MenCalc_Click()
 
 // ---------------------------------------------------------------- save, reversal, write-off
 
+VendaTela FrmVendas::vendaDaTela() const
+{
+    auto numero = [](const QString& t) { return data::parseNumber(t).value_or(0); };
+    VendaTela v;
+    v.modo = ModoTela_;
+    v.documento = ui_->Documento->text();
+    v.codLoja = CodLojaVenda_;
+    v.codFuncionario = app::estado().CodFuncVenda;
+    v.codCli = ui_->CodCli->text();
+    v.dtPedido = ui_->DtPedido->text();
+    v.qualPreco = QString::number(QualPrecoVenda_);
+    v.percAcres = numero(ui_->PercAcres->text());
+    v.percDesc = numero(ui_->PercDesc->text());
+    v.total = numero(ui_->TotalCompra->text());
+    v.codVenda = CodVendaAtual_;
+    v.nomeLoja = ui_->Loja->text();
+    v.orcamentoOrigem = OrcamentoOrigem_;
+    const ui::Grid* g = ui_->ListaItens;
+    for (int r = 1; r < g->rows(); ++r)
+        if (!g->textMatrix(r, 1).trimmed().isEmpty())
+            v.itens.push_back({g->textMatrix(r, 1), g->textMatrix(r, 2), numero(g->textMatrix(r, 3)),
+                               numero(g->textMatrix(r, 4))});
+    return v;
+}
+
 void FrmVendas::Salvar()
 {
     TotalCompra_LostFocus();
@@ -2336,12 +2372,101 @@ void FrmVendas::Salvar()
         aviso(kSemProdutos);
         ui_->Troco->hide();
         Limpar();
+        return;
     }
+    if (ModoTela_ != 1)
+        return;   // a quotation's conversion is saved once its pick is wired to Carrega_Orcamento
+    gravacao_ = std::make_unique<GravacaoVenda>(banco_);
+    gravacao_->venda = vendaDaTela();
+    terminaGravacao(gravacao_->Salvar());
+}
+
+void FrmVendas::terminaGravacao(FimSalvar fim)
+{
+    switch (fim) {
+    case FimSalvar::Painel:
+        // Nothing is written until the panel's "&Confirma".
+        Desabilita_Campos();
+        Toolbar1->setButtonEnabled(7, false);
+        for (QAction* a : {ui_->MenUtil->menuAction(), ui_->MenPedCompras->menuAction(), ui_->MenIncLista,
+                           ui_->MenExcLista, ui_->MenAltLista})
+            a->setEnabled(false);
+        ui_->Troco->hide();
+        ui_->DtPedido->hide();
+        ui_->PanFuncionario->hide();
+        painelParcelas_->move(painelParcelas_->x(), 0);
+        painelParcelas_->abre(*gravacao_, banco_);
+        return;
+    case FimSalvar::ItensRemovidos: {
+        ui::Grid* g = ui_->ListaItens;
+        for (auto it = gravacao_->removidos.rbegin(); it != gravacao_->removidos.rend(); ++it) {
+            if (g->rows() == 2)
+                g->setRows(3);
+            g->removeItem(*it + 1);
+        }
+        const int n = g->rows() - 1;
+        for (int r = 1; r <= n; ++r)
+            if (!g->textMatrix(r, 0).isEmpty())
+                g->setTextMatrix(r, 0, numeroLinha(r, n));
+        totaisDosItens();
+        ui_->DtPedido->show();
+        ui_->PanFuncionario->show();
+        Habilita_Campos();
+        Abre_Botoes_2();
+        return;
+    }
+    case FimSalvar::Venda:
+    case FimSalvar::Devolucao:
+    case FimSalvar::Conversao:
+    case FimSalvar::Postada:
+        break;
+    default:
+        // Refused or given up: nothing was written and the entry stays.
+        if (painelParcelas_->isHidden()) {
+            ui_->DtPedido->show();
+            ui_->PanFuncionario->show();
+        }
+        return;
+    }
+    ui_->DtPedido->show();
+    ui_->PanFuncionario->show();
+    Habilita_Campos();
+    ui_->MenUtil->menuAction()->setEnabled(true);
+    ui_->MenPedCompras->menuAction()->setEnabled(true);
+    Mostra_Venda_Salva(gravacao_->numeroGravado);
+    for (QAction* a : {ui_->MenIncLista, ui_->MenExcLista, ui_->MenAltLista})
+        a->setEnabled(false);
+    ui_->Troco->hide();
+    if (fim != FimSalvar::Devolucao)
+        Oferece_NF_Comprovante(NotaFiscalAposVenda, ComprovanteAposVenda);
+    for (QAction* a : {ui_->MenCadastros->menuAction(), ui_->MenConfig->menuAction(), ui_->MenAjuda->menuAction(),
+                       ui_->MenComprovante, ui_->MenManut, ui_->MenBackup, ui_->MenExcFunc, ui_->MenReiniciar,
+                       ui_->MenReceita})
+        habilita(a, true);
+}
+
+void FrmVendas::Mostra_Venda_Salva(long numero)
+{
+    BcoVendas.refresh();
+    BcoVendas.setIndex(QStringLiteral("Documento"));
+    DocumentoAtual_ = numero;
+    BcoVendas.seek(u"=", {qint64(numero)});
+    Carrega_Vendas();
+    Habilita_Botoes();
+    Desabilita_Campos();
+    ModoTela_ = 0;
 }
 
 void FrmVendas::Estornar()
 {
-    app::TemPermissao(49);
+    if (sales::Estornar(banco_, ui_->Documento->text(), semVenda(), CF()) == FimEstorno::NaoFeito)
+        return;
+    BcoVendas.refresh();
+    BcoVendas.setIndex(QStringLiteral("Documento"));
+    if (!BcoVendas.eof())
+        BcoVendas.moveFirst();
+    Limpa_Campos();
+    Carrega_Vendas();
 }
 
 void FrmVendas::BaixarOr()

@@ -20,6 +20,11 @@ namespace ui { class KeyedToolBar; class PanelStatusBar; class Grid; }
 
 namespace sales {
 
+class GeraConta;
+class GravacaoVenda;
+struct VendaTela;
+enum class FimSalvar;
+
 // The sale window, which is the application: it settles the data folder as
 // it loads, runs the start-up sequence on its first timer tick, shows the
 // start panel until the user first acts, and then is the screen on which
@@ -136,6 +141,11 @@ public:
         BcoOrcaProd, BcoCodVenda, BcoCC, BcoCtaPR, BcoCaixa, BcoConfig;
     data::Database& banco() { return banco_; }
 
+    // What the offers after a save open: the invoice data window and the
+    // sale receipt (nothing until those windows exist).
+    std::function<void()> NotaFiscalAposVenda = [] {};
+    std::function<void()> ComprovanteAposVenda = [] {};
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -233,6 +243,10 @@ private:
     void montaMenusPapel();
     void marcaPapeis();
     void mostraNumero(qint64 numero);
+    // save
+    VendaTela vendaDaTela() const;
+    void terminaGravacao(FimSalvar fim);
+    void Mostra_Venda_Salva(long numero);
 
     std::unique_ptr<::Ui::FrmVendas> ui_;
     ui::PanelStatusBar* statusBar_ = nullptr;
@@ -268,6 +282,8 @@ private:
     int ChaveProcura = 0;
     int ModoProcura = 0;
     bool TeclaLiberada = false;
+    std::unique_ptr<GravacaoVenda> gravacao_;
+    GeraConta* painelParcelas_ = nullptr;
 };
 
 } // namespace sales

@@ -220,6 +220,7 @@ FimSalvar GravacaoVenda::grava(FimSalvar fim)
         }
         return FimSalvar::Recusada;
     } catch (const ItensExcluidos& e) {
+        removidos = e.indices;
         for (int i : e.indices)
             informa(mensagemItemExcluido(venda.itens[size_t(i)].descricao));
         for (auto it = e.indices.rbegin(); it != e.indices.rend(); ++it)

@@ -111,6 +111,9 @@ public:
     QString OrigemItens = QStringLiteral("A");
     int HouveBaixa = 0;
     long numeroGravado = 0;
+    // After ItensRemovidos: the positions (in the items as they were, in
+    // ascending order) of the rows dropped from `venda.itens`.
+    std::vector<int> removidos;
     // After BotOk refused an instalment: which one and which control.
     std::optional<ErroParcela> erroParcela;
 

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using loja_vendas::item;
-using loja_vendas::novaVenda;
+using loja_gravacao::item;
+using loja_gravacao::novaVenda;
 using sales::FimEstorno;
 
 class Estorno : public LojaDeVendas {

@@ -629,4 +629,113 @@ TEST_F(JanelaDeVendas, CaptionsFitTheirControls)
     EXPECT_TRUE(cortados.isEmpty()) << cortados.join(QLatin1Char('\n')).toStdString();
 }
 
+// --- Saving and reversing from the window ----------------------------------
+
+class GravacaoNaJanela : public JanelaDeVendas {
+protected:
+    void SetUp() override
+    {
+        JanelaDeVendas::SetUp();
+        app::estado().config.NFImprimeAposVenda = QStringLiteral("N");
+        app::estado().config.VNFComp = QStringLiteral("N");
+        app::estado().CodFuncVenda = 1;
+        // Two instalments, half now (paid) and half in 30 days, on a panel.
+        db_.execute(QStringLiteral("INSERT INTO CatCodVenda (CodVenda, CVDescrição, CVV_D, CVQtdeParcelas, CVParcela1,"
+                                   " CVParcela2, CVConfirma, CVCaixa, CVTroco) VALUES ('04', 'Duas Vezes', 'V', 2,"
+                                   " '000 50,00  0,00S', '030 50,00  0,00N', 'S', 'V', 0)"));
+    }
+    // A new sale of 3 of P001 to customer 1, with sale code `codigo`.
+    void entraVenda(const QString& codigo)
+    {
+        w->toolbar()->click(QStringLiteral("KeyIniciar"));
+        QApplication::processEvents();
+        ASSERT_EQ(nomeDoFoco(), QStringLiteral("BotOkPreço"));
+        aperta(Qt::Key_Space);
+        ASSERT_EQ(nomeDoFoco(), QStringLiteral("CodCli"));
+        digita(QStringLiteral("1"));
+        aperta(Qt::Key_Return);
+        aperta(Qt::Key_Return);
+        ASSERT_EQ(nomeDoFoco(), QStringLiteral("CodProd"));
+        digita(QStringLiteral("P001"));
+        aperta(Qt::Key_Return);
+        aperta(Qt::Key_Return);
+        substitui(QStringLiteral("3"));
+        aperta(Qt::Key_Return);
+        aperta(Qt::Key_Return);
+        aperta(Qt::Key_Escape);
+        campo<QComboBox>("CodVenda")->setFocus();
+        substitui(codigo);
+        aperta(Qt::Key_Return);
+    }
+    double estoqueP001()
+    {
+        return db_.scalar(QStringLiteral("SELECT Atual FROM CatEstoque WHERE CodProduto = 'P001' AND CodLoja = 1"))
+            .toDouble();
+    }
+};
+
+TEST_F(GravacaoNaJanela, ACashSaleIsSavedWithCtrlSAndReversedFromTheToolbar)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    const double estoque = estoqueP001();
+    entraVenda(QStringLiteral("Duas Vezes"));
+    campo<QComboBox>("CodVenda")->setFocus();
+    substitui(QStringLiteral("A Vista"));
+    aperta(Qt::Key_Return);
+    aperta(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(w->ModoTela(), 0);
+    EXPECT_EQ(campo("Documento")->text(), QStringLiteral("00000001"));
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatVendaProd WHERE Documento = 1")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(estoqueP001(), estoque - 3);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT CodCli FROM CatVenda WHERE Documento = 1")).toInt(), 1);
+
+    script.answer(ui::Answer::Yes);
+    w->toolbar()->click(QStringLiteral("KeyEstornar"));
+    QApplication::processEvents();
+    EXPECT_TRUE(script.messageTexts().contains(QStringLiteral("Venda Estornada com Sucesso !")));
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(estoqueP001(), estoque);
+}
+
+TEST_F(GravacaoNaJanela, InstalmentsGoThroughThePanelAndAreStoredWithTheSaleOnConfirm)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    entraVenda(QStringLiteral("Duas Vezes"));
+    ASSERT_EQ(w->CodVendaAtual(), QStringLiteral("04"));
+    aperta(Qt::Key_S, Qt::ControlModifier);
+    auto* painel = campo<QWidget>("GeraConta");
+    ASSERT_TRUE(painel->isVisible());
+    EXPECT_EQ(nomeDoFoco(), QStringLiteral("BotOk"));
+    EXPECT_EQ(campo<QLabel>("Label4")->text(), QStringLiteral("1 / 2"));
+    EXPECT_TRUE(campo<QWidget>("DtPedido")->isHidden());
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 0);   // nothing yet
+
+    // The second instalment's cheque number, typed on the panel.
+    aperta(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("BotAvanca"));
+    aperta(Qt::Key_Space);
+    EXPECT_EQ(campo<QLabel>("Label4")->text(), QStringLiteral("2 / 2"));
+    campo("Text7")->setFocus();
+    digita(QStringLiteral("998877"));
+    aperta(Qt::Key_Return);
+    campo<QPushButton>("BotOk")->setFocus();
+    aperta(Qt::Key_Space);
+
+    EXPECT_FALSE(painel->isVisible());
+    EXPECT_EQ(w->ModoTela(), 0);
+    EXPECT_FALSE(campo<QWidget>("DtPedido")->isHidden());
+    EXPECT_EQ(campo("Documento")->text(), QStringLiteral("00000001"));
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatContasPR WHERE CodOriginal = 1 AND Status = 'V'")).toInt(),
+              2);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Cheque FROM CatContasPR WHERE Linha = 2")).toString(),
+              QStringLiteral("998877"));
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Caixa FROM CatContasPR WHERE Linha = 1")).toString(), QStringLiteral("S"));
+    EXPECT_DOUBLE_EQ(db_.scalar(QStringLiteral("SELECT sum(Valor) FROM CatContasPR")).toDouble(),
+                     db_.scalar(QStringLiteral("SELECT Total FROM CatVenda WHERE Documento = 1")).toDouble());
+}
+
 } // namespace

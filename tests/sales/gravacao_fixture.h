@@ -4,7 +4,7 @@
 #include "app/estado.h"
 #include "app/shop_database.h"
 #include "db/schema_check.h"
-#include "sales/loja_vendas.h"
+#include "sales/loja_gravacao.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +26,7 @@ protected:
             const QString pasta = modelo.path() + QDir::separator();
             criaBancoDeLoja(pasta);
             auto banco = data::Database::open(db::databasePath(pasta));
-            loja_vendas::preparaLoja(banco);
+            loja_gravacao::preparaLoja(banco);
             return true;
         }();
         ASSERT_TRUE(pronto);
@@ -40,8 +40,8 @@ protected:
     void TearDown() override { db.close(); }
 
     QString caminhoBanco() const { return db::databasePath(pasta_); }
-    QMap<QString, QStringList> retrato() { return loja_vendas::retrato(db); }
-    double estoque(const QString& p, long loja = 1) { return loja_vendas::estoque(db, p, loja); }
+    QMap<QString, QStringList> retrato() { return loja_gravacao::retrato(db); }
+    double estoque(const QString& p, long loja = 1) { return loja_gravacao::estoque(db, p, loja); }
 
     data::Database db;
     QString pasta_;

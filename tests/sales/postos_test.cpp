@@ -122,7 +122,7 @@ TEST_F(Postos, FourWorkstationsSavingAndReversingAtOnceKeepEverySaleWhole)
               0);
     // Stock = opening − what the kept sales sold (the reversed ones gave it back).
     for (int i = 1; i <= 10; ++i) {
-        const QString p = loja_vendas::produto(i);
+        const QString p = loja_gravacao::produto(i);
         const double vendido =
             db.scalar(u"SELECT coalesce(sum(Quantidade), 0) FROM CatVendaProd WHERE CodProd = ?"_s, {p}).toDouble();
         EXPECT_NEAR(estoque(p), 1000 - vendido, 1e-6) << p.toStdString();
@@ -152,7 +152,7 @@ TEST_F(Postos, AWorkstationKilledInTheMiddleOfASaveLeavesAllOrNothing)
 
         // The lock of the dead workstation is gone: a save here goes through.
         sales::GravacaoVenda g(db);
-        g.venda = loja_vendas::novaVenda({loja_vendas::item(1, 1)}, u"01"_s);
+        g.venda = loja_gravacao::novaVenda({loja_gravacao::item(1, 1)}, u"01"_s);
         ui::testing::Script script;
         EXPECT_EQ(g.Salvar(), sales::FimSalvar::Venda);
         EXPECT_TRUE(sales::estornaVenda(db, g.numeroGravado));

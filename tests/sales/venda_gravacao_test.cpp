@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using loja_vendas::item;
-using loja_vendas::novaVenda;
+using loja_gravacao::item;
+using loja_gravacao::novaVenda;
 using sales::FimSalvar;
 
 namespace {
@@ -89,7 +89,7 @@ TEST_F(Reserva, WorksOnAnyTableNumberedByDocumento)
 
 TEST(MontaParcelas, SharesRoundToCentsAndAddUpToTheTotal)
 {
-    using loja_vendas::plano;
+    using loja_gravacao::plano;
     struct Caso {
         const char* nome;
         double total;
@@ -121,7 +121,7 @@ TEST(MontaParcelas, SharesRoundToCentsAndAddUpToTheTotal)
 TEST(MontaParcelas, DatesDocumentAndTextsOfEachInstalment)
 {
     const auto ps = sales::Monta_Parcelas({QDate(2025, 3, 10), 100.0, u"00000042"_s, u"LOJA CENTRAL"_s,
-                                           {loja_vendas::plano(30, "50", "2", true), loja_vendas::plano(60, "50", "0", false)}});
+                                           {loja_gravacao::plano(30, "50", "2", true), loja_gravacao::plano(60, "50", "0", false)}});
     ASSERT_EQ(ps.size(), 2u);
     EXPECT_EQ(ps[0].vencimento, u"09/04/2025"_s);
     EXPECT_EQ(ps[1].vencimento, u"09/05/2025"_s);
@@ -141,7 +141,7 @@ TEST(MontaParcelas, AnInvalidPlanStringStopsTheSave)
     for (const QString& ruim : {u"030 50,00  0,00"_s, u"0x0 50,00  0,00N"_s, u"030 abcde  0,00N"_s}) {
         SCOPED_TRACE(ruim.toStdString());
         try {
-            sales::Monta_Parcelas({QDate(2025, 3, 10), 10.0, u"1"_s, u"L"_s, {loja_vendas::plano(0, "50", "0", false), ruim}});
+            sales::Monta_Parcelas({QDate(2025, 3, 10), 10.0, u"1"_s, u"L"_s, {loja_gravacao::plano(0, "50", "0", false), ruim}});
             FAIL() << "accepted";
         } catch (const sales::Recusa& r) {
             EXPECT_EQ(r.texto, sales::mensagemPlanoInvalido(2));
@@ -263,6 +263,7 @@ TEST_F(Salvar, AProductDeletedMeanwhileIsReportedAndDroppedWithNothingWritten)
               u"O item 'PRODUTO 2' foi Excluido por outro Usuário.\r\rSerá Excluido desse Pedido de Compra."_s);
     EXPECT_EQ(script.messages()[0].icon, ui::MsgIcon::Information);
     EXPECT_EQ(retrato(), antes);
+    EXPECT_EQ(g.removidos, std::vector<int>{1});
     ASSERT_EQ(g.venda.itens.size(), 2u);
     EXPECT_EQ(g.venda.itens[1].codigo, u"P03"_s);
 
@@ -323,7 +324,7 @@ TEST_F(Salvar, InstalmentsPostedAtOnceWhenTheCodeAsksNoConfirmation)
 
 TEST_F(Salvar, ThePanelWritesNothingUntilConfirmedAndRefusesWrongInstalments)
 {
-    db.execute(u"UPDATE CatCodVenda SET CVParcela2 = ? WHERE CodVenda = '04'"_s, {loja_vendas::plano(30, "33,33", "0", true)});
+    db.execute(u"UPDATE CatCodVenda SET CVParcela2 = ? WHERE CodVenda = '04'"_s, {loja_gravacao::plano(30, "33,33", "0", true)});
     sales::GravacaoVenda g(db);
     g.venda = novaVenda({item(1, 3)}, u"04"_s, 7);
     const auto antes = retrato();

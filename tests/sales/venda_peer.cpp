@@ -17,7 +17,7 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "sales/linhas.h"
-#include "sales/loja_vendas.h"
+#include "sales/loja_gravacao.h"
 #include "sales/numeracao.h"
 #include "sales/venda_gravacao.h"
 
@@ -40,7 +40,7 @@ Pronta prepara(data::Database& db, std::vector<sales::ItemVenda> itens, const QS
 {
     Pronta p;
     const long proposto = long(db.scalar(QStringLiteral("SELECT max(Documento) FROM CatVenda")).toInt()) + 1;
-    p.venda = loja_vendas::novaVenda(itens, codVenda, proposto);
+    p.venda = loja_gravacao::novaVenda(itens, codVenda, proposto);
     p.codigo = sales::leCodigoVenda(db, codVenda);
     if (p.codigo.qtdeParcelas > 0) {
         p.parcelas = sales::Monta_Parcelas(
@@ -70,7 +70,7 @@ int tempestade(data::Database& db, int quantas, quint32 semente)
         std::vector<sales::ItemVenda> itens;
         const int linhas = 1 + int(gerador.bounded(5));
         for (int l = 0; l < linhas; ++l)
-            itens.push_back(loja_vendas::item(1 + int(gerador.bounded(10)), 1 + int(gerador.bounded(3)),
+            itens.push_back(loja_gravacao::item(1 + int(gerador.bounded(10)), 1 + int(gerador.bounded(3)),
                                               double(1 + gerador.bounded(5000)) / 100));
         try {
             Pronta p = prepara(db, itens, QStringLiteral("03"));
@@ -99,7 +99,7 @@ int tempestade(data::Database& db, int quantas, quint32 semente)
 
 int para(data::Database& db, int passo)
 {
-    Pronta p = prepara(db, {loja_vendas::item(1, 2), loja_vendas::item(2, 3)}, QStringLiteral("03"));
+    Pronta p = prepara(db, {loja_gravacao::item(1, 2), loja_gravacao::item(2, 3)}, QStringLiteral("03"));
     if (passo == 0) {
         QStringList avisos;
         data::runAtomically(db, [&] { sales::gravaVenda(db, p.venda, p.codigo, p.parcelas, p.caixa, avisos); });
@@ -111,8 +111,8 @@ int para(data::Database& db, int passo)
         const long numero = sales::PegaNumVenda(db, p.venda.documento.toLong());
         if (passo == 2) {
             sales::Apaga_Itens_Venda(db, numero);
-            sales::Grava_Itens_Venda(db, numero, {{1, loja_vendas::produto(1), 2, 10, {}, {}, {}},
-                                                  {2, loja_vendas::produto(2), 3, 10, {}, {}, {}}},
+            sales::Grava_Itens_Venda(db, numero, {{1, loja_gravacao::produto(1), 2, 10, {}, {}, {}},
+                                                  {2, loja_gravacao::produto(2), 3, 10, {}, {}, {}}},
                                      1, QStringLiteral("V"));
         }
     } else {

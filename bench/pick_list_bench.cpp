@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include "painel_nulo.h"
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 

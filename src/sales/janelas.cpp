@@ -1,5 +1,7 @@
 #include "sales/janelas.h"
 
+#include "invoice/FrmPegaNF.h"
+#include "invoice/impressao_nf.h"
 #include "receipts/FrmComprV.h"
 #include "receipts/chaves.h"
 #include "receipts/imprime.h"
@@ -13,6 +15,31 @@
 #include "sales/FrmVendas.h"
 
 namespace sales {
+
+namespace {
+
+// The sale on screen as the invoice reads it.
+invoice::VendaNF vendaNF(const VendaNaTela& tela)
+{
+    invoice::VendaNF v;
+    v.Documento = tela.Documento();
+    v.CodCli = tela.CodCli();
+    v.PercAcres = tela.PercAcres();
+    v.PercDesc = tela.PercDesc();
+    for (const LinhaItem& l : tela.itens())
+        v.itens.push_back({l.codigo, l.quantidade, l.precoUnitario});
+    QString codigo = tela.CodVendaAtual();
+    codigo.remove(QLatin1Char('*'));
+    v.Codivenda = data::Value(codigo);
+    return v;
+}
+
+void abreNotaFiscal(QWidget* pai, const VendaNaTela& tela)
+{
+    invoice::AbreFrmPegaNF(pai, vendaNF(tela), tela.NomeCli(), tela.TotalCompra());
+}
+
+} // namespace
 
 void ligaJanelas(FrmVendas& janela)
 {
@@ -30,6 +57,12 @@ void ligaJanelas(FrmVendas& janela)
     janela.defineAbridor(QStringLiteral("MenRelOrca"), [](QWidget* pai) {
         receipts::AbreFrmComprV(pai, receipts::ComprovanteOrcamento);
     });
+    // The window has refused a sale made at the till before this.
+    janela.defineAbridor(QStringLiteral("MenNFAvulsa"), [&janela](QWidget* pai) { abreNotaFiscal(pai, janela); });
+    janela.NotaFiscalAposVenda = [&janela] { abreNotaFiscal(&janela, janela); };
+    janela.ComprovanteAposVenda = [&janela] {
+        receipts::Imprime_Comprovante_Avulso(static_cast<long>(janela.VendaMostrada()));
+    };
     // The window has asked whether to print the sale it shows.
     janela.defineAbridor(QStringLiteral("MenComprovante"), [&janela](QWidget*) {
         receipts::Imprime_Comprovante_Avulso(static_cast<long>(janela.VendaMostrada()));

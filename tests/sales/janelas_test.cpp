@@ -23,6 +23,7 @@ protected:
         app::estado().config.CodVendaPadrão = QStringLiteral("01");
         if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM CatConfig")).toInt() == 0)
             db_.execute(QStringLiteral("INSERT INTO CatConfig (cPapel, cPapelNF) VALUES (1, 1)"));
+        venda(1, 0, 1, "01", {{"0001", 2, 5.5}});
         w = std::make_unique<sales::FrmVendas>();
         sales::ligaJanelas(*w);
         w->IniciaDatas();
@@ -52,6 +53,7 @@ TEST_F(JanelasLigadas, RegisterEntriesOpenTheirWindows)
         {"MenFichas", "FrmFicha"},       {"MenProd", "FrmProdServ"},   {"MenFunc", "FrmTec"},
         {"MenLojas", "FrmLojas"},        {"MenCodVenda", "FrmCodVenda"}, {"MenICMSEst", "FrmTabelaICMS"},
         {"MenOp", "FrmOpera"},           {"MenRelVen", "FrmComprV"},   {"MenRelOrca", "FrmComprV"},
+        {"MenNFAvulsa", "FrmPegaNF"},
     };
     for (const Caso& c : casos) {
         QString aberta;

@@ -8,8 +8,10 @@
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
 #include "platform/ui/testing.h"
+#include "support/pdf_text.h"
 
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -235,6 +237,85 @@ TEST_F(ImpressaoNFTest, ServicesWithWithholdingNotes)
     // The first sheet of a services-only run computes the notes on services and freight.
     EXPECT_TRUE(folha.contains(QStringLiteral("R$ 5,12"))) << folha.toStdString();
     EXPECT_TRUE(folha.contains(QStringLiteral("R$ 110,00")));   // invoice total with the freight
+}
+
+TEST_F(ImpressaoNFTest, AMixedSalePrintsProductSheetsBeforeServiceSheets)
+{
+    app::estado().config.ImprNFServ = QStringLiteral("NN");
+    produto(QStringLiteral("1"), QStringLiteral("IMPRESSORA"), 10, 100);
+    produto(QStringLiteral("S1"), QStringLiteral("INSTALACAO"), 0, 0, QStringLiteral("S"));
+    item(QStringLiteral("S1"), QStringLiteral("1"), QStringLiteral("80,00"));
+    item(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("R$ 550,00"));
+    entrada.Natureza = natureza(false, true, true);
+    entrada.Natureza2 = natureza(true, false, false);
+    entrada.Frete = QStringLiteral("20,00");
+    ASSERT_EQ(imprime(), FimImpressao::Impressa);
+    ASSERT_EQ(gravacao->ended().size(), 2u);
+    EXPECT_EQ(contador(), 1002);
+    // Freight goes on the first product sheet only; the service sheet's ISS
+    // follows the services' nature.
+    ASSERT_EQ(run.Folhas.size(), 2u);
+    EXPECT_EQ(run.Folhas[0], QStringLiteral("R$ 570,00"));
+    EXPECT_EQ(run.Folhas[1], QStringLiteral("R$ 80,00"));
+    EXPECT_NEAR(run.ValorISSFolha, 4, 1e-9);
+    const QString produtos = gravacao->ended()[0]->pages.at(0).grid().join(QLatin1Char('\n'));
+    const QString servicos = gravacao->ended()[1]->pages.at(0).grid().join(QLatin1Char('\n'));
+    EXPECT_TRUE(produtos.contains(QStringLiteral("IMPRESSORA")));
+    EXPECT_FALSE(produtos.contains(QStringLiteral("INSTALACAO")));
+    EXPECT_TRUE(servicos.contains(QStringLiteral("INSTALACAO")));
+    EXPECT_TRUE(produtos.contains(QStringLiteral("00001000")));
+    EXPECT_TRUE(servicos.contains(QStringLiteral("00001001")));
+}
+
+TEST_F(ImpressaoNFTest, OnThePdfPrinterEveryFieldReadsAtItsColumn)
+{
+    if (!testing_support::hasPdfToText())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    for (int i = 1; i <= 25; ++i) {
+        produto(QString::number(i), QStringLiteral("PRODUTO %1").arg(i));
+        item(QString::number(i), QStringLiteral("1"), QStringLiteral("R$ 1,00"));
+    }
+    ASSERT_EQ(imprime(), FimImpressao::Impressa);
+
+    // The same invoice again, on the PDF printer, from the same number.
+    loja.db.execute(QStringLiteral("UPDATE CatConfig SET NFNumeroInicial = 1000"));
+    testing_support::TempFolder pasta;
+    print::Printer pdf({print::Device::pdf(pasta.path())});
+    ImpressaoNF outra;
+    script.answer(ui::Answer::Yes);
+    ASSERT_EQ(outra.ImprimirNF(loja.db, pdf, venda, entrada), FimImpressao::Impressa);
+    const QStringList arquivos = QDir(pasta.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(arquivos.size(), 2);
+    // Each sheet's file, known by the invoice number it shows.
+    std::vector<QStringList> folhasPdf(2);
+    for (const QString& arquivo : arquivos) {
+        const std::vector<QStringList> paginas = testing_support::pdfTextPages(QDir(pasta.path()).filePath(arquivo));
+        ASSERT_EQ(paginas.size(), 1u);
+        folhasPdf[paginas[0].join(QLatin1Char(' ')).contains(QStringLiteral("00001000")) ? 0 : 1] = paginas[0];
+    }
+
+    for (int folha = 0; folha < 2; ++folha) {
+        SCOPED_TRACE(folha + 1);
+        const QStringList linhasPdf = folhasPdf[folha];
+        // The recorded rows that hold text, top first, each with its texts.
+        const print::RecordedPage& gravada = gravacao->ended()[folha]->pages.at(0);
+        QMap<int, QList<print::RecordedText>> linhas;
+        for (const print::RecordedText& t : gravada.texts)
+            if (!t.text.trimmed().isEmpty())
+                linhas[qRound(t.y / 240)].append(t);
+        ASSERT_EQ(linhasPdf.size(), linhas.size()) << linhasPdf.join(QLatin1Char('\n')).toStdString() << "\n----\n" << gravada.grid().join(QLatin1Char('\n')).toStdString();
+        int n = 0;
+        for (const auto& textos : linhas) {
+            const QString& linhaPdf = linhasPdf[n++];
+            for (const print::RecordedText& t : textos) {
+                const QString palavra = t.text.trimmed().section(QLatin1Char(' '), 0, 0);
+                const int coluna = qRound(t.x / 120) + int(t.text.indexOf(palavra));
+                const int achada = int(linhaPdf.indexOf(palavra, std::max(0, coluna - 2)));
+                EXPECT_GE(achada, 0) << palavra.toStdString() << " em " << linhaPdf.toStdString();
+                EXPECT_LE(std::abs(achada - coluna), 2) << palavra.toStdString() << " em " << linhaPdf.toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

@@ -28,10 +28,9 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
 
-// The window's outer size, 9285 by 6870 twips, less the frame of a fixed
-// dialog (45 twips a side, 360 for the title bar and the lower border).
-constexpr int kLarguraTwips = 9285 - 90;
-constexpr int kAlturaTwips = 6870 - 405;
+// The window's outer size, frame included.
+constexpr int kLarguraTwips = 9285;
+constexpr int kAlturaTwips = 6870;
 
 constexpr int DireitoComprovanteVenda = 73;
 constexpr int DireitoComprovanteOrcamento = 74;

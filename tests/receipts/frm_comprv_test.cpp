@@ -93,7 +93,7 @@ TEST_F(EditorDeChaves, OpensOnTheSizeChoice)
     EXPECT_FALSE(w.Comprovante()->isEnabled());
     EXPECT_FALSE(w.MenVoltar()->isEnabled());
     EXPECT_FALSE(w.Toolbar1()->isButtonEnabled(QStringLiteral("KeyVoltar")));
-    EXPECT_EQ(w.size(), QSize(613, 431));
+    EXPECT_EQ(w.frameGeometry().size(), QSize(619, 458));   // 9285 x 6870 twips, frame included
 
     FrmComprV orc(receipts::ComprovanteOrcamento);
     orc.show();

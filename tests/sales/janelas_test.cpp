@@ -23,7 +23,9 @@ protected:
         app::estado().config.CodVendaPadrão = QStringLiteral("01");
         if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM CatConfig")).toInt() == 0)
             db_.execute(QStringLiteral("INSERT INTO CatConfig (cPapel, cPapelNF) VALUES (1, 1)"));
-        venda(1, 0, 1, "01", {{"0001", 2, 5.5}});
+        venda(1, 1, 1, "01", {{"0001", 2, 5.5}});
+        db_.execute(QStringLiteral("INSERT INTO CatOpera (CFOP, Natureza, CalculaISS, CalculaICMS, CalculaIPI, Código) "
+                                   "VALUES ('5.102', 'VENDA DE MERCADORIA', 0, 1, 0, '01')"));
         w = std::make_unique<sales::FrmVendas>();
         sales::ligaJanelas(*w);
         w->IniciaDatas();
@@ -66,7 +68,7 @@ TEST_F(JanelasLigadas, RegisterEntriesOpenTheirWindows)
         EXPECT_TRUE(a->isEnabled()) << c.menu;
         a->trigger();
         QApplication::processEvents();
-        EXPECT_EQ(aberta, QString::fromUtf8(c.janela)) << c.menu;
+        EXPECT_EQ(aberta, QString::fromUtf8(c.janela)) << c.menu << ": " << script.messageTexts().join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(script.errors().isEmpty()) << c.menu << ": " << script.errors().join('\n').toStdString();
     }
 }

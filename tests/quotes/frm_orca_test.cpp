@@ -1,0 +1,222 @@
+#include "loja_orcamentos.h"
+
+#include "app/gravacao.h"
+#include "platform/data/recordset.h"
+#include "platform/ui/testing.h"
+#include "quotes/FrmOrca.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using ui::testing::Script;
+
+namespace {
+
+struct JanelaOrcamento : LojaDeOrcamentos {
+    JanelaOrcamento()
+    {
+        auto& c = app::estado().config;
+        c.QualPreçoOrc = u"1"_s;
+        c.ItemOrc = true;
+        c.QtdeOrc = true;
+        c.RepeteOrc = true;
+        c.EstoqueNegativo = false;
+        c.OrcaComp = u"N"_s;
+    }
+
+    std::unique_ptr<quotes::FrmOrca> abre()
+    {
+        auto w = std::make_unique<quotes::FrmOrca>();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        return w;
+    }
+    static QWidget* foco()
+    {
+        QApplication::processEvents();
+        return QApplication::focusWidget();
+    }
+    static void digita(const QString& texto) { QTest::keyClicks(foco(), texto); }
+    static void tecla(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(foco(), k, m);
+        QApplication::processEvents();
+    }
+    static void enter() { tecla(Qt::Key_Return); }
+    // Types a product line on the open item panel.
+    static void item(const QString& codigo, const QString& quantidade, const QString& preco = {})
+    {
+        digita(codigo), enter();
+        digita(quantidade), enter();
+        if (!preco.isEmpty()) {
+            foco()->setProperty("text", QString());
+            digita(preco);
+        }
+        enter();
+    }
+    static QStringList grade(const quotes::FrmOrca& w)
+    {
+        QStringList out;
+        for (int r = 0; r < w.ListaItens->rowCount(); ++r) {
+            QStringList l;
+            for (int c = 0; c < 9; ++c)
+                l << w.ListaItens->item(r, c)->text();
+            out << l.join(u'|');
+        }
+        return out;
+    }
+    QStringList gravado(long numero)
+    {
+        QStringList out;
+        auto r = db().query(u"SELECT Linha, CodProd, Quantidade, PreçoUnitário, Status, QuantBaixada FROM CatOrcaProd"
+                            u" WHERE Documento = ? ORDER BY Linha"_s,
+                            {numero});
+        for (; r.hasCurrent(); r.moveNext())
+            out << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
+                               r.value(3).toString(), r.value(4).toString(), r.value(5).toString()}
+                       .join(u'|');
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(JanelaOrcamento, AQuotationIsEnteredSavedReopenedAndAlteredFromTheKeyboard)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    EXPECT_EQ(script.messageTexts(), QStringList{u"Cadastro de Orçamentos está Vazio"_s});
+
+    tecla(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(w->ModoOrca(), 1);
+    EXPECT_EQ(foco(), w->Documento);
+    EXPECT_EQ(w->Documento->text(), u"00000001"_s);
+    enter();                                   // number
+    EXPECT_EQ(foco(), w->DtPedido);
+    w->DtPedido->setText(u"10/03/2026"_s);
+    enter();                                   // date
+    digita(u"15"_s), enter();                  // customer code
+    EXPECT_EQ(w->CodCli->text(), u"00015"_s);
+    EXPECT_EQ(w->NomeCli->text(), u"JOAO"_s);
+    enter();                                   // name: the item panel opens
+    EXPECT_EQ(foco(), w->CodProd);
+    item(u"P01"_s, u"3"_s);
+    item(u"P02"_s, u"2"_s);
+    EXPECT_EQ(grade(*w), (QStringList{u"002|N*|P02|PORCA|2|0|R$ 2,50|R$ 5,00| "_s,
+                                      u"001|N*|P01|PARAFUSO|3|0|R$ 10,00|R$ 30,00| "_s}));
+    EXPECT_EQ(w->TotalCompra->text(), u"R$ 35,00"_s);
+    tecla(Qt::Key_Escape);                     // closes the item panel
+    EXPECT_EQ(foco(), w->TotalCompra);
+    w->TotalCompra->clear();
+    digita(u"31,5"_s), enter();                // a typed total becomes a discount
+    EXPECT_EQ(w->Desconto->text(), u"R$ 3,50"_s);
+    EXPECT_EQ(w->PercDesc->text(), u"10,00000"_s);
+    tecla(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(w->ModoOrca(), 0);
+    EXPECT_EQ(gravado(1), (QStringList{u"1|P02|2|2,5|N*|0"_s, u"2|P01|3|10|N*|0"_s}));
+    EXPECT_EQ(db().scalar(u"SELECT Total FROM CatOrca WHERE Documento = 1"_s).toDouble(), 31.5);
+    EXPECT_EQ(db().scalar(u"SELECT CodCli FROM CatOrca WHERE Documento = 1"_s).toInt(), 15);
+
+    // Reopened in a new window, altered: one more line, the first dropped.
+    w.reset();
+    w = abre();
+    EXPECT_EQ(w->Documento->text(), u"00000001"_s);
+    EXPECT_EQ(w->TotalCompra->text(), u"R$ 31,50"_s);
+    w->Alterar();
+    ASSERT_EQ(w->ModoOrca(), 2);
+    w->ListaItens->setCurrentCell(1, 0);
+    tecla(Qt::Key_F4);                         // drops P01
+    tecla(Qt::Key_F6);
+    item(u"P03"_s, u"4"_s);
+    script.answer(ui::Answer::Yes);            // "Confirma a Alteração ?"
+    tecla(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(gravado(1), (QStringList{u"1|P03|4|0,5|N*|0"_s, u"2|P02|2|2,5|N*|0"_s}));
+    EXPECT_EQ(db().scalar(u"SELECT Total FROM CatOrca WHERE Documento = 1"_s).toDouble(), 7);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}
+
+TEST_F(JanelaOrcamento, RefusesQuantitiesBeyondTheStockAndPricesOutOfRange)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    w->Novo();
+    enter(), enter(), enter(), enter();
+    digita(u"P01"_s), enter();
+    digita(u"100,5"_s), enter();
+    EXPECT_EQ(foco(), w->Quantidade);
+    w->Quantidade->clear();
+    digita(u"0"_s), enter();
+    w->Quantidade->clear();
+    digita(u"2"_s), enter();
+    EXPECT_EQ(foco(), w->PrecoUnitario);
+    w->PrecoUnitario->clear();
+    digita(u"1000000"_s), enter();
+    EXPECT_TRUE(w->orcamento().linhas.empty());
+    EXPECT_EQ(script.messageTexts().mid(1),
+              (QStringList{u"Quantidade não disponível no estoque da loja !"_s,
+                           u"Quantidade não deve ser igual a 0"_s, u"Preço Inválido"_s}));
+}
+
+TEST_F(JanelaOrcamento, AChangedPriceGoesToThePriceListOnlyWithTheRightToChangePrices)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    w->Novo();
+    enter(), enter(), enter(), enter();
+    script.answer(ui::Answer::Yes);   // "Deseja alterar o Preço de Venda do Cadastro de Produtos ?"
+    item(u"P01"_s, u"1"_s, u"12,5"_s);
+    EXPECT_EQ(db().scalar(u"SELECT PreçoVenda1 FROM CatItem WHERE Coditem = 'P01'"_s).toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT LucroBruto FROM CatItem WHERE Coditem = 'P01'"_s).toDouble(), 56.25);
+    EXPECT_TRUE(script.messageTexts().contains(u"Deseja alterar o Preço de Venda do Cadastro de Produtos ?"_s));
+    EXPECT_EQ(script.pendingAnswers(), 0);
+}
+
+TEST_F(JanelaOrcamento, DeletingAsksFirstAndTakesTheLinesWithIt)
+{
+    quotes::Orcamento o;
+    o.numero = 4;
+    o.linhas = {linha("P01", 1, 10)};
+    QStringList avisos;
+    ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    script.answer(ui::Answer::No);
+    w->Apagar();
+    EXPECT_EQ(gravado(4).size(), 1);
+    script.answer(ui::Answer::Yes);
+    w->Apagar();
+    EXPECT_TRUE(gravado(4).isEmpty());
+    EXPECT_TRUE(db().scalar(u"SELECT 1 FROM CatOrca"_s).isNull());
+}
+
+TEST_F(JanelaOrcamento, BrowsesToBothEndsAndSaysSo)
+{
+    QStringList avisos;
+    for (long n : {2, 5, 9}) {
+        quotes::Orcamento o;
+        o.numero = n;
+        o.linhas = {linha("P01", double(n), 10)};
+        ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
+    }
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    EXPECT_EQ(w->Documento->text(), u"00000009"_s);
+    tecla(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(w->Documento->text(), u"00000009"_s);
+    tecla(Qt::Key_A, Qt::ControlModifier);
+    tecla(Qt::Key_A, Qt::ControlModifier);
+    tecla(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w->Documento->text(), u"00000002"_s);
+    EXPECT_EQ(script.messageTexts(), (QStringList{u"Fim de Arquivo"_s, u"Início do Arquivo"_s}));
+}

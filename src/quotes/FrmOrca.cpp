@@ -12,6 +12,7 @@
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
 #include "platform/ui/twips.h"
+#include "quotes/comprovante_orcamento.h"
 #include "sales/numeracao.h"
 
 #include <QGridLayout>
@@ -81,6 +82,8 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai)
     orca->addSeparator();
     MenIncLista = acao(orca, u"Incluir Itens na Lista"_s, QKeySequence(Qt::Key_F6), &FrmOrca::BotIncProd);
     MenExcLista = acao(orca, u"Excluir Itens da Lista"_s, QKeySequence(Qt::Key_F4), &FrmOrca::BotExclui);
+    orca->addSeparator();
+    MenCompAvulso = acao(orca, u"Imprimir &Relatório Avulso"_s, {}, &FrmOrca::MenCompAvulso_Click);
     QMenu* proc = barra->addMenu(u"&Procuras"_s);
     MenAnt = acao(proc, u"Orçamento Anterior"_s, QKeySequence(Qt::CTRL | Qt::Key_A), &FrmOrca::Anterior);
     MenProx = acao(proc, u"Próximo Orçamento"_s, QKeySequence(Qt::CTRL | Qt::Key_P), &FrmOrca::Proximo);
@@ -176,7 +179,7 @@ FrmOrca::~FrmOrca() = default;
 void FrmOrca::ajustaMenus()
 {
     const bool consulta = modo_ == 0, entrada = modo_ != 0;
-    for (QAction* a : {MenVolta, MenNovo, MenAlt, MenExc, MenAnt, MenProx})
+    for (QAction* a : {MenVolta, MenNovo, MenAlt, MenExc, MenAnt, MenProx, MenCompAvulso})
         a->setEnabled(consulta);
     for (QAction* a : {MenLimpa, MenSalvar, MenIncLista, MenExcLista})
         a->setEnabled(entrada);
@@ -367,6 +370,9 @@ void FrmOrca::Salvar()
     }
     for (const auto& a : avisos)
         aviso(a, ui::MsgIcon::Information);
+    const QString comp = e.config.OrcaComp;
+    if (comp == u"I"_s || (comp == u"O"_s && pergunta(u"Confirma impressão do Orçamento ?"_s)))
+        Imprime_Comprovante(dadosDoOrcamento(banco_, o, Loja->text(), e.CodFuncVenda, false));
     documentoAtual_ = o.numero;
     modo_ = 0;
     itemAberto_ = false;
@@ -420,6 +426,23 @@ void FrmOrca::anda(bool paraTras)
             aviso(u"Fim de Arquivo"_s, ui::MsgIcon::Information);
     }
     documentoAtual_ = orc_.numero;
+}
+
+void FrmOrca::MenCompAvulso_Click()
+{
+    if (!app::TemPermissao(47))
+        return;
+    if (orc_.numero == 0) {
+        aviso(u"Não foi realizado nenhum orçamento !"_s);
+        return;
+    }
+    if (!pergunta(u"Confirma impressão do Orçamento ?"_s))
+        return;
+    // A deleted employee prints with a minus sign, as the window marks him.
+    const bool existe =
+        !banco_.scalar(u"SELECT 1 FROM CatTecnico WHERE Código = ?"_s, {orc_.codFuncionario}).isNull();
+    Imprime_Comprovante(
+        dadosDoOrcamento(banco_, orc_, Loja->text(), existe ? orc_.codFuncionario : -orc_.codFuncionario, true));
 }
 
 void FrmOrca::Verifica_Cod_Livre()

@@ -30,6 +30,8 @@ public:
     void Anterior();
     void Proximo();
     void Verifica_Cod_Livre();
+    // The receipt of the quotation shown, on demand.
+    void MenCompAvulso_Click();
 
     // --- What the window shows ---
     int ModoOrca() const { return modo_; }
@@ -42,7 +44,7 @@ public:
     QLabel *Loja, *lblUsuarioCompra, *Disp, *PrecoFinal;
     QTableWidget* ListaItens;
     QAction *MenNovo, *MenAlt, *MenExc, *MenLimpa, *MenSalvar, *MenIncLista, *MenExcLista, *MenAnt, *MenProx,
-        *menCodLivre, *MenVolta;
+        *menCodLivre, *MenVolta, *MenCompAvulso;
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;

@@ -731,10 +731,26 @@ bool FrmOrca::eventFilter(QObject* objeto, QEvent* evento)
     return true;
 }
 
+void FrmOrca::keyPressEvent(QKeyEvent* evento)
+{
+    // Esc does not close the window (an entry would be lost); F1 opens its help page.
+    if (evento->key() == Qt::Key_Escape)
+        return;
+    if (evento->key() == Qt::Key_F1) {
+        app::Mostra_Ajuda(u"frmorca"_s);
+        return;
+    }
+    QDialog::keyPressEvent(evento);
+}
+
 void AbreOrcamento(QWidget* pai)
 {
-    FrmOrca f(pai);
-    ui::showModal(f);
+    ui::guarda(
+        [pai] {
+            FrmOrca f(pai);
+            ui::showModal(f);
+        },
+        kTitulo);
 }
 
 } // namespace quotes

@@ -1,6 +1,8 @@
 #include "loja_orcamentos.h"
 
+#include "app/ajuda.h"
 #include "app/gravacao.h"
+#include "platform/os/help.h"
 #include "platform/data/recordset.h"
 #include "platform/ui/testing.h"
 #include "quotes/FrmOrca.h"
@@ -219,4 +221,17 @@ TEST_F(JanelaOrcamento, BrowsesToBothEndsAndSaysSo)
     tecla(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(w->Documento->text(), u"00000002"_s);
     EXPECT_EQ(script.messageTexts(), (QStringList{u"Fim de Arquivo"_s, u"Início do Arquivo"_s}));
+}
+
+TEST_F(JanelaOrcamento, F1OpensTheHelpPageOfTheWindow)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    QTest::keyClick(w.get(), Qt::Key_F1);
+    os::HelpWindow* ajuda = os::currentHelpWindow();
+    ASSERT_TRUE(ajuda);
+    EXPECT_EQ(ajuda->currentTopic(), u"frmorca"_s);
+    EXPECT_EQ(ajuda->windowTitle(), u"Orçamentos"_s);
+    app::Fecha_Ajuda();
 }

@@ -1,5 +1,6 @@
 #include "quotes/FrmOrca.h"
 
+#include "app/FrmSelFunc.h"
 #include "app/ajuda.h"
 #include "app/estado.h"
 #include "app/gravacao.h"
@@ -309,12 +310,54 @@ void FrmOrca::Alterar()
         return;
     }
     Carrega_Orcamento(orc_.numero);
+    if (Verifica_Loja_Apagada() || Verifica_Usuario_Apagado())
+        return;
     modo_ = 2;
     docOrcaOriginal_ = orc_.numero;
     Habilita_Campos(true);
     ajustaMenus();
     DtPedido->selectAll();
     ui::setFocusLater(DtPedido);
+}
+
+bool FrmOrca::Verifica_Loja_Apagada()
+{
+    if (!banco_.scalar(u"SELECT 1 FROM CatLoja WHERE Código = ?"_s, {orc_.codLoja}).isNull())
+        return false;
+    // Deleting every quotation of the store takes the right to delete quotations.
+    if (!app::TemPermissao(39))
+        return true;
+    const long loja = orc_.codLoja;
+    if (pergunta(u"A Loja  "_s + os::format(double(loja), "0000#") + u"  foi Excluida por outro usuário\r"_s +
+                 u"Todos os Orçamentos vinculados a esta Loja serão Apagados.\rConfirma Exclusão ?"_s))
+        app::gravaTudoOuNada(banco_, [&] { excluiOrcamentosDaLoja(banco_, loja); });
+    Limpar();
+    return true;
+}
+
+bool FrmOrca::Verifica_Usuario_Apagado()
+{
+    if (!banco_.scalar(u"SELECT 1 FROM CatTecnico WHERE Código = ?"_s, {orc_.codFuncionario}).isNull())
+        return false;
+    if (!app::TemPermissao(39))
+        return true;
+    const long func = orc_.codFuncionario;
+    if (!pergunta(u"O Funcionário  "_s + os::format(double(func), "0000#") + u"  foi Excluido.\r"_s +
+                  u"Para Alterar ou Baixar esse Pedido, é necessário\r"_s +
+                  u"associar todos os Orçamentos deste Funcionário a um outro.\r\rDeseja fazer isso agora ?"_s))
+        return true;
+    app::estado().CodFuncEscolhido.clear();
+    app::FrmSelFunc escolha(this);
+    ui::showModal(escolha);
+    const QString escolhido = app::estado().CodFuncEscolhido;
+    if (escolhido.isEmpty())
+        return true;
+    if (!app::gravaTudoOuNada(banco_, [&] { passaOrcamentosDoFuncionario(banco_, func, escolhido.toLong()); }))
+        return true;
+    Carrega_Orcamento(orc_.numero);
+    documentoAtual_ = orc_.numero;
+    aviso(u"Troca de usuário finalizada com sucesso !"_s, ui::MsgIcon::Information);
+    return true;
 }
 
 void FrmOrca::Limpar()

@@ -52,6 +52,8 @@ protected:
 
 private:
     void anda(bool paraTras);
+    bool Verifica_Loja_Apagada();
+    bool Verifica_Usuario_Apagado();
     void Carrega_Orcamento(long numero);
     void Mostra_Itens();
     void Mostra_Totais(const Totais& t);

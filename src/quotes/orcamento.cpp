@@ -169,6 +169,18 @@ bool apagaOrcamento(data::Database& db, long numero)
     return db.execute(u"DELETE FROM CatOrca WHERE Documento = ?"_s, {numero}) > 0;
 }
 
+int excluiOrcamentosDaLoja(data::Database& db, long codLoja)
+{
+    db.execute(u"DELETE FROM CatOrcaProd WHERE Documento IN (SELECT Documento FROM CatOrca WHERE CodLoja = ?)"_s,
+               {codLoja});
+    return db.execute(u"DELETE FROM CatOrca WHERE CodLoja = ?"_s, {codLoja});
+}
+
+int passaOrcamentosDoFuncionario(data::Database& db, long de, long para)
+{
+    return db.execute(u"UPDATE CatOrca SET CodFuncionario = ? WHERE CodFuncionario = ?"_s, {para, de});
+}
+
 double somaItens(const std::vector<LinhaOrcamento>& linhas)
 {
     double soma = 0;

@@ -81,6 +81,13 @@ void gravaOrcamento(data::Database& db, Orcamento& o, bool novo, QStringList& av
 // Answers false when the header was already gone.
 bool apagaOrcamento(data::Database& db, long numero);
 
+// The clean-up after a store or an employee was deleted, inside the
+// caller's unit: every quotation of store `codLoja` is deleted with its
+// lines; every quotation of employee `de` passes to employee `para`.
+// Answer how many quotations changed.
+int excluiOrcamentosDaLoja(data::Database& db, long codLoja);
+int passaOrcamentosDoFuncionario(data::Database& db, long de, long para);
+
 // The message for a line whose product was deleted.
 QString mensagemItemExcluido(const QString& codigo);
 

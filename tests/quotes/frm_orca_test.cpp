@@ -1,5 +1,6 @@
 #include "loja_orcamentos.h"
 
+#include "app/FrmSelFunc.h"
 #include "app/ajuda.h"
 #include "app/gravacao.h"
 #include "platform/os/help.h"
@@ -8,6 +9,8 @@
 #include "quotes/FrmOrca.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -234,4 +237,66 @@ TEST_F(JanelaOrcamento, F1OpensTheHelpPageOfTheWindow)
     EXPECT_EQ(ajuda->currentTopic(), u"frmorca"_s);
     EXPECT_EQ(ajuda->windowTitle(), u"Orçamentos"_s);
     app::Fecha_Ajuda();
+}
+
+TEST_F(JanelaOrcamento, AlteringAQuotationOfADeletedStoreDeletesTheStoresQuotationsWithTheRightToDelete)
+{
+    QStringList avisos;
+    for (long n : {1, 2, 3}) {
+        quotes::Orcamento o;
+        o.numero = n;
+        o.codLoja = n == 2 ? 1 : 3;   // store 3 is not on record
+        o.codFuncionario = 1;
+        o.linhas = {linha("P01", 1, 10)};
+        ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
+    }
+    // A clerk who may alter quotations but not delete them changes nothing.
+    db().execute(u"INSERT INTO CatTecnico (Código, Nome, uApelido, uPermissaoVendas) VALUES (2, 'Clerk', 'clerk', ?)"_s,
+                 {QString(38, u'S') + u'N' + QString(40, u'S')});
+    app::estado().CodUsuario = 2;
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    EXPECT_EQ(w->Loja->text(), u"<Loja Excluida>"_s);
+    w->Alterar();
+    EXPECT_EQ(w->ModoOrca(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM CatOrca"_s).toInt(), 3);
+
+    app::estado().CodUsuario = 1;
+    script.answer(ui::Answer::Yes);
+    w->Alterar();
+    EXPECT_TRUE(script.messageTexts().contains(u"A Loja  00003  foi Excluida por outro usuário\r"
+                                               u"Todos os Orçamentos vinculados a esta Loja serão Apagados.\r"
+                                               u"Confirma Exclusão ?"_s));
+    EXPECT_EQ(w->ModoOrca(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT group_concat(Documento) FROM CatOrca"_s).toString(), u"2"_s);
+    EXPECT_EQ(db().scalar(u"SELECT group_concat(Documento) FROM CatOrcaProd"_s).toString(), u"2"_s);
+}
+
+TEST_F(JanelaOrcamento, AlteringAQuotationOfADeletedEmployeeHandsHisQuotationsToAnother)
+{
+    db().execute(u"INSERT INTO CatTecnico (Código, Nome, uApelido) VALUES (7, 'Outro', 'outro')"_s);
+    QStringList avisos;
+    for (long n : {1, 2}) {
+        quotes::Orcamento o;
+        o.numero = n;
+        o.codFuncionario = 5;   // not on record
+        o.linhas = {linha("P01", 1, 10)};
+        ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
+    }
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    EXPECT_EQ(w->lblUsuarioCompra->text(), u"<Usuário Excluido>"_s);
+    script.answer(ui::Answer::Yes).modal([](QDialog& d) {
+        auto& escolha = static_cast<app::FrmSelFunc&>(d);
+        EXPECT_EQ(escolha.Combo1()->currentText(), u"outro"_s);
+        escolha.BotApagar()->click();
+    });
+    w->Alterar();
+    EXPECT_EQ(w->ModoOrca(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT group_concat(DISTINCT CodFuncionario) FROM CatOrca"_s).toString(), u"7"_s);
+    EXPECT_EQ(w->lblUsuarioCompra->text(), u"outro"_s);
+    EXPECT_EQ(script.messageTexts().last(), u"Troca de usuário finalizada com sucesso !"_s);
+    EXPECT_EQ(script.modals(), QStringList{u"FrmSelFunc"_s});
 }

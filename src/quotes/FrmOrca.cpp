@@ -1,5 +1,6 @@
 #include "quotes/FrmOrca.h"
 
+#include "app/FrmInicio.h"
 #include "app/FrmSelFunc.h"
 #include "app/ajuda.h"
 #include "app/estado.h"
@@ -16,6 +17,7 @@
 #include "quotes/comprovante_orcamento.h"
 #include "sales/numeracao.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -90,6 +92,8 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai)
     MenProx = acao(proc, u"Próximo Orçamento"_s, QKeySequence(Qt::CTRL | Qt::Key_P), &FrmOrca::Proximo);
     QMenu* util = barra->addMenu(u"&Utilitários"_s);
     menCodLivre = acao(util, u"Código Livre"_s, QKeySequence(Qt::CTRL | Qt::Key_O), &FrmOrca::Verifica_Cod_Livre);
+    menAlteraUsu = acao(util, u"Alterar Funcionário do Orçamento"_s, QKeySequence(Qt::CTRL | Qt::Key_U),
+                        &FrmOrca::menAlteraUsu_Click);
 
     auto* grade = new QGridLayout;
     auto rotulo = [&](const QString& t, int l, int c) { grade->addWidget(new QLabel(t, this), l, c); };
@@ -185,6 +189,7 @@ void FrmOrca::ajustaMenus()
     for (QAction* a : {MenLimpa, MenSalvar, MenIncLista, MenExcLista})
         a->setEnabled(entrada);
     menCodLivre->setEnabled(modo_ == 1);
+    menAlteraUsu->setEnabled(modo_ == 1);
 }
 
 void FrmOrca::Habilita_Campos(bool sim)
@@ -486,6 +491,24 @@ void FrmOrca::MenCompAvulso_Click()
         !banco_.scalar(u"SELECT 1 FROM CatTecnico WHERE Código = ?"_s, {orc_.codFuncionario}).isNull();
     Imprime_Comprovante(
         dadosDoOrcamento(banco_, orc_, Loja->text(), existe ? orc_.codFuncionario : -orc_.codFuncionario, true));
+}
+
+void FrmOrca::menAlteraUsu_Click()
+{
+    // The login checks right 1 of the new user; one refused does not take over.
+    app::FrmInicio login({}, app::FrmInicio::Modo::TrocaUsuario, this);
+    ui::showModal(login);
+    if (login.sairEscolhido()) {
+        reject();
+        QCoreApplication::quit();
+        return;
+    }
+    if (!login.loginFeito())
+        return;
+    auto& e = app::estado();
+    e.NomeFuncVenda = e.NomeUsuario;
+    e.CodFuncVenda = e.CodUsuario;
+    lblUsuarioCompra->setText(e.NomeFuncVenda);
 }
 
 void FrmOrca::Verifica_Cod_Livre()

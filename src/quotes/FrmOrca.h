@@ -32,6 +32,8 @@ public:
     void Verifica_Cod_Livre();
     // The receipt of the quotation shown, on demand.
     void MenCompAvulso_Click();
+    // Logs another user in; the quotation being entered is credited to him.
+    void menAlteraUsu_Click();
 
     // --- What the window shows ---
     int ModoOrca() const { return modo_; }
@@ -44,7 +46,7 @@ public:
     QLabel *Loja, *lblUsuarioCompra, *Disp, *PrecoFinal;
     QTableWidget* ListaItens;
     QAction *MenNovo, *MenAlt, *MenExc, *MenLimpa, *MenSalvar, *MenIncLista, *MenExcLista, *MenAnt, *MenProx,
-        *menCodLivre, *MenVolta, *MenCompAvulso;
+        *menCodLivre, *MenVolta, *MenCompAvulso, *menAlteraUsu;
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;

@@ -3,6 +3,7 @@
 #include "app/FrmSelFunc.h"
 #include "app/ajuda.h"
 #include "app/gravacao.h"
+#include "app/password.h"
 #include "platform/os/help.h"
 #include "platform/data/recordset.h"
 #include "platform/ui/testing.h"
@@ -299,4 +300,43 @@ TEST_F(JanelaOrcamento, AlteringAQuotationOfADeletedEmployeeHandsHisQuotationsTo
     EXPECT_EQ(w->lblUsuarioCompra->text(), u"outro"_s);
     EXPECT_EQ(script.messageTexts().last(), u"Troca de usuário finalizada com sucesso !"_s);
     EXPECT_EQ(script.modals(), QStringList{u"FrmSelFunc"_s});
+}
+
+TEST_F(JanelaOrcamento, ANewQuotationIsCreditedToTheUserWhoLogsInMeanwhileIfHeMayUseTheSystem)
+{
+    auto cadastra = [&](long codigo, const QString& apelido, const QString& direitos) {
+        data::Recordset tec = db().openTable(u"CatTecnico"_s);
+        tec.addNew();
+        tec.setValue(u"Código"_s, codigo);
+        tec.setValue(u"Nome"_s, apelido);
+        tec.setValue(u"uApelido"_s, apelido);
+        app::gravaSenha(tec, u"x"_s);
+        tec.setValue(u"uPermissaoVendas"_s, direitos);
+        tec.update();
+    };
+    cadastra(2, u"barrado"_s, QString(79, u'N'));
+    cadastra(3, u"caixa"_s, QString(79, u'S'));
+    auto entra = [](const QString& usuario) {
+        return [usuario](QDialog& d) {
+            d.findChild<QComboBox*>(u"CmbUsuario"_s)->setEditText(usuario);
+            d.findChild<QLineEdit*>(u"Senha"_s)->setText(u"x"_s);
+            d.findChild<QPushButton*>(u"Command1"_s)->click();
+            if (d.isVisible())
+                d.reject();   // refused: the close box keeps the previous user
+        };
+    };
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    tecla(Qt::Key_N, Qt::ControlModifier);
+    script.modal(entra(u"barrado"_s));
+    tecla(Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(app::estado().CodFuncVenda, 1);
+    EXPECT_EQ(w->lblUsuarioCompra->text(), u"super"_s);
+    script.modal(entra(u"caixa"_s));
+    QApplication::setActiveWindow(w.get());
+    QTest::keyClick(w.get(), Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(app::estado().CodFuncVenda, 3);
+    EXPECT_EQ(w->lblUsuarioCompra->text(), u"caixa"_s);
+    EXPECT_EQ(script.modals(), (QStringList{u"FrmInicio"_s, u"FrmInicio"_s}));
 }

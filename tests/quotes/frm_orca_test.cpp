@@ -8,6 +8,8 @@
 #include "platform/data/recordset.h"
 #include "platform/ui/testing.h"
 #include "quotes/FrmOrca.h"
+#include "sales/numeracao.h"
+#include "sales/orcamento_baixa.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -339,4 +341,45 @@ TEST_F(JanelaOrcamento, ANewQuotationIsCreditedToTheUserWhoLogsInMeanwhileIfHeMa
     EXPECT_EQ(app::estado().CodFuncVenda, 3);
     EXPECT_EQ(w->lblUsuarioCompra->text(), u"caixa"_s);
     EXPECT_EQ(script.modals(), (QStringList{u"FrmInicio"_s, u"FrmInicio"_s}));
+}
+
+TEST_F(JanelaOrcamento, ConversionsInPartAndInFullShowInTheWindowAndSurviveAnAlteration)
+{
+    quotes::Orcamento o;
+    o.numero = 1;
+    o.codFuncionario = 1;
+    o.linhas = {linha("P01", 5, 10), linha("P02", 2, 2.5)};
+    QStringList avisos;
+    ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
+    auto converte = [&](long venda, double p01, double p02) {
+        std::vector<sales::ItemOrcamento> itens(2);
+        itens[0].linha = 1, itens[0].codigo = u"P01"_s, itens[0].vendida = p01, itens[0].precoUnitario = 10;
+        itens[1].linha = 2, itens[1].codigo = u"P02"_s, itens[1].vendida = p02, itens[1].precoUnitario = 2.5;
+        itens[0].marca = p01 == 0 ? u"N"_s : u"P"_s;
+        itens[1].marca = p02 == 0 ? u"N"_s : u"B"_s;
+        ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] {
+            sales::Grava_Baixa_Orcamento(db(), venda, 1, itens, 1, QDate(2026, 3, 11), avisos);
+        }));
+    };
+    converte(1, 2, 2);   // P01 in part, P02 in full
+
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    EXPECT_EQ(grade(*w), (QStringList{u"002|P*|P01|PARAFUSO|5|2|R$ 10,00|R$ 50,00|11/03/2026"_s,
+                                      u"001|B*|P02|PORCA|2|2|R$ 2,50|R$ 5,00|11/03/2026"_s}));
+    w->Alterar();
+    converte(2, 3, 0);   // meanwhile, the rest of P01 is sold elsewhere
+    tecla(Qt::Key_F6);
+    item(u"P03"_s, u"1"_s);
+    script.answer(ui::Answer::Yes);
+    tecla(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(gravado(1), (QStringList{u"1|P03|1|0,5|N*|0"_s, u"2|P01|5|10|B*|5"_s, u"3|P02|2|2,5|B*|2"_s}));
+    // Nothing is sold twice: the open quantity of P01 is gone.
+    std::vector<sales::ItemOrcamento> mais(1);
+    mais[0].linha = 2, mais[0].codigo = u"P01"_s, mais[0].vendida = 1, mais[0].marca = u"P"_s;
+    EXPECT_THROW(app::gravaTudoOuNada(db(), [&] {
+                     sales::Grava_Baixa_Orcamento(db(), 3, 1, mais, 1, QDate(2026, 3, 12), avisos);
+                 }),
+                 sales::Recusa);
 }

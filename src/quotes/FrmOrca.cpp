@@ -19,6 +19,9 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -148,8 +151,23 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai)
         totais->addWidget(e, 1, c++);
     }
 
+    PainelPreco = new QGroupBox(this);
+    PainelPreco->setObjectName(u"PainelPreço"_s);
+    auto* painel = new QHBoxLayout(PainelPreco);
+    for (int i = 0; i < 3; ++i) {
+        OptVenda[i] = new QRadioButton(u" Preço de venda &%1"_s.arg(i + 1), PainelPreco);
+        OptVenda[i]->setObjectName(u"OptVenda%1"_s.arg(i + 1));
+        painel->addWidget(OptVenda[i]);
+    }
+    BotOkPreco = new QPushButton(u"&Confirma"_s, PainelPreco);
+    BotOkPreco->setObjectName(u"BotOkPreço"_s);
+    painel->addWidget(BotOkPreco);
+    PainelPreco->hide();
+    connect(BotOkPreco, &QPushButton::clicked, this, [this] { ui::guarda([this] { BotOkPreco_Click(); }, kTitulo); });
+
     auto* v = new QVBoxLayout(this);
     v->setMenuBar(barra);
+    v->addWidget(PainelPreco);
     v->addLayout(grade);
     v->addWidget(ListaItens, 1);
     v->addLayout(item);
@@ -289,14 +307,31 @@ void FrmOrca::Novo()
     e.CodFuncVenda = e.CodUsuario;
     Limpa_Campos();
     modo_ = 1;
-    orc_.qualPreco = e.config.QualPreçoOrc == u"1"_s || e.config.QualPreçoOrc == u"2"_s ? e.config.QualPreçoOrc
-                                                                                       : u"3"_s;
     orc_.codLoja = 1;
     const data::Value loja = banco_.scalar(u"SELECT Nome FROM CatLoja WHERE Código = 1"_s);
     Loja->setText(loja.toString());
     lblUsuarioCompra->setText(e.NomeFuncVenda);
     Documento->setText(sales::formataNumero(*proposto));
     DtPedido->setText(os::format(QDate::currentDate(), "dd/mm/yyyy"));
+    const QString lista = e.config.QualPreçoOrc;
+    OptVenda[lista == u"1"_s ? 0 : lista == u"2"_s ? 1 : 2]->setChecked(true);
+    ajustaMenus();
+    for (QAction* a : {MenLimpa, MenSalvar, MenIncLista, MenExcLista, menCodLivre, menAlteraUsu})
+        a->setEnabled(false);
+    if (e.config.ConfirmaPreOrc) {
+        DtPedido->hide();
+        PainelPreco->show();
+        ui::setFocusLater(BotOkPreco);
+    } else {
+        BotOkPreco_Click();
+    }
+}
+
+void FrmOrca::BotOkPreco_Click()
+{
+    PainelPreco->hide();
+    DtPedido->show();
+    orc_.qualPreco = OptVenda[0]->isChecked() ? u"1"_s : OptVenda[1]->isChecked() ? u"2"_s : u"3"_s;
     Habilita_Campos(true);
     ajustaMenus();
     ui::setFocusLater(Documento);

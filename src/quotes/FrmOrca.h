@@ -6,6 +6,9 @@
 #include <QDialog>
 
 class QAction;
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -45,6 +48,9 @@ public:
     QLineEdit *PercAcres, *Acrescimo, *PercDesc, *Desconto, *TotalCompra;
     QLabel *Loja, *lblUsuarioCompra, *Disp, *PrecoFinal;
     QTableWidget* ListaItens;
+    QGroupBox* PainelPreco;            // the price list of a new quotation
+    QRadioButton* OptVenda[3] = {};
+    QPushButton* BotOkPreco;
     QAction *MenNovo, *MenAlt, *MenExc, *MenLimpa, *MenSalvar, *MenIncLista, *MenExcLista, *MenAnt, *MenProx,
         *menCodLivre, *MenVolta, *MenCompAvulso, *menAlteraUsu;
 
@@ -62,6 +68,7 @@ private:
     void Limpa_Campos();
     void Habilita_Campos(bool sim);
     void ajustaMenus();
+    void BotOkPreco_Click();
     void BotIncProd();
     void BotCancelaInclusao();
     void BotExclui();

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -36,6 +37,7 @@ struct JanelaOrcamento : LojaDeOrcamentos {
         c.RepeteOrc = true;
         c.EstoqueNegativo = false;
         c.OrcaComp = u"N"_s;
+        c.ConfirmaPreOrc = false;
     }
 
     std::unique_ptr<quotes::FrmOrca> abre()
@@ -382,4 +384,26 @@ TEST_F(JanelaOrcamento, ConversionsInPartAndInFullShowInTheWindowAndSurviveAnAlt
                      sales::Grava_Baixa_Orcamento(db(), 3, 1, mais, 1, QDate(2026, 3, 12), avisos);
                  }),
                  sales::Recusa);
+}
+
+TEST_F(JanelaOrcamento, ANewQuotationAsksForItsPriceListWhenConfiguredAndPricesItsItemsFromIt)
+{
+    auto& c = app::estado().config;
+    c.ConfirmaPreOrc = true;
+    c.QualPreçoOrc = u"2"_s;
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    tecla(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(foco(), w->BotOkPreco);
+    EXPECT_TRUE(w->OptVenda[1]->isChecked());
+    EXPECT_FALSE(w->MenSalvar->isEnabled());
+    enter();                                   // "&Confirma"
+    EXPECT_EQ(foco(), w->Documento);
+    EXPECT_TRUE(w->MenSalvar->isEnabled());
+    enter(), enter(), enter(), enter();
+    item(u"P01"_s, u"1"_s);
+    ASSERT_EQ(w->orcamento().linhas.size(), 1u);
+    EXPECT_EQ(w->orcamento().linhas[0].preco, 99);
+    EXPECT_EQ(w->orcamento().qualPreco, u"2"_s);
 }

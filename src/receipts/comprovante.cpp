@@ -80,7 +80,8 @@ public:
 private:
     bool folha() const { return layout_ != Layout::Bobina40; }
     bool pequena() const { return layout_ == Layout::Folha80 && ajustes_.papel == print::paper::A5; }
-    int limite() const { return pequena() ? 47 : 60; }
+    bool a5() const { return ajustes_.papel == print::paper::A5; }
+    int limite() const { return pequena() || (modelo_.a5Em40j && layout_ == Layout::Folha40 && a5()) ? 47 : 60; }
     int deslocamento() const { return largura_ - 40; }   // amounts end at the last column
     QString regra() const { return QString(largura_, QLatin1Char('-')); }
 
@@ -185,7 +186,7 @@ private:
             break;
         case E::Titulo80:
             linha(modelo_.titulo80 + dados_.documento + u' ' + dataCurta(dados_.data) + u' ' + hora_.toString(u"hh:mm")
-                  + u' ' + aEsquerda(dados_.loja.trimmed(), 30) + QStringLiteral(" Func:") + codigo5(dados_.funcionario));
+                  + u' ' + aEsquerda(dados_.loja80.value_or(dados_.loja).trimmed(), modelo_.larguraLoja80) + QStringLiteral(" Func:") + codigo5(dados_.funcionario));
             break;
         case E::ClienteNome: linha(c->Nome); break;
         case E::ClienteEndereco: linha(c->Endereço); break;
@@ -312,6 +313,31 @@ const ModeloComprovante& modeloVenda()
         QStringLiteral("Quelvo    Rel.Venda #"),
         brancos(14) + QStringLiteral("Assinatura") + brancos(16),
         brancos(41) + QStringLiteral("Assinatura") + brancos(39),
+        30,
+        false,
+    };
+    return modelo;
+}
+
+const ModeloComprovante& modeloOrcamento()
+{
+    static const ModeloComprovante modelo{
+        {E::Regra, E::Titulo40, E::Numero40, E::LojaFuncionario40, E::Regra,
+         E::ClienteNome, E::ClienteEndereco, E::ClienteBairroCep, E::ClienteCidadeEstado, E::ClienteCpf,
+         E::ClienteInscricao, E::ClienteRegra, E::LegendaDescricao, E::LegendaCodigo, E::Itens,
+         E::Nenhum, E::Nenhum, E::Regra, E::Subtotal, E::Acrescimo,
+         E::Desconto, E::RegraValores, E::TotalGeral, E::Regra, E::RegraAssinatura,
+         E::Assinatura},
+        {E::Regra, E::Titulo80, E::Regra, E::ClienteCodigoNome, E::ClienteEndereco80,
+         E::ClienteTelefones80, E::ClienteRegra, E::LegendaItem80, E::Itens, E::Nenhum,
+         E::Regra, E::Subtotal, E::Acrescimo, E::Desconto, E::RegraValores,
+         E::TotalGeral, E::Regra, E::RegraAssinatura, E::Assinatura},
+        QStringLiteral("Orçamento") + brancos(21) + QStringLiteral("# "),
+        QStringLiteral("Quelvo & Riradirozod  Orçamento  #"),
+        brancos(15) + QStringLiteral("Assinatura") + brancos(15),
+        brancos(41) + QStringLiteral("Assinatura") + brancos(39),
+        17,
+        true,
     };
     return modelo;
 }

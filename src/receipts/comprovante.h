@@ -47,6 +47,7 @@ struct DadosComprovante {
     QString documento;                         // the number as shown, "00000042"
     QDate data;                                // the document's date
     QString loja;                              // the store's name as shown
+    std::optional<QString> loja80;             // the name on the 80-column title, when it is fitted apart
     long funcionario = 0;                      // printed "00000"; negative for a deleted employee
     std::optional<ClienteComprovante> cliente; // empty when the customer code found no record
     std::vector<ItemComprovante> itens;
@@ -108,7 +109,12 @@ struct ModeloComprovante {
     QString titulo80;      // text before the number on the 80-column title line
     QString assinatura40;  // signature caption, 40 characters
     QString assinatura80;  // signature caption, 90 characters
+    int larguraLoja80 = 30;   // columns of the store name on the 80-column title line
+    bool a5Em40j = false;     // "40j" on A5 sheets breaks at 47 lines, as "80" does
 };
+
+// The quotation receipt: 26 elements in 40 columns, 19 in 80.
+const ModeloComprovante& modeloOrcamento();
 
 // The sale receipt: 28 elements in 40 columns, 21 in 80.
 const ModeloComprovante& modeloVenda();

@@ -2,6 +2,7 @@
 
 #include "invoice/FrmPegaNF.h"
 #include "invoice/impressao_nf.h"
+#include "quotes/FrmOrca.h"
 #include "receipts/FrmComprV.h"
 #include "receipts/chaves.h"
 #include "receipts/imprime.h"
@@ -51,6 +52,7 @@ void ligaJanelas(FrmVendas& janela)
     janela.defineAbridor(QStringLiteral("MenCodVenda"), registers::AbreCodVenda);
     janela.defineAbridor(QStringLiteral("MenICMSEst"), registers::AbreTabelaICMS);
     janela.defineAbridor(QStringLiteral("MenOp"), registers::AbreOpera);
+    janela.defineAbridor(QStringLiteral("MenOrca"), quotes::AbreOrcamento);
     janela.defineAbridor(QStringLiteral("MenRelVen"), [](QWidget* pai) {
         receipts::AbreFrmComprV(pai, receipts::ComprovanteVenda);
     });

@@ -55,7 +55,7 @@ TEST_F(JanelasLigadas, RegisterEntriesOpenTheirWindows)
         {"MenFichas", "FrmFicha"},       {"MenProd", "FrmProdServ"},   {"MenFunc", "FrmTec"},
         {"MenLojas", "FrmLojas"},        {"MenCodVenda", "FrmCodVenda"}, {"MenICMSEst", "FrmTabelaICMS"},
         {"MenOp", "FrmOpera"},           {"MenRelVen", "FrmComprV"},   {"MenRelOrca", "FrmComprV"},
-        {"MenNFAvulsa", "FrmPegaNF"},
+        {"MenNFAvulsa", "FrmPegaNF"},    {"MenOrca", "FrmOrca"},
     };
     for (const Caso& c : casos) {
         QString aberta;

@@ -1,0 +1,857 @@
+#include "quotes/FrmOrca.h"
+
+#include "app/FrmInicio.h"
+#include "app/FrmSelFunc.h"
+#include "app/ajuda.h"
+#include "app/estado.h"
+#include "app/gravacao.h"
+#include "app/rights.h"
+#include "db/schema_check.h"
+#include "platform/data/convert.h"
+#include "platform/data/recordset.h"
+#include "platform/os/format.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/entry.h"
+#include "platform/ui/erros.h"
+#include "platform/ui/twips.h"
+#include "quotes/comprovante_orcamento.h"
+#include "sales/numeracao.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace quotes {
+
+namespace {
+
+const QString kTitulo = u"Quelvo & Riradirozod"_s;
+
+void aviso(const QString& texto, ui::MsgIcon icone = ui::MsgIcon::Exclamation)
+{
+    ui::msgBox(texto, ui::MsgStyle(icone), kTitulo);
+}
+
+bool pergunta(const QString& texto)
+{
+    return ui::msgBox(texto, ui::MsgButtons::YesNo | ui::MsgIcon::Question, kTitulo) == ui::Answer::Yes;
+}
+
+QString moeda(double v) { return os::format(v, "Currency"); }
+QString percentual(double v) { return os::format(v, "0#.00000"); }
+
+QLineEdit* campo(QWidget* pai, const char* nome, int largura)
+{
+    auto* e = new QLineEdit(pai);
+    e->setObjectName(QString::fromUtf8(nome));
+    e->setMaxLength(largura);
+    return e;
+}
+
+} // namespace
+
+FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai)
+{
+    setObjectName(u"FrmOrca"_s);
+    setWindowTitle(u"Quelvo & Riradirozod  -  Orçamento"_s);
+    setModal(true);
+    banco_ = data::Database::open(db::databasePath(app::estado().CaminhoDados));
+
+    auto* barra = new QMenuBar(this);
+    auto acao = [this](QMenu* m, const QString& texto, QKeySequence tecla, void (FrmOrca::*f)()) {
+        QAction* a = m->addAction(texto);
+        a->setShortcut(tecla);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, f] { ui::guarda([this, f] { (this->*f)(); }, kTitulo); });
+        return a;
+    };
+    MenVolta = barra->addAction(u"&Volta"_s);
+    connect(MenVolta, &QAction::triggered, this, &QDialog::reject);
+    QMenu* orca = barra->addMenu(u"&Orçamento"_s);
+    MenNovo = acao(orca, u"Cadastrar Novo"_s, QKeySequence(Qt::CTRL | Qt::Key_N), &FrmOrca::Novo);
+    MenAlt = acao(orca, u"&Alterar Orçamento"_s, {}, &FrmOrca::Alterar);
+    MenExc = acao(orca, u"&Excluir Orçamento"_s, {}, &FrmOrca::Apagar);
+    MenLimpa = acao(orca, u"Limpar Dados"_s, QKeySequence(Qt::CTRL | Qt::Key_L), &FrmOrca::Limpar);
+    MenSalvar = acao(orca, u"Salvar Dados"_s, QKeySequence(Qt::CTRL | Qt::Key_S), &FrmOrca::Salvar);
+    orca->addSeparator();
+    MenIncLista = acao(orca, u"Incluir Itens na Lista"_s, QKeySequence(Qt::Key_F6), &FrmOrca::BotIncProd);
+    MenExcLista = acao(orca, u"Excluir Itens da Lista"_s, QKeySequence(Qt::Key_F4), &FrmOrca::BotExclui);
+    orca->addSeparator();
+    MenCompAvulso = acao(orca, u"Imprimir &Relatório Avulso"_s, {}, &FrmOrca::MenCompAvulso_Click);
+    QMenu* proc = barra->addMenu(u"&Procuras"_s);
+    MenAnt = acao(proc, u"Orçamento Anterior"_s, QKeySequence(Qt::CTRL | Qt::Key_A), &FrmOrca::Anterior);
+    MenProx = acao(proc, u"Próximo Orçamento"_s, QKeySequence(Qt::CTRL | Qt::Key_P), &FrmOrca::Proximo);
+    QMenu* util = barra->addMenu(u"&Utilitários"_s);
+    menCodLivre = acao(util, u"Código Livre"_s, QKeySequence(Qt::CTRL | Qt::Key_O), &FrmOrca::Verifica_Cod_Livre);
+    menAlteraUsu = acao(util, u"Alterar Funcionário do Orçamento"_s, QKeySequence(Qt::CTRL | Qt::Key_U),
+                        &FrmOrca::menAlteraUsu_Click);
+
+    auto* grade = new QGridLayout;
+    auto rotulo = [&](const QString& t, int l, int c) { grade->addWidget(new QLabel(t, this), l, c); };
+    Documento = campo(this, "Documento", 8);
+    DtPedido = campo(this, "DtPedido", 10);
+    DtPedido->setInputMask(u"99/99/9999;_"_s);
+    CodCli = campo(this, "CodCli", 5);
+    NomeCli = campo(this, "NomeCli", 50);
+    Loja = new QLabel(this);
+    Loja->setObjectName(u"Loja"_s);
+    lblUsuarioCompra = new QLabel(this);
+    lblUsuarioCompra->setObjectName(u"lblUsuarioCompra"_s);
+    rotulo(u"Orçamento"_s, 0, 0), grade->addWidget(Documento, 0, 1);
+    rotulo(u"Data"_s, 0, 2), grade->addWidget(DtPedido, 0, 3);
+    rotulo(u"Loja"_s, 0, 4), grade->addWidget(Loja, 0, 5);
+    rotulo(u"Cliente"_s, 1, 0), grade->addWidget(CodCli, 1, 1), grade->addWidget(NomeCli, 1, 2, 1, 3);
+    grade->addWidget(lblUsuarioCompra, 1, 5);
+
+    ListaItens = new QTableWidget(0, 9, this);
+    ListaItens->setObjectName(u"ListaItens"_s);
+    ListaItens->setHorizontalHeaderLabels({u"Item"_s, u" "_s, u"Código"_s, u"Produto"_s, u"Quantidade"_s,
+                                           u"Vendido"_s, u"Preço Unitário"_s, u"Sub-Total"_s, u"Data de Baixa"_s});
+    const int larguras[] = {500, 300, 1400, 3000, 1100, 1000, 1400, 1800, 1500};
+    for (int c = 0; c < 9; ++c)
+        ListaItens->setColumnWidth(c, larguras[c] / 15);
+    ListaItens->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListaItens->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListaItens->verticalHeader()->hide();
+
+    auto* item = new QGridLayout;
+    CodProd = campo(this, "CodProd", 13);
+    DescProd = campo(this, "DescProd", 50);
+    Quantidade = campo(this, "Quantidade", 10);
+    PrecoUnitario = campo(this, "PreçoUnitário", 13);
+    Disp = new QLabel(this);
+    Disp->setObjectName(u"Disp"_s);
+    PrecoFinal = new QLabel(this);
+    PrecoFinal->setObjectName(u"PreçoFinal"_s);
+    item->addWidget(CodProd, 0, 0), item->addWidget(DescProd, 0, 1), item->addWidget(Disp, 0, 2);
+    item->addWidget(Quantidade, 0, 3), item->addWidget(PrecoUnitario, 0, 4), item->addWidget(PrecoFinal, 0, 5);
+
+    auto* totais = new QGridLayout;
+    PercAcres = campo(this, "PercAcres", 8);
+    Acrescimo = campo(this, "Acréscimo", 18);
+    PercDesc = campo(this, "PercDesc", 8);
+    Desconto = campo(this, "Desconto", 18);
+    TotalCompra = campo(this, "TotalCompra", 15);
+    int c = 0;
+    for (auto [t, e] : {std::pair{u"% Acréscimo"_s, PercAcres}, {u"Acréscimo"_s, Acrescimo},
+                        {u"% Desconto"_s, PercDesc}, {u"Desconto"_s, Desconto}, {u"Total"_s, TotalCompra}}) {
+        totais->addWidget(new QLabel(t, this), 0, c);
+        totais->addWidget(e, 1, c++);
+    }
+
+    PainelPreco = new QGroupBox(this);
+    PainelPreco->setObjectName(u"PainelPreço"_s);
+    auto* painel = new QHBoxLayout(PainelPreco);
+    for (int i = 0; i < 3; ++i) {
+        OptVenda[i] = new QRadioButton(u" Preço de venda &%1"_s.arg(i + 1), PainelPreco);
+        OptVenda[i]->setObjectName(u"OptVenda%1"_s.arg(i + 1));
+        painel->addWidget(OptVenda[i]);
+    }
+    BotOkPreco = new QPushButton(u"&Confirma"_s, PainelPreco);
+    BotOkPreco->setObjectName(u"BotOkPreço"_s);
+    painel->addWidget(BotOkPreco);
+    PainelPreco->hide();
+    connect(BotOkPreco, &QPushButton::clicked, this, [this] { ui::guarda([this] { BotOkPreco_Click(); }, kTitulo); });
+
+    auto* v = new QVBoxLayout(this);
+    v->setMenuBar(barra);
+    v->addWidget(PainelPreco);
+    v->addLayout(grade);
+    v->addWidget(ListaItens, 1);
+    v->addLayout(item);
+    v->addLayout(totais);
+    ui::setFixedSizeTwips(this, 11070, 8175);
+
+    ui::setKeyFilter(Documento, ui::digitKeys());
+    ui::setKeyFilter(CodCli, ui::digitKeys());
+    for (auto* e : {Quantidade, PrecoUnitario, PercAcres, Acrescimo, PercDesc, Desconto, TotalCompra})
+        ui::setKeyFilter(e, ui::decimalKeys());
+    for (auto* e : {Documento, DtPedido, CodCli, NomeCli, CodProd, DescProd, Quantidade, PrecoUnitario, PercAcres,
+                    Acrescimo, PercDesc, Desconto, TotalCompra})
+        e->installEventFilter(this);
+    const QList<QWidget*> ordem = {Documento, DtPedido,  CodCli,   NomeCli,  CodProd,  DescProd,   Quantidade,
+                                   PrecoUnitario, PercAcres, Acrescimo, PercDesc, Desconto, TotalCompra};
+    for (qsizetype i = 1; i < ordem.size(); ++i)
+        setTabOrder(ordem[i - 1], ordem[i]);
+
+    const data::Value ultimo = banco_.scalar(u"SELECT max(Documento) FROM CatOrca"_s);
+    if (ultimo.isNull()) {
+        aviso(u"Cadastro de Orçamentos está Vazio"_s, ui::MsgIcon::Information);
+    } else {
+        Carrega_Orcamento(long(ultimo.toInt()));
+    }
+    documentoAtual_ = orc_.numero;
+    Habilita_Campos(false);
+    ajustaMenus();
+}
+
+FrmOrca::~FrmOrca() = default;
+
+void FrmOrca::ajustaMenus()
+{
+    const bool consulta = modo_ == 0, entrada = modo_ != 0;
+    for (QAction* a : {MenVolta, MenNovo, MenAlt, MenExc, MenAnt, MenProx, MenCompAvulso})
+        a->setEnabled(consulta);
+    for (QAction* a : {MenLimpa, MenSalvar, MenIncLista, MenExcLista})
+        a->setEnabled(entrada);
+    menCodLivre->setEnabled(modo_ == 1);
+    menAlteraUsu->setEnabled(modo_ == 1);
+}
+
+void FrmOrca::Habilita_Campos(bool sim)
+{
+    for (auto* e : {DtPedido, CodCli, NomeCli, PercAcres, Acrescimo, PercDesc, Desconto, TotalCompra})
+        e->setEnabled(sim);
+    Documento->setEnabled(sim && modo_ == 1);
+    for (auto* e : {CodProd, DescProd, Quantidade, PrecoUnitario})
+        e->setEnabled(sim && itemAberto_);
+}
+
+void FrmOrca::Limpa_Campos()
+{
+    for (auto* e : {Documento, CodCli, NomeCli, CodProd, DescProd, Quantidade, PrecoUnitario})
+        e->clear();
+    DtPedido->setText(QString());
+    Disp->clear();
+    PrecoFinal->clear();
+    orc_ = Orcamento();
+    Mostra_Itens();
+    Mostra_Totais(Totais());
+}
+
+void FrmOrca::Carrega_Orcamento(long numero)
+{
+    const auto o = carregaOrcamento(banco_, numero);
+    if (!o) {
+        Limpa_Campos();
+        return;
+    }
+    orc_ = *o;
+    Documento->setText(sales::formataNumero(orc_.numero));
+    if (orc_.codCli == 0) {
+        CodCli->clear();
+        NomeCli->setText(u"[Nenhum]"_s);
+    } else {
+        CodCli->setText(os::format(double(orc_.codCli), "0000#"));
+        const data::Value nome = banco_.scalar(u"SELECT Nome FROM CatFicha WHERE Código = ?"_s, {orc_.codCli});
+        NomeCli->setText(nome.isNull() ? u"Apagado"_s : nome.toString());
+    }
+    const data::Value loja = banco_.scalar(u"SELECT Nome FROM CatLoja WHERE Código = ?"_s, {orc_.codLoja});
+    Loja->setText(loja.isNull() ? u"<Loja Excluida>"_s : loja.toString());
+    const data::Value func =
+        banco_.scalar(u"SELECT uApelido FROM CatTecnico WHERE Código = ?"_s, {orc_.codFuncionario});
+    lblUsuarioCompra->setText(func.isNull() ? u"<Usuário Excluido>"_s : func.toString());
+    DtPedido->setText(orc_.dtPedido.isValid() ? os::format(orc_.dtPedido, "dd/mm/yyyy") : QString());
+    Mostra_Itens();
+    const double soma = somaItens(orc_.linhas);
+    Totais t;
+    t.percAcres = orc_.percAcres;
+    t.percDesc = orc_.percDesc;
+    t.acrescimo = soma * orc_.percAcres / 100;
+    t.desconto = soma * orc_.percDesc / 100;
+    t.total = orc_.total;   // the stored total, as it was saved
+    Mostra_Totais(t);
+}
+
+void FrmOrca::Mostra_Itens()
+{
+    const int n = int(orc_.linhas.size());
+    ListaItens->setRowCount(n);
+    for (int r = 0; r < n; ++r) {
+        const auto& l = orc_.linhas[size_t(r)];
+        const QString celulas[] = {os::format(double(n - r), "00#"), l.status, l.codProd, l.descricao,
+                                   os::format(l.quantidade), os::format(l.quantBaixada), moeda(l.preco),
+                                   moeda(l.subTotal()), l.dataBaixada.isEmpty() ? u" "_s : l.dataBaixada};
+        for (int c = 0; c < 9; ++c)
+            ListaItens->setItem(r, c, new QTableWidgetItem(celulas[c]));
+    }
+}
+
+void FrmOrca::Mostra_Totais(const Totais& t)
+{
+    PercAcres->setText(percentual(t.percAcres));
+    Acrescimo->setText(moeda(t.acrescimo));
+    PercDesc->setText(percentual(t.percDesc));
+    Desconto->setText(moeda(t.desconto));
+    TotalCompra->setText(moeda(t.total));
+    orc_.percAcres = t.percAcres;
+    orc_.percDesc = t.percDesc;
+    orc_.total = data::parseNumber(TotalCompra->text()).value_or(0);
+}
+
+// --- Record commands ---
+
+void FrmOrca::Novo()
+{
+    if (!app::TemPermissao(37))
+        return;
+    const auto proposto = numeroProposto(banco_);
+    if (!proposto) {
+        aviso(mensagemLimiteOrcamentos(), ui::MsgIcon::Information);
+        return;
+    }
+    auto& e = app::estado();
+    e.NomeFuncVenda = e.NomeUsuario;
+    e.CodFuncVenda = e.CodUsuario;
+    Limpa_Campos();
+    modo_ = 1;
+    orc_.codLoja = 1;
+    const data::Value loja = banco_.scalar(u"SELECT Nome FROM CatLoja WHERE Código = 1"_s);
+    Loja->setText(loja.toString());
+    lblUsuarioCompra->setText(e.NomeFuncVenda);
+    Documento->setText(sales::formataNumero(*proposto));
+    DtPedido->setText(os::format(QDate::currentDate(), "dd/mm/yyyy"));
+    const QString lista = e.config.QualPreçoOrc;
+    OptVenda[lista == u"1"_s ? 0 : lista == u"2"_s ? 1 : 2]->setChecked(true);
+    ajustaMenus();
+    for (QAction* a : {MenLimpa, MenSalvar, MenIncLista, MenExcLista, menCodLivre, menAlteraUsu})
+        a->setEnabled(false);
+    if (e.config.ConfirmaPreOrc) {
+        DtPedido->hide();
+        PainelPreco->show();
+        ui::setFocusLater(BotOkPreco);
+    } else {
+        BotOkPreco_Click();
+    }
+}
+
+void FrmOrca::BotOkPreco_Click()
+{
+    PainelPreco->hide();
+    DtPedido->show();
+    orc_.qualPreco = OptVenda[0]->isChecked() ? u"1"_s : OptVenda[1]->isChecked() ? u"2"_s : u"3"_s;
+    Habilita_Campos(true);
+    ajustaMenus();
+    ui::setFocusLater(Documento);
+}
+
+void FrmOrca::Alterar()
+{
+    if (!app::TemPermissao(38))
+        return;
+    if (orc_.numero == 0) {
+        aviso(u"Cadastro de Orçamentos está Vazio !"_s, ui::MsgIcon::Information);
+        return;
+    }
+    if (!carregaOrcamento(banco_, orc_.numero)) {
+        aviso(u"Orçamento apagado por outro Usuário !"_s, ui::MsgIcon::Information);
+        return;
+    }
+    Carrega_Orcamento(orc_.numero);
+    if (Verifica_Loja_Apagada() || Verifica_Usuario_Apagado())
+        return;
+    modo_ = 2;
+    docOrcaOriginal_ = orc_.numero;
+    Habilita_Campos(true);
+    ajustaMenus();
+    DtPedido->selectAll();
+    ui::setFocusLater(DtPedido);
+}
+
+bool FrmOrca::Verifica_Loja_Apagada()
+{
+    if (!banco_.scalar(u"SELECT 1 FROM CatLoja WHERE Código = ?"_s, {orc_.codLoja}).isNull())
+        return false;
+    // Deleting every quotation of the store takes the right to delete quotations.
+    if (!app::TemPermissao(39))
+        return true;
+    const long loja = orc_.codLoja;
+    if (pergunta(u"A Loja  "_s + os::format(double(loja), "0000#") + u"  foi Excluida por outro usuário\r"_s +
+                 u"Todos os Orçamentos vinculados a esta Loja serão Apagados.\rConfirma Exclusão ?"_s))
+        app::gravaTudoOuNada(banco_, [&] { excluiOrcamentosDaLoja(banco_, loja); });
+    Limpar();
+    return true;
+}
+
+bool FrmOrca::Verifica_Usuario_Apagado()
+{
+    if (!banco_.scalar(u"SELECT 1 FROM CatTecnico WHERE Código = ?"_s, {orc_.codFuncionario}).isNull())
+        return false;
+    if (!app::TemPermissao(39))
+        return true;
+    const long func = orc_.codFuncionario;
+    if (!pergunta(u"O Funcionário  "_s + os::format(double(func), "0000#") + u"  foi Excluido.\r"_s +
+                  u"Para Alterar ou Baixar esse Pedido, é necessário\r"_s +
+                  u"associar todos os Orçamentos deste Funcionário a um outro.\r\rDeseja fazer isso agora ?"_s))
+        return true;
+    app::estado().CodFuncEscolhido.clear();
+    app::FrmSelFunc escolha(this);
+    ui::showModal(escolha);
+    const QString escolhido = app::estado().CodFuncEscolhido;
+    if (escolhido.isEmpty())
+        return true;
+    if (!app::gravaTudoOuNada(banco_, [&] { passaOrcamentosDoFuncionario(banco_, func, escolhido.toLong()); }))
+        return true;
+    Carrega_Orcamento(orc_.numero);
+    documentoAtual_ = orc_.numero;
+    aviso(u"Troca de usuário finalizada com sucesso !"_s, ui::MsgIcon::Information);
+    return true;
+}
+
+void FrmOrca::Limpar()
+{
+    modo_ = 0;
+    itemAberto_ = false;
+    Limpa_Campos();
+    Habilita_Campos(false);
+    ajustaMenus();
+    if (documentoAtual_ != 0) {
+        if (!carregaOrcamento(banco_, documentoAtual_)) {
+            aviso(u"Este Orçamento foi Apagado por outro Usuário ! "_s);
+            Anterior();
+            return;
+        }
+        Carrega_Orcamento(documentoAtual_);
+    }
+}
+
+void FrmOrca::Salvar()
+{
+    if (modo_ == 0)
+        return;
+    if (orc_.linhas.empty()) {
+        aviso(u"Não existem produtos no Orçamento !"_s);
+        Limpar();
+        return;
+    }
+    if (modo_ == 2 && !pergunta(u"Confirma a Alteração ?"_s)) {
+        Limpar();
+        return;
+    }
+    if (!Documento_Enter() || !DtPedido_Enter())
+        return;
+    auto& e = app::estado();
+    Orcamento o = orc_;
+    o.numero = Documento->text().toLong();
+    o.codCli = CodCli->text().trimmed().toLong();
+    o.codFuncionario = e.CodFuncVenda;
+    o.dtPedido = data::parseDateTime(DtPedido->text()).value_or(data::DateTime()).date;
+    o.total = data::parseNumber(TotalCompra->text()).value_or(0);
+    QStringList avisos;
+    try {
+        if (!app::gravaTudoOuNada(banco_, [&] { gravaOrcamento(banco_, o, modo_ == 1, avisos); }))
+            return;
+    } catch (const OrcamentoApagado&) {
+        documentoAtual_ = o.numero;
+        Limpar();
+        return;
+    } catch (const sales::Recusa& r) {
+        aviso(r.texto, ui::MsgIcon::Information);
+        return;
+    }
+    for (const auto& a : avisos)
+        aviso(a, ui::MsgIcon::Information);
+    const QString comp = e.config.OrcaComp;
+    if (comp == u"I"_s || (comp == u"O"_s && pergunta(u"Confirma impressão do Orçamento ?"_s)))
+        Imprime_Comprovante(dadosDoOrcamento(banco_, o, Loja->text(), e.CodFuncVenda, false));
+    documentoAtual_ = o.numero;
+    modo_ = 0;
+    itemAberto_ = false;
+    Carrega_Orcamento(o.numero);
+    Habilita_Campos(false);
+    ajustaMenus();
+}
+
+void FrmOrca::Apagar()
+{
+    if (!app::TemPermissao(39))
+        return;
+    if (orc_.numero == 0) {
+        aviso(u"Cadastro de Orçamentos está vazio !"_s, ui::MsgIcon::Information);
+        return;
+    }
+    if (!pergunta(u"Confirma Exclusão deste Orçamento ?"_s))
+        return;
+    bool existia = true;
+    if (!app::gravaTudoOuNada(banco_, [&] { existia = apagaOrcamento(banco_, orc_.numero); }))
+        return;
+    if (!existia)
+        aviso(u"Orçamento Excluido por Outro Usuário !"_s, ui::MsgIcon::Information);
+    const data::Value primeiro = banco_.scalar(u"SELECT min(Documento) FROM CatOrca"_s);
+    Limpa_Campos();
+    if (!primeiro.isNull())
+        Carrega_Orcamento(long(primeiro.toInt()));
+}
+
+void FrmOrca::Anterior() { anda(true); }
+
+void FrmOrca::Proximo() { anda(false); }
+
+void FrmOrca::anda(bool paraTras)
+{
+    const data::Value n = banco_.scalar(paraTras ? u"SELECT max(Documento) FROM CatOrca WHERE Documento < ?"_s
+                                                 : u"SELECT min(Documento) FROM CatOrca WHERE Documento > ?"_s,
+                                        {orc_.numero});
+    if (!n.isNull()) {
+        Carrega_Orcamento(long(n.toInt()));
+    } else if (banco_.scalar(u"SELECT 1 FROM CatOrca LIMIT 1"_s).isNull()) {
+        aviso(u"Cadastro de Orçamentos está vazio"_s, ui::MsgIcon::Information);
+        return;
+    } else {
+        // Past an end: the first or last quotation stays shown.
+        const QString ponta = paraTras ? u"SELECT min(Documento) FROM CatOrca"_s : u"SELECT max(Documento) FROM CatOrca"_s;
+        if (paraTras)
+            aviso(u"Início do Arquivo"_s, ui::MsgIcon::Information);
+        Carrega_Orcamento(long(banco_.scalar(ponta).toInt()));
+        if (!paraTras)
+            aviso(u"Fim de Arquivo"_s, ui::MsgIcon::Information);
+    }
+    documentoAtual_ = orc_.numero;
+}
+
+void FrmOrca::MenCompAvulso_Click()
+{
+    if (!app::TemPermissao(47))
+        return;
+    if (orc_.numero == 0) {
+        aviso(u"Não foi realizado nenhum orçamento !"_s);
+        return;
+    }
+    if (!pergunta(u"Confirma impressão do Orçamento ?"_s))
+        return;
+    // A deleted employee prints with a minus sign, as the window marks him.
+    const bool existe =
+        !banco_.scalar(u"SELECT 1 FROM CatTecnico WHERE Código = ?"_s, {orc_.codFuncionario}).isNull();
+    Imprime_Comprovante(
+        dadosDoOrcamento(banco_, orc_, Loja->text(), existe ? orc_.codFuncionario : -orc_.codFuncionario, true));
+}
+
+void FrmOrca::menAlteraUsu_Click()
+{
+    // The login checks right 1 of the new user; one refused does not take over.
+    app::FrmInicio login({}, app::FrmInicio::Modo::TrocaUsuario, this);
+    ui::showModal(login);
+    if (login.sairEscolhido()) {
+        reject();
+        QCoreApplication::quit();
+        return;
+    }
+    if (!login.loginFeito())
+        return;
+    auto& e = app::estado();
+    e.NomeFuncVenda = e.NomeUsuario;
+    e.CodFuncVenda = e.CodUsuario;
+    lblUsuarioCompra->setText(e.NomeFuncVenda);
+}
+
+void FrmOrca::Verifica_Cod_Livre()
+{
+    const auto livre = quotes::Verifica_Cod_Livre(banco_);
+    if (!livre) {
+        aviso(mensagemLimiteOrcamentos(), ui::MsgIcon::Information);
+        Limpar();
+        return;
+    }
+    Documento->setText(sales::formataNumero(*livre));
+}
+
+// --- Items ---
+
+void FrmOrca::BotIncProd()
+{
+    if (modo_ == 0)
+        return;
+    itemAberto_ = true;
+    Habilita_Campos(true);
+    ui::setFocusLater(app::estado().config.ItemOrc ? CodProd : DescProd);
+}
+
+void FrmOrca::BotCancelaInclusao()
+{
+    for (auto* e : {CodProd, DescProd, Quantidade, PrecoUnitario})
+        e->clear();
+    Disp->clear();
+    PrecoFinal->clear();
+    itemAberto_ = false;
+    Habilita_Campos(true);
+    ui::setFocusLater(TotalCompra);
+}
+
+void FrmOrca::BotExclui()
+{
+    const int r = ListaItens->currentRow();
+    if (modo_ == 0 || r < 0 || r >= int(orc_.linhas.size()))
+        return;
+    orc_.linhas.erase(orc_.linhas.begin() + r);
+    Mostra_Itens();
+    Mostra_Totais(porPercAcres(somaItens(orc_.linhas), 0));
+}
+
+bool FrmOrca::CodProd_Enter()
+{
+    const QString codigo = CodProd->text().trimmed();
+    if (codigo.isEmpty())
+        return false;
+    auto r = banco_.query(u"SELECT Coditem, Descrição, Bloqueio, Tipo, PreçoVenda1, PreçoVenda2, PreçoVenda3"
+                          u" FROM CatItem WHERE Coditem = ?"_s,
+                          {codigo});
+    if (!r.hasCurrent()) {
+        aviso(u"Produto não cadastrado !"_s);
+        return false;
+    }
+    if (r.value(2).toBool()) {
+        aviso(u"Item Bloqueado !"_s);
+        CodProd->clear();
+        DescProd->clear();
+        return false;
+    }
+    CodProd->setText(r.value(0).toString());
+    DescProd->setText(r.value(1).toString());
+    tipoProduto_ = r.value(3).toString();
+    const int lista = std::clamp(int(orc_.qualPreco.toInt()), 1, 3);
+    precoLista_ = r.value(3 + lista).toDouble();
+    PrecoUnitario->setText(moeda(precoLista_));
+    if (tipoProduto_ != u"P"_s) {
+        Disp->setText(u"Serviço"_s);
+    } else {
+        Disp->setText(os::format(banco_.scalar(u"SELECT coalesce(sum(Atual), 0) FROM CatEstoque"
+                                               u" WHERE CodProduto = ? AND CodLoja = ?"_s,
+                                               {codigo, orc_.codLoja})
+                                     .toDouble()));
+    }
+    return true;
+}
+
+bool FrmOrca::Quantidade_Enter()
+{
+    QString t = Quantidade->text().trimmed();
+    if (t.isEmpty())
+        Quantidade->setText(t = u"0"_s);
+    const auto q = data::parseNumber(t);
+    if (!q) {
+        aviso(u"Quantidade inválida"_s);
+        Quantidade->setText(u"0"_s);
+        return false;
+    }
+    if (*q == 0) {
+        aviso(u"Quantidade não deve ser igual a 0"_s);
+        return false;
+    }
+    if (Disp->text() != u"Serviço"_s && !app::estado().config.EstoqueNegativo &&
+        *q > data::parseNumber(Disp->text()).value_or(0)) {
+        aviso(u"Quantidade não disponível no estoque da loja !"_s);
+        return false;
+    }
+    Quantidade->setText(os::format(*q));
+    PrecoFinal->setText(moeda(*q * data::parseNumber(PrecoUnitario->text()).value_or(0)));
+    return true;
+}
+
+void FrmOrca::atualizaPrecoCadastro(double preco)
+{
+    const int lista = std::clamp(int(orc_.qualPreco.toInt()), 1, 3);
+    const QString codigo = CodProd->text();
+    app::gravaTudoOuNada(banco_, [&] {
+        banco_.execute(u"UPDATE CatItem SET PreçoVenda%1 = ? WHERE Coditem = ?"_s.arg(lista), {preco, codigo});
+        if (lista == 1) {
+            const double compra =
+                banco_.scalar(u"SELECT coalesce(PreçoCompra, 0) FROM CatItem WHERE Coditem = ?"_s, {codigo}).toDouble();
+            banco_.execute(u"UPDATE CatItem SET LucroBruto = ? WHERE Coditem = ?"_s,
+                           {lucroBruto(preco, compra), codigo});
+        }
+    });
+}
+
+bool FrmOrca::PrecoUnitario_Enter()
+{
+    const auto p = precoValido(PrecoUnitario->text().remove(u"R$"_s));
+    if (!p) {
+        aviso(u"Preço Inválido"_s);
+        PrecoUnitario->selectAll();
+        return false;
+    }
+    if (!Quantidade_Enter())
+        return false;
+    // Only a user allowed to change prices is offered the price list.
+    if (std::abs(*p - precoLista_) > 1e-9 && app::TemPermissaoSemAviso(8) &&
+        pergunta(u"Deseja alterar o Preço de Venda do Cadastro de Produtos ?"_s))
+        atualizaPrecoCadastro(*p);
+    LinhaOrcamento l;
+    l.codProd = CodProd->text();
+    l.descricao = DescProd->text();
+    l.quantidade = data::parseNumber(Quantidade->text()).value_or(0);
+    l.preco = *p;
+    const bool repetido = std::any_of(orc_.linhas.begin(), orc_.linhas.end(),
+                                      [&](const LinhaOrcamento& x) { return x.codProd == l.codProd; });
+    if (repetido && !app::estado().config.RepeteOrc)
+        return false;
+    orc_.linhas.insert(orc_.linhas.begin(), l);
+    Mostra_Itens();
+    Mostra_Totais(porPercAcres(somaItens(orc_.linhas), 0));
+    for (auto* e : {CodProd, DescProd, Quantidade, PrecoUnitario})
+        e->clear();
+    Disp->clear();
+    PrecoFinal->clear();
+    ui::setFocusLater(app::estado().config.ItemOrc ? CodProd : DescProd);
+    return true;
+}
+
+bool FrmOrca::Totais_Enter(QLineEdit* caixa)
+{
+    const double soma = somaItens(orc_.linhas);
+    if (orc_.linhas.empty()) {
+        aviso(caixa == TotalCompra ? u"Não existem produtos Orçados !"_s : u"Não existem produtos no Orçamento !"_s);
+        caixa->setText(caixa == TotalCompra || caixa == Desconto || caixa == Acrescimo ? moeda(0) : percentual(0));
+        ListaItens->setFocus();
+        return false;
+    }
+    const auto v = data::parseNumber(caixa->text().trimmed().isEmpty() ? u"0"_s : caixa->text().trimmed());
+    std::optional<Totais> t;
+    if (v) {
+        if (caixa == PercAcres)
+            t = porPercAcres(soma, *v);
+        else if (caixa == Acrescimo)
+            t = porAcrescimo(soma, *v);
+        else if (caixa == PercDesc)
+            t = porPercDesc(soma, *v);
+        else if (caixa == Desconto)
+            t = porDesconto(soma, *v);
+        else
+            t = porTotal(soma, *v);
+    }
+    if (!t) {
+        aviso(caixa == PercAcres || caixa == Desconto ? u"Valor Inválido"_s : u"Valor Inválido !"_s);
+        caixa->clear();
+        return false;
+    }
+    Mostra_Totais(*t);
+    return true;
+}
+
+bool FrmOrca::Documento_Enter()
+{
+    const long n = Documento->text().toLong();
+    if (n == 0) {
+        aviso(u"Código do Orçamento não deve estar em Branco ou ser igual a Zero"_s);
+        return false;
+    }
+    if (modo_ == 1 && !banco_.scalar(u"SELECT 1 FROM CatOrca WHERE Documento = ?"_s, {n}).isNull()) {
+        aviso(u"Código do Documento Já Cadastrado"_s);
+        return false;
+    }
+    Documento->setText(sales::formataNumero(n));
+    return true;
+}
+
+bool FrmOrca::DtPedido_Enter()
+{
+    if (DtPedido->text() == u"//"_s || DtPedido->text().trimmed().isEmpty()) {
+        DtPedido->setText(os::format(QDate::currentDate(), "dd/mm/yyyy"));
+        return true;
+    }
+    const QDate d = QDate::fromString(DtPedido->text(), u"dd/MM/yyyy"_s);
+    if (!d.isValid()) {
+        aviso(u"Data Inválida"_s);
+        DtPedido->clear();
+        return false;
+    }
+    return true;
+}
+
+bool FrmOrca::CodCli_Enter()
+{
+    const QString t = CodCli->text().trimmed();
+    if (t.isEmpty()) {
+        NomeCli->clear();
+        return true;
+    }
+    const long codigo = t.toLong();
+    CodCli->setText(os::format(double(codigo), "0000#"));
+    auto r = banco_.query(u"SELECT Nome, Bloqueio FROM CatFicha WHERE Código = ? AND ClienFornec IN ('C', 'A')"
+                          u" ORDER BY ClienFornec DESC"_s,
+                          {codigo});
+    if (!r.hasCurrent() || r.value(1).toBool()) {
+        CodCli->clear();
+        NomeCli->clear();
+        return true;
+    }
+    NomeCli->setText(r.value(0).toString());
+    return true;
+}
+
+bool FrmOrca::eventFilter(QObject* objeto, QEvent* evento)
+{
+    if (evento->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(objeto, evento);
+    const int tecla = static_cast<QKeyEvent*>(evento)->key();
+    auto* caixa = qobject_cast<QLineEdit*>(objeto);
+    if (tecla == Qt::Key_Escape && itemAberto_ && (caixa == CodProd || caixa == DescProd || caixa == Quantidade ||
+                                                   caixa == PrecoUnitario)) {
+        ui::guarda([this] { BotCancelaInclusao(); }, kTitulo);
+        return true;
+    }
+    if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter && tecla != Qt::Key_Tab)
+        return QDialog::eventFilter(objeto, evento);
+    ui::guarda(
+        [&] {
+            QWidget* proximo = nullptr;
+            if (caixa == Documento) {
+                if (Documento_Enter())
+                    proximo = DtPedido;
+            } else if (caixa == DtPedido) {
+                if (DtPedido_Enter())
+                    proximo = CodCli;
+            } else if (caixa == CodCli) {
+                if (CodCli_Enter())
+                    proximo = NomeCli;
+            } else if (caixa == NomeCli) {
+                BotIncProd();
+            } else if (caixa == CodProd) {
+                if (CodProd_Enter())
+                    proximo = app::estado().config.QtdeOrc ? Quantidade : PrecoUnitario;
+                if (!app::estado().config.QtdeOrc)
+                    Quantidade->setText(u"1"_s);
+            } else if (caixa == DescProd) {
+                proximo = Quantidade;
+            } else if (caixa == Quantidade) {
+                if (Quantidade_Enter())
+                    proximo = PrecoUnitario;
+            } else if (caixa == PrecoUnitario) {
+                PrecoUnitario_Enter();
+            } else if (caixa == PercAcres || caixa == Acrescimo || caixa == PercDesc || caixa == Desconto ||
+                       caixa == TotalCompra) {
+                if (Totais_Enter(caixa) && caixa != TotalCompra)
+                    proximo = TotalCompra;
+            }
+            if (proximo)
+                ui::setFocusLater(proximo);
+        },
+        kTitulo);
+    return true;
+}
+
+void FrmOrca::keyPressEvent(QKeyEvent* evento)
+{
+    // Esc does not close the window (an entry would be lost); F1 opens its help page.
+    if (evento->key() == Qt::Key_Escape)
+        return;
+    if (evento->key() == Qt::Key_F1) {
+        app::Mostra_Ajuda(u"frmorca"_s);
+        return;
+    }
+    QDialog::keyPressEvent(evento);
+}
+
+void AbreOrcamento(QWidget* pai)
+{
+    ui::guarda(
+        [pai] {
+            FrmOrca f(pai);
+            ui::showModal(f);
+        },
+        kTitulo);
+}
+
+} // namespace quotes

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/data/database.h"
+#include "quotes/orcamento.h"
+
+#include <QDialog>
+
+class QAction;
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTableWidget;
+
+namespace quotes {
+
+// The quotation window: browses the stored quotations, enters new ones,
+// alters and deletes them. Modal; every command is on the keyboard.
+class FrmOrca : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmOrca(QWidget* pai = nullptr);
+    ~FrmOrca() override;
+
+    // --- Record commands ---
+    void Novo();
+    void Alterar();
+    void Salvar();
+    void Apagar();
+    void Limpar();
+    void Anterior();
+    void Proximo();
+    void Verifica_Cod_Livre();
+    // The receipt of the quotation shown, on demand.
+    void MenCompAvulso_Click();
+    // Logs another user in; the quotation being entered is credited to him.
+    void menAlteraUsu_Click();
+
+    // --- What the window shows ---
+    int ModoOrca() const { return modo_; }
+    long DocumentoAtual() const { return documentoAtual_; }
+    const Orcamento& orcamento() const { return orc_; }
+
+    QLineEdit *Documento, *DtPedido, *CodCli, *NomeCli;
+    QLineEdit *CodProd, *DescProd, *Quantidade, *PrecoUnitario;
+    QLineEdit *PercAcres, *Acrescimo, *PercDesc, *Desconto, *TotalCompra;
+    QLabel *Loja, *lblUsuarioCompra, *Disp, *PrecoFinal;
+    QTableWidget* ListaItens;
+    QGroupBox* PainelPreco;            // the price list of a new quotation
+    QRadioButton* OptVenda[3] = {};
+    QPushButton* BotOkPreco;
+    QAction *MenNovo, *MenAlt, *MenExc, *MenLimpa, *MenSalvar, *MenIncLista, *MenExcLista, *MenAnt, *MenProx,
+        *menCodLivre, *MenVolta, *MenCompAvulso, *menAlteraUsu;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
+
+private:
+    void anda(bool paraTras);
+    bool Verifica_Loja_Apagada();
+    bool Verifica_Usuario_Apagado();
+    void Carrega_Orcamento(long numero);
+    void Mostra_Itens();
+    void Mostra_Totais(const Totais& t);
+    void Limpa_Campos();
+    void Habilita_Campos(bool sim);
+    void ajustaMenus();
+    void BotOkPreco_Click();
+    void BotIncProd();
+    void BotCancelaInclusao();
+    void BotExclui();
+
+    bool confirma(QLineEdit* campo);
+    bool Documento_Enter();
+    bool DtPedido_Enter();
+    bool CodCli_Enter();
+    bool CodProd_Enter();
+    bool Quantidade_Enter();
+    bool PrecoUnitario_Enter();
+    bool Totais_Enter(QLineEdit* campo);
+    void atualizaPrecoCadastro(double preco);
+
+    data::Database banco_;
+    Orcamento orc_;
+    int modo_ = 0;            // 0 browse, 1 new, 2 alter
+    long documentoAtual_ = 0;
+    long docOrcaOriginal_ = 0;
+    bool itemAberto_ = false;
+    double precoLista_ = 0;
+    QString tipoProduto_;
+};
+
+// Opens the quotation window over `pai`, modally.
+void AbreOrcamento(QWidget* pai);
+
+} // namespace quotes

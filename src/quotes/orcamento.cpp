@@ -1,0 +1,257 @@
+#include "quotes/orcamento.h"
+
+#include "platform/data/convert.h"
+#include "platform/data/database.h"
+#include "platform/data/recordset.h"
+#include "platform/os/format.h"
+#include "sales/linhas.h"
+#include "sales/numeracao.h"
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace quotes {
+
+namespace {
+
+double centavos(double v) { return os::roundHalfAway(v, 2); }
+
+struct EstadoLinha {
+    QString codProd;
+    data::Value status, quantBaixada, dataBaixada;
+};
+
+} // namespace
+
+double LinhaOrcamento::subTotal() const { return centavos(quantidade * preco); }
+
+QString mensagemLimiteOrcamentos() { return u"O Cadastro alcançou o Limite de 999999999 Pedidos"_s; }
+
+std::optional<long> Verifica_Cod_Livre(data::Database& db)
+{
+    // The first gap: the lowest number whose successor is free, or 1.
+    const data::Value um = db.scalar(u"SELECT 1 FROM CatOrca WHERE Documento = 1"_s);
+    if (um.isNull())
+        return 1L;
+    const long livre = long(db.scalar(u"SELECT min(Documento) + 1 FROM CatOrca a WHERE Documento >= 1 AND NOT EXISTS"
+                                      u" (SELECT 1 FROM CatOrca b WHERE b.Documento = a.Documento + 1)"_s)
+                                .toInt());
+    if (livre > kMaiorOrcamento)
+        return std::nullopt;
+    return livre;
+}
+
+std::optional<long> numeroProposto(data::Database& db)
+{
+    const data::Value maior = db.scalar(u"SELECT max(Documento) FROM CatOrca"_s);
+    if (maior.isNull() || maior.toInt() >= kMaiorOrcamento)
+        return Verifica_Cod_Livre(db);
+    return long(maior.toInt() + 1);
+}
+
+long PegaNumOrc(data::Database& db, long proposto)
+{
+    return sales::PegaNumero(db, u"CatOrca"_s, proposto, mensagemLimiteOrcamentos());
+}
+
+std::optional<Orcamento> carregaOrcamento(data::Database& db, long numero)
+{
+    auto h = db.query(u"SELECT CodCli, CodLoja, CodFuncionario, QualPreço, DtPedido, PercAcres, PercDesc, Total"
+                      u" FROM CatOrca WHERE Documento = ?"_s,
+                      {numero});
+    if (!h.hasCurrent())
+        return std::nullopt;
+    Orcamento o;
+    o.numero = numero;
+    o.codCli = long(h.value(0).toInt());
+    o.codLoja = long(h.value(1).toInt());
+    o.codFuncionario = long(h.value(2).toInt());
+    o.qualPreco = h.value(3).toString();
+    o.dtPedido = h.value(4).toDate();
+    o.percAcres = h.value(5).toDouble();
+    o.percDesc = h.value(6).toDouble();
+    o.total = h.value(7).toDouble();
+    auto l = db.query(u"SELECT p.Linha, p.Status, p.CodProd, coalesce(i.Descrição, ' '), p.Quantidade, p.QuantBaixada,"
+                      u" p.PreçoUnitário, p.DataBaixada FROM CatOrcaProd p LEFT JOIN CatItem i ON i.Coditem = p.CodProd"
+                      u" WHERE p.Documento = ? ORDER BY p.Linha, p.rowid"_s,
+                      {numero});
+    for (; l.hasCurrent(); l.moveNext()) {
+        LinhaOrcamento li;
+        li.linhaGravada = int(l.value(0).toInt());
+        li.status = l.value(1).toString();
+        li.codProd = l.value(2).toString();
+        li.descricao = l.value(3).toString();
+        li.quantidade = l.value(4).toDouble();
+        li.quantBaixada = l.value(5).toDouble();
+        li.preco = l.value(6).toDouble();
+        li.dataBaixada = l.value(7).isNull() ? QString() : os::format(l.value(7).toDate(), "dd/mm/yyyy");
+        o.linhas.push_back(li);
+    }
+    return o;
+}
+
+QString mensagemItemExcluido(const QString& codigo)
+{
+    return u"O item '"_s + codigo + u"' foi Excluido por outro Usuário.\r\rSerá Excluido desse Orçamento."_s;
+}
+
+void gravaOrcamento(data::Database& db, Orcamento& o, bool novo, QStringList& avisos)
+{
+    if (novo) {
+        o.numero = PegaNumOrc(db, o.numero);
+    } else if (db.scalar(u"SELECT 1 FROM CatOrca WHERE Documento = ?"_s, {o.numero}).isNull()) {
+        throw OrcamentoApagado();
+    }
+
+    // The conversion state as stored now, by line.
+    std::map<int, EstadoLinha> gravado;
+    if (!novo) {
+        auto r = db.query(u"SELECT Linha, CodProd, Status, QuantBaixada, DataBaixada FROM CatOrcaProd"
+                          u" WHERE Documento = ? ORDER BY rowid"_s,
+                          {o.numero});
+        for (; r.hasCurrent(); r.moveNext())
+            gravado.try_emplace(int(r.value(0).toInt()),
+                                EstadoLinha{r.value(1).toString(), r.value(2), r.value(3), r.value(4)});
+    }
+
+    std::vector<LinhaOrcamento> mantidas;
+    std::vector<sales::LinhaDocumento> linhas;
+    bool caiu = false;
+    for (auto l : o.linhas) {
+        if (!sales::produtosAusentes(db, {l.codProd}).isEmpty()) {
+            avisos << mensagemItemExcluido(l.codProd);
+            caiu = true;
+            continue;
+        }
+        sales::LinhaDocumento d;
+        d.linha = int(mantidas.size()) + 1;
+        d.codProd = l.codProd;
+        d.quantidade = l.quantidade;
+        d.precoUnitario = l.preco;
+        const auto g = gravado.find(l.linhaGravada);
+        if (l.linhaGravada > 0 && g != gravado.end() && g->second.codProd == l.codProd) {
+            l.status = g->second.status.toString();
+            l.quantBaixada = g->second.quantBaixada.toDouble();
+            l.dataBaixada = g->second.dataBaixada.isNull() ? QString()
+                                                            : os::format(g->second.dataBaixada.toDate(), "dd/mm/yyyy");
+            d.dataBaixada = g->second.dataBaixada.isNull() ? std::nullopt
+                                                            : std::optional<QDate>(g->second.dataBaixada.toDate());
+        }
+        if (!l.status.endsWith(u'*'))
+            l.status += u'*';
+        d.status = l.status;
+        d.quantBaixada = l.quantBaixada;
+        linhas.push_back(d);
+        l.linhaGravada = d.linha;
+        mantidas.push_back(l);
+    }
+    o.linhas = std::move(mantidas);
+    if (caiu) {
+        const double soma = somaItens(o.linhas);
+        o.total = soma + soma * o.percAcres / 100 - soma * o.percDesc / 100;
+    }
+
+    sales::Apaga_Itens(db, u"CatOrcaProd"_s, o.numero);
+    sales::Grava_Linhas(db, u"CatOrcaProd"_s, o.numero, linhas);
+    const data::Values valores = {o.codLoja, o.codFuncionario, o.qualPreco, o.codCli,
+                                  o.dtPedido.isValid() ? data::Value(o.dtPedido) : data::Value(),
+                                  sales::comoSingle(o.percAcres), sales::comoSingle(o.percDesc), o.total, o.numero};
+    db.execute(u"UPDATE CatOrca SET CodLoja = ?, CodFuncionario = ?, QualPreço = ?, CodCli = ?, DtPedido = ?,"
+               u" PercAcres = ?, PercDesc = ?, Total = ?"_s +
+                   (novo ? u", Histórico = ' '"_s : QString()) + u" WHERE Documento = ?"_s,
+               valores);
+}
+
+bool apagaOrcamento(data::Database& db, long numero)
+{
+    sales::Apaga_Itens(db, u"CatOrcaProd"_s, numero);
+    return db.execute(u"DELETE FROM CatOrca WHERE Documento = ?"_s, {numero}) > 0;
+}
+
+int excluiOrcamentosDaLoja(data::Database& db, long codLoja)
+{
+    db.execute(u"DELETE FROM CatOrcaProd WHERE Documento IN (SELECT Documento FROM CatOrca WHERE CodLoja = ?)"_s,
+               {codLoja});
+    return db.execute(u"DELETE FROM CatOrca WHERE CodLoja = ?"_s, {codLoja});
+}
+
+int passaOrcamentosDoFuncionario(data::Database& db, long de, long para)
+{
+    return db.execute(u"UPDATE CatOrca SET CodFuncionario = ? WHERE CodFuncionario = ?"_s, {para, de});
+}
+
+double somaItens(const std::vector<LinhaOrcamento>& linhas)
+{
+    double soma = 0;
+    for (const auto& l : linhas)
+        soma += l.subTotal();
+    return centavos(soma);
+}
+
+Totais porPercAcres(double soma, double percentual)
+{
+    Totais t;
+    t.percAcres = percentual;
+    t.acrescimo = soma * percentual / 100;
+    t.total = soma + t.acrescimo;
+    return t;
+}
+
+std::optional<Totais> porPercDesc(double soma, double percentual)
+{
+    if (percentual > 100 || percentual < 0)
+        return std::nullopt;
+    Totais t;
+    t.percDesc = percentual;
+    t.desconto = soma * percentual / 100;
+    t.total = soma - t.desconto;
+    return t;
+}
+
+std::optional<Totais> porDesconto(double soma, double valor)
+{
+    if (soma == 0 || valor > soma || valor < 0)
+        return std::nullopt;
+    Totais t;
+    t.desconto = valor;
+    t.percDesc = valor * 100 / soma;
+    t.total = soma - valor;
+    return t;
+}
+
+std::optional<Totais> porAcrescimo(double soma, double valor)
+{
+    if (soma == 0 || valor < 0)
+        return std::nullopt;
+    Totais t;
+    t.acrescimo = valor;
+    t.percAcres = valor * 100 / soma;
+    t.total = soma + valor;
+    return t;
+}
+
+std::optional<Totais> porTotal(double soma, double total)
+{
+    if (soma == 0 || total < 0)
+        return std::nullopt;
+    const double s = centavos(soma), v = centavos(total);
+    if (v < s)
+        return porDesconto(s, centavos(s - v));
+    return porAcrescimo(s, centavos(v - s));
+}
+
+std::optional<double> precoValido(const QString& texto)
+{
+    const auto v = data::parseNumber(texto.trimmed());
+    if (!v || *v == 0 || *v > 999999)
+        return std::nullopt;
+    return *v;
+}
+
+double lucroBruto(double precoVenda, double precoCompra)
+{
+    return precoCompra == 0 ? 0 : (precoVenda / precoCompra - 1) * 100;
+}
+
+} // namespace quotes

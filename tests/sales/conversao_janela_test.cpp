@@ -2,8 +2,8 @@
 // as a clerk drives it: the list of open quotations, the pick, the B/P/N
 // marks with a partial quantity, and the save or the way out.
 
+#include "janela_vendas.h"
 #include "loja_gravacao.h"
-#include "loja_vendas.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/testing.h"
@@ -19,7 +19,7 @@ using ui::testing::Script;
 
 namespace {
 
-class ConversaoNaJanela : public vendas_teste::LojaVendas {
+class ConversaoNaJanela : public vendas_teste::JanelaVendas {
 protected:
     void SetUp() override
     {
@@ -53,32 +53,6 @@ protected:
                          QString::fromUtf8(li.status), li.baixada});
     }
 
-    void abre()
-    {
-        w = std::make_unique<sales::FrmVendas>();
-        w->IniciaDatas();
-        w->preparaVenda();
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        app::estado().TelaEntradaPendente = true;
-        w->TelaEntrada();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        LojaVendas::TearDown();
-    }
-
-    template <class T = QLineEdit>
-    T* campo(const char* nome) const
-    {
-        T* c = w->findChild<T*>(QString::fromUtf8(nome));
-        EXPECT_NE(c, nullptr) << nome;
-        return c;
-    }
-    QString texto(const char* nome) const { return campo(nome)->text(); }
-    QWidget* foco() const { return QApplication::focusWidget(); }
-    QString nomeDoFoco() const { return foco() ? foco()->objectName() : QString(); }
     void clica(const char* tecla)
     {
         w->toolbar()->click(QString::fromUtf8(tecla));
@@ -128,8 +102,6 @@ protected:
         ASSERT_FALSE(lista->isVisible());
         ASSERT_EQ(nomeDoFoco(), QStringLiteral("ListaItensOrc"));
     }
-
-    std::unique_ptr<sales::FrmVendas> w;
 };
 
 TEST_F(ConversaoNaJanela, AClerkConvertsPartOfAQuotation)

@@ -1,7 +1,7 @@
 // The sale window's menu entries open the windows of the other folders, by
 // their shortcuts, once the program has wired them.
 
-#include "loja_vendas.h"
+#include "janela_vendas.h"
 #include "platform/ui/testing.h"
 #include "sales/FrmVendas.h"
 #include "sales/janelas.h"
@@ -14,7 +14,7 @@ using ui::testing::Script;
 
 namespace {
 
-class JanelasLigadas : public vendas_teste::LojaVendas {
+class JanelasLigadas : public vendas_teste::JanelaVendas {
 protected:
     void SetUp() override
     {
@@ -24,23 +24,10 @@ protected:
         if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM CatConfig")).toInt() == 0)
             db_.execute(QStringLiteral("INSERT INTO CatConfig (cPapel, cPapelNF) VALUES (1, 1)"));
         venda(1, 0, 1, "01", {{"0001", 2, 5.5}});
-        w = std::make_unique<sales::FrmVendas>();
-        sales::ligaJanelas(*w);
-        w->IniciaDatas();
-        w->preparaVenda();
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        app::estado().TelaEntradaPendente = true;
-        w->TelaEntrada();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        LojaVendas::TearDown();
+        abre([](sales::FrmVendas& janela) { sales::ligaJanelas(janela); });
     }
 
     Script script;
-    std::unique_ptr<sales::FrmVendas> w;
 };
 
 TEST_F(JanelasLigadas, RegisterEntriesOpenTheirWindows)

@@ -2609,8 +2609,8 @@ void FrmVendas::Carrega_Orcamento()
     ui_->CodCli->setText(o.codCli);
     ui_->NomeCli->setText(o.codCli.isEmpty() ? QString() : o.nomeCli);
     Chama_Qual_Loja(o.codLoja);
-    Chama_Qual_Usuario(o.codFuncionario);
     CodFuncionarioVenda_ = o.codFuncionario;
+    Chama_Qual_Usuario(o.codFuncionario);
     const int qual = o.qualPreco.toInt();
     QualPrecoVenda_ = qual >= 1 && qual <= 3 ? qual : 1;
     ui_->DtPedido->setText(os::format(o.dtPedido, "dd/mm/yyyy"));

@@ -11,6 +11,7 @@
 #include "sales/FrmVendas.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -252,6 +253,44 @@ TEST_F(ConversaoNaJanela, LeavingWithoutSavingWritesNothing)
         EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
         w.reset();
     }
+}
+
+// The list re-sorts by a clicked heading; a quotation deleted on another
+// workstation after it was listed is reported at the pick and the window
+// goes back to the sale it showed.
+TEST_F(ConversaoNaJanela, TheListSortsByItsHeadingsAndADeletedQuotationIsReported)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    clica("KeyBaixar");
+    auto* lista = campo<ui::DataGrid>("ListaOrçamento");
+    ASSERT_TRUE(lista->isVisible());
+    EXPECT_EQ(lista->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Total do Pedido"));
+    QHeaderView* cabecalho = lista->horizontalHeader();
+    QTest::mouseClick(cabecalho->viewport(), Qt::LeftButton, {}, QPoint(cabecalho->sectionViewportPosition(0) + 5, 5));
+    QApplication::processEvents();
+    ASSERT_EQ(lista->recordCount(), 2);
+    EXPECT_EQ(lista->cellText(0, 0), QStringLiteral("00000035"));
+    EXPECT_EQ(lista->cellText(1, 0), QStringLiteral("00000040"));
+    EXPECT_EQ(lista->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Orçamento"));
+
+    const auto antes = loja_gravacao::retrato(db_);
+    db_.execute(QStringLiteral("DELETE FROM CatOrca WHERE Documento = 35"));
+    db_.execute(QStringLiteral("DELETE FROM CatOrcaProd WHERE Documento = 35"));
+    const auto semO35 = loja_gravacao::retrato(db_);
+    lista->setFocus();
+    aperta(Qt::Key_Return);   // arms the list
+    aperta(Qt::Key_Return);   // picks the first row, quotation 35
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Orçamento excluído por outro usuário !"));
+    EXPECT_EQ(w->ModoTela(), 0);
+    EXPECT_FALSE(lista->isVisible());
+    EXPECT_TRUE(campo<QWidget>("ListaItens")->isVisible());
+    EXPECT_TRUE(campo<QWidget>("PainelBasico")->isVisible());
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000007"));
+    EXPECT_EQ(loja_gravacao::retrato(db_), semO35);
+    EXPECT_NE(antes, semO35);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
 }
 
 } // namespace

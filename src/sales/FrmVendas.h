@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "sales/orcamento_baixa.h"
 #include "sales/venda_totais.h"
 #include "sales/venda_vista.h"
 
@@ -247,6 +248,15 @@ private:
     VendaTela vendaDaTela() const;
     void terminaGravacao(FimSalvar fim);
     void Mostra_Venda_Salva(long numero);
+    // quotation conversion
+    void mostraOrcamentos(int coluna);
+    void Carrega_Orcamento();
+    void mostraLinhaOrcamento(int linha);
+    bool ListaItensOrc_Tecla(QKeyEvent* e);
+    void QuantABaixar_Confere();
+    void totaisDaBaixa();
+    void Volta_Lista_Itens();
+    void voltaAVendaMostrada();
 
     std::unique_ptr<::Ui::FrmVendas> ui_;
     ui::PanelStatusBar* statusBar_ = nullptr;
@@ -282,6 +292,7 @@ private:
     int ChaveProcura = 0;
     int ModoProcura = 0;
     bool TeclaLiberada = false;
+    std::vector<ItemOrcamento> itensOrc_;   // the lines of ListaItensOrc, row 1 first
     std::unique_ptr<GravacaoVenda> gravacao_;
     GeraConta* painelParcelas_ = nullptr;
 };

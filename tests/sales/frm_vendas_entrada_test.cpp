@@ -1,7 +1,7 @@
 // The sale window driven by the keyboard as a clerk drives it: entering a
 // sale, browsing stored ones, searching.
 
-#include "loja_vendas.h"
+#include "janela_vendas.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/testing.h"
@@ -22,7 +22,7 @@ using ui::testing::Script;
 
 namespace {
 
-class JanelaDeVendas : public vendas_teste::LojaVendas {
+class JanelaDeVendas : public vendas_teste::JanelaVendas {
 protected:
     void SetUp() override
     {
@@ -32,33 +32,6 @@ protected:
         app::estado().config.CodVendaPadrão = QStringLiteral("01");
     }
 
-    // The window as the start-up leaves it, its working panel shown.
-    void abre()
-    {
-        w = std::make_unique<sales::FrmVendas>();
-        w->IniciaDatas();
-        w->preparaVenda();
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        app::estado().TelaEntradaPendente = true;
-        w->TelaEntrada();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        LojaVendas::TearDown();
-    }
-
-    template <class T = QLineEdit>
-    T* campo(const char* nome) const
-    {
-        T* c = w->findChild<T*>(QString::fromUtf8(nome));
-        EXPECT_NE(c, nullptr) << nome;
-        return c;
-    }
-    QString texto(const char* nome) const { return campo(nome)->text(); }
-    QWidget* foco() const { return QApplication::focusWidget(); }
-    QString nomeDoFoco() const { return foco() ? foco()->objectName() : QString(); }
     // Typed characters, accented ones included.
     void digita(const QString& teclas)
     {
@@ -94,8 +67,6 @@ protected:
             l << grade()->textMatrix(r, c);
         return l;
     }
-
-    std::unique_ptr<sales::FrmVendas> w;
 };
 
 TEST_F(JanelaDeVendas, AClerkEntersASale)

@@ -1,7 +1,7 @@
 // The sale window's menu entries open the windows of the other folders, by
 // their shortcuts, once the program has wired them.
 
-#include "loja_vendas.h"
+#include "janela_vendas.h"
 #include "platform/ui/testing.h"
 #include "sales/FrmVendas.h"
 #include "sales/janelas.h"
@@ -14,7 +14,7 @@ using ui::testing::Script;
 
 namespace {
 
-class JanelasLigadas : public vendas_teste::LojaVendas {
+class JanelasLigadas : public vendas_teste::JanelaVendas {
 protected:
     void SetUp() override
     {
@@ -26,23 +26,10 @@ protected:
         venda(1, 1, 1, "01", {{"0001", 2, 5.5}});
         db_.execute(QStringLiteral("INSERT INTO CatOpera (CFOP, Natureza, CalculaISS, CalculaICMS, CalculaIPI, Código) "
                                    "VALUES ('5.102', 'VENDA DE MERCADORIA', 0, 1, 0, '01')"));
-        w = std::make_unique<sales::FrmVendas>();
-        sales::ligaJanelas(*w);
-        w->IniciaDatas();
-        w->preparaVenda();
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        app::estado().TelaEntradaPendente = true;
-        w->TelaEntrada();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        LojaVendas::TearDown();
+        abre([](sales::FrmVendas& janela) { sales::ligaJanelas(janela); });
     }
 
     Script script;
-    std::unique_ptr<sales::FrmVendas> w;
 };
 
 TEST_F(JanelasLigadas, RegisterEntriesOpenTheirWindows)

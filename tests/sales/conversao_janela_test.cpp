@@ -1,0 +1,296 @@
+// The sale window converting a quotation into a sale, driven by the keyboard
+// as a clerk drives it: the list of open quotations, the pick, the B/P/N
+// marks with a partial quantity, and the save or the way out.
+
+#include "janela_vendas.h"
+#include "loja_gravacao.h"
+#include "platform/ui/data_grid.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/testing.h"
+#include "platform/ui/toolbar.h"
+#include "sales/FrmVendas.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using ui::testing::Script;
+
+namespace {
+
+class ConversaoNaJanela : public vendas_teste::JanelaVendas {
+protected:
+    void SetUp() override
+    {
+        LojaVendas::SetUp();
+        app::estado().config.CodVendaPadrão = QStringLiteral("03");
+        // A sale on screen before the conversion starts.
+        venda(7, 1, 1, "01", {{"P003", 1, 2.0}}, 0, 0, 2.0);
+        // Quotation 40 (open), 35 (open, older) and 30 (wholly sold: not listed).
+        orcamento(40, 1, 10, {{"P001", 4, 1.25, "N*", 0}, {"P002", 2, 3.0, "N*", 0}, {"P003", 3, 2.0, "N*", 0}});
+        orcamento(35, 2, 0, {{"P001", 1, 1.25, "P*", 0.5}});
+        orcamento(30, 1, 0, {{"P001", 1, 1.25, "B*", 1}});
+    }
+
+    struct LinhaOrc {
+        const char* produto;
+        double quantidade;
+        double preco;
+        const char* status;
+        double baixada;
+    };
+    void orcamento(qint64 numero, qint64 cliente, double percAcres, std::initializer_list<LinhaOrc> linhas)
+    {
+        db_.execute(QStringLiteral("INSERT INTO CatOrca (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres,"
+                                   " PercDesc, Total, QualPreço) VALUES (?, ?, 1, 5, '2025-02-01', ?, 0, 20, '1')"),
+                    {numero, cliente, percAcres});
+        int l = 0;
+        for (const LinhaOrc& li : linhas)
+            db_.execute(QStringLiteral("INSERT INTO CatOrcaProd (Documento, Linha, CodProd, Quantidade, PreçoUnitário,"
+                                       " Status, QuantBaixada) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                        {numero, ++l, QString::fromUtf8(li.produto), li.quantidade, li.preco,
+                         QString::fromUtf8(li.status), li.baixada});
+    }
+
+    void clica(const char* tecla)
+    {
+        w->toolbar()->click(QString::fromUtf8(tecla));
+        QApplication::processEvents();
+        if (QApplication::activeWindow() != w.get())
+            QApplication::setActiveWindow(w.get());
+    }
+    void aperta(int tecla)
+    {
+        QTest::keyClick(foco(), Qt::Key(tecla));
+        QApplication::processEvents();
+        if (QApplication::activeWindow() != w.get())
+            QApplication::setActiveWindow(w.get());
+    }
+    void digita(const char* teclas)
+    {
+        for (const char* c = teclas; *c; ++c) {
+            QTest::keyClick(foco(), *c);
+            QApplication::processEvents();
+        }
+    }
+    ui::Grid* grade() const { return campo<ui::Grid>("ListaItensOrc"); }
+    QStringList linha(int r) const
+    {
+        QStringList l;
+        for (int c = 0; c < 9; ++c)
+            l << grade()->textMatrix(r, c);
+        return l;
+    }
+
+    // From the sale on screen to quotation 40 loaded, its grid focused.
+    void pegaOrcamento40()
+    {
+        clica("KeyBaixar");
+        ASSERT_EQ(w->ModoTela(), 3);
+        auto* lista = campo<ui::DataGrid>("ListaOrçamento");
+        ASSERT_TRUE(lista->isVisible());
+        EXPECT_FALSE(campo<QWidget>("PainelBasico")->isVisible());
+        ASSERT_EQ(nomeDoFoco(), QStringLiteral("ListaOrçamento"));
+        ASSERT_EQ(lista->recordCount(), 2);
+        EXPECT_EQ(lista->cellText(0, 0), QStringLiteral("00000040"));
+        EXPECT_EQ(lista->cellText(1, 0), QStringLiteral("00000035"));
+        // The first key only arms the list; Enter then picks the row.
+        aperta(Qt::Key_Return);
+        ASSERT_TRUE(lista->isVisible());
+        aperta(Qt::Key_Return);
+        ASSERT_FALSE(lista->isVisible());
+        ASSERT_EQ(nomeDoFoco(), QStringLiteral("ListaItensOrc"));
+    }
+};
+
+TEST_F(ConversaoNaJanela, AClerkConvertsPartOfAQuotation)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    ASSERT_EQ(texto("Documento"), QStringLiteral("00000007"));
+    pegaOrcamento40();
+
+    // The quotation as loaded: every line B with what is pending, the
+    // surcharge of 10% applied, the sale number the first free one.
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000001"));
+    EXPECT_EQ(texto("CodCli"), QStringLiteral("00001"));
+    EXPECT_EQ(texto("NomeCli"), QStringLiteral("José da Silva"));
+    EXPECT_EQ(campo<QLabel>("Label1_12")->text(), QStringLiteral("Baixa do Orçamento : 00000040"));
+    EXPECT_TRUE(campo<QWidget>("PainelBaixa")->isVisible());
+    EXPECT_FALSE(campo<QWidget>("ListaItens")->isVisible());
+    EXPECT_EQ(linha(1), (QStringList{"001", "B", "P001", "Parafuso Sextavado", "4", "4", "R$ 1,25", "R$ 5,00", " "}));
+    EXPECT_EQ(linha(2)[4], QStringLiteral("2"));
+    EXPECT_EQ(texto("TotalCompra"), QStringLiteral("R$ 18,70"));   // 17,00 + 10%
+    EXPECT_EQ(w->CodVendaAtual(), QStringLiteral("03"));
+
+    // Line 1 not sold: the surcharge is dropped.
+    EXPECT_EQ(grade()->cellRow(), 1);
+    digita("n");
+    EXPECT_EQ(linha(1)[1], QStringLiteral("N"));
+    EXPECT_EQ(linha(1)[5], QStringLiteral("0"));
+    EXPECT_EQ(texto("TotalCompra"), QStringLiteral("R$ 12,00"));
+    EXPECT_EQ(texto("PercAcres"), QStringLiteral("00,00000"));
+    EXPECT_EQ(grade()->cellRow(), 2);
+
+    // Line 2 in part: the quantity box opens and saving is closed meanwhile.
+    digita("p");
+    ASSERT_TRUE(campo<QWidget>("PainelQuant")->isVisible());
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("QuantABaixar"));
+    EXPECT_FALSE(campo<QAction>("MenSalvar")->isEnabled());
+    digita("3");
+    aperta(Qt::Key_Return);
+    EXPECT_EQ(script.messageTexts().last(),
+              QStringLiteral("Quantidade a Vender não pode ser maior que a Quantidade Pedida"));
+    EXPECT_EQ(texto("QuantABaixar"), QStringLiteral("0"));
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("QuantABaixar"));
+    aperta(Qt::Key_Backspace);
+    digita("1.5");
+    EXPECT_EQ(texto("QuantABaixar"), QStringLiteral("1,5"));
+    aperta(Qt::Key_Return);
+    EXPECT_FALSE(campo<QWidget>("PainelQuant")->isVisible());
+    EXPECT_TRUE(campo<QAction>("MenSalvar")->isEnabled());
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("ListaItensOrc"));
+    EXPECT_EQ(linha(2)[1], QStringLiteral("P"));
+    EXPECT_EQ(linha(2)[5], QStringLiteral("1,5"));
+    EXPECT_EQ(linha(2)[7], QStringLiteral("R$ 4,50"));
+    EXPECT_EQ(texto("TotalCompra"), QStringLiteral("R$ 10,50"));
+
+    // Line 3 stays B: B on it only moves the cursor on (wrapping to line 1).
+    aperta(Qt::Key_Down);
+    aperta(Qt::Key_Down);
+    ASSERT_EQ(grade()->cellRow(), 3);
+    digita("b");
+    EXPECT_EQ(grade()->cellRow(), 1);
+    EXPECT_EQ(linha(3)[1], QStringLiteral("B"));
+
+    // Saved, confirmed; then the invoice and the receipt are offered.
+    const int antes = int(script.messageTexts().size());
+    script.answer({ui::Answer::Yes, ui::Answer::No, ui::Answer::No});
+    clica("KeySalvar");
+    EXPECT_EQ(script.messageTexts().mid(antes),
+              (QStringList{QStringLiteral("Confirma a baixa do Orçamento ?"), QStringLiteral("Deseja imprimir a N.F. ?"),
+                           QStringLiteral("Confirma impressão do Comprovante de Venda ?")}));
+    EXPECT_EQ(w->ModoTela(), 0);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000001"));
+    EXPECT_TRUE(campo<QWidget>("ListaItens")->isVisible());
+    EXPECT_FALSE(grade()->isVisible());
+    EXPECT_EQ(campo<QLabel>("Label1_12")->text(), QStringLiteral("Venda originária do Orçamento : 00000040"));
+
+    // The database: the sale with the sold lines numbered without gaps, the
+    // quotation's marks and the stock.
+    auto rs = db_.query(QStringLiteral("SELECT CodCli, CodLoja, PedOrcaOrigem, CodiVenda, Total FROM CatVenda"
+                                       " WHERE Documento = 1"));
+    ASSERT_TRUE(rs.hasCurrent());
+    EXPECT_EQ(rs.value(0).toInt(), 1);
+    EXPECT_EQ(rs.value(1).toInt(), 1);
+    EXPECT_EQ(rs.value(2).toInt(), 40);
+    EXPECT_EQ(rs.value(3).toString(), QStringLiteral("03"));
+    EXPECT_DOUBLE_EQ(rs.value(4).toDouble(), 10.5);
+    QStringList linhas;
+    for (auto l = db_.query(QStringLiteral("SELECT Linha, CodProd, Quantidade, PreçoUnitário FROM CatVendaProd"
+                                           " WHERE Documento = 1 ORDER BY Linha"));
+         l.hasCurrent(); l.moveNext())
+        linhas << QStringLiteral("%1 %2 %3 %4").arg(l.value(0).toInt()).arg(l.value(1).toString())
+                      .arg(l.value(2).toDouble()).arg(l.value(3).toDouble());
+    EXPECT_EQ(linhas, (QStringList{"1 P002 1.5 3", "2 P003 3 2"}));
+    QStringList marcas;
+    for (auto l = db_.query(QStringLiteral("SELECT Status, QuantBaixada, DataBaixada IS NULL FROM CatOrcaProd"
+                                           " WHERE Documento = 40 ORDER BY Linha"));
+         l.hasCurrent(); l.moveNext())
+        marcas << QStringLiteral("%1 %2 %3").arg(l.value(0).toString()).arg(l.value(1).toDouble())
+                      .arg(l.value(2).toInt() ? "-" : "data");
+    EXPECT_EQ(marcas, (QStringList{"N* 0 -", "P* 1.5 data", "B* 3 data"}));
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT DataBaixada FROM CatOrcaProd WHERE Documento = 40 AND Linha = 3"))
+                  .toDate(),
+              QDate::currentDate());
+    EXPECT_DOUBLE_EQ(loja_gravacao::estoque(db_, QStringLiteral("P001"), 1), 10);
+    EXPECT_DOUBLE_EQ(loja_gravacao::estoque(db_, QStringLiteral("P002"), 1), 1);
+    EXPECT_DOUBLE_EQ(loja_gravacao::estoque(db_, QStringLiteral("P003"), 1), 4);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}
+
+// Every way of leaving a conversion before it is written: the database is
+// left as it was and the window shows again the sale it showed before.
+TEST_F(ConversaoNaJanela, LeavingWithoutSavingWritesNothing)
+{
+    struct Caso {
+        const char* nome;
+        const char* marcas;       // typed on the grid from line 1
+        const char* comando;      // toolbar key
+        ui::Answer resposta;      // to "Confirma a baixa do Orçamento ?"
+        QString ultimaMensagem;
+    };
+    const Caso casos[] = {
+        {"Limpar Dados", "bn", "KeyLimpar", ui::Answer::Yes, QStringLiteral("Confirma a baixa do Orçamento ?")},
+        {"answer No", "n", "KeySalvar", ui::Answer::No, QStringLiteral("Confirma a baixa do Orçamento ?")},
+        {"nothing sold", "nnn", "KeySalvar", ui::Answer::Yes, QStringLiteral("Não houve nenhuma Baixa no Orçamento ! ")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Script script;
+        script.acknowledgeOkBoxes();
+        abre();
+        const auto antes = loja_gravacao::retrato(db_);
+        pegaOrcamento40();
+        digita(c.marcas);
+        const bool salva = std::string_view(c.comando) == "KeySalvar";
+        if (salva)
+            script.answer(c.resposta);
+        clica(c.comando);
+        if (salva)
+            EXPECT_EQ(script.messageTexts().last(), c.ultimaMensagem);
+        EXPECT_EQ(w->ModoTela(), 0);
+        EXPECT_EQ(texto("Documento"), QStringLiteral("00000007"));
+        EXPECT_TRUE(campo<QWidget>("ListaItens")->isVisible());
+        EXPECT_FALSE(grade()->isVisible());
+        EXPECT_FALSE(campo<QWidget>("PainelBaixa")->isVisible());
+        EXPECT_TRUE(campo<QWidget>("PainelBasico")->isVisible());
+        EXPECT_EQ(w->toolbar()->isButtonEnabled(6), true);   // a new conversion can start
+        EXPECT_EQ(loja_gravacao::retrato(db_), antes);
+        EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+        w.reset();
+    }
+}
+
+// The list re-sorts by a clicked heading; a quotation deleted on another
+// workstation after it was listed is reported at the pick and the window
+// goes back to the sale it showed.
+TEST_F(ConversaoNaJanela, TheListSortsByItsHeadingsAndADeletedQuotationIsReported)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    clica("KeyBaixar");
+    auto* lista = campo<ui::DataGrid>("ListaOrçamento");
+    ASSERT_TRUE(lista->isVisible());
+    EXPECT_EQ(lista->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Total do Pedido"));
+    QHeaderView* cabecalho = lista->horizontalHeader();
+    QTest::mouseClick(cabecalho->viewport(), Qt::LeftButton, {}, QPoint(cabecalho->sectionViewportPosition(0) + 5, 5));
+    QApplication::processEvents();
+    ASSERT_EQ(lista->recordCount(), 2);
+    EXPECT_EQ(lista->cellText(0, 0), QStringLiteral("00000035"));
+    EXPECT_EQ(lista->cellText(1, 0), QStringLiteral("00000040"));
+    EXPECT_EQ(lista->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Orçamento"));
+
+    const auto antes = loja_gravacao::retrato(db_);
+    db_.execute(QStringLiteral("DELETE FROM CatOrca WHERE Documento = 35"));
+    db_.execute(QStringLiteral("DELETE FROM CatOrcaProd WHERE Documento = 35"));
+    const auto semO35 = loja_gravacao::retrato(db_);
+    lista->setFocus();
+    aperta(Qt::Key_Return);   // arms the list
+    aperta(Qt::Key_Return);   // picks the first row, quotation 35
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Orçamento excluído por outro usuário !"));
+    EXPECT_EQ(w->ModoTela(), 0);
+    EXPECT_FALSE(lista->isVisible());
+    EXPECT_TRUE(campo<QWidget>("ListaItens")->isVisible());
+    EXPECT_TRUE(campo<QWidget>("PainelBasico")->isVisible());
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000007"));
+    EXPECT_EQ(loja_gravacao::retrato(db_), semO35);
+    EXPECT_NE(antes, semO35);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}
+
+} // namespace

@@ -2,8 +2,8 @@
 # Builds the project (installing what is missing) and runs every test.
 #
 #   scripts/test.sh              the whole suite, in build/
-#   scripts/test.sh --sanitize   the database layer's tests and the tests of
-#                                the folders that record data, built with
+#   scripts/test.sh --sanitize   the database layer's, the schema and the
+#                                sale-recording tests, built with
 #                                AddressSanitizer and UndefinedBehaviorSanitizer
 #                                in build-sanitize/; the first error stops the run
 set -euo pipefail
@@ -17,12 +17,13 @@ if [ "${1:-}" = "--sanitize" ]; then
   jobs=$(nproc 2>/dev/null || echo 2)
   cd "$top"
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVO_SANITIZE=ON -DQUELVO_BENCH=OFF >/dev/null
-  targets=(test_platform_data test_db)
+  targets=(test_platform_data test_db test_sales quelvo_sales_peer quelvo_data_peer)
   cmake --build build-sanitize -j "$jobs" --target "${targets[@]}"
   export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   build-sanitize/tests/platform/data/test_platform_data "$@"
   build-sanitize/tests/db/test_db "$@"
+  (cd build-sanitize/tests/sales && ./test_sales "$@")
   exit 0
 fi
 

@@ -46,16 +46,21 @@ GeraConta::GeraConta(QWidget* parent) : QFrame(parent), ui_(std::make_unique<Ui:
     walk_ = new ui::FieldWalk(this);
     // A money box: a typed "." is the decimal comma.
     ui::setKeyFilter(ui_->Text2, [](QChar c) { return c == u'.' ? QChar(u',') : c; });
-    auto* filtro = new AoSair(this, [this](QWidget* w) { guarda(w); });
+    aoSair_ = new AoSair(this, [this](QWidget* w) { guarda(w); });
     for (QWidget* w : entradas(*ui_))
-        w->installEventFilter(filtro);
+        w->installEventFilter(aoSair_);
     connect(ui_->BotAvanca, &QPushButton::clicked, this, [this] { ui::guarda([this] { BotAvanca_Click(); }); });
     connect(ui_->BotRetro, &QPushButton::clicked, this, [this] { ui::guarda([this] { BotRetro_Click(); }); });
     connect(ui_->BotOk, &QPushButton::clicked, this, [this] { ui::guarda([this] { BotOk_Click(); }); });
     hide();
 }
 
-GeraConta::~GeraConta() = default;
+// The controls lose their focus while the panel is being taken apart: the
+// field keeper goes first, so it never runs on a panel half destroyed.
+GeraConta::~GeraConta()
+{
+    delete aoSair_;
+}
 
 void GeraConta::abre(GravacaoVenda& gravacao, data::Database& db)
 {

@@ -42,6 +42,7 @@ private:
     void guarda(QWidget* controle);
     std::unique_ptr<Ui::GeraConta> ui_;
     ui::FieldWalk* walk_ = nullptr;
+    QObject* aoSair_ = nullptr;   // keeps each field as its control is left
     GravacaoVenda* g_ = nullptr;
     bool mostrando_ = false;
 };

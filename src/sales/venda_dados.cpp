@@ -1,7 +1,7 @@
 #include "sales/venda_dados.h"
 
-#include "platform/data/collation.h"
 #include "platform/data/database.h"
+#include "sales/procura_documentos.h"
 
 namespace sales {
 
@@ -38,76 +38,35 @@ app::Procura itensDaVenda(qint64 documento)
 
 namespace {
 
-struct Chave {
-    const char* juncao;   // the join that brings the key's table
-    const char* campo;    // the key's field
-};
+const QString kVendas = QStringLiteral("CatVenda");
 
-Chave chave(int c)
+ChaveDocumento chave(int c)
 {
     switch (c) {
-    case PorCliente: return {"LEFT JOIN CatFicha ON CatVenda.CodCli = CatFicha.Código", "CatFicha.Nome"};
-    case PorLoja: return {"LEFT JOIN CatLoja ON CatVenda.CodLoja = CatLoja.Código", "CatLoja.Nome"};
-    default: return {"LEFT JOIN CatTecnico ON CatVenda.CodFuncionario = CatTecnico.Código", "CatTecnico.uApelido"};
+    case PorDocumento: return ChaveDocumento::Numero;
+    case PorCliente: return ChaveDocumento::Cliente;
+    case PorLoja: return ChaveDocumento::Loja;
+    default: return ChaveDocumento::Funcionario;
     }
 }
-
-const char* const kOrdemColuna[] = {"CatVenda.Documento", "CatLoja.Nome", "CatFicha.Nome",
-                                    "CatVenda.DtPedido",  "CatVenda.Total", "CatTecnico.uApelido"};
 
 } // namespace
 
 app::Procura procuraRapidaPorNome(int c, const QString& texto)
 {
-    const Chave k = chave(c);
-    const QString campo = QString::fromUtf8(k.campo);
-    const QString ordem = c == PorFuncionario ? QStringLiteral("CatVenda.Documento")
-                                              : campo + QStringLiteral(", CatVenda.Documento");
-    return {QStringLiteral("SELECT CatVenda.Documento FROM CatVenda ") + QString::fromUtf8(k.juncao)
-                + QStringLiteral(" WHERE ") + campo + QStringLiteral(" >= ? ORDER BY ") + ordem
-                + QStringLiteral(" LIMIT 1"),
-            {texto}};
+    return primeiroPorNome(kVendas, chave(c), texto);
 }
 
-std::optional<qint64> numeroDeVenda(const QString& texto)
-{
-    const QString t = texto.trimmed();
-    if (t.isEmpty() || t.size() > 9)
-        return std::nullopt;
-    for (QChar ch : t)
-        if (!ch.isDigit() || ch.unicode() > 127)
-            return std::nullopt;
-    return t.toLongLong();
-}
+std::optional<qint64> numeroDeVenda(const QString& texto) { return numeroDeDocumento(texto); }
 
 std::optional<app::Procura> procuraSelecionada(int c, const QString& inicio, const QString& fim, int coluna)
 {
-    QString sql = QStringLiteral(
-        "SELECT CatVenda.Documento AS NDocumento, CatLoja.Nome, CatFicha.Nome, CatVenda.DtPedido,"
-        " CatVenda.Total, CatTecnico.uApelido FROM ((CatVenda"
-        " LEFT JOIN CatTecnico ON CatVenda.CodFuncionario = CatTecnico.Código)"
-        " LEFT JOIN CatLoja ON CatVenda.CodLoja = CatLoja.Código)"
-        " LEFT JOIN CatFicha ON CatVenda.CodCli = CatFicha.Código");
-    data::Values valores;
-    QString campo;
-    if (c == PorDocumento) {
-        const auto de = numeroDeVenda(inicio);
-        const auto ate = numeroDeVenda(fim);
-        if (!de || !ate)
-            return std::nullopt;
-        campo = QStringLiteral("CatVenda.Documento");
-        sql += QStringLiteral(" WHERE CatVenda.Documento BETWEEN ? AND ?");
-        valores = {*de, *ate};
-    } else {
-        campo = QString::fromUtf8(chave(c).campo);
-        // The upper bound takes every name that begins with it.
-        sql += QStringLiteral(" WHERE ") + campo + QStringLiteral(" >= ? AND (") + campo + QStringLiteral(" <= ? OR ")
-               + campo + QStringLiteral(" LIKE ? ESCAPE '\\')");
-        valores = {inicio, fim, data::likeStartingWith(fim)};
-    }
-    sql += QStringLiteral(" ORDER BY ")
-           + (coluna >= 0 && coluna < 6 ? QString::fromUtf8(kOrdemColuna[coluna]) : campo);
-    return app::Procura{sql, valores};
+    app::Procura p{selecaoDeDocumentos(kVendas), {}};
+    if (!filtraFaixa(kVendas, chave(c), inicio, fim, p))
+        return std::nullopt;
+    p.sql += QStringLiteral(" ORDER BY ")
+             + (coluna >= 0 && coluna < 6 ? campoDaColuna(kVendas, coluna) : campoDaChave(kVendas, chave(c)));
+    return p;
 }
 
 } // namespace sales

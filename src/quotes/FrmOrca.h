@@ -5,14 +5,17 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QAction;
-class QGroupBox;
+class QFrame;
 class QPushButton;
 class QRadioButton;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QTableWidget;
+namespace Ui { class FrmOrca; }
 
 namespace quotes {
 
@@ -46,17 +49,25 @@ public:
     QLineEdit *Documento, *DtPedido, *CodCli, *NomeCli;
     QLineEdit *CodProd, *DescProd, *Quantidade, *PrecoUnitario;
     QLineEdit *PercAcres, *Acrescimo, *PercDesc, *Desconto, *TotalCompra;
-    QLabel *Loja, *lblUsuarioCompra, *Disp, *PrecoFinal;
+    QLineEdit *Loja, *Disp;
+    QLabel *lblUsuarioCompra, *PrecoFinal;
     QTableWidget* ListaItens;
-    QGroupBox* PainelPreco;            // the price list of a new quotation
+    QFrame* PainelPreco;               // the price list of a new quotation
     QRadioButton* OptVenda[3] = {};
     QPushButton* BotOkPreco;
-    QAction *MenNovo, *MenAlt, *MenExc, *MenLimpa, *MenSalvar, *MenIncLista, *MenExcLista, *MenAnt, *MenProx,
-        *menCodLivre, *MenVolta, *MenCompAvulso, *menAlteraUsu;
+    QAction *MenNovo, *MenAlt, *MenExc, *MenLimpa, *MenSalvar, *MenIncLista, *MenAltLista, *MenExcLista, *MenCons,
+        *MenHist, *MenAnt, *MenProcRap, *MenProcSel, *MenProx, *MenBuscaRapida, *menCodLivre, *MenVolta,
+        *MenCompAvulso, *menAlteraUsu;
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     void keyPressEvent(QKeyEvent* evento) override;
+
+private slots:
+    // The searches and the change of an item line.
+    void MenProcRap_Click();
+    void MenProcSel_Click();
+    void BotAlProduto_Click();
 
 private:
     void anda(bool paraTras);
@@ -83,6 +94,7 @@ private:
     bool Totais_Enter(QLineEdit* campo);
     void atualizaPrecoCadastro(double preco);
 
+    std::unique_ptr<::Ui::FrmOrca> ui_;
     data::Database banco_;
     Orcamento orc_;
     int modo_ = 0;            // 0 browse, 1 new, 2 alter

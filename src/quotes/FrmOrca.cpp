@@ -174,6 +174,8 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     for (qsizetype i = 1; i < ordem.size(); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
 
+    montaProcura();
+
     const data::Value ultimo = banco_.scalar(u"SELECT max(Documento) FROM CatOrca"_s);
     if (ultimo.isNull()) {
         aviso(u"Cadastro de Orçamentos está Vazio"_s, ui::MsgIcon::Information);
@@ -550,12 +552,6 @@ void FrmOrca::Verifica_Cod_Livre()
 }
 
 // --- Items ---
-
-// Filled in by the search code.
-void FrmOrca::MenProcRap_Click() {}
-
-// Filled in by the search code.
-void FrmOrca::MenProcSel_Click() {}
 
 // Filled in by the item-change code.
 void FrmOrca::BotAlProduto_Click() {}

@@ -4,6 +4,7 @@
 #include "quotes/orcamento.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <memory>
 
@@ -94,6 +95,20 @@ private:
     bool Totais_Enter(QLineEdit* campo);
     void atualizaPrecoCadastro(double preco);
 
+    // --- Searches (frm_orca_procura.cpp) ---
+    void montaProcura();
+    bool teclaDaProcura(QObject* objeto, QKeyEvent* evento);
+    void abreEscolhaProcura(int modo);
+    void escolheOpcao(int opcao);
+    void Procura_Compras();
+    void BotProcurar_Click();
+    void BotCancelar_Click();
+    void mostraSelecao(int coluna);
+    void pegaDaLista();
+    void Sair_Da_Procura(bool achou);
+    void Mostra_Campos(bool sim);
+    void comandosDaProcura(bool ligados);
+
     std::unique_ptr<::Ui::FrmOrca> ui_;
     data::Database banco_;
     Orcamento orc_;
@@ -103,6 +118,10 @@ private:
     bool itemAberto_ = false;
     double precoLista_ = 0;
     QString tipoProduto_;
+    int ModoProcura = 0;              // 1 quick search, 2 selected search
+    int OpcaoProcura = 0;             // the search kind (OpcaoProcura of orca_procura.h)
+    bool ListaProcuraPronta = false;  // a key went down in the results grid
+    QHash<QAction*, bool> comandosAntesDaProcura_;
 };
 
 // Opens the quotation window over `pai`, modally.

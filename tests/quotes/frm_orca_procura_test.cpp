@@ -183,6 +183,16 @@ TEST_F(ProcuraNaJanela, QuickSearchByNumberAndByCustomerName)
     EXPECT_EQ(w->Documento->text(), u"00000003"_s);
     emConsulta(*w);
 
+    // An empty name searches from "a" and leaves "a" in the box.
+    tecla(Qt::Key_F2), opcao(1);
+    enter(), enter();
+    EXPECT_EQ(filho<QLineEdit>(*w, "Nomproc")->text(), u"a"_s);
+    EXPECT_EQ(w->NomeCli->text(), u"Ana Souza"_s);
+    emConsulta(*w);
+    tecla(Qt::Key_F2), opcao(1);
+    digita(u"casa_"_s), enter(), enter();
+    ASSERT_EQ(w->Documento->text(), u"00000003"_s);
+
     // "&Cancelar" leaves without searching.
     tecla(Qt::Key_F2), enter();
     digita(u"12"_s);
@@ -283,6 +293,21 @@ TEST_F(ProcuraNaJanela, DefaultsPendingListsAndALetterThatPicks)
     enter();
     EXPECT_EQ(w->Documento->text(), u"00000003"_s);
     emConsulta(*w);
+
+    // Converted (every line wholly sold): 12 alone; a double click picks it.
+    tecla(Qt::Key_F3), opcao(5);                          // "&Baixados"
+    ASSERT_EQ(grade->recordCount(), 1);
+    const QRect celula = grade->visualRect(grade->model()->index(0, 2));
+    QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, celula.center());
+    QTest::mouseDClick(grade->viewport(), Qt::LeftButton, {}, celula.center());
+    QTest::mouseRelease(grade->viewport(), Qt::LeftButton, {}, celula.center());
+    QApplication::processEvents();
+    EXPECT_EQ(w->Documento->text(), u"00000012"_s);
+    emConsulta(*w);
+    ASSERT_TRUE(script.messages().empty());
+    tecla(Qt::Key_A, Qt::ControlModifier);                // back to 8, then to 3
+    tecla(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(w->Documento->text(), u"00000003"_s);
 
     // A range with nothing in it: the message, and 3 stays shown.
     tecla(Qt::Key_F3), opcao(1);

@@ -345,4 +345,36 @@ TEST_F(ProcuraNaJanela, AQuotationDeletedByAnotherWorkstationBeforeThePick)
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
 }
 
+
+TEST_F(ProcuraNaJanela, ALockHeldByAnotherWorkstationEndsTheSearchQuietly)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    db().setBusyTimeout(50);
+    tecla(Qt::Key_F3), enter();
+    digita(u"3"_s), enter(), digita(u"12"_s), enter();
+    ASSERT_EQ(foco(), filho(*w, "BotProcurar"));
+
+    testing_support::Peer outro(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outro.send(u"open "_s + db().path() + u" shared"_s), u"ok"_s);
+    ASSERT_EQ(outro.send(u"exec PRAGMA locking_mode = EXCLUSIVE"_s), u"ok"_s);
+    // A write in exclusive locking mode keeps the file locked after it.
+    ASSERT_EQ(outro.send(u"exec UPDATE CatOrca SET Total = Total WHERE Documento = 3"_s), u"ok"_s);
+
+    enter();
+    EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(filho(*w, "PainelProcura")->isVisible());
+    EXPECT_FALSE(filho(*w, "ListaProcura")->isVisible());
+    EXPECT_FALSE(w->MenNovo->isEnabled());
+    EXPECT_NE(w->cursor().shape(), Qt::WaitCursor);      // the pointer is back to normal
+
+    ASSERT_EQ(outro.send(u"exec PRAGMA locking_mode = NORMAL"_s), u"ok"_s);
+    ASSERT_EQ(outro.send(u"scalar SELECT count(*) FROM CatOrca"_s), u"ok 4"_s);
+    enter();                                             // the focus stayed on "&Procurar"
+    ASSERT_TRUE(filho(*w, "ListaProcura")->isVisible());
+    EXPECT_EQ(filho<ui::DataGrid>(*w, "ListaProcura")->recordCount(), 3);   // 3, 8 and 12
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}
+
 } // namespace

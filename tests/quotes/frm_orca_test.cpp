@@ -145,6 +145,7 @@ TEST_F(JanelaOrcamento, AQuotationIsEnteredSavedReopenedAndAlteredFromTheKeyboar
     tecla(Qt::Key_F4);                         // drops P01
     tecla(Qt::Key_F6);
     item(u"P03"_s, u"4"_s);
+    tecla(Qt::Key_Escape);                     // saving waits for the item panel to close
     script.answer(ui::Answer::Yes);            // "Confirma a Alteração ?"
     tecla(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(gravado(1), (QStringList{u"1|P03|4|0,5|N*|0"_s, u"2|P02|2|2,5|N*|0"_s}));
@@ -374,6 +375,7 @@ TEST_F(JanelaOrcamento, ConversionsInPartAndInFullShowInTheWindowAndSurviveAnAlt
     converte(2, 3, 0);   // meanwhile, the rest of P01 is sold elsewhere
     tecla(Qt::Key_F6);
     item(u"P03"_s, u"1"_s);
+    tecla(Qt::Key_Escape);
     script.answer(ui::Answer::Yes);
     tecla(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(gravado(1), (QStringList{u"1|P03|1|0,5|N*|0"_s, u"2|P01|5|10|B*|5"_s, u"3|P02|2|2,5|B*|2"_s}));

@@ -4,7 +4,6 @@
 #include "quotes/orcamento.h"
 
 #include <QDialog>
-#include <QHash>
 
 #include <functional>
 #include <memory>
@@ -137,7 +136,6 @@ private:
     void pegaDaLista();
     void Sair_Da_Procura(bool achou);
     void Mostra_Campos(bool sim);
-    void comandosDaProcura(bool ligados);
 
     std::unique_ptr<::Ui::FrmOrca> ui_;
     ui::KeyedToolBar* Toolbar1 = nullptr;
@@ -153,7 +151,6 @@ private:
     int ModoProcura = 0;              // 1 quick search, 2 selected search
     int OpcaoProcura = 0;             // the search kind (OpcaoProcura of orca_procura.h)
     bool ListaProcuraPronta = false;  // a key went down in the results grid
-    QHash<QAction*, bool> comandosAntesDaProcura_;
 };
 
 // Opens the quotation window over `pai`, modally.

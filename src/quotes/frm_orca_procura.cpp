@@ -99,24 +99,6 @@ bool FrmOrca::teclaDaProcura(QObject* objeto, QKeyEvent* e)
     return false;
 }
 
-// Every command of the window (menus, their entries, toolbar buttons) is
-// switched off while a search runs, and comes back as it was.
-void FrmOrca::comandosDaProcura(bool ligados)
-{
-    if (!ligados) {
-        comandosAntesDaProcura_.clear();
-        for (QAction* a : findChildren<QAction*>()) {
-            comandosAntesDaProcura_.insert(a, a->isEnabled());
-            a->setEnabled(false);
-        }
-        return;
-    }
-    for (auto it = comandosAntesDaProcura_.cbegin(); it != comandosAntesDaProcura_.cend(); ++it)
-        it.key()->setEnabled(it.value());
-    comandosAntesDaProcura_.clear();
-    ajustaMenus();
-}
-
 void FrmOrca::MenProcRap_Click() { abreEscolhaProcura(1); }
 
 void FrmOrca::MenProcSel_Click() { abreEscolhaProcura(2); }
@@ -128,7 +110,7 @@ void FrmOrca::abreEscolhaProcura(int modo)
     ModoProcura = modo;
     if (modo == 2)
         ListaProcuraPronta = false;
-    comandosDaProcura(false);
+    emProcura(true);
     // The quick search's narrower panel leaves the pending and converted
     // buttons outside it.
     const bool rapida = modo == 1;
@@ -254,7 +236,7 @@ void FrmOrca::BotCancelar_Click()
     ui_->PainelProcura->hide();
     ui_->PainelEscProc->hide();
     ui_->DtPedido->show();
-    comandosDaProcura(true);
+    emProcura(false);
     ui_->PanFuncionario->show();
     unsetCursor();
 }
@@ -288,7 +270,7 @@ void FrmOrca::Sair_Da_Procura(bool achou)
         }
     }
     documentoAtual_ = orc_.numero;
-    comandosDaProcura(true);
+    emProcura(false);
     ui_->ListaProcura->hide();
     ui_->PanFuncionario->show();
     ui_->ListaItens->setEnabled(true);

@@ -7,6 +7,7 @@
 #include "platform/data/recordset.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/testing.h"
+#include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 #include "quotes/FrmOrca.h"
 #include "support/peer.h"
@@ -113,6 +114,8 @@ struct ProcuraNaJanela : LojaDeOrcamentos {
         EXPECT_TRUE(w.ListaItens->isEnabled());
         for (QAction* a : {w.MenProcRap, w.MenProcSel, w.MenNovo, w.MenVolta, w.MenAnt})
             EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        for (const QString& b : {u"KeyVoltar"_s, u"KeyNovo"_s, u"KeyAnterior"_s})
+            EXPECT_TRUE(w.toolbar()->isButtonEnabled(b)) << b.toStdString();
     }
     static void naoAchou(Script& script)
     {
@@ -139,6 +142,9 @@ TEST_F(ProcuraNaJanela, QuickSearchByNumberAndByCustomerName)
     EXPECT_FALSE(filho(*w, "OpBaixado")->isEnabled());
     EXPECT_FALSE(w->MenNovo->isEnabled());
     EXPECT_FALSE(w->MenProcSel->isEnabled());
+    EXPECT_FALSE(w->MenBuscaRapida->isEnabled());
+    for (int b = 1; b <= 10; ++b)
+        EXPECT_FALSE(w->toolbar()->isButtonEnabled(b)) << b;
     EXPECT_FALSE(filho(*w, "PanFuncionario")->isVisible());
     enter();                                             // "&Documento"
     auto* procura = filho<QGroupBox>(*w, "PainelProcura");

@@ -496,3 +496,14 @@ TEST_F(MolduraOrcamento, VoltaClosesTheWindowAndTheHelpKeyStaysOnF1)
     w->MenVolta->trigger();
     EXPECT_FALSE(w->isVisible());
 }
+
+TEST_F(MolduraOrcamento, OpeningTheWindowCreditsNewQuotationsToTheUserLoggedIn)
+{
+    app::estado().CodFuncVenda = 7;
+    app::estado().NomeFuncVenda = u"outro"_s;
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    EXPECT_EQ(app::estado().CodFuncVenda, 1);
+    EXPECT_EQ(app::estado().NomeFuncVenda, u"super"_s);
+}

@@ -171,6 +171,9 @@ TEST_F(MolduraOrcamento, TheFormHoldsEveryControlWithItsCaptionAndStartingState)
             EXPECT_EQ(texto, QString::fromUtf8(c.texto)) << c.nome;
         }
     }
+    // The panels that open over the window hide what lies under them.
+    for (const char* painel : {"PainelProdutos", "PainelPreço", "PainelEscProc", "PainelProcura", "PanFuncionario"})
+        EXPECT_TRUE(filho(*w, QString::fromUtf8(painel))->autoFillBackground()) << painel;
     EXPECT_EQ(filho<QGroupBox>(*w, u"PainelEscProc"_s)->title(), u"Procurar por:"_s);
     EXPECT_EQ(filho<QGroupBox>(*w, u"PainelProdutos"_s)->title(), u"Incluir Itens no Orçamento   "_s);
     EXPECT_NE(filho<QTableView>(*w, u"ListaProcura"_s), nullptr);

@@ -510,3 +510,18 @@ TEST_F(MolduraOrcamento, OpeningTheWindowCreditsNewQuotationsToTheUserLoggedIn)
     EXPECT_EQ(app::estado().CodFuncVenda, 1);
     EXPECT_EQ(app::estado().NomeFuncVenda, u"super"_s);
 }
+
+TEST_F(MolduraOrcamento, AMinimisedWindowComesBackWhenActivated)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    QApplication::setActiveWindow(nullptr);
+    w->showMinimized();
+    QApplication::processEvents();
+    ASSERT_TRUE(w->isMinimized());
+    QApplication::setActiveWindow(w.get());
+    QApplication::processEvents();
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_EQ(w->frameGeometry().size(), QSize(738, 545));
+}

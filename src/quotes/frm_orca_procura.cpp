@@ -64,7 +64,6 @@ void FrmOrca::montaProcura()
     connect(ui_->ListaProcura, &QAbstractItemView::doubleClicked, this, guardado(&FrmOrca::pegaDaLista));
     connect(ui_->ListaProcura, &ui::DataGrid::headClicked, this,
             [this](int c) { ui::guarda([this, c] { mostraSelecao(c); }, kTitulo); });
-    ui_->ListaProcura->setToolTip(u"Duplo clique ou [ENTER] para selecionar o Orçamento"_s);
 
     // A number takes digits only: any other character erases as Backspace does.
     for (QLineEdit* caixa : {ui_->Nomproc, ui_->Nomproc2})

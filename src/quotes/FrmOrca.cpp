@@ -14,6 +14,7 @@
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
 #include "platform/ui/twips.h"
+#include "quotes/FrmOrca_mensagens.h"
 #include "quotes/comprovante_orcamento.h"
 #include "sales/numeracao.h"
 
@@ -35,21 +36,6 @@ using namespace Qt::StringLiterals;
 namespace quotes {
 
 namespace {
-
-const QString kTitulo = u"Quelvo & Riradirozod"_s;
-
-void aviso(const QString& texto, ui::MsgIcon icone = ui::MsgIcon::Exclamation)
-{
-    ui::msgBox(texto, ui::MsgStyle(icone), kTitulo);
-}
-
-bool pergunta(const QString& texto)
-{
-    return ui::msgBox(texto, ui::MsgButtons::YesNo | ui::MsgIcon::Question, kTitulo) == ui::Answer::Yes;
-}
-
-QString moeda(double v) { return os::format(v, "Currency"); }
-QString percentual(double v) { return os::format(v, "0#.00000"); }
 
 QLineEdit* campo(QWidget* pai, const char* nome, int largura)
 {
@@ -86,8 +72,9 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai)
     MenLimpa = acao(orca, u"Limpar Dados"_s, QKeySequence(Qt::CTRL | Qt::Key_L), &FrmOrca::Limpar);
     MenSalvar = acao(orca, u"Salvar Dados"_s, QKeySequence(Qt::CTRL | Qt::Key_S), &FrmOrca::Salvar);
     orca->addSeparator();
-    MenIncLista = acao(orca, u"Incluir Itens na Lista"_s, QKeySequence(Qt::Key_F6), &FrmOrca::BotIncProd);
-    MenExcLista = acao(orca, u"Excluir Itens da Lista"_s, QKeySequence(Qt::Key_F4), &FrmOrca::BotExclui);
+    MenIncLista = acao(orca, u"Incluir Itens na Lista"_s, QKeySequence(Qt::Key_F6), &FrmOrca::BotIncProd_Click);
+    MenAltLista = acao(orca, u"Alterar Itens da Lista"_s, QKeySequence(Qt::Key_F7), &FrmOrca::BotAlProduto_Click);
+    MenExcLista = acao(orca, u"Excluir Itens da Lista"_s, QKeySequence(Qt::Key_F4), &FrmOrca::BotExclui_Click);
     orca->addSeparator();
     MenCompAvulso = acao(orca, u"Imprimir &Relatório Avulso"_s, {}, &FrmOrca::MenCompAvulso_Click);
     QMenu* proc = barra->addMenu(u"&Procuras"_s);
@@ -204,7 +191,7 @@ void FrmOrca::ajustaMenus()
     const bool consulta = modo_ == 0, entrada = modo_ != 0;
     for (QAction* a : {MenVolta, MenNovo, MenAlt, MenExc, MenAnt, MenProx, MenCompAvulso})
         a->setEnabled(consulta);
-    for (QAction* a : {MenLimpa, MenSalvar, MenIncLista, MenExcLista})
+    for (QAction* a : {MenLimpa, MenSalvar, MenIncLista, MenAltLista, MenExcLista})
         a->setEnabled(entrada);
     menCodLivre->setEnabled(modo_ == 1);
     menAlteraUsu->setEnabled(modo_ == 1);
@@ -316,7 +303,7 @@ void FrmOrca::Novo()
     const QString lista = e.config.QualPreçoOrc;
     OptVenda[lista == u"1"_s ? 0 : lista == u"2"_s ? 1 : 2]->setChecked(true);
     ajustaMenus();
-    for (QAction* a : {MenLimpa, MenSalvar, MenIncLista, MenExcLista, menCodLivre, menAlteraUsu})
+    for (QAction* a : {MenLimpa, MenSalvar, MenIncLista, MenAltLista, MenExcLista, menCodLivre, menAlteraUsu})
         a->setEnabled(false);
     if (e.config.ConfirmaPreOrc) {
         DtPedido->hide();
@@ -354,6 +341,8 @@ void FrmOrca::Alterar()
         return;
     modo_ = 2;
     docOrcaOriginal_ = orc_.numero;
+    if (orc_.codCli == 0)
+        CodCli->setText(u"00000"_s);   // a quotation without customer
     Habilita_Campos(true);
     ajustaMenus();
     DtPedido->selectAll();
@@ -557,147 +546,6 @@ void FrmOrca::Verifica_Cod_Livre()
     Documento->setText(sales::formataNumero(*livre));
 }
 
-// --- Items ---
-
-void FrmOrca::BotIncProd()
-{
-    if (modo_ == 0)
-        return;
-    itemAberto_ = true;
-    Habilita_Campos(true);
-    ui::setFocusLater(app::estado().config.ItemOrc ? CodProd : DescProd);
-}
-
-void FrmOrca::BotCancelaInclusao()
-{
-    for (auto* e : {CodProd, DescProd, Quantidade, PrecoUnitario})
-        e->clear();
-    Disp->clear();
-    PrecoFinal->clear();
-    itemAberto_ = false;
-    Habilita_Campos(true);
-    ui::setFocusLater(TotalCompra);
-}
-
-void FrmOrca::BotExclui()
-{
-    const int r = ListaItens->currentRow();
-    if (modo_ == 0 || r < 0 || r >= int(orc_.linhas.size()))
-        return;
-    orc_.linhas.erase(orc_.linhas.begin() + r);
-    Mostra_Itens();
-    Mostra_Totais(porPercAcres(somaItens(orc_.linhas), 0));
-}
-
-bool FrmOrca::CodProd_Enter()
-{
-    const QString codigo = CodProd->text().trimmed();
-    if (codigo.isEmpty())
-        return false;
-    auto r = banco_.query(u"SELECT Coditem, Descrição, Bloqueio, Tipo, PreçoVenda1, PreçoVenda2, PreçoVenda3"
-                          u" FROM CatItem WHERE Coditem = ?"_s,
-                          {codigo});
-    if (!r.hasCurrent()) {
-        aviso(u"Produto não cadastrado !"_s);
-        return false;
-    }
-    if (r.value(2).toBool()) {
-        aviso(u"Item Bloqueado !"_s);
-        CodProd->clear();
-        DescProd->clear();
-        return false;
-    }
-    CodProd->setText(r.value(0).toString());
-    DescProd->setText(r.value(1).toString());
-    tipoProduto_ = r.value(3).toString();
-    const int lista = std::clamp(int(orc_.qualPreco.toInt()), 1, 3);
-    precoLista_ = r.value(3 + lista).toDouble();
-    PrecoUnitario->setText(moeda(precoLista_));
-    if (tipoProduto_ != u"P"_s) {
-        Disp->setText(u"Serviço"_s);
-    } else {
-        Disp->setText(os::format(banco_.scalar(u"SELECT coalesce(sum(Atual), 0) FROM CatEstoque"
-                                               u" WHERE CodProduto = ? AND CodLoja = ?"_s,
-                                               {codigo, orc_.codLoja})
-                                     .toDouble()));
-    }
-    return true;
-}
-
-bool FrmOrca::Quantidade_Enter()
-{
-    QString t = Quantidade->text().trimmed();
-    if (t.isEmpty())
-        Quantidade->setText(t = u"0"_s);
-    const auto q = data::parseNumber(t);
-    if (!q) {
-        aviso(u"Quantidade inválida"_s);
-        Quantidade->setText(u"0"_s);
-        return false;
-    }
-    if (*q == 0) {
-        aviso(u"Quantidade não deve ser igual a 0"_s);
-        return false;
-    }
-    if (Disp->text() != u"Serviço"_s && !app::estado().config.EstoqueNegativo &&
-        *q > data::parseNumber(Disp->text()).value_or(0)) {
-        aviso(u"Quantidade não disponível no estoque da loja !"_s);
-        return false;
-    }
-    Quantidade->setText(os::format(*q));
-    PrecoFinal->setText(moeda(*q * data::parseNumber(PrecoUnitario->text()).value_or(0)));
-    return true;
-}
-
-void FrmOrca::atualizaPrecoCadastro(double preco)
-{
-    const int lista = std::clamp(int(orc_.qualPreco.toInt()), 1, 3);
-    const QString codigo = CodProd->text();
-    app::gravaTudoOuNada(banco_, [&] {
-        banco_.execute(u"UPDATE CatItem SET PreçoVenda%1 = ? WHERE Coditem = ?"_s.arg(lista), {preco, codigo});
-        if (lista == 1) {
-            const double compra =
-                banco_.scalar(u"SELECT coalesce(PreçoCompra, 0) FROM CatItem WHERE Coditem = ?"_s, {codigo}).toDouble();
-            banco_.execute(u"UPDATE CatItem SET LucroBruto = ? WHERE Coditem = ?"_s,
-                           {lucroBruto(preco, compra), codigo});
-        }
-    });
-}
-
-bool FrmOrca::PrecoUnitario_Enter()
-{
-    const auto p = precoValido(PrecoUnitario->text().remove(u"R$"_s));
-    if (!p) {
-        aviso(u"Preço Inválido"_s);
-        PrecoUnitario->selectAll();
-        return false;
-    }
-    if (!Quantidade_Enter())
-        return false;
-    // Only a user allowed to change prices is offered the price list.
-    if (std::abs(*p - precoLista_) > 1e-9 && app::TemPermissaoSemAviso(8) &&
-        pergunta(u"Deseja alterar o Preço de Venda do Cadastro de Produtos ?"_s))
-        atualizaPrecoCadastro(*p);
-    LinhaOrcamento l;
-    l.codProd = CodProd->text();
-    l.descricao = DescProd->text();
-    l.quantidade = data::parseNumber(Quantidade->text()).value_or(0);
-    l.preco = *p;
-    const bool repetido = std::any_of(orc_.linhas.begin(), orc_.linhas.end(),
-                                      [&](const LinhaOrcamento& x) { return x.codProd == l.codProd; });
-    if (repetido && !app::estado().config.RepeteOrc)
-        return false;
-    orc_.linhas.insert(orc_.linhas.begin(), l);
-    Mostra_Itens();
-    Mostra_Totais(porPercAcres(somaItens(orc_.linhas), 0));
-    for (auto* e : {CodProd, DescProd, Quantidade, PrecoUnitario})
-        e->clear();
-    Disp->clear();
-    PrecoFinal->clear();
-    ui::setFocusLater(app::estado().config.ItemOrc ? CodProd : DescProd);
-    return true;
-}
-
 bool FrmOrca::Totais_Enter(QLineEdit* caixa)
 {
     const double soma = somaItens(orc_.linhas);
@@ -760,38 +608,16 @@ bool FrmOrca::DtPedido_Enter()
     return true;
 }
 
-bool FrmOrca::CodCli_Enter()
-{
-    const QString t = CodCli->text().trimmed();
-    if (t.isEmpty()) {
-        NomeCli->clear();
-        return true;
-    }
-    const long codigo = t.toLong();
-    CodCli->setText(os::format(double(codigo), "0000#"));
-    auto r = banco_.query(u"SELECT Nome, Bloqueio FROM CatFicha WHERE Código = ? AND ClienFornec IN ('C', 'A')"
-                          u" ORDER BY ClienFornec DESC"_s,
-                          {codigo});
-    if (!r.hasCurrent() || r.value(1).toBool()) {
-        CodCli->clear();
-        NomeCli->clear();
-        return true;
-    }
-    NomeCli->setText(r.value(0).toString());
-    return true;
-}
-
 bool FrmOrca::eventFilter(QObject* objeto, QEvent* evento)
 {
+    // The customer boxes, the item panel and the surcharge box have handlers
+    // of their own (focus and keys).
+    if (const auto r = eventoDaEntrada(objeto, evento))
+        return *r;
     if (evento->type() != QEvent::KeyPress)
         return QDialog::eventFilter(objeto, evento);
     const int tecla = static_cast<QKeyEvent*>(evento)->key();
     auto* caixa = qobject_cast<QLineEdit*>(objeto);
-    if (tecla == Qt::Key_Escape && itemAberto_ && (caixa == CodProd || caixa == DescProd || caixa == Quantidade ||
-                                                   caixa == PrecoUnitario)) {
-        ui::guarda([this] { BotCancelaInclusao(); }, kTitulo);
-        return true;
-    }
     if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter && tecla != Qt::Key_Tab)
         return QDialog::eventFilter(objeto, evento);
     ui::guarda(
@@ -803,25 +629,7 @@ bool FrmOrca::eventFilter(QObject* objeto, QEvent* evento)
             } else if (caixa == DtPedido) {
                 if (DtPedido_Enter())
                     proximo = CodCli;
-            } else if (caixa == CodCli) {
-                if (CodCli_Enter())
-                    proximo = NomeCli;
-            } else if (caixa == NomeCli) {
-                BotIncProd();
-            } else if (caixa == CodProd) {
-                if (CodProd_Enter())
-                    proximo = app::estado().config.QtdeOrc ? Quantidade : PrecoUnitario;
-                if (!app::estado().config.QtdeOrc)
-                    Quantidade->setText(u"1"_s);
-            } else if (caixa == DescProd) {
-                proximo = Quantidade;
-            } else if (caixa == Quantidade) {
-                if (Quantidade_Enter())
-                    proximo = PrecoUnitario;
-            } else if (caixa == PrecoUnitario) {
-                PrecoUnitario_Enter();
-            } else if (caixa == PercAcres || caixa == Acrescimo || caixa == PercDesc || caixa == Desconto ||
-                       caixa == TotalCompra) {
+            } else if (caixa == PercAcres || caixa == PercDesc || caixa == Desconto || caixa == TotalCompra) {
                 if (Totais_Enter(caixa) && caixa != TotalCompra)
                     proximo = TotalCompra;
             }

@@ -59,10 +59,12 @@ struct JanelaOrcamento : LojaDeOrcamentos {
         QApplication::processEvents();
     }
     static void enter() { tecla(Qt::Key_Return); }
-    // Types a product line on the open item panel.
+    // Types a product line on the open item panel: the code, Enter, Enter in
+    // the description it brought, the quantity and the unit price.
     static void item(const QString& codigo, const QString& quantidade, const QString& preco = {})
     {
         digita(codigo), enter();
+        enter();
         digita(quantidade), enter();
         if (!preco.isEmpty()) {
             foco()->setProperty("text", QString());
@@ -142,9 +144,12 @@ TEST_F(JanelaOrcamento, AQuotationIsEnteredSavedReopenedAndAlteredFromTheKeyboar
     w->Alterar();
     ASSERT_EQ(w->ModoOrca(), 2);
     w->ListaItens->setCurrentCell(1, 0);
+    script.answer(ui::Answer::Yes);            // "Confirma a exclusão do item '001' do Orçamento ?"
     tecla(Qt::Key_F4);                         // drops P01
     tecla(Qt::Key_F6);
     item(u"P03"_s, u"4"_s);
+    EXPECT_FALSE(w->MenSalvar->isEnabled());   // not while the item panel is open
+    tecla(Qt::Key_Escape);
     script.answer(ui::Answer::Yes);            // "Confirma a Alteração ?"
     tecla(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(gravado(1), (QStringList{u"1|P03|4|0,5|N*|0"_s, u"2|P02|2|2,5|N*|0"_s}));
@@ -159,7 +164,7 @@ TEST_F(JanelaOrcamento, RefusesQuantitiesBeyondTheStockAndPricesOutOfRange)
     auto w = abre();
     w->Novo();
     enter(), enter(), enter(), enter();
-    digita(u"P01"_s), enter();
+    digita(u"P01"_s), enter(), enter();
     digita(u"100,5"_s), enter();
     EXPECT_EQ(foco(), w->Quantidade);
     w->Quantidade->clear();
@@ -374,6 +379,7 @@ TEST_F(JanelaOrcamento, ConversionsInPartAndInFullShowInTheWindowAndSurviveAnAlt
     converte(2, 3, 0);   // meanwhile, the rest of P01 is sold elsewhere
     tecla(Qt::Key_F6);
     item(u"P03"_s, u"1"_s);
+    tecla(Qt::Key_Escape);
     script.answer(ui::Answer::Yes);
     tecla(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(gravado(1), (QStringList{u"1|P03|1|0,5|N*|0"_s, u"2|P01|5|10|B*|5"_s, u"3|P02|2|2,5|B*|2"_s}));

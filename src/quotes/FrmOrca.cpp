@@ -17,6 +17,7 @@
 #include "quotes/FrmOrca_mensagens.h"
 #include "quotes/comprovante_orcamento.h"
 #include "sales/numeracao.h"
+#include "ui_FrmOrca.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -35,130 +36,112 @@ using namespace Qt::StringLiterals;
 
 namespace quotes {
 
-namespace {
-
-QLineEdit* campo(QWidget* pai, const char* nome, int largura)
+FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
 {
-    auto* e = new QLineEdit(pai);
-    e->setObjectName(QString::fromUtf8(nome));
-    e->setMaxLength(largura);
-    return e;
-}
-
-} // namespace
-
-FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai)
-{
-    setObjectName(u"FrmOrca"_s);
-    setWindowTitle(u"Quelvo & Riradirozod  -  Orçamento"_s);
-    setModal(true);
     banco_ = data::Database::open(db::databasePath(app::estado().CaminhoDados));
 
-    auto* barra = new QMenuBar(this);
-    auto acao = [this](QMenu* m, const QString& texto, QKeySequence tecla, void (FrmOrca::*f)()) {
-        QAction* a = m->addAction(texto);
-        a->setShortcut(tecla);
+    ui_->setupUi(this);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+
+    // Menu bar on top, the form's working area below it.
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->setMenuBar(ui_->menubar);
+    v->addWidget(ui_->centralwidget, 1);
+
+    Documento = ui_->Documento;
+    DtPedido = ui_->DtPedido;
+    CodCli = ui_->CodCli;
+    NomeCli = ui_->NomeCli;
+    CodProd = ui_->CodProd;
+    DescProd = ui_->DescProd;
+    Quantidade = ui_->Quantidade;
+    PrecoUnitario = ui_->PreçoUnitário;
+    PercAcres = ui_->PercAcres;
+    Acrescimo = ui_->Acréscimo;
+    PercDesc = ui_->PercDesc;
+    Desconto = ui_->Desconto;
+    TotalCompra = ui_->TotalCompra;
+    Loja = ui_->Loja;
+    lblUsuarioCompra = ui_->lblUsuarioCompra;
+    Disp = ui_->Disp;
+    PrecoFinal = ui_->PreçoFinal;
+    ListaItens = ui_->ListaItens;
+    PainelPreco = ui_->PainelPreço;
+    OptVenda[0] = ui_->OptVenda1;
+    OptVenda[1] = ui_->OptVenda2;
+    OptVenda[2] = ui_->OptVenda3;
+    BotOkPreco = ui_->BotOkPreço;
+    MenVolta = ui_->MenVolta;
+    MenNovo = ui_->MenNovo;
+    MenAlt = ui_->MenAlt;
+    MenExc = ui_->MenExc;
+    MenLimpa = ui_->MenLimpa;
+    MenSalvar = ui_->MenSalvar;
+    MenIncLista = ui_->MenIncLista;
+    MenAltLista = ui_->MenAltLista;
+    MenExcLista = ui_->MenExcLista;
+    MenCons = ui_->MenCons;
+    MenHist = ui_->MenHist;
+    MenCompAvulso = ui_->MenCompAvulso;
+    MenAnt = ui_->MenAnt;
+    MenProcRap = ui_->MenProcRap;
+    MenProcSel = ui_->MenProcSel;
+    MenProx = ui_->MenProx;
+    MenBuscaRapida = ui_->MenBuscaRápida;
+    menCodLivre = ui_->menCodLivre;
+    menAlteraUsu = ui_->menAlteraUsu;
+
+    // The menu commands work wherever the focus is in the window.
+    for (QAction* a : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
+    }
+    auto liga = [this](QAction* a, void (FrmOrca::*f)()) {
         connect(a, &QAction::triggered, this, [this, f] { ui::guarda([this, f] { (this->*f)(); }, kTitulo); });
-        return a;
     };
-    MenVolta = barra->addAction(u"&Volta"_s);
     connect(MenVolta, &QAction::triggered, this, &QDialog::reject);
-    QMenu* orca = barra->addMenu(u"&Orçamento"_s);
-    MenNovo = acao(orca, u"Cadastrar Novo"_s, QKeySequence(Qt::CTRL | Qt::Key_N), &FrmOrca::Novo);
-    MenAlt = acao(orca, u"&Alterar Orçamento"_s, {}, &FrmOrca::Alterar);
-    MenExc = acao(orca, u"&Excluir Orçamento"_s, {}, &FrmOrca::Apagar);
-    MenLimpa = acao(orca, u"Limpar Dados"_s, QKeySequence(Qt::CTRL | Qt::Key_L), &FrmOrca::Limpar);
-    MenSalvar = acao(orca, u"Salvar Dados"_s, QKeySequence(Qt::CTRL | Qt::Key_S), &FrmOrca::Salvar);
-    orca->addSeparator();
-    MenIncLista = acao(orca, u"Incluir Itens na Lista"_s, QKeySequence(Qt::Key_F6), &FrmOrca::BotIncProd_Click);
-    MenAltLista = acao(orca, u"Alterar Itens da Lista"_s, QKeySequence(Qt::Key_F7), &FrmOrca::BotAlProduto_Click);
-    MenExcLista = acao(orca, u"Excluir Itens da Lista"_s, QKeySequence(Qt::Key_F4), &FrmOrca::BotExclui_Click);
-    orca->addSeparator();
-    MenCompAvulso = acao(orca, u"Imprimir &Relatório Avulso"_s, {}, &FrmOrca::MenCompAvulso_Click);
-    QMenu* proc = barra->addMenu(u"&Procuras"_s);
-    MenAnt = acao(proc, u"Orçamento Anterior"_s, QKeySequence(Qt::CTRL | Qt::Key_A), &FrmOrca::Anterior);
-    MenProx = acao(proc, u"Próximo Orçamento"_s, QKeySequence(Qt::CTRL | Qt::Key_P), &FrmOrca::Proximo);
-    QMenu* util = barra->addMenu(u"&Utilitários"_s);
-    menCodLivre = acao(util, u"Código Livre"_s, QKeySequence(Qt::CTRL | Qt::Key_O), &FrmOrca::Verifica_Cod_Livre);
-    menAlteraUsu = acao(util, u"Alterar Funcionário do Orçamento"_s, QKeySequence(Qt::CTRL | Qt::Key_U),
-                        &FrmOrca::menAlteraUsu_Click);
+    const std::pair<QAction*, void (FrmOrca::*)()> comandos[] = {
+        {MenNovo, &FrmOrca::Novo},
+        {MenAlt, &FrmOrca::Alterar},
+        {MenExc, &FrmOrca::Apagar},
+        {MenLimpa, &FrmOrca::Limpar},
+        {MenSalvar, &FrmOrca::Salvar},
+        {MenIncLista, &FrmOrca::BotIncProd_Click},
+        {MenAltLista, &FrmOrca::BotAlProduto_Click},
+        {MenExcLista, &FrmOrca::BotExclui_Click},
+        {MenCompAvulso, &FrmOrca::MenCompAvulso_Click},
+        {MenAnt, &FrmOrca::Anterior},
+        {MenProcRap, &FrmOrca::MenProcRap_Click},
+        {MenProcSel, &FrmOrca::MenProcSel_Click},
+        {MenProx, &FrmOrca::Proximo},
+        {menCodLivre, &FrmOrca::Verifica_Cod_Livre},
+        {menAlteraUsu, &FrmOrca::menAlteraUsu_Click},
+    };
+    for (const auto& [menu, comando] : comandos)
+        liga(menu, comando);
+    auto botao = [this](QAbstractButton* b, void (FrmOrca::*f)()) {
+        connect(b, &QAbstractButton::clicked, this, [this, f] { ui::guarda([this, f] { (this->*f)(); }, kTitulo); });
+    };
+    botao(ui_->BotIncProd, &FrmOrca::BotIncProd_Click);
+    botao(ui_->BotAlProduto, &FrmOrca::BotAlProduto_Click);
+    botao(ui_->BotExclui, &FrmOrca::BotExclui_Click);
+    botao(ui_->BotCancelaInclusao, &FrmOrca::BotCancelaInclusao_Click);
+    botao(BotOkPreco, &FrmOrca::BotOkPreco_Click);
 
-    auto* grade = new QGridLayout;
-    auto rotulo = [&](const QString& t, int l, int c) { grade->addWidget(new QLabel(t, this), l, c); };
-    Documento = campo(this, "Documento", 8);
-    DtPedido = campo(this, "DtPedido", 10);
-    DtPedido->setInputMask(u"99/99/9999;_"_s);
-    CodCli = campo(this, "CodCli", 5);
-    NomeCli = campo(this, "NomeCli", 50);
-    Loja = new QLabel(this);
-    Loja->setObjectName(u"Loja"_s);
-    lblUsuarioCompra = new QLabel(this);
-    lblUsuarioCompra->setObjectName(u"lblUsuarioCompra"_s);
-    rotulo(u"Orçamento"_s, 0, 0), grade->addWidget(Documento, 0, 1);
-    rotulo(u"Data"_s, 0, 2), grade->addWidget(DtPedido, 0, 3);
-    rotulo(u"Loja"_s, 0, 4), grade->addWidget(Loja, 0, 5);
-    rotulo(u"Cliente"_s, 1, 0), grade->addWidget(CodCli, 1, 1), grade->addWidget(NomeCli, 1, 2, 1, 3);
-    grade->addWidget(lblUsuarioCompra, 1, 5);
-
-    ListaItens = new QTableWidget(0, 9, this);
-    ListaItens->setObjectName(u"ListaItens"_s);
+    ListaItens->setColumnCount(9);
     ListaItens->setHorizontalHeaderLabels({u"Item"_s, u" "_s, u"Código"_s, u"Produto"_s, u"Quantidade"_s,
                                            u"Vendido"_s, u"Preço Unitário"_s, u"Sub-Total"_s, u"Data de Baixa"_s});
     const int larguras[] = {500, 300, 1400, 3000, 1100, 1000, 1400, 1800, 1500};
     for (int c = 0; c < 9; ++c)
-        ListaItens->setColumnWidth(c, larguras[c] / 15);
+        ListaItens->setColumnWidth(c, ui::twipsToPixels(larguras[c]));
     ListaItens->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListaItens->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListaItens->verticalHeader()->hide();
-
-    auto* item = new QGridLayout;
-    CodProd = campo(this, "CodProd", 13);
-    DescProd = campo(this, "DescProd", 50);
-    Quantidade = campo(this, "Quantidade", 10);
-    PrecoUnitario = campo(this, "PreçoUnitário", 13);
-    Disp = new QLabel(this);
-    Disp->setObjectName(u"Disp"_s);
-    PrecoFinal = new QLabel(this);
-    PrecoFinal->setObjectName(u"PreçoFinal"_s);
-    item->addWidget(CodProd, 0, 0), item->addWidget(DescProd, 0, 1), item->addWidget(Disp, 0, 2);
-    item->addWidget(Quantidade, 0, 3), item->addWidget(PrecoUnitario, 0, 4), item->addWidget(PrecoFinal, 0, 5);
-
-    auto* totais = new QGridLayout;
-    PercAcres = campo(this, "PercAcres", 8);
-    Acrescimo = campo(this, "Acréscimo", 18);
-    PercDesc = campo(this, "PercDesc", 8);
-    Desconto = campo(this, "Desconto", 18);
-    TotalCompra = campo(this, "TotalCompra", 15);
-    int c = 0;
-    for (auto [t, e] : {std::pair{u"% Acréscimo"_s, PercAcres}, {u"Acréscimo"_s, Acrescimo},
-                        {u"% Desconto"_s, PercDesc}, {u"Desconto"_s, Desconto}, {u"Total"_s, TotalCompra}}) {
-        totais->addWidget(new QLabel(t, this), 0, c);
-        totais->addWidget(e, 1, c++);
-    }
-
-    PainelPreco = new QGroupBox(this);
-    PainelPreco->setObjectName(u"PainelPreço"_s);
-    auto* painel = new QHBoxLayout(PainelPreco);
-    for (int i = 0; i < 3; ++i) {
-        OptVenda[i] = new QRadioButton(u" Preço de venda &%1"_s.arg(i + 1), PainelPreco);
-        OptVenda[i]->setObjectName(u"OptVenda%1"_s.arg(i + 1));
-        painel->addWidget(OptVenda[i]);
-    }
-    BotOkPreco = new QPushButton(u"&Confirma"_s, PainelPreco);
-    BotOkPreco->setObjectName(u"BotOkPreço"_s);
-    painel->addWidget(BotOkPreco);
-    PainelPreco->hide();
-    connect(BotOkPreco, &QPushButton::clicked, this, [this] { ui::guarda([this] { BotOkPreco_Click(); }, kTitulo); });
-
-    auto* v = new QVBoxLayout(this);
-    v->setMenuBar(barra);
-    v->addWidget(PainelPreco);
-    v->addLayout(grade);
-    v->addWidget(ListaItens, 1);
-    v->addLayout(item);
-    v->addLayout(totais);
+    ui::setFontPoints(ui_->Label1_9, 14.25, true);
+    ui::setFontPoints(TotalCompra, 14.25);
+    TotalCompra->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ui::setFixedSizeTwips(this, 11070, 8175);
 
     ui::setKeyFilter(Documento, ui::digitKeys());
@@ -204,6 +187,10 @@ void FrmOrca::Habilita_Campos(bool sim)
     Documento->setEnabled(sim && modo_ == 1);
     for (auto* e : {CodProd, DescProd, Quantidade, PrecoUnitario})
         e->setEnabled(sim && itemAberto_);
+    // The item panel lies over the header while an item is typed.
+    ui_->PainelProdutos->setVisible(sim && itemAberto_);
+    for (QWidget* b : {ui_->BotIncProd, ui_->BotAlProduto, ui_->BotExclui})
+        b->setEnabled(sim && !itemAberto_);
 }
 
 void FrmOrca::Limpa_Campos()
@@ -545,6 +532,12 @@ void FrmOrca::Verifica_Cod_Livre()
     }
     Documento->setText(sales::formataNumero(*livre));
 }
+
+// Filled in by the search code.
+void FrmOrca::MenProcRap_Click() {}
+
+// Filled in by the search code.
+void FrmOrca::MenProcSel_Click() {}
 
 bool FrmOrca::Totais_Enter(QLineEdit* caixa)
 {

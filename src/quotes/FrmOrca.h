@@ -4,16 +4,19 @@
 #include "quotes/orcamento.h"
 
 #include <QDialog>
+
+#include <memory>
 #include <optional>
 
 class QAction;
-class QGroupBox;
+class QFrame;
 class QPushButton;
 class QRadioButton;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QTableWidget;
+namespace Ui { class FrmOrca; }
 
 namespace quotes {
 
@@ -59,17 +62,24 @@ public:
     QLineEdit *Documento, *DtPedido, *CodCli, *NomeCli;
     QLineEdit *CodProd, *DescProd, *Quantidade, *PrecoUnitario;
     QLineEdit *PercAcres, *Acrescimo, *PercDesc, *Desconto, *TotalCompra;
-    QLabel *Loja, *lblUsuarioCompra, *Disp, *PrecoFinal;
+    QLineEdit *Loja, *Disp;
+    QLabel *lblUsuarioCompra, *PrecoFinal;
     QTableWidget* ListaItens;
-    QGroupBox* PainelPreco;            // the price list of a new quotation
+    QFrame* PainelPreco;               // the price list of a new quotation
     QRadioButton* OptVenda[3] = {};
     QPushButton* BotOkPreco;
-    QAction *MenNovo, *MenAlt, *MenExc, *MenLimpa, *MenSalvar, *MenIncLista, *MenAltLista, *MenExcLista, *MenAnt, *MenProx,
-        *menCodLivre, *MenVolta, *MenCompAvulso, *menAlteraUsu;
+    QAction *MenNovo, *MenAlt, *MenExc, *MenLimpa, *MenSalvar, *MenIncLista, *MenAltLista, *MenExcLista, *MenCons,
+        *MenHist, *MenAnt, *MenProcRap, *MenProcSel, *MenProx, *MenBuscaRapida, *menCodLivre, *MenVolta,
+        *MenCompAvulso, *menAlteraUsu;
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     void keyPressEvent(QKeyEvent* evento) override;
+
+private slots:
+    // The searches.
+    void MenProcRap_Click();
+    void MenProcSel_Click();
 
 private:
     void anda(bool paraTras);
@@ -107,7 +117,7 @@ private:
     void DescProd_Procura();
     void pegaProduto();
     void limpaPainel();
-    void abrePainel();
+    void abrePainel(bool altera);
     void menusDoPainel(bool aberto);
     // The current grid line for an alteration or a deletion; -1 (with its
     // message) when the list is empty or the line was already sold.
@@ -122,6 +132,7 @@ private:
     void Altera_Item_Lista();
     void Acrescimo_Confere();
 
+    std::unique_ptr<::Ui::FrmOrca> ui_;
     data::Database banco_;
     Orcamento orc_;
     int modo_ = 0;            // 0 browse, 1 new, 2 alter

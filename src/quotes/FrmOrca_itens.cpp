@@ -11,9 +11,11 @@
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
 #include "quotes/FrmOrca_mensagens.h"
+#include "ui_FrmOrca.h"
 
 #include <QAction>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -210,7 +212,7 @@ void FrmOrca::NomeCli_Procura()
         } else {
             setCursor(Qt::WaitCursor);
             app::preparaListaEscolha(app::procuraFichasPorNome(NomeCli->text(), app::Fichas::Clientes),
-                                     app::TipoProcuraFichas, CodCli, NomeCli, this, CodProd);
+                                     app::TipoProcuraFichas, CodCli, NomeCli, this, ui_->BotIncProd);
             app::mostraListaEscolha();
             unsetCursor();
         }
@@ -260,11 +262,14 @@ void FrmOrca::menusDoPainel(bool aberto)
         a->setEnabled(false);
 }
 
-void FrmOrca::abrePainel()
+void FrmOrca::abrePainel(bool altera)
 {
     itemAberto_ = true;
-    Habilita_Campos(false);   // header and totals wait while the panel is open
+    Habilita_Campos(false);   // header, totals and item buttons wait while the panel is open
     menusDoPainel(true);
+    DtPedido->hide();         // the panel lies over it
+    ui_->PainelProdutos->setTitle(altera ? u"Alterar Item do Orçamento   "_s : u"Incluir Itens no Orçamento   "_s);
+    ui_->PainelProdutos->show();
     Disp->clear();
 }
 
@@ -282,17 +287,23 @@ void FrmOrca::BotIncProd_Click()
 {
     if (modo_ == 0)
         return;
-    abrePainel();
+    abrePainel(false);
     if (!haProdutos(banco_)) {
         aviso(u"Não existem itens no estoque desta loja !"_s);
         BotCancelaInclusao_Click();
         return;
     }
+    const int lista = listaDe(orc_.qualPreco);
+    ui_->LabInfPreço->setText(u"Utilizando Preço de Venda %1"_s.arg(lista));
     preencherPreco_ = true;
     modoItem_ = 0;
     linhaAlterada_ = -1;
     limpaPainel();
     PrecoFinal->setText(moeda(0));
+    // The customer stays in sight while the lines are typed.
+    ui_->Cliente->setText(NomeCli->text());
+    ui_->LblCli->show();
+    ui_->Cliente->show();
     for (auto* e : {CodProd, DescProd})
         e->setEnabled(true);
     ui::setFocusLater(app::estado().config.ItemOrc ? CodProd : DescProd);
@@ -340,7 +351,7 @@ void FrmOrca::BotAlProduto_Click()
         ui::setFocusLater(TotalCompra);
         return;
     }
-    abrePainel();
+    abrePainel(true);
     modoItem_ = 1;
     linhaAlterada_ = r;
     CodProd->setEnabled(false);
@@ -390,8 +401,11 @@ void FrmOrca::BotCancelaInclusao_Click()
     modoItem_ = 0;
     linhaAlterada_ = -1;
     limpaPainel();
-    Habilita_Campos(true);
+    Habilita_Campos(true);    // hides the panel
     menusDoPainel(false);
+    ui_->LblCli->hide();
+    ui_->Cliente->hide();
+    DtPedido->show();
     ui::setFocusLater(TotalCompra);
 }
 

@@ -155,6 +155,7 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
                                    PrecoUnitario, PercAcres, Acrescimo, PercDesc, Desconto, TotalCompra};
     for (qsizetype i = 1; i < ordem.size(); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
+    preparaEntrada();
 
     const data::Value ultimo = banco_.scalar(u"SELECT max(Documento) FROM CatOrca"_s);
     if (ultimo.isNull()) {

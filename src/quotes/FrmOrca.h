@@ -101,6 +101,7 @@ private:
     // Focus and key handlers of the customer boxes, the item panel and the
     // surcharge box: the answer is whether the event is consumed, none when
     // the event is not theirs.
+    void preparaEntrada();
     std::optional<bool> eventoDaEntrada(QObject* objeto, QEvent* evento);
     bool teclaDaEntrada(QLineEdit* caixa, int tecla);
     void focoDaEntrada(QLineEdit* caixa, bool entrou);

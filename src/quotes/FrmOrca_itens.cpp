@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,19 +46,32 @@ int listaDe(const QString& qualPreco)
 
 std::optional<bool> FrmOrca::eventoDaEntrada(QObject* objeto, QEvent* evento)
 {
+    if (objeto == ListaItens && evento->type() == QEvent::KeyPress) {
+        // A character typed in the item grid only highlights its current cell.
+        const QString texto = static_cast<QKeyEvent*>(evento)->text();
+        if (texto.isEmpty() || !texto.at(0).isPrint())
+            return std::nullopt;
+        ListaItens->setCurrentCell(ListaItens->currentRow(), ListaItens->currentColumn(),
+                                   QItemSelectionModel::ClearAndSelect);
+        ListaItens->setFocus();
+        return true;
+    }
     auto* caixa = qobject_cast<QLineEdit*>(objeto);
     const bool minha = caixa && (caixa == CodCli || caixa == NomeCli || caixa == DtPedido || caixa == CodProd ||
                                  caixa == DescProd || caixa == Quantidade || caixa == PrecoUnitario ||
-                                 caixa == Acrescimo);
+                                 caixa == Acrescimo || caixa == PercAcres || caixa == Desconto);
     if (!minha)
         return std::nullopt;
+    // Enter and Tab in the date, the surcharge percentage and the discount
+    // are the header's and the totals' own.
+    const bool emParte = caixa == DtPedido || caixa == PercAcres || caixa == Desconto;
     switch (evento->type()) {
     case QEvent::KeyPress: {
         const int tecla = static_cast<QKeyEvent*>(evento)->key();
         std::optional<bool> consumida;
         ui::guarda([&] { consumida = teclaDaEntrada(caixa, tecla); }, kTitulo);
-        if (caixa == DtPedido && !consumida.value_or(false))
-            return std::nullopt;   // Enter and Tab in the date are the header's
+        if (emParte && !consumida.value_or(false))
+            return std::nullopt;
         return consumida.value_or(true);
     }
     case QEvent::FocusIn:
@@ -89,6 +103,13 @@ bool FrmOrca::teclaDaEntrada(QLineEdit* caixa, int tecla)
             ui::setFocusLater(Documento);
         return true;
     }
+    if (caixa == PercAcres) {
+        if (cima)
+            ui::setFocusLater(Acrescimo);
+        return cima;
+    }
+    if (caixa == Desconto)
+        return false;
     if (caixa == CodCli) {
         if (cima)
             ui::setFocusLater(DtPedido);
@@ -144,6 +165,11 @@ bool FrmOrca::teclaDaEntrada(QLineEdit* caixa, int tecla)
     return cima || confirma;
 }
 
+void FrmOrca::preparaEntrada()
+{
+    ListaItens->installEventFilter(this);
+}
+
 void FrmOrca::focoDaEntrada(QLineEdit* caixa, bool entrou)
 {
     if (caixa == CodCli && !entrou) {
@@ -161,10 +187,10 @@ void FrmOrca::focoDaEntrada(QLineEdit* caixa, bool entrou)
         caixa->selectAll();
     } else if (caixa == Quantidade && entrou) {
         caixa->selectAll();
-    } else if (caixa == PrecoUnitario || caixa == Acrescimo) {
+    } else if (caixa == PrecoUnitario || caixa == Acrescimo || (caixa == Desconto && !entrou)) {
         // A plain number while typed, money once left.
         const double v = data::parseNumber(caixa->text()).value_or(0);
-        if (caixa == Acrescimo)
+        if (caixa != PrecoUnitario)
             caixa->setMaxLength(entrou ? 10 : 18);
         caixa->setText(entrou ? os::format(v) : moeda(v));
         if (entrou)

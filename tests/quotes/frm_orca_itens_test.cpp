@@ -9,6 +9,8 @@
 #include "platform/ui/testing.h"
 
 #include <QAction>
+#include <QGroupBox>
+#include <QPushButton>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -95,6 +97,11 @@ TEST_F(ItensOrcamento, ProductsAreFoundByPartOfTheirCodeOrDescriptionThroughTheP
     script.acknowledgeOkBoxes();
     auto w = novoComPainel();
     ASSERT_EQ(foco(), w->CodProd);
+    auto* painel = w->findChild<QGroupBox*>(u"PainelProdutos"_s);
+    EXPECT_TRUE(painel->isVisible());
+    EXPECT_EQ(painel->title(), u"Incluir Itens no Orçamento   "_s);
+    EXPECT_EQ(w->findChild<QLabel*>(u"LabInfPreço"_s)->text(), u"Utilizando Preço de Venda 1"_s);
+    EXPECT_FALSE(w->DtPedido->isVisible());
 
     // Part of a code: the unblocked products containing it, in code order.
     QStringList listados;
@@ -172,6 +179,12 @@ TEST_F(ItensOrcamento, CustomersAreFoundByCodeOrByPartOfTheirNameThroughThePickL
     EXPECT_EQ(w->CodCli->text(), u"00015"_s);
     EXPECT_EQ(w->NomeCli->text(), u"JOAO"_s);
     ASSERT_EQ(foco(), w->CodProd);             // item entry follows
+    EXPECT_TRUE(w->findChild<QLabel*>(u"LblCli"_s)->isVisible());
+    EXPECT_EQ(w->findChild<QLabel*>(u"Cliente"_s)->text(), u"JOAO"_s);
+    tecla(Qt::Key_Escape);
+    EXPECT_FALSE(w->findChild<QLabel*>(u"Cliente"_s)->isVisible());
+    EXPECT_FALSE(w->findChild<QGroupBox*>(u"PainelProdutos"_s)->isVisible());
+    EXPECT_TRUE(w->DtPedido->isVisible());
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
 }
 
@@ -284,8 +297,12 @@ TEST_F(ItensOrcamento, ALineIsAlteredInTheGridUnlessItWasAlreadySold)
     Script script;
     script.acknowledgeOkBoxes();
     w->ListaItens->setCurrentCell(0, 0);       // P01, the top line
+    vaiPara(w->ListaItens);
+    digita(u"001"_s);                          // typing in the grid changes nothing
+    EXPECT_EQ(w->ListaItens->currentRow(), 0);
     tecla(Qt::Key_F7);
     ASSERT_EQ(foco(), w->Quantidade);
+    EXPECT_EQ(w->findChild<QGroupBox*>(u"PainelProdutos"_s)->title(), u"Alterar Item do Orçamento   "_s);
     EXPECT_EQ(w->CodProd->text(), u"P01"_s);
     EXPECT_FALSE(w->CodProd->isEnabled());
     EXPECT_FALSE(w->DescProd->isEnabled());
@@ -303,10 +320,11 @@ TEST_F(ItensOrcamento, ALineIsAlteredInTheGridUnlessItWasAlreadySold)
     EXPECT_TRUE(w->MenSalvar->isEnabled());
     EXPECT_EQ(db().scalar(u"SELECT PreçoVenda1 FROM CatItem WHERE Coditem = 'P01'"_s).toDouble(), 10);
 
-    // Without the right to alter products only the quantity changes.
+    // Without the right to alter products only the quantity changes; the
+    // button does what F7 does.
     semDireito8();
     w->ListaItens->setCurrentCell(1, 0);
-    tecla(Qt::Key_F7);
+    w->findChild<QPushButton*>(u"BotAlProduto"_s)->click();
     EXPECT_FALSE(w->PrecoUnitario->isEnabled());
     substitui(u"4"_s), enter();
     EXPECT_EQ(grade(*w)[1], u"001|N*|P02|PORCA|4|0|R$ 2,50|R$ 10,00| "_s);
@@ -406,8 +424,11 @@ TEST_F(ItensOrcamento, TheSurchargeBoxTurnsAnAmountIntoAPercentageOfTheLines)
         EXPECT_TRUE(w->Acrescimo->text().startsWith(u"R$"_s));    // money once left
     }
     EXPECT_TRUE(script.messageTexts().isEmpty());
-    // The Up arrow goes back to the customer's name.
-    vaiPara(w->Acrescimo);
+    // The Up arrows: from the percentage to the amount, from the amount to
+    // the customer's name.
+    vaiPara(w->PercAcres);
+    tecla(Qt::Key_Up);
+    EXPECT_EQ(foco(), w->Acrescimo);
     tecla(Qt::Key_Up);
     EXPECT_EQ(foco(), w->NomeCli);
 }
@@ -453,6 +474,45 @@ TEST_F(ItensOrcamento, InclusionRefusesARepeatedProductAndAShopWithoutProducts)
     EXPECT_EQ(script.messageTexts().last(), u"Não existem itens no estoque desta loja !"_s);
     EXPECT_FALSE(w->CodProd->isEnabled());
     EXPECT_EQ(foco(), w->TotalCompra);
+}
+
+TEST_F(ItensOrcamento, TheQuantityIsCheckedAgainstTheStockOfTheQuotationsStore)
+{
+    db().execute(u"UPDATE CatEstoque SET Atual = 12.5 WHERE CodProduto = 'P01'"_s);
+    db().execute(u"DELETE FROM CatEstoque WHERE CodProduto = 'P02'"_s);
+    struct Caso {
+        const char* codigo;
+        const char* quantidade;
+        bool negativo;   // EstoqueNegativo
+        const char* disp;
+        const char* mensagem;   // null: accepted
+    };
+    const Caso casos[] = {
+        {"P01", "12,5", false, "12,5", nullptr},
+        {"P01", "12,9", false, "12,5", "Quantidade não disponível no estoque da loja !"},
+        {"P01", "12,9", true, "12,5", nullptr},
+        {"P02", "0,5", false, "0", "Quantidade não disponível no estoque da loja !"},
+        {"S01", "1000", false, "Serviço", nullptr},
+        {"P03", "0", false, "100", "Quantidade não deve ser igual a 0"},
+        {"P03", ",", false, "100", "Quantidade inválida"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.codigo) + " " + c.quantidade);
+        app::estado().config.EstoqueNegativo = c.negativo;
+        Script script;
+        script.acknowledgeOkBoxes();
+        auto w = novoComPainel();
+        digita(QString::fromUtf8(c.codigo)), enter(), enter();
+        EXPECT_EQ(w->Disp->text(), QString::fromUtf8(c.disp));
+        digita(QString::fromUtf8(c.quantidade)), enter();
+        if (c.mensagem) {
+            EXPECT_EQ(script.messageTexts().last(), QString::fromUtf8(c.mensagem));
+            EXPECT_EQ(foco(), w->Quantidade);
+        } else {
+            EXPECT_EQ(script.messageTexts().size(), 1);   // the window's opening message only
+            EXPECT_EQ(foco(), w->PrecoUnitario);
+        }
+    }
 }
 
 } // namespace

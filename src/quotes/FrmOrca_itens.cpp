@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableWidget>
 
 using namespace Qt::StringLiterals;
@@ -281,10 +282,12 @@ void FrmOrca::menusDoPainel(bool aberto)
     // While the panel is open the quotation menu, the utilities and the
     // record commands wait; closing it gives back what the entry mode allows.
     ajustaMenus();
+    ui_->MenOrca->menuAction()->setEnabled(!aberto);
+    ui_->MenUtil->menuAction()->setEnabled(!aberto);
     if (!aberto)
         return;
-    for (QAction* a : {MenNovo, MenAlt, MenExc, MenLimpa, MenSalvar, MenIncLista, MenAltLista, MenExcLista,
-                       MenCompAvulso, menCodLivre, menAlteraUsu, MenVolta})
+    for (QAction* a : {MenNovo, MenAlt, MenExc, MenLimpa, MenSalvar, MenIncLista, MenAltLista, MenExcLista, MenCons,
+                       MenHist, MenCompAvulso, menCodLivre, menAlteraUsu, MenVolta})
         a->setEnabled(false);
 }
 
@@ -603,6 +606,13 @@ void FrmOrca::PrecoUnitario_Confere()
 void FrmOrca::entraItem()
 {
     if (modoItem_ == 0) {
+        // The quantity is checked once more: it may have been changed
+        // without Enter before the price was confirmed.
+        if (PrecoUnitario->isEnabled()) {
+            Quantidade_Confere(false);
+            if (campoInvalido_ == 1)
+                return;
+        }
         if (!app::estado().config.RepeteOrc && Procura_Item()) {
             aviso(u"Produto já incluso no Orçamento !"_s);
             preencherPreco_ = true;

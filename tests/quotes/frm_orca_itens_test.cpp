@@ -170,6 +170,16 @@ TEST_F(ItensOrcamento, CustomersAreFoundByCodeOrByPartOfTheirNameThroughThePickL
     EXPECT_EQ(w->NomeCli->text(), QString());
     EXPECT_EQ(script.messageTexts(), QStringList{u"Cadastro de Orçamentos está Vazio"_s});
 
+    // Tab looks the code up quietly: a customer gives his name, anything else
+    // empties both boxes.
+    tecla(Qt::Key_Up);
+    substitui(u"15"_s), tecla(Qt::Key_Tab);
+    EXPECT_EQ(w->NomeCli->text(), u"JOAO"_s);
+    tecla(Qt::Key_Up);
+    substitui(u"17"_s), tecla(Qt::Key_Tab);    // a supplier only
+    EXPECT_EQ(w->CodCli->text(), QString());
+    EXPECT_EQ(w->NomeCli->text(), QString());
+
     // Part of a name: customers only, unblocked, in name order.
     ASSERT_EQ(foco(), w->NomeCli);
     QStringList listados;

@@ -486,6 +486,43 @@ TEST_F(ItensOrcamento, InclusionRefusesARepeatedProductAndAShopWithoutProducts)
     EXPECT_EQ(foco(), w->TotalCompra);
 }
 
+TEST_F(ItensOrcamento, TheProductIsReadAgainWhenItsPriceIsConfirmed)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = novoComPainel();
+    // The list price changed meanwhile: the price shown now differs from it.
+    digita(u"P01"_s), enter(), enter();
+    digita(u"1"_s), enter();
+    db().execute(u"UPDATE CatItem SET PreçoVenda1 = 12 WHERE Coditem = 'P01'"_s);
+    script.answer(ui::Answer::No);
+    enter();
+    EXPECT_EQ(script.messageTexts().last(), u"Deseja alterar o Preço de Venda do Cadastro de Produtos ?"_s);
+    ASSERT_EQ(w->orcamento().linhas.size(), 1u);
+    EXPECT_EQ(w->orcamento().linhas[0].preco, 10);
+
+    // Blocked or deleted before the line was written: no line.
+    const std::pair<const char*, const char*> mudancas[] = {
+        {"P02", "UPDATE CatItem SET Bloqueio = -1 WHERE Coditem = 'P02'"},
+        {"P03", "DELETE FROM CatItem WHERE Coditem = 'P03'"},
+    };
+    for (const auto& [codigo, mudanca] : mudancas) {
+        SCOPED_TRACE(mudanca);
+        ASSERT_EQ(foco(), w->CodProd);
+        digita(QString::fromUtf8(codigo)), enter(), enter();
+        digita(u"1"_s), enter();
+        db().execute(QString::fromUtf8(mudanca));
+        enter();
+        EXPECT_EQ(w->orcamento().linhas.size(), 1u);
+        EXPECT_EQ(w->CodProd->text(), QString());
+        EXPECT_EQ(foco(), w->DescProd);
+        tecla(Qt::Key_Up);
+    }
+    EXPECT_TRUE(script.messageTexts().contains(u"Item Bloqueado !"_s));
+    EXPECT_EQ(script.pendingAnswers(), 0);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}
+
 TEST_F(ItensOrcamento, TheQuantityIsCheckedAgainstTheStockOfTheQuotationsStore)
 {
     db().execute(u"UPDATE CatEstoque SET Atual = 12.5 WHERE CodProduto = 'P01'"_s);

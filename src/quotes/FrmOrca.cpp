@@ -5,6 +5,7 @@
 #include "app/ajuda.h"
 #include "app/estado.h"
 #include "app/gravacao.h"
+#include "app/procura.h"
 #include "app/rights.h"
 #include "db/schema_check.h"
 #include "platform/data/convert.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
+#include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 #include "quotes/FrmOrca_mensagens.h"
 #include "quotes/comprovante_orcamento.h"
@@ -21,7 +23,8 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
-#include <QGroupBox>
+#include <QHash>
+#include <QStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QHeaderView>
@@ -43,11 +46,13 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     ui_->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
-    // Menu bar on top, the form's working area below it.
+    // Menu bar and toolbar on top, the form's working area below them.
+    montaToolbar();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     v->setMenuBar(ui_->menubar);
+    v->addWidget(Toolbar1);
     v->addWidget(ui_->centralwidget, 1);
 
     Documento = ui_->Documento;
@@ -101,8 +106,11 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     auto liga = [this](QAction* a, void (FrmOrca::*f)()) {
         connect(a, &QAction::triggered, this, [this, f] { ui::guarda([this, f] { (this->*f)(); }, kTitulo); });
     };
-    connect(MenVolta, &QAction::triggered, this, &QDialog::reject);
     const std::pair<QAction*, void (FrmOrca::*)()> comandos[] = {
+        {MenVolta, &FrmOrca::MenVolta_Click},
+        {MenCons, &FrmOrca::MenCons_Click},
+        {MenHist, &FrmOrca::MenHist_Click},
+        {MenBuscaRapida, &FrmOrca::MenBuscaRapida_Click},
         {MenNovo, &FrmOrca::Novo},
         {MenAlt, &FrmOrca::Alterar},
         {MenExc, &FrmOrca::Apagar},
@@ -129,6 +137,10 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     botao(ui_->BotExclui, &FrmOrca::BotExclui_Click);
     botao(ui_->BotCancelaInclusao, &FrmOrca::BotCancelaInclusao_Click);
     botao(BotOkPreco, &FrmOrca::BotOkPreco_Click);
+    // The button out of sight serves only its access key Alt+I, taken in
+    // eventFilter as the key goes down.
+    botao(ui_->Engana_Itens_Pedido, &FrmOrca::Engana_Itens_Pedido_Click);
+    ui_->Engana_Itens_Pedido->installEventFilter(this);
 
     ListaItens->setColumnCount(9);
     ListaItens->setHorizontalHeaderLabels({u"Item"_s, u" "_s, u"Código"_s, u"Produto"_s, u"Quantidade"_s,
@@ -170,15 +182,115 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
 
 FrmOrca::~FrmOrca() = default;
 
+static QHash<QString, FrmOrca::Abridor>& abridores()
+{
+    static QHash<QString, FrmOrca::Abridor> lista;
+    return lista;
+}
+
+void FrmOrca::defineAbridor(const QString& menu, Abridor abridor)
+{
+    if (abridor)
+        abridores().insert(menu, std::move(abridor));
+    else
+        abridores().remove(menu);
+}
+
+void FrmOrca::montaToolbar()
+{
+    Toolbar1 = new ui::KeyedToolBar(this);
+    Toolbar1->setObjectName(u"Toolbar1"_s);
+    Toolbar1->setMovable(false);
+    Toolbar1->setIconSize(QSize(24, 24));
+    struct Botao {
+        QString chave, texto;
+        QStyle::StandardPixmap figura;
+    };
+    const Botao botoes[] = {
+        {u"KeyVoltar"_s, u"Voltar"_s, QStyle::SP_DialogCloseButton},
+        {u"KeyNovo"_s, u"Cadastrar Novo"_s, QStyle::SP_FileIcon},
+        {u"KeyAlterar"_s, u"Alterar Orçamento"_s, QStyle::SP_FileDialogDetailedView},
+        {u"KeyConsultas"_s, u"Consultas e Impressões"_s, QStyle::SP_FileDialogContentsView},
+        {u"keyExcluir"_s, u"Excluir Orçamento"_s, QStyle::SP_TrashIcon},
+        {u"KeyHistorico"_s, u"Histórico do Orçamento"_s, QStyle::SP_FileDialogInfoView},
+        {u"KeyLimpar"_s, u"Limpar Dados"_s, QStyle::SP_DialogResetButton},
+        {u"KeySalvar"_s, u"Salvar Dados"_s, QStyle::SP_DialogSaveButton},
+        {u"KeyAnterior"_s, u"Orçamento Anterior"_s, QStyle::SP_ArrowLeft},
+        {u"KeyProximo"_s, u"Próximo Orçamento"_s, QStyle::SP_ArrowRight},
+    };
+    for (const Botao& b : botoes)
+        Toolbar1->addButton(b.chave, b.texto, style()->standardIcon(b.figura));
+    connect(Toolbar1, &ui::KeyedToolBar::buttonClicked, this,
+            [this](const QString& chave) { ui::guarda([&] { Toolbar1_ButtonClick(chave); }, kTitulo); });
+}
+
+void FrmOrca::Toolbar1_ButtonClick(const QString& chave)
+{
+    const std::pair<const char*, void (FrmOrca::*)()> comandos[] = {
+        {"keyvoltar", &FrmOrca::MenVolta_Click}, {"keyanterior", &FrmOrca::Anterior},
+        {"keyproximo", &FrmOrca::Proximo},       {"keylimpar", &FrmOrca::Limpar},
+        {"keysalvar", &FrmOrca::Salvar},         {"keynovo", &FrmOrca::Novo},
+        {"keyalterar", &FrmOrca::Alterar},       {"keyexcluir", &FrmOrca::Apagar},
+        {"keyconsultas", &FrmOrca::MenCons_Click}, {"keyhistorico", &FrmOrca::MenHist_Click},
+    };
+    const QString k = chave.toLower();
+    for (const auto& [nome, comando] : comandos)
+        if (k == QLatin1String(nome)) {
+            (this->*comando)();
+            return;
+        }
+}
+
 void FrmOrca::ajustaMenus()
 {
-    const bool consulta = modo_ == 0, entrada = modo_ != 0;
-    for (QAction* a : {MenVolta, MenNovo, MenAlt, MenExc, MenAnt, MenProx, MenCompAvulso})
+    const bool escolhaPreco = modo_ == 1 && !PainelPreco->isHidden();
+    const bool consulta = modo_ == 0 && !procurando_;
+    const bool entrada = modo_ != 0 && !escolhaPreco && !procurando_;
+    MenVolta->setEnabled(consulta);
+    ui_->MenOrca->menuAction()->setEnabled(consulta || entrada);
+    ui_->MenProc->menuAction()->setEnabled(consulta || entrada);
+    ui_->MenUtil->menuAction()->setEnabled(consulta || (entrada && modo_ == 1));
+    for (QAction* a : {MenNovo, MenAlt, MenExc, MenCompAvulso, MenAnt, MenProcRap, MenProcSel, MenProx})
         a->setEnabled(consulta);
+    MenCons->setEnabled(consulta && abridores().contains(MenCons->objectName()));
+    MenHist->setEnabled(consulta && abridores().contains(MenHist->objectName()));
+    MenBuscaRapida->setEnabled(consulta || entrada);
     for (QAction* a : {MenLimpa, MenSalvar, MenIncLista, MenAltLista, MenExcLista})
         a->setEnabled(entrada);
-    menCodLivre->setEnabled(modo_ == 1);
-    menAlteraUsu->setEnabled(modo_ == 1);
+    menCodLivre->setEnabled(entrada && modo_ == 1);
+    menAlteraUsu->setEnabled(entrada && modo_ == 1);
+    for (int b : {1, 2, 3, 5, 9, 10})
+        Toolbar1->setButtonEnabled(b, consulta);
+    Toolbar1->setButtonEnabled(4, MenCons->isEnabled());
+    Toolbar1->setButtonEnabled(6, MenHist->isEnabled());
+    Toolbar1->setButtonEnabled(7, entrada);
+    Toolbar1->setButtonEnabled(8, entrada);
+    if (entrada && itemAberto_)
+        Fecha_Botoes_2();
+}
+
+void FrmOrca::Abre_Botoes_2()
+{
+    MenLimpa->setEnabled(true);
+    Toolbar1->setButtonEnabled(7, true);
+    MenSalvar->setEnabled(true);
+    Toolbar1->setButtonEnabled(8, true);
+}
+
+void FrmOrca::Fecha_Botoes_2()
+{
+    MenVolta->setEnabled(false);
+    Toolbar1->setButtonEnabled(1, false);
+    MenLimpa->setEnabled(false);
+    Toolbar1->setButtonEnabled(7, false);
+    MenSalvar->setEnabled(false);
+    Toolbar1->setButtonEnabled(8, false);
+}
+
+void FrmOrca::emProcura(bool sim)
+{
+    procurando_ = sim;
+    ajustaMenus();
 }
 
 void FrmOrca::Habilita_Campos(bool sim)
@@ -192,6 +304,7 @@ void FrmOrca::Habilita_Campos(bool sim)
     ui_->PainelProdutos->setVisible(sim && itemAberto_);
     for (QWidget* b : {ui_->BotIncProd, ui_->BotAlProduto, ui_->BotExclui})
         b->setEnabled(sim && !itemAberto_);
+    ajustaMenus();
 }
 
 void FrmOrca::Limpa_Campos()
@@ -290,12 +403,10 @@ void FrmOrca::Novo()
     DtPedido->setText(os::format(QDate::currentDate(), "dd/mm/yyyy"));
     const QString lista = e.config.QualPreçoOrc;
     OptVenda[lista == u"1"_s ? 0 : lista == u"2"_s ? 1 : 2]->setChecked(true);
-    ajustaMenus();
-    for (QAction* a : {MenLimpa, MenSalvar, MenIncLista, MenAltLista, MenExcLista, menCodLivre, menAlteraUsu})
-        a->setEnabled(false);
     if (e.config.ConfirmaPreOrc) {
         DtPedido->hide();
         PainelPreco->show();
+        ajustaMenus();
         ui::setFocusLater(BotOkPreco);
     } else {
         BotOkPreco_Click();
@@ -523,6 +634,38 @@ void FrmOrca::menAlteraUsu_Click()
     lblUsuarioCompra->setText(e.NomeFuncVenda);
 }
 
+void FrmOrca::MenVolta_Click() { reject(); }
+
+void FrmOrca::MenCons_Click()
+{
+    const Abridor abre = abridores().value(MenCons->objectName());
+    if (!abre || !app::TemPermissao(40))
+        return;
+    abre(this, orc_.numero);
+}
+
+void FrmOrca::MenHist_Click()
+{
+    const Abridor abre = abridores().value(MenHist->objectName());
+    if (!abre || !app::TemPermissao(44))
+        return;
+    if (orc_.numero == 0) {
+        aviso(u"Cadastro de Orçamentos está Vazio !"_s, ui::MsgIcon::Information);
+        return;
+    }
+    abre(this, Documento->text().toLong());
+}
+
+void FrmOrca::MenBuscaRapida_Click() { app::abreBuscaRapida(this); }
+
+void FrmOrca::Engana_Itens_Pedido_Click()
+{
+    if (!ListaItens->isEnabled())
+        return;
+    ListaItens->setFocus(Qt::ShortcutFocusReason);
+    ListaItens->setCurrentCell(std::max(ListaItens->currentRow(), 0), 1);
+}
+
 void FrmOrca::Verifica_Cod_Livre()
 {
     const auto livre = quotes::Verifica_Cod_Livre(banco_);
@@ -604,6 +747,10 @@ bool FrmOrca::DtPedido_Enter()
 
 bool FrmOrca::eventFilter(QObject* objeto, QEvent* evento)
 {
+    if (objeto == ui_->Engana_Itens_Pedido && evento->type() == QEvent::Shortcut) {
+        ui::guarda([this] { Engana_Itens_Pedido_Click(); }, kTitulo);
+        return true;
+    }
     // The customer boxes, the item panel and the surcharge box have handlers
     // of their own (focus and keys).
     if (const auto r = eventoDaEntrada(objeto, evento))
@@ -632,6 +779,14 @@ bool FrmOrca::eventFilter(QObject* objeto, QEvent* evento)
         },
         kTitulo);
     return true;
+}
+
+void FrmOrca::changeEvent(QEvent* evento)
+{
+    // A minimised window comes back to its normal size when activated.
+    if (evento->type() == QEvent::ActivationChange && isActiveWindow() && isMinimized())
+        showNormal();
+    QDialog::changeEvent(evento);
 }
 
 void FrmOrca::keyPressEvent(QKeyEvent* evento)

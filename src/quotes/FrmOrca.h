@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,7 @@ class QLineEdit;
 class QMenu;
 class QTableWidget;
 namespace Ui { class FrmOrca; }
+namespace ui { class KeyedToolBar; }
 
 namespace quotes {
 
@@ -27,6 +29,14 @@ class FrmOrca : public QDialog {
 public:
     explicit FrmOrca(QWidget* pai = nullptr);
     ~FrmOrca() override;
+
+    // Windows of other folders that the menu opens: "MenCons" (the
+    // quotation queries) and "MenHist" (the history of a quotation). The
+    // program sets them once; each gets the window to open over and the
+    // number of the quotation shown. While one is not set, its menu entry
+    // and toolbar button stay off. An empty function takes it back.
+    using Abridor = std::function<void(QWidget* pai, long documento)>;
+    static void defineAbridor(const QString& menu, Abridor abridor);
 
     // --- Record commands ---
     void Novo();
@@ -41,6 +51,13 @@ public:
     void MenCompAvulso_Click();
     // Logs another user in; the quotation being entered is credited to him.
     void menAlteraUsu_Click();
+    // Closes the window; nothing is asked or saved.
+    void MenVolta_Click();
+    // The queries (right 40), the history of the quotation shown (right 44)
+    // and the quick search window (right 78).
+    void MenCons_Click();
+    void MenHist_Click();
+    void MenBuscaRapida_Click();
 
     // --- Item commands ---
     // Opens the item panel to include lines ("Incluir Itens na Lista", F6).
@@ -58,6 +75,7 @@ public:
     int ModoOrca() const { return modo_; }
     long DocumentoAtual() const { return documentoAtual_; }
     const Orcamento& orcamento() const { return orc_; }
+    ui::KeyedToolBar* toolbar() const { return Toolbar1; }
 
     QLineEdit *Documento, *DtPedido, *CodCli, *NomeCli;
     QLineEdit *CodProd, *DescProd, *Quantidade, *PrecoUnitario;
@@ -75,6 +93,7 @@ public:
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     void keyPressEvent(QKeyEvent* evento) override;
+    void changeEvent(QEvent* evento) override;
 
 private slots:
     // The searches.
@@ -90,7 +109,18 @@ private:
     void Mostra_Totais(const Totais& t);
     void Limpa_Campos();
     void Habilita_Campos(bool sim);
+    // Sets the menus and toolbar buttons for the state of the window: the
+    // mode, the price-list choice, an item being typed, a search running.
     void ajustaMenus();
+    // An item edit ends and gives back "Limpar Dados" and "Salvar Dados",
+    // or begins and takes them with "&Volta".
+    void Abre_Botoes_2();
+    void Fecha_Botoes_2();
+    // A search switches every command off while it runs.
+    void emProcura(bool sim);
+    void montaToolbar();
+    void Toolbar1_ButtonClick(const QString& chave);
+    void Engana_Itens_Pedido_Click();
     void BotOkPreco_Click();
 
     bool confirma(QLineEdit* campo);
@@ -134,6 +164,8 @@ private:
     void Acrescimo_Confere();
 
     std::unique_ptr<::Ui::FrmOrca> ui_;
+    ui::KeyedToolBar* Toolbar1 = nullptr;
+    bool procurando_ = false;
     data::Database banco_;
     Orcamento orc_;
     int modo_ = 0;            // 0 browse, 1 new, 2 alter

@@ -282,10 +282,10 @@ void FrmOrca::menusDoPainel(bool aberto)
     // While the panel is open the quotation menu, the utilities and the
     // record commands wait; closing it gives back what the entry mode allows.
     ajustaMenus();
-    ui_->MenOrca->menuAction()->setEnabled(!aberto);
-    ui_->MenUtil->menuAction()->setEnabled(!aberto);
     if (!aberto)
         return;
+    ui_->MenOrca->menuAction()->setEnabled(false);
+    ui_->MenUtil->menuAction()->setEnabled(false);
     for (QAction* a : {MenNovo, MenAlt, MenExc, MenLimpa, MenSalvar, MenIncLista, MenAltLista, MenExcLista, MenCons,
                        MenHist, MenCompAvulso, menCodLivre, menAlteraUsu, MenVolta})
         a->setEnabled(false);

@@ -2,14 +2,20 @@
 
 #include "loja_orcamentos.h"
 
+#include "app/gravacao.h"
+#include "app/rights.h"
 #include "platform/ui/testing.h"
+#include "platform/ui/toolbar.h"
 #include "quotes/FrmOrca.h"
+#include "support/legendas.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -22,6 +28,79 @@ using ui::testing::Script;
 namespace {
 
 struct MolduraOrcamento : LojaDeOrcamentos {
+    MolduraOrcamento()
+    {
+        auto& c = app::estado().config;
+        c.QualPreçoOrc = u"1"_s;
+        c.ItemOrc = true;
+        c.QtdeOrc = true;
+        c.OrcaComp = u"N"_s;
+        c.ConfirmaPreOrc = false;
+    }
+    ~MolduraOrcamento() override
+    {
+        quotes::FrmOrca::defineAbridor(u"MenCons"_s, {});
+        quotes::FrmOrca::defineAbridor(u"MenHist"_s, {});
+    }
+    // Openers that record what they were asked to open.
+    void ligaAbridores()
+    {
+        quotes::FrmOrca::defineAbridor(u"MenCons"_s, [this](QWidget*, long n) { abertos << u"consultas %1"_s.arg(n); });
+        quotes::FrmOrca::defineAbridor(u"MenHist"_s, [this](QWidget*, long n) { abertos << u"histórico %1"_s.arg(n); });
+    }
+    // Stores quotation `numero` with one line of P01.
+    void grava(long numero)
+    {
+        quotes::Orcamento o;
+        o.numero = numero;
+        o.codFuncionario = 1;
+        o.dtPedido = QDate(2026, 3, 10);
+        o.linhas.push_back(linha("P01", 1, 10));
+        o.total = 10;
+        QStringList avisos;
+        ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
+    }
+    // A clerk whose rights string allows only the positions in `sim`.
+    void balconista(std::initializer_list<int> sim)
+    {
+        QString direitos(app::NumeroDeDireitos, u'N');
+        direitos[0] = u'S';
+        for (int d : sim)
+            direitos[d - 1] = u'S';
+        db().execute(u"INSERT INTO CatTecnico (Código, Nome, uApelido, uPermissaoVendas) VALUES (2, 'Clerk', 'clerk', ?)"_s,
+                     {direitos});
+        app::estado().CodUsuario = 2;
+    }
+    static QWidget* foco()
+    {
+        QApplication::processEvents();
+        return QApplication::focusWidget();
+    }
+    static void tecla(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QWidget* alvo = foco() ? foco() : QApplication::activeWindow();
+        QTest::keyClick(alvo, k, m);
+        QApplication::processEvents();
+    }
+    // What can be used now: menus and menu entries by name, toolbar buttons as T1..T10.
+    static QStringList ligados(const quotes::FrmOrca& w)
+    {
+        QStringList out;
+        for (QAction* a : w.findChild<QMenuBar*>()->actions()) {
+            const QString nome = a->menu() ? a->menu()->objectName() : a->objectName();
+            if (a->isEnabled())
+                out << nome;
+            if (a->menu())
+                for (QAction* b : a->menu()->actions())
+                    if (!b->isSeparator() && b->isEnabled())
+                        out << b->objectName();
+        }
+        for (int i = 1; i <= w.toolbar()->buttonCount(); ++i)
+            if (w.toolbar()->isButtonEnabled(i))
+                out << u"T%1"_s.arg(i);
+        return out;
+    }
+    QStringList abertos;
     std::unique_ptr<quotes::FrmOrca> abre()
     {
         auto w = std::make_unique<quotes::FrmOrca>();
@@ -104,4 +183,313 @@ TEST_F(MolduraOrcamento, TheFormHoldsEveryControlWithItsCaptionAndStartingState)
                             "PercAcres", "PercDesc", "TotalCompra"};
     for (size_t i = 0; i < std::size(caixas); ++i)
         EXPECT_EQ(filho<QLineEdit>(*w, QString::fromUtf8(caixas[i]))->maxLength(), maximos[i][0]) << caixas[i];
+}
+
+TEST_F(MolduraOrcamento, TheWindowKeepsItsOuterSizeAndNoCaptionIsCut)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    EXPECT_EQ(w->windowTitle(), u"Quelvo & Riradirozod  -  Orçamento"_s);
+    EXPECT_TRUE(w->isModal());
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(w->frameGeometry().size(), QSize(738, 545));   // 11070 x 8175 twips
+    w->resize(900, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(w->frameGeometry().size(), QSize(738, 545));
+    EXPECT_EQ(w->font().family(), u"Arial"_s);
+    EXPECT_EQ(w->font().pointSize(), 9);
+
+    const QStringList cortados = legendasCortadas(*w);
+    EXPECT_TRUE(cortados.isEmpty()) << cortados.join(u'\n').toStdString();
+    // The menu bar and the toolbar fit in the window's width.
+    EXPECT_LE(w->findChild<QMenuBar*>()->sizeHint().width(), w->width());
+    EXPECT_LE(w->toolbar()->sizeHint().width(), w->width());
+
+    // The item grid's heading: captions and widths in twips.
+    const std::pair<const char*, int> colunas[] = {{"Item", 500},          {" ", 300},       {"Código", 1400},
+                                                   {"Produto", 3000},      {"Quantidade", 1100}, {"Vendido", 1000},
+                                                   {"Preço Unitário", 1400}, {"Sub-Total", 1800}, {"Data de Baixa", 1500}};
+    ASSERT_EQ(w->ListaItens->columnCount(), 9);
+    for (int c = 0; c < 9; ++c) {
+        EXPECT_EQ(w->ListaItens->horizontalHeaderItem(c)->text(), QString::fromUtf8(colunas[c].first));
+        EXPECT_EQ(w->ListaItens->columnWidth(c), (colunas[c].second + 7) / 15);
+    }
+    EXPECT_FALSE(w->ListaItens->font().bold());
+}
+
+TEST_F(MolduraOrcamento, TheMenuHoldsEveryEntryWithItsShortcutAndStartingState)
+{
+    ligaAbridores();
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    struct Entrada {
+        const char* menu;     // the menu's caption; null for the bar itself
+        const char* nome;     // null for a separator
+        const char* texto;
+        const char* tecla;
+        bool ligado;
+    };
+    const Entrada entradas[] = {
+        {nullptr, "MenVolta", "&Volta", "", true},
+        {"&Orçamento", "MenNovo", "Cadastrar Novo", "Ctrl+N", true},
+        {"&Orçamento", "MenAlt", "&Alterar Orçamento", "", true},
+        {"&Orçamento", "MenExc", "&Excluir Orçamento", "", true},
+        {"&Orçamento", "MenLimpa", "Limpar Dados", "Ctrl+L", false},
+        {"&Orçamento", "MenSalvar", "Salvar Dados", "Ctrl+S", false},
+        {"&Orçamento", nullptr, nullptr, nullptr, false},
+        {"&Orçamento", "MenIncLista", "Incluir Itens na Lista", "F6", false},
+        {"&Orçamento", "MenAltLista", "Alterar Itens da Lista", "F7", false},
+        {"&Orçamento", "MenExcLista", "Excluir Itens da Lista", "F4", false},
+        {"&Orçamento", nullptr, nullptr, nullptr, false},
+        {"&Orçamento", "MenCons", "Consultas e Impressões", "F5", true},
+        {"&Orçamento", "MenHist", "Histórico do Orçamento", "F11", true},
+        {"&Orçamento", nullptr, nullptr, nullptr, false},
+        {"&Orçamento", "MenCompAvulso", "Imprimir &Relatório Avulso", "", true},
+        {"&Procuras", "MenAnt", "Orçamento Anterior", "Ctrl+A", true},
+        {"&Procuras", "MenProcRap", "Procura Rápida", "F2", true},
+        {"&Procuras", "MenProcSel", "Procura Selecionada", "F3", true},
+        {"&Procuras", "MenProx", "Próximo Orçamento", "Ctrl+P", true},
+        {"&Procuras", nullptr, nullptr, nullptr, false},
+        {"&Procuras", "MenBuscaRápida", "Busca Rápida", "F12", true},
+        {"&Utilitários", "menCodLivre", "Código Livre", "Ctrl+O", false},
+        {"&Utilitários", "menAlteraUsu", "Alterar Funcionário do Orçamento", "Ctrl+U", false},
+    };
+    QList<std::pair<QString, QAction*>> menu;   // (menu caption, entry)
+    for (QAction* a : w->findChild<QMenuBar*>()->actions()) {
+        if (!a->menu())
+            menu.append({QString(), a});
+        else
+            for (QAction* b : a->menu()->actions())
+                menu.append({a->menu()->title(), b});
+    }
+    ASSERT_EQ(menu.size(), qsizetype(std::size(entradas)));
+    for (size_t i = 0; i < std::size(entradas); ++i) {
+        const Entrada& e = entradas[i];
+        const auto& [titulo, a] = menu[qsizetype(i)];
+        EXPECT_EQ(titulo, e.menu ? QString::fromUtf8(e.menu) : QString()) << i;
+        if (!e.nome) {
+            EXPECT_TRUE(a->isSeparator()) << i;
+            continue;
+        }
+        EXPECT_EQ(a->objectName(), QString::fromUtf8(e.nome));
+        EXPECT_EQ(a->text(), QString::fromUtf8(e.texto)) << e.nome;
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromUtf8(e.tecla))) << e.nome;
+        EXPECT_EQ(a->isEnabled(), e.ligado) << e.nome;
+    }
+}
+
+TEST_F(MolduraOrcamento, MenusAndToolbarFollowTheModeOfTheWindow)
+{
+    ligaAbridores();
+    grava(1);
+    app::estado().config.ConfirmaPreOrc = true;
+    app::estado().config.QualPreçoOrc = u"1"_s;
+    app::estado().config.ItemOrc = true;
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    const QStringList consulta = {u"MenVolta"_s, u"MenOrca"_s, u"MenNovo"_s, u"MenAlt"_s, u"MenExc"_s,
+                                  u"MenCons"_s, u"MenHist"_s, u"MenCompAvulso"_s, u"MenProc"_s, u"MenAnt"_s,
+                                  u"MenProcRap"_s, u"MenProcSel"_s, u"MenProx"_s, u"MenBuscaRápida"_s,
+                                  u"MenUtil"_s, u"T1"_s, u"T2"_s, u"T3"_s, u"T4"_s, u"T5"_s, u"T6"_s,
+                                  u"T9"_s, u"T10"_s};
+    EXPECT_EQ(ligados(*w), consulta);
+
+    tecla(Qt::Key_N, Qt::ControlModifier);     // the price list is asked first
+    ASSERT_EQ(w->ModoOrca(), 1);
+    EXPECT_EQ(ligados(*w), QStringList());
+    EXPECT_EQ(foco()->objectName(), u"BotOkPreço"_s);
+    tecla(Qt::Key_Space);                      // "&Confirma"
+    const QStringList novo = {u"MenOrca"_s, u"MenLimpa"_s, u"MenSalvar"_s, u"MenIncLista"_s, u"MenAltLista"_s,
+                              u"MenExcLista"_s, u"MenProc"_s, u"MenBuscaRápida"_s, u"MenUtil"_s, u"menCodLivre"_s,
+                              u"menAlteraUsu"_s, u"T7"_s, u"T8"_s};
+    EXPECT_EQ(ligados(*w), novo);
+    tecla(Qt::Key_F6);                         // an item is typed: no saving, no leaving,
+    EXPECT_EQ(foco(), w->CodProd);             // and the quotation and utilities menus wait
+    EXPECT_EQ(ligados(*w), (QStringList{u"MenProc"_s, u"MenBuscaRápida"_s}));
+    tecla(Qt::Key_Escape);                     // the item panel closes
+    EXPECT_EQ(ligados(*w), novo);
+    tecla(Qt::Key_L, Qt::ControlModifier);     // "Limpar Dados"
+    ASSERT_EQ(w->ModoOrca(), 0);
+    EXPECT_EQ(ligados(*w), consulta);
+
+    w->toolbar()->click(u"KeyAlterar"_s);
+    ASSERT_EQ(w->ModoOrca(), 2);
+    EXPECT_EQ(ligados(*w), (QStringList{u"MenOrca"_s, u"MenLimpa"_s, u"MenSalvar"_s, u"MenIncLista"_s,
+                                        u"MenAltLista"_s, u"MenExcLista"_s, u"MenProc"_s, u"MenBuscaRápida"_s,
+                                        u"T7"_s, u"T8"_s}));
+    w->toolbar()->click(u"KeyLimpar"_s);
+    EXPECT_EQ(w->ModoOrca(), 0);
+    EXPECT_EQ(ligados(*w), consulta);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}
+
+TEST_F(MolduraOrcamento, TheQueriesAndHistoryStayOffUntilTheProgramGivesTheirWindows)
+{
+    grava(1);
+    Script script;
+    auto w = abre();
+    EXPECT_FALSE(w->MenCons->isEnabled());
+    EXPECT_FALSE(w->MenHist->isEnabled());
+    EXPECT_FALSE(w->toolbar()->isButtonEnabled(u"KeyConsultas"_s));
+    EXPECT_FALSE(w->toolbar()->isButtonEnabled(u"KeyHistorico"_s));
+    tecla(Qt::Key_F5);
+    tecla(Qt::Key_F11);
+    EXPECT_TRUE(abertos.isEmpty());
+    EXPECT_TRUE(script.messages().empty());
+
+    ligaAbridores();
+    auto outra = abre();
+    tecla(Qt::Key_F5);
+    tecla(Qt::Key_F11);
+    EXPECT_EQ(abertos, (QStringList{u"consultas 1"_s, u"histórico 1"_s}));
+}
+
+TEST_F(MolduraOrcamento, CommandsWithARightShowTheRefusalAndDoNothingMore)
+{
+    ligaAbridores();
+    grava(1);
+    const QString recusa = u"Você não tem permissão para acessar esta Rotina !"_s;
+    struct Caso {
+        int direito;
+        std::function<void(quotes::FrmOrca&)> comando;
+    };
+    const Caso casos[] = {
+        {40, [](quotes::FrmOrca&) { tecla(Qt::Key_F5); }},
+        {44, [](quotes::FrmOrca&) { tecla(Qt::Key_F11); }},
+        {78, [](quotes::FrmOrca&) { tecla(Qt::Key_F12); }},
+        {37, [](quotes::FrmOrca&) { tecla(Qt::Key_N, Qt::ControlModifier); }},
+        {38, [](quotes::FrmOrca& w) { w.toolbar()->click(u"KeyAlterar"_s); }},
+        {39, [](quotes::FrmOrca& w) { w.toolbar()->click(u"keyexcluir"_s); }},
+        {47, [](quotes::FrmOrca& w) { w.MenCompAvulso->trigger(); }},
+    };
+    balconista({});
+    for (const Caso& c : casos) {
+        Script script;
+        script.answer(ui::Answer::Ok);
+        auto w = abre();
+        c.comando(*w);
+        ASSERT_EQ(script.messages().size(), 1u) << c.direito;
+        EXPECT_EQ(script.messages()[0].text, recusa) << c.direito;
+        EXPECT_EQ(script.messages()[0].icon, ui::MsgIcon::Critical) << c.direito;
+        EXPECT_EQ(script.messages()[0].caption, u"Quelvo & Riradirozod"_s) << c.direito;
+        EXPECT_EQ(w->ModoOrca(), 0) << c.direito;
+        EXPECT_TRUE(script.modals().isEmpty()) << c.direito;
+    }
+    EXPECT_TRUE(abertos.isEmpty());
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM CatOrca"_s).toInt(), 1);
+
+    // Granted, each opens what it names.
+    db().execute(u"DELETE FROM CatTecnico WHERE Código = 2"_s);
+    balconista({40, 44, 78});
+    Script script;
+    script.modal([](QDialog& d) { d.reject(); });
+    auto w = abre();
+    tecla(Qt::Key_F5);
+    tecla(Qt::Key_F11);
+    tecla(Qt::Key_F12);
+    EXPECT_EQ(abertos, (QStringList{u"consultas 1"_s, u"histórico 1"_s}));
+    EXPECT_EQ(script.modals(), QStringList{u"FrmF2"_s});
+    EXPECT_TRUE(script.messages().empty());
+}
+
+TEST_F(MolduraOrcamento, WithoutQuotationsTheHistoryAndTheReceiptSaySoWhileTheQueriesStillOpen)
+{
+    ligaAbridores();
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();                           // "Cadastro de Orçamentos está Vazio"
+    tecla(Qt::Key_F11);
+    w->MenCompAvulso->trigger();
+    tecla(Qt::Key_F5);
+    ASSERT_EQ(script.messages().size(), 3u);
+    EXPECT_EQ(script.messages()[1].text, u"Cadastro de Orçamentos está Vazio !"_s);
+    EXPECT_EQ(script.messages()[1].icon, ui::MsgIcon::Information);
+    EXPECT_EQ(script.messages()[2].text, u"Não foi realizado nenhum orçamento !"_s);
+    EXPECT_EQ(script.messages()[2].icon, ui::MsgIcon::Exclamation);
+    EXPECT_EQ(abertos, QStringList{u"consultas 0"_s});
+
+    // With a quotation the receipt is asked for first; No prints nothing.
+    grava(1);
+    auto outra = abre();
+    Script perguntas;
+    perguntas.answer(ui::Answer::No);
+    outra->MenCompAvulso->trigger();
+    ASSERT_EQ(perguntas.messages().size(), 1u);
+    EXPECT_EQ(perguntas.messages()[0].text, u"Confirma impressão do Orçamento ?"_s);
+    EXPECT_EQ(perguntas.messages()[0].buttons, ui::MsgButtons::YesNo);
+    EXPECT_EQ(perguntas.messages()[0].icon, ui::MsgIcon::Question);
+}
+
+TEST_F(MolduraOrcamento, EachToolbarButtonRunsItsCommandWhateverTheCaseOfItsKey)
+{
+    ligaAbridores();
+    grava(1);
+    grava(2);
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    ASSERT_EQ(w->toolbar()->buttonCount(), 10);
+    const char* chaves[] = {"KeyVoltar",  "KeyNovo",   "KeyAlterar",  "KeyConsultas", "keyExcluir",
+                            "KeyHistorico", "KeyLimpar", "KeySalvar", "KeyAnterior",  "KeyProximo"};
+    const char* textos[] = {"Voltar",       "Cadastrar Novo", "Alterar Orçamento", "Consultas e Impressões",
+                            "Excluir Orçamento", "Histórico do Orçamento", "Limpar Dados", "Salvar Dados",
+                            "Orçamento Anterior", "Próximo Orçamento"};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(w->toolbar()->key(w->toolbar()->button(i + 1)), QString::fromUtf8(chaves[i]));
+        EXPECT_EQ(w->toolbar()->button(i + 1)->text(), QString::fromUtf8(textos[i]));
+    }
+    EXPECT_EQ(w->Documento->text(), u"00000002"_s);
+    w->toolbar()->click(u"KeyAnterior"_s);
+    EXPECT_EQ(w->Documento->text(), u"00000001"_s);
+    w->toolbar()->click(u"KEYPROXIMO"_s);
+    EXPECT_EQ(w->Documento->text(), u"00000002"_s);
+    w->toolbar()->click(u"KeyConsultas"_s);
+    w->toolbar()->click(u"keyhistorico"_s);
+    EXPECT_EQ(abertos, (QStringList{u"consultas 2"_s, u"histórico 2"_s}));
+    script.answer(ui::Answer::No);             // "Confirma Exclusão deste Orçamento ?"
+    w->toolbar()->click(u"KeyExcluir"_s);
+    EXPECT_EQ(script.messages().back().text, u"Confirma Exclusão deste Orçamento ?"_s);
+    w->toolbar()->click(u"KeyNovo"_s);
+    EXPECT_EQ(w->ModoOrca(), 1);
+    w->toolbar()->click(u"KeyLimpar"_s);
+    EXPECT_EQ(w->ModoOrca(), 0);
+    w->toolbar()->click(u"KeyAlterar"_s);
+    EXPECT_EQ(w->ModoOrca(), 2);
+    script.answer(ui::Answer::Yes);            // "Confirma a Alteração ?"
+    w->toolbar()->click(u"KeySalvar"_s);
+    EXPECT_EQ(w->ModoOrca(), 0);
+    EXPECT_EQ(script.messages().back().text, u"Confirma a Alteração ?"_s);
+    EXPECT_TRUE(w->isVisible());
+    w->toolbar()->click(u"KeyVoltar"_s);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), QDialog::Rejected);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}
+
+TEST_F(MolduraOrcamento, AltIMovesToTheItemGridOnlyWhileItIsEnabled)
+{
+    grava(1);
+    Script script;
+    auto w = abre();
+    w->ListaItens->setEnabled(false);
+    tecla(Qt::Key_I, Qt::AltModifier);
+    EXPECT_NE(foco(), w->ListaItens);
+    w->ListaItens->setEnabled(true);
+    tecla(Qt::Key_I, Qt::AltModifier);
+    EXPECT_EQ(foco(), w->ListaItens);
+    EXPECT_EQ(w->ListaItens->currentColumn(), 1);
+}
+
+TEST_F(MolduraOrcamento, VoltaClosesTheWindowAndTheHelpKeyStaysOnF1)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    tecla(Qt::Key_Escape);                     // Esc keeps the window open
+    EXPECT_TRUE(w->isVisible());
+    w->MenVolta->trigger();
+    EXPECT_FALSE(w->isVisible());
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
 #include "sales/FrmVendas.h"
+#include "support/legendas.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -585,18 +586,7 @@ TEST_F(JanelaDeVendas, CaptionsFitTheirControls)
     script.acknowledgeOkBoxes();
     abre();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Quelvo & Riradirozod  -  Venda de Itens - Módulo emissão de N.F."));
-    QStringList cortados;
-    for (QWidget* c : w->findChildren<QWidget*>()) {
-        QString texto;
-        if (auto* l = qobject_cast<QLabel*>(c); l && !l->wordWrap())
-            texto = l->text();
-        else if (auto* b = qobject_cast<QAbstractButton*>(c))
-            texto = b->text();
-        if (texto.isEmpty() || c->objectName().isEmpty())
-            continue;
-        if (c->sizeHint().width() > c->width() + 1)
-            cortados << QStringLiteral("%1 %2>%3").arg(c->objectName()).arg(c->sizeHint().width()).arg(c->width());
-    }
+    const QStringList cortados = legendasCortadas(*w);
     EXPECT_TRUE(cortados.isEmpty()) << cortados.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -25,6 +25,7 @@
 #include <QGridLayout>
 #include <QHash>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QHeaderView>
@@ -38,6 +39,32 @@
 using namespace Qt::StringLiterals;
 
 namespace quotes {
+
+namespace {
+
+// Aligns the cells of each column of a grid as given, unless a cell has an
+// alignment of its own.
+class AlinhaColunas : public QStyledItemDelegate {
+public:
+    AlinhaColunas(std::vector<Qt::Alignment> alinhamentos, QObject* pai)
+        : QStyledItemDelegate(pai), alinhamentos_(std::move(alinhamentos))
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* opcao, const QModelIndex& indice) const override
+    {
+        QStyledItemDelegate::initStyleOption(opcao, indice);
+        const auto c = size_t(indice.column());
+        if (c < alinhamentos_.size() && alinhamentos_[c] && !indice.data(Qt::TextAlignmentRole).isValid())
+            opcao->displayAlignment = alinhamentos_[c] | Qt::AlignVCenter;
+    }
+
+private:
+    std::vector<Qt::Alignment> alinhamentos_;
+};
+
+} // namespace
 
 FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
 {
@@ -151,6 +178,11 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     ListaItens->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListaItens->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListaItens->verticalHeader()->hide();
+    ListaItens->setTextElideMode(Qt::ElideNone);   // the narrow status column shows "N*" whole
+    ListaItens->setItemDelegate(new AlinhaColunas({{}, Qt::AlignCenter, Qt::AlignCenter, {}, Qt::AlignCenter,
+                                                   Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter,
+                                                   Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter},
+                                                  ListaItens));
     ui::setFontPoints(ui_->Label1_9, 14.25, true);
     ui::setFontPoints(TotalCompra, 14.25);
     TotalCompra->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -176,6 +208,10 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
         Carrega_Orcamento(long(ultimo.toInt()));
     }
     documentoAtual_ = orc_.numero;
+    // New quotations are credited to the user logged in.
+    auto& e = app::estado();
+    e.NomeFuncVenda = e.NomeUsuario;
+    e.CodFuncVenda = e.CodUsuario;
     Habilita_Campos(false);
     ajustaMenus();
 }

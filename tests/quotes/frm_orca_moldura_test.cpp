@@ -171,6 +171,9 @@ TEST_F(MolduraOrcamento, TheFormHoldsEveryControlWithItsCaptionAndStartingState)
             EXPECT_EQ(texto, QString::fromUtf8(c.texto)) << c.nome;
         }
     }
+    // The panels that open over the window hide what lies under them.
+    for (const char* painel : {"PainelProdutos", "PainelPreço", "PainelEscProc", "PainelProcura", "PanFuncionario"})
+        EXPECT_TRUE(filho(*w, QString::fromUtf8(painel))->autoFillBackground()) << painel;
     EXPECT_EQ(filho<QGroupBox>(*w, u"PainelEscProc"_s)->title(), u"Procurar por:"_s);
     EXPECT_EQ(filho<QGroupBox>(*w, u"PainelProdutos"_s)->title(), u"Incluir Itens no Orçamento   "_s);
     EXPECT_NE(filho<QTableView>(*w, u"ListaProcura"_s), nullptr);
@@ -492,4 +495,30 @@ TEST_F(MolduraOrcamento, VoltaClosesTheWindowAndTheHelpKeyStaysOnF1)
     EXPECT_TRUE(w->isVisible());
     w->MenVolta->trigger();
     EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(MolduraOrcamento, OpeningTheWindowCreditsNewQuotationsToTheUserLoggedIn)
+{
+    app::estado().CodFuncVenda = 7;
+    app::estado().NomeFuncVenda = u"outro"_s;
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    EXPECT_EQ(app::estado().CodFuncVenda, 1);
+    EXPECT_EQ(app::estado().NomeFuncVenda, u"super"_s);
+}
+
+TEST_F(MolduraOrcamento, AMinimisedWindowComesBackWhenActivated)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    QApplication::setActiveWindow(nullptr);
+    w->showMinimized();
+    QApplication::processEvents();
+    ASSERT_TRUE(w->isMinimized());
+    QApplication::setActiveWindow(w.get());
+    QApplication::processEvents();
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_EQ(w->frameGeometry().size(), QSize(738, 545));
 }

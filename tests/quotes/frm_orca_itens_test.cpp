@@ -357,6 +357,24 @@ TEST_F(ItensOrcamento, ALineIsAlteredInTheGridUnlessItWasAlreadySold)
     EXPECT_EQ(script.pendingAnswers(), 0);
 }
 
+TEST_F(ItensOrcamento, WithoutTypedQuantitiesAnAlterationChangesThePriceOnly)
+{
+    app::estado().config.QtdeOrc = false;
+    auto w = alterando({linha("P02", 3, 2.5)});
+    Script script;
+    script.acknowledgeOkBoxes();
+    w->ListaItens->setCurrentCell(0, 0);
+    tecla(Qt::Key_F7);
+    ASSERT_EQ(foco(), w->PrecoUnitario);
+    EXPECT_FALSE(w->Quantidade->isEnabled());
+    EXPECT_EQ(w->PrecoFinal->text(), u"R$ 7,50"_s);
+    script.answer(ui::Answer::No);
+    substitui(u"3"_s), enter();
+    EXPECT_EQ(grade(*w), QStringList{u"001|N*|P02|PORCA|3|0|R$ 3,00|R$ 9,00| "_s});
+    EXPECT_EQ(foco(), w->TotalCompra);
+    EXPECT_EQ(script.pendingAnswers(), 0);
+}
+
 TEST_F(ItensOrcamento, DeletingALineAsksFirstRenumbersAndDropsSurchargeAndDiscount)
 {
     auto w = alterando({linha("P01", 1, 10), linha("P02", 2, 2.5), linha("P03", 4, 0.5)});

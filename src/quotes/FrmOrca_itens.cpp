@@ -4,10 +4,10 @@
 #include "quotes/FrmOrca.h"
 
 #include "app/estado.h"
+#include "app/gravacao.h"
 #include "app/procura.h"
 #include "app/rights.h"
 #include "platform/data/convert.h"
-#include "app/gravacao.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
 #include "quotes/FrmOrca_mensagens.h"

@@ -7,6 +7,7 @@
 #include "app/procura_fixture.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/testing.h"
+#include "support/peer.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -509,10 +510,12 @@ TEST_F(ItensOrcamento, TheProductIsReadAgainWhenItsPriceIsConfirmed)
     Script script;
     script.acknowledgeOkBoxes();
     auto w = novoComPainel();
+    testing_support::Peer outro(QStringLiteral(QUELVO_DATA_PEER));   // another workstation
+    ASSERT_EQ(outro.send(u"open "_s + db().path() + u" shared"_s), u"ok"_s);
     // The list price changed meanwhile: the price shown now differs from it.
     digita(u"P01"_s), enter(), enter();
     digita(u"1"_s), enter();
-    db().execute(u"UPDATE CatItem SET PreçoVenda1 = 12 WHERE Coditem = 'P01'"_s);
+    ASSERT_EQ(outro.send(u"exec UPDATE CatItem SET PreçoVenda1 = 12 WHERE Coditem = 'P01'"_s), u"ok"_s);
     script.answer(ui::Answer::No);
     enter();
     EXPECT_EQ(script.messageTexts().last(), u"Deseja alterar o Preço de Venda do Cadastro de Produtos ?"_s);
@@ -529,7 +532,7 @@ TEST_F(ItensOrcamento, TheProductIsReadAgainWhenItsPriceIsConfirmed)
         ASSERT_EQ(foco(), w->CodProd);
         digita(QString::fromUtf8(codigo)), enter(), enter();
         digita(u"1"_s), enter();
-        db().execute(QString::fromUtf8(mudanca));
+        ASSERT_EQ(outro.send(u"exec "_s + QString::fromUtf8(mudanca)), u"ok"_s);
         enter();
         EXPECT_EQ(w->orcamento().linhas.size(), 1u);
         EXPECT_EQ(w->CodProd->text(), QString());

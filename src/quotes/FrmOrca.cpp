@@ -16,6 +16,7 @@
 #include "platform/ui/erros.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
+#include "quotes/FrmOrca_mensagens.h"
 #include "quotes/comprovante_orcamento.h"
 #include "sales/numeracao.h"
 #include "ui_FrmOrca.h"
@@ -40,21 +41,6 @@ using namespace Qt::StringLiterals;
 namespace quotes {
 
 namespace {
-
-const QString kTitulo = u"Quelvo & Riradirozod"_s;
-
-void aviso(const QString& texto, ui::MsgIcon icone = ui::MsgIcon::Exclamation)
-{
-    ui::msgBox(texto, ui::MsgStyle(icone), kTitulo);
-}
-
-bool pergunta(const QString& texto)
-{
-    return ui::msgBox(texto, ui::MsgButtons::YesNo | ui::MsgIcon::Question, kTitulo) == ui::Answer::Yes;
-}
-
-QString moeda(double v) { return os::format(v, "Currency"); }
-QString percentual(double v) { return os::format(v, "0#.00000"); }
 
 // Aligns the cells of each column of a grid as given, unless a cell has an
 // alignment of its own.
@@ -157,9 +143,9 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
         {MenExc, &FrmOrca::Apagar},
         {MenLimpa, &FrmOrca::Limpar},
         {MenSalvar, &FrmOrca::Salvar},
-        {MenIncLista, &FrmOrca::BotIncProd},
+        {MenIncLista, &FrmOrca::BotIncProd_Click},
         {MenAltLista, &FrmOrca::BotAlProduto_Click},
-        {MenExcLista, &FrmOrca::BotExclui},
+        {MenExcLista, &FrmOrca::BotExclui_Click},
         {MenCompAvulso, &FrmOrca::MenCompAvulso_Click},
         {MenAnt, &FrmOrca::Anterior},
         {MenProcRap, &FrmOrca::MenProcRap_Click},
@@ -173,10 +159,10 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     auto botao = [this](QAbstractButton* b, void (FrmOrca::*f)()) {
         connect(b, &QAbstractButton::clicked, this, [this, f] { ui::guarda([this, f] { (this->*f)(); }, kTitulo); });
     };
-    botao(ui_->BotIncProd, &FrmOrca::BotIncProd);
+    botao(ui_->BotIncProd, &FrmOrca::BotIncProd_Click);
     botao(ui_->BotAlProduto, &FrmOrca::BotAlProduto_Click);
-    botao(ui_->BotExclui, &FrmOrca::BotExclui);
-    botao(ui_->BotCancelaInclusao, &FrmOrca::BotCancelaInclusao);
+    botao(ui_->BotExclui, &FrmOrca::BotExclui_Click);
+    botao(ui_->BotCancelaInclusao, &FrmOrca::BotCancelaInclusao_Click);
     botao(BotOkPreco, &FrmOrca::BotOkPreco_Click);
     // The button out of sight serves only its access key Alt+I, taken in
     // eventFilter as the key goes down.
@@ -213,6 +199,7 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
                                    PrecoUnitario, PercAcres, Acrescimo, PercDesc, Desconto, TotalCompra};
     for (qsizetype i = 1; i < ordem.size(); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
+    preparaEntrada();
 
     montaProcura();
 
@@ -491,6 +478,8 @@ void FrmOrca::Alterar()
         return;
     modo_ = 2;
     docOrcaOriginal_ = orc_.numero;
+    if (orc_.codCli == 0)
+        CodCli->setText(u"00000"_s);   // a quotation without customer
     Habilita_Campos(true);
     ajustaMenus();
     DtPedido->selectAll();
@@ -726,149 +715,6 @@ void FrmOrca::Verifica_Cod_Livre()
     Documento->setText(sales::formataNumero(*livre));
 }
 
-// --- Items ---
-
-// Filled in by the item-change code.
-void FrmOrca::BotAlProduto_Click() {}
-
-void FrmOrca::BotIncProd()
-{
-    if (modo_ == 0)
-        return;
-    itemAberto_ = true;
-    Habilita_Campos(true);
-    ui::setFocusLater(app::estado().config.ItemOrc ? CodProd : DescProd);
-}
-
-void FrmOrca::BotCancelaInclusao()
-{
-    for (auto* e : {CodProd, DescProd, Quantidade, PrecoUnitario})
-        e->clear();
-    Disp->clear();
-    PrecoFinal->clear();
-    itemAberto_ = false;
-    Habilita_Campos(true);
-    ui::setFocusLater(TotalCompra);
-}
-
-void FrmOrca::BotExclui()
-{
-    const int r = ListaItens->currentRow();
-    if (modo_ == 0 || r < 0 || r >= int(orc_.linhas.size()))
-        return;
-    orc_.linhas.erase(orc_.linhas.begin() + r);
-    Mostra_Itens();
-    Mostra_Totais(porPercAcres(somaItens(orc_.linhas), 0));
-}
-
-bool FrmOrca::CodProd_Enter()
-{
-    const QString codigo = CodProd->text().trimmed();
-    if (codigo.isEmpty())
-        return false;
-    auto r = banco_.query(u"SELECT Coditem, Descrição, Bloqueio, Tipo, PreçoVenda1, PreçoVenda2, PreçoVenda3"
-                          u" FROM CatItem WHERE Coditem = ?"_s,
-                          {codigo});
-    if (!r.hasCurrent()) {
-        aviso(u"Produto não cadastrado !"_s);
-        return false;
-    }
-    if (r.value(2).toBool()) {
-        aviso(u"Item Bloqueado !"_s);
-        CodProd->clear();
-        DescProd->clear();
-        return false;
-    }
-    CodProd->setText(r.value(0).toString());
-    DescProd->setText(r.value(1).toString());
-    tipoProduto_ = r.value(3).toString();
-    const int lista = std::clamp(int(orc_.qualPreco.toInt()), 1, 3);
-    precoLista_ = r.value(3 + lista).toDouble();
-    PrecoUnitario->setText(moeda(precoLista_));
-    if (tipoProduto_ != u"P"_s) {
-        Disp->setText(u"Serviço"_s);
-    } else {
-        Disp->setText(os::format(banco_.scalar(u"SELECT coalesce(sum(Atual), 0) FROM CatEstoque"
-                                               u" WHERE CodProduto = ? AND CodLoja = ?"_s,
-                                               {codigo, orc_.codLoja})
-                                     .toDouble()));
-    }
-    return true;
-}
-
-bool FrmOrca::Quantidade_Enter()
-{
-    QString t = Quantidade->text().trimmed();
-    if (t.isEmpty())
-        Quantidade->setText(t = u"0"_s);
-    const auto q = data::parseNumber(t);
-    if (!q) {
-        aviso(u"Quantidade inválida"_s);
-        Quantidade->setText(u"0"_s);
-        return false;
-    }
-    if (*q == 0) {
-        aviso(u"Quantidade não deve ser igual a 0"_s);
-        return false;
-    }
-    if (Disp->text() != u"Serviço"_s && !app::estado().config.EstoqueNegativo &&
-        *q > data::parseNumber(Disp->text()).value_or(0)) {
-        aviso(u"Quantidade não disponível no estoque da loja !"_s);
-        return false;
-    }
-    Quantidade->setText(os::format(*q));
-    PrecoFinal->setText(moeda(*q * data::parseNumber(PrecoUnitario->text()).value_or(0)));
-    return true;
-}
-
-void FrmOrca::atualizaPrecoCadastro(double preco)
-{
-    const int lista = std::clamp(int(orc_.qualPreco.toInt()), 1, 3);
-    const QString codigo = CodProd->text();
-    app::gravaTudoOuNada(banco_, [&] {
-        banco_.execute(u"UPDATE CatItem SET PreçoVenda%1 = ? WHERE Coditem = ?"_s.arg(lista), {preco, codigo});
-        if (lista == 1) {
-            const double compra =
-                banco_.scalar(u"SELECT coalesce(PreçoCompra, 0) FROM CatItem WHERE Coditem = ?"_s, {codigo}).toDouble();
-            banco_.execute(u"UPDATE CatItem SET LucroBruto = ? WHERE Coditem = ?"_s,
-                           {lucroBruto(preco, compra), codigo});
-        }
-    });
-}
-
-bool FrmOrca::PrecoUnitario_Enter()
-{
-    const auto p = precoValido(PrecoUnitario->text().remove(u"R$"_s));
-    if (!p) {
-        aviso(u"Preço Inválido"_s);
-        PrecoUnitario->selectAll();
-        return false;
-    }
-    if (!Quantidade_Enter())
-        return false;
-    // Only a user allowed to change prices is offered the price list.
-    if (std::abs(*p - precoLista_) > 1e-9 && app::TemPermissaoSemAviso(8) &&
-        pergunta(u"Deseja alterar o Preço de Venda do Cadastro de Produtos ?"_s))
-        atualizaPrecoCadastro(*p);
-    LinhaOrcamento l;
-    l.codProd = CodProd->text();
-    l.descricao = DescProd->text();
-    l.quantidade = data::parseNumber(Quantidade->text()).value_or(0);
-    l.preco = *p;
-    const bool repetido = std::any_of(orc_.linhas.begin(), orc_.linhas.end(),
-                                      [&](const LinhaOrcamento& x) { return x.codProd == l.codProd; });
-    if (repetido && !app::estado().config.RepeteOrc)
-        return false;
-    orc_.linhas.insert(orc_.linhas.begin(), l);
-    Mostra_Itens();
-    Mostra_Totais(porPercAcres(somaItens(orc_.linhas), 0));
-    for (auto* e : {CodProd, DescProd, Quantidade, PrecoUnitario})
-        e->clear();
-    Disp->clear();
-    PrecoFinal->clear();
-    ui::setFocusLater(app::estado().config.ItemOrc ? CodProd : DescProd);
-    return true;
-}
 
 bool FrmOrca::Totais_Enter(QLineEdit* caixa)
 {
@@ -932,42 +778,20 @@ bool FrmOrca::DtPedido_Enter()
     return true;
 }
 
-bool FrmOrca::CodCli_Enter()
-{
-    const QString t = CodCli->text().trimmed();
-    if (t.isEmpty()) {
-        NomeCli->clear();
-        return true;
-    }
-    const long codigo = t.toLong();
-    CodCli->setText(os::format(double(codigo), "0000#"));
-    auto r = banco_.query(u"SELECT Nome, Bloqueio FROM CatFicha WHERE Código = ? AND ClienFornec IN ('C', 'A')"
-                          u" ORDER BY ClienFornec DESC"_s,
-                          {codigo});
-    if (!r.hasCurrent() || r.value(1).toBool()) {
-        CodCli->clear();
-        NomeCli->clear();
-        return true;
-    }
-    NomeCli->setText(r.value(0).toString());
-    return true;
-}
-
 bool FrmOrca::eventFilter(QObject* objeto, QEvent* evento)
 {
     if (objeto == ui_->Engana_Itens_Pedido && evento->type() == QEvent::Shortcut) {
         ui::guarda([this] { Engana_Itens_Pedido_Click(); }, kTitulo);
         return true;
     }
+    // The customer boxes, the item panel and the surcharge box have handlers
+    // of their own (focus and keys).
+    if (const auto r = eventoDaEntrada(objeto, evento))
+        return *r;
     if (evento->type() != QEvent::KeyPress)
         return QDialog::eventFilter(objeto, evento);
     const int tecla = static_cast<QKeyEvent*>(evento)->key();
     auto* caixa = qobject_cast<QLineEdit*>(objeto);
-    if (tecla == Qt::Key_Escape && itemAberto_ && (caixa == CodProd || caixa == DescProd || caixa == Quantidade ||
-                                                   caixa == PrecoUnitario)) {
-        ui::guarda([this] { BotCancelaInclusao(); }, kTitulo);
-        return true;
-    }
     if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter && tecla != Qt::Key_Tab)
         return QDialog::eventFilter(objeto, evento);
     ui::guarda(
@@ -979,25 +803,7 @@ bool FrmOrca::eventFilter(QObject* objeto, QEvent* evento)
             } else if (caixa == DtPedido) {
                 if (DtPedido_Enter())
                     proximo = CodCli;
-            } else if (caixa == CodCli) {
-                if (CodCli_Enter())
-                    proximo = NomeCli;
-            } else if (caixa == NomeCli) {
-                BotIncProd();
-            } else if (caixa == CodProd) {
-                if (CodProd_Enter())
-                    proximo = app::estado().config.QtdeOrc ? Quantidade : PrecoUnitario;
-                if (!app::estado().config.QtdeOrc)
-                    Quantidade->setText(u"1"_s);
-            } else if (caixa == DescProd) {
-                proximo = Quantidade;
-            } else if (caixa == Quantidade) {
-                if (Quantidade_Enter())
-                    proximo = PrecoUnitario;
-            } else if (caixa == PrecoUnitario) {
-                PrecoUnitario_Enter();
-            } else if (caixa == PercAcres || caixa == Acrescimo || caixa == PercDesc || caixa == Desconto ||
-                       caixa == TotalCompra) {
+            } else if (caixa == PercAcres || caixa == PercDesc || caixa == Desconto || caixa == TotalCompra) {
                 if (Totais_Enter(caixa) && caixa != TotalCompra)
                     proximo = TotalCompra;
             }

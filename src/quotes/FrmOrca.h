@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QFrame;
@@ -58,6 +59,18 @@ public:
     void MenHist_Click();
     void MenBuscaRapida_Click();
 
+    // --- Item commands ---
+    // Opens the item panel to include lines ("Incluir Itens na Lista", F6).
+    void BotIncProd_Click();
+    // Opens the item panel on the current line ("Alterar Itens da Lista", F7).
+    void BotAlProduto_Click();
+    // Deletes the current line after a question ("Excluir Itens da Lista", F4).
+    void BotExclui_Click();
+    // Closes the item panel; what was typed and not completed is dropped.
+    void BotCancelaInclusao_Click();
+    // Whether the grid already holds the product code of the panel.
+    bool Procura_Item();
+
     // --- What the window shows ---
     int ModoOrca() const { return modo_; }
     long DocumentoAtual() const { return documentoAtual_; }
@@ -83,10 +96,9 @@ protected:
     void changeEvent(QEvent* evento) override;
 
 private slots:
-    // The searches and the change of an item line.
+    // The searches.
     void MenProcRap_Click();
     void MenProcSel_Click();
-    void BotAlProduto_Click();
 
 private:
     void anda(bool paraTras);
@@ -110,19 +122,46 @@ private:
     void Toolbar1_ButtonClick(const QString& chave);
     void Engana_Itens_Pedido_Click();
     void BotOkPreco_Click();
-    void BotIncProd();
-    void BotCancelaInclusao();
-    void BotExclui();
 
     bool confirma(QLineEdit* campo);
     bool Documento_Enter();
     bool DtPedido_Enter();
-    bool CodCli_Enter();
-    bool CodProd_Enter();
-    bool Quantidade_Enter();
-    bool PrecoUnitario_Enter();
     bool Totais_Enter(QLineEdit* campo);
-    void atualizaPrecoCadastro(double preco);
+
+    // Focus and key handlers of the customer boxes, the item panel and the
+    // surcharge box: the answer is whether the event is consumed, none when
+    // the event is not theirs.
+    void preparaEntrada();
+    std::optional<bool> eventoDaEntrada(QObject* objeto, QEvent* evento);
+    bool teclaDaEntrada(QLineEdit* caixa, int tecla);
+    void focoDaEntrada(QLineEdit* caixa, bool entrou);
+    // Customer by code or by name, with the pick list when nothing matches;
+    // and the quiet look-ups made when the boxes are left.
+    void CodCli_Procura();
+    void NomeCli_Procura();
+    void CodCli_Silencio();
+    void NomeCli_Silencio();
+    // Product by code or by description, with the pick list; taking the
+    // product (price, stock, quantity).
+    void procuraProduto(bool porCodigo);
+    void CodProd_Procura();
+    void DescProd_Procura();
+    void pegaProduto();
+    void limpaPainel();
+    void abrePainel(bool altera);
+    void menusDoPainel(bool aberto);
+    // The current grid line for an alteration or a deletion; -1 (with its
+    // message) when the list is empty or the line was already sold.
+    int linhaEscolhida();
+    // The quantity check; with `entra` a passed quantity goes on to the
+    // unit price, or enters the line when the price box is closed.
+    void Quantidade_Confere(bool entra);
+    // The unit price step: check, price-list write-back, entering the line.
+    void PrecoUnitario_Confere();
+    void entraItem();
+    bool Inclui_Item_Lista();
+    void Altera_Item_Lista();
+    void Acrescimo_Confere();
 
     // --- Searches (frm_orca_procura.cpp) ---
     void montaProcura();
@@ -146,8 +185,11 @@ private:
     long documentoAtual_ = 0;
     long docOrcaOriginal_ = 0;
     bool itemAberto_ = false;
-    double precoLista_ = 0;
-    QString tipoProduto_;
+    int modoItem_ = 0;              // 0 lines are included, 1 one line is altered
+    int linhaAlterada_ = -1;        // the grid row being altered
+    bool preencherPreco_ = true;    // a product taken brings its list price
+    QString precoOriginal_;         // the unit price as the product brought it
+    int campoInvalido_ = 0;         // 1 after a refused check
     int ModoProcura = 0;              // 1 quick search, 2 selected search
     int OpcaoProcura = 0;             // the search kind (OpcaoProcura of orca_procura.h)
     bool ListaProcuraPronta = false;  // a key went down in the results grid

@@ -241,6 +241,85 @@ std::optional<Totais> porTotal(double soma, double total)
     return porAcrescimo(s, centavos(v - s));
 }
 
+namespace {
+
+std::optional<Cliente> cliente(data::Database& db, const QString& campo, const data::Value& chave)
+{
+    // A customer ficha first, then one that is customer and supplier.
+    auto r = db.query(u"SELECT Código, Nome, Bloqueio FROM CatFicha WHERE %1 = ? AND ClienFornec IN ('C', 'A')"
+                      u" ORDER BY ClienFornec DESC, Código LIMIT 1"_s.arg(campo),
+                      {chave});
+    if (!r.hasCurrent())
+        return std::nullopt;
+    return Cliente{long(r.value(0).toInt()), r.value(1).toString(), r.value(2).toBool()};
+}
+
+std::optional<Produto> produto(data::Database& db, const QString& campo, const QString& chave)
+{
+    auto r = db.query(u"SELECT Coditem, Descrição, Tipo, Bloqueio, PreçoVenda1, PreçoVenda2, PreçoVenda3,"
+                      u" PreçoCompra FROM CatItem WHERE %1 = ? ORDER BY Coditem LIMIT 1"_s.arg(campo),
+                      {chave});
+    if (!r.hasCurrent())
+        return std::nullopt;
+    Produto p;
+    p.codigo = r.value(0).toString();
+    p.descricao = r.value(1).toString();
+    p.tipo = r.value(2).toString();
+    p.bloqueado = r.value(3).toBool();
+    for (int i = 0; i < 3; ++i)
+        p.precoVenda[i] = r.value(4 + i).toDouble();
+    p.precoCompra = r.value(7).toDouble();
+    return p;
+}
+
+} // namespace
+
+std::optional<Cliente> clientePorCodigo(data::Database& db, long codigo) { return cliente(db, u"Código"_s, codigo); }
+
+std::optional<Cliente> clientePorNome(data::Database& db, const QString& nome) { return cliente(db, u"Nome"_s, nome); }
+
+double Produto::precoDaLista(int lista) const { return precoVenda[lista == 1 ? 0 : lista == 2 ? 1 : 2]; }
+
+std::optional<Produto> produtoPorCodigo(data::Database& db, const QString& codigo)
+{
+    return produto(db, u"Coditem"_s, codigo);
+}
+
+std::optional<Produto> produtoPorDescricao(data::Database& db, const QString& descricao)
+{
+    return produto(db, u"Descrição"_s, descricao);
+}
+
+bool haProdutos(data::Database& db) { return !db.scalar(u"SELECT 1 FROM CatItem LIMIT 1"_s).isNull(); }
+
+QString disponivel(data::Database& db, const Produto& p, long codLoja)
+{
+    if (p.servico())
+        return u"Serviço"_s;
+    const data::Value atual =
+        db.scalar(u"SELECT Atual FROM CatEstoque WHERE CodProduto = ? AND CodLoja = ? LIMIT 1"_s, {p.codigo, codLoja});
+    return os::format(atual.isNull() ? 0.0 : atual.toDouble());
+}
+
+bool quantidadeRecusada(const QString& disp, double quantidade, bool estoqueNegativo)
+{
+    if (disp == u"Serviço"_s || estoqueNegativo)
+        return false;
+    return data::parseNumber(disp).value_or(0) < quantidade;
+}
+
+bool gravaPrecoDaLista(data::Database& db, const QString& codigo, int lista, double preco)
+{
+    const auto p = produtoPorCodigo(db, codigo);
+    if (!p)
+        return false;
+    const int n = lista == 1 ? 1 : lista == 2 ? 2 : 3;
+    db.execute(u"UPDATE CatItem SET PreçoVenda%1 = ? WHERE Coditem = ?"_s.arg(n), {preco, p->codigo});
+    if (n == 1)
+        db.execute(u"UPDATE CatItem SET LucroBruto = ? WHERE Coditem = ?"_s, {lucroBruto(preco, p->precoCompra), p->codigo});
+    return true;
+}
+
 std::optional<double> precoValido(const QString& texto)
 {
     const auto v = data::parseNumber(texto.trimmed());

@@ -114,6 +114,50 @@ std::optional<Totais> porAcrescimo(double soma, double valor);
 // or a surcharge; none on an empty sum.
 std::optional<Totais> porTotal(double soma, double total);
 
+// --- Look-ups of the header and of the item panel ---
+
+// A ficha that may be a quotation's customer ("C", else "A"), found by
+// code or by the whole name (case and accents ignored).
+struct Cliente {
+    long codigo = 0;
+    QString nome;
+    bool bloqueado = false;
+};
+std::optional<Cliente> clientePorCodigo(data::Database& db, long codigo);
+std::optional<Cliente> clientePorNome(data::Database& db, const QString& nome);
+
+// A product or service of CatItem, found by its exact code or by its whole
+// description (case and accents ignored; the first in code order).
+struct Produto {
+    QString codigo;
+    QString descricao;
+    QString tipo;                 // "P" a product, anything else a service
+    bool bloqueado = false;
+    double precoVenda[3] = {};    // PreçoVenda1..3
+    double precoCompra = 0;
+    bool servico() const { return tipo != QStringLiteral("P"); }
+    // The price of list `lista` (1, 2, anything else 3).
+    double precoDaLista(int lista) const;
+};
+std::optional<Produto> produtoPorCodigo(data::Database& db, const QString& codigo);
+std::optional<Produto> produtoPorDescricao(data::Database& db, const QString& descricao);
+// Whether CatItem holds any row at all.
+bool haProdutos(data::Database& db);
+
+// What the panel's "Disponível" box shows for `p` in store `codLoja`:
+// "Serviço" for a service, else the stock on hand ("0" without a row).
+QString disponivel(data::Database& db, const Produto& p, long codLoja);
+
+// Whether a quantity is refused by the stock shown in "Disponível":
+// a product (not "Serviço") whose stock is below the quantity, unless
+// negative stock is allowed.
+bool quantidadeRecusada(const QString& disp, double quantidade, bool estoqueNegativo);
+
+// Writes a new price for list `lista` into product `codigo`; for list 1 the
+// gross margin over the purchase price follows. Inside the caller's unit.
+// Answers false when the product is no longer on record.
+bool gravaPrecoDaLista(data::Database& db, const QString& codigo, int lista, double preco);
+
 // --- Prices ---
 
 // A typed unit price: a number other than 0 and at most 999999.

@@ -309,12 +309,9 @@ TEST_F(MolduraOrcamento, MenusAndToolbarFollowTheModeOfTheWindow)
                               u"MenExcLista"_s, u"MenProc"_s, u"MenBuscaRápida"_s, u"MenUtil"_s, u"menCodLivre"_s,
                               u"menAlteraUsu"_s, u"T7"_s, u"T8"_s};
     EXPECT_EQ(ligados(*w), novo);
-    tecla(Qt::Key_F6);                         // an item is typed: no saving, no leaving
-    EXPECT_EQ(foco(), w->CodProd);
-    QStringList item = novo;
-    for (const QString& fora : {u"MenLimpa"_s, u"MenSalvar"_s, u"T7"_s, u"T8"_s})
-        item.removeOne(fora);
-    EXPECT_EQ(ligados(*w), item);
+    tecla(Qt::Key_F6);                         // an item is typed: no saving, no leaving,
+    EXPECT_EQ(foco(), w->CodProd);             // and the quotation and utilities menus wait
+    EXPECT_EQ(ligados(*w), (QStringList{u"MenProc"_s, u"MenBuscaRápida"_s}));
     tecla(Qt::Key_Escape);                     // the item panel closes
     EXPECT_EQ(ligados(*w), novo);
     tecla(Qt::Key_L, Qt::ControlModifier);     // "Limpar Dados"

@@ -1,4 +1,4 @@
-#include "loja_orcamentos.h"
+#include "janela_orcamento.h"
 
 #include "app/FrmSelFunc.h"
 #include "app/ajuda.h"
@@ -24,78 +24,6 @@
 
 using namespace Qt::StringLiterals;
 using ui::testing::Script;
-
-namespace {
-
-struct JanelaOrcamento : LojaDeOrcamentos {
-    JanelaOrcamento()
-    {
-        auto& c = app::estado().config;
-        c.QualPreçoOrc = u"1"_s;
-        c.ItemOrc = true;
-        c.QtdeOrc = true;
-        c.RepeteOrc = true;
-        c.EstoqueNegativo = false;
-        c.OrcaComp = u"N"_s;
-        c.ConfirmaPreOrc = false;
-    }
-
-    std::unique_ptr<quotes::FrmOrca> abre()
-    {
-        auto w = std::make_unique<quotes::FrmOrca>();
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        return w;
-    }
-    static QWidget* foco()
-    {
-        QApplication::processEvents();
-        return QApplication::focusWidget();
-    }
-    static void digita(const QString& texto) { QTest::keyClicks(foco(), texto); }
-    static void tecla(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
-    {
-        QTest::keyClick(foco(), k, m);
-        QApplication::processEvents();
-    }
-    static void enter() { tecla(Qt::Key_Return); }
-    // Types a product line on the open item panel.
-    static void item(const QString& codigo, const QString& quantidade, const QString& preco = {})
-    {
-        digita(codigo), enter();
-        digita(quantidade), enter();
-        if (!preco.isEmpty()) {
-            foco()->setProperty("text", QString());
-            digita(preco);
-        }
-        enter();
-    }
-    static QStringList grade(const quotes::FrmOrca& w)
-    {
-        QStringList out;
-        for (int r = 0; r < w.ListaItens->rowCount(); ++r) {
-            QStringList l;
-            for (int c = 0; c < 9; ++c)
-                l << w.ListaItens->item(r, c)->text();
-            out << l.join(u'|');
-        }
-        return out;
-    }
-    QStringList gravado(long numero)
-    {
-        QStringList out;
-        auto r = db().query(u"SELECT Linha, CodProd, Quantidade, PreçoUnitário, Status, QuantBaixada FROM CatOrcaProd"
-                            u" WHERE Documento = ? ORDER BY Linha"_s,
-                            {numero});
-        for (; r.hasCurrent(); r.moveNext())
-            out << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
-                               r.value(3).toString(), r.value(4).toString(), r.value(5).toString()}
-                       .join(u'|');
-        return out;
-    }
-};
-
-} // namespace
 
 TEST_F(JanelaOrcamento, AQuotationIsEnteredSavedReopenedAndAlteredFromTheKeyboard)
 {
@@ -142,10 +70,12 @@ TEST_F(JanelaOrcamento, AQuotationIsEnteredSavedReopenedAndAlteredFromTheKeyboar
     w->Alterar();
     ASSERT_EQ(w->ModoOrca(), 2);
     w->ListaItens->setCurrentCell(1, 0);
+    script.answer(ui::Answer::Yes);            // "Confirma a exclusão do item '001' do Orçamento ?"
     tecla(Qt::Key_F4);                         // drops P01
     tecla(Qt::Key_F6);
     item(u"P03"_s, u"4"_s);
-    tecla(Qt::Key_Escape);                     // saving waits for the item panel to close
+    EXPECT_FALSE(w->MenSalvar->isEnabled());   // not while the item panel is open
+    tecla(Qt::Key_Escape);
     script.answer(ui::Answer::Yes);            // "Confirma a Alteração ?"
     tecla(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(gravado(1), (QStringList{u"1|P03|4|0,5|N*|0"_s, u"2|P02|2|2,5|N*|0"_s}));
@@ -160,7 +90,7 @@ TEST_F(JanelaOrcamento, RefusesQuantitiesBeyondTheStockAndPricesOutOfRange)
     auto w = abre();
     w->Novo();
     enter(), enter(), enter(), enter();
-    digita(u"P01"_s), enter();
+    digita(u"P01"_s), enter(), enter();
     digita(u"100,5"_s), enter();
     EXPECT_EQ(foco(), w->Quantidade);
     w->Quantidade->clear();

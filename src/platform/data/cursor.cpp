@@ -341,8 +341,6 @@ public:
     void seek(QStringView comparison, const Values& rawKeys) override
     {
         leaveEdit();
-        pending_ = false;
-        pageSize_ = kFirstPage;
         readVersion_ = conn_->dataVersion();
         const QString op = comparison.trimmed().toString();
         SeekOp kind;
@@ -399,6 +397,9 @@ public:
             }
         }
 
+        // Refused keys or a failed read leave the position as it was.
+        pending_ = false;
+        pageSize_ = kFirstPage;
         if (found.empty()) {
             noMatch_ = true;
             pos_ = Pos::None;
@@ -631,10 +632,10 @@ private:
     // The first (or last) rows in index order; the first (or last) is current.
     void place(bool first)
     {
-        pending_ = false;
         readVersion_ = conn_->dataVersion();
         pageSize_ = kFirstPage;
         std::vector<Row> rows = fetch({}, {}, order(0, first), nextPage());
+        pending_ = false;
         if (rows.empty()) {
             win_.clear();
             pos_ = first ? Pos::Bof : Pos::Eof;

@@ -986,10 +986,11 @@ void FrmVendas::Carrega_Itens()
     data::Recordset rs = banco_.query(linhas.sql, linhas.valores);
     Limpa_Lista();
     ui::Grid* grid = ui_->ListaItens;
+    // The rows at once: the grid lays itself out again at each change.
+    if (const long long linhasLidas = rs.recordCount(); linhasLidas > 1)
+        grid->setRows(int(linhasLidas) + 1);
     int k = 0;
     for (; !rs.eof(); rs.moveNext(), ++k) {
-        if (k != 0)
-            grid->setRows(grid->rows() + 1);
         const double quantidade = rs.value(3).toDouble();
         const double preco = rs.value(4).toDouble();
         const QString descricao = rs.value(2).toString();

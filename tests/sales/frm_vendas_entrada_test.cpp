@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -288,6 +289,45 @@ TEST_F(JanelaDeVendas, BrowsingStoredSalesWithGoneRecords)
     EXPECT_EQ(w->ModoTela(), 0);
     EXPECT_TRUE(w->toolbar()->isButtonEnabled(QStringLiteral("KeyIniciar")));
     EXPECT_FALSE(w->toolbar()->isButtonEnabled(QStringLiteral("KeyLimpar")));
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
+// Another workstation changes what a shown sale reads: moving away and back
+// shows the change.
+TEST_F(JanelaDeVendas, BrowsingShowsWhatAnotherWorkstationChanged)
+{
+    venda(1, 1, 1, "01", {{"P001", 2, 1.25}}, 0, 0, 2.5);
+    venda(2, 9, 1, "01", {{"P002", 1, 10}}, 0, 0, 10);
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    ASSERT_EQ(texto("Documento"), QStringLiteral("00000002"));
+    w->setFocus();
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(texto("NomeCli"), QStringLiteral("José da Silva"));
+    aperta(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(texto("NomeCli"), QStringLiteral("Carla Rocha"));
+
+    const auto outroPosto = [this](const QString& sql) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(QUELVO_SALES_PEER), {QStringLiteral("executa"), db::databasePath(pasta_), sql});
+        ASSERT_TRUE(p.waitForStarted(20000));
+        p.write("vai\n");
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n').value(1), QStringLiteral("feito"));
+    };
+    outroPosto(QStringLiteral("UPDATE CatFicha SET Nome = 'José Lima' WHERE Código = 1"));
+    outroPosto(QStringLiteral("UPDATE CatVenda SET Total = 3 WHERE Documento = 1"));
+    outroPosto(QStringLiteral("UPDATE CatVendaProd SET Quantidade = 3 WHERE Documento = 1"));
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(texto("NomeCli"), QStringLiteral("José Lima"));
+    EXPECT_EQ(texto("TotalCompra"), QStringLiteral("R$ 3,00"));
+    EXPECT_EQ(linha(1), (QStringList{"001", "P001", "Parafuso Sextavado", "3", "R$ 1,25", "R$ 3,75"}));
+
+    outroPosto(QStringLiteral("UPDATE CatFicha SET Nome = 'Carla Reis' WHERE Código = 9"));
+    aperta(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(texto("NomeCli"), QStringLiteral("Carla Reis"));
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
 

@@ -12,6 +12,7 @@
 //                                      (number), 2 (lines and stock) or 3 (everything
 //                                      but the commit), prints "parado" and waits to
 //                                      be killed; step 0 saves whole and prints "salva"
+//   executa <file> <sql>               runs one statement and prints "feito"
 
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
@@ -146,6 +147,11 @@ int main(int argc, char** argv)
             return tempestade(db, args.value(3).toInt(), args.value(4).toUInt());
         if (args[1] == QLatin1String("para"))
             return para(db, args.value(3).toInt());
+        if (args[1] == QLatin1String("executa")) {   // one statement, committed
+            db.execute(args.value(3));
+            std::cout << "feito" << std::endl;
+            return 0;
+        }
     } catch (const data::Error& e) {
         std::cout << "falha " << e.message().toStdString() << std::endl;
         return 1;

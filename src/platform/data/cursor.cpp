@@ -105,6 +105,7 @@ Value Cursor::value(int i)
     (void)f;
     if (mode_ != Recordset::EditMode::None)
         return buffer_[size_t(i)];
+    settle();
     switch (pos_) {
     case Pos::Current:
         // Someone wrote through this connection since the row was read:
@@ -145,6 +146,7 @@ void Cursor::requireChangeableCurrent()
     if (!updatable())
         raise(err::ReadOnly);
     leaveEdit();
+    settle();
     if (pos_ == Pos::Deleted)
         raise(err::RecordDeleted);
     if (pos_ != Pos::Current)
@@ -306,7 +308,7 @@ public:
         : Cursor(std::move(conn), std::move(table))
     {
         from_ = QStringLiteral(" FROM ") + quoteName(table_->name);
-        moveFirst();
+        pendFirst();
     }
 
     bool isTable() const override { return true; }
@@ -333,7 +335,7 @@ public:
                 keyNames_.push_back(quoteName(table_->fields[size_t(c)].name));
             }
         }
-        moveFirst();
+        pendFirst();
     }
 
     void seek(QStringView comparison, const Values& rawKeys) override
@@ -395,6 +397,9 @@ public:
             }
         }
 
+        // Refused keys or a failed read leave the position as it was.
+        pending_ = false;
+        pageSize_ = kFirstPage;
         if (found.empty()) {
             noMatch_ = true;
             pos_ = Pos::None;
@@ -419,13 +424,15 @@ public:
         return st.columnInt(0);
     }
 
-    void refresh() override
-    {
-        win_.clear();
-        moveFirst();
-    }
+    void refresh() override { pendFirst(); }
 
 protected:
+    void settle() override
+    {
+        if (pending_)
+            place(true);
+    }
+
     void afterUpdate() override
     {
         // The record may have moved in the index: the window is stale.
@@ -440,6 +447,7 @@ private:
     void move(bool forward)
     {
         leaveEdit();
+        settle();
         if (bof_ && eof_)
             raise(err::NoCurrentRecord);
         const Pos behind = forward ? Pos::Bof : Pos::Eof;
@@ -462,6 +470,9 @@ private:
             curGeneration_ = winGeneration_;
             return;
         }
+        // The record being left stays in the new window when nothing has
+        // changed since it was read, so that moving back to it reads nothing.
+        const bool keep = pos_ == Pos::Current && windowValid() && readVersion_ == winVersion_;
         std::vector<Row> rows = fetchBeyond(cur_, forward, nextPage());
         if (rows.empty()) {
             win_.clear();
@@ -470,18 +481,21 @@ private:
             bof_ = !forward;
             return;
         }
-        placeFetched(std::move(rows), forward);
+        if (keep)
+            rows.insert(rows.begin(), cur_);
+        placeFetched(std::move(rows), forward, keep ? 1 : 0);
     }
 
-    // Rows fetched nearest first become the window, the nearest current.
-    void placeFetched(std::vector<Row> rows, bool forward)
+    // Rows fetched nearest first become the window; the one after the
+    // first `behind` rows is current.
+    void placeFetched(std::vector<Row> rows, bool forward, int behind = 0)
     {
         if (forward) {
-            placeWindow(std::move(rows), 0);
+            placeWindow(std::move(rows), behind);
         } else {
             std::reverse(rows.begin(), rows.end());
-            const int last = int(rows.size()) - 1;
-            placeWindow(std::move(rows), last);
+            const int at = int(rows.size()) - 1 - behind;
+            placeWindow(std::move(rows), at);
         }
     }
 
@@ -603,9 +617,25 @@ private:
     void edge(bool first)
     {
         leaveEdit();
+        place(first);
+    }
+
+    // Setting the index and refreshing put the cursor on the first record;
+    // it is read when something looks at it, so a seek that follows reads
+    // only what it finds.
+    void pendFirst()
+    {
+        win_.clear();
+        pending_ = true;
+    }
+
+    // The first (or last) rows in index order; the first (or last) is current.
+    void place(bool first)
+    {
         readVersion_ = conn_->dataVersion();
         pageSize_ = kFirstPage;
         std::vector<Row> rows = fetch({}, {}, order(0, first), nextPage());
+        pending_ = false;
         if (rows.empty()) {
             win_.clear();
             pos_ = first ? Pos::Bof : Pos::Eof;
@@ -653,6 +683,7 @@ private:
     qint64 winVersion_ = -1;    // the file's data version when the window was read
     qint64 readVersion_ = -1;   // and when the rows being placed were read
     int pageSize_ = kFirstPage;
+    bool pending_ = false;   // on the first record, not read yet
 };
 
 // ================================================================ SQL results

@@ -48,9 +48,21 @@ public:
     virtual void movePrevious() = 0;
     virtual long long recordCount() = 0;
     virtual void refresh() = 0;
-    bool bof() const { return bof_; }
-    bool eof() const { return eof_; }
-    bool hasCurrent() const { return pos_ == Pos::Current; }
+    bool bof()
+    {
+        settle();
+        return bof_;
+    }
+    bool eof()
+    {
+        settle();
+        return eof_;
+    }
+    bool hasCurrent()
+    {
+        settle();
+        return pos_ == Pos::Current;
+    }
 
 protected:
     // Reads one row by its row id; false when it is gone.
@@ -66,6 +78,9 @@ protected:
     Row rowFrom(const Stmt& st) const;   // column 0 is the row id
 
     // Hooks for the kinds of cursor.
+    // Takes up a position left pending (a table cursor goes to its first
+    // record only when something looks at it).
+    virtual void settle() {}
     virtual bool keepsInsertedRows() const { return false; }
     virtual void afterInsert(const Row&) {}
     virtual void afterUpdate() {}

@@ -141,6 +141,39 @@ TEST_F(Workstations, ATableRecordsetSeesOtherWorkstationsChangesAsItMoves)
     EXPECT_EQ(rs[QStringLiteral("Código")], Value(2));
 }
 
+TEST_F(Workstations, ARecordLeftAndComeBackToShowsWhatAnotherWorkstationChanged)
+{
+    ASSERT_EQ(peer_.send(open("shared")), "ok");
+    auto rs = db_.openTable(QStringLiteral("CatFicha"));
+    rs.setIndex(QStringLiteral("iCódigo"));
+    rs.seek(u"=", {20});
+    for (int i = 0; i < 3; ++i) {   // back and forth over the same records
+        rs.movePrevious();
+        EXPECT_EQ(rs[QStringLiteral("Código")], Value(19));
+        rs.moveNext();
+        EXPECT_EQ(rs[QStringLiteral("Código")], Value(20));
+    }
+    rs.movePrevious();
+    ASSERT_EQ(peer_.send(QStringLiteral("exec UPDATE CatFicha SET Nome = 'Mudou' WHERE Código = 20")), "ok");
+    rs.moveNext();
+    EXPECT_EQ(rs[QStringLiteral("Nome")], Value("Mudou"));
+    ASSERT_EQ(peer_.send(QStringLiteral("exec DELETE FROM CatFicha WHERE Código = 19")), "ok");
+    rs.movePrevious();
+    EXPECT_EQ(rs[QStringLiteral("Código")], Value(18));
+
+    // Refreshing and choosing the index put the recordset on the first
+    // record as stored when it is looked at.
+    rs.refresh();
+    ASSERT_EQ(peer_.send(QStringLiteral("exec DELETE FROM CatFicha WHERE Código = 1")), "ok");
+    EXPECT_EQ(rs[QStringLiteral("Código")], Value(2));
+    rs.setIndex(QStringLiteral("iCódigo"));
+    ASSERT_EQ(peer_.send(QStringLiteral("exec UPDATE CatFicha SET Nome = 'Primeiro' WHERE Código = 2")), "ok");
+    EXPECT_FALSE(rs.bof());
+    EXPECT_EQ(rs[QStringLiteral("Nome")], Value("Primeiro"));
+    rs.moveNext();
+    EXPECT_EQ(rs[QStringLiteral("Código")], Value(3));
+}
+
 TEST_F(Workstations, AUserWhoCannotWriteTheLockFileSharesTheFileButNeverHoldsItAlone)
 {
     db_.close();

@@ -189,6 +189,9 @@ void Cursor::update()
     };
 
     if (mode_ == Recordset::EditMode::Add) {
+        // The record current before AddNew stays current: one still to be
+        // read is read before the new record can come first.
+        settle();
         // The statement depends only on which fields were assigned: keep
         // the last one, as a form adds row after row the same way.
         if (insertSql_.isEmpty() || insertMask_ != dirty_) {

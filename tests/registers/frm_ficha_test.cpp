@@ -7,6 +7,7 @@
 #include "platform/os/help.h"
 #include "db/schema_check.h"
 #include "platform/data/database.h"
+#include "platform/data/error.h"
 #include "platform/data/recordset.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/testing.h"
@@ -715,6 +716,48 @@ TEST_F(Fichas, ASaveRefusedByAnotherWorkstationsLockAsksAndNoCancels)
     EXPECT_EQ(campo(1, QStringLiteral("Nome")).toString(), QStringLiteral("ANA"));
     EXPECT_EQ(controle(*w, "Nome")->text(), QStringLiteral("ANA"));
     EXPECT_EQ(w->Modo(), 3);
+}
+
+// Another workstation holds the file alone while the clerk changes the
+// order: the failed read is shown as a message, and once the file is free
+// the same command works from the ficha shown.
+TEST_F(Fichas, AReadRefusedByAnotherWorkstationsLockIsShownAndTheNextTryWorks)
+{
+    cadastra({"CARLA", "ANA", "BRUNO"});
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    w->menprox->trigger();
+    ASSERT_EQ(codigo(*w), QStringLiteral("00002"));
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(pasta))), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("begin")), "ok");
+    // More than the other workstation's cache holds: it writes to the file
+    // and keeps it to itself until the end of its transaction.
+    ASSERT_EQ(outra.send(QStringLiteral(
+                  "exec WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                  "INSERT INTO CatFicha (Código, Nome, Pessoa, ClienFornec, Estado, Cep) "
+                  "SELECT i, printf('%040d', i), 'J', 'C', 'RJ', '20000-000' FROM n")),
+              "ok");
+    w->meniNome->trigger();
+    ASSERT_EQ(outra.send(QStringLiteral("rollback")), "ok");
+    if (script.messages().empty())
+        GTEST_SKIP() << "the other workstation did not hold the file alone";
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].icon, ui::MsgIcon::Critical);
+    bool numero = false;
+    const int n = script.messages()[0].text.section(QStringLiteral(" - "), 0, 0).toInt(&numero);
+    EXPECT_TRUE(numero && data::isLockError(n)) << script.messages()[0].text.toStdString();
+    EXPECT_EQ(codigo(*w), QStringLiteral("00002"));
+
+    w->meniNome->trigger();
+    EXPECT_EQ(codigo(*w), QStringLiteral("00002"));
+    w->menprox->trigger();
+    EXPECT_EQ(codigo(*w), QStringLiteral("00003"));
+    w->menprox->trigger();
+    EXPECT_EQ(codigo(*w), QStringLiteral("00001"));
+    EXPECT_EQ(script.messages().size(), 1u);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
 
 TEST_F(Exclusao, AFichaAnotherWorkstationDeletedFirstIsPassedOverQuietly)

@@ -69,6 +69,18 @@ protected:
             l << grade()->textMatrix(r, c);
         return l;
     }
+    // Another workstation runs one statement on the shop's file.
+    void outroPosto(const QString& sql)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(QUELVO_SALES_PEER), {QStringLiteral("executa"), db::databasePath(pasta_), sql});
+        ASSERT_TRUE(p.waitForStarted(20000));
+        p.write("vai\n");
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n').value(1), QStringLiteral("feito"))
+            << sql.toStdString();
+    }
 };
 
 TEST_F(JanelaDeVendas, AClerkEntersASale)
@@ -308,15 +320,6 @@ TEST_F(JanelaDeVendas, BrowsingShowsWhatAnotherWorkstationChanged)
     aperta(Qt::Key_P, Qt::ControlModifier);
     ASSERT_EQ(texto("NomeCli"), QStringLiteral("Carla Rocha"));
 
-    const auto outroPosto = [this](const QString& sql) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(QUELVO_SALES_PEER), {QStringLiteral("executa"), db::databasePath(pasta_), sql});
-        ASSERT_TRUE(p.waitForStarted(20000));
-        p.write("vai\n");
-        ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n').value(1), QStringLiteral("feito"));
-    };
     outroPosto(QStringLiteral("UPDATE CatFicha SET Nome = 'José Lima' WHERE Código = 1"));
     outroPosto(QStringLiteral("UPDATE CatVenda SET Total = 3 WHERE Documento = 1"));
     outroPosto(QStringLiteral("UPDATE CatVendaProd SET Quantidade = 3 WHERE Documento = 1"));
@@ -328,6 +331,56 @@ TEST_F(JanelaDeVendas, BrowsingShowsWhatAnotherWorkstationChanged)
     outroPosto(QStringLiteral("UPDATE CatFicha SET Nome = 'Carla Reis' WHERE Código = 9"));
     aperta(Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(texto("NomeCli"), QStringLiteral("Carla Reis"));
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
+// Another workstation adds and deletes sales while the clerk browses: each
+// move shows the sales as stored now, down to an empty register.
+TEST_F(JanelaDeVendas, BrowsingWhileAnotherWorkstationAddsAndDeletesSales)
+{
+    venda(10, 1, 1, "01", {{"P001", 1, 1.25}}, 0, 0, 1.25);
+    venda(20, 9, 1, "01", {{"P002", 1, 10}}, 0, 0, 10);
+    venda(30, 1, 1, "01", {{"P001", 2, 1.25}}, 0, 0, 2.5);
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    ASSERT_EQ(texto("Documento"), QStringLiteral("00000030"));
+    w->setFocus();
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(texto("Documento"), QStringLiteral("00000020"));
+
+    const QString nova = QStringLiteral(
+        "INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total, QualPreço, CodiVenda,"
+        " TipoDoc, VD) VALUES (%1, 9, 1, 1, '2025-03-11', 7, '1', '01', 'V', 'V')");
+    outroPosto(nova.arg(25));
+    aperta(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000025"));
+    EXPECT_EQ(texto("NomeCli"), QStringLiteral("Carla Rocha"));
+    EXPECT_EQ(texto("TotalCompra"), QStringLiteral("R$ 7,00"));
+    aperta(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000030"));
+    EXPECT_EQ(linha(1), (QStringList{"001", "P001", "Parafuso Sextavado", "2", "R$ 1,25", "R$ 2,50"}));
+
+    // A sale added between the one left and the one come back to.
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    aperta(Qt::Key_P, Qt::ControlModifier);
+    outroPosto(nova.arg(27));
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000027"));
+
+    // The sale shown and the one before it are deleted elsewhere.
+    outroPosto(QStringLiteral("DELETE FROM CatVenda WHERE Documento IN (25, 27)"));
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000020"));
+    EXPECT_EQ(w->DocumentoAtual(), 20);
+
+    // Every sale is deleted elsewhere: the clerk is told, nothing breaks.
+    outroPosto(QStringLiteral("DELETE FROM CatVenda"));
+    const auto n = script.messages().size();
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    aperta(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_FALSE(script.messageTexts().mid(int(n)).isEmpty());
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Cadastro de Vendas está vazio !"));
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
 
@@ -698,6 +751,55 @@ TEST_F(GravacaoNaJanela, ACashSaleIsSavedWithCtrlSAndReversedFromTheToolbar)
     EXPECT_TRUE(script.messageTexts().contains(QStringLiteral("Venda Estornada com Sucesso !")));
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 0);
     EXPECT_DOUBLE_EQ(estoqueP001(), estoque);
+}
+
+// A clerk's session while another workstation saves a sale, sells from the
+// same stock and deletes a sale: the number, the stock and the browsing all
+// follow what is stored.
+TEST_F(GravacaoNaJanela, ASessionWhileAnotherWorkstationSavesSellsAndDeletes)
+{
+    venda(5, 9, 1, "01", {{"P002", 1, 10}}, 0, 0, 10);
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    ASSERT_EQ(texto("Documento"), QStringLiteral("00000005"));
+    outroPosto(QStringLiteral(
+        "INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total, QualPreço, CodiVenda,"
+        " TipoDoc, VD) VALUES (6, 9, 1, 1, '2025-03-11', 7, '1', '01', 'V', 'V')"));
+    outroPosto(QStringLiteral("UPDATE CatEstoque SET Atual = Atual - 1 WHERE CodProduto = 'P001' AND CodLoja = 1"));
+    const double estoque = estoqueP001();
+
+    entraVenda(QStringLiteral("A Vista"));
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000007"));
+    aperta(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(w->ModoTela(), 0);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000007"));
+    EXPECT_DOUBLE_EQ(estoqueP001(), estoque - 3);
+
+    w->setFocus();
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000006"));
+    EXPECT_EQ(texto("NomeCli"), QStringLiteral("Carla Rocha"));
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000005"));
+    aperta(Qt::Key_P, Qt::ControlModifier);
+    aperta(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000007"));
+    EXPECT_EQ(linha(1)[1], QStringLiteral("P001"));
+
+    // The sale before is deleted elsewhere; the clerk reverses the one shown.
+    outroPosto(QStringLiteral("DELETE FROM CatVenda WHERE Documento = 6"));
+    script.answer(ui::Answer::Yes);
+    w->toolbar()->click(QStringLiteral("KeyEstornar"));
+    QApplication::processEvents();
+    EXPECT_TRUE(script.messageTexts().contains(QStringLiteral("Venda Estornada com Sucesso !")));
+    EXPECT_DOUBLE_EQ(estoqueP001(), estoque);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000005"));
+    w->setFocus();
+    aperta(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000005"));
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Fim de Arquivo !"));
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
 
 TEST_F(GravacaoNaJanela, InstalmentsGoThroughThePanelAndAreStoredWithTheSaleOnConfirm)

@@ -2150,11 +2150,6 @@ void FrmVendas::BotProcurar_Click()
 {
     setCursor(Qt::WaitCursor);
     const QString naoAchou = QStringLiteral("Não existem vendas que atendam a essa procura !");
-    auto voltaAoMostrado = [this] {
-        BcoVendas.setIndex(QStringLiteral("Documento"));
-        if (const auto n = numeroDeVenda(ui_->Documento->text()))
-            BcoVendas.seek(u"=", {*n});
-    };
     try {
         if (ModoProcura == 1) {
             BcoVendas.refresh();
@@ -2263,7 +2258,20 @@ void FrmVendas::fimProcura()
     ui_->PanFuncionario->show();
 }
 
-void FrmVendas::BotCancelar_Click() { fimProcura(); }
+// Puts BcoVendas back on the sale shown: a search refused by a lock may
+// have left it elsewhere.
+void FrmVendas::voltaAoMostrado()
+{
+    BcoVendas.setIndex(QStringLiteral("Documento"));
+    if (const auto n = numeroDeVenda(ui_->Documento->text()))
+        BcoVendas.seek(u"=", {*n});
+}
+
+void FrmVendas::BotCancelar_Click()
+{
+    fimProcura();
+    voltaAoMostrado();
+}
 
 void FrmVendas::pegaDaLista()
 {

@@ -225,6 +225,7 @@ private:
     void BotProcurar_Click();
     void BotCancelar_Click();
     void fimProcura();
+    void voltaAoMostrado();
     void mostraSelecao(int coluna);
     void pegaDaLista();
     void Sair_Da_Procura(bool achou);

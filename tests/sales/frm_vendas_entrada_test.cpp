@@ -8,6 +8,7 @@
 #include "platform/ui/toolbar.h"
 #include "sales/FrmVendas.h"
 #include "support/legendas.h"
+#include "support/peer.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -518,6 +519,56 @@ TEST_F(JanelaDeVendas, SearchingSales)
     EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Não existem vendas que atendam a essa procura"));
     EXPECT_EQ(w->ModoTela(), 0);
     EXPECT_TRUE(w->toolbar()->isButtonEnabled(QStringLiteral("KeyIniciar")));
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
+// Another workstation holds the file while the clerk searches: the search
+// gives up and the panel stays; cancelling it leaves the clerk browsing from
+// the sale shown.
+TEST_F(JanelaDeVendas, ASearchRefusedByALockIsCancelledBackToTheSaleShown)
+{
+    venda(10, 1, 1);
+    venda(20, 9, 1);
+    venda(30, 1, 1);
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    w->setFocus();
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(texto("Documento"), QStringLiteral("00000020"));
+
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(pasta_))), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("begin")), "ok");
+    // More than the other workstation's cache holds: it writes to the file
+    // and keeps it to itself until the end of its transaction.
+    ASSERT_EQ(outra.send(QStringLiteral(
+                  "exec WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                  "INSERT INTO CatFicha (Código, Nome, ClienFornec) SELECT i, printf('%040d', i), 'C' FROM n")),
+              "ok");
+    aperta(Qt::Key_F2);
+    campo<QPushButton>("OpDocumento")->setFocus();
+    aperta(Qt::Key_Space);
+    digita(QStringLiteral("25"));
+    aperta(Qt::Key_Return);
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("BotProcurar"));
+    aperta(Qt::Key_Space);
+    ASSERT_EQ(outra.send(QStringLiteral("rollback")), "ok");
+    if (!campo<QWidget>("PainelProcura")->isVisible())
+        GTEST_SKIP() << "the other workstation did not hold the file alone";
+    EXPECT_TRUE(script.messages().empty());
+
+    campo<QPushButton>("BotCancelar")->setFocus();
+    aperta(Qt::Key_Space);
+    EXPECT_FALSE(campo<QWidget>("PainelProcura")->isVisible());
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000020"));
+    w->setFocus();
+    aperta(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000030"));
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000010"));
+    EXPECT_TRUE(script.messages().empty());
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
 

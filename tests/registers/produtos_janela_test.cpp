@@ -473,3 +473,35 @@ TEST_F(JanelaDeProdutos, ProdutoApagadoPorOutraEstacaoEnquantoMostrado)
     EXPECT_EQ(w.CodProdAtual, QStringLiteral("1"));
     EXPECT_TRUE(w.acao(QStringLiteral("MenNovo"))->isEnabled());
 }
+
+TEST_F(JanelaDeProdutos, NavegacaoMostraOQueOutraEstacaoGravou)
+{
+    item(QStringLiteral("1"), QStringLiteral("ARRUELA"));
+    item(QStringLiteral("3"), QStringLiteral("PARAFUSO"));
+    item(QStringLiteral("5"), QStringLiteral("TRAVA"));
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.show();
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(pasta_))), "ok");
+    const auto executa = [&](const QString& sql) { ASSERT_EQ(outra.send(QStringLiteral("exec ") + sql), "ok") << sql.toStdString(); };
+    const auto descricao = [&] { return ctl(w, "Descrição")->text(); };
+
+    w.acao(QStringLiteral("MenPróximo"))->trigger();
+    ASSERT_EQ(descricao(), QStringLiteral("PARAFUSO"));
+    executa(QStringLiteral("INSERT INTO CatItem (Coditem, CodOrigem, Tipo, Descrição, CodFornec, PreçoCompra, PreçoVenda1,"
+                           " PreçoVenda2, PreçoVenda3, PreçoLista, LucroBruto, LucroPretendido, ICMS, Bloqueio,"
+                           " Procedencia, NCM) VALUES ('4', ' ', 'P', 'PORCA', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ' ')"));
+    w.acao(QStringLiteral("MenPróximo"))->trigger();
+    EXPECT_EQ(descricao(), QStringLiteral("PORCA"));
+    executa(QStringLiteral("UPDATE CatItem SET PreçoVenda1 = 9.5 WHERE Coditem = '5'"));
+    w.acao(QStringLiteral("MenPróximo"))->trigger();
+    EXPECT_EQ(descricao(), QStringLiteral("TRAVA"));
+    EXPECT_EQ(campo(QStringLiteral("5"), QStringLiteral("PreçoVenda1")).toDouble(), 9.5);
+    EXPECT_TRUE(ctl(w, "PreçoVenda")->text().contains(QStringLiteral("9,5"))) << ctl(w, "PreçoVenda")->text().toStdString();
+    executa(QStringLiteral("DELETE FROM CatItem WHERE Coditem = '4'"));
+    w.acao(QStringLiteral("MenAnterior"))->trigger();
+    EXPECT_EQ(descricao(), QStringLiteral("PARAFUSO"));
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}

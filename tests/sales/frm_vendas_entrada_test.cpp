@@ -2,6 +2,7 @@
 // sale, browsing stored ones, searching.
 
 #include "janela_vendas.h"
+#include "platform/data/error.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/testing.h"
@@ -522,10 +523,10 @@ TEST_F(JanelaDeVendas, SearchingSales)
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
 
-// Another workstation holds the file while the clerk searches: the search
-// gives up and the panel stays; cancelling it leaves the clerk browsing from
-// the sale shown.
-TEST_F(JanelaDeVendas, ASearchRefusedByALockIsCancelledBackToTheSaleShown)
+// Another workstation holds the file while the clerk searches and browses:
+// the search gives up and the panel stays, cancelling it leaves the clerk
+// browsing from the sale shown; a refused move is reported and stays there.
+TEST_F(JanelaDeVendas, AFileHeldByAnotherWorkstationLeavesTheClerkOnTheSaleShown)
 {
     venda(10, 1, 1);
     venda(20, 9, 1);
@@ -539,13 +540,16 @@ TEST_F(JanelaDeVendas, ASearchRefusedByALockIsCancelledBackToTheSaleShown)
 
     testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
     ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(pasta_))), "ok");
-    ASSERT_EQ(outra.send(QStringLiteral("begin")), "ok");
     // More than the other workstation's cache holds: it writes to the file
     // and keeps it to itself until the end of its transaction.
-    ASSERT_EQ(outra.send(QStringLiteral(
-                  "exec WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
-                  "INSERT INTO CatFicha (Código, Nome, ClienFornec) SELECT i, printf('%040d', i), 'C' FROM n")),
-              "ok");
+    const auto prende = [&] {
+        ASSERT_EQ(outra.send(QStringLiteral("begin")), "ok");
+        ASSERT_EQ(outra.send(QStringLiteral(
+                      "exec WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                      "INSERT INTO CatFicha (Código, Nome, ClienFornec) SELECT i, printf('%040d', i), 'C' FROM n")),
+                  "ok");
+    };
+    prende();
     aperta(Qt::Key_F2);
     campo<QPushButton>("OpDocumento")->setFocus();
     aperta(Qt::Key_Space);
@@ -569,6 +573,22 @@ TEST_F(JanelaDeVendas, ASearchRefusedByALockIsCancelledBackToTheSaleShown)
     aperta(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(texto("Documento"), QStringLiteral("00000010"));
     EXPECT_TRUE(script.messages().empty());
+
+    // Browsing meanwhile: the refused read is shown as "número - texto" and
+    // the clerk stays on the sale shown.
+    aperta(Qt::Key_P, Qt::ControlModifier);
+    prende();
+    aperta(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(outra.send(QStringLiteral("rollback")), "ok");
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].icon, ui::MsgIcon::Critical);
+    bool numero = false;
+    const int erro = script.messages()[0].text.section(QStringLiteral(" - "), 0, 0).toInt(&numero);
+    EXPECT_TRUE(numero && data::isLockError(erro)) << script.messages()[0].text.toStdString();
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000020"));
+    aperta(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000030"));
+    EXPECT_EQ(script.messages().size(), 1u);
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
 

@@ -2148,6 +2148,7 @@ void FrmVendas::Procura_Vendas()
 
 void FrmVendas::BotProcurar_Click()
 {
+    procuraRecusada_ = false;
     setCursor(Qt::WaitCursor);
     const QString naoAchou = QStringLiteral("Não existem vendas que atendam a essa procura !");
     try {
@@ -2196,6 +2197,7 @@ void FrmVendas::BotProcurar_Click()
             unsetCursor();
             throw;
         }
+        procuraRecusada_ = true;
     }
 }
 
@@ -2258,8 +2260,7 @@ void FrmVendas::fimProcura()
     ui_->PanFuncionario->show();
 }
 
-// Puts BcoVendas back on the sale shown: a search refused by a lock may
-// have left it elsewhere.
+// Puts BcoVendas back on the sale shown.
 void FrmVendas::voltaAoMostrado()
 {
     BcoVendas.setIndex(QStringLiteral("Documento"));
@@ -2270,7 +2271,11 @@ void FrmVendas::voltaAoMostrado()
 void FrmVendas::BotCancelar_Click()
 {
     fimProcura();
-    voltaAoMostrado();
+    // A search refused by a lock may have left BcoVendas elsewhere.
+    if (procuraRecusada_) {
+        procuraRecusada_ = false;
+        voltaAoMostrado();
+    }
 }
 
 void FrmVendas::pegaDaLista()

@@ -279,6 +279,7 @@ private:
 
     int ModoTela_ = 0;
     double DocumentoAtual_ = 0;
+    bool procuraRecusada_ = false;   // the last search gave up on a lock
     QString CodVendaAtual_;
     QString VDCodVenda_ = QStringLiteral("V");
     bool MostraTroco_ = false;

@@ -609,6 +609,9 @@ void FrmOrca::Apagar()
     Limpa_Campos();
     if (!primeiro.isNull())
         Carrega_Orcamento(long(primeiro.toInt()));
+    // The quotation shown is the one to come back to: the deleted number
+    // would make a later "Limpar Dados" report it deleted by another user.
+    documentoAtual_ = orc_.numero;
 }
 
 void FrmOrca::Anterior() { anda(true); }

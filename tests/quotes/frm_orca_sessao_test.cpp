@@ -1,0 +1,160 @@
+// Whole working sessions in the quotation window, typed as a clerk types
+// them: searches in the middle of a browse, the found quotation altered and
+// saved, deletions and abandoned entries, and the keyboard never stuck.
+
+#include "janela_orcamento.h"
+
+#include "app/gravacao.h"
+#include "platform/data/recordset.h"
+#include "platform/ui/data_grid.h"
+#include "platform/ui/testing.h"
+#include "platform/ui/toolbar.h"
+#include "quotes/FrmOrca.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using ui::testing::Script;
+
+namespace {
+
+struct SessaoOrcamento : JanelaOrcamento {
+    // Stored quotations 1..n, each with one line of P01 and customer 15.
+    void guarda(long numero, std::vector<quotes::LinhaOrcamento> linhas)
+    {
+        quotes::Orcamento o;
+        o.numero = numero;
+        o.codCli = 15;
+        o.codFuncionario = 1;
+        o.dtPedido = QDate(2026, 3, int(numero));
+        o.linhas = std::move(linhas);
+        o.total = quotes::somaItens(o.linhas);
+        QStringList avisos;
+        ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
+    }
+
+    // The keyboard can go on: the focus is in a visible, enabled control of
+    // the window, or nowhere in it at all while the window's shortcuts work.
+    static void focoUtil(const quotes::FrmOrca& w, const char* onde)
+    {
+        QWidget* f = foco();
+        if (!f)
+            return;
+        EXPECT_TRUE(f->isVisible() && f->isEnabled())
+            << onde << ": focus in " << f->objectName().toStdString() << " visible " << f->isVisible()
+            << " enabled " << f->isEnabled();
+        EXPECT_TRUE(f == &w || w.isAncestorOf(f)) << onde;
+    }
+};
+
+} // namespace
+
+TEST_F(SessaoOrcamento, ASelectedSearchInTheMiddleOfABrowseThenTheFoundQuotationAlteredAndSaved)
+{
+    guarda(1, {linha("P01", 1, 10)});
+    guarda(2, {linha("P01", 2, 10), linha("P02", 4, 2.5)});
+    guarda(3, {linha("P03", 3, 0.5)});
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    EXPECT_EQ(w->Documento->text(), u"00000003"_s);
+    tecla(Qt::Key_A, Qt::ControlModifier);       // previous
+    EXPECT_EQ(w->Documento->text(), u"00000002"_s);
+
+    tecla(Qt::Key_F3);
+    enter();                                      // "&Documento"
+    digita(u"1"_s), enter();
+    digita(u"3"_s), enter();
+    enter();                                      // "&Procurar"
+    auto* g = w->findChild<ui::DataGrid*>(u"ListaProcura"_s);
+    ASSERT_TRUE(g->isVisible());
+    EXPECT_EQ(g->recordCount(), 3);
+    tecla(Qt::Key_Down);
+    enter();                                      // picks quotation 2
+    EXPECT_FALSE(g->isVisible());
+    EXPECT_EQ(w->Documento->text(), u"00000002"_s);
+    focoUtil(*w, "after the pick");
+    EXPECT_TRUE(w->MenAlt->isEnabled());
+    // The keys typed next belong to the window, not to the grid gone.
+    tecla(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(w->Documento->text(), u"00000003"_s);
+    enter();
+    EXPECT_EQ(w->Documento->text(), u"00000003"_s);
+    tecla(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(w->Documento->text(), u"00000002"_s);
+
+    w->MenAlt->trigger();
+    ASSERT_EQ(w->ModoOrca(), 2);
+    EXPECT_EQ(foco(), w->DtPedido);
+    focoUtil(*w, "alter");
+    w->ListaItens->setCurrentCell(1, 0);
+    tecla(Qt::Key_F7);                            // alters the line of P02
+    EXPECT_EQ(foco(), w->Quantidade);
+    foco()->setProperty("text", QString());
+    digita(u"6"_s), enter();
+    enter();                                      // the unit price as it is
+    focoUtil(*w, "after F7");
+    script.answer(ui::Answer::Yes);
+    tecla(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(w->ModoOrca(), 0);
+    EXPECT_EQ(gravado(2), (QStringList{u"1|P01|2|10|N*|0"_s, u"2|P02|6|2,5|N*|0"_s}));
+    EXPECT_EQ(db().scalar(u"SELECT Total FROM CatOrca WHERE Documento = 2"_s).toDouble(), 35);
+    EXPECT_EQ(w->Documento->text(), u"00000002"_s);
+    focoUtil(*w, "after the save");
+    tecla(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(w->Documento->text(), u"00000003"_s);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}
+
+TEST_F(SessaoOrcamento, AQuickSearchThenTheFoundQuotationAlteredAndAbandoned)
+{
+    guarda(1, {linha("P01", 1, 10)});
+    guarda(2, {linha("P02", 4, 2.5)});
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    tecla(Qt::Key_F2);
+    enter();
+    digita(u"1"_s), enter(), enter();
+    EXPECT_EQ(w->Documento->text(), u"00000001"_s);
+    focoUtil(*w, "after the quick search");
+    w->MenAlt->trigger();
+    ASSERT_EQ(w->ModoOrca(), 2);
+    tecla(Qt::Key_F6);
+    item(u"P02"_s, u"1"_s);
+    tecla(Qt::Key_Escape);
+    tecla(Qt::Key_L, Qt::ControlModifier);       // "Limpar Dados"
+    EXPECT_EQ(w->ModoOrca(), 0);
+    EXPECT_EQ(w->Documento->text(), u"00000001"_s);
+    EXPECT_EQ(gravado(1), QStringList{u"1|P01|1|10|N*|0"_s});
+    EXPECT_EQ(grade(*w).size(), 1);
+    focoUtil(*w, "after Limpar");
+    EXPECT_EQ(script.messageTexts(), QStringList());
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}
+
+TEST_F(SessaoOrcamento, DeletingThenANewQuotationAbandonedShowsNoWrongMessage)
+{
+    guarda(1, {linha("P01", 1, 10)});
+    guarda(2, {linha("P02", 4, 2.5)});
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    script.answer(ui::Answer::Yes);
+    w->MenExc->trigger();
+    EXPECT_EQ(w->Documento->text(), u"00000001"_s);
+    focoUtil(*w, "after the deletion");
+    tecla(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(w->ModoOrca(), 1);
+    tecla(Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(w->ModoOrca(), 0);
+    EXPECT_EQ(w->Documento->text(), u"00000001"_s);
+    EXPECT_EQ(script.messageTexts(), QStringList{u"Confirma Exclusão deste Orçamento ?"_s});
+}

@@ -40,6 +40,14 @@ struct SessaoOrcamento : JanelaOrcamento {
         ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
     }
 
+    // The converted quotations, by the kind buttons: Tab to "&Baixados", Enter.
+    static void opcao5()
+    {
+        for (int i = 0; i < 5; ++i)
+            tecla(Qt::Key_Tab);
+        enter();
+    }
+
     // The keyboard can go on: the focus is in a visible, enabled control of
     // the window, or nowhere in it at all while the window's shortcuts work.
     static void focoUtil(const quotes::FrmOrca& w, const char* onde)
@@ -157,4 +165,82 @@ TEST_F(SessaoOrcamento, DeletingThenANewQuotationAbandonedShowsNoWrongMessage)
     EXPECT_EQ(w->ModoOrca(), 0);
     EXPECT_EQ(w->Documento->text(), u"00000001"_s);
     EXPECT_EQ(script.messageTexts(), QStringList{u"Confirma Exclusão deste Orçamento ?"_s});
+}
+
+TEST_F(SessaoOrcamento, EveryWayBackLeavesTheKeyboardInTheWindow)
+{
+    guarda(1, {linha("P01", 1, 10)});
+    guarda(2, {linha("P02", 4, 2.5)});
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    auto volta = [&](const char* onde) {
+        EXPECT_EQ(w->ModoOrca(), 0) << onde;
+        EXPECT_EQ(w->Documento->text(), u"00000002"_s) << onde;
+        focoUtil(*w, onde);
+        // Enter and a letter now search nothing and change nothing.
+        enter();
+        digita(u"x"_s);
+        EXPECT_EQ(w->Documento->text(), u"00000002"_s) << onde;
+        for (QWidget* p : w->findChildren<QGroupBox*>(u"PainelProcura"_s))
+            EXPECT_FALSE(p->isVisible()) << onde;
+        EXPECT_TRUE(w->MenNovo->isEnabled()) << onde;
+    };
+
+    // The search panel's "&Cancelar", reached by Enter and Tab.
+    tecla(Qt::Key_F2), enter();
+    digita(u"1"_s), enter();
+    tecla(Qt::Key_Tab);
+    ASSERT_EQ(foco()->objectName(), u"BotCancelar"_s);
+    enter();
+    volta("quick search cancelled");
+    tecla(Qt::Key_F3), enter();
+    digita(u"1"_s), enter();
+    tecla(Qt::Key_Tab);
+    tecla(Qt::Key_Tab);
+    ASSERT_EQ(foco()->objectName(), u"BotCancelar"_s);
+    tecla(Qt::Key_Space);
+    volta("selected search cancelled from the button");
+    // A quick search that finds it, one that finds nothing.
+    tecla(Qt::Key_F2), enter();
+    digita(u"2"_s), enter(), enter();
+    volta("quick search found");
+    tecla(Qt::Key_F2), enter();
+    digita(u"9"_s), enter(), enter();
+    volta("quick search found nothing");
+    tecla(Qt::Key_F3), opcao5();
+    volta("converted list empty");
+
+    // An entry abandoned from each place.
+    tecla(Qt::Key_N, Qt::ControlModifier);
+    tecla(Qt::Key_Escape);
+    EXPECT_EQ(w->ModoOrca(), 1);
+    tecla(Qt::Key_L, Qt::ControlModifier);
+    volta("new quotation abandoned");
+    tecla(Qt::Key_N, Qt::ControlModifier);
+    enter(), enter(), enter(), enter();
+    item(u"P01"_s, u"1"_s);
+    tecla(Qt::Key_L, Qt::ControlModifier);       // not while the item panel is open
+    EXPECT_EQ(w->ModoOrca(), 1);
+    tecla(Qt::Key_Escape);
+    focoUtil(*w, "item panel closed");
+    tecla(Qt::Key_L, Qt::ControlModifier);
+    volta("new quotation with a line abandoned");
+    EXPECT_TRUE(db().scalar(u"SELECT 1 FROM CatOrca WHERE Documento = 3"_s).isNull());
+    w->MenAlt->trigger();
+    script.answer(ui::Answer::No);               // "Confirma a Alteração ?"
+    tecla(Qt::Key_S, Qt::ControlModifier);
+    volta("alteration not confirmed");
+    w->MenAlt->trigger();
+    w->ListaItens->setCurrentCell(0, 0);
+    script.answer(ui::Answer::No);               // the line stays
+    tecla(Qt::Key_F4);
+    focoUtil(*w, "line deletion not confirmed");
+    EXPECT_EQ(grade(*w).size(), 1);
+    tecla(Qt::Key_L, Qt::ControlModifier);
+    volta("alteration abandoned");
+    script.answer(ui::Answer::No);
+    w->MenExc->trigger();
+    volta("deletion not confirmed");
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
 }

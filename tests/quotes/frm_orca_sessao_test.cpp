@@ -244,3 +244,62 @@ TEST_F(SessaoOrcamento, EveryWayBackLeavesTheKeyboardInTheWindow)
     volta("deletion not confirmed");
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
 }
+
+TEST_F(SessaoOrcamento, AFirstQuotationOnAnEmptyRegisterFromEveryKindOfLookUp)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    EXPECT_EQ(script.messageTexts(), QStringList{u"Cadastro de Orçamentos está Vazio"_s});
+    focoUtil(*w, "opened empty");
+    tecla(Qt::Key_F3), enter();
+    enter(), enter(), enter();                    // every number: none
+    EXPECT_EQ(script.messageTexts().back(), u"Não existem orçamentos que atendam a essa procura"_s);
+    focoUtil(*w, "empty search");
+    EXPECT_TRUE(w->MenNovo->isEnabled());
+
+    tecla(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(w->ModoOrca(), 1);
+    enter(), enter(), enter();                   // number, date, no code
+    ASSERT_EQ(foco(), w->NomeCli);
+    digita(u"JOAO"_s);
+    tecla(Qt::Key_Up);                            // back to the code: the name looked up quietly
+    EXPECT_EQ(w->CodCli->text(), u"00015"_s);
+    tecla(Qt::Key_Down);
+    w->NomeCli->setFocus();
+    enter();                                      // the item panel
+    ASSERT_EQ(foco(), w->CodProd);
+    item(u"P01"_s, u"2"_s);
+    enter();                                      // no code: on to the description
+    ASSERT_EQ(foco(), w->DescProd);
+    digita(u"PORCA"_s), enter();
+    ASSERT_EQ(foco(), w->Quantidade);
+    foco()->setProperty("text", QString());
+    digita(u"4"_s), enter();
+    enter();
+    EXPECT_EQ(grade(*w), (QStringList{u"002|N*|P02|PORCA|4|0|R$ 2,50|R$ 10,00| "_s,
+                                      u"001|N*|P01|PARAFUSO|2|0|R$ 10,00|R$ 20,00| "_s}));
+    tecla(Qt::Key_Escape);
+    // F7 and F4 act on the current line of the grid: the first one typed.
+    tecla(Qt::Key_F7);
+    ASSERT_EQ(foco(), w->Quantidade);
+    foco()->setProperty("text", QString());
+    digita(u"1"_s), enter();
+    enter();
+    focoUtil(*w, "line altered");
+    script.answer(ui::Answer::Yes);
+    tecla(Qt::Key_F4);
+    focoUtil(*w, "line deleted");
+    EXPECT_EQ(grade(*w), QStringList{u"001|N*|P02|PORCA|4|0|R$ 2,50|R$ 10,00| "_s});
+    w->Acrescimo->setFocus();
+    digita(u"2"_s), enter();                      // 20 % on 10,00
+    EXPECT_EQ(w->PercAcres->text(), u"20,00000"_s);
+    EXPECT_EQ(w->TotalCompra->text(), u"R$ 12,00"_s);
+    tecla(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(w->ModoOrca(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT Total FROM CatOrca WHERE Documento = 1"_s).toDouble(), 12);
+    EXPECT_EQ(db().scalar(u"SELECT PercAcres FROM CatOrca WHERE Documento = 1"_s).toDouble(), 20);
+    EXPECT_EQ(db().scalar(u"SELECT CodCli FROM CatOrca WHERE Documento = 1"_s).toInt(), 15);
+    focoUtil(*w, "saved");
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}

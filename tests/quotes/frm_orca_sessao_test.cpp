@@ -303,3 +303,21 @@ TEST_F(SessaoOrcamento, AFirstQuotationOnAnEmptyRegisterFromEveryKindOfLookUp)
     focoUtil(*w, "saved");
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
 }
+
+TEST_F(SessaoOrcamento, F7AndF4RightAfterAlterarActOnALineOfTheGrid)
+{
+    guarda(1, {linha("P01", 1, 10), linha("P02", 4, 2.5)});
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    w->MenAlt->trigger();
+    ASSERT_EQ(w->ModoOrca(), 2);
+    tecla(Qt::Key_F7);
+    EXPECT_EQ(foco(), w->Quantidade);
+    tecla(Qt::Key_Escape);
+    script.answer(ui::Answer::Yes);
+    tecla(Qt::Key_F4);
+    EXPECT_EQ(w->orcamento().linhas.size(), 1u);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+    EXPECT_EQ(script.pendingAnswers(), 0);
+}

@@ -556,7 +556,9 @@ void FrmOrca::Salvar()
         Limpar();
         return;
     }
-    if (!Documento_Enter() || !DtPedido_Enter())
+    // A number taken meanwhile by another workstation is no refusal here:
+    // the save reserves the next free one.
+    if (!Documento_Enter(false) || !DtPedido_Enter())
         return;
     auto& e = app::estado();
     Orcamento o = orc_;
@@ -751,14 +753,14 @@ bool FrmOrca::Totais_Enter(QLineEdit* caixa)
     return true;
 }
 
-bool FrmOrca::Documento_Enter()
+bool FrmOrca::Documento_Enter(bool confereLivre)
 {
     const long n = Documento->text().toLong();
     if (n == 0) {
         aviso(u"Código do Orçamento não deve estar em Branco ou ser igual a Zero"_s);
         return false;
     }
-    if (modo_ == 1 && !banco_.scalar(u"SELECT 1 FROM CatOrca WHERE Documento = ?"_s, {n}).isNull()) {
+    if (confereLivre && modo_ == 1 && !banco_.scalar(u"SELECT 1 FROM CatOrca WHERE Documento = ?"_s, {n}).isNull()) {
         aviso(u"Código do Documento Já Cadastrado"_s);
         return false;
     }

@@ -124,7 +124,8 @@ private:
     void BotOkPreco_Click();
 
     bool confirma(QLineEdit* campo);
-    bool Documento_Enter();
+    // The number typed; `confereLivre` refuses one already stored.
+    bool Documento_Enter(bool confereLivre = true);
     bool DtPedido_Enter();
     bool Totais_Enter(QLineEdit* campo);
 

@@ -321,3 +321,24 @@ TEST_F(SessaoOrcamento, F7AndF4RightAfterAlterarActOnALineOfTheGrid)
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
     EXPECT_EQ(script.pendingAnswers(), 0);
 }
+
+TEST_F(SessaoOrcamento, ANumberTakenMeanwhileByAnotherWorkstationSavesUnderTheNextFreeOne)
+{
+    guarda(1, {linha("P01", 1, 10)});
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    tecla(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(w->Documento->text(), u"00000002"_s);
+    enter(), enter(), enter(), enter();
+    item(u"P02"_s, u"1"_s);
+    tecla(Qt::Key_Escape);
+    guarda(2, {linha("P03", 1, 0.5)});            // another workstation
+    tecla(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(w->ModoOrca(), 0);
+    EXPECT_EQ(w->Documento->text(), u"00000003"_s);
+    EXPECT_EQ(gravado(3), QStringList{u"1|P02|1|2,5|N*|0"_s});
+    EXPECT_EQ(gravado(2), QStringList{u"1|P03|1|0,5|N*|0"_s});
+    for (const QString& m : script.messageTexts())
+        ADD_FAILURE() << m.toStdString();
+}

@@ -552,6 +552,8 @@ void FrmOrca::Salvar()
         Limpar();
         return;
     }
+    if (!entraCaixaDoFoco())
+        return;
     if (modo_ == 2 && !pergunta(u"Confirma a Alteração ?"_s)) {
         Limpar();
         return;
@@ -590,6 +592,27 @@ void FrmOrca::Salvar()
     Carrega_Orcamento(o.numero);
     Habilita_Campos(false);
     ajustaMenus();
+}
+
+bool FrmOrca::entraCaixaDoFoco()
+{
+    // A command key leaves the focus where it was: a box typed in and not
+    // yet left is entered first, as Enter or leaving it would enter it.
+    auto* caixa = qobject_cast<QLineEdit*>(focusWidget());
+    if (!caixa || !caixa->isModified())
+        return true;
+    if (caixa == CodCli) {
+        CodCli_Silencio();
+    } else if (caixa == NomeCli) {
+        NomeCli_Silencio();
+    } else if (caixa == PercAcres || caixa == PercDesc || caixa == Desconto || caixa == TotalCompra) {
+        return Totais_Enter(caixa);
+    } else if (caixa == Acrescimo) {
+        campoInvalido_ = 0;
+        Acrescimo_Confere();
+        return campoInvalido_ == 0;
+    }
+    return true;
 }
 
 void FrmOrca::Apagar()

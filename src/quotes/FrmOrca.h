@@ -128,6 +128,9 @@ private:
     bool Documento_Enter(bool confereLivre = true);
     bool DtPedido_Enter();
     bool Totais_Enter(QLineEdit* campo);
+    // Enters the box that has the focus when it was typed in; false when
+    // its check refused what it shows.
+    bool entraCaixaDoFoco();
 
     // Focus and key handlers of the customer boxes, the item panel and the
     // surcharge box: the answer is whether the event is consumed, none when

@@ -342,3 +342,36 @@ TEST_F(SessaoOrcamento, ANumberTakenMeanwhileByAnotherWorkstationSavesUnderTheNe
     for (const QString& m : script.messageTexts())
         ADD_FAILURE() << m.toStdString();
 }
+
+// Ctrl+S pressed with the focus still in a box: what the box shows is
+// entered as Enter would enter it before the quotation is stored.
+TEST_F(SessaoOrcamento, SavingWithTheFocusStillInABoxEntersWhatItShows)
+{
+    db().execute(u"INSERT INTO CatFicha (Código, Nome, ClienFornec) VALUES (17, 'FORNECEDOR', 'F')"_s);
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    tecla(Qt::Key_N, Qt::ControlModifier);
+    enter(), enter(), enter(), enter();
+    item(u"P01"_s, u"2"_s);                        // 20,00
+    tecla(Qt::Key_Escape);
+    ASSERT_EQ(foco(), w->TotalCompra);
+    w->TotalCompra->clear();
+    digita(u"16"_s);                              // a total typed, no Enter
+    tecla(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(w->ModoOrca(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT Total FROM CatOrca WHERE Documento = 1"_s).toDouble(), 16);
+    EXPECT_NEAR(db().scalar(u"SELECT PercDesc FROM CatOrca WHERE Documento = 1"_s).toDouble(), 20, 1e-4);
+
+    // A supplier's code typed over the customer: not a customer, none stored.
+    w->MenAlt->trigger();
+    foco();
+    w->CodCli->setFocus();
+    w->CodCli->selectAll();
+    digita(u"17"_s);
+    script.answer(ui::Answer::Yes);
+    tecla(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(w->ModoOrca(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT CodCli FROM CatOrca WHERE Documento = 1"_s).toInt(), 0);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}

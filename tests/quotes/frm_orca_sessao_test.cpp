@@ -375,3 +375,31 @@ TEST_F(SessaoOrcamento, SavingWithTheFocusStillInABoxEntersWhatItShows)
     EXPECT_EQ(db().scalar(u"SELECT CodCli FROM CatOrca WHERE Documento = 1"_s).toInt(), 0);
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
 }
+
+TEST_F(SessaoOrcamento, LinesDeletedOneAfterAnotherUntilNoneIsLeft)
+{
+    guarda(1, {linha("P01", 1, 10), linha("P02", 4, 2.5), linha("P03", 2, 0.5)});
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    w->MenAlt->trigger();
+    for (size_t restam : {2u, 1u, 0u}) {
+        script.answer(ui::Answer::Yes);
+        tecla(Qt::Key_F4);
+        EXPECT_EQ(w->orcamento().linhas.size(), restam);
+        focoUtil(*w, "line deleted");
+    }
+    EXPECT_EQ(script.pendingAnswers(), 0);
+    tecla(Qt::Key_F4);
+    EXPECT_EQ(script.messageTexts().back(), u"Não existem produtos no Orçamento !"_s);
+    tecla(Qt::Key_F6);
+    item(u"P02"_s, u"1"_s);
+    tecla(Qt::Key_Escape);
+    tecla(Qt::Key_F7);
+    EXPECT_EQ(foco(), w->Quantidade);
+    tecla(Qt::Key_Escape);
+    script.answer(ui::Answer::Yes);
+    tecla(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(gravado(1), QStringList{u"1|P02|1|2,5|N*|0"_s});
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}

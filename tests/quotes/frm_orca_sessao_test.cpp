@@ -89,6 +89,7 @@ TEST_F(SessaoOrcamento, ASelectedSearchInTheMiddleOfABrowseThenTheFoundQuotation
     EXPECT_FALSE(g->isVisible());
     EXPECT_EQ(w->Documento->text(), u"00000002"_s);
     focoUtil(*w, "after the pick");
+    EXPECT_EQ(foco(), w->ListaItens);
     EXPECT_TRUE(w->MenAlt->isEnabled());
     // The keys typed next belong to the window, not to the grid gone.
     tecla(Qt::Key_P, Qt::ControlModifier);

@@ -143,8 +143,8 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
         {MenExc, &FrmOrca::Apagar},
         {MenLimpa, &FrmOrca::Limpar},
         {MenSalvar, &FrmOrca::Salvar},
-        {MenIncLista, &FrmOrca::BotIncProd_Click},
-        {MenAltLista, &FrmOrca::BotAlProduto_Click},
+        {MenIncLista, &FrmOrca::MenIncLista_Click},
+        {MenAltLista, &FrmOrca::MenAltLista_Click},
         {MenExcLista, &FrmOrca::BotExclui_Click},
         {MenCompAvulso, &FrmOrca::MenCompAvulso_Click},
         {MenAnt, &FrmOrca::Anterior},
@@ -159,8 +159,8 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     auto botao = [this](QAbstractButton* b, void (FrmOrca::*f)()) {
         connect(b, &QAbstractButton::clicked, this, [this, f] { ui::guarda([this, f] { (this->*f)(); }, kTitulo); });
     };
-    botao(ui_->BotIncProd, &FrmOrca::BotIncProd_Click);
-    botao(ui_->BotAlProduto, &FrmOrca::BotAlProduto_Click);
+    botao(ui_->BotIncProd, &FrmOrca::MenIncLista_Click);
+    botao(ui_->BotAlProduto, &FrmOrca::MenAltLista_Click);
     botao(ui_->BotExclui, &FrmOrca::BotExclui_Click);
     botao(ui_->BotCancelaInclusao, &FrmOrca::BotCancelaInclusao_Click);
     botao(BotOkPreco, &FrmOrca::BotOkPreco_Click);

@@ -66,6 +66,10 @@ public:
     void BotAlProduto_Click();
     // Deletes the current line after a question ("Excluir Itens da Lista", F4).
     void BotExclui_Click();
+    // The two above from their keys and buttons: the box the focus is in
+    // is entered first.
+    void MenIncLista_Click();
+    void MenAltLista_Click();
     // Closes the item panel; what was typed and not completed is dropped.
     void BotCancelaInclusao_Click();
     // Whether the grid already holds the product code of the panel.

@@ -404,3 +404,30 @@ TEST_F(SessaoOrcamento, LinesDeletedOneAfterAnotherUntilNoneIsLeft)
     EXPECT_EQ(gravado(1), QStringList{u"1|P02|1|2,5|N*|0"_s});
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
 }
+
+// F6 pressed with a customer code typed and not entered: the code is looked
+// up as leaving the box looks it up.
+TEST_F(SessaoOrcamento, TheItemPanelOpenedFromATypedCustomerCodeLooksItUp)
+{
+    db().execute(u"INSERT INTO CatFicha (Código, Nome, ClienFornec) VALUES (17, 'FORNECEDOR', 'F')"_s);
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    for (const auto& [codigo, gravado] : {std::pair{u"17"_s, 0}, std::pair{u"15"_s, 15}}) {
+        tecla(Qt::Key_N, Qt::ControlModifier);
+        enter(), enter();
+        ASSERT_EQ(foco(), w->CodCli);
+        digita(codigo);
+        tecla(Qt::Key_F6);
+        ASSERT_EQ(foco(), w->CodProd);
+        item(u"P01"_s, u"1"_s);
+        tecla(Qt::Key_Escape);
+        tecla(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(w->ModoOrca(), 0);
+        EXPECT_EQ(db().scalar(u"SELECT CodCli FROM CatOrca WHERE Documento = ?"_s, {w->DocumentoAtual()}).toInt(),
+                  gravado)
+            << codigo.toStdString();
+        EXPECT_EQ(w->NomeCli->text(), gravado ? u"JOAO"_s : u"[Nenhum]"_s);
+    }
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}

@@ -143,8 +143,8 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
         {MenExc, &FrmOrca::Apagar},
         {MenLimpa, &FrmOrca::Limpar},
         {MenSalvar, &FrmOrca::Salvar},
-        {MenIncLista, &FrmOrca::BotIncProd_Click},
-        {MenAltLista, &FrmOrca::BotAlProduto_Click},
+        {MenIncLista, &FrmOrca::MenIncLista_Click},
+        {MenAltLista, &FrmOrca::MenAltLista_Click},
         {MenExcLista, &FrmOrca::BotExclui_Click},
         {MenCompAvulso, &FrmOrca::MenCompAvulso_Click},
         {MenAnt, &FrmOrca::Anterior},
@@ -159,8 +159,8 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     auto botao = [this](QAbstractButton* b, void (FrmOrca::*f)()) {
         connect(b, &QAbstractButton::clicked, this, [this, f] { ui::guarda([this, f] { (this->*f)(); }, kTitulo); });
     };
-    botao(ui_->BotIncProd, &FrmOrca::BotIncProd_Click);
-    botao(ui_->BotAlProduto, &FrmOrca::BotAlProduto_Click);
+    botao(ui_->BotIncProd, &FrmOrca::MenIncLista_Click);
+    botao(ui_->BotAlProduto, &FrmOrca::MenAltLista_Click);
     botao(ui_->BotExclui, &FrmOrca::BotExclui_Click);
     botao(ui_->BotCancelaInclusao, &FrmOrca::BotCancelaInclusao_Click);
     botao(BotOkPreco, &FrmOrca::BotOkPreco_Click);
@@ -552,11 +552,15 @@ void FrmOrca::Salvar()
         Limpar();
         return;
     }
+    if (!entraCaixaDoFoco())
+        return;
     if (modo_ == 2 && !pergunta(u"Confirma a Alteração ?"_s)) {
         Limpar();
         return;
     }
-    if (!Documento_Enter() || !DtPedido_Enter())
+    // A number taken meanwhile by another workstation is no refusal here:
+    // the save reserves the next free one.
+    if (!Documento_Enter(false) || !DtPedido_Enter())
         return;
     auto& e = app::estado();
     Orcamento o = orc_;
@@ -590,6 +594,27 @@ void FrmOrca::Salvar()
     ajustaMenus();
 }
 
+bool FrmOrca::entraCaixaDoFoco()
+{
+    // A command key leaves the focus where it was: a box typed in and not
+    // yet left is entered first, as Enter or leaving it would enter it.
+    auto* caixa = qobject_cast<QLineEdit*>(focusWidget());
+    if (!caixa || !caixa->isModified())
+        return true;
+    if (caixa == CodCli) {
+        CodCli_Silencio();
+    } else if (caixa == NomeCli) {
+        NomeCli_Silencio();
+    } else if (caixa == PercAcres || caixa == PercDesc || caixa == Desconto || caixa == TotalCompra) {
+        return Totais_Enter(caixa);
+    } else if (caixa == Acrescimo) {
+        campoInvalido_ = 0;
+        Acrescimo_Confere();
+        return campoInvalido_ == 0;
+    }
+    return true;
+}
+
 void FrmOrca::Apagar()
 {
     if (!app::TemPermissao(39))
@@ -609,6 +634,9 @@ void FrmOrca::Apagar()
     Limpa_Campos();
     if (!primeiro.isNull())
         Carrega_Orcamento(long(primeiro.toInt()));
+    // The quotation shown is the one to come back to: the deleted number
+    // would make a later "Limpar Dados" report it deleted by another user.
+    documentoAtual_ = orc_.numero;
 }
 
 void FrmOrca::Anterior() { anda(true); }
@@ -748,14 +776,14 @@ bool FrmOrca::Totais_Enter(QLineEdit* caixa)
     return true;
 }
 
-bool FrmOrca::Documento_Enter()
+bool FrmOrca::Documento_Enter(bool confereLivre)
 {
     const long n = Documento->text().toLong();
     if (n == 0) {
         aviso(u"Código do Orçamento não deve estar em Branco ou ser igual a Zero"_s);
         return false;
     }
-    if (modo_ == 1 && !banco_.scalar(u"SELECT 1 FROM CatOrca WHERE Documento = ?"_s, {n}).isNull()) {
+    if (confereLivre && modo_ == 1 && !banco_.scalar(u"SELECT 1 FROM CatOrca WHERE Documento = ?"_s, {n}).isNull()) {
         aviso(u"Código do Documento Já Cadastrado"_s);
         return false;
     }

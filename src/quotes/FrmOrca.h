@@ -66,6 +66,10 @@ public:
     void BotAlProduto_Click();
     // Deletes the current line after a question ("Excluir Itens da Lista", F4).
     void BotExclui_Click();
+    // The two above from their keys and buttons: the box the focus is in
+    // is entered first.
+    void MenIncLista_Click();
+    void MenAltLista_Click();
     // Closes the item panel; what was typed and not completed is dropped.
     void BotCancelaInclusao_Click();
     // Whether the grid already holds the product code of the panel.
@@ -124,9 +128,13 @@ private:
     void BotOkPreco_Click();
 
     bool confirma(QLineEdit* campo);
-    bool Documento_Enter();
+    // The number typed; `confereLivre` refuses one already stored.
+    bool Documento_Enter(bool confereLivre = true);
     bool DtPedido_Enter();
     bool Totais_Enter(QLineEdit* campo);
+    // Enters the box that has the focus when it was typed in; false when
+    // its check refused what it shows.
+    bool entraCaixaDoFoco();
 
     // Focus and key handlers of the customer boxes, the item panel and the
     // surcharge box: the answer is whether the event is consumed, none when

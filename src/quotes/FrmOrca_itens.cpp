@@ -338,6 +338,20 @@ void FrmOrca::BotIncProd_Click()
     ui::setFocusLater(app::estado().config.ItemOrc ? CodProd : DescProd);
 }
 
+// The panel disables the header: the box typed in is entered first, or
+// the customer code typed would never be looked up.
+void FrmOrca::MenIncLista_Click()
+{
+    if (entraCaixaDoFoco())
+        BotIncProd_Click();
+}
+
+void FrmOrca::MenAltLista_Click()
+{
+    if (entraCaixaDoFoco())
+        BotAlProduto_Click();
+}
+
 int FrmOrca::linhaEscolhida()
 {
     if (orc_.linhas.empty()) {

@@ -273,6 +273,9 @@ void FrmOrca::Sair_Da_Procura(bool achou)
     ui_->ListaProcura->hide();
     ui_->PanFuncionario->show();
     ui_->ListaItens->setEnabled(true);
+    // The hidden grid keeps the focus otherwise, and Enter or a letter
+    // would pick its row again over whatever the window shows next.
+    ui_->ListaItens->setFocus();
     unsetCursor();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
+#include "quotes/FrmOrca.h"
 #include "sales/FrmVendas.h"
 
 #include <QAction>
@@ -294,3 +295,59 @@ TEST_F(ConversaoNaJanela, TheListSortsByItsHeadingsAndADeletedQuotationIsReporte
 }
 
 } // namespace
+
+// The quotation altered in its own window first (a quantity changed with F7,
+// a line deleted with F4), then converted whole here: the sale takes the
+// quotation as it was saved.
+TEST_F(ConversaoNaJanela, AQuotationAlteredInItsWindowIsConvertedAsSaved)
+{
+    auto& c = app::estado().config;
+    c.ItemOrc = true;
+    c.QtdeOrc = true;
+    c.RepeteOrc = true;
+    c.OrcaComp = QStringLiteral("N");
+    Script script;
+    script.acknowledgeOkBoxes();
+    {
+        auto o = std::make_unique<quotes::FrmOrca>();
+        o->show();
+        QApplication::setActiveWindow(o.get());
+        QApplication::processEvents();
+        ASSERT_EQ(o->Documento->text(), QStringLiteral("00000040"));
+        o->MenAlt->trigger();
+        ASSERT_EQ(o->ModoOrca(), 2);
+        o->ListaItens->setCurrentCell(0, 0);          // P001
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F7);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), o->Quantidade);
+        o->Quantidade->clear();
+        QTest::keyClicks(o->Quantidade, QStringLiteral("6"));
+        QTest::keyClick(o->Quantidade, Qt::Key_Return);
+        QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);   // the price as it is
+        QApplication::processEvents();
+        o->ListaItens->setCurrentCell(2, 0);          // P003
+        script.answer(ui::Answer::Yes);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+        QApplication::processEvents();
+        script.answer(ui::Answer::Yes);               // "Confirma a Alteração ?"
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_EQ(o->ModoOrca(), 0);
+    }
+    abre();
+    pegaOrcamento40();
+    EXPECT_EQ(linha(1), (QStringList{"001", "B", "P001", "Parafuso Sextavado", "6", "6", "R$ 1,25", "R$ 7,50", " "}));
+    EXPECT_EQ(linha(2)[2], QStringLiteral("P002"));
+    EXPECT_EQ(grade()->rows(), 3);
+    script.answer({ui::Answer::Yes, ui::Answer::No, ui::Answer::No});
+    clica("KeySalvar");
+    EXPECT_EQ(w->ModoTela(), 0);
+    QStringList marcas;
+    for (auto l = db_.query(QStringLiteral("SELECT CodProd, Status, QuantBaixada FROM CatOrcaProd"
+                                           " WHERE Documento = 40 ORDER BY Linha"));
+         l.hasCurrent(); l.moveNext())
+        marcas << QStringLiteral("%1 %2 %3").arg(l.value(0).toString(), l.value(1).toString()).arg(l.value(2).toDouble());
+    EXPECT_EQ(marcas, (QStringList{"P001 B* 6", "P002 B* 2"}));
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}

@@ -5,13 +5,12 @@
 
 #include "app/FrmTexto.h"
 #include "app/estado.h"
-#include "db/schema_check.h"
-#include "db/upgrades.h"
 #include "platform/data/database.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/testing.h"
 #include "registers/FrmProdServ.h"
 #include "registers/produtos_correcao.h"
+#include "bench_support.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,29 +22,12 @@
 
 namespace {
 
-struct Quiet : db::CheckPanel {
-    QString text;
-    QString progressText() const override { return text; }
-    void setProgressText(const QString& t) override { text = t; }
-    void beep() override {}
-    void setBusy(bool) override {}
-    void critical(const QString&) override {}
-    void endProgram() override {}
-};
-
 // A shop of `produtos` products, each with a store-1 stock row (made once).
 QString shop(int produtos)
 {
-    const QString b = qEnvironmentVariableIsSet("QUELVO_BENCH_DIR") ? qEnvironmentVariable("QUELVO_BENCH_DIR")
-                                                                    : QStringLiteral("/tmp/quelvo-bench");
-    const QString dir = QDir(b).filePath(QStringLiteral("produtos-%1-v1").arg(produtos));
+    const QString dir = QDir(bench::benchDir()).filePath(QStringLiteral("produtos-%1-v1").arg(produtos));
     if (!QFileInfo::exists(db::databasePath(dir))) {
-        QDir().mkpath(dir);
-        data::Database::create(db::databasePath(dir));
-        Quiet panel;
-        db::Verifica_Base(dir, panel);
-        db::runStartupUpgrades(dir);
-        data::Database db = data::Database::open(db::databasePath(dir));
+        data::Database db = bench::createShop(dir);
         data::Transaction t(db);
         const char* nomes[] = {"PARAFUSO", "ARRUELA", "BUCHA", "PORCA", "CORRENTE", "DOBRADIÇA", "TRINCO", "MOLA"};
         for (int i = 1; i <= produtos; ++i) {

@@ -4,15 +4,13 @@
 // proposes, and a "Procura Selecionada" over a range of customer names.
 
 #include "app/estado.h"
-#include "db/schema_check.h"
-#include "db/upgrades.h"
 #include "platform/data/collation.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 #include "platform/ui/testing.h"
 #include "sales/FrmVendas.h"
 #include "sales/venda_dados.h"
-#include "painel_nulo.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QDate>
@@ -27,11 +25,10 @@ namespace {
 constexpr int kVendas = 100000;
 constexpr int kFichas = 2000;
 
+// A folder of its own: the sale benchmark's shop is another one.
 QString pasta()
 {
-    const QString b = qEnvironmentVariableIsSet("QUELVO_BENCH_DIR") ? qEnvironmentVariable("QUELVO_BENCH_DIR")
-                                                                    : QStringLiteral("/tmp/quelvo-bench");
-    return QDir(QDir(b).filePath(QStringLiteral("vendas-v1"))).absolutePath() + QDir::separator();
+    return QDir(QDir(bench::benchDir()).filePath(QStringLiteral("janela-vendas-v1"))).absolutePath() + QDir::separator();
 }
 
 void prepara()
@@ -40,13 +37,7 @@ void prepara()
     if (QFileInfo::exists(pronto))
         return;
     QDir(pasta()).removeRecursively();
-    QDir().mkpath(pasta());
-    NullPanel painel;
-    data::Database::create(db::databasePath(pasta()));
-    if (db::Verifica_Base(pasta(), painel) != db::CheckOutcome::Done)
-        qFatal("schema check failed");
-    db::runStartupUpgrades(pasta());
-    data::Database db = data::Database::open(db::databasePath(pasta()));
+    data::Database db = bench::createShop(pasta());
     data::Transaction t(db);
     db.execute(QStringLiteral("INSERT INTO CatLoja (Código, Nome) VALUES (1, 'Loja Central')"));
     db.execute(QStringLiteral("INSERT INTO CatTecnico (Código, Nome, uApelido) VALUES (1, 'Caixa', 'caixa')"));

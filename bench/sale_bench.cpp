@@ -10,7 +10,7 @@
 #include "platform/data/atomic.h"
 #include "platform/data/collation.h"
 #include "platform/data/database.h"
-#include "sales/numeracao.h"
+#include "documents/numeracao.h"
 #include "sales/venda_gravacao.h"
 
 #include <QDir>
@@ -99,7 +99,7 @@ struct Camada {
     {
         QStringList avisos;
         long numero = 0;
-        v.documento = sales::formataNumero(long(db.scalar(QStringLiteral("SELECT max(Documento) FROM CatVenda")).toInt()) + 1);
+        v.documento = documentos::formataNumero(long(db.scalar(QStringLiteral("SELECT max(Documento) FROM CatVenda")).toInt()) + 1);
         data::runAtomically(db, [&] { numero = sales::gravaVenda(db, v, codigo, parcelas, caixa, avisos); });
         return numero;
     }

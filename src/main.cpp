@@ -1,7 +1,7 @@
 #include "app/gravacao.h"
 #include "platform/ui/dialogs.h"
 #include "sales/FrmVendas.h"
-#include "sales/janelas.h"
+#include "programa/janelas.h"
 
 #include <QApplication>
 
@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
     app::instalaEsperaDeBloqueio();
     sales::FrmVendas janela;
-    sales::ligaJanelas(janela);
+    programa::ligaJanelas(janela);
     if (!janela.Form_Load())
         return 0;
     janela.show();

@@ -18,7 +18,7 @@
 #include "platform/ui/twips.h"
 #include "quotes/FrmOrca_mensagens.h"
 #include "quotes/comprovante_orcamento.h"
-#include "sales/numeracao.h"
+#include "documents/numeracao.h"
 #include "ui_FrmOrca.h"
 
 #include <QCoreApplication>
@@ -365,7 +365,7 @@ void FrmOrca::Carrega_Orcamento(long numero)
         return;
     }
     orc_ = *o;
-    Documento->setText(sales::formataNumero(orc_.numero));
+    Documento->setText(documentos::formataNumero(orc_.numero));
     if (orc_.codCli == 0) {
         CodCli->clear();
         NomeCli->setText(u"[Nenhum]"_s);
@@ -437,7 +437,7 @@ void FrmOrca::Novo()
     const data::Value loja = banco_.scalar(u"SELECT Nome FROM CatLoja WHERE Código = 1"_s);
     Loja->setText(loja.toString());
     lblUsuarioCompra->setText(e.NomeFuncVenda);
-    Documento->setText(sales::formataNumero(*proposto));
+    Documento->setText(documentos::formataNumero(*proposto));
     DtPedido->setText(os::format(QDate::currentDate(), "dd/mm/yyyy"));
     const QString lista = e.config.QualPreçoOrc;
     OptVenda[lista == u"1"_s ? 0 : lista == u"2"_s ? 1 : 2]->setChecked(true);
@@ -577,7 +577,7 @@ void FrmOrca::Salvar()
         documentoAtual_ = o.numero;
         Limpar();
         return;
-    } catch (const sales::Recusa& r) {
+    } catch (const documentos::Recusa& r) {
         aviso(r.texto, ui::MsgIcon::Information);
         return;
     }
@@ -740,7 +740,7 @@ void FrmOrca::Verifica_Cod_Livre()
         Limpar();
         return;
     }
-    Documento->setText(sales::formataNumero(*livre));
+    Documento->setText(documentos::formataNumero(*livre));
 }
 
 
@@ -787,7 +787,7 @@ bool FrmOrca::Documento_Enter(bool confereLivre)
         aviso(u"Código do Documento Já Cadastrado"_s);
         return false;
     }
-    Documento->setText(sales::formataNumero(n));
+    Documento->setText(documentos::formataNumero(n));
     return true;
 }
 

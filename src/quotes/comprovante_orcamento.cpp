@@ -5,7 +5,7 @@
 #include "quotes/orcamento.h"
 #include "receipts/fontes.h"
 #include "receipts/imprime.h"
-#include "sales/numeracao.h"
+#include "documents/numeracao.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,7 +22,7 @@ receipts::DadosComprovante dadosDoOrcamento(data::Database& db, const Orcamento&
                                             long funcionario, bool avulso)
 {
     receipts::DadosComprovante d;
-    d.documento = sales::formataNumero(o.numero);
+    d.documento = documentos::formataNumero(o.numero);
     d.data = o.dtPedido;
     d.loja = loja;
     d.loja80 = avulso ? loja.trimmed().left(17) : loja.left(17).trimmed();

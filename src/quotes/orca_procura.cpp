@@ -2,7 +2,7 @@
 
 #include "platform/data/database.h"
 #include "platform/os/format.h"
-#include "sales/procura_documentos.h"
+#include "documents/procura_documentos.h"
 
 #include <array>
 
@@ -14,13 +14,13 @@ namespace {
 
 const QString kTabela = u"CatOrca"_s;
 
-sales::ChaveDocumento chave(int opcao)
+documentos::ChaveDocumento chave(int opcao)
 {
     switch (opcao) {
-    case ProcuraCliente: return sales::ChaveDocumento::Cliente;
-    case ProcuraLoja: return sales::ChaveDocumento::Loja;
-    case ProcuraFuncionario: return sales::ChaveDocumento::Funcionario;
-    default: return sales::ChaveDocumento::Numero;
+    case ProcuraCliente: return documentos::ChaveDocumento::Cliente;
+    case ProcuraLoja: return documentos::ChaveDocumento::Loja;
+    case ProcuraFuncionario: return documentos::ChaveDocumento::Funcionario;
+    default: return documentos::ChaveDocumento::Numero;
     }
 }
 
@@ -95,12 +95,12 @@ std::optional<long> procuraRapida(data::Database& db, int opcao, const QString& 
 {
     data::Value achado;
     if (opcao == ProcuraDocumento) {
-        const auto n = sales::numeroDeDocumento(texto);
+        const auto n = documentos::numeroDeDocumento(texto);
         if (!n)
             return std::nullopt;
         achado = db.scalar(u"SELECT Documento FROM CatOrca WHERE Documento >= ? ORDER BY Documento LIMIT 1"_s, {*n});
     } else if (pedeTexto(opcao)) {
-        const app::Procura p = sales::primeiroPorNome(kTabela, chave(opcao), texto);
+        const app::Procura p = documentos::primeiroPorNome(kTabela, chave(opcao), texto);
         achado = db.scalar(p.sql, p.valores);
     }
     if (achado.isNull())
@@ -121,12 +121,12 @@ std::optional<app::Procura> procuraSelecionada(int opcao, const QString& inicio,
     } else {
         if (!pedeTexto(opcao))
             return std::nullopt;
-        p.sql = sales::selecaoDeDocumentos(kTabela);
-        if (!sales::filtraFaixa(kTabela, chave(opcao), inicio, fim, p))
+        p.sql = documentos::selecaoDeDocumentos(kTabela);
+        if (!documentos::filtraFaixa(kTabela, chave(opcao), inicio, fim, p))
             return std::nullopt;
     }
     if (coluna >= 1 && coluna <= 5)
-        ordem = sales::campoDaColuna(kTabela, coluna);
+        ordem = documentos::campoDaColuna(kTabela, coluna);
     else if (dasLinhas)
         ordem = u"CatOrcaProd.Documento"_s;
     else if (coluna == 0 || opcao == ProcuraDocumento)
@@ -134,7 +134,7 @@ std::optional<app::Procura> procuraSelecionada(int opcao, const QString& inicio,
     else if (opcao == ProcuraFuncionario)
         ordem = u"CatLoja.Nome, CatOrca.Documento"_s;
     else
-        ordem = sales::campoDaChave(kTabela, chave(opcao));
+        ordem = documentos::campoDaChave(kTabela, chave(opcao));
     p.sql += u" ORDER BY "_s + ordem;
     if (!ordem.endsWith(u".Documento"_s))
         p.sql += u", NDocumento"_s;   // rows of one name come by number

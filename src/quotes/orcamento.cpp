@@ -4,8 +4,8 @@
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
-#include "sales/linhas.h"
-#include "sales/numeracao.h"
+#include "documents/linhas.h"
+#include "documents/numeracao.h"
 
 #include <map>
 
@@ -52,7 +52,7 @@ std::optional<long> numeroProposto(data::Database& db)
 
 long PegaNumOrc(data::Database& db, long proposto)
 {
-    return sales::PegaNumero(db, u"CatOrca"_s, proposto, mensagemLimiteOrcamentos());
+    return documentos::PegaNumero(db, u"CatOrca"_s, proposto, mensagemLimiteOrcamentos());
 }
 
 std::optional<Orcamento> carregaOrcamento(data::Database& db, long numero)
@@ -116,15 +116,15 @@ void gravaOrcamento(data::Database& db, Orcamento& o, bool novo, QStringList& av
     }
 
     std::vector<LinhaOrcamento> mantidas;
-    std::vector<sales::LinhaDocumento> linhas;
+    std::vector<documentos::LinhaDocumento> linhas;
     bool caiu = false;
     for (auto l : o.linhas) {
-        if (!sales::produtosAusentes(db, {l.codProd}).isEmpty()) {
+        if (!documentos::produtosAusentes(db, {l.codProd}).isEmpty()) {
             avisos << mensagemItemExcluido(l.codProd);
             caiu = true;
             continue;
         }
-        sales::LinhaDocumento d;
+        documentos::LinhaDocumento d;
         d.linha = int(mantidas.size()) + 1;
         d.codProd = l.codProd;
         d.quantidade = l.quantidade;
@@ -152,11 +152,11 @@ void gravaOrcamento(data::Database& db, Orcamento& o, bool novo, QStringList& av
         o.total = soma + soma * o.percAcres / 100 - soma * o.percDesc / 100;
     }
 
-    sales::Apaga_Itens(db, u"CatOrcaProd"_s, o.numero);
-    sales::Grava_Linhas(db, u"CatOrcaProd"_s, o.numero, linhas);
+    documentos::Apaga_Itens(db, u"CatOrcaProd"_s, o.numero);
+    documentos::Grava_Linhas(db, u"CatOrcaProd"_s, o.numero, linhas);
     const data::Values valores = {o.codLoja, o.codFuncionario, o.qualPreco, o.codCli,
                                   o.dtPedido.isValid() ? data::Value(o.dtPedido) : data::Value(),
-                                  sales::comoSingle(o.percAcres), sales::comoSingle(o.percDesc), o.total, o.numero};
+                                  documentos::comoSingle(o.percAcres), documentos::comoSingle(o.percDesc), o.total, o.numero};
     db.execute(u"UPDATE CatOrca SET CodLoja = ?, CodFuncionario = ?, QualPreço = ?, CodCli = ?, DtPedido = ?,"
                u" PercAcres = ?, PercDesc = ?, Total = ?"_s +
                    (novo ? u", Histórico = ' '"_s : QString()) + u" WHERE Documento = ?"_s,
@@ -165,7 +165,7 @@ void gravaOrcamento(data::Database& db, Orcamento& o, bool novo, QStringList& av
 
 bool apagaOrcamento(data::Database& db, long numero)
 {
-    sales::Apaga_Itens(db, u"CatOrcaProd"_s, numero);
+    documentos::Apaga_Itens(db, u"CatOrcaProd"_s, numero);
     return db.execute(u"DELETE FROM CatOrca WHERE Documento = ?"_s, {numero}) > 0;
 }
 

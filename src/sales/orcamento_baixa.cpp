@@ -4,14 +4,16 @@
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
-#include "sales/linhas.h"
-#include "sales/numeracao.h"
+#include "documents/linhas.h"
+#include "documents/numeracao.h"
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace sales {
+
+using namespace documentos;
 
 namespace {
 

@@ -3,13 +3,15 @@
 #include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/os/format.h"
-#include "sales/numeracao.h"
+#include "documents/numeracao.h"
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace sales {
+
+using namespace documentos;
 
 namespace {
 

@@ -1,9 +1,11 @@
 #include "sales/venda_dados.h"
 
 #include "platform/data/database.h"
-#include "sales/procura_documentos.h"
+#include "documents/procura_documentos.h"
 
 namespace sales {
+
+using namespace documentos;
 
 std::optional<qint64> numeroLivreVenda(data::Database& banco)
 {

@@ -9,14 +9,16 @@
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
 #include "platform/ui/dialogs.h"
-#include "sales/linhas.h"
-#include "sales/numeracao.h"
+#include "documents/linhas.h"
+#include "documents/numeracao.h"
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace sales {
+
+using namespace documentos;
 
 namespace {
 

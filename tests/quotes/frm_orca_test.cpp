@@ -8,7 +8,7 @@
 #include "platform/data/recordset.h"
 #include "platform/ui/testing.h"
 #include "quotes/FrmOrca.h"
-#include "sales/numeracao.h"
+#include "documents/numeracao.h"
 #include "sales/orcamento_baixa.h"
 
 #include <QApplication>
@@ -315,7 +315,7 @@ TEST_F(JanelaOrcamento, ConversionsInPartAndInFullShowInTheWindowAndSurviveAnAlt
     EXPECT_THROW(app::gravaTudoOuNada(db(), [&] {
                      sales::Grava_Baixa_Orcamento(db(), 3, 1, mais, 1, QDate(2026, 3, 12), avisos);
                  }),
-                 sales::Recusa);
+                 documentos::Recusa);
 }
 
 TEST_F(JanelaOrcamento, ANewQuotationAsksForItsPriceListWhenConfiguredAndPricesItsItemsFromIt)

@@ -3,7 +3,7 @@
 #include "app/gravacao.h"
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
-#include "sales/numeracao.h"
+#include "documents/numeracao.h"
 #include "support/peer.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ TEST_F(OrcamentoTest, ProposesTheNextNumberOrTheFirstFreeOne)
         EXPECT_EQ(quotes::Verifica_Cod_Livre(db()), c.livre);
         EXPECT_EQ(quotes::numeroProposto(db()), c.proposto);
     }
-    EXPECT_EQ(sales::formataNumero(1), u"00000001"_s);
+    EXPECT_EQ(documentos::formataNumero(1), u"00000001"_s);
 }
 
 TEST_F(OrcamentoTest, SavesANewQuotationUnderTheNextFreeNumberWithItsLines)

@@ -7,7 +7,7 @@
 #include "platform/data/recordset.h"
 #include "platform/ui/testing.h"
 #include "sales/orcamento_baixa.h"
-#include "sales/numeracao.h"
+#include "documents/numeracao.h"
 #include "sales/venda_gravacao.h"
 
 #include <gtest/gtest.h>
@@ -205,9 +205,9 @@ TEST_F(Conversao, ALineSoldInTwoSalesAndReversedBackStepByStep)
     ui::testing::Script script;
     script.answer({ui::Answer::Yes, ui::Answer::Yes});
     script.acknowledgeOkBoxes();
-    EXPECT_EQ(sales::Estornar(db, sales::formataNumero(segunda), false, false), sales::FimEstorno::Estornada);
+    EXPECT_EQ(sales::Estornar(db, documentos::formataNumero(segunda), false, false), sales::FimEstorno::Estornada);
     EXPECT_EQ(linhaOrc(1), u"P* 2 #2025-03-12#"_s);
-    EXPECT_EQ(sales::Estornar(db, sales::formataNumero(primeira), false, false), sales::FimEstorno::Estornada);
+    EXPECT_EQ(sales::Estornar(db, documentos::formataNumero(primeira), false, false), sales::FimEstorno::Estornada);
     EXPECT_EQ(linhaOrc(1), u"N* 0 Null"_s);
     EXPECT_DOUBLE_EQ(estoque(u"P01"_s, 2), 50);
 }

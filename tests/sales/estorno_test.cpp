@@ -5,7 +5,7 @@
 
 #include "platform/data/error.h"
 #include "platform/ui/testing.h"
-#include "sales/numeracao.h"
+#include "documents/numeracao.h"
 #include "sales/venda_gravacao.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ protected:
         ui::testing::Script script;
         script.answer(ui::Answer::Yes);
         script.acknowledgeOkBoxes();
-        const auto fim = sales::Estornar(db, sales::formataNumero(numero), false, cf);
+        const auto fim = sales::Estornar(db, documentos::formataNumero(numero), false, cf);
         if (mensagens)
             *mensagens = script.messageTexts();
         return fim;
@@ -112,7 +112,7 @@ TEST_F(Estorno, RefusalsChangeNothing)
         {"not confirmed",
          [&](ui::testing::Script& s) {
              s.answer(ui::Answer::No);
-             return sales::Estornar(db, sales::formataNumero(numero), false, false);
+             return sales::Estornar(db, documentos::formataNumero(numero), false, false);
          },
          {u"Confirma Estorno desta Venda ?"_s}},
         {"empty register", [&](ui::testing::Script&) { return sales::Estornar(db, {}, true, false); },
@@ -135,7 +135,7 @@ TEST_F(Estorno, RefusalsChangeNothing)
         {"without right 49",
          [&](ui::testing::Script&) {
              app::estado().CodUsuario = 2;
-             const auto fim = sales::Estornar(db, sales::formataNumero(numero), false, false);
+             const auto fim = sales::Estornar(db, documentos::formataNumero(numero), false, false);
              app::estado().CodUsuario = 1;
              return fim;
          },

@@ -7,8 +7,8 @@
 #include "platform/data/atomic.h"
 #include "platform/data/error.h"
 #include "platform/ui/testing.h"
-#include "sales/linhas.h"
-#include "sales/numeracao.h"
+#include "documents/linhas.h"
+#include "documents/numeracao.h"
 #include "sales/parcelas.h"
 #include "sales/venda_gravacao.h"
 
@@ -55,11 +55,11 @@ TEST_F(Reserva, TakesTheProposalOrTheNextFreeNumberAndAddsOnePlaceholder)
         for (long n : c.existentes)
             db.execute(u"INSERT INTO CatVenda (Documento, CodiVenda) VALUES (?, '01')"_s, {n});
         long numero = 0;
-        data::runAtomically(db, [&] { numero = sales::PegaNumVenda(db, c.proposto); });
+        data::runAtomically(db, [&] { numero = documentos::PegaNumVenda(db, c.proposto); });
         EXPECT_EQ(numero, c.esperado);
         EXPECT_EQ(db.scalar(u"SELECT count(*) FROM CatVenda"_s).toInt(), qint64(c.existentes.size() + 1));
         EXPECT_TRUE(db.scalar(u"SELECT CodiVenda FROM CatVenda WHERE Documento = ?"_s, {numero}).isNull());
-        EXPECT_EQ(sales::formataNumero(numero).size(), 8);
+        EXPECT_EQ(documentos::formataNumero(numero).size(), 8);
     }
 }
 
@@ -68,10 +68,10 @@ TEST_F(Reserva, StopsAtTheLimitWithoutAddingAnything)
     db.execute(u"INSERT INTO CatVenda (Documento) VALUES (99999998), (99999999)"_s);
     const auto antes = retrato();
     try {
-        data::runAtomically(db, [&] { sales::PegaNumVenda(db, 99999998); });
+        data::runAtomically(db, [&] { documentos::PegaNumVenda(db, 99999998); });
         FAIL() << "no refusal";
-    } catch (const sales::Recusa& r) {
-        EXPECT_EQ(r.texto, sales::mensagemLimiteVendas());
+    } catch (const documentos::Recusa& r) {
+        EXPECT_EQ(r.texto, documentos::mensagemLimiteVendas());
     }
     EXPECT_EQ(retrato(), antes);
 }
@@ -80,7 +80,7 @@ TEST_F(Reserva, WorksOnAnyTableNumberedByDocumento)
 {
     db.execute(u"INSERT INTO CatOrca (Documento) VALUES (5)"_s);
     long numero = 0;
-    data::runAtomically(db, [&] { numero = sales::PegaNumero(db, u"CatOrca"_s, 5, u"limite"_s); });
+    data::runAtomically(db, [&] { numero = documentos::PegaNumero(db, u"CatOrca"_s, 5, u"limite"_s); });
     EXPECT_EQ(numero, 6);
     EXPECT_EQ(db.scalar(u"SELECT count(*) FROM CatOrca"_s).toInt(), 2);
 }
@@ -143,7 +143,7 @@ TEST(MontaParcelas, AnInvalidPlanStringStopsTheSave)
         try {
             sales::Monta_Parcelas({QDate(2025, 3, 10), 10.0, u"1"_s, u"L"_s, {loja_gravacao::plano(0, "50", "0", false), ruim}});
             FAIL() << "accepted";
-        } catch (const sales::Recusa& r) {
+        } catch (const documentos::Recusa& r) {
             EXPECT_EQ(r.texto, sales::mensagemPlanoInvalido(2));
         }
     }

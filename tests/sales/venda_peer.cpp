@@ -17,9 +17,9 @@
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
-#include "sales/linhas.h"
+#include "documents/linhas.h"
 #include "sales/loja_gravacao.h"
-#include "sales/numeracao.h"
+#include "documents/numeracao.h"
 #include "sales/venda_gravacao.h"
 
 #include <QCoreApplication>
@@ -55,7 +55,7 @@ int reserva(data::Database& db, int quantas)
 {
     for (int i = 0; i < quantas; ++i) {
         long numero = 0;
-        data::runAtomically(db, [&] { numero = sales::PegaNumVenda(db, 1); });
+        data::runAtomically(db, [&] { numero = documentos::PegaNumVenda(db, 1); });
         std::cout << numero << '\n';
     }
     std::cout << "fim" << std::endl;
@@ -109,10 +109,10 @@ int para(data::Database& db, int passo)
     }
     db.beginTrans();
     if (passo < 3) {
-        const long numero = sales::PegaNumVenda(db, p.venda.documento.toLong());
+        const long numero = documentos::PegaNumVenda(db, p.venda.documento.toLong());
         if (passo == 2) {
-            sales::Apaga_Itens_Venda(db, numero);
-            sales::Grava_Itens_Venda(db, numero, {{1, loja_gravacao::produto(1), 2, 10, {}, {}, {}},
+            documentos::Apaga_Itens_Venda(db, numero);
+            documentos::Grava_Itens_Venda(db, numero, {{1, loja_gravacao::produto(1), 2, 10, {}, {}, {}},
                                                   {2, loja_gravacao::produto(2), 3, 10, {}, {}, {}}},
                                      1, QStringLiteral("V"));
         }
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
     } catch (const data::Error& e) {
         std::cout << "falha " << e.message().toStdString() << std::endl;
         return 1;
-    } catch (const sales::Recusa& r) {
+    } catch (const documentos::Recusa& r) {
         std::cout << "recusa " << r.texto.toStdString() << std::endl;
         return 1;
     }

@@ -4,7 +4,7 @@
 
 namespace data { class Database; }
 
-namespace sales {
+namespace documentos {
 
 // The highest number a sale or a quotation may take (eight digits).
 inline constexpr long kMaiorNumero = 99999999;
@@ -36,4 +36,4 @@ long PegaNumVenda(data::Database& db, long proposto);
 // The number as the window shows it: "0000000#".
 QString formataNumero(long numero);
 
-} // namespace sales
+} // namespace documentos

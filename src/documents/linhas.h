@@ -8,7 +8,7 @@
 
 namespace data { class Database; }
 
-namespace sales {
+namespace documentos {
 
 // One line of a sale or a quotation as it is stored (CatVendaProd,
 // CatOrcaProd). `linha` is its position from the top, 1 first. The
@@ -55,4 +55,4 @@ void Grava_Itens_Venda(data::Database& db, long numero, const std::vector<LinhaD
 // A quantity or a price as a field of type Single holds it.
 inline double comoSingle(double v) { return double(float(v)); }
 
-} // namespace sales
+} // namespace documentos

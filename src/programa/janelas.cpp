@@ -1,4 +1,4 @@
-#include "sales/janelas.h"
+#include "programa/janelas.h"
 
 #include "invoice/FrmPegaNF.h"
 #include "invoice/impressao_nf.h"
@@ -15,7 +15,11 @@
 #include "registers/FrmTec.h"
 #include "sales/FrmVendas.h"
 
-namespace sales {
+namespace programa {
+
+using sales::FrmVendas;
+using sales::LinhaItem;
+using sales::VendaNaTela;
 
 namespace {
 
@@ -71,4 +75,4 @@ void ligaJanelas(FrmVendas& janela)
     });
 }
 
-} // namespace sales
+} // namespace programa

@@ -1,12 +1,12 @@
 #pragma once
 
-namespace sales {
+namespace sales { class FrmVendas; }
 
-class FrmVendas;
+namespace programa {
 
 // Gives the sale window's menu entries the windows of the other folders:
 // registers, receipts and the rest as they exist. The program calls it once
 // after creating the window.
-void ligaJanelas(FrmVendas& janela);
+void ligaJanelas(sales::FrmVendas& janela);
 
-} // namespace sales
+} // namespace programa

@@ -1,10 +1,10 @@
-#include "sales/procura_documentos.h"
+#include "documents/procura_documentos.h"
 
 #include "platform/data/collation.h"
 
 using namespace Qt::StringLiterals;
 
-namespace sales {
+namespace documentos {
 
 namespace {
 
@@ -96,4 +96,4 @@ bool filtraFaixa(const QString& tabela, ChaveDocumento chave, const QString& ini
     return true;
 }
 
-} // namespace sales
+} // namespace documentos

@@ -4,7 +4,7 @@
 #include "janela_vendas.h"
 #include "platform/ui/testing.h"
 #include "sales/FrmVendas.h"
-#include "sales/janelas.h"
+#include "programa/janelas.h"
 
 #include <QAction>
 #include <QDialog>
@@ -26,7 +26,7 @@ protected:
         venda(1, 1, 1, "01", {{"0001", 2, 5.5}});
         db_.execute(QStringLiteral("INSERT INTO CatOpera (CFOP, Natureza, CalculaISS, CalculaICMS, CalculaIPI, Código) "
                                    "VALUES ('5.102', 'VENDA DE MERCADORIA', 0, 1, 0, '01')"));
-        abre([](sales::FrmVendas& janela) { sales::ligaJanelas(janela); });
+        abre([](sales::FrmVendas& janela) { programa::ligaJanelas(janela); });
     }
 
     Script script;

@@ -9,7 +9,7 @@
 // document table (CatVenda or CatOrca: Documento, CodCli, CodLoja,
 // CodFuncionario, DtPedido, Total). Typed text is always a bound value,
 // never SQL text; the table name is the caller's constant.
-namespace sales {
+namespace documentos {
 
 // What a search compares with the typed text.
 enum class ChaveDocumento { Numero, Cliente, Loja, Funcionario };
@@ -42,4 +42,4 @@ QString campoDaChave(const QString& tabela, ChaveDocumento chave);
 // The field listed in column 0 to 5 of selecaoDeDocumentos.
 QString campoDaColuna(const QString& tabela, int coluna);
 
-} // namespace sales
+} // namespace documentos

@@ -1,10 +1,10 @@
-#include "sales/linhas.h"
+#include "documents/linhas.h"
 
 #include "platform/data/database.h"
 
 using namespace Qt::StringLiterals;
 
-namespace sales {
+namespace documentos {
 
 void Apaga_Itens(data::Database& db, const QString& tabela, long numero)
 {
@@ -66,4 +66,4 @@ void Grava_Itens_Venda(data::Database& db, long numero, const std::vector<LinhaD
         MoveEstoque(db, l.codProd, codLoja, sentido * comoSingle(l.quantidade), true);
 }
 
-} // namespace sales
+} // namespace documentos

@@ -1,11 +1,11 @@
-#include "sales/numeracao.h"
+#include "documents/numeracao.h"
 
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 
 using namespace Qt::StringLiterals;
 
-namespace sales {
+namespace documentos {
 
 long PegaNumero(data::Database& db, const QString& tabela, long proposto, const QString& mensagemLimite)
 {
@@ -36,4 +36,4 @@ long PegaNumVenda(data::Database& db, long proposto)
 
 QString formataNumero(long numero) { return u"%1"_s.arg(numero, 8, 10, QLatin1Char('0')); }
 
-} // namespace sales
+} // namespace documentos

@@ -1,0 +1,538 @@
+// The sale window: clearing and showing a sale, the modes, browsing, a new sale.
+
+#include "sales/FrmVendas.h"
+#include "sales/FrmVendas_interno.h"
+
+#include "app/FrmConfOutros.h"
+#include "app/FrmDica.h"
+#include "app/FrmInicio.h"
+#include "app/FrmOutrosTitulos.h"
+#include "app/FrmSobre.h"
+#include "app/ajuda.h"
+#include "app/config_cache.h"
+#include "app/data_folder.h"
+#include "app/estado.h"
+#include "app/linha_produtos.h"
+#include "app/procura.h"
+#include "app/rights.h"
+#include "db/schema_check.h"
+#include "platform/data/convert.h"
+#include "platform/data/error.h"
+#include "platform/os/desktop.h"
+#include "platform/os/format.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/entry.h"
+#include "platform/ui/erros.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/status_bar.h"
+#include "platform/ui/toolbar.h"
+#include "platform/ui/twips.h"
+#include "sales/GeraConta.h"
+#include "sales/venda_dados.h"
+#include "sales/venda_gravacao.h"
+#include "ui_FrmVendas.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QTimer>
+
+namespace sales {
+
+using namespace interno;
+
+// ---------------------------------------------------------------- frame
+
+void FrmVendas::Limpa_Lista()
+{
+    ui::Grid* g = ui_->ListaItens;
+    g->setShape(2, 6, 1, 1);
+}
+
+void FrmVendas::Monta_Cabecalho_Lista()
+{
+    struct Coluna {
+        const char* titulo;
+        int largura;
+        Qt::Alignment celulas;
+    };
+    const Qt::Alignment centro = Qt::AlignCenter, esquerda = Qt::AlignLeft | Qt::AlignVCenter,
+                        direita = Qt::AlignRight | Qt::AlignVCenter;
+    const Coluna itens[] = {{"Item", 500, centro},        {"Código", 1600, centro},        {"Produto", 4000, esquerda},
+                            {"Quantidade", 1200, centro}, {"Preço Unitário", 1400, direita}, {"Sub-Total", 1800, direita}};
+    const Coluna orcamento[] = {{"Item", 500, centro},           {" ", 300, centro},
+                                {"Código", 1400, centro},        {"Produto", 3000, esquerda},
+                                {"Pendente", 1100, centro},      {"Vendida", 1000, centro},
+                                {"Preço Unitário", 1400, direita}, {"Sub-Total", 1800, direita},
+                                {"Data de Baixa", 1500, direita}};
+    const bool emBaixa = ModoTela_ == 3;
+    ui::Grid* grid = emBaixa ? ui_->ListaItensOrc : ui_->ListaItens;
+    const int n = emBaixa ? 9 : 6;
+    if (grid->cols() != n)
+        grid->setShape(std::max(grid->rows(), 2), n, 1, 1);
+    for (int c = 0; c < n; ++c) {
+        const Coluna& col = emBaixa ? orcamento[c] : itens[c];
+        grid->setTextMatrix(0, c, QString::fromUtf8(col.titulo));
+        grid->setColWidthTwips(c, col.largura);
+        if (c > 0)
+            grid->setColAlignment(c, col.celulas);
+        grid->setFixedAlignment(c, emBaixa && c == 3 ? esquerda : centro);
+    }
+}
+
+void FrmVendas::Carrega_Lojas()
+{
+    BcoLoja.refresh();
+    BcoLoja.setIndex(QStringLiteral("icódigo"));
+    BcoLoja.seek(u"=", {1});
+    if (BcoLoja.noMatch()) {
+        // A data folder without store 1 still opens; the store window mends it.
+        ui_->Loja->setText(QStringLiteral("<Loja Excluida>"));
+        CodLojaVenda_ = -1;
+        return;
+    }
+    ui_->Loja->setText(BcoLoja[QStringLiteral("Nome")].toString());
+    CodLojaVenda_ = long(BcoLoja[QStringLiteral("Código")].toInt());
+}
+
+void FrmVendas::Carrega_CodVenda()
+{
+    BcoCodVenda.refresh();
+    BcoCodVenda.setIndex({});
+    if (BcoCodVenda.eof()) {
+        aviso(QStringLiteral("Não Há Códigos de Vendas Cadastrados !"), 64);
+        return;
+    }
+    ui_->CodVenda->clear();
+    int escolhido = -1;
+    for (BcoCodVenda.moveFirst(); !BcoCodVenda.eof(); BcoCodVenda.moveNext()) {
+        if (ModoTela_ == 3 && BcoCodVenda[QStringLiteral("cvv_d")].toString() != u"V")
+            continue;
+        const QString codigo = BcoCodVenda[QStringLiteral("CodVenda")].toString();
+        ui_->CodVenda->addItem(BcoCodVenda[QStringLiteral("cvdescrição")].toString(), codigo);
+        if (codigo == app::estado().config.CodVendaPadrão)
+            escolhido = ui_->CodVenda->count() - 1;
+    }
+    if (ui_->CodVenda->count() == 0)
+        return;
+    ui_->CodVenda->setCurrentIndex(std::max(escolhido, 0));
+    CodVendaAtual_ = ui_->CodVenda->currentData().toString();
+    CodVenda_Click();
+}
+
+void FrmVendas::Habilita_Campos()
+{
+    for (QWidget* w : {static_cast<QWidget*>(ui_->Documento), static_cast<QWidget*>(ui_->DtPedido),
+                       static_cast<QWidget*>(ui_->CodCli), static_cast<QWidget*>(ui_->NomeCli),
+                       static_cast<QWidget*>(ui_->BotIncProd), static_cast<QWidget*>(ui_->BotAlProduto),
+                       static_cast<QWidget*>(ui_->BotExclui), static_cast<QWidget*>(ui_->Acréscimo),
+                       static_cast<QWidget*>(ui_->PercAcres), static_cast<QWidget*>(ui_->Desconto),
+                       static_cast<QWidget*>(ui_->PercDesc), static_cast<QWidget*>(ui_->ListaItens),
+                       static_cast<QWidget*>(ui_->TotalCompra), static_cast<QWidget*>(ui_->CodVenda)})
+        w->setEnabled(true);
+}
+
+void FrmVendas::Desabilita_Campos()
+{
+    for (QWidget* w : {static_cast<QWidget*>(ui_->Documento), static_cast<QWidget*>(ui_->Loja),
+                       static_cast<QWidget*>(ui_->DtPedido), static_cast<QWidget*>(ui_->CodCli),
+                       static_cast<QWidget*>(ui_->NomeCli), static_cast<QWidget*>(ui_->Acréscimo),
+                       static_cast<QWidget*>(ui_->PercAcres), static_cast<QWidget*>(ui_->Desconto),
+                       static_cast<QWidget*>(ui_->PercDesc), static_cast<QWidget*>(ui_->BotIncProd),
+                       static_cast<QWidget*>(ui_->BotAlProduto), static_cast<QWidget*>(ui_->BotExclui),
+                       static_cast<QWidget*>(ui_->TotalCompra), static_cast<QWidget*>(ui_->CodVenda)})
+        w->setEnabled(false);
+    Toolbar1->setButtonEnabled(8, false);
+    ui_->MenSalvar->setEnabled(false);
+}
+
+void FrmVendas::Mostra_Campos(bool mostra)
+{
+    for (QWidget* w : {static_cast<QWidget*>(ui_->Documento), static_cast<QWidget*>(ui_->Loja),
+                       static_cast<QWidget*>(ui_->CodVenda), static_cast<QWidget*>(ui_->CodCli),
+                       static_cast<QWidget*>(ui_->NomeCli), static_cast<QWidget*>(ui_->DtPedido),
+                       static_cast<QWidget*>(ui_->Acréscimo), static_cast<QWidget*>(ui_->PercAcres),
+                       static_cast<QWidget*>(ui_->Desconto), static_cast<QWidget*>(ui_->PercDesc),
+                       static_cast<QWidget*>(ui_->TotalCompra), static_cast<QWidget*>(ui_->PanFuncionario),
+                       static_cast<QWidget*>(ui_->BotExclui), static_cast<QWidget*>(ui_->CF)})
+        w->setVisible(mostra);
+}
+
+void FrmVendas::Limpa_Campos()
+{
+    const auto& e = app::estado();
+    ui_->Documento->setText(QStringLiteral("0"));
+    ui_->Loja->setText(e.NomeLoja);
+    ui_->lblUsuarioCompra->setText(e.NomeUsuario);
+    ui_->DtPedido->setText(kDataVazia);
+    ui_->Acréscimo->setText(moeda(0));
+    ui_->Desconto->setText(moeda(0));
+    ui_->TotalCompra->setText(moeda(0));
+    ui_->PercAcres->setText(percentual(0));
+    ui_->PercDesc->setText(percentual(0));
+    ErroEntrada = 0;
+}
+
+void FrmVendas::Habilita_Botoes()
+{
+    for (int b : {1, 2, 3, 4, 5, 6, 9, 10})
+        Toolbar1->setButtonEnabled(b, true);
+    Toolbar1->setButtonEnabled(7, false);
+    for (QAction* a : {ui_->MenNovo, ui_->MenCons, ui_->MenExc, ui_->MenGraf, ui_->MenHist, ui_->MenBaixa, ui_->MenAnt,
+                       ui_->MenProx, ui_->MenProcRap, ui_->MenProcSel, ui_->MenVolta, ui_->MenProc->menuAction(),
+                       ui_->MenNFAvulsa})
+        habilita(a, true);
+    for (QAction* a : {ui_->menCodLivre, ui_->menAlteraUsu, ui_->MenLimpa})
+        a->setEnabled(false);
+}
+
+void FrmVendas::Desabilita_Botoes()
+{
+    for (int b : {1, 2, 3, 4, 5, 6, 9, 10})
+        Toolbar1->setButtonEnabled(b, false);
+    for (QAction* a : {ui_->MenVolta, ui_->MenPedCompras->menuAction(), ui_->MenProc->menuAction(),
+                       ui_->MenUtil->menuAction(), ui_->MenCadastros->menuAction(), ui_->MenConfig->menuAction(),
+                       ui_->MenAjuda->menuAction()})
+        a->setEnabled(false);
+}
+
+void FrmVendas::Fecha_Menu()
+{
+    for (QAction* a : {ui_->MenNovo, ui_->MenCons, ui_->MenExc, ui_->MenGraf, ui_->MenHist, ui_->MenBaixa, ui_->MenVolta,
+                       ui_->MenNFAvulsa})
+        a->setEnabled(false);
+}
+
+void FrmVendas::Abre_Botoes_2()
+{
+    Toolbar1->setButtonEnabled(7, true);
+    Toolbar1->setButtonEnabled(8, true);
+    ui_->MenLimpa->setEnabled(true);
+    ui_->MenSalvar->setEnabled(true);
+}
+
+void FrmVendas::Fecha_Botoes_2()
+{
+    ui_->MenVolta->setEnabled(false);
+    Toolbar1->setButtonEnabled(1, false);
+    ui_->MenLimpa->setEnabled(false);
+    Toolbar1->setButtonEnabled(7, false);
+    ui_->MenSalvar->setEnabled(false);
+    Toolbar1->setButtonEnabled(8, false);
+}
+
+void FrmVendas::mostraNumero(qint64 numero) { ui_->Documento->setText(os::format(double(numero), "0000000#")); }
+
+void FrmVendas::Novo()
+{
+    if (!app::TemPermissao(48))
+        return;
+    auto& e = app::estado();
+    e.NomeFuncVenda = e.NomeUsuario;
+    e.CodFuncVenda = e.CodUsuario;
+    BcoCodVenda.refresh();
+    if (BcoCodVenda.eof()) {
+        aviso(QStringLiteral("Não existem Códigos de Venda cadastrados !"));
+        return;
+    }
+    // A sale is never entered without a free number.
+    const std::optional<qint64> numero = numeroPropostoVenda(banco_);
+    if (!numero) {
+        aviso(QStringLiteral("O cadastro de vendas atingiu o limite de 99.999.999 vendas !"), 64);
+        return;
+    }
+    ui_->DtPedido->hide();
+    Desabilita_Botoes();
+    Limpa_Campos();
+    ModoTela_ = 1;
+    OrcamentoOrigem_ = 0;
+    ui_->menCodLivre->setEnabled(true);
+    ui_->menAlteraUsu->setEnabled(true);
+    Limpa_Lista();
+    Carrega_Lojas();
+    Carrega_CodVenda();
+    ui_->DtPedido->setText(os::format(QDate::currentDate(), "dd/mm/yyyy"));
+    ui_->Label1_12->hide();
+    mostraNumero(*numero);
+    mostraMarcaCF(false);
+    ui_->OptVenda1->setChecked(true);
+    const QString padrao = e.config.QualPreçoPadrão.trimmed();
+    (padrao == u"1" ? ui_->OptVenda1 : padrao == u"2" ? ui_->OptVenda2 : ui_->OptVenda3)->setChecked(true);
+    ui_->CodCli->clear();
+    ui_->NomeCli->clear();
+    if (e.config.ConfirmaPreço) {
+        ui_->PanFuncionario->hide();
+        ui_->PainelPreço->move(ui_->PainelPreço->x(), 0);
+        ui_->PainelPreço->show();
+        ui_->PainelPreço->raise();
+        poeFoco(ui_->BotOkPreço);
+    } else {
+        BotOkPreco_Click();
+    }
+}
+
+bool FrmVendas::Verifica_Cod_Livre()
+{
+    const std::optional<qint64> numero = numeroLivreVenda(banco_);
+    if (!numero) {
+        aviso(QStringLiteral("O cadastro de vendas atingiu o limite de 99.999.999 vendas !"), 64);
+        Desabilita_Campos();
+        Habilita_Botoes();
+        return false;
+    }
+    mostraNumero(*numero);
+    return true;
+}
+
+void FrmVendas::BotOkPreco_Click()
+{
+    Fecha_Menu();
+    Toolbar1->setButtonEnabled(7, true);
+    for (QAction* a : {ui_->MenLimpa, ui_->MenUtil->menuAction(), ui_->menCodLivre, ui_->menAlteraUsu,
+                       ui_->MenPedCompras->menuAction(), ui_->MenIncLista, ui_->MenAltLista, ui_->MenExcLista,
+                       ui_->MenProc->menuAction()})
+        a->setEnabled(true);
+    ui_->TotalCompra->setEnabled(true);
+    for (QAction* a : {ui_->MenAnt, ui_->MenProcRap, ui_->MenProcSel, ui_->MenProx, ui_->MenComprovante, ui_->MenManut,
+                       ui_->MenBackup, ui_->MenExcFunc, ui_->MenReiniciar, ui_->MenReceita})
+        a->setEnabled(false);
+    ui_->PainelPreço->hide();
+    ui_->DtPedido->show();
+    QualPrecoVenda_ = ui_->OptVenda1->isChecked() ? 1 : ui_->OptVenda2->isChecked() ? 2 : 3;
+    Habilita_Campos();
+    ui_->Documento->setEnabled(true);
+    ui_->MenSalvar->setEnabled(true);
+    Toolbar1->setButtonEnabled(8, true);
+    Loja_Click();
+    ui_->PanFuncionario->show();
+    const QString ordem = app::estado().config.CVO_Cod_Nome;
+    if (ordem == u"C")
+        poeFoco(ui_->CodCli);
+    else if (ordem == u"N")
+        poeFoco(ui_->NomeCli);
+    else
+        BotIncProd_Click();
+}
+
+void FrmVendas::Limpar()
+{
+    if (ModoTela_ == 3) {
+        ModoTela_ = 1;
+        Volta_Lista_Itens();
+        ui_->ListaOrçamento->hide();
+        ui_->ListaOrçamento->setEnabled(false);
+        Mostra_Campos(true);
+        ui_->PainelBasico->show();
+    }
+    ui_->ListaItens->setEnabled(false);
+    for (QAction* a : {ui_->MenIncLista, ui_->MenAltLista, ui_->MenExcLista})
+        a->setEnabled(false);
+    for (QAction* a : {ui_->MenAnt, ui_->MenProcRap, ui_->MenProcSel, ui_->MenProx, ui_->MenComprovante,
+                       ui_->MenCadastros->menuAction(), ui_->MenConfig->menuAction(), ui_->MenAjuda->menuAction(),
+                       ui_->MenManut, ui_->MenBackup, ui_->MenExcFunc, ui_->MenReiniciar, ui_->MenReceita})
+        habilita(a, true);
+    ui_->CodCli->clear();
+    ui_->NomeCli->clear();
+    Limpa_Campos();
+    Habilita_Botoes();
+    Desabilita_Campos();
+    OrcamentoOrigem_ = 0;
+    try {
+        BcoVendas.refresh();
+        BcoVendas.setIndex(QStringLiteral("documento"));
+        if (DocumentoAtual_ != 0) {
+            BcoVendas.seek(u"=", {qint64(DocumentoAtual_)});
+            if (BcoVendas.noMatch())
+                data::raise(3021);
+        } else if (!BcoVendas.eof()) {
+            BcoVendas.moveFirst();
+        }
+        Carrega_Vendas();
+    } catch (const data::Error& e) {
+        if (e.number() != 3167 && e.number() != 3021)
+            throw;
+        aviso(QStringLiteral("Esta Venda foi Apagada por outro Usuário ! "));
+        // The previous sale, or the first when none is before it.
+        BcoVendas.seek(u"<", {qint64(DocumentoAtual_)});
+        if (BcoVendas.noMatch()) {
+            BcoVendas.refresh();
+            BcoVendas.moveFirst();
+        }
+        Carrega_Vendas();
+        if (!BcoVendas.eof())
+            DocumentoAtual_ = ui_->Documento->text().toDouble();
+    }
+    ModoTela_ = 0;
+    ui_->Troco->hide();
+    ui_->PainelBaixa->hide();
+}
+
+// ---------------------------------------------------------------- display
+
+void FrmVendas::mostraMarcaCF(bool cf)
+{
+    ui_->CF->setVisible(cf);
+    QRect g = ui_->Documento->geometry();
+    g.setWidth(ui::twipsToPixels(cf ? 975 : 1270));
+    ui_->Documento->setGeometry(g);
+}
+
+void FrmVendas::Carrega_Vendas()
+{
+    if (!BcoVendas.hasCurrent()) {
+        ui_->Documento->clear();
+        ui_->DtPedido->setText(kDataVazia);
+        ui_->CodCli->clear();
+        ui_->NomeCli->setText(QStringLiteral("[Nenhum]"));
+        aviso(QStringLiteral("Cadastro de Vendas está Vazio !"), 64);
+        Limpa_Lista();
+        return;
+    }
+    const auto campo = [this](const char* nome) { return BcoVendas[QString::fromUtf8(nome)]; };
+    mostraMarcaCF(campo("TipoDoc").toString() == u"CF");
+    const data::Value documento = campo("Documento");
+    ui_->Documento->setText(documento.isNull() ? QStringLiteral("00000000") : os::format(documento.toDouble(), "0000000#"));
+
+    const qint64 cliente = campo("CodCli").toInt();
+    if (cliente == 0) {
+        ui_->CodCli->clear();
+        ui_->NomeCli->setText(QStringLiteral("[Nenhum]"));
+    } else {
+        ui_->CodCli->setText(os::format(double(cliente), "0000#"));
+        BcoFichas.refresh();
+        BcoFichas.setIndex(QStringLiteral("iCódigo"));
+        BcoFichas.seek(u"=", {cliente});
+        ui_->NomeCli->setText(BcoFichas.noMatch() ? QStringLiteral("Apagado") : BcoFichas[QStringLiteral("Nome")].toString());
+    }
+    Chama_Qual_Loja(1);
+    // A number reserved by a save still running elsewhere has no employee or
+    // sale code yet: it shows both as gone.
+    Chama_Qual_Usuario(long(campo("CodFuncionario").toInt()));
+    const int qual = int(campo("QualPreço").toInt());
+    QualPrecoVenda_ = qual >= 1 && qual <= 3 ? qual : 1;
+    Chama_Qual_CodVenda(campo("CodiVenda").toString());
+    const data::Value data = campo("DtPedido");
+    ui_->DtPedido->setText(data.isNull() ? kDataVazia : os::format(data.toDate(), "dd/mm/yyyy"));
+    Carrega_Itens();
+    const data::Value acres = campo("PercAcres"), desc = campo("PercDesc"), total = campo("Total");
+    ui_->PercAcres->setText(acres.isNull() ? QStringLiteral("0") : percentualGravado(acres.toDouble()));
+    ui_->PercDesc->setText(desc.isNull() ? QStringLiteral("0") : percentualGravado(desc.toDouble()));
+    ui_->TotalCompra->setText(total.isNull() ? QStringLiteral("0") : moeda(total.toDouble()));
+    Soma_Lista();
+    ui_->Acréscimo->setText(moeda(leNumeroOuZero(ui_->PercAcres->text()) * SomaItens / 100));
+    ui_->Desconto->setText(moeda(leNumeroOuZero(ui_->PercDesc->text()) * SomaItens / 100));
+    const qint64 origem = campo("PedOrcaOrigem").toInt();
+    ui_->Label1_12->setText(QStringLiteral("Venda originária do Orçamento : ") + os::format(double(origem), "0000000#"));
+    ui_->Label1_12->setVisible(origem != 0);
+}
+
+void FrmVendas::Carrega_Itens()
+{
+    const app::Procura linhas = itensDaVenda(ui_->Documento->text().toLongLong());
+    data::Recordset rs = banco_.query(linhas.sql, linhas.valores);
+    Limpa_Lista();
+    ui::Grid* grid = ui_->ListaItens;
+    // The rows at once: the grid lays itself out again at each change.
+    if (const long long linhasLidas = rs.recordCount(); linhasLidas > 1)
+        grid->setRows(int(linhasLidas) + 1);
+    int k = 0;
+    for (; !rs.eof(); rs.moveNext(), ++k) {
+        const double quantidade = rs.value(3).toDouble();
+        const double preco = rs.value(4).toDouble();
+        const QString descricao = rs.value(2).toString();
+        grid->setTextMatrix(k + 1, 1, rs.value(1).toString());
+        grid->setTextMatrix(k + 1, 2, descricao.isEmpty() ? QStringLiteral(" ") : descricao);
+        grid->setTextMatrix(k + 1, 3, rs.value(3).toString());
+        grid->setTextMatrix(k + 1, 4, moeda(preco));
+        grid->setTextMatrix(k + 1, 5, moeda(quantidade * preco));
+    }
+    const int linhasGrade = grid->rows() - 1;
+    for (int r = 1; r <= linhasGrade; ++r)
+        grid->setTextMatrix(r, 0, numeroLinha(r, linhasGrade));
+}
+
+void FrmVendas::Soma_Lista()
+{
+    QStringList subTotais;
+    for (int r = 1; r < ui_->ListaItens->rows(); ++r)
+        subTotais << ui_->ListaItens->textMatrix(r, 5);
+    SomaItens = somaSubTotais(subTotais);
+}
+
+void FrmVendas::Soma_Orcamento()
+{
+    QStringList subTotais;
+    for (int r = 1; r < ui_->ListaItensOrc->rows(); ++r)
+        subTotais << ui_->ListaItensOrc->textMatrix(r, 7);
+    SomaItens = somaSubTotais(subTotais);
+}
+
+// Re-reads a binding and seeks one key on `indice`: whether it was found.
+bool interno::achaNaTabela(data::Recordset& rs, const QString& indice, const data::Value& chave)
+{
+    rs.refresh();
+    rs.setIndex(indice);
+    rs.seek(u"=", {chave});
+    return !rs.noMatch();
+}
+
+void FrmVendas::Chama_Qual_Loja(long codigo)
+{
+    const bool achou = achaNaTabela(BcoLoja, QStringLiteral("iCódigo"), qint64(codigo));
+    ui_->Loja->setText(achou ? BcoLoja[QStringLiteral("Nome")].toString() : QStringLiteral("<Loja Excluida>"));
+    CodLojaVenda_ = achou ? long(BcoLoja[QStringLiteral("Código")].toInt()) : -codigo;
+}
+
+void FrmVendas::Chama_Qual_Usuario(long codigo)
+{
+    const bool achou = achaNaTabela(BcoFuncionarios, QStringLiteral("iCódigo"), qint64(codigo));
+    ui_->lblUsuarioCompra->setText(achou ? BcoFuncionarios[QStringLiteral("uApelido")].toString()
+                                         : QStringLiteral("<Usuário Excluido>"));
+    CodFuncionarioVenda_ = achou ? codigo : -codigo;
+}
+
+void FrmVendas::Chama_Qual_CodVenda(const QString& codigo)
+{
+    const bool achou = achaNaTabela(BcoCodVenda, QStringLiteral("CodigoVenda"), codigo);
+    ui_->CodVenda->setEditText(achou ? BcoCodVenda[QStringLiteral("CVDescrição")].toString()
+                                     : QStringLiteral("<Código de Venda Excluido>"));
+    CodVendaAtual_ = achou ? BcoCodVenda[QStringLiteral("CodVenda")].toString() : QStringLiteral("*") + codigo;
+}
+
+void FrmVendas::Anterior() { navega(true); }
+
+void FrmVendas::Proximo() { navega(false); }
+
+void FrmVendas::navega(bool paraTras)
+{
+    data::Recordset& v = BcoVendas;
+    try {
+        if (paraTras ? !v.bof() : !v.eof())
+            paraTras ? v.movePrevious() : v.moveNext();
+        if (paraTras ? v.bof() : v.eof()) {
+            if (v.bof() && v.eof()) {
+                aviso(QStringLiteral("Cadastro de Vendas está vazio !"), 64);
+                return;
+            }
+            if (paraTras) {
+                aviso(QStringLiteral("Início do Arquivo !"), 64);
+                v.moveNext();
+            } else {
+                v.movePrevious();
+                aviso(QStringLiteral("Fim de Arquivo !"), 64);
+            }
+        }
+        Carrega_Vendas();
+        DocumentoAtual_ = ui_->Documento->text().toDouble();
+    } catch (const data::Error& e) {
+        // A sale gone meanwhile: the nearest one before it, as Limpar does.
+        if (e.number() != 3167 && e.number() != 3021)
+            throw;
+        Limpar();
+    }
+}
+
+} // namespace sales

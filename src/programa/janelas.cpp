@@ -67,11 +67,10 @@ void ligaJanelas(FrmVendas& janela)
     janela.defineAbridor(QStringLiteral("MenNFAvulsa"), [&janela](QWidget* pai) { abreNotaFiscal(pai, janela); });
     janela.NotaFiscalAposVenda = [&janela] { abreNotaFiscal(&janela, janela); };
     janela.ComprovanteAposVenda = [&janela] {
-        receipts::Imprime_Comprovante_Avulso(static_cast<long>(janela.VendaMostrada()));
+        receipts::Imprime_Comprovante_Da_Venda_Salva(static_cast<long>(janela.VendaMostrada()));
     };
-    // The window has asked whether to print the sale it shows.
     janela.defineAbridor(QStringLiteral("MenComprovante"), [&janela](QWidget*) {
-        receipts::Imprime_Comprovante_Avulso(static_cast<long>(janela.VendaMostrada()));
+        receipts::MenComprovante_Click(static_cast<long>(janela.VendaMostrada()));
     });
 }
 

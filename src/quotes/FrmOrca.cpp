@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -458,7 +459,9 @@ void FrmOrca::BotOkPreco_Click()
     orc_.qualPreco = OptVenda[0]->isChecked() ? u"1"_s : OptVenda[1]->isChecked() ? u"2"_s : u"3"_s;
     Habilita_Campos(true);
     ajustaMenus();
-    ui::setFocusLater(Documento);
+    // The entry starts at the customer, by code or by name as the shop works.
+    ui::setFocusLater(app::estado().config.AçãoOrcPorCodigo ? static_cast<QWidget*>(CodCli)
+                                                            : static_cast<QWidget*>(NomeCli));
 }
 
 void FrmOrca::Alterar()
@@ -753,6 +756,14 @@ bool FrmOrca::Totais_Enter(QLineEdit* caixa)
         ListaItens->setFocus();
         return false;
     }
+    if (caixa == TotalCompra && !data::parseNumber(caixa->text().trimmed())) {
+        // An empty or unreadable total is never taken as 0: the box gets back
+        // the total of the items with the surcharge and discount shown.
+        aviso(u"Valor Inválido !"_s);
+        refazTotal();
+        TotalCompra->selectAll();
+        return false;
+    }
     const auto v = data::parseNumber(caixa->text().trimmed().isEmpty() ? u"0"_s : caixa->text().trimmed());
     std::optional<Totais> t;
     if (v) {
@@ -774,6 +785,29 @@ bool FrmOrca::Totais_Enter(QLineEdit* caixa)
     }
     Mostra_Totais(*t);
     return true;
+}
+
+void FrmOrca::refazTotal()
+{
+    const double soma = somaItens(orc_.linhas);
+    const double acrescimo = data::parseNumber(Acrescimo->text()).value_or(0);
+    const double desconto = data::parseNumber(Desconto->text()).value_or(0);
+    TotalCompra->setText(moeda(soma + acrescimo - desconto));
+    TotalCompra->setModified(false);
+    orc_.total = data::parseNumber(TotalCompra->text()).value_or(0);
+}
+
+void FrmOrca::TotalCompra_LostFocus()
+{
+    // Leaving the box takes the typed total as Enter would, without a
+    // message for one that cannot be read.
+    if (!TotalCompra->isModified() || orc_.linhas.empty())
+        return;
+    if (data::parseNumber(TotalCompra->text().trimmed()))
+        Totais_Enter(TotalCompra);
+    else
+        refazTotal();
+    TotalCompra->setModified(false);
 }
 
 bool FrmOrca::Documento_Enter(bool confereLivre)
@@ -816,6 +850,12 @@ bool FrmOrca::eventFilter(QObject* objeto, QEvent* evento)
     // of their own (focus and keys).
     if (const auto r = eventoDaEntrada(objeto, evento))
         return *r;
+    if (objeto == TotalCompra && evento->type() == QEvent::FocusOut) {
+        // Another window or a message taking the keyboard is not leaving the box.
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(evento)->reason();
+        if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
+            ui::guarda([this] { TotalCompra_LostFocus(); }, kTitulo);
+    }
     if (evento->type() != QEvent::KeyPress)
         return QDialog::eventFilter(objeto, evento);
     const int tecla = static_cast<QKeyEvent*>(evento)->key();

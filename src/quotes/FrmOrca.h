@@ -132,6 +132,8 @@ private:
     bool Documento_Enter(bool confereLivre = true);
     bool DtPedido_Enter();
     bool Totais_Enter(QLineEdit* campo);
+    void TotalCompra_LostFocus();
+    void refazTotal();   // the total from the items, surcharge and discount shown
     // Enters the box that has the focus when it was typed in; false when
     // its check refused what it shows.
     bool entraCaixaDoFoco();

@@ -46,12 +46,17 @@ constexpr int DireitoRelatorioAvulso = 67;
 
 print::Printer& impressora()
 {
-    auto& p = atual();
-    if (!p) {
+    if (auto& trocada = atual())
+        return *trocada;
+    // The machine's printers are listed again for every receipt, so a printer
+    // installed or made the default meanwhile is used (a document being
+    // printed keeps its own).
+    static std::unique_ptr<print::Printer> daMaquina;
+    if (!daMaquina || !daMaquina->printing()) {
         const QString pasta = QDir(app::estado().CaminhoDados).filePath(QStringLiteral("Impressos"));
-        p = std::make_unique<print::Printer>(print::availablePrinters(pasta));
+        daMaquina = std::make_unique<print::Printer>(print::availablePrinters(pasta));
     }
-    return *p;
+    return *daMaquina;
 }
 
 void trocaImpressora(std::unique_ptr<print::Printer> outra) { atual() = std::move(outra); }
@@ -93,7 +98,11 @@ bool Imprime_Comprovante(const DadosComprovante& dados)
     return impresso;
 }
 
-bool Imprime_Comprovante_Avulso(long documento)
+namespace {
+
+// Sale `documento` as stored, or nothing when it is gone (reported) or
+// could not be read (shown).
+std::optional<DadosComprovante> vendaGravada(long documento)
 {
     std::optional<DadosComprovante> dados;
     const bool lido = ui::guarda(
@@ -102,13 +111,26 @@ bool Imprime_Comprovante_Avulso(long documento)
             dados = carregaVendaGravada(db, documento);
         },
         kTitulo);
-    if (!lido)
-        return false;
-    if (!dados) {
+    if (lido && !dados)
         ui::msgBox(QStringLiteral("Venda excluída por outro usuário !"), ui::MsgButtons::Ok | ui::MsgIcon::Exclamation,
                    kTitulo);
+    return lido ? dados : std::nullopt;
+}
+
+} // namespace
+
+bool Imprime_Comprovante_Avulso(long documento)
+{
+    const std::optional<DadosComprovante> dados = vendaGravada(documento);
+    return dados && Imprime_Comprovante(*dados);
+}
+
+bool Imprime_Comprovante_Da_Venda_Salva(long documento)
+{
+    std::optional<DadosComprovante> dados = vendaGravada(documento);
+    if (!dados)
         return false;
-    }
+    dados->funcionario = app::estado().CodFuncVenda;
     return Imprime_Comprovante(*dados);
 }
 

@@ -12,9 +12,9 @@ namespace print { class Printer; }
 // the receipt right after a save and the reprint of a stored sale.
 namespace receipts {
 
-// The printer receipts go to: made on first use with this machine's
-// printers and the PDF printer, which writes into the folder "Impressos" of
-// the data folder.
+// The printer receipts go to: this machine's printers as they are now and
+// the PDF printer, which writes into the folder "Impressos" of the data
+// folder; or the one put in place by trocaImpressora.
 print::Printer& impressora();
 // Puts `outra` in its place (a recording printer in tests); nullptr makes
 // the next use build the machine's printer again.
@@ -47,6 +47,10 @@ bool Imprime_Comprovante(const DadosComprovante& dados);
 // record is reported ("Venda excluída por outro usuário !") and nothing is
 // printed.
 bool Imprime_Comprovante_Avulso(long documento);
+
+// The receipt right after sale `documento` was saved: the sale as stored,
+// credited to the employee of the sale being made (CodFuncVenda).
+bool Imprime_Comprovante_Da_Venda_Salva(long documento);
 
 // The sale window's "Imprimir &Relatório Avulso" for the sale it shows
 // (`documento` 0 or less: no stored sale shown): right 67, then "Não foi

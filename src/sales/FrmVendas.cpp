@@ -93,6 +93,8 @@ FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new ::Ui::FrmVe
 
     montaMenus();
     liga();
+    // The window opens browsing: the header boxes and the item commands wait for a new sale.
+    Desabilita_Campos();
     ui::setFixedSizeTwips(this, 11070, 8190);
 }
 
@@ -130,6 +132,9 @@ void FrmVendas::montaToolbar()
                             QString::fromUtf8(b.dica));
     Toolbar1->setButtonEnabled(7, false);
     Toolbar1->setButtonEnabled(8, false);
+    // The queries and the history wait for their windows (defineAbridor).
+    Toolbar1->setButtonEnabled(3, false);
+    Toolbar1->setButtonEnabled(5, false);
     connect(Toolbar1, &ui::KeyedToolBar::buttonClicked, this,
             [this](const QString& key) { trata([&] { Toolbar1_ButtonClick(key); }); });
 }
@@ -191,6 +196,16 @@ void FrmVendas::defineAbridor(const QString& menu, Abridor abridor)
         return;
     entradas_[a].abridor = std::move(abridor);
     a->setEnabled(true);
+    if (a == ui_->MenCons)
+        Toolbar1->setButtonEnabled(3, true);
+    if (a == ui_->MenHist)
+        Toolbar1->setButtonEnabled(5, true);
+}
+
+bool FrmVendas::temAbridor(QAction* menu) const
+{
+    const auto e = entradas_.constFind(menu);
+    return e != entradas_.constEnd() && e->abridor;
 }
 
 void FrmVendas::habilita(QAction* a, bool on)
@@ -676,12 +691,9 @@ bool FrmVendas::tecla(QWidget* w, QKeyEvent* e)
         return true;
     }
     if (w == ui_->ListaProcura) {
-        // The first key only arms the grid; any character picks the row.
-        if (!TeclaLiberada) {
-            TeclaLiberada = true;
-            if (!ehEnter(e))
-                return false;
-        }
+        // The first key arms the grid; Enter or a character picks the row even
+        // then (through its key press), the arrows only move.
+        TeclaLiberada = true;
         if (ehEnter(e) || (!e->text().isEmpty() && e->text().at(0).isPrint())) {
             pegaDaLista();
             return true;
@@ -806,11 +818,8 @@ void FrmVendas::MenNFAvulsa_Click()
 
 void FrmVendas::MenComprovante_Click()
 {
-    const Abridor abre = abridorDaVenda(ui_->MenComprovante, 67, QStringLiteral("Não foi realizada nenhuma venda !"));
-    if (abre
-        && ui::msgBox(QStringLiteral("Confirma impressão do Relatório de Venda ?"),
-                      ui::MsgButtons::YesNo | ui::MsgIcon::Question, kTitulo)
-               == ui::Answer::Yes)
+    // The reprint checks its right and the sale shown, and asks, itself.
+    if (const Abridor abre = entradas_.value(ui_->MenComprovante).abridor)
         abre(this);
 }
 

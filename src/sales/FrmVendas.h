@@ -57,6 +57,8 @@ public:
     // disabled. `menu` is the entry's object name ("MenProd").
     using Abridor = std::function<void(QWidget* pai)>;
     void defineAbridor(const QString& menu, Abridor abridor);
+    // Whether `menu` has been given the window it opens.
+    bool temAbridor(QAction* menu) const;
 
     // --- the start-up's view of the window ---
     void mostraPainelInicial() override;

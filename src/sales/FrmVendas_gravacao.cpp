@@ -195,6 +195,8 @@ void FrmVendas::Estornar()
         BcoVendas.moveFirst();
     Limpa_Campos();
     Carrega_Vendas();
+    // The reversed sale is gone: the window's sale is now the one it shows.
+    DocumentoAtual_ = ui_->Documento->text().toDouble();
 }
 
 void FrmVendas::BaixarOr()

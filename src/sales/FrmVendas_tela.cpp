@@ -2,6 +2,7 @@
 
 #include "sales/FrmVendas.h"
 #include "sales/FrmVendas_interno.h"
+#include "documents/numeracao.h"
 
 #include "app/FrmConfOutros.h"
 #include "app/FrmDica.h"
@@ -48,7 +49,9 @@ using namespace interno;
 
 void FrmVendas::Limpa_Lista()
 {
+    // Down to the heading row first: the row kept by a reshape keeps its cells.
     ui::Grid* g = ui_->ListaItens;
+    g->setRows(1);
     g->setShape(2, 6, 1, 1);
 }
 
@@ -178,8 +181,10 @@ void FrmVendas::Limpa_Campos()
 
 void FrmVendas::Habilita_Botoes()
 {
-    for (int b : {1, 2, 3, 4, 5, 6, 9, 10})
+    for (int b : {1, 2, 4, 6, 9, 10})
         Toolbar1->setButtonEnabled(b, true);
+    Toolbar1->setButtonEnabled(3, temAbridor(ui_->MenCons));
+    Toolbar1->setButtonEnabled(5, temAbridor(ui_->MenHist));
     Toolbar1->setButtonEnabled(7, false);
     for (QAction* a : {ui_->MenNovo, ui_->MenCons, ui_->MenExc, ui_->MenGraf, ui_->MenHist, ui_->MenBaixa, ui_->MenAnt,
                        ui_->MenProx, ui_->MenProcRap, ui_->MenProcSel, ui_->MenVolta, ui_->MenProc->menuAction(),
@@ -241,7 +246,7 @@ void FrmVendas::Novo()
     // A sale is never entered without a free number.
     const std::optional<qint64> numero = numeroPropostoVenda(banco_);
     if (!numero) {
-        aviso(QStringLiteral("O cadastro de vendas atingiu o limite de 99.999.999 vendas !"), 64);
+        aviso(documentos::mensagemLimiteVendas(), 64);
         return;
     }
     ui_->DtPedido->hide();
@@ -278,7 +283,7 @@ bool FrmVendas::Verifica_Cod_Livre()
 {
     const std::optional<qint64> numero = numeroLivreVenda(banco_);
     if (!numero) {
-        aviso(QStringLiteral("O cadastro de vendas atingiu o limite de 99.999.999 vendas !"), 64);
+        aviso(documentos::mensagemLimiteVendas(), 64);
         Desabilita_Campos();
         Habilita_Botoes();
         return false;

@@ -652,7 +652,9 @@ TEST_F(LoginTest, AFirstUseThatFailsHalfwayWritesNeitherRow)
 
 TEST(PasswordTest, HashIsSaltedAndNeitherIsNorContainsThePassword)
 {
-    for (const char* s : {"abc", "ÇÃo1"}) {
+    // Passwords with characters no encoded hash holds ("-", ".", accented
+    // letters), so a hash cannot contain them by chance.
+    for (const char* s : {"a-b.c", "ÇÃo1"}) {
         const QString senha = QString::fromUtf8(s);
         SCOPED_TRACE(s);
         const QString h1 = app::hashSenha(senha);

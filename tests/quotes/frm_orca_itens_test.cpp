@@ -33,7 +33,7 @@ struct ItensOrcamento : JanelaOrcamento {
     {
         auto w = abre();
         tecla(Qt::Key_N, Qt::ControlModifier);
-        enter(), enter(), enter(), enter();
+        enter(), enter();                      // no code, no name: the item panel
         return w;
     }
 
@@ -160,7 +160,6 @@ TEST_F(ItensOrcamento, CustomersAreFoundByCodeOrByPartOfTheirNameThroughThePickL
     script.acknowledgeOkBoxes();
     auto w = abre();
     tecla(Qt::Key_N, Qt::ControlModifier);
-    enter(), enter();
     ASSERT_EQ(foco(), w->CodCli);
     digita(u"16"_s), enter();                  // a customer and supplier
     EXPECT_EQ(w->NomeCli->text(), u"JOANA SILVA"_s);
@@ -584,3 +583,53 @@ TEST_F(ItensOrcamento, TheQuantityIsCheckedAgainstTheStockOfTheQuotationsStore)
 }
 
 } // namespace
+
+// The total box: an empty or unreadable total is refused and rebuilt from the
+// lines, surcharge and discount; nothing wrong is stored; leaving the box
+// takes a typed total as Enter does.
+TEST_F(ItensOrcamento, TheTotalBoxNeverTakesAnEmptyOrUnreadableTotal)
+{
+    auto w = alterando({linha("P01", 20, 10)});   // lines summing R$ 200,00
+    Script script;
+    script.acknowledgeOkBoxes();
+    vaiPara(w->PercAcres);
+    substitui(u"5"_s), enter();
+    ASSERT_EQ(w->TotalCompra->text(), u"R$ 210,00"_s);
+    for (const char* digitado : {"", "1,,2"}) {
+        SCOPED_TRACE(digitado);
+        vaiPara(w->TotalCompra);
+        substitui(QString::fromUtf8(digitado)), enter();
+        EXPECT_EQ(script.messageTexts().last(), u"Valor Inválido !"_s);
+        EXPECT_EQ(w->TotalCompra->text(), u"R$ 210,00"_s);
+        EXPECT_EQ(w->PercAcres->text(), u"05,00000"_s);
+        EXPECT_EQ(w->PercDesc->text(), u"00,00000"_s);
+        EXPECT_EQ(foco(), w->TotalCompra);
+    }
+    script.answer(ui::Answer::Yes);                // "Confirma a Alteração ?"
+    tecla(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(w->ModoOrca(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT Total FROM CatOrca WHERE Documento = 1"_s).toDouble(), 210);
+    EXPECT_NEAR(db().scalar(u"SELECT PercDesc FROM CatOrca WHERE Documento = 1"_s).toDouble(), 0, 1e-9);
+    EXPECT_NEAR(db().scalar(u"SELECT PercAcres FROM CatOrca WHERE Documento = 1"_s).toDouble(), 5, 1e-4);
+
+    // A total typed and left with the mouse becomes a discount.
+    w->Alterar();
+    ASSERT_EQ(w->ModoOrca(), 2);
+    vaiPara(w->TotalCompra);
+    substitui(u"180"_s);
+    w->TotalCompra->setModified(true);
+    w->PercAcres->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(w->Desconto->text(), u"R$ 20,00"_s);
+    EXPECT_EQ(w->PercDesc->text(), u"10,00000"_s);
+    EXPECT_EQ(w->TotalCompra->text(), u"R$ 180,00"_s);
+    // An unreadable total left the same way is rebuilt without a message.
+    const auto mensagens = script.messages().size();
+    vaiPara(w->TotalCompra);
+    substitui(u"1,,2"_s);
+    w->TotalCompra->setModified(true);
+    w->PercAcres->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(w->TotalCompra->text(), u"R$ 180,00"_s);
+    EXPECT_EQ(script.messages().size(), mensagens);
+}

@@ -219,7 +219,7 @@ TEST_F(SessaoOrcamento, EveryWayBackLeavesTheKeyboardInTheWindow)
     tecla(Qt::Key_L, Qt::ControlModifier);
     volta("new quotation abandoned");
     tecla(Qt::Key_N, Qt::ControlModifier);
-    enter(), enter(), enter(), enter();
+    enter(), enter();
     item(u"P01"_s, u"1"_s);
     tecla(Qt::Key_L, Qt::ControlModifier);       // not while the item panel is open
     EXPECT_EQ(w->ModoOrca(), 1);
@@ -261,7 +261,7 @@ TEST_F(SessaoOrcamento, AFirstQuotationOnAnEmptyRegisterFromEveryKindOfLookUp)
 
     tecla(Qt::Key_N, Qt::ControlModifier);
     ASSERT_EQ(w->ModoOrca(), 1);
-    enter(), enter(), enter();                   // number, date, no code
+    enter();                                     // no code
     ASSERT_EQ(foco(), w->NomeCli);
     digita(u"JOAO"_s);
     tecla(Qt::Key_Up);                            // back to the code: the name looked up quietly
@@ -331,7 +331,7 @@ TEST_F(SessaoOrcamento, ANumberTakenMeanwhileByAnotherWorkstationSavesUnderTheNe
     auto w = abre();
     tecla(Qt::Key_N, Qt::ControlModifier);
     ASSERT_EQ(w->Documento->text(), u"00000002"_s);
-    enter(), enter(), enter(), enter();
+    enter(), enter();
     item(u"P02"_s, u"1"_s);
     tecla(Qt::Key_Escape);
     guarda(2, {linha("P03", 1, 0.5)});            // another workstation
@@ -353,7 +353,7 @@ TEST_F(SessaoOrcamento, SavingWithTheFocusStillInABoxEntersWhatItShows)
     script.acknowledgeOkBoxes();
     auto w = abre();
     tecla(Qt::Key_N, Qt::ControlModifier);
-    enter(), enter(), enter(), enter();
+    enter(), enter();
     item(u"P01"_s, u"2"_s);                        // 20,00
     tecla(Qt::Key_Escape);
     ASSERT_EQ(foco(), w->TotalCompra);
@@ -415,7 +415,6 @@ TEST_F(SessaoOrcamento, TheItemPanelOpenedFromATypedCustomerCodeLooksItUp)
     auto w = abre();
     for (const auto& [codigo, gravado] : {std::pair{u"17"_s, 0}, std::pair{u"15"_s, 15}}) {
         tecla(Qt::Key_N, Qt::ControlModifier);
-        enter(), enter();
         ASSERT_EQ(foco(), w->CodCli);
         digita(codigo);
         tecla(Qt::Key_F6);

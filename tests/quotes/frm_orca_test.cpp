@@ -34,12 +34,13 @@ TEST_F(JanelaOrcamento, AQuotationIsEnteredSavedReopenedAndAlteredFromTheKeyboar
 
     tecla(Qt::Key_N, Qt::ControlModifier);
     ASSERT_EQ(w->ModoOrca(), 1);
-    EXPECT_EQ(foco(), w->Documento);
+    EXPECT_EQ(foco(), w->CodCli);              // the entry starts at the customer's code
     EXPECT_EQ(w->Documento->text(), u"00000001"_s);
-    enter();                                   // number
+    tecla(Qt::Key_Up);                         // back to the date
     EXPECT_EQ(foco(), w->DtPedido);
     w->DtPedido->setText(u"10/03/2026"_s);
     enter();                                   // date
+    EXPECT_EQ(foco(), w->CodCli);
     digita(u"15"_s), enter();                  // customer code
     EXPECT_EQ(w->CodCli->text(), u"00015"_s);
     EXPECT_EQ(w->NomeCli->text(), u"JOAO"_s);
@@ -89,7 +90,7 @@ TEST_F(JanelaOrcamento, RefusesQuantitiesBeyondTheStockAndPricesOutOfRange)
     script.acknowledgeOkBoxes();
     auto w = abre();
     w->Novo();
-    enter(), enter(), enter(), enter();
+    enter(), enter();
     digita(u"P01"_s), enter(), enter();
     digita(u"100,5"_s), enter();
     EXPECT_EQ(foco(), w->Quantidade);
@@ -112,7 +113,7 @@ TEST_F(JanelaOrcamento, AChangedPriceGoesToThePriceListOnlyWithTheRightToChangeP
     script.acknowledgeOkBoxes();
     auto w = abre();
     w->Novo();
-    enter(), enter(), enter(), enter();
+    enter(), enter();
     script.answer(ui::Answer::Yes);   // "Deseja alterar o Preço de Venda do Cadastro de Produtos ?"
     item(u"P01"_s, u"1"_s, u"12,5"_s);
     EXPECT_EQ(db().scalar(u"SELECT PreçoVenda1 FROM CatItem WHERE Coditem = 'P01'"_s).toDouble(), 12.5);
@@ -331,11 +332,30 @@ TEST_F(JanelaOrcamento, ANewQuotationAsksForItsPriceListWhenConfiguredAndPricesI
     EXPECT_TRUE(w->OptVenda[1]->isChecked());
     EXPECT_FALSE(w->MenSalvar->isEnabled());
     enter();                                   // "&Confirma"
-    EXPECT_EQ(foco(), w->Documento);
+    EXPECT_EQ(foco(), w->CodCli);
     EXPECT_TRUE(w->MenSalvar->isEnabled());
-    enter(), enter(), enter(), enter();
+    enter(), enter();
     item(u"P01"_s, u"1"_s);
     ASSERT_EQ(w->orcamento().linhas.size(), 1u);
     EXPECT_EQ(w->orcamento().linhas[0].preco, 99);
     EXPECT_EQ(w->orcamento().qualPreco, u"2"_s);
+}
+
+// After the price list the entry starts at the customer: by code or by name,
+// as the shop's configuration says.
+TEST_F(JanelaOrcamento, ANewQuotationStartsAtTheCustomerByCodeOrByName)
+{
+    for (const bool porCodigo : {true, false}) {
+        SCOPED_TRACE(porCodigo ? "by code" : "by name");
+        auto& c = app::estado().config;
+        c.ConfirmaPreOrc = true;
+        c.AçãoOrcPorCodigo = porCodigo;
+        Script script;
+        script.acknowledgeOkBoxes();
+        auto w = abre();
+        tecla(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_EQ(foco(), w->BotOkPreco);
+        enter();
+        EXPECT_EQ(foco(), porCodigo ? static_cast<QWidget*>(w->CodCli) : static_cast<QWidget*>(w->NomeCli));
+    }
 }

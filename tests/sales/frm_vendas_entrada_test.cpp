@@ -1,7 +1,7 @@
 // The sale window driven by the keyboard as a clerk drives it: entering a
 // sale, browsing stored ones, searching.
 
-#include "janela_vendas.h"
+#include "janela_de_vendas.h"
 #include "platform/data/error.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/grid.h"
@@ -26,64 +26,7 @@ using ui::testing::Script;
 
 namespace {
 
-class JanelaDeVendas : public vendas_teste::JanelaVendas {
-protected:
-    void SetUp() override
-    {
-        LojaVendas::SetUp();
-        app::estado().config.ConfirmaPreço = true;
-        app::estado().config.CVO_Cod_Nome = QStringLiteral("C");
-        app::estado().config.CodVendaPadrão = QStringLiteral("01");
-    }
-
-    // Typed characters, accented ones included.
-    void digita(const QString& teclas)
-    {
-        for (QChar c : teclas) {
-            if (c.unicode() < 128) {
-                QTest::keyClick(foco(), c.toLatin1());
-                continue;
-            }
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(foco(), &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(foco(), &release);
-        }
-    }
-    void aperta(int tecla, Qt::KeyboardModifiers m = Qt::NoModifier)
-    {
-        QTest::keyClick(foco(), Qt::Key(tecla), m);
-        QApplication::processEvents();
-        // A modal window closed by a script does not give the activation back.
-        if (QApplication::activeWindow() != w.get())
-            QApplication::setActiveWindow(w.get());
-    }
-    void substitui(const QString& teclas)
-    {
-        aperta(Qt::Key_A, Qt::ControlModifier);   // select all in the box
-        digita(teclas);
-    }
-    ui::Grid* grade() const { return campo<ui::Grid>("ListaItens"); }
-    QStringList linha(int r) const
-    {
-        QStringList l;
-        for (int c = 0; c < 6; ++c)
-            l << grade()->textMatrix(r, c);
-        return l;
-    }
-    // Another workstation runs one statement on the shop's file.
-    void outroPosto(const QString& sql)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(QUELVO_SALES_PEER), {QStringLiteral("executa"), db::databasePath(pasta_), sql});
-        ASSERT_TRUE(p.waitForStarted(20000));
-        p.write("vai\n");
-        ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n').value(1), QStringLiteral("feito"))
-            << sql.toStdString();
-    }
-};
+using vendas_teste::JanelaDeVendas;
 
 TEST_F(JanelaDeVendas, AClerkEntersASale)
 {
@@ -822,6 +765,41 @@ TEST_F(GravacaoNaJanela, ACashSaleIsSavedWithCtrlSAndReversedFromTheToolbar)
     EXPECT_TRUE(script.messageTexts().contains(QStringLiteral("Venda Estornada com Sucesso !")));
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 0);
     EXPECT_DOUBLE_EQ(estoqueP001(), estoque);
+}
+
+// After a reversal the window's sale is the one it shows: the reprint goes to
+// it, and a new sale abandoned comes back to it.
+TEST_F(GravacaoNaJanela, AfterAReversalTheReprintAndLimparTakeTheSaleShown)
+{
+    venda(1, 1, 1, "01", {{"P001", 1, 1.25}}, 0, 0, 1.25);
+    Script script;
+    script.acknowledgeOkBoxes();
+    QList<double> reimpressas;
+    abre([&](sales::FrmVendas& j) {
+        j.defineAbridor(QStringLiteral("MenComprovante"), [&](QWidget*) { reimpressas << w->VendaMostrada(); });
+    });
+    entraVenda(QStringLiteral("A Vista"));
+    aperta(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(texto("Documento"), QStringLiteral("00000002"));
+
+    script.answer(ui::Answer::Yes);
+    w->toolbar()->click(QStringLiteral("KeyEstornar"));
+    QApplication::processEvents();
+    ASSERT_TRUE(script.messageTexts().contains(QStringLiteral("Venda Estornada com Sucesso !")));
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000001"));
+    EXPECT_EQ(w->VendaMostrada(), 1);
+
+    w->findChild<QAction*>(QStringLiteral("MenComprovante"))->trigger();
+    EXPECT_EQ(reimpressas, QList<double>{1});
+
+    const auto antes = script.messages().size();
+    aperta(Qt::Key_N, Qt::ControlModifier);
+    aperta(Qt::Key_Space);
+    aperta(Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(w->ModoTela(), 0);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000001"));
+    EXPECT_TRUE(script.messageTexts().mid(int(antes)).isEmpty()) << script.messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
 
 // A clerk's session while another workstation saves a sale, sells from the

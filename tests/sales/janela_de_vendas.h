@@ -1,0 +1,74 @@
+#pragma once
+
+// The sale window driven by the keyboard as a clerk drives it: typed text,
+// keys, the item grid's rows, another workstation's statement.
+
+#include "janela_vendas.h"
+#include "platform/ui/grid.h"
+
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTest>
+
+namespace vendas_teste {
+
+class JanelaDeVendas : public vendas_teste::JanelaVendas {
+protected:
+    void SetUp() override
+    {
+        LojaVendas::SetUp();
+        app::estado().config.ConfirmaPreço = true;
+        app::estado().config.CVO_Cod_Nome = QStringLiteral("C");
+        app::estado().config.CodVendaPadrão = QStringLiteral("01");
+    }
+
+    // Typed characters, accented ones included.
+    void digita(const QString& teclas)
+    {
+        for (QChar c : teclas) {
+            if (c.unicode() < 128) {
+                QTest::keyClick(foco(), c.toLatin1());
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(foco(), &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(foco(), &release);
+        }
+    }
+    void aperta(int tecla, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(foco(), Qt::Key(tecla), m);
+        QApplication::processEvents();
+        // A modal window closed by a script does not give the activation back.
+        if (QApplication::activeWindow() != w.get())
+            QApplication::setActiveWindow(w.get());
+    }
+    void substitui(const QString& teclas)
+    {
+        aperta(Qt::Key_A, Qt::ControlModifier);   // select all in the box
+        digita(teclas);
+    }
+    ui::Grid* grade() const { return campo<ui::Grid>("ListaItens"); }
+    QStringList linha(int r) const
+    {
+        QStringList l;
+        for (int c = 0; c < 6; ++c)
+            l << grade()->textMatrix(r, c);
+        return l;
+    }
+    // Another workstation runs one statement on the shop's file.
+    void outroPosto(const QString& sql)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(QUELVO_SALES_PEER), {QStringLiteral("executa"), db::databasePath(pasta_), sql});
+        ASSERT_TRUE(p.waitForStarted(20000));
+        p.write("vai\n");
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n').value(1), QStringLiteral("feito"))
+            << sql.toStdString();
+    }
+};
+
+} // namespace vendas_teste

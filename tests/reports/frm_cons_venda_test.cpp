@@ -178,6 +178,35 @@ TEST_F(JanelaDeConsultas, GroupedProductsFromEmptyBoxesCoverEveryDateAndCancelGo
     EXPECT_EQ(janela->TipoConsulta(), consulta::Agrupados);   // kept by a cancel
 }
 
+TEST_F(JanelaDeConsultas, EmptyBoxesTakeTheirDefaultsOnEnterOrWhenTheQueryRuns)
+{
+    abre();
+    toolbar("KeyHistorico");
+    aperta();   // an empty code: no look-up, on to the description
+    ASSERT_EQ(foco(), caixa("DescProd"));
+    aperta();
+    ASSERT_EQ(foco(), data("dataprodini"));
+    data("dataprodini")->clearEntry();
+    aperta();
+    EXPECT_EQ(data("dataprodini")->text(), u"01/01/2000"_s);
+    ASSERT_EQ(foco(), data("dataprodfin"));
+    data("dataprodfin")->clearEntry();
+    aperta();
+    EXPECT_EQ(data("dataprodfin")->text(), QDate::currentDate().toString(u"dd/MM/yyyy"_s));
+    EXPECT_EQ(caixa("DescProd")->text(), u"[Todos]"_s);
+    EXPECT_EQ(lista()->recordCount(), 8);   // every product's TipoDoc V lines from 2000 on
+
+    // Run from the menu with both period boxes empty: 01/01/1900 to 31/12/3000, shown in the boxes.
+    atalho(janela.get(), QKeySequence(u"Ctrl+L"_s));
+    toolbar("KeyLoja");
+    data("DataI")->clearEntry();
+    data("DataF")->clearEntry();
+    atalho(janela.get(), QKeySequence(u"Ctrl+S"_s));
+    EXPECT_EQ(data("DataI")->text(), u"01/01/1900"_s);
+    EXPECT_EQ(data("DataF")->text(), u"31/12/3000"_s);
+    EXPECT_EQ(linha(0), (QStringList{u"1"_s, u"Loja Central"_s, u"R$ 2.190,00"_s, u"15"_s}));
+}
+
 TEST_F(JanelaDeConsultas, AnImpossibleDateSaysSoAndLeavesTodayInTheBox)
 {
     abre();

@@ -2,6 +2,8 @@
 
 #include "cons_venda_fixture.h"
 
+#include "app/ajuda.h"
+#include "platform/os/help.h"
 #include "platform/print/printer.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/masked_edit.h"
@@ -412,6 +414,17 @@ TEST_F(JanelaDeConsultas, PrintingAnEmptyResultOrWithoutPrinterOrPaperSaysSoAndR
     EXPECT_EQ(script.messages().back().text, u"Não existe impressora instalada !"_s);
     EXPECT_EQ(janela->cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(lista()->isEnabled());
+}
+
+TEST_F(JanelaDeConsultas, F1OpensTheWindowsHelpPage)
+{
+    abre();
+    script.acknowledgeOkBoxes();
+    atalho(janela.get(), QKeySequence(Qt::Key_F1));
+    ASSERT_TRUE(os::currentHelpWindow());
+    EXPECT_EQ(os::currentHelpWindow()->currentTopic(), u"frmconsvenda"_s);
+    EXPECT_EQ(os::findHelpPage(u"frmconsvenda"_s), u":/help/frmconsvenda.html"_s);
+    app::Fecha_Ajuda();
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "platform/data/database.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -37,6 +39,21 @@ inline data::Database createShop(const QString& dir)
     db::Verifica_Base(dir, panel);
     db::runStartupUpgrades(dir);
     return data::Database::open(db::databasePath(dir));
+}
+
+// Makes a benchmark's shop once: when `dir` holds no "pronto" mark, it is
+// emptied, made a shop (createShop), filled by `fill` and marked.
+template <class Fill>
+void prepareShopOnce(const QString& dir, Fill fill)
+{
+    const QString mark = QDir(dir).filePath(QStringLiteral("pronto"));
+    if (QFileInfo::exists(mark))
+        return;
+    QDir(dir).removeRecursively();
+    data::Database db = createShop(dir);
+    fill(db);
+    QFile f(mark);
+    f.open(QIODevice::WriteOnly);
 }
 
 // Keeps each run's time so the ratios can be printed at the end.

@@ -1,0 +1,222 @@
+// The sales query window's seven queries on a shop of 100,000 sales and
+// 300,000 lines, each run through our database layer and walked (every
+// column of every row read), against the same statement with the same
+// bound values run by raw SQLite and walked; and the printed report of
+// 10,000 rows on the recording printer.
+
+#include "app/estado.h"
+#include "platform/data/collation.h"
+#include "platform/data/database.h"
+#include "platform/data/recordset.h"
+#include "platform/print/printer.h"
+#include "reports/cons_venda_consultas.h"
+#include "reports/cons_venda_impressao.h"
+#include "bench_support.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kVendas = 100000;
+constexpr int kLojas = 5;
+constexpr int kFuncionarios = 20;
+constexpr int kProdutos = 500;
+constexpr int kFichas = 2000;
+
+QString pasta()
+{
+    return QDir(QDir(bench::benchDir()).filePath(QStringLiteral("consultas-vendas-v1"))).absolutePath()
+           + QDir::separator();
+}
+
+// Sales over 2020-2023: one in 20 a return, one in 10 a fiscal coupon, one
+// in 10 with a surcharge and one in 10 with a discount; three lines each.
+void enche(data::Database& db)
+{
+    data::Transaction t(db);
+    for (int i = 1; i <= kLojas; ++i)
+        db.execute(QStringLiteral("INSERT INTO CatLoja (Código, Nome) VALUES (?, ?)"), {i, QStringLiteral("Loja %1").arg(i)});
+    for (int i = 1; i <= kFuncionarios; ++i)
+        db.execute(QStringLiteral("INSERT INTO CatTecnico (Código, Nome, Comissão, TipoComissão, uLoja, uApelido)"
+                                  " VALUES (?, ?, ?, ?, ?, ?)"),
+                   {i, QStringLiteral("Funcionário %1").arg(i), 1 + i % 5, i % 4 == 0 ? "T" : "I", 1 + i % kLojas,
+                    QStringLiteral("f%1").arg(i)});
+    const char* codigos[] = {"01", "02", "03", "04"};
+    for (int i = 0; i < 4; ++i)
+        db.execute(QStringLiteral("INSERT INTO CatCodVenda (CodVenda, CVDescrição, CVV_D, CVGeraComissao, CVTroco)"
+                                  " VALUES (?, ?, 'V', ?, 0)"),
+                   {codigos[i], QStringLiteral("Código %1").arg(i + 1), i == 3 ? "N" : "S"});
+    for (int i = 1; i <= kProdutos; ++i)
+        db.execute(QStringLiteral("INSERT INTO CatItem (Coditem, Descrição, Tipo) VALUES (?, ?, 'P')"),
+                   {QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Produto %1").arg(i)});
+    for (int i = 1; i <= kFichas; ++i)
+        db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, ClienFornec, Bloqueio) VALUES (?, ?, 'C', 0)"),
+                   {i, QStringLiteral("Cliente %1").arg(i)});
+    for (int i = 1; i <= kVendas; ++i) {
+        db.execute(QStringLiteral("INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres,"
+                                  " PercDesc, Total, QualPreço, CodiVenda, TipoDoc, VD) VALUES (?, ?, ?, ?, ?, ?, ?, ?,"
+                                  " '1', ?, ?, ?)"),
+                   {i, 1 + i % kFichas, 1 + i % kLojas, 1 + i % kFuncionarios, QDate(2020, 1, 1).addDays(i % 1461),
+                    i % 10 == 3 ? 5 : 0, i % 10 == 7 ? 10 : 0, 10.0 + i % 97, codigos[i % 4],
+                    i % 10 == 1 ? "CF" : "V", i % 20 == 9 ? "D" : "V"});
+        for (int linha = 1; linha <= 3; ++linha)
+            db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário)"
+                                      " VALUES (?, ?, ?, ?, ?)"),
+                       {i, QStringLiteral("P%1").arg(1 + (i * 7 + linha) % kProdutos, 4, 10, QLatin1Char('0')), linha,
+                        1 + linha, 2.5 * linha});
+    }
+    t.commit();
+}
+
+void prepara() { bench::prepareShopOnce(pasta(), enche); }
+
+const reports::PeriodoConsulta kAno{QDate(2021, 1, 1), QDate(2021, 12, 31)};
+
+app::Procura consulta(int tipo) { return reports::consultaDeVendas(tipo, kAno); }
+
+data::Database& banco()
+{
+    static data::Database db = [] {
+        prepara();
+        return data::Database::open(db::databasePath(pasta()));
+    }();
+    return db;
+}
+
+// The statement run by raw SQLite on a connection of its own (with the
+// layer's text functions, the collation the columns declare), every column
+// of every row read.
+long long cru(const app::Procura& q)
+{
+    static sqlite3* conexao = [] {
+        sqlite3* c = nullptr;
+        prepara();
+        sqlite3_open_v2(QFile::encodeName(db::databasePath(pasta())).constData(), &c, SQLITE_OPEN_READWRITE, nullptr);
+        data::detail::registerTextFunctions(c);
+        return c;
+    }();
+    sqlite3_stmt* st = nullptr;
+    const QByteArray s = q.sql.toUtf8();
+    if (sqlite3_prepare_v2(conexao, s.constData(), -1, &st, nullptr) != SQLITE_OK)
+        qFatal("%s: %s", s.constData(), sqlite3_errmsg(conexao));
+    int i = 0;
+    for (const data::Value& v : q.valores) {
+        const QByteArray t = v.kind() == data::Value::Kind::Date ? data::dateTimeToStorage(v.toDateTime()).toUtf8()
+                                                                 : v.toString().toUtf8();
+        sqlite3_bind_text(st, ++i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    long long linhas = 0;
+    const int colunas = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++linhas;
+        for (int c = 0; c < colunas; ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+    }
+    sqlite3_finalize(st);
+    return linhas;
+}
+
+long long camada(const app::Procura& q)
+{
+    data::Recordset rs = banco().query(q.sql, q.valores);
+    long long linhas = 0;
+    const int n = rs.fieldCount();
+    for (; !rs.eof(); rs.moveNext()) {
+        ++linhas;
+        for (int c = 0; c < n; ++c)
+            benchmark::DoNotOptimize(rs.value(c));
+    }
+    return linhas;
+}
+
+// One query kind walked by `walk` (the layer or raw SQLite).
+template <int Tipo, long long (*Walk)(const app::Procura&)>
+void Roda(benchmark::State& state)
+{
+    const app::Procura q = consulta(Tipo);
+    long long linhas = 0;
+    for (auto _ : state)
+        linhas = Walk(q);
+    state.counters["rows"] = double(linhas);
+}
+
+using namespace reports;
+BENCHMARK(Roda<consulta::Historico, camada>)->Name("Layer_Historico")->Unit(benchmark::kMillisecond);
+BENCHMARK(Roda<consulta::Historico, cru>)->Name("Raw_Historico")->Unit(benchmark::kMillisecond);
+BENCHMARK(Roda<consulta::Funcionario, camada>)->Name("Layer_Funcionario")->Unit(benchmark::kMillisecond);
+BENCHMARK(Roda<consulta::Funcionario, cru>)->Name("Raw_Funcionario")->Unit(benchmark::kMillisecond);
+BENCHMARK(Roda<consulta::Loja, camada>)->Name("Layer_Loja")->Unit(benchmark::kMillisecond);
+BENCHMARK(Roda<consulta::Loja, cru>)->Name("Raw_Loja")->Unit(benchmark::kMillisecond);
+BENCHMARK(Roda<consulta::CodVenda, camada>)->Name("Layer_CodVenda")->Unit(benchmark::kMillisecond);
+BENCHMARK(Roda<consulta::CodVenda, cru>)->Name("Raw_CodVenda")->Unit(benchmark::kMillisecond);
+BENCHMARK(Roda<consulta::Acrescimo, camada>)->Name("Layer_Acrescimo")->Unit(benchmark::kMillisecond);
+BENCHMARK(Roda<consulta::Acrescimo, cru>)->Name("Raw_Acrescimo")->Unit(benchmark::kMillisecond);
+BENCHMARK(Roda<consulta::Desconto, camada>)->Name("Layer_Desconto")->Unit(benchmark::kMillisecond);
+BENCHMARK(Roda<consulta::Desconto, cru>)->Name("Raw_Desconto")->Unit(benchmark::kMillisecond);
+BENCHMARK(Roda<consulta::Agrupados, camada>)->Name("Layer_Agrupados")->Unit(benchmark::kMillisecond);
+BENCHMARK(Roda<consulta::Agrupados, cru>)->Name("Raw_Agrupados")->Unit(benchmark::kMillisecond);
+
+long maxRssKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// The surcharges of every sale (10,000 rows, four lines each) printed on
+// the recording printer; the pages go nowhere after each run.
+void PrintTenThousandRows(benchmark::State& state)
+{
+    const app::Procura q = consultaDeVendas(consulta::Acrescimo, {inicioPadrao(), fimPadrao()});
+    long long paginas = 0, linhas = 0;
+    for (auto _ : state) {
+        data::Recordset rs = banco().query(q.sql, q.valores);
+        linhas = rs.recordCount();
+        auto gravacao = std::make_shared<print::Recording>();
+        print::Printer impressora({print::Device::recorder(gravacao)});
+        imprimeConsultaVenda(impressora, rs,
+                             {consulta::Acrescimo, QStringLiteral("01/01/1900"), QStringLiteral("31/12/3000"), {},
+                              QStringLiteral("Loja 1"), 1, QDate(2024, 1, 1)});
+        paginas = qint64(gravacao->documents.back().pages.size());
+    }
+    state.counters["rows"] = double(linhas);
+    state.counters["pages"] = double(paginas);
+}
+BENCHMARK(PrintTenThousandRows)->Unit(benchmark::kMillisecond);
+
+// Peak memory of walking the largest answer (every line of every sale)
+// through the layer: the rows past the first thousand wait in a temporary
+// file, not in memory.
+void WalkEveryLineMemory(benchmark::State& state)
+{
+    const app::Procura q = consultaDeVendas(consulta::Historico, {inicioPadrao(), fimPadrao()});
+    const long antes = maxRssKb();
+    long long linhas = 0;
+    for (auto _ : state)
+        linhas = camada(q);
+    state.counters["rows"] = double(linhas);
+    state.counters["peakRssGrowthKB"] = double(maxRssKb() - antes);
+}
+BENCHMARK(WalkEveryLineMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    banco();   // the shop is made before any timing
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios("Layer", "Raw");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,548 @@
+#include "reports/FrmConsVenda.h"
+
+#include "ui_FrmConsVenda.h"
+
+#include "app/ajuda.h"
+#include "app/centro_tela.h"
+#include "app/estado.h"
+#include "app/procura.h"
+#include "app/rights.h"
+#include "db/schema_check.h"
+#include "platform/data/database.h"
+#include "platform/data/recordset.h"
+#include "platform/os/format.h"
+#include "platform/print/printer.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/entry.h"
+#include "platform/ui/erros.h"
+#include "platform/ui/toolbar.h"
+#include "platform/ui/twips.h"
+#include "registers/barras_janela.h"
+#include "reports/cons_venda_impressao.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QShortcut>
+
+using namespace Qt::StringLiterals;
+
+namespace reports {
+
+namespace {
+
+const QString kTitulo = u"Quelvo & Riradirozod"_s;
+constexpr int kLarguraDadosSel = 10695;   // twips; narrowed to 5160 in the period modes
+constexpr int kDireitoBuscaRapida = 78;
+
+QString hoje() { return os::format(QDate::currentDate(), "dd/mm/yyyy"); }
+QString comoCaixa(const QDate& d) { return os::format(d, "dd/mm/yyyy"); }
+
+// The window's pointer is the hourglass while one of these lives.
+class Ampulheta {
+public:
+    explicit Ampulheta(QWidget* janela) : janela_(janela) { janela_->setCursor(Qt::WaitCursor); }
+    ~Ampulheta() { janela_->unsetCursor(); }
+    Ampulheta(const Ampulheta&) = delete;
+    Ampulheta& operator=(const Ampulheta&) = delete;
+
+private:
+    QWidget* janela_;
+};
+
+data::Database banco() { return data::Database::open(db::databasePath(app::estado().CaminhoDados)); }
+
+} // namespace
+
+FrmConsVenda::FrmConsVenda(print::Printer& impressora, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
+                          | Qt::CustomizeWindowHint),
+      ui_(std::make_unique<Ui::FrmConsVenda>()), impressora_(impressora)
+{
+    ui_->setupUi(this);
+    // F1 opens this window's help page.
+    new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmconsvenda"_s); });
+    montaMenus();
+    registers::encaixaBarras(this, findChild<QMenuBar*>(), Toolbar1_, 10950, 6000, 600);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->CodProd, ui_->DescProd, ui_->dataprodini, ui_->dataprodfin,
+                                                      ui_->DataI, ui_->DataF, ui_->Tipo, ui_->TipoVenda})
+        w->installEventFilter(this);
+    connect(ui_->Lista, &ui::DataGrid::headClicked, this, [this](int coluna) { trata([&] { Lista_HeadClick(coluna); }); });
+    ui_->listaaux->setColumnCount(9);
+    ui_->listaaux->setRowCount(12);
+
+    // Form_Load: the product period boxes start disabled, the product boxes
+    // shown and disabled, the result grid hidden (the .ui form).
+    app::centraNaTela(this);
+}
+
+FrmConsVenda::~FrmConsVenda() = default;
+
+void FrmConsVenda::montaMenus()
+{
+    auto* menus = new QMenuBar(this);
+    MenVolta_ = menus->addAction(u"&Volta"_s);
+    MenVolta_->setObjectName(u"MenVolta"_s);
+    QMenu* cons = menus->addMenu(u"&Consultas"_s);
+    cons->setObjectName(u"MenCons"_s);
+    auto item = [&](QAction*& a, const char* nome, const QString& texto, const char* atalho = nullptr) {
+        a = cons->addAction(texto);
+        a->setObjectName(QString::fromUtf8(nome));
+        if (atalho)
+            a->setShortcut(QKeySequence(QString::fromLatin1(atalho)));
+    };
+    item(MenHist_, "MenHist", u"&Histórico do Produto"_s);
+    item(MenCompFun_, "MenCompFun", u"Vendas por &Funcionário"_s);
+    item(MenLoja_, "MenLoja", u"Vendas por &Loja"_s);
+    item(MenCodv_, "MenCodv", u"Vendas por &Códigos de Venda"_s);
+    item(MenAcres_, "MenAcres", u"&Acréscimos Cedidos"_s);
+    item(mendesc_, "mendesc", u"&Descontos Cedidos"_s);
+    item(MenAgrupados_, "MenAgrupados", u"Produtos A&grupados"_s);
+    cons->addSeparator();
+    item(MenCancel_, "MenCancel", u"Cancelar"_s, "Ctrl+L");
+    item(MenProcess_, "MenProcess", u"Processar Consulta"_s, "Ctrl+S");
+    cons->addSeparator();
+    item(MenImprime_, "MenImprime", u"Imprime Consulta"_s, "F11");
+    cons->addSeparator();
+    item(MenBuscaRapida_, "MenBuscaRápida", u"Busca Rápida"_s, "F12");
+    for (QAction* a : cons->actions())
+        a->setShortcutContext(Qt::WindowShortcut);
+    addActions(cons->actions());
+    MenCancel_->setEnabled(false);
+    MenProcess_->setEnabled(false);
+    MenImprime_->setEnabled(false);
+
+    Toolbar1_ = new ui::KeyedToolBar(this);
+    Toolbar1_->setObjectName(u"Toolbar1"_s);
+    Toolbar1_->addButton(u"KeyVoltar"_s, u"Voltar"_s);
+    Toolbar1_->addButton(u"KeyHistorico"_s, u"Histórico do Produto"_s);
+    Toolbar1_->addButton(u"KeyFunc"_s, u"Vendas por Funcionário"_s);
+    Toolbar1_->addButton(u"KeyLoja"_s, u"Vendas por Loja"_s);
+    Toolbar1_->addButton(u"KeyCodVenda"_s, u"Vendas por Códigos de Venda"_s);
+    Toolbar1_->addButton(u"KeyAcres"_s, u"Acréscimos Cedidos"_s);
+    Toolbar1_->addButton(u"KeyDesconto"_s, u"Descontos Cedidos"_s);
+    Toolbar1_->addButton(u"KeyAgrup"_s, u"Produtos Agrupados"_s);
+    Toolbar1_->addButton(u"KeyCancelar"_s, u"Cancelar"_s);
+    Toolbar1_->addButton(u"KeyProcessar"_s, u"Processar Consulta"_s);
+    Toolbar1_->setButtonEnabled(9, false);
+    Toolbar1_->setButtonEnabled(10, false);
+    connect(Toolbar1_, &ui::KeyedToolBar::buttonClicked, this,
+            [this](const QString& chave) { trata([&] { Toolbar1_ButtonClick(chave); }); });
+
+    const std::pair<QAction*, void (FrmConsVenda::*)()> comandos[] = {
+        {MenHist_, &FrmConsVenda::Historico},       {MenCompFun_, &FrmConsVenda::Funcionario},
+        {MenLoja_, &FrmConsVenda::VLoja},           {MenCodv_, &FrmConsVenda::CodVenda},
+        {MenAcres_, &FrmConsVenda::Acrescimo},      {mendesc_, &FrmConsVenda::Desconto},
+        {MenAgrupados_, &FrmConsVenda::MenAgrupados_Click}, {MenCancel_, &FrmConsVenda::Cancelar},
+        {MenProcess_, &FrmConsVenda::Processar},    {MenImprime_, &FrmConsVenda::MenImprime_Click},
+    };
+    for (const auto& [acao, comando] : comandos)
+        connect(acao, &QAction::triggered, this, [this, c = comando] { trata([&] { (this->*c)(); }); });
+    connect(MenVolta_, &QAction::triggered, this, [this] { Volta(); });
+    connect(MenBuscaRapida_, &QAction::triggered, this, [this] { trata([&] { app::abreBuscaRapida(this); }); });
+}
+
+void FrmConsVenda::trata(const std::function<void()>& handler) { ui::guarda(handler, kTitulo); }
+
+void FrmConsVenda::keyPressEvent(QKeyEvent* event)
+{
+    // Esc does not close the window: "Volta" or the close box do.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FrmConsVenda::Toolbar1_ButtonClick(const QString& chave)
+{
+    // Keys compared in lower case, in this order; the first match runs.
+    static const std::pair<const char16_t*, void (FrmConsVenda::*)()> comandos[] = {
+        {u"keyvoltar", &FrmConsVenda::Volta},        {u"keyhistorico", &FrmConsVenda::Historico},
+        {u"keycancelar", &FrmConsVenda::Cancelar},   {u"keyprocessar", &FrmConsVenda::Processar},
+        {u"keyfunc", &FrmConsVenda::Funcionario},    {u"keyloja", &FrmConsVenda::VLoja},
+        {u"keycodvenda", &FrmConsVenda::CodVenda},   {u"keyacres", &FrmConsVenda::Acrescimo},
+        {u"keydesconto", &FrmConsVenda::Desconto},   {u"keyagrup", &FrmConsVenda::MenAgrupados_Click},
+    };
+    const QString k = chave.toLower();
+    for (const auto& [nome, comando] : comandos)
+        if (k == QStringView(nome)) {
+            (this->*comando)();
+            return;
+        }
+}
+
+void FrmConsVenda::Volta() { QDialog::reject(); }
+
+void FrmConsVenda::Habilita_Consultas() { ligaConsultas(true); }
+void FrmConsVenda::Desabilita_Consultas() { ligaConsultas(false); }
+
+// Toolbar buttons 1 to 9 and the eight menu entries of the questions and
+// of "Volta".
+void FrmConsVenda::ligaConsultas(bool ligadas)
+{
+    for (int i = 1; i <= 9; ++i)
+        Toolbar1_->setButtonEnabled(i, ligadas);
+    for (QAction* a : {mendesc_, MenAcres_, MenCodv_, MenLoja_, MenVolta_, MenHist_, MenCompFun_, MenAgrupados_})
+        a->setEnabled(ligadas);
+}
+
+void FrmConsVenda::Historico()
+{
+    if (!app::TemPermissao(direitoDaConsulta(consulta::Historico)))
+        return;
+    TipoConsulta_ = consulta::Historico;
+    Desabilita_Consultas();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->dataprodini, ui_->dataprodfin, ui_->Label6, ui_->Label7,
+                                                      ui_->CodProd, ui_->DescProd, ui_->Label1_0, ui_->Label1_1}) {
+        w->show();
+        w->setEnabled(true);
+    }
+    ui_->dataprodini->setText(hoje());
+    ui_->dataprodfin->setText(hoje());
+    MenCancel_->setEnabled(true);
+    MenProcess_->setEnabled(true);
+    Toolbar1_->setButtonEnabled(9, true);
+    Toolbar1_->setButtonEnabled(10, true);
+    ui_->Label1_3->setText(tituloDaConsulta(consulta::Historico));
+    ui_->Label1_3->show();
+    ui_->TipoVenda->setEnabled(true);
+    ui_->TipoVenda->setCurrentIndex(0);
+    ui::setFocusLater(ui_->CodProd);
+}
+
+void FrmConsVenda::Funcionario() { modoPeriodo(consulta::Funcionario); }
+void FrmConsVenda::VLoja() { modoPeriodo(consulta::Loja); }
+void FrmConsVenda::CodVenda() { modoPeriodo(consulta::CodVenda); }
+void FrmConsVenda::Acrescimo() { modoPeriodo(consulta::Acrescimo); }
+void FrmConsVenda::Desconto() { modoPeriodo(consulta::Desconto); }
+void FrmConsVenda::MenAgrupados_Click() { modoPeriodo(consulta::Agrupados); }
+
+void FrmConsVenda::modoPeriodo(int tipo)
+{
+    if (!app::TemPermissao(direitoDaConsulta(tipo)))
+        return;
+    TipoConsulta_ = tipo;
+    Desabilita_Consultas();
+    MenCancel_->setEnabled(true);
+    MenProcess_->setEnabled(true);
+    Toolbar1_->setButtonEnabled(9, true);
+    Toolbar1_->setButtonEnabled(10, true);
+    ui_->TipoVenda->setEnabled(true);
+    ui_->TipoVenda->setCurrentIndex(0);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->CodProd, ui_->DescProd, ui_->Label1_0, ui_->Label1_1,
+                                                      ui_->dataprodini, ui_->dataprodfin, ui_->Label6, ui_->Label7})
+        w->hide();
+    ui_->DataI->setText(hoje());
+    ui_->DataF->setText(hoje());
+    ui_->Loja->setEnabled(false);
+    ui_->Tipo->setEnabled(false);
+    ui_->DadosSel->resize(ui::twipsToPixels(5160), ui_->DadosSel->height());
+    ui_->DadosSel->setEnabled(true);
+    ui_->DadosSel->show();
+    ui_->Label1_3->setText(tituloDaConsulta(tipo));
+    ui_->Label1_3->show();
+    ui::setFocusLater(ui_->DataI);
+}
+
+void FrmConsVenda::Cancelar()
+{
+    if (TipoConsulta_ == consulta::Historico) {
+        for (QWidget* w : std::initializer_list<QWidget*>{ui_->CodProd, ui_->DescProd, ui_->dataprodini, ui_->dataprodfin})
+            w->setEnabled(false);
+    } else if (consultaConhecida(TipoConsulta_)) {
+        for (QWidget* w : std::initializer_list<QWidget*>{ui_->CodProd, ui_->DescProd, ui_->Label1_0, ui_->Label1_1})
+            w->show();
+        ui_->CodProd->setEnabled(false);
+        ui_->DescProd->setEnabled(false);
+        ui_->Loja->setEnabled(true);
+        ui_->Tipo->setEnabled(true);
+        ui_->DadosSel->resize(ui::twipsToPixels(kLarguraDadosSel), ui_->DadosSel->height());
+        ui_->DadosSel->setEnabled(true);
+        ui_->DadosSel->hide();
+    }
+    Habilita_Consultas();
+    MenImprime_->setEnabled(false);
+    MenCancel_->setEnabled(false);
+    MenProcess_->setEnabled(false);
+    Toolbar1_->setButtonEnabled(10, false);
+    Toolbar1_->setButtonEnabled(9, false);
+    ui_->TipoVenda->setCurrentIndex(0);
+    ui_->TipoVenda->setEnabled(false);
+    ui_->LegendaLista->clear();
+    ui_->CodProd->clear();
+    ui_->DescProd->clear();
+    ui_->Lista->clear();
+    ui_->Lista->setEnabled(false);
+    ui_->listaaux->show();
+    ui_->Lista->hide();
+    ui_->Label1_3->hide();
+}
+
+PeriodoConsulta FrmConsVenda::preparaPeriodo(ui::MaskedEdit* inicial, ui::MaskedEdit* final_, const QDate& padraoInicial)
+{
+    PeriodoConsulta p{dataDaCaixa(inicial->text(), padraoInicial), dataDaCaixa(final_->text(), fimPadrao())};
+    // The boxes show the period the query uses.
+    inicial->setText(comoCaixa(p.inicial));
+    final_->setText(comoCaixa(p.final_));
+    return p;
+}
+
+void FrmConsVenda::Processar()
+{
+    if (!consultaConhecida(TipoConsulta_))
+        return;
+    const Ampulheta ampulheta(this);
+    // BotProcessAux: the product of a history, "[Todos]" when none is typed.
+    const QString codigo = ui_->CodProd->text();
+    FiltroProduto_ = {codigo.isEmpty(), codigo};
+    if (codigo.isEmpty())
+        ui_->DescProd->setText(u"[Todos]"_s);
+    ui_->listaaux->hide();
+    ui_->Lista->show();
+    ui_->Lista->clear();
+    ordem_ = -1;
+
+    if (TipoConsulta_ == consulta::Historico) {
+        periodo_ = preparaPeriodo(ui_->dataprodini, ui_->dataprodfin, inicioPadrao());
+        const app::Procura q = consultaDeVendas(TipoConsulta_, periodo_, FiltroProduto_);
+        data::Recordset rs = banco().query(q.sql, q.valores);
+        totais_ = somaHistorico(rs);
+        if (!(rs.bof() && rs.eof()))
+            rs.moveFirst();
+        ui_->Lista->setRecordset(std::move(rs));
+        ui_->LegendaLista->setText(legendaDoHistorico(totais_));
+    } else {
+        ui_->DadosSel->setEnabled(false);
+        periodo_ = preparaPeriodo(ui_->DataI, ui_->DataF, inicioPadrao());
+        mostraConsulta(consultaDeVendas(TipoConsulta_, periodo_, {}, TipoVenda(ui_->TipoVenda->currentIndex())));
+        ui_->LegendaLista->setText(legendaDaConsulta(TipoConsulta_));
+    }
+    aplicaColunas(TipoConsulta_);
+    MenImprime_->setEnabled(true);
+    ui_->Lista->setEnabled(true);
+    ui::setFocusLater(ui_->Lista);
+}
+
+void FrmConsVenda::mostraConsulta(const app::Procura& q) { ui_->Lista->setRecordset(banco().query(q.sql, q.valores)); }
+
+void FrmConsVenda::aplicaColunas(int tipo)
+{
+    const auto colunas = colunasDaConsulta(tipo);
+    for (int i = 0; i < int(colunas.size()); ++i) {
+        const ColunaConsulta& c = colunas[size_t(i)];
+        ui_->Lista->setColumn(i, c.legenda, c.largura,
+                              [f = c.formato, s = c.simples](const data::Value& v) { return textoDaCelula(v, f, s); });
+    }
+}
+
+void FrmConsVenda::Lista_HeadClick(int coluna)
+{
+    const Ampulheta ampulheta(this);
+    if (TipoConsulta_ != consulta::Historico)
+        return;
+    if (colunaOrdenaHistorico(coluna)) {
+        ordem_ = coluna;
+        mostraConsulta(consultaDeVendas(TipoConsulta_, periodo_, FiltroProduto_, TipoVenda::Todas, ordem_));
+    }
+    // The caption keeps the totals of the run.
+    aplicaColunas(TipoConsulta_);
+}
+
+void FrmConsVenda::MenImprime_Click()
+{
+    if (!consultaConhecida(TipoConsulta_))
+        return;
+    const app::Procura q = consultaDeVendas(TipoConsulta_, periodo_, FiltroProduto_,
+                                            TipoVenda(ui_->TipoVenda->currentIndex()), ordem_);
+    data::Recordset rs = banco().query(q.sql, q.valores);
+    if (rs.bof() && rs.eof()) {
+        ui::msgBox(u"Não existem informações a serem impressas !"_s, ui::MsgButtons::Ok | ui::MsgIcon::Exclamation,
+                   kTitulo);
+        return;
+    }
+    if (ui::msgBox(u"Confirma Impressão da Consulta ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, kTitulo)
+        != ui::Answer::Yes)
+        return;
+    {
+        const Ampulheta ampulheta(this);
+        // A paper code 0 prints on Letter, and stays 1 until the program ends.
+        std::optional<int>& papel = app::estado().config.cPapel;
+        if (papel.value_or(0) == 0)
+            papel = 1;
+        const CabecalhoConsultaVenda c{TipoConsulta_, ui_->DataI->text(), ui_->DataF->text(), totais_,
+                                       app::estado().NomeLoja, *papel, QDate::currentDate()};
+        try {
+            imprimeConsultaVenda(impressora_, rs, c);
+        } catch (const data::Error& e) {
+            impressora_.killDoc();
+            if (e.number() == print::err::PrinterError)
+                ui::msgBox(u"Não existe impressora instalada !"_s, ui::MsgButtons::Ok | ui::MsgIcon::Exclamation,
+                           kTitulo);
+            else
+                ui::mostraErro(kTitulo);
+            return;
+        } catch (...) {
+            impressora_.killDoc();
+            ui::mostraErro(kTitulo);
+            return;
+        }
+    }
+    // The grid's current row becomes the last one.
+    ui_->Lista->recordsetModel()->fetchAll();
+    ui_->Lista->setCurrentRecord(ui_->Lista->recordCount() - 1);
+}
+
+// --- Criteria boxes ---
+
+bool FrmConsVenda::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto tipo = event->type();
+    if (tipo == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent*>(event)->key();
+        bool engolida = false;
+        trata([&] {
+            if (auto* caixa = qobject_cast<ui::MaskedEdit*>(watched))
+                engolida = teclaNaCaixaDeData(caixa, tecla);
+            else if (watched == ui_->CodProd || watched == ui_->DescProd)
+                engolida = teclaNoProduto(static_cast<QLineEdit*>(watched), tecla);
+            else if (watched == ui_->Tipo && tecla == Qt::Key_Left) {
+                ui_->Loja->setFocus();
+                engolida = true;
+            } else if (watched == ui_->TipoVenda && (tecla == Qt::Key_Return || tecla == Qt::Key_Enter)) {
+                ui::focusNext(ui_->TipoVenda);
+                engolida = true;
+            }
+        });
+        return engolida;
+    }
+    if (tipo == QEvent::FocusIn && (qobject_cast<ui::MaskedEdit*>(watched) || watched == ui_->CodProd
+                                    || watched == ui_->DescProd)) {
+        // The box takes the focus first, then its whole text is selected,
+        // so the first key typed replaces it.
+        auto* caixa = static_cast<QLineEdit*>(watched);
+        if (caixa == ui_->DescProd && caixa->text() == u"[Todos]")
+            caixa->clear();
+        caixa->event(event);
+        if (qobject_cast<ui::MaskedEdit*>(caixa))
+            entraNaCaixaDeData(static_cast<ui::MaskedEdit*>(caixa));
+        else
+            caixa->selectAll();
+        return true;
+    } else if (tipo == QEvent::FocusOut && (watched == ui_->CodProd || watched == ui_->DescProd)) {
+        const auto razao = static_cast<QFocusEvent*>(event)->reason();
+        // A modal window or a menu taking the focus is no leaving of the box.
+        if (razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason)
+            trata([&] { saiDoProduto(static_cast<QLineEdit*>(watched)); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FrmConsVenda::entraNaCaixaDeData(ui::MaskedEdit* caixa)
+{
+    caixa->setCursorPosition(0);
+    caixa->selectAll();
+}
+
+bool FrmConsVenda::teclaNaCaixaDeData(ui::MaskedEdit* caixa, int tecla)
+{
+    if (tecla == Qt::Key_Up) {
+        QWidget* alvo = caixa == ui_->DataF         ? static_cast<QWidget*>(ui_->DataI)
+                        : caixa == ui_->dataprodini ? static_cast<QWidget*>(ui_->DescProd)
+                        : caixa == ui_->dataprodfin ? static_cast<QWidget*>(ui_->dataprodini)
+                                                    : nullptr;
+        if (!alvo)
+            return false;
+        if (auto* linha = qobject_cast<QLineEdit*>(alvo))
+            linha->setCursorPosition(0);
+        alvo->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
+        return false;
+    if (caixa->isBlank()) {
+        const QDate padrao = caixa == ui_->DataI         ? inicioPadrao()
+                             : caixa == ui_->DataF       ? fimPadrao()
+                             : caixa == ui_->dataprodini ? inicioPadraoProduto()
+                                                         : QDate::currentDate();
+        caixa->setText(comoCaixa(padrao));
+    }
+    if (!dataDaCaixa(caixa->text(), QDate()).isValid()) {
+        ui::msgBox(u"Data Inválida !"_s, ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, kTitulo);
+        caixa->setText(hoje());
+        caixa->selectAll();
+        caixa->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    caixa->setCursorPosition(0);
+    if (caixa == ui_->DataI)
+        ui::setFocusLater(ui_->DataF);
+    else if (caixa == ui_->dataprodini)
+        ui::setFocusLater(ui_->dataprodfin);
+    else
+        Processar();
+    return true;
+}
+
+bool FrmConsVenda::teclaNoProduto(QLineEdit* caixa, int tecla)
+{
+    if (tecla == Qt::Key_Up) {
+        if (caixa == ui_->DescProd)
+            ui_->CodProd->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
+        return false;
+    const QString texto = caixa->text();
+    if (!texto.isEmpty() && !procuraProduto(caixa, texto))
+        abreListaDeProdutos(caixa, texto);
+    if (caixa == ui_->CodProd) {
+        ui_->dataprodini->setEnabled(true);
+        ui_->dataprodfin->setEnabled(true);
+        ui::setFocusLater(ui_->DescProd);
+    } else {
+        ui::setFocusLater(ui_->dataprodini);
+    }
+    return true;
+}
+
+void FrmConsVenda::saiDoProduto(QLineEdit* caixa)
+{
+    const QString texto = caixa->text();
+    if (texto.trimmed().isEmpty() || procuraProduto(caixa, texto))
+        return;
+    ui_->CodProd->clear();
+    ui_->DescProd->clear();
+}
+
+bool FrmConsVenda::procuraProduto(QLineEdit* caixa, const QString& texto)
+{
+    data::Recordset produtos = banco().openTable(u"CatItem"_s);
+    produtos.setIndex(caixa == ui_->CodProd ? u"iCódigo"_s : u"iSóNome"_s);
+    produtos.seek(u"=", {texto});
+    if (produtos.noMatch())
+        return false;
+    ui_->CodProd->setText(produtos[u"Coditem"_s].toString());
+    ui_->DescProd->setText(produtos[u"Descrição"_s].toString());
+    return true;
+}
+
+void FrmConsVenda::abreListaDeProdutos(QLineEdit* caixa, const QString& texto)
+{
+    setCursor(Qt::WaitCursor);   // the pick list puts the pointer back
+    const bool porCodigo = caixa == ui_->CodProd;
+    app::preparaListaEscolha(porCodigo ? app::procuraItensPorCodigo(texto, app::Bloqueados::Dentro)
+                                       : app::procuraItensPorDescricao(texto, app::Bloqueados::Dentro),
+                             app::TipoProcuraProdutos, ui_->CodProd, ui_->DescProd, this,
+                             porCodigo ? static_cast<QWidget*>(ui_->DescProd) : ui_->CodProd);
+    app::mostraListaEscolha();
+}
+
+void AbreConsVenda(QWidget* pai, print::Printer& impressora)
+{
+    FrmConsVenda janela(impressora, pai);
+    ui::showModal(janela);
+}
+
+} // namespace reports

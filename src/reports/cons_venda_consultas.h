@@ -1,0 +1,108 @@
+#pragma once
+
+#include "app/procura.h"
+#include "platform/data/value.h"
+
+#include <QDate>
+#include <QString>
+#include <vector>
+
+namespace data { class Recordset; }
+
+// The seven questions of the sales query window, as plain statements with
+// their bound values, and the grid layouts that show their answers.
+//
+// Sign rule: a sale whose VD is "V" counts with its own sign; any other VD
+// (the return "D", or none) counts negated, in quantities, values, totals
+// and commissions. The surcharge and discount lists show amounts as stored.
+// Both ends of a period are inclusive. Nothing typed ever becomes SQL text:
+// the product is a value with a flag, the dates are bound as dates.
+namespace reports {
+
+// The kinds of query (the window's TipoConsulta); 0 until one is chosen.
+namespace consulta {
+inline constexpr int Nenhuma = 0;
+inline constexpr int Historico = 3;    // history of one product, or of every product
+inline constexpr int Funcionario = 4;  // sales per employee, with commission
+inline constexpr int Loja = 5;         // sales per store
+inline constexpr int CodVenda = 6;     // sales per sale code
+inline constexpr int Acrescimo = 8;    // surcharges granted
+inline constexpr int Desconto = 9;     // discounts granted
+inline constexpr int Agrupados = 10;   // products sold, grouped by product
+} // namespace consulta
+
+// True for the kinds above (other than Nenhuma).
+bool consultaConhecida(int tipo);
+// The right a kind asks for (52 to 58), and its title ("Vendas por Loja").
+int direitoDaConsulta(int tipo);
+QString tituloDaConsulta(int tipo);
+
+// First and last day of the period, both included.
+struct PeriodoConsulta {
+    QDate inicial;
+    QDate final_;
+};
+
+// The defaults of the period boxes.
+QDate inicioPadrao();          // 01/01/1900
+QDate fimPadrao();             // 31/12/3000
+QDate inicioPadraoProduto();   // 01/01/2000, the product history's first box on Enter
+
+// The date a period box holds, or `padrao` when it holds the empty picture
+// or text that is no valid day/month/year date.
+QDate dataDaCaixa(const QString& texto, const QDate& padrao);
+
+// The product of a product history: every product, or the one code.
+struct FiltroProduto {
+    bool todos = true;
+    QString codigo;
+};
+
+// The sale kind of the grouped products (the hidden picker "Tipo de Venda").
+enum class TipoVenda { Todas, NotaFiscal, CupomFiscal };
+
+// The statement of a kind. For the product history `colunaOrdem` is the grid
+// column whose heading was clicked (-1: the run's own order, by sale date
+// then product code); a column that gives no order keeps the run's own.
+app::Procura consultaDeVendas(int tipo, const PeriodoConsulta& periodo, const FiltroProduto& produto = {},
+                              TipoVenda tipoVenda = TipoVenda::Todas, int colunaOrdem = -1);
+
+// Whether a heading click on column `coluna` of a product history orders
+// the rows again.
+bool colunaOrdenaHistorico(int coluna);
+
+// One grid column: caption, width in twips and display format ("" as
+// stored, "currency", "0000000#"), and whether it holds a single-precision
+// field's value (shown with 7 significant digits).
+struct ColunaConsulta {
+    QString legenda;
+    int largura = 0;
+    QString formato;
+    bool simples = false;
+};
+std::vector<ColunaConsulta> colunasDaConsulta(int tipo);
+// The grid caption of every kind but the product history, whose caption
+// carries its totals (legendaDoHistorico).
+QString legendaDaConsulta(int tipo);
+
+// The product history's totals: signed quantities, and unit price times
+// signed quantity, over every row.
+struct TotaisHistorico {
+    double quantidade = 0;
+    double valor = 0;
+};
+// Walks the rows of a product history from the first (leaving it past the
+// last) and adds them up.
+TotaisHistorico somaHistorico(data::Recordset& rs);
+QString legendaDoHistorico(const TotaisHistorico& totais);
+
+// Plain number text: the shortest form with up to 15 significant digits,
+// comma for decimals, no grouping, "0," below 1 and "-" when negative; the
+// value of a single-precision field (`simples`) shows up to 7 ("0,1", not
+// "0,100000001490116").
+QString textoNumero(double valor, bool simples = false);
+// A cell's text in a column format: "" for Null, dates "dd/mm/yyyy",
+// "currency" as money, "0000000#" as eight digits.
+QString textoDaCelula(const data::Value& valor, const QString& formato, bool simples = false);
+
+} // namespace reports

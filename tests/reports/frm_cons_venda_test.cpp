@@ -1,0 +1,430 @@
+// The sales query window driven by the keyboard, as a clerk uses it.
+
+#include "cons_venda_fixture.h"
+
+#include "app/ajuda.h"
+#include "platform/os/help.h"
+#include "platform/print/printer.h"
+#include "platform/ui/data_grid.h"
+#include "platform/ui/masked_edit.h"
+#include "platform/ui/testing.h"
+#include "platform/ui/toolbar.h"
+#include "reports/FrmConsVenda.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace cons_venda_teste;
+using namespace reports;
+using namespace Qt::StringLiterals;
+using ui::Answer;
+using ui::testing::Script;
+using registros_teste::aperta;
+using registros_teste::ativa;
+using registros_teste::digita;
+using registros_teste::tecla;
+
+namespace {
+
+// A shortcut of the window's menus, as the keyboard gives it.
+void atalho(QWidget* janela, const QKeySequence& seq)
+{
+    QWidget* alvo = QApplication::focusWidget() ? QApplication::focusWidget() : janela;
+    QTest::keyClick(alvo, seq[0].key(), seq[0].keyboardModifiers());
+    QApplication::processEvents();
+}
+
+class JanelaDeConsultas : public ::testing::Test {
+protected:
+    JanelaDeConsultas()
+    {
+        app::estado().CodUsuario = 1;
+        app::estado().NomeLoja = u"Loja Central"_s;
+        gravacao = std::make_shared<print::Recording>();
+        impressora = std::make_unique<print::Printer>(std::vector<print::Device>{print::Device::recorder(gravacao)});
+    }
+    void abre()
+    {
+        janela = std::make_unique<FrmConsVenda>(*impressora);
+        janela->show();
+        ativa(*janela);
+    }
+    template <class T>
+    T* filho(const char* nome) const
+    {
+        return janela->findChild<T*>(QString::fromUtf8(nome));
+    }
+    QAction* menu(const char* nome) const { return filho<QAction>(nome); }
+    ui::MaskedEdit* data(const char* nome) const { return filho<ui::MaskedEdit>(nome); }
+    QLineEdit* caixa(const char* nome) const { return filho<QLineEdit>(nome); }
+    ui::DataGrid* lista() const { return filho<ui::DataGrid>("Lista"); }
+    void toolbar(const char* chave) { janela->Toolbar1()->click(QString::fromLatin1(chave)); QApplication::processEvents(); }
+    QWidget* foco() const { return QApplication::focusWidget(); }
+    QStringList linha(int r) const
+    {
+        QStringList l;
+        for (int c = 0; c < lista()->recordsetModel()->columnCount(); ++c)
+            l << lista()->cellText(r, c);
+        return l;
+    }
+    // The period boxes typed and entered: the first moves on, the last runs.
+    void periodo(const char* inicio, const char* fim)
+    {
+        digita(QString::fromLatin1(inicio));
+        aperta();
+        digita(QString::fromLatin1(fim));
+        aperta();
+    }
+    bool consultasHabilitadas() const
+    {
+        for (int i = 1; i <= 8; ++i)
+            if (!janela->Toolbar1()->isButtonEnabled(i))
+                return false;
+        for (const char* m : {"MenVolta", "MenHist", "MenCompFun", "MenLoja", "MenCodv", "MenAcres", "mendesc",
+                              "MenAgrupados"})
+            if (!menu(m)->isEnabled())
+                return false;
+        return true;
+    }
+    bool consultasDesabilitadas() const
+    {
+        for (int i = 1; i <= 9; ++i)
+            if (i != 9 && janela->Toolbar1()->isButtonEnabled(i))
+                return false;
+        for (const char* m : {"MenVolta", "MenHist", "MenCompFun", "MenLoja", "MenCodv", "MenAcres", "mendesc",
+                              "MenAgrupados"})
+            if (menu(m)->isEnabled())
+                return false;
+        return true;
+    }
+
+    LojaDeConsultas loja;
+    Script script;
+    std::shared_ptr<print::Recording> gravacao;
+    std::unique_ptr<print::Printer> impressora;
+    std::unique_ptr<FrmConsVenda> janela;
+};
+
+TEST_F(JanelaDeConsultas, OpensInTheChoiceStateAndEscDoesNotCloseIt)
+{
+    abre();
+    EXPECT_EQ(janela->windowTitle(), u"Quelvo & Riradirozod - Consultas e Impressões de Vendas"_s);
+    EXPECT_TRUE(consultasHabilitadas());
+    EXPECT_FALSE(janela->Toolbar1()->isButtonEnabled(9));
+    EXPECT_FALSE(janela->Toolbar1()->isButtonEnabled(10));
+    for (const char* m : {"MenCancel", "MenProcess", "MenImprime"})
+        EXPECT_FALSE(menu(m)->isEnabled()) << m;
+    EXPECT_TRUE(menu("MenBuscaRápida")->isEnabled());
+    EXPECT_EQ(menu("MenImprime")->shortcut(), QKeySequence(Qt::Key_F11));
+    EXPECT_TRUE(filho<QTableWidget>("listaaux")->isVisible());
+    EXPECT_FALSE(lista()->isVisible());
+    EXPECT_FALSE(filho<QWidget>("DadosSel")->isVisible());
+    EXPECT_FALSE(filho<QWidget>("TipoVenda")->isVisible());
+    EXPECT_FALSE(data("dataprodini")->isEnabled());
+    EXPECT_FALSE(caixa("CodProd")->isEnabled());
+    EXPECT_EQ(janela->TipoConsulta(), consulta::Nenhuma);
+    tecla(janela.get(), Qt::Key_Escape);
+    EXPECT_TRUE(janela->isVisible());
+    toolbar("KeyVoltar");
+    EXPECT_FALSE(janela->isVisible());
+}
+
+TEST_F(JanelaDeConsultas, GroupedProductsFromEmptyBoxesCoverEveryDateAndCancelGoesBack)
+{
+    abre();
+    toolbar("KeyAgrup");
+    EXPECT_EQ(janela->TipoConsulta(), consulta::Agrupados);
+    EXPECT_TRUE(consultasDesabilitadas());
+    EXPECT_TRUE(janela->Toolbar1()->isButtonEnabled(9));
+    EXPECT_TRUE(menu("MenProcess")->isEnabled());
+    EXPECT_EQ(filho<QLabel>("Label1_3")->text(), u"Consulta de Produtos Vendidos - Agrupado"_s);
+    EXPECT_FALSE(caixa("CodProd")->isVisible());
+    EXPECT_EQ(filho<QWidget>("DadosSel")->width(), 344);   // 5160 twips: the store and type pickers are off it
+    ASSERT_EQ(foco(), data("DataI"));
+    const QString hoje = QDate::currentDate().toString(u"dd/MM/yyyy"_s);
+    EXPECT_EQ(data("DataI")->text(), hoje);
+    EXPECT_EQ(data("DataF")->text(), hoje);
+
+    // Emptied and entered, each box takes its default; Enter in the last runs.
+    data("DataI")->clearEntry();
+    aperta();
+    EXPECT_EQ(data("DataI")->text(), u"01/01/1900"_s);
+    ASSERT_EQ(foco(), data("DataF"));
+    data("DataF")->clearEntry();
+    aperta();
+    EXPECT_EQ(data("DataF")->text(), u"31/12/3000"_s);
+    ASSERT_TRUE(lista()->isVisible());
+    EXPECT_EQ(foco(), lista());
+    EXPECT_FALSE(filho<QWidget>("DadosSel")->isEnabled());
+    EXPECT_TRUE(menu("MenImprime")->isEnabled());
+    EXPECT_EQ(filho<QLabel>("LegendaLista")->text(), u"Consulta de Produtos Vendidos - Agrupado"_s);
+    ASSERT_EQ(lista()->recordCount(), 3);
+    EXPECT_EQ(linha(0), (QStringList{u"P"_s, u"Papel"_s, u"3"_s, u"R$ 30,00"_s}));
+    EXPECT_EQ(linha(1), (QStringList{u"X"_s, u"Caneta"_s, u"18"_s, u"R$ 1.043,00"_s}));   // with the sales around January
+    EXPECT_EQ(lista()->recordsetModel()->headerData(3, Qt::Horizontal).toString(), u"Valor Vendido"_s);
+    EXPECT_NEAR(lista()->columnWidthTwips(1), 4000, 15);   // whole pixels
+
+    atalho(janela.get(), QKeySequence(u"Ctrl+L"_s));
+    EXPECT_TRUE(consultasHabilitadas());
+    EXPECT_FALSE(lista()->isVisible());
+    EXPECT_TRUE(filho<QTableWidget>("listaaux")->isVisible());
+    EXPECT_FALSE(menu("MenImprime")->isEnabled());
+    EXPECT_TRUE(filho<QLabel>("LegendaLista")->text().isEmpty());
+    EXPECT_TRUE(caixa("CodProd")->isVisible());
+    EXPECT_FALSE(caixa("CodProd")->isEnabled());
+    EXPECT_EQ(janela->TipoConsulta(), consulta::Agrupados);   // kept by a cancel
+}
+
+TEST_F(JanelaDeConsultas, EmptyBoxesTakeTheirDefaultsOnEnterOrWhenTheQueryRuns)
+{
+    abre();
+    toolbar("KeyHistorico");
+    aperta();   // an empty code: no look-up, on to the description
+    ASSERT_EQ(foco(), caixa("DescProd"));
+    aperta();
+    ASSERT_EQ(foco(), data("dataprodini"));
+    data("dataprodini")->clearEntry();
+    aperta();
+    EXPECT_EQ(data("dataprodini")->text(), u"01/01/2000"_s);
+    ASSERT_EQ(foco(), data("dataprodfin"));
+    data("dataprodfin")->clearEntry();
+    aperta();
+    EXPECT_EQ(data("dataprodfin")->text(), QDate::currentDate().toString(u"dd/MM/yyyy"_s));
+    EXPECT_EQ(caixa("DescProd")->text(), u"[Todos]"_s);
+    EXPECT_EQ(lista()->recordCount(), 8);   // every product's TipoDoc V lines from 2000 on
+
+    // Run from the menu with both period boxes empty: 01/01/1900 to 31/12/3000, shown in the boxes.
+    atalho(janela.get(), QKeySequence(u"Ctrl+L"_s));
+    toolbar("KeyLoja");
+    data("DataI")->clearEntry();
+    data("DataF")->clearEntry();
+    atalho(janela.get(), QKeySequence(u"Ctrl+S"_s));
+    EXPECT_EQ(data("DataI")->text(), u"01/01/1900"_s);
+    EXPECT_EQ(data("DataF")->text(), u"31/12/3000"_s);
+    EXPECT_EQ(linha(0), (QStringList{u"1"_s, u"Loja Central"_s, u"R$ 2.190,00"_s, u"15"_s}));
+}
+
+TEST_F(JanelaDeConsultas, AnImpossibleDateSaysSoAndLeavesTodayInTheBox)
+{
+    abre();
+    toolbar("KeyLoja");
+    script.acknowledgeOkBoxes();
+    for (const char* texto : {"31022024", "0000____"}) {
+        SCOPED_TRACE(texto);
+        data("DataI")->clearEntry();
+        digita(QString::fromLatin1(texto).remove(u'_'));
+        aperta();
+        ASSERT_FALSE(script.messages().empty());
+        EXPECT_EQ(script.messages().back().text, u"Data Inválida !"_s);
+        EXPECT_EQ(script.messages().back().icon, ui::MsgIcon::Exclamation);
+        EXPECT_EQ(data("DataI")->text(), QDate::currentDate().toString(u"dd/MM/yyyy"_s));
+        EXPECT_EQ(foco(), data("DataI"));
+    }
+    EXPECT_FALSE(lista()->isVisible());
+    // Up in the last box goes back to the first.
+    tecla(data("DataI"), Qt::Key_Tab);
+    ASSERT_EQ(foco(), data("DataF"));
+    aperta(Qt::Key_Up);
+    EXPECT_EQ(foco(), data("DataI"));
+}
+
+TEST_F(JanelaDeConsultas, AProductHistoryTypedByCodeShowsItsRowsTotalsAndReordersByAHeading)
+{
+    abre();
+    toolbar("KeyHistorico");
+    ASSERT_EQ(foco(), caixa("CodProd"));
+    EXPECT_TRUE(data("dataprodini")->isEnabled());
+    digita(u"x"_s);
+    aperta();
+    EXPECT_EQ(caixa("CodProd")->text(), u"X"_s);   // as stored
+    EXPECT_EQ(caixa("DescProd")->text(), u"Caneta"_s);
+    ASSERT_EQ(foco(), caixa("DescProd"));
+    aperta();
+    ASSERT_EQ(foco(), data("dataprodini"));
+    periodo("01012009", "31012009");
+    ASSERT_TRUE(lista()->isVisible());
+    EXPECT_EQ(filho<QLabel>("LegendaLista")->text(),
+              u"Histórico de Venda do Produto - Quantidade Total de Produtos : 12 - Total do Valor Vendido : R$ 31,00"_s);
+    ASSERT_EQ(lista()->recordCount(), 3);
+    EXPECT_EQ(linha(2), (QStringList{u"X"_s, u"Caneta"_s, u"-3"_s, u"20/01/2009"_s, u"R$ 3,00"_s, u"Maria"_s,
+                                     u"Loja Central"_s, u"00000003"_s, u"Nota Fiscal"_s}));
+    EXPECT_EQ(lista()->recordsetModel()->headerData(5, Qt::Horizontal).toString(), u"Cliente"_s);
+
+    emit lista()->headClicked(5);   // "Cliente"
+    QApplication::processEvents();
+    ASSERT_EQ(lista()->recordCount(), 3);
+    EXPECT_EQ(lista()->cellText(0, 5), u"José"_s);
+    EXPECT_EQ(lista()->recordsetModel()->headerData(7, Qt::Horizontal).toString(), u"Venda"_s);
+    EXPECT_TRUE(filho<QLabel>("LegendaLista")->text().endsWith(u"R$ 31,00"_s));
+    emit lista()->headClicked(2);   // "Quantidade Vendida": the order stays
+    EXPECT_EQ(lista()->cellText(0, 5), u"José"_s);
+
+    // The boxes stay open: another period, Enter in the last box runs again.
+    data("dataprodfin")->setFocus();
+    QApplication::processEvents();
+    data("dataprodfin")->setText(u"09/01/2009"_s);
+    aperta();
+    EXPECT_EQ(lista()->recordCount(), 1);
+}
+
+TEST_F(JanelaDeConsultas, ProductBoxesClearAnUnknownCodeAndOfferThePickList)
+{
+    abre();
+    toolbar("KeyHistorico");
+    digita(u"QQ"_s);
+    tecla(caixa("CodProd"), Qt::Key_Tab);
+    EXPECT_TRUE(caixa("CodProd")->text().isEmpty());
+    EXPECT_TRUE(caixa("DescProd")->text().isEmpty());
+
+    // Enter on a part of a code opens the pick list over the codes holding it.
+    caixa("CodProd")->setFocus();
+    QApplication::processEvents();
+    QString lista_sql;
+    script.modal([&](QDialog& d) {
+        lista_sql = app::estado().SQLProcura;
+        EXPECT_EQ(app::estado().SQLProcuraValores.size(), 1u);
+        d.reject();
+    });
+    digita(u"AN"_s);
+    aperta();
+    ativa(*janela);   // back from the pick list
+    EXPECT_EQ(script.modals().size(), 1);
+    EXPECT_FALSE(lista_sql.contains(u"AN"_s));
+    EXPECT_EQ(foco(), caixa("DescProd"));
+
+    // A description found by Enter fills both boxes; Up goes back to the code.
+    digita(u"regua"_s);
+    aperta();
+    EXPECT_EQ(caixa("CodProd")->text(), u"Z"_s);
+    EXPECT_EQ(caixa("DescProd")->text(), u"Régua"_s);
+    EXPECT_EQ(foco(), data("dataprodini"));
+    aperta(Qt::Key_Up);
+    EXPECT_EQ(foco(), caixa("DescProd"));
+    aperta(Qt::Key_Up);
+    EXPECT_EQ(foco(), caixa("CodProd"));
+
+    // An empty code queries every product and says "[Todos]", which entering the box clears.
+    caixa("CodProd")->clear();
+    atalho(janela.get(), QKeySequence(u"Ctrl+S"_s));
+    EXPECT_EQ(caixa("DescProd")->text(), u"[Todos]"_s);
+    caixa("DescProd")->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(caixa("DescProd")->text().isEmpty());
+}
+
+TEST_F(JanelaDeConsultas, ARefusedRightLeavesTheWindowIdle)
+{
+    loja.db.execute(u"UPDATE CatTecnico SET uPermissaoVendas = ? WHERE Código = 7"_s,
+                    {QString(52, u'S') + u"N"_s + QString(26, u'S')});
+    app::estado().CodUsuario = 7;
+    abre();
+    script.acknowledgeOkBoxes();
+    toolbar("KeyFunc");
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].text, u"Você não tem permissão para acessar esta Rotina !"_s);
+    EXPECT_EQ(janela->TipoConsulta(), consulta::Nenhuma);
+    EXPECT_TRUE(consultasHabilitadas());
+    toolbar("KeyLoja");   // right 54 is held
+    EXPECT_EQ(janela->TipoConsulta(), consulta::Loja);
+}
+
+TEST_F(JanelaDeConsultas, AFailingQueryIsReportedAndTheWindowStaysUsable)
+{
+    abre();
+    toolbar("KeyCodVenda");
+    loja.db.execute(u"ALTER TABLE CatCodVenda RENAME TO CatCodVendaFora"_s);
+    script.acknowledgeOkBoxes();
+    atalho(janela.get(), QKeySequence(u"Ctrl+S"_s));
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].icon, ui::MsgIcon::Critical);
+    loja.db.execute(u"ALTER TABLE CatCodVendaFora RENAME TO CatCodVenda"_s);
+    atalho(janela.get(), QKeySequence(u"Ctrl+S"_s));
+    EXPECT_EQ(lista()->recordCount(), 3);
+    EXPECT_EQ(linha(0)[1], u"A Vista"_s);
+}
+
+TEST_F(JanelaDeConsultas, F11PrintsTheResultAndF12OpensTheQuickSearch)
+{
+    abre();
+    toolbar("KeyLoja");
+    periodo("01012009", "31012009");
+    script.answer(Answer::Yes);
+    atalho(janela.get(), QKeySequence(Qt::Key_F11));
+    ASSERT_EQ(gravacao->ended().size(), 1u);
+    const QStringList pagina = gravacao->ended()[0]->pages[0].grid();
+    EXPECT_TRUE(pagina[1].endsWith(u"Vendas por Loja-De 01/01/2009 a 31/01/2009"_s));
+    EXPECT_EQ(pagina[8], u"00001  Loja Central                    R$ 1.190,00         13"_s);
+    EXPECT_EQ(script.messages().back().text, u"Confirma Impressão da Consulta ?"_s);
+    EXPECT_EQ(lista()->currentRecord(), 2);   // the last row
+    EXPECT_EQ(janela->cursor().shape(), Qt::ArrowCursor);
+
+    // No: nothing printed.
+    script.answer(Answer::No);
+    atalho(janela.get(), QKeySequence(Qt::Key_F11));
+    EXPECT_EQ(gravacao->documents.size(), 1u);
+
+    script.modal([](QDialog& d) {
+        EXPECT_EQ(d.objectName(), u"FrmF2"_s);
+        d.accept();
+    });
+    atalho(janela.get(), QKeySequence(Qt::Key_F12));
+    EXPECT_EQ(script.modals().size(), 1);
+}
+
+TEST_F(JanelaDeConsultas, PrintingAnEmptyResultOrWithoutPrinterOrPaperSaysSoAndRestoresThePointer)
+{
+    abre();
+    toolbar("KeyAcres");
+    periodo("01022009", "28022009");
+    script.acknowledgeOkBoxes();
+    atalho(janela.get(), QKeySequence(Qt::Key_F11));
+    EXPECT_EQ(script.messages().back().text, u"Não existem informações a serem impressas !"_s);
+    EXPECT_TRUE(gravacao->documents.empty());
+
+    // Paper 0 prints on Letter and stays 1 afterwards.
+    toolbar("KeyCancelar");
+    toolbar("KeyLoja");
+    periodo("01012009", "31012009");
+    app::estado().config.cPapel = 0;
+    script.answer(Answer::Yes);
+    atalho(janela.get(), QKeySequence(Qt::Key_F11));
+    ASSERT_EQ(gravacao->ended().size(), 1u);
+    EXPECT_EQ(gravacao->ended()[0]->pages[0].paperSize, 1);
+    EXPECT_EQ(app::estado().config.cPapel, 1);
+
+    // A paper the printer does not know: the error is shown, the document dropped.
+    app::estado().config.cPapel = 999;
+    script.answer(Answer::Yes);
+    atalho(janela.get(), QKeySequence(Qt::Key_F11));
+    EXPECT_EQ(script.messages().back().icon, ui::MsgIcon::Critical);
+    EXPECT_TRUE(script.messages().back().text.startsWith(u"380"_s));
+    EXPECT_EQ(gravacao->ended().size(), 1u);
+    EXPECT_EQ(janela->cursor().shape(), Qt::ArrowCursor);
+
+    // No printer at all.
+    app::estado().config.cPapel = 9;
+    impressora->setDevices({});
+    script.answer(Answer::Yes);
+    atalho(janela.get(), QKeySequence(Qt::Key_F11));
+    EXPECT_EQ(script.messages().back().text, u"Não existe impressora instalada !"_s);
+    EXPECT_EQ(janela->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(lista()->isEnabled());
+}
+
+TEST_F(JanelaDeConsultas, F1OpensTheWindowsHelpPage)
+{
+    abre();
+    script.acknowledgeOkBoxes();
+    atalho(janela.get(), QKeySequence(Qt::Key_F1));
+    ASSERT_TRUE(os::currentHelpWindow());
+    EXPECT_EQ(os::currentHelpWindow()->currentTopic(), u"frmconsvenda"_s);
+    EXPECT_EQ(os::findHelpPage(u"frmconsvenda"_s), u":/help/frmconsvenda.html"_s);
+    app::Fecha_Ajuda();
+}
+
+} // namespace

@@ -242,3 +242,27 @@ TEST_F(Historicos, OpenerShowsTheWindowModallyOverTheDocument)
     reports::AbreHisor(nullptr, 8);
     EXPECT_TRUE(script.finished());
 }
+
+TEST_F(Historicos, ASaveRefusedByAnotherWorkstationsLockAsksToTryAgain)
+{
+    documento(QStringLiteral("CatVenda"), 5, QStringLiteral("antes"));
+    Script script;
+    script.answer(ui::Answer::No);
+    auto w = abre(reports::historicoDeVenda(), 5);
+    tecla(*w, Qt::Key_F4);
+    QTest::keyClicks(w->Historico(), QStringLiteral(" e depois"));
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(loja.pasta))), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("begin")), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("exec UPDATE CatConfig SET cPapel = cPapel")), "ok");
+    tecla(*w, Qt::CTRL | Qt::Key_S);
+    ASSERT_EQ(outra.send(QStringLiteral("rollback")), "ok");
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].text,
+              QStringLiteral("Venda sendo atualizada por outro Usuário !\rTentar gravação novamente ?"));
+    EXPECT_EQ(script.messages()[0].buttons, ui::MsgButtons::YesNo);
+    // "No" drops the edit: the stored text is shown again.
+    EXPECT_FALSE(w->editando());
+    EXPECT_EQ(memo(*w), QStringLiteral("antes"));
+    EXPECT_EQ(historico(QStringLiteral("CatVenda"), 5), data::Value(QStringLiteral("antes")));
+}

@@ -270,3 +270,31 @@ TEST_F(ConsultasOrc, ModesAskTheirRights)
     EXPECT_EQ(j.w.TipoConsulta(), 0);
     EXPECT_TRUE(j.w.acao(QStringLiteral("MenVolta"))->isEnabled());
 }
+
+TEST_F(ConsultasOrc, TheReportSaysWhenThereIsNothingOrNoPrinter)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    Janela j(impressora);
+    auto& w = j.w;
+    w.Toolbar1()->click(QStringLiteral("KeyHistorico"));
+    // A code typed and run without leaving its box: nothing matches.
+    w.CodProd()->setText(QStringLiteral("NADA"));
+    j.tecla(Qt::CTRL | Qt::Key_S);
+    EXPECT_EQ(w.Lista()->recordCount(), 0);
+    j.tecla(Qt::Key_F11);
+    EXPECT_EQ(script.messageTexts(), QStringList{QStringLiteral("Não existem informações a serem impressas !")});
+
+    // No printer at all: said, nothing left printing, the pointer back.
+    print::Printer nenhuma{std::vector<print::Device>{}};
+    w.setImpressora(&nenhuma);
+    w.CodProd()->setFocus();
+    w.CodProd()->clear();
+    j.tecla(Qt::CTRL | Qt::Key_S);
+    script.answer(ui::Answer::Yes);
+    j.tecla(Qt::Key_F11);
+    EXPECT_EQ(script.messageTexts().value(2), QStringLiteral("Não existe impressora instalada !"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(nenhuma.printing());
+    EXPECT_TRUE(w.isVisible());
+}

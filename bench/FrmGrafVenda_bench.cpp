@@ -1,0 +1,173 @@
+// The sales charts' statements on a shop of 100,000 sales and 300,000 lines
+// (and 20,000 quotations), each run through our database layer and walked
+// (every column of every row read), against the same statement with the
+// same bound values run by SQLite directly and walked the same way.
+
+#include "platform/data/collation.h"
+#include "platform/data/convert.h"
+#include "platform/data/database.h"
+#include "platform/data/recordset.h"
+#include "reports/FrmGrafVenda_consultas.h"
+#include "bench_support.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kVendas = 100000;
+constexpr int kOrcamentos = 20000;
+constexpr int kProdutos = 500;
+
+QString pasta()
+{
+    return QDir(QDir(bench::benchDir()).filePath(QStringLiteral("graficos-v1"))).absolutePath() + QDir::separator();
+}
+
+void prepara()
+{
+    const QString pronto = pasta() + QStringLiteral("pronto");
+    if (QFileInfo::exists(pronto))
+        return;
+    QDir(pasta()).removeRecursively();
+    std::fprintf(stderr, "Gerando a loja em %s ...\n", qPrintable(pasta()));
+    data::Database db = bench::createShop(pasta());
+    data::Transaction t(db);
+    db.execute(QStringLiteral("INSERT INTO CatLoja (Código, Nome) VALUES (1, 'Loja Central'), (2, 'Filial')"));
+    for (int i = 1; i <= 20; ++i)
+        db.execute(QStringLiteral("INSERT INTO CatTecnico (Código, Nome, uApelido) VALUES (?, ?, ?)"),
+                   {i, QStringLiteral("Funcionário %1").arg(i), QStringLiteral("f%1").arg(i)});
+    for (int i = 1; i <= 5; ++i)
+        db.execute(QStringLiteral("INSERT INTO CatCodVenda (CodVenda, CVDescrição, CVV_D) VALUES (?, ?, 'V')"),
+                   {QStringLiteral("0%1").arg(i), QStringLiteral("Código %1").arg(i)});
+    for (int i = 1; i <= kProdutos; ++i)
+        db.execute(QStringLiteral("INSERT INTO CatItem (Coditem, Descrição, Tipo) VALUES (?, ?, 'P')"),
+                   {QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Produto %1").arg(i)});
+    for (int i = 1; i <= kVendas; ++i) {
+        db.execute(QStringLiteral("INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total,"
+                                  " CodiVenda, TipoDoc, VD, PedOrcaOrigem) VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {i, i % 10 == 0 ? 2 : 1, 1 + i % 20, QDate(2020, 1, 1).addDays(i % 1800), 10.0 + i % 97,
+                    QStringLiteral("0%1").arg(1 + i % 5), i % 25 == 0 ? QStringLiteral("CF") : QStringLiteral("V"),
+                    i % 50 == 0 ? QStringLiteral("D") : QStringLiteral("V"), i % 4 == 0 ? i / 4 : 0});
+        for (int linha = 1; linha <= 3; ++linha)
+            db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário)"
+                                      " VALUES (?, ?, ?, ?, ?)"),
+                       {i, QStringLiteral("P%1").arg(1 + (i * 7 + linha) % kProdutos, 4, 10, QLatin1Char('0')), linha,
+                        1 + (i + linha) % 5, 2.5 + linha});
+    }
+    for (int i = 1; i <= kOrcamentos; ++i) {
+        db.execute(QStringLiteral("INSERT INTO CatOrca (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total)"
+                                  " VALUES (?, 0, 1, ?, ?, ?)"),
+                   {i, 1 + i % 20, QDate(2020, 1, 1).addDays(i % 1800), 20.0 + i % 31});
+        db.execute(QStringLiteral("INSERT INTO CatOrcaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário)"
+                                  " VALUES (?, 'P0001', 1, 2, 3)"),
+                   {i});
+    }
+    t.commit();
+    QFile f(pronto);
+    f.open(QIODevice::WriteOnly);
+}
+
+data::Database& banco()
+{
+    static data::Database db = [] {
+        prepara();
+        return data::Database::open(db::databasePath(pasta()));
+    }();
+    return db;
+}
+
+sqlite3* cru()
+{
+    static sqlite3* db = [] {
+        prepara();
+        sqlite3* d = nullptr;
+        sqlite3_open_v2(QFile::encodeName(db::databasePath(pasta())).constData(), &d, SQLITE_OPEN_READONLY, nullptr);
+        data::detail::registerTextFunctions(d);
+        return d;
+    }();
+    return db;
+}
+
+void nosso(benchmark::State& state, const reports::ConsultaGrafico& c)
+{
+    data::Database& db = banco();
+    for (auto _ : state) {
+        int linhas = 0;
+        for (data::Recordset rs = db.query(c.sql, c.valores); !rs.eof(); rs.moveNext()) {
+            ++linhas;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                benchmark::DoNotOptimize(rs.value(i));
+        }
+        benchmark::DoNotOptimize(linhas);
+    }
+}
+
+void direto(benchmark::State& state, const reports::ConsultaGrafico& c)
+{
+    sqlite3* db = cru();
+    const QByteArray sql = c.sql.toUtf8();
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+            qFatal("%s: %s", sql.constData(), sqlite3_errmsg(db));
+        for (size_t i = 0; i < c.valores.size(); ++i) {
+            const data::Value& v = c.valores[i];
+            if (v.kind() == data::Value::Kind::Date) {
+                const QByteArray t = data::dateTimeToStorage(v.toDateTime()).toUtf8();
+                sqlite3_bind_text(st, int(i) + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(st, int(i) + 1, v.toInt());
+            }
+        }
+        int linhas = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++linhas;
+            for (int col = 0; col < sqlite3_column_count(st); ++col)
+                benchmark::DoNotOptimize(sqlite3_column_text(st, col));
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(linhas);
+    }
+}
+
+void registra()
+{
+    using reports::Medida;
+    const std::pair<const char*, Medida> medidas[] = {
+        {"Qtde", Medida::Quantidade}, {"Valor", Medida::Valor}, {"Pct", Medida::Porcentagem}};
+    const std::pair<const char*, int> periodos[] = {
+        {"Top10", reports::GraficoDezMais}, {"Func", reports::GraficoFuncionario}, {"CodV", reports::GraficoCodVenda}};
+    const QDate inicio(2021, 1, 1), fim(2022, 12, 31);
+    std::vector<std::pair<std::string, reports::ConsultaGrafico>> todas;
+    for (const auto& [np, tipo] : periodos)
+        for (const auto& [nm, m] : medidas)
+            todas.emplace_back(std::string(np) + nm, reports::consultaDoPeriodo(tipo, m, inicio, fim));
+    const std::pair<const char*, reports::Serie> series[] = {{"AnoVendas", reports::Serie::Vendas},
+                                                             {"AnoDeOrc", reports::Serie::VendasDeOrcamentos},
+                                                             {"AnoOrc", reports::Serie::Orcamentos}};
+    for (const auto& [ns, s] : series)
+        for (const auto& [nm, m] : medidas)
+            todas.emplace_back(std::string(ns) + nm, reports::consultaDoAno(s, m, 2022));
+    for (const auto& [nome, c] : todas) {
+        benchmark::RegisterBenchmark(("Ours_" + nome).c_str(), nosso, c)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Raw_" + nome).c_str(), direto, c)->Unit(benchmark::kMillisecond);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    registra();
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios("Ours", "Raw");
+    benchmark::Shutdown();
+    return 0;
+}

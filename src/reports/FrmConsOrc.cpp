@@ -1,0 +1,481 @@
+#include "reports/FrmConsOrc.h"
+
+#include "app/ajuda.h"
+#include "app/centro_tela.h"
+#include "app/estado.h"
+#include "app/procura.h"
+#include "app/rights.h"
+#include "db/schema_check.h"
+#include "platform/data/database.h"
+#include "platform/data/error.h"
+#include "platform/data/recordset.h"
+#include "platform/os/folders.h"
+#include "platform/os/format.h"
+#include "platform/print/printer.h"
+#include "platform/ui/data_grid.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/entry.h"
+#include "platform/ui/erros.h"
+#include "platform/ui/masked_edit.h"
+#include "platform/ui/toolbar.h"
+#include "platform/ui/twips.h"
+#include "registers/barras_janela.h"
+#include "reports/FrmConsOrc_folha.h"
+#include "reports/FrmConsOrc_impressao.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QTableWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace reports {
+
+namespace {
+
+const QString kTitulo = u"Quelvo & Riradirozod"_s;
+const QString kTodos = u"[Todos]"_s;
+
+data::Database abreBanco() { return data::Database::open(db::databasePath(app::estado().CaminhoDados)); }
+
+ui::CellFormat formato(const char* padrao)
+{
+    const QString p = QString::fromLatin1(padrao);
+    return [p](const data::Value& v) -> QString {
+        if (v.isNull())
+            return {};
+        if (v.kind() == data::Value::Kind::Date)
+            return os::format(v.toDateTime(), p);
+        return os::format(v.toDouble(), p);
+    };
+}
+
+
+} // namespace
+
+FrmConsOrc::FrmConsOrc(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+{
+    setObjectName(u"FrmConsOrc"_s);
+    setWindowTitle(u"Quelvo & Riradirozod - Consultas e Impressões de Orçamentos"_s);
+    setModal(true);
+    // F1 opens this window's help page.
+    new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmconsorc"_s); });
+    montaJanela();
+    montaMenus();
+    app::centraNaTela(this);
+}
+
+FrmConsOrc::~FrmConsOrc() = default;
+
+QAction* FrmConsOrc::acao(const QString& nome) const { return findChild<QAction*>(nome); }
+
+void FrmConsOrc::montaJanela()
+{
+    const auto rotulo = [this](const QString& texto, int x, int y, int w, QWidget* pai = nullptr) {
+        auto* l = new QLabel(texto, pai ? pai : this);
+        ui::setGeometryTwips(l, x, y, w, 255);
+        return l;
+    };
+    LblCodProd_ = rotulo(u"Cód. Produto"_s, 120, 960, 1700);
+    CodProd_ = new QLineEdit(this);
+    CodProd_->setObjectName(u"CodProd"_s);
+    CodProd_->setMaxLength(13);
+    ui::setGeometryTwips(CodProd_, 120, 1215, 1700, 315);
+    LblDescProd_ = rotulo(u"Descrição do Produto"_s, 1980, 960, 5000);
+    DescProd_ = new QLineEdit(this);
+    DescProd_->setObjectName(u"DescProd"_s);
+    DescProd_->setMaxLength(50);
+    ui::setGeometryTwips(DescProd_, 1980, 1215, 5500, 315);
+    for (QLineEdit* c : {CodProd_, DescProd_}) {
+        c->setEnabled(false);
+        c->installEventFilter(this);
+    }
+
+    DadosSel_ = new QFrame(this);
+    DadosSel_->setObjectName(u"DadosSel"_s);
+    DadosSel_->setFrameShape(QFrame::Panel);
+    DadosSel_->setFrameShadow(QFrame::Raised);
+    ui::setGeometryTwips(DadosSel_, 120, 900, 5160, 700);
+    rotulo(u"Data Inicial :"_s, 120, 90, 1500, DadosSel_);
+    rotulo(u"Data Final :"_s, 2640, 90, 1500, DadosSel_);
+    DataI_ = new ui::MaskedEdit(u"##/##/####"_s, DadosSel_);
+    DataI_->setObjectName(u"DataI"_s);
+    ui::setGeometryTwips(DataI_, 120, 330, 1400, 315);
+    DataF_ = new ui::MaskedEdit(u"##/##/####"_s, DadosSel_);
+    DataF_->setObjectName(u"DataF"_s);
+    ui::setGeometryTwips(DataF_, 2640, 330, 1400, 315);
+    for (ui::MaskedEdit* c : {DataI_, DataF_})
+        c->installEventFilter(this);
+    DadosSel_->hide();
+
+    legenda_ = rotulo(QString(), 120, 1620, 10700);
+    legenda_->setObjectName(u"legenda"_s);
+    Lista_ = new ui::DataGrid(this);
+    Lista_->setObjectName(u"Lista"_s);
+    ui::setGeometryTwips(Lista_, 120, 1890, 10710, 3855);
+    Lista_->hide();
+    Lista_->setEnabled(false);
+    connect(Lista_, &ui::DataGrid::headClicked, this, [this](int col) { ui::guarda([&] { reordena(col); }); });
+    listaaux_ = new QTableWidget(this);
+    listaaux_->setObjectName(u"listaaux"_s);
+    listaaux_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui::setGeometryTwips(listaaux_, 120, 1890, 10710, 3855);
+}
+
+void FrmConsOrc::montaMenus()
+{
+    auto* menus = new QMenuBar(this);
+    MenVolta_ = menus->addAction(u"&Volta"_s);
+    MenVolta_->setObjectName(u"MenVolta"_s);
+    QMenu* cons = menus->addMenu(u"&Consultas"_s);
+    cons->setObjectName(u"MenCons"_s);
+    const auto entrada = [cons](const char16_t* nome, const QString& texto, const char16_t* atalho = nullptr) {
+        QAction* a = cons->addAction(texto);
+        a->setObjectName(QString::fromUtf16(nome));
+        if (atalho)
+            a->setShortcut(QKeySequence(QString::fromUtf16(atalho)));
+        return a;
+    };
+    MenHist_ = entrada(u"MenHist", u"&Histórico do Produto"_s);
+    MenCompFun_ = entrada(u"MenCompFun", u"Orçamentos por &Funcionário"_s);
+    MenLoja_ = entrada(u"MenLoja", u"Orçamentos por &Loja"_s);
+    cons->addSeparator();
+    MenCancel_ = entrada(u"MenCancel", u"Cancelar"_s, u"Ctrl+L");
+    MenProcess_ = entrada(u"MenProcess", u"Processar Consulta"_s, u"Ctrl+S");
+    cons->addSeparator();
+    MenImprime_ = entrada(u"MenImprime", u"Imprime Consulta"_s, u"F11");
+    for (QAction* a : {MenCancel_, MenProcess_, MenImprime_})
+        a->setEnabled(false);
+
+    Toolbar1_ = new ui::KeyedToolBar(this);
+    Toolbar1_->setObjectName(u"Toolbar1"_s);
+    const std::pair<const char16_t*, const char16_t*> botoes[] = {
+        {u"KeyVoltar", u"Voltar"},
+        {u"KeyHistorico", u"Histórico do Produto"},
+        {u"KeyOrcaFun", u"Orçamentos por Funcionário"},
+        {u"KeyOrcaLoja", u"Orçamentos por Loja"},
+        {u"KeyCancelar", u"Cancelar"},
+        {u"KeyProcessar", u"Processar Consulta"}};
+    for (const auto& [chave, texto] : botoes)
+        Toolbar1_->addButton(QString::fromUtf16(chave), QString::fromUtf16(texto));
+    Toolbar1_->setButtonEnabled(5, false);
+    Toolbar1_->setButtonEnabled(6, false);
+    registers::encaixaBarras(this, menus, Toolbar1_, 10950, 5865, 840);
+
+    const std::pair<QAction*, void (FrmConsOrc::*)()> comandos[] = {
+        {MenHist_, &FrmConsOrc::Historico},     {MenCompFun_, &FrmConsOrc::Funcionario},
+        {MenLoja_, &FrmConsOrc::Loja2},         {MenCancel_, &FrmConsOrc::Limpar},
+        {MenProcess_, &FrmConsOrc::Processar},  {MenImprime_, &FrmConsOrc::MenImprime_Click}};
+    for (const auto& [a, f] : comandos)
+        connect(a, &QAction::triggered, this, [this, f = f] { ui::guarda([&] { (this->*f)(); }); });
+    connect(MenVolta_, &QAction::triggered, this, &QDialog::close);
+    connect(Toolbar1_, &ui::KeyedToolBar::buttonClicked, this, [this](const QString& chave) {
+        const QString k = chave.toLower();
+        ui::guarda([&] {
+            if (k == u"keyvoltar")
+                close();
+            else if (k == u"keycancelar")
+                Limpar();
+            else if (k == u"keyprocessar")
+                Processar();
+            else if (k == u"keyhistorico")
+                Historico();
+            else if (k == u"keyorcafun")
+                Funcionario();
+            else if (k == u"keyorcaloja")
+                Loja2();
+        });
+    });
+}
+
+void FrmConsOrc::Habilita_Botoes(bool ligado)
+{
+    for (int b = 1; b <= 4; ++b)
+        Toolbar1_->setButtonEnabled(b, ligado);
+    for (QAction* a : {MenLoja_, MenVolta_, MenHist_, MenCompFun_})
+        a->setEnabled(ligado);
+}
+
+void FrmConsOrc::escolheModo(int direito, int tipo)
+{
+    if (!app::TemPermissao(direito))
+        return;
+    tipo_ = tipo;
+    Habilita_Botoes(false);
+    for (QAction* a : {MenCancel_, MenProcess_})
+        a->setEnabled(true);
+    Toolbar1_->setButtonEnabled(u"KeyCancelar"_s, true);
+    Toolbar1_->setButtonEnabled(u"KeyProcessar"_s, true);
+    if (tipo == ConsultaHistorico) {
+        CodProd_->setEnabled(true);
+        DescProd_->setEnabled(true);
+        CodProd_->setFocus();
+        return;
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{CodProd_, DescProd_, LblCodProd_, LblDescProd_})
+        w->hide();
+    const QString hoje = os::format(QDate::currentDate(), "dd/mm/yyyy");
+    DataI_->setText(hoje);
+    DataF_->setText(hoje);
+    DadosSel_->setEnabled(true);
+    DadosSel_->show();
+    DataI_->setFocus();
+}
+
+void FrmConsOrc::Historico() { escolheModo(41, ConsultaHistorico); }
+void FrmConsOrc::Funcionario() { escolheModo(42, ConsultaFuncionario); }
+void FrmConsOrc::Loja2() { escolheModo(43, ConsultaLoja); }
+
+void FrmConsOrc::colunasDoHistorico()
+{
+    Lista_->setColumn(0, u"Cód.Produto"_s, 1300);
+    Lista_->setColumn(1, u"Descrição do Produto"_s, 4000);
+    Lista_->setColumn(2, u"Quantidade Recebida"_s, 1500);
+    Lista_->setColumn(3, u"Data da Venda"_s, 1800, formato("dd/mm/yyyy"));
+    Lista_->setColumn(4, u"Preço Unitário"_s, 1650, formato("Currency"));
+    Lista_->setColumn(5, u"Cliente"_s, 4000);
+    Lista_->setColumn(6, u"Loja"_s, 4000);
+    Lista_->setColumn(7, u"Orçamento"_s, 1800, formato("0000000#"));
+}
+
+void FrmConsOrc::mostra(const ConsultaOrc& consulta)
+{
+    data::Database banco = abreBanco();
+    data::Recordset rs = banco.query(consulta.sql, consulta.valores);
+    consulta_ = consulta;
+    Lista_->setRecordset(std::move(rs));
+}
+
+void FrmConsOrc::Processar()
+{
+    if (tipo_ == 0)
+        return;
+    produto_ = CondicaoProduto::daCaixa(CodProd_->text());
+    if (produto_.todos)
+        DescProd_->setText(kTodos);
+    listaaux_->hide();
+    Lista_->show();
+    Lista_->clear();
+    legenda_->clear();
+    Ampulheta ampulheta;
+    if (tipo_ == ConsultaHistorico) {
+        mostra(historicoDoProduto(produto_));
+        data::Database banco = abreBanco();
+        totais_ = totaisDoHistorico(banco, produto_);
+        legenda_->setText(legendaDoHistorico(totais_));
+        colunasDoHistorico();
+    } else {
+        DadosSel_->setEnabled(false);
+        const QDate inicio = dataDaCaixa(DataI_->text()).value_or(QDate(1900, 1, 1));
+        const QDate fim = dataDaCaixa(DataF_->text()).value_or(QDate(3000, 12, 31));
+        DataI_->setText(os::format(inicio, "dd/mm/yyyy"));
+        DataF_->setText(os::format(fim, "dd/mm/yyyy"));
+        mostra(porFuncionarioOuLoja(tipo_, inicio, fim));
+        Lista_->setColumn(0, u"Código"_s, 1300);
+        Lista_->setColumn(1, tipo_ == ConsultaLoja ? u"Loja"_s : u"Nome"_s, 4000);
+        Lista_->setColumn(2, u"Valor Orçado"_s, 1300, formato("Currency"));
+        Lista_->setColumn(3, u"Quantidade de Itens"_s, 1600);
+        legenda_->setText(tipo_ == ConsultaLoja ? u"Orçamento por Loja"_s : u"Orçamento por Funcionário"_s);
+    }
+    Lista_->setEnabled(true);
+    Lista_->setFocus();
+    MenImprime_->setEnabled(true);
+}
+
+void FrmConsOrc::reordena(int coluna)
+{
+    Ampulheta ampulheta;
+    if (tipo_ != ConsultaHistorico)
+        return;
+    if (colunaReordena(coluna))
+        mostra(historicoDoProduto(produto_, coluna));
+    colunasDoHistorico();
+}
+
+void FrmConsOrc::Limpar()
+{
+    if (tipo_ == ConsultaHistorico) {
+        CodProd_->setEnabled(false);
+        DescProd_->setEnabled(false);
+    } else if (tipo_ != 0) {
+        for (QWidget* w : std::initializer_list<QWidget*>{CodProd_, DescProd_, LblCodProd_, LblDescProd_})
+            w->show();
+        DadosSel_->setEnabled(true);
+        DadosSel_->hide();
+    }
+    Habilita_Botoes(true);
+    for (QAction* a : {MenImprime_, MenCancel_, MenProcess_})
+        a->setEnabled(false);
+    Toolbar1_->setButtonEnabled(u"KeyProcessar"_s, false);
+    Toolbar1_->setButtonEnabled(u"KeyCancelar"_s, false);
+    legenda_->clear();
+    CodProd_->clear();
+    DescProd_->clear();
+    Lista_->setEnabled(false);
+    Lista_->hide();
+    Lista_->clear();
+    listaaux_->show();
+}
+
+// ---------------------------------------------------------------- the report
+
+void FrmConsOrc::MenImprime_Click()
+{
+    if (!MenImprime_->isEnabled())
+        return;
+    data::Database banco = abreBanco();
+    data::Recordset linhas = banco.query(consulta_.sql, consulta_.valores);
+    if (linhas.eof()) {
+        ui::msgBox(u"Não existem informações a serem impressas !"_s, ui::MsgIcon::Exclamation, kTitulo);
+        return;
+    }
+    if (ui::msgBox(u"Confirma Impressão da Consulta ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, kTitulo)
+        != ui::Answer::Yes)
+        return;
+    app::Estado& estado = app::estado();
+    RelatorioOrcamentos r;
+    r.tipo = tipo_;
+    r.dataI = DataI_->text();
+    r.dataF = DataF_->text();
+    r.qtdeTotal = totais_.quantidade;
+    r.valorTotal = totais_.valor;
+    r.papel = papelDoRelatorio();
+    r.nomeLoja = estado.NomeLoja;
+    r.hoje = QDate::currentDate();
+    estado.TextoDigitado = tituloDoRelatorio(r);
+    try {
+        Ampulheta ampulheta;
+        const ImpressoraDaJanela impressora(impressora_);
+        imprimeConsultaOrcamentos(*impressora, r, linhas);
+    } catch (const data::Error& e) {
+        if (e.number() != print::err::PrinterError)
+            throw;
+        ui::msgBox(u"Não existe impressora instalada !"_s, ui::MsgIcon::Exclamation, kTitulo);
+    }
+    // The grid ends on its last row, as the printout leaves the result.
+    Lista_->recordsetModel()->fetchAll();
+    Lista_->setCurrentRecord(Lista_->recordCount() - 1);
+}
+
+// ---------------------------------------------------------------- the boxes
+
+bool FrmConsOrc::procuraProduto(QLineEdit* caixa)
+{
+    data::Database banco = abreBanco();
+    data::Recordset itens = banco.openTable(u"CatItem"_s);
+    itens.setIndex(caixa == CodProd_ ? u"iCódigo"_s : u"iSóNome"_s);
+    itens.seek(u"=", {caixa->text()});
+    if (itens.noMatch())
+        return false;
+    DescProd_->setText(itens[u"Descrição"_s].toString());
+    CodProd_->setText(itens[u"Coditem"_s].toString());
+    return true;
+}
+
+bool FrmConsOrc::produtoEnter(QLineEdit* caixa)
+{
+    const bool codigo = caixa == CodProd_;
+    if (!codigo && caixa->text().isEmpty())
+        return false;
+    if (caixa->text().isEmpty() || procuraProduto(caixa)) {
+        if (codigo)
+            DescProd_->setFocus();
+        return true;
+    }
+    const app::Procura p = codigo ? app::procuraItensPorCodigo(caixa->text(), app::Bloqueados::Dentro)
+                                  : app::procuraItensPorDescricao(caixa->text(), app::Bloqueados::Dentro);
+    QWidget* foco = codigo ? static_cast<QWidget*>(DescProd_) : CodProd_;
+    setCursor(Qt::WaitCursor);
+    app::preparaListaEscolha(p, app::TipoProcuraProdutos, CodProd_, DescProd_, this, foco);
+    app::mostraListaEscolha();
+    unsetCursor();
+    if (codigo)
+        DescProd_->setFocus();
+    return true;
+}
+
+void FrmConsOrc::produtoSai(QLineEdit* caixa)
+{
+    if (caixa->text().trimmed().isEmpty() || caixa->text() == kTodos)
+        return;
+    if (!procuraProduto(caixa)) {
+        CodProd_->clear();
+        DescProd_->clear();
+    }
+}
+
+bool FrmConsOrc::dataEnter(ui::MaskedEdit* caixa, const QString& vazio, bool segue)
+{
+    if (caixa->isBlank())
+        caixa->setText(vazio);
+    if (!dataDaCaixa(caixa->text())) {
+        ui::msgBox(u"Data Inválida !"_s, ui::MsgIcon::Exclamation, kTitulo);
+        caixa->selectAll();
+        caixa->setFocus();
+        return true;
+    }
+    caixa->setCursorPosition(0);
+    if (segue)
+        DataF_->setFocus();
+    return true;
+}
+
+bool FrmConsOrc::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* caixa = qobject_cast<QLineEdit*>(watched);
+    if (!caixa)
+        return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn) {
+        if (caixa == DescProd_ && caixa->text() == kTodos)
+            caixa->clear();
+        QMetaObject::invokeMethod(caixa, &QLineEdit::selectAll, Qt::QueuedConnection);
+        return false;
+    }
+    if (event->type() == QEvent::FocusOut && (caixa == CodProd_ || caixa == DescProd_)) {
+        // Only a move inside this window counts as leaving the box; a
+        // window opening over it (the pick list, a message) does not.
+        const auto razao = static_cast<QFocusEvent*>(event)->reason();
+        if (razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason && caixa->isEnabled())
+            ui::guarda([&] { produtoSai(caixa); });
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* tecla = static_cast<QKeyEvent*>(event);
+    const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
+    if (tecla->key() == Qt::Key_Up && (caixa == DescProd_ || caixa == DataF_)) {
+        QLineEdit* volta = caixa == DescProd_ ? CodProd_ : static_cast<QLineEdit*>(DataI_);
+        volta->setCursorPosition(0);
+        volta->setFocus();
+        return true;
+    }
+    if (!enter)
+        return false;
+    bool consumida = true;
+    ui::guarda([&] {
+        if (caixa == CodProd_ || caixa == DescProd_)
+            consumida = produtoEnter(caixa);
+        else if (caixa == DataI_)
+            consumida = dataEnter(DataI_, u"01/01/1900"_s, true);
+        else if (caixa == DataF_)
+            consumida = dataEnter(DataF_, u"31/12/3000"_s, false);
+    });
+    return consumida;
+}
+
+void AbreConsOrc(QWidget* pai)
+{
+    FrmConsOrc janela(pai);
+    ui::showModal(janela);
+}
+
+} // namespace reports

@@ -1,0 +1,147 @@
+#include "reports/FrmGrafVenda_grafico.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QHorizontalBarSeries>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QValueAxis>
+
+using namespace Qt::StringLiterals;
+
+namespace reports {
+
+Grafico::Grafico(QWidget* pai) : vista_(new QChartView(pai))
+{
+    vista_->setObjectName(u"Gráfico"_s);
+    vista_->setRenderHint(QPainter::Antialiasing);
+    vista_->chart()->legend()->hide();
+}
+
+QChart* Grafico::chart() const { return vista_->chart(); }
+
+void Grafico::DataReset()
+{
+    valores_.assign(size_t(qMax(0, pontos_) * qMax(1, series_)), 0.0);
+    rotulos_.clear();
+    legendas_.clear();
+    proximoValor_ = proximoRotulo_ = proximaLegenda_ = 0;
+}
+
+void Grafico::setNumPoints(int n)
+{
+    pontos_ = qMax(0, n);
+    DataReset();
+}
+
+void Grafico::setNumSets(int n)
+{
+    series_ = qMax(1, n);
+    DataReset();
+}
+
+void Grafico::GraphData(double valor)
+{
+    if (valores_.empty())
+        return;
+    valores_[size_t(proximoValor_)] = valor;
+    proximoValor_ = (proximoValor_ + 1) % int(valores_.size());
+}
+
+void Grafico::LabelText(const QString& texto)
+{
+    if (pontos_ == 0)
+        return;
+    while (rotulos_.size() < pontos_)
+        rotulos_ << QString();
+    rotulos_[proximoRotulo_] = texto;
+    proximoRotulo_ = (proximoRotulo_ + 1) % pontos_;
+}
+
+void Grafico::LegendText(const QString& texto)
+{
+    while (legendas_.size() < series_)
+        legendas_ << QString();
+    legendas_[proximaLegenda_] = texto;
+    proximaLegenda_ = (proximaLegenda_ + 1) % series_;
+}
+
+double Grafico::valor(int serie, int ponto) const
+{
+    const size_t i = size_t(serie * pontos_ + ponto);
+    return i < valores_.size() ? valores_[i] : 0.0;
+}
+
+void Grafico::desenhaPizza()
+{
+    QChart* c = chart();
+    auto* pizza = new QPieSeries;
+    const bool tresD = GraphType == 2;
+    for (int p = 0; p < pontos_; ++p) {
+        QPieSlice* fatia = pizza->append(rotulo(p), valor(0, p));
+        fatia->setLabelVisible(true);
+        if (tresD)
+            fatia->setExploded(true);
+    }
+    c->addSeries(pizza);
+    c->setDropShadowEnabled(tresD);
+}
+
+void Grafico::desenhaBarras()
+{
+    QChart* c = chart();
+    const bool horizontal = GraphStyle == 1;
+    QAbstractBarSeries* barras = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
+                                            : static_cast<QAbstractBarSeries*>(new QBarSeries);
+    for (int s = 0; s < series_; ++s) {
+        auto* set = new QBarSet(legenda(s));
+        for (int p = 0; p < pontos_; ++p)
+            *set << valor(s, p);
+        barras->append(set);
+    }
+    c->addSeries(barras);
+    c->setDropShadowEnabled(GraphType == 4);
+
+    QStringList categorias;
+    for (int p = 0; p < pontos_; ++p)
+        categorias << rotulo(p);
+    auto* eixoCategorias = new QBarCategoryAxis;
+    eixoCategorias->append(categorias);
+    auto* eixoValores = new QValueAxis;
+    eixoValores->setTitleText(horizontal ? BottomTitle : LeftTitle);
+    eixoCategorias->setTitleText(horizontal ? LeftTitle : BottomTitle);
+    // Horizontal grid lines belong to the left axis, vertical ones to the bottom axis.
+    QAbstractAxis* esquerda = horizontal ? static_cast<QAbstractAxis*>(eixoCategorias) : eixoValores;
+    QAbstractAxis* baixo = horizontal ? static_cast<QAbstractAxis*>(eixoValores) : eixoCategorias;
+    c->addAxis(baixo, Qt::AlignBottom);
+    c->addAxis(esquerda, Qt::AlignLeft);
+    barras->attachAxis(eixoCategorias);
+    barras->attachAxis(eixoValores);
+    double maior = 0;
+    for (double v : valores_)
+        maior = qMax(maior, v);
+    eixoValores->setRange(0, maior > 0 ? maior * 1.1 : 1);
+    esquerda->setGridLineVisible(GridStyle == 1 || GridStyle == 3);
+    baixo->setGridLineVisible(GridStyle == 2 || GridStyle == 3);
+}
+
+void Grafico::Draw()
+{
+    QChart* c = chart();
+    c->removeAllSeries();
+    for (QAbstractAxis* a : c->axes()) {
+        c->removeAxis(a);
+        delete a;
+    }
+    c->setTitle(GraphType != 0 ? GraphTitle : QString());
+    if (GraphType == 1 || GraphType == 2)
+        desenhaPizza();
+    else if (GraphType == 3 || GraphType == 4)
+        desenhaBarras();
+    c->legend()->setVisible(GraphType != 0 && series_ > 1);
+}
+
+} // namespace reports

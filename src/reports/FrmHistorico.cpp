@@ -1,0 +1,396 @@
+#include "reports/FrmHistorico.h"
+
+#include "ui_FrmHistorico.h"
+
+#include "app/FrmTexto.h"
+#include "app/ajuda.h"
+#include "app/centro_tela.h"
+#include "app/estado.h"
+#include "app/procura.h"
+#include "app/rights.h"
+#include "db/schema_check.h"
+#include "platform/data/error.h"
+#include "platform/os/folders.h"
+#include "platform/os/format.h"
+#include "platform/print/printer.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/erros.h"
+#include "platform/ui/toolbar.h"
+#include "registers/barras_janela.h"
+#include "registers/cadastro_base.h"
+#include "reports/FrmConsOrc_folha.h"
+#include "reports/FrmHistorico_impressao.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QTimer>
+#include <limits>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace reports {
+
+namespace {
+
+const QString kTitulo = u"Quelvo & Riradirozod"_s;
+
+bool apagadoOuSemAtual(const data::Error& e)
+{
+    return e.number() == data::err::RecordDeleted || e.number() == data::err::NoCurrentRecord;
+}
+
+// The number a search text begins with, as the old Val() read it: blanks
+// skipped, an optional sign, then digits; 0 when there is none. Nothing
+// when it lies beyond the range of a document number.
+std::optional<long> numeroDigitado(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    int i = 0;
+    bool negativo = false;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
+        negativo = t[i++] == u'-';
+    double n = 0;
+    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i)
+        n = n * 10 + (t[i].unicode() - u'0');
+    if (negativo)
+        n = -n;
+    if (n > std::numeric_limits<qint32>::max() || n < std::numeric_limits<qint32>::min())
+        return std::nullopt;
+    return long(n);
+}
+
+
+} // namespace
+
+FrmHistorico::FrmHistorico(const DocumentoHistorico& tipo, long documento, std::function<void()> recarrega,
+                           QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      ui_(std::make_unique<Ui::FrmHistorico>()),
+      tipo_(tipo),
+      recarrega_(std::move(recarrega)),
+      inicial_(documento)
+{
+    ui_->setupUi(this);
+    setWindowTitle(tipo_.tituloJanela);
+    // F1 opens this window's help page.
+    const QString topico = tipo_.venda ? u"frmhistvenda"_s : u"frmhisor"_s;
+    new QShortcut(QKeySequence(Qt::Key_F1), this, [topico] { app::Mostra_Ajuda(topico); });
+    ui_->Historico->setObjectName(u"Histórico"_s);
+    montaMenus();
+    ui_->Label1->raise();
+    ui_->PainelCod->raise();
+    app::centraNaTela(this);
+    ui::guarda([this] {
+        banco_ = data::Database::open(db::databasePath(app::estado().CaminhoDados));
+        Bco_ = banco_.openTable(tipo_.tabela);
+        Bco_.setIndex(u"Documento"_s);
+        Bco_.seek(u"=", {inicial_});
+    });
+    // The document is shown once the window is up, so that its messages
+    // (a document deleted meanwhile) come over it.
+    QTimer::singleShot(0, this, [this] { ui::guarda([this] { Carrega_Historico(); }); });
+}
+
+FrmHistorico::~FrmHistorico() = default;
+
+QPlainTextEdit* FrmHistorico::Historico() const { return ui_->Historico; }
+QLabel* FrmHistorico::PainelCod() const { return ui_->PainelCod; }
+
+QAction* FrmHistorico::acao(const QString& nome) const
+{
+    return findChild<QAction*>(nome);
+}
+
+void FrmHistorico::montaMenus()
+{
+    auto* menus = new QMenuBar(this);
+    const auto entrada = [](QMenu* m, const char16_t* nome, const QString& texto, const char16_t* atalho = nullptr) {
+        QAction* a = m->addAction(texto);
+        a->setObjectName(QString::fromUtf16(nome));
+        if (atalho)
+            a->setShortcut(QKeySequence(QString::fromUtf16(atalho)));
+        return a;
+    };
+    MenVoltar_ = menus->addAction(u"&Voltar"_s);
+    MenVoltar_->setObjectName(u"MenVoltar"_s);
+    QMenu* hist = menus->addMenu(tipo_.menuHistorico);
+    hist->setObjectName(u"MenHist"_s);
+    MenEditHist_ = entrada(hist, u"MenEditHist", u"Editar Histórico"_s, u"F4");
+    Mencancelar_ = entrada(hist, u"Mencancelar", u"Cancelar Edição"_s, u"Ctrl+L");
+    MenSalvar_ = entrada(hist, u"MenSalvar", u"Salvar Edição"_s, u"Ctrl+S");
+    hist->addSeparator();
+    MenImprimir_ = entrada(hist, u"MenImprimir", u"&Imprimir Histórico"_s, u"F11");
+    MenProc_ = menus->addMenu(u"&Procuras"_s);
+    MenProc_->setObjectName(u"MenProc"_s);
+    QAction* ant = entrada(MenProc_, u"MenAnterior", tipo_.menuAnterior, u"Ctrl+A");
+    QAction* proc = entrada(MenProc_, u"MenProcura", tipo_.procurar, u"F2");
+    QAction* prox = entrada(MenProc_, u"MenProxima", tipo_.proximo, u"Ctrl+P");
+    QAction* busca = nullptr;
+    if (tipo_.buscaRapida) {
+        MenProc_->addSeparator();
+        busca = entrada(MenProc_, u"MenBuscaRápida", u"Busca Rápida"_s, u"F12");
+    }
+
+    Toolbar1_ = new ui::KeyedToolBar(this);
+    Toolbar1_->setObjectName(u"Toolbar1"_s);
+    const std::pair<QString, QString> botoes[] = {
+        {u"KeyVoltar"_s, u"Voltar"_s},       {u"KeyEditar"_s, u"Editar Histórico"_s},
+        {u"KeyLimpar"_s, u"Limpar Dados"_s}, {u"KeySalvar"_s, u"Salvar Dados"_s},
+        {u"KeyAnterior"_s, tipo_.anterior},  {tipo_.chaveProximo, tipo_.proximo},
+        {u"KeyProcurar"_s, tipo_.procurar},  {u"KeyImprimir"_s, u"Imprimir Histórico"_s}};
+    for (const auto& [chave, texto] : botoes)
+        Toolbar1_->addButton(chave, texto);
+    registers::encaixaBarras(this, menus, Toolbar1_, 10665, 7005, 840);
+
+    auto* base = new registers::CadastroBase(this);
+    base->liga(MenVoltar_, [this] { close(); });
+    base->liga(MenEditHist_, [this] { Editar(); });
+    base->liga(Mencancelar_, [this] { Limpar(); });
+    base->liga(MenSalvar_, [this] { Salvar(); });
+    base->liga(MenImprimir_, [this] { Imprimir(); });
+    base->liga(ant, [this] { Anterior(); });
+    base->liga(proc, [this] { Procurar(); });
+    base->liga(prox, [this] { Proximo(); });
+    if (busca)
+        base->liga(busca, [this] { app::abreBuscaRapida(this); });
+    base->liga(Toolbar1_, {{u"keyvoltar"_s, [this] { close(); }},
+                           {u"keyanterior"_s, [this] { Anterior(); }},
+                           {tipo_.chaveProximo.toLower(), [this] { Proximo(); }},
+                           {u"keyprocurar"_s, [this] { Procurar(); }},
+                           {u"keyeditar"_s, [this] { Editar(); }},
+                           {u"keylimpar"_s, [this] { Limpar(); }},
+                           {u"keysalvar"_s, [this] { Salvar(); }},
+                           {u"keyimprimir"_s, [this] { Imprimir(); }}});
+    this->botoes(true);
+}
+
+void FrmHistorico::botoes(bool consulta)
+{
+    for (int b : {1, 2, 5, 6, 7, 8})
+        Toolbar1_->setButtonEnabled(b, consulta);
+    for (int b : {3, 4})
+        Toolbar1_->setButtonEnabled(b, !consulta);
+    for (QAction* a : {MenVoltar_, MenEditHist_, MenImprimir_})
+        a->setEnabled(consulta);
+    // The menu's entries too: a disabled title alone would leave their keys working.
+    for (QAction* a : MenProc_->actions())
+        a->setEnabled(consulta);
+    MenProc_->setEnabled(consulta);
+    Mencancelar_->setEnabled(!consulta);
+    MenSalvar_->setEnabled(!consulta);
+}
+
+void FrmHistorico::Abre_botao()
+{
+    editando_ = false;
+    botoes(true);
+    ui_->Historico->setReadOnly(true);
+    Carrega_Historico();
+}
+
+void FrmHistorico::Fecha_Botoes()
+{
+    botoes(false);
+}
+
+long FrmHistorico::numeroMostrado() const
+{
+    return ui_->PainelCod->text().trimmed().toLong();
+}
+
+void FrmHistorico::Carrega_Historico()
+{
+    if (fechando_)
+        return;
+    if (!Bco_.isOpen()) {   // the database could not be opened (already shown)
+        fechando_ = true;
+        close();
+        return;
+    }
+    unsetCursor();
+    try {
+        if (!Bco_.hasCurrent())
+            data::raise(data::err::NoCurrentRecord);
+        const qint64 documento = Bco_[u"Documento"_s].toInt();
+        // The row as stored now: another workstation may have deleted it.
+        data::Recordset linha =
+            banco_.query(u"SELECT Histórico FROM %1 WHERE Documento = ?"_s.arg(tipo_.tabela), {documento});
+        if (linha.eof())
+            data::raise(data::err::RecordDeleted);
+        const data::Value historico = linha.value(0);
+        ui_->Historico->setPlainText(historico.isNull() ? u" "_s : historico.toString());
+        ui_->PainelCod->setText(os::format(double(documento), "00000000"));
+    } catch (const data::Error& e) {
+        if (!apagadoOuSemAtual(e))
+            throw;
+        apagado();
+    }
+}
+
+void FrmHistorico::apagado()
+{
+    ui::msgBox(tipo_.apagado, ui::MsgIcon::Exclamation, kTitulo);
+    // Back one document from the one that is gone, or on to the first when
+    // it was the first; nothing to stand on (a number not on file, an empty
+    // table): the window closes.
+    try {
+        Bco_.movePrevious();
+        if (Bco_.bof())
+            Bco_.moveNext();
+    } catch (const data::Error& e) {
+        if (!apagadoOuSemAtual(e))
+            throw;
+        fecha();
+        return;
+    }
+    if (Bco_.eof()) {
+        fecha();
+        return;
+    }
+    Carrega_Historico();
+}
+
+void FrmHistorico::fecha()
+{
+    fechando_ = true;
+    if (recarrega_)
+        recarrega_();
+    close();
+}
+
+void FrmHistorico::Editar()
+{
+    if (tipo_.direitoEditar && !app::TemPermissao(tipo_.direitoEditar))
+        return;
+    editando_ = true;
+    ui_->Historico->setReadOnly(false);
+    ui_->Historico->setFocus();
+    Fecha_Botoes();
+}
+
+void FrmHistorico::Limpar()
+{
+    Abre_botao();
+}
+
+void FrmHistorico::navega(bool paraTras)
+{
+    const registers::TextosNavegacao textos{tipo_.vazio, u"Início do Arquivo"_s, u"Fim de Arquivo"_s};
+    try {
+        if (paraTras ? registers::anterior(Bco_, textos) : registers::proximo(Bco_, textos))
+            Carrega_Historico();
+    } catch (const data::Error& e) {
+        // The document shown is gone and left the binding without a current row.
+        if (!apagadoOuSemAtual(e))
+            throw;
+        apagado();
+    }
+}
+
+void FrmHistorico::Anterior() { navega(true); }
+
+void FrmHistorico::Proximo() { navega(false); }
+
+void FrmHistorico::reposiciona()
+{
+    Bco_.setIndex(u"Documento"_s);
+    Bco_.seek(u"=", {numeroMostrado()});
+}
+
+void FrmHistorico::Procurar()
+{
+    const QString texto = app::PedeTexto(tipo_.perguntaProcura, tipo_.botaoProcura, 40, this);
+    Bco_.refresh();
+    Bco_.setIndex(u"Documento"_s);
+    const std::optional<long> numero = numeroDigitado(texto);
+    bool achou = false;
+    if (numero) {
+        Bco_.seek(u">=", {*numero});
+        achou = !Bco_.noMatch();
+    }
+    if (achou) {
+        Carrega_Historico();
+    } else {
+        ui::msgBox(tipo_.naoEncontrado, ui::MsgIcon::Information, kTitulo);
+    }
+    if (fechando_)
+        return;
+    // The binding stands on the document the window shows.
+    reposiciona();
+}
+
+void FrmHistorico::Salvar()
+{
+    // The field takes no empty text: an emptied history is kept as one blank.
+    QString texto = ui_->Historico->toPlainText();
+    if (texto.isEmpty())
+        texto = u" "_s;
+    bool gravou = false;
+    try {
+        if (!Bco_.hasCurrent())
+            data::raise(data::err::NoCurrentRecord);
+        gravou = registers::gravaComPergunta(banco_, [&] {
+            Bco_.edit();
+            Bco_.setValue(u"Histórico"_s, texto);
+            Bco_.update();
+        }, tipo_.bloqueado);
+    } catch (const data::Error& e) {
+        if (!apagadoOuSemAtual(e))
+            throw;   // shown by the guard; the edit stays open with its text
+        if (Bco_.editMode() != data::Recordset::EditMode::None)
+            Bco_.cancelUpdate();
+        Limpar();   // its display meets the deleted document and moves on
+        return;
+    }
+    if (!gravou) {
+        Limpar();   // "No" to the retry question drops the edit
+        return;
+    }
+    Abre_botao();
+}
+
+void FrmHistorico::Imprimir()
+{
+    if (tipo_.direitoImprimir && !app::TemPermissao(tipo_.direitoImprimir))
+        return;
+    const QString numero = ui_->PainelCod->text().trimmed();
+    if (ui::msgBox(tipo_.confirmaImpressao + numero + u" ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, kTitulo)
+        != ui::Answer::Yes)
+        return;
+    app::Estado& estado = app::estado();
+    ImpressaoHistorico pedido;
+    pedido.tabela = tipo_.tabela;
+    pedido.venda = tipo_.venda;
+    pedido.documento = numero.toLong();
+    pedido.papel = papelDoRelatorio();
+    pedido.nomeLoja = estado.NomeLoja;
+    pedido.hoje = QDate::currentDate();
+    try {
+        Ampulheta ampulheta;
+        const ImpressoraDaJanela impressora(impressora_);
+        imprimeHistorico(banco_, *impressora, pedido);
+    } catch (const data::Error& e) {
+        if (e.number() == print::err::PrinterError) {
+            ui::msgBox(u"Não existe impressora instalada !"_s, ui::MsgIcon::Exclamation, kTitulo);
+            return;
+        }
+        if (apagadoOuSemAtual(e)) {
+            Carrega_Historico();   // reports the deleted document and moves on
+            return;
+        }
+        throw;
+    }
+}
+
+void abreHistorico(const DocumentoHistorico& tipo, const QString& nome, QWidget* pai, long documento,
+                   std::function<void()> recarrega)
+{
+    FrmHistorico janela(tipo, documento, std::move(recarrega), pai);
+    janela.setObjectName(nome);
+    ui::showModal(janela);
+}
+
+} // namespace reports

@@ -1,0 +1,463 @@
+// The sales charts: their statements' rows on a small shop (a return, a
+// fiscal-coupon sale, a second store, a sale made from a quotation), and the
+// window driven by the keyboard, its charts read back from the chart
+// objects and rendered offscreen.
+
+#include "FrmConsOrc_teclado.h"
+#include "app/estado.h"
+#include "app/shop_database.h"
+#include "platform/data/recordset.h"
+#include "platform/ui/data_grid.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/masked_edit.h"
+#include "platform/ui/testing.h"
+#include "platform/ui/toolbar.h"
+#include "reports/FrmGrafVenda.h"
+#include "reports/FrmGrafVenda_grafico.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QFrame>
+#include <QHorizontalBarSeries>
+#include <QImage>
+#include <QMenu>
+#include <QPieSeries>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QValueAxis>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+using reports::Medida;
+using ui::testing::Script;
+
+namespace {
+
+struct LojaDeGraficos : ::testing::Test {
+    LojaDeGraficos()
+    {
+        app::estado().CodUsuario = 1;
+        auto& db = loja.db;
+        db.execute(QStringLiteral("INSERT INTO CatLoja (Código, Nome) VALUES (1, 'LOJA CENTRAL'), (2, 'FILIAL')"));
+        db.execute(QStringLiteral("INSERT INTO CatTecnico (Código, Nome, uApelido) VALUES (7, 'ANA', 'ana'), (8, 'BETO', 'beto')"));
+        db.execute(QStringLiteral("INSERT INTO CatCodVenda (CodVenda, CVDescrição, CVV_D) VALUES ('01', 'A VISTA', 'V'),"
+                                  " ('02', 'PRAZO', 'V')"));
+        db.execute(QStringLiteral("INSERT INTO CatItem (Coditem, Descrição, Tipo) VALUES ('P01', 'PARAFUSO', 'P'),"
+                                  " ('P02', 'PORCA', 'P'), ('P03', 'ARRUELA', 'P')"));
+        // Sale, store, employee, code, date, total, kind, V/D, from quotation.
+        venda(1, 1, 7, "01", "2009-01-10", 100, "V", "V", 0, {{"P01", 5, 10}, {"P02", 2, 25}});
+        venda(2, 1, 8, "02", "2009-02-15", 60, "V", "V", 5, {{"P01", 1, 10}, {"P03", 10, 5}});
+        venda(3, 1, 7, "01", "2009-02-20", 20, "V", "D", 0, {{"P02", 1, 20}});      // a return adds
+        venda(4, 2, 7, "01", "2009-03-01", 999, "V", "V", 0, {{"P09", 100, 1}});    // another store
+        venda(5, 1, 7, "01", "2009-03-01", 999, "CF", "V", 0, {{"P09", 100, 1}});   // the fiscal-coupon module
+        orcamento(5, 1, "2009-01-05", 80, 8);
+        orcamento(6, 2, "2009-01-05", 999, 99);
+    }
+
+    struct Linha {
+        const char* cod;
+        double qtde, preco;
+    };
+    void venda(long doc, long lojaVenda, long func, const char* cod, const char* dataVenda, double total,
+               const char* tipo, const char* vd, long orc, std::initializer_list<Linha> linhas)
+    {
+        loja.db.execute(QStringLiteral("INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total,"
+                                       " CodiVenda, TipoDoc, VD, PedOrcaOrigem) VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {doc, lojaVenda, func, QString::fromLatin1(dataVenda), total, QString::fromLatin1(cod),
+                         QString::fromLatin1(tipo), QString::fromLatin1(vd), orc});
+        for (const Linha& l : linhas)
+            loja.db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd, Quantidade, PreçoUnitário)"
+                                           " VALUES (?, ?, ?, ?)"),
+                            {doc, QString::fromLatin1(l.cod), l.qtde, l.preco});
+    }
+    void orcamento(long doc, long lojaOrc, const char* dataOrc, double total, double qtde)
+    {
+        loja.db.execute(QStringLiteral("INSERT INTO CatOrca (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total)"
+                                       " VALUES (?, 0, ?, 7, ?, ?)"),
+                        {doc, lojaOrc, QString::fromLatin1(dataOrc), total});
+        loja.db.execute(QStringLiteral("INSERT INTO CatOrcaProd (Documento, CodProd, Quantidade, PreçoUnitário)"
+                                       " VALUES (?, 'P01', ?, 10)"),
+                        {doc, qtde});
+    }
+    QStringList linhas(const reports::ConsultaGrafico& c)
+    {
+        QStringList todas;
+        for (data::Recordset rs = loja.db.query(c.sql, c.valores); !rs.eof(); rs.moveNext()) {
+            QStringList celulas;
+            for (int i = 0; i < rs.fieldCount(); ++i) {
+                const data::Value v = rs.value(i);
+                celulas << (v.kind() == data::Value::Kind::Double ? QString::number(v.toDouble(), 'f', 2) : v.toString());
+            }
+            todas << celulas.join(u'|');
+        }
+        return todas;
+    }
+
+    LojaDeTeste loja;
+};
+
+const QDate kJan(2009, 1, 1), kDez(2009, 12, 31);
+
+} // namespace
+
+using Graficos = LojaDeGraficos;
+
+TEST_F(Graficos, PeriodStatementsCountStoreOneSalesReturnsIncluded)
+{
+    using namespace reports;
+    struct Caso {
+        const char* nome;
+        int tipo;
+        Medida medida;
+        QStringList linhas;
+    };
+    const Caso casos[] = {
+        {"items by quantity", GraficoDezMais, Medida::Quantidade,
+         {"P03|ARRUELA|10.00", "P01|PARAFUSO|6.00", "P02|PORCA|3.00"}},
+        {"items by value", GraficoDezMais, Medida::Valor,
+         {"P02|PORCA|3.00|70.00", "P01|PARAFUSO|6.00|60.00", "P03|ARRUELA|10.00|50.00"}},
+        {"items by share", GraficoDezMais, Medida::Porcentagem,
+         {"P02|PORCA|3.00|70.00|180.00|38.89", "P01|PARAFUSO|6.00|60.00|180.00|33.33",
+          "P03|ARRUELA|10.00|50.00|180.00|27.78"}},
+        {"employees by quantity", GraficoFuncionario, Medida::Quantidade, {"8|BETO|11.00", "7|ANA|8.00"}},
+        {"employees by value", GraficoFuncionario, Medida::Valor, {"7|ANA|8.00|120.00", "8|BETO|11.00|60.00"}},
+        {"employees by share", GraficoFuncionario, Medida::Porcentagem,
+         {"7|ANA|8.00|120.00|180.00|66.67", "8|BETO|11.00|60.00|180.00|33.33"}},
+        {"sale codes by quantity", GraficoCodVenda, Medida::Quantidade, {"02|PRAZO|11.00", "01|A VISTA|8.00"}},
+        {"sale codes by value", GraficoCodVenda, Medida::Valor, {"01|A VISTA|8.00|120.00", "02|PRAZO|11.00|60.00"}},
+        {"sale codes by share", GraficoCodVenda, Medida::Porcentagem,
+         {"01|A VISTA|8.00|120.00|180.00|66.67", "02|PRAZO|11.00|60.00|180.00|33.33"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(linhas(consultaDoPeriodo(c.tipo, c.medida, kJan, kDez)), c.linhas);
+    }
+    // Both bounds count; a start after the end gives nothing.
+    EXPECT_EQ(linhas(consultaDoPeriodo(GraficoFuncionario, Medida::Quantidade, QDate(2009, 1, 10), QDate(2009, 1, 10))),
+              QStringList{QStringLiteral("7|ANA|7.00")});
+    EXPECT_TRUE(linhas(consultaDoPeriodo(GraficoDezMais, Medida::Quantidade, kDez, kJan)).isEmpty());
+}
+
+TEST_F(Graficos, TopTenKeepsEveryRowTiedWithTheTenth)
+{
+    loja.db.execute(QStringLiteral("DELETE FROM CatVendaProd"));
+    // Items I01..I12: I01 sells 20, I02..I11 sell 5 each (ten tie from the
+    // second place), I12 sells 1.
+    for (int i = 1; i <= 12; ++i)
+        loja.db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd, Quantidade, PreçoUnitário)"
+                                       " VALUES (1, ?, ?, 1)"),
+                        {QStringLiteral("I%1").arg(i, 2, 10, QLatin1Char('0')), i == 1 ? 20 : i == 12 ? 1 : 5});
+    const QStringList l = linhas(reports::consultaDoPeriodo(reports::GraficoDezMais, Medida::Quantidade, kJan, kDez));
+    ASSERT_EQ(l.size(), 11);
+    EXPECT_EQ(l.first(), QStringLiteral("I01||20.00"));
+    EXPECT_EQ(l.last(), QStringLiteral("I11||5.00"));
+}
+
+TEST_F(Graficos, AShareOfAZeroTotalIsZeroAndTheRunGoesOn)
+{
+    loja.db.execute(QStringLiteral("UPDATE CatVendaProd SET PreçoUnitário = 0"));
+    loja.db.execute(QStringLiteral("UPDATE CatVenda SET Total = 0"));
+    EXPECT_EQ(linhas(reports::consultaDoPeriodo(reports::GraficoFuncionario, Medida::Porcentagem, kJan, kDez)),
+              (QStringList{QStringLiteral("7|ANA|8.00|0.00|0.00|0.00"), QStringLiteral("8|BETO|11.00|0.00|0.00|0.00")}));
+    const auto meses = reports::mesesDaSerie(loja.db, reports::Serie::Vendas, Medida::Porcentagem, 2009);
+    EXPECT_EQ(meses.textos[0], QStringLiteral("00,00"));
+}
+
+TEST_F(Graficos, YearSeriesMonthByMonth)
+{
+    using reports::Serie;
+    struct Caso {
+        const char* nome;
+        Serie serie;
+        Medida medida;
+        std::map<int, QString> meses;   // the others show the measure's zero
+        QString zero;
+    };
+    const Caso casos[] = {
+        {"sales, quantity", Serie::Vendas, Medida::Quantidade, {{1, "7"}, {2, "12"}}, "0"},
+        {"sales, value", Serie::Vendas, Medida::Valor, {{1, "R$ 100,00"}, {2, "R$ 80,00"}}, "R$ 0,00"},
+        {"sales, share", Serie::Vendas, Medida::Porcentagem, {{1, "55,56"}, {2, "44,44"}}, "00,00"},
+        {"sales from quotations", Serie::VendasDeOrcamentos, Medida::Valor, {{2, "R$ 60,00"}}, "R$ 0,00"},
+        {"quotations, quantity", Serie::Orcamentos, Medida::Quantidade, {{1, "8"}}, "0"},
+        {"quotations, share", Serie::Orcamentos, Medida::Porcentagem, {{1, "100,00"}}, "00,00"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto m = reports::mesesDaSerie(loja.db, c.serie, c.medida, 2009);
+        for (int mes = 1; mes <= 12; ++mes) {
+            SCOPED_TRACE(mes);
+            EXPECT_EQ(m.textos[size_t(mes - 1)], c.meses.count(mes) ? c.meses.at(mes) : c.zero);
+        }
+    }
+    // A year without documents: twelve zeros.
+    const auto vazio = reports::mesesDaSerie(loja.db, Serie::Vendas, Medida::Valor, 2010);
+    for (double v : vazio.valores)
+        EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(reports::nomeDoMes(3), QStringLiteral("março"));
+    EXPECT_EQ(reports::anoDaCaixa(QStringLiteral("20__")), 20);
+}
+
+namespace {
+
+struct Janela {
+    Janela()
+    {
+        w.resize(w.size());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QApplication::processEvents();
+    }
+    void tecla(QKeyCombination k) { teclaNoFoco(w, k); }
+    // The panel's fields walked with Enter, then its button pressed from the keyboard.
+    void desenha(QPushButton* botao)
+    {
+        tecla(Qt::Key_Return);
+        if (w.Datas()->isVisible())
+            tecla(Qt::Key_Return);
+        botao->setFocus();
+        tecla(Qt::Key_Space);
+    }
+    QChart* chart() { return w.grafico().chart(); }
+    // Values and category labels of the bars drawn.
+    std::vector<QList<qreal>> barras()
+    {
+        std::vector<QList<qreal>> v;
+        const auto series = chart()->series();
+        if (series.isEmpty())
+            return v;
+        auto* b = qobject_cast<QAbstractBarSeries*>(series.front());
+        if (!b)
+            return v;
+        for (QBarSet* s : b->barSets()) {
+            QList<qreal> pontos;
+            for (int i = 0; i < s->count(); ++i)
+                pontos << s->at(i);
+            v.push_back(pontos);
+        }
+        return v;
+    }
+    QStringList rotulos()
+    {
+        for (QAbstractAxis* a : chart()->axes())
+            if (auto* c = qobject_cast<QBarCategoryAxis*>(a))
+                return c->categories();
+        return {};
+    }
+    bool naoEmBranco()
+    {
+        const QImage img = w.grafico().vista()->grab().toImage();
+        const QRgb primeiro = img.pixel(0, 0);
+        int diferentes = 0;
+        for (int y = 0; y < img.height(); y += 4)
+            for (int x = 0; x < img.width(); x += 4)
+                diferentes += img.pixel(x, y) != primeiro;
+        return diferentes > 100;
+    }
+    reports::FrmGrafVenda w;
+};
+
+QPushButton* botao(reports::FrmGrafVenda& w, const char* nome) { return w.findChild<QPushButton*>(QString::fromUtf8(nome)); }
+
+} // namespace
+
+TEST_F(Graficos, EachKindIsDrawnFromTheKeyboard)
+{
+    struct Caso {
+        const char* chave;
+        const char* opcao;
+        const char* botao;
+        std::vector<QList<qreal>> valores;
+        QStringList rotulos;
+        QString titulo;
+        QString unidade;
+    };
+    QStringList meses;
+    for (int m = 1; m <= 12; ++m)
+        meses << reports::nomeDoMes(m);
+    const QList<qreal> zeros10(10, 0.0);
+    const Caso casos[] = {
+        {"Key10", "Quantidade", "BotDesenhar", {{10, 6, 3}}, {"P03", "P01", "P02"},
+         "10 Mais Vendidos - De 01/01/2009 a 31/12/2009", "Qtde. de Peças"},
+        {"KeyFunc", "Valor", "BotDesenhar", {{120, 60}}, {"7", "8"}, "Venda/Funcionário - De 01/01/2009 a 31/12/2009", "Valor"},
+        {"KeyCodVenda", "Venda", "BotDesenhar", {{120.0 * 100 / 180, 60.0 * 100 / 180}}, {"01", "02"},
+         "Venda/Cod.Venda - De 01/01/2009 a 31/12/2009", "%"},
+        {"KeyMensal", "Quantidade2", "BotDes2", {QList<qreal>{7, 12} + zeros10}, meses, "Venda Mensal - Ano: 2009",
+         "Qtde. de Peças"},
+        {"KeyOrcaVen", "Valor2", "BotDes2",
+         {QList<qreal>{100, 80} + zeros10, QList<qreal>{0, 60} + zeros10, QList<qreal>{80, 0} + zeros10}, meses,
+         "Orçamento/Venda Anual - Ano: 2009", "Valor"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.chave);
+        Script script;
+        Janela j;
+        j.w.Toolbar1()->click(QString::fromUtf8(c.chave));
+        j.w.opcao(QString::fromUtf8(c.opcao))->setChecked(true);
+        if (j.w.Datas()->isVisible()) {
+            EXPECT_EQ(j.w.Inicial()->text(), QStringLiteral("01/01/1900"));
+            EXPECT_EQ(j.w.Final()->text(), QStringLiteral("31/12/3000"));
+            j.w.Inicial()->setText(QStringLiteral("01/01/2009"));
+            j.w.Final()->setText(QStringLiteral("31/12/2009"));
+        } else {
+            EXPECT_EQ(j.w.vAno()->text(), QString::number(QDate::currentDate().year()));
+            j.w.vAno()->setText(QStringLiteral("2009"));
+        }
+        j.w.Inicial()->isVisible() ? j.w.Inicial()->setFocus() : j.w.vAno()->setFocus();
+        j.desenha(botao(j.w, c.botao));
+        EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join(u';').toStdString();
+        const auto valores = j.barras();
+        ASSERT_EQ(valores.size(), c.valores.size());
+        for (size_t s = 0; s < valores.size(); ++s) {
+            ASSERT_EQ(valores[s].size(), c.valores[s].size()) << "series " << s;
+            for (int p = 0; p < int(valores[s].size()); ++p)
+                EXPECT_NEAR(valores[s][p], c.valores[s][p], 0.006) << "series " << s << " point " << p;
+        }
+        EXPECT_EQ(j.rotulos(), c.rotulos);
+        EXPECT_EQ(j.chart()->title(), c.titulo);
+        EXPECT_EQ(j.w.grafico().LeftTitle, c.unidade);
+        EXPECT_TRUE(qobject_cast<QBarSeries*>(j.chart()->series().front()));
+        EXPECT_EQ(j.chart()->legend()->isVisible(), c.valores.size() == 3);
+        EXPECT_FALSE(j.w.Datas()->isVisible() || j.w.Ano()->isVisible());
+        EXPECT_TRUE(j.naoEmBranco());
+    }
+}
+
+TEST_F(Graficos, TablesBesideTheChart)
+{
+    Script script;
+    Janela j;
+    j.w.Toolbar1()->click(QStringLiteral("KeyOrcaVen"));
+    j.w.opcao(QStringLiteral("Valor2"))->setChecked(true);
+    j.w.vAno()->setText(QStringLiteral("2009"));
+    j.w.BotDes2_Click();
+    EXPECT_TRUE(j.w.Grid2()->isVisible());
+    EXPECT_EQ(j.w.Grid2()->textMatrix(0, 2), QStringLiteral("Venda por Orçamento"));
+    EXPECT_EQ(j.w.Grid2()->textMatrix(2, 0), QStringLiteral("fevereiro"));
+    EXPECT_EQ(j.w.Grid2()->textMatrix(2, 2), QStringLiteral("R$ 60,00"));
+    EXPECT_EQ(j.w.grafico().legenda(2), QStringLiteral("Orçamentos"));
+    EXPECT_FALSE(j.w.acao(QStringLiteral("MenPizza"))->isEnabled());
+
+    j.w.Toolbar1()->click(QStringLiteral("KeyFunc"));
+    j.w.opcao(QStringLiteral("Venda"))->setChecked(true);
+    j.w.BotDesenhar_Click();
+    EXPECT_TRUE(j.w.DBGrid1()->isVisible());
+    EXPECT_FALSE(j.w.Grid2()->isVisible());
+    EXPECT_EQ(j.w.DBGrid1()->recordCount(), 2);
+    EXPECT_TRUE(j.w.DBGrid1()->isColumnHidden(4));
+    EXPECT_EQ(j.w.DBGrid1()->cellText(0, 5), QStringLiteral("66,67"));
+    EXPECT_EQ(j.w.DBGrid1()->cellText(0, 3), QStringLiteral("R$ 120,00"));
+    EXPECT_TRUE(j.w.acao(QStringLiteral("MenPizza"))->isEnabled());
+}
+
+TEST_F(Graficos, StyleAndGridMenusRestyleTheSameData)
+{
+    Script script;
+    Janela j;
+    // Before any kind: bars across, the bottom title kept.
+    j.w.grafico().BottomTitle = QStringLiteral("antes");
+    j.w.acao(QStringLiteral("MenBarraHor"))->trigger();
+    EXPECT_EQ(j.w.grafico().GraphType, 4);
+    EXPECT_EQ(j.w.grafico().GraphStyle, 1);
+    EXPECT_EQ(j.w.grafico().BottomTitle, QStringLiteral("antes"));
+    EXPECT_TRUE(j.w.grafico().LeftTitle.isEmpty());
+
+    j.w.Toolbar1()->click(QStringLiteral("KeyMensal"));
+    j.w.opcao(QStringLiteral("Valor2"))->setChecked(true);
+    j.w.vAno()->setText(QStringLiteral("2009"));
+    j.w.BotDes2_Click();
+    j.w.acao(QStringLiteral("MenBarraVer2D"))->trigger();
+    EXPECT_EQ(j.w.grafico().GraphType, 3);
+    EXPECT_EQ(j.w.grafico().LeftTitle, QStringLiteral("Valor"));
+    EXPECT_TRUE(j.w.grafico().BottomTitle.isEmpty());
+    j.w.acao(QStringLiteral("MenBarraHor2D"))->trigger();
+    EXPECT_TRUE(qobject_cast<QHorizontalBarSeries*>(j.chart()->series().front()));
+    EXPECT_EQ(j.w.grafico().BottomTitle, QStringLiteral("Valor"));
+    j.w.acao(QStringLiteral("MenPizza"))->trigger();
+    auto* pizza = qobject_cast<QPieSeries*>(j.chart()->series().front());
+    ASSERT_TRUE(pizza);
+    EXPECT_EQ(pizza->count(), 12);
+    EXPECT_EQ(pizza->slices().at(1)->label(), QStringLiteral("fevereiro"));
+    EXPECT_DOUBLE_EQ(pizza->slices().at(1)->value(), 80);
+    EXPECT_TRUE(j.naoEmBranco());
+
+    j.w.acao(QStringLiteral("MenBarraVer"))->trigger();
+    struct Grade {
+        const char* menu;
+        bool horizontais, verticais;
+    };
+    for (const Grade& g : {Grade{"MenAmbas", true, true}, Grade{"MenHorizontal", true, false},
+                           Grade{"MenVertical", false, true}, Grade{"MenNenhuma", false, false}}) {
+        SCOPED_TRACE(g.menu);
+        j.w.acao(QString::fromUtf8(g.menu))->trigger();
+        QAbstractAxis* esquerda = j.chart()->axes(Qt::Vertical).value(0);
+        QAbstractAxis* baixo = j.chart()->axes(Qt::Horizontal).value(0);
+        ASSERT_TRUE(esquerda && baixo);
+        EXPECT_EQ(esquerda->isGridLineVisible(), g.horizontais);
+        EXPECT_EQ(baixo->isGridLineVisible(), g.verticais);
+    }
+    // The print menu is hidden.
+    EXPECT_FALSE(j.w.findChild<QMenu*>(QStringLiteral("MenImpress"))->menuAction()->isVisible());
+}
+
+TEST_F(Graficos, OneRowOrNoneIsNotDrawn)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    Janela j;
+    j.w.Toolbar1()->click(QStringLiteral("KeyFunc"));
+    j.w.Inicial()->setText(QStringLiteral("10/01/2009"));
+    j.w.Final()->setText(QStringLiteral("10/01/2009"));
+    j.w.BotDesenhar_Click();
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].text,
+              QStringLiteral("Este gráfico não poderá ser desenhado !\rNúmero de elementos é menor ou igual a 1 !"));
+    EXPECT_EQ(script.messages()[0].caption, QStringLiteral("Ostrana"));
+    EXPECT_EQ(j.w.grafico().GraphType, 0);
+    EXPECT_TRUE(j.chart()->series().isEmpty());
+    EXPECT_FALSE(j.w.DBGrid1()->isVisible());
+}
+
+TEST_F(Graficos, FieldRulesAndRights)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    Janela j;
+    j.w.Toolbar1()->click(QStringLiteral("Key10"));
+    EXPECT_EQ(QApplication::focusWidget(), j.w.Inicial());
+    j.w.Inicial()->clearEntry();
+    j.tecla(Qt::Key_Return);
+    EXPECT_EQ(j.w.Inicial()->text(), QStringLiteral("01/01/1900"));
+    EXPECT_EQ(QApplication::focusWidget(), j.w.Final());
+    j.w.Final()->clearEntry();
+    j.tecla(Qt::Key_Return);
+    EXPECT_EQ(j.w.Final()->text(), QStringLiteral("31/12/3000"));
+    j.w.Final()->setFocus();
+    j.w.Final()->setText(QStringLiteral("31/02/2009"));
+    j.tecla(Qt::Key_Return);
+    EXPECT_EQ(script.messageTexts(), QStringList{QStringLiteral("Data Inválida !")});
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), j.w.Final());
+
+    j.w.Final()->setText(QStringLiteral("31/12/2009"));
+    // Choosing a year chart without drawing leaves both panels up.
+    j.w.Toolbar1()->click(QStringLiteral("KeyMensal"));
+    EXPECT_TRUE(j.w.Datas()->isVisible() && j.w.Ano()->isVisible());
+    EXPECT_EQ(j.w.TipoGrafico(), reports::GraficoMensal);
+
+    // A refused right keeps the chart kind.
+    loja.db.execute(QStringLiteral("INSERT INTO CatTecnico (Código, Nome, uApelido, uPermissaoVendas) VALUES (2, 'C', 'c', ?)"),
+                    {QString(79, u'S').replace(60, 5, QStringLiteral("NNNNN"))});
+    app::estado().CodUsuario = 2;
+    for (const char* k : {"Key10", "KeyFunc", "KeyCodVenda", "KeyMensal", "KeyOrcaVen"})
+        j.w.Toolbar1()->click(QString::fromUtf8(k));
+    EXPECT_EQ(script.messageTexts().size(), 6);
+    EXPECT_EQ(j.w.TipoGrafico(), reports::GraficoMensal);
+}

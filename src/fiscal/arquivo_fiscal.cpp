@@ -66,7 +66,9 @@ Cancelamento::Cancelamento(const QString& motivo) : std::runtime_error(motivo.to
 
 QByteArray codificaLinha(const QString& linha, int tamanho)
 {
-    QByteArray bytes = os::toCp1252(linha);
+    // Plain ASCII lines, the usual case, are the same bytes in the code page.
+    const bool ascii = std::all_of(linha.begin(), linha.end(), [](QChar c) { return c.unicode() < 0x80; });
+    QByteArray bytes = ascii ? linha.toLatin1() : os::toCp1252(linha);
     if (tamanho > 0 && bytes.size() != tamanho)
         throw Cancelamento(QStringLiteral("Registro com %1 caracteres em vez de %2 : %3")
                                .arg(bytes.size())

@@ -119,6 +119,17 @@ QString FormataValor(QStringView texto, int largura, int decimais)
     return largura <= 0 ? QString() : t.right(largura);
 }
 
+std::optional<QString> SoNumeroInteiro(double valor, int largura, int decimais)
+{
+    QString digitos = decimais > 0 ? digitosArredondados(valor, decimais) : SoDigitos(data::numberToText(valor));
+    qsizetype zeros = 0;
+    while (zeros < digitos.size() && digitos[zeros] == u'0')
+        ++zeros;
+    if (digitos.size() - zeros > largura)
+        return std::nullopt;
+    return encaixaNumero(digitos, largura);
+}
+
 int DigitosSignificativos(double valor, int decimais)
 {
     const QString digitos = decimais > 0 ? digitosArredondados(valor, decimais) : SoDigitos(data::numberToText(valor));

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 // The field formatters of the tax-authority files. None of them touches the
 // database, the screen or a file, and none keeps any state.
@@ -43,6 +44,10 @@ QString FormataValor(QStringView texto, int largura, int decimais);
 
 // The value written as FormataValor writes it, whole (nothing cut).
 QString ValorFixo(double valor, int decimais);
+
+// SoNumero of the value when its digits fit the width whole; nothing when
+// high-order digits would be lost.
+std::optional<QString> SoNumeroInteiro(double valor, int largura, int decimais);
 
 // How many digits SoNumero keeps of the value before filling or cutting,
 // leading zeros left out: a field narrower than this loses high-order digits.

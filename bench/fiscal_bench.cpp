@@ -1,0 +1,368 @@
+// The two tax-authority files for a month of 10,000 invoices with 30,000
+// item rows (in a shop that also holds the months around it), against the
+// same reads done by hand-written SQLite statements. Prints each pair's time
+// ratio, then the peak memory of a process that writes each file for three
+// days and for the whole month, to show that memory does not grow with the
+// period.
+
+#include "app/estado.h"
+#include "bench_support.h"
+#include "fiscal/cat102.h"
+#include "fiscal/convenio.h"
+#include "platform/data/collation.h"
+#include "platform/data/database.h"
+#include "platform/data/recordset.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kNotasNoMes = 10000;
+constexpr int kItensPorNota = 3;
+constexpr int kClientes = 2000;
+constexpr int kProdutos = 1000;
+const QDate kInicio(2025, 3, 1), kFim(2025, 3, 31);
+
+QString produto(int i) { return QStringLiteral("78900%1").arg(i, 8, 10, QLatin1Char('0')); }
+
+// February, March and April of a shop: every sale has its invoice data, one
+// products row per rate (one sale in five has two rates) and three items;
+// one fiscal printer's day summary with two rates in use per day.
+QString pasta()
+{
+    const QString dir = QDir(bench::benchDir()).filePath(QStringLiteral("fiscal-v1"));
+    if (QFileInfo::exists(db::databasePath(dir)))
+        return dir + QDir::separator();
+    std::fprintf(stderr, "Gerando a loja em %s ...\n", qPrintable(dir));
+    data::Database db = bench::createShop(dir);
+    data::Transaction t(db);
+    db.execute(QStringLiteral("INSERT INTO CatLoja (Código, Nome, Cgc, Insc, Estado) VALUES "
+                              "(1, 'LOJA CENTRAL', '12.345.678/0001-95', '110.042.490.114', 'SP')"));
+    db.execute(QStringLiteral("INSERT INTO CatOpera (Código, Natureza, CFOP, CalculaISS, CalculaICMS, CalculaIPI) "
+                              "VALUES ('01', 'Venda de mercadoria', '5102/6102', 0, -1, -1)"));
+    for (int c = 1; c <= kClientes; ++c)
+        db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, Pessoa, Cpf_Cgc, Insc_Rg, Endereço, Bairro, "
+                                  "Cidade, Estado, Cep, Telefone1) VALUES (?, ?, ?, ?, ?, 'RUA DAS FLORES, 10', "
+                                  "'CENTRO', 'SAO PAULO', ?, '01234-567', '(011___)3333-4444')"),
+                   {c, QStringLiteral("CLIENTE %1").arg(c), c % 2 ? "F" : "J",
+                    c % 2 ? QStringLiteral("123.456.789-09") : QStringLiteral("98.765.432/0001-10"),
+                    c % 3 ? QStringLiteral("110.042.490.114") : QStringLiteral(" "), c % 5 ? "SP" : "RJ"});
+    for (int p = 1; p <= kProdutos; ++p)
+        db.execute(QStringLiteral("INSERT INTO CatItem (Coditem, Descrição, Tipo, Unidade, NCM, IPI, BaseICMS, "
+                                  "Procedencia, SituTribu) VALUES (?, ?, 'P', 'UN', '96081000', ?, ?, 0, '000')"),
+                   {produto(p), QStringLiteral("PRODUTO %1").arg(p), double(p % 3 * 5), p % 7 ? 100.0 : 61.11});
+    const QDate primeiro(2025, 2, 1);
+    const int dias = int(primeiro.daysTo(QDate(2025, 4, 30))) + 1;
+    int venda = 0, numero = 0;
+    for (int dia = 0; dia < dias; ++dia) {
+        const QDate data = primeiro.addDays(dia);
+        const int notas = kNotasNoMes / 31 + (dia % 31 < kNotasNoMes % 31 ? 1 : 0);
+        for (int n = 0; n < notas; ++n) {
+            ++venda;
+            const int cliente = 1 + venda % kClientes;
+            db.execute(QStringLiteral("INSERT INTO CatVenda (Documento, CodCli, CodLoja, DtPedido, TipoDoc, VD) "
+                                      "VALUES (?, ?, 1, ?, 'V', 'V')"),
+                       {venda, cliente, data});
+            db.execute(QStringLiteral("INSERT INTO CatDadosNF (NVenda, Natureza, Emissão, EstadoCliente, CodCli, "
+                                      "IEST, SaídaEntrada, VrFrete, VrSeguro, VrDespesas, Transportadora, Placa, "
+                                      "UFVeiculo, Frete, Quantidade, Espécie, Marca, Número, IC1, IC2, IC3, Obs1, "
+                                      "Obs2, Obs3) VALUES (?, '01', ?, ?, ?, '', 'S', 5, 0, 0, ?, 'ABC1234', 'SP', "
+                                      "'E', '3', 'CAIXA', 'ACME', '1', 'Pedido', '', '', 'Entregar', '', '')"),
+                       {venda, data, cliente % 5 ? "SP" : "RJ", cliente, venda % 4 ? 999999 : 1 + venda % 50});
+            const QString nf = QStringLiteral("%1").arg(++numero, 6, 10, QLatin1Char('0'));
+            const bool duasAliquotas = venda % 5 == 0;
+            db.execute(QStringLiteral("INSERT INTO CatFisco (NúmeroNF, BaseICMS, Alíquota, NumVenda, VrIPI, FrSeDe, "
+                                      "IsenICMS, TotalNFA, ProdSer) VALUES (?, 60, 18, ?, 3, 5, 0, 63, 'P')"),
+                       {nf, venda});
+            if (duasAliquotas)
+                db.execute(QStringLiteral("INSERT INTO CatFisco (NúmeroNF, BaseICMS, Alíquota, NumVenda, VrIPI, "
+                                          "FrSeDe, IsenICMS, TotalNFA, ProdSer) VALUES (?, 30, 7, ?, 0, 0, 0, 30, 'P')"),
+                           {nf, venda});
+            for (int i = 1; i <= kItensPorNota; ++i)
+                db.execute(QStringLiteral("INSERT INTO CatProdNF (NNf, CodProd, Alíquota, Quantidade, Valor, "
+                                          "NumItem, VrFull) VALUES (?, ?, ?, 2, 30, ?, 32)"),
+                           {nf, produto(1 + (venda * 7 + i) % kProdutos), duasAliquotas && i == 3 ? 7 : 18, i});
+        }
+        db.execute(QStringLiteral("INSERT INTO CatRel60Mestre (Emissao, Serie, Equipamento, ModeloDoc, COOInicio, "
+                                  "COOFim, ContadorRed, ReinicioOp, VendaBruta, TotalizadorGeral) VALUES "
+                                  "(?, 'BE0123456789', '1', '2D', '000100', '000150', '0010', '0001', 1234.5, 98765.43)"),
+                   {data});
+        data::Values analitico{data, QStringLiteral("17000000012345"), QStringLiteral("07000000002000")};
+        for (int k = 3; k <= 16; ++k)
+            analitico.push_back(QStringLiteral("99999999999999"));
+        db.execute(QStringLiteral("INSERT INTO CatRel60Analitico (Emissao, Serie, Cancelamentos, Descontos, F, I, N, "
+                                  "T01, T02, T03, T04, T05, T06, T07, T08, T09, T10, T11, T12, T13, T14, T15, T16, "
+                                  "ISS) VALUES (?, 'BE0123456789', 0, 1.5, 10, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                  "?, ?, ?, ?, ?, 0)"),
+                   analitico);
+    }
+    t.commit();
+    return dir + QDir::separator();
+}
+
+fiscal::DadosConvenio convenio(const QDate& fim)
+{
+    const auto t = [](const char* s) { return QString::fromUtf8(s); };
+    return {t("12.345.678/0001-95"), t("110.042.490.114"), t("LOJA CENTRAL"), t("RUA DAS FLORES"), t("10"), {},
+            t("CENTRO"), t("SAO PAULO"), t("SP"), t("(______)____-____"), t("01234-567"), t("(011___)3333-4444"),
+            t("MARIA"), kInicio, fim, t("Rece0325"), t("01-Nota Fiscal, modelo 1"), t("1"),
+            t("3-Totalidade das operações do informante"), t("01-Normal")};
+}
+
+fiscal::DadosCAT102 cat102(const QDate& fim)
+{
+    return {QStringLiteral("12.345.678/0001-95"), kInicio, fim, QStringLiteral("1"), QStringLiteral("CAT102_0325")};
+}
+
+data::Database abre()
+{
+    app::estado().CaminhoDados = pasta();
+    return data::Database::open(db::databasePath(app::estado().CaminhoDados));
+}
+
+// ---------------------------------------------------------------- raw SQLite
+
+struct Raw {
+    Raw()
+    {
+        sqlite3_open_v2(QFile::encodeName(db::databasePath(pasta())).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        data::detail::registerTextFunctions(db);
+    }
+    ~Raw()
+    {
+        for (sqlite3_stmt* s : preparadas)
+            sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    sqlite3_stmt* prepara(const QString& sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v3(db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        preparadas.push_back(st);
+        return st;
+    }
+    static void texto(sqlite3_stmt* st, int i, const QString& t)
+    {
+        const QByteArray u = t.toUtf8();
+        sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+    // Reads every column of the current row, as a writer of the file would.
+    static double le(sqlite3_stmt* st)
+    {
+        double soma = 0;
+        for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) {
+            if (sqlite3_column_type(st, i) == SQLITE_TEXT)
+                soma += sqlite3_column_bytes(st, i);
+            else
+                soma += sqlite3_column_double(st, i);
+        }
+        return soma;
+    }
+    sqlite3* db = nullptr;
+    std::vector<sqlite3_stmt*> preparadas;
+};
+
+const QString kPeriodo = QStringLiteral(
+    "SELECT d.rowid, d.Emissão, %1 FROM CatDadosNF d %2 WHERE d.Emissão >= ? AND d.Emissão < ? "
+    "ORDER BY d.Emissão, d.rowid");
+const QString kNatureza = QStringLiteral(
+    "LEFT JOIN CatOpera o ON o.rowid = (SELECT x.rowid FROM CatOpera x WHERE x.Código = d.Natureza "
+    "ORDER BY x.rowid LIMIT 1)");
+
+// The reads of the convênio file: the period with nature and customer, the
+// sale's fiscal rows, the items of each number once, the day summaries.
+double leConvenio(Raw& raw)
+{
+    sqlite3_stmt* periodo = raw.prepara(kPeriodo.arg(
+        QStringLiteral("d.EstadoCliente, d.Natureza, d.CodCli, d.NVenda, o.rowid, o.CFOP, f.Código, f.Cpf_Cgc, "
+                       "f.Insc_Rg"),
+        QStringLiteral("LEFT JOIN CatFicha f ON f.Código = d.CodCli ") + kNatureza));
+    sqlite3_stmt* fisco = raw.prepara(QStringLiteral(
+        "SELECT NúmeroNF, ProdSer, TotalNFA, IsenICMS, FrSeDe, BaseICMS, Alíquota, VrIPI, Cancela FROM CatFisco "
+        "WHERE NumVenda = ? ORDER BY rowid"));
+    sqlite3_stmt* itens = raw.prepara(QStringLiteral(
+        "SELECT p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, i.Coditem, i.NCM, i.Descrição, i.Unidade, "
+        "i.IPI, i.BaseICMS, i.Procedencia FROM CatProdNF p LEFT JOIN CatItem i ON i.Coditem = p.CodProd "
+        "WHERE p.NNf = ? ORDER BY p.rowid"));
+    sqlite3_stmt* resumos = raw.prepara(QStringLiteral(
+        "SELECT m.Emissao, m.Serie, m.Equipamento, m.ModeloDoc, m.COOInicio, m.COOFim, m.ContadorRed, "
+        "m.ReinicioOp, m.VendaBruta, m.TotalizadorGeral, a.Cancelamentos, a.Descontos, a.F, a.I, a.N, a.ISS, "
+        "a.T01, a.T02, a.T03, a.T04, a.T05, a.T06, a.T07, a.T08, a.T09, a.T10, a.T11, a.T12, a.T13, a.T14, a.T15, "
+        "a.T16 FROM CatRel60Mestre m INNER JOIN CatRel60Analitico a ON m.Serie = a.Serie AND m.Emissao = a.Emissao "
+        "WHERE m.Emissao >= ? AND m.Emissao < ? ORDER BY m.Emissao, m.rowid, a.rowid"));
+    double soma = 0;
+    for (sqlite3_stmt* st : {periodo, resumos}) {
+        Raw::texto(st, 1, kInicio.toString(Qt::ISODate));
+        Raw::texto(st, 2, kFim.addDays(1).toString(Qt::ISODate));
+    }
+    QSet<QByteArray> lidas;
+    while (sqlite3_step(periodo) == SQLITE_ROW) {
+        soma += Raw::le(periodo);
+        sqlite3_bind_int64(fisco, 1, sqlite3_column_int64(periodo, 5));
+        while (sqlite3_step(fisco) == SQLITE_ROW) {
+            soma += Raw::le(fisco);
+            const QByteArray nf(reinterpret_cast<const char*>(sqlite3_column_text(fisco, 0)));
+            if (lidas.contains(nf))
+                continue;
+            sqlite3_bind_text(itens, 1, nf.constData(), int(nf.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(itens) == SQLITE_ROW)
+                soma += Raw::le(itens);
+            sqlite3_reset(itens);
+            lidas.insert(nf);
+        }
+        sqlite3_reset(fisco);
+    }
+    while (sqlite3_step(resumos) == SQLITE_ROW)
+        soma += Raw::le(resumos);
+    return soma;
+}
+
+// The reads of the NF Paulista file: the period with nature, customer and
+// carrier, the sale's products rows, and for each number its items and sums.
+double leCAT102(Raw& raw)
+{
+    sqlite3_stmt* periodo = raw.prepara(kPeriodo.arg(
+        QStringLiteral(
+            "d.NVenda, d.SaídaEntrada, d.IEST, d.Frete, d.Placa, d.UFVeiculo, d.Quantidade, d.Espécie, d.Marca, "
+            "d.Número, d.IC1, d.IC2, d.IC3, d.Obs1, d.Obs2, d.Obs3, d.VrFrete, d.VrSeguro, d.VrDespesas, "
+            "o.Natureza, o.CFOP, o.CalculaIPI, o.CalculaICMS, f.Cpf_Cgc, f.Pessoa, f.Nome, f.Endereço, f.Bairro, "
+            "f.Cidade, f.Estado, f.Cep, f.Telefone1, f.Insc_Rg, t.Código, t.Cpf_Cgc, t.Pessoa, t.Nome, t.Insc_Rg, "
+            "t.Endereço, t.Cidade, t.Estado"),
+        kNatureza + QStringLiteral(" LEFT JOIN CatVenda v ON v.Documento = d.NVenda LEFT JOIN CatFicha f ON "
+                                   "f.Código = v.CodCli LEFT JOIN CatFicha t ON t.Código = d.Transportadora")));
+    sqlite3_stmt* fisco = raw.prepara(QStringLiteral(
+        "SELECT NúmeroNF, Cancela, BaseICMS, Alíquota FROM CatFisco WHERE NumVenda = ? AND ProdSer = 'P' "
+        "ORDER BY rowid"));
+    sqlite3_stmt* itens = raw.prepara(QStringLiteral(
+        "SELECT p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, i.SituTribu, p.Alíquota, i.IPI "
+        "FROM CatProdNF p LEFT JOIN CatItem i ON i.Coditem = p.CodProd WHERE p.NNf = ? ORDER BY p.rowid"));
+    sqlite3_stmt* somas = raw.prepara(QStringLiteral(
+        "SELECT SUM(VrIPI), SUM(BaseICMS), SUM(TotalNFA), SUM(FrSeDe) FROM CatFisco WHERE NúmeroNF = ?"));
+    Raw::texto(periodo, 1, kInicio.toString(Qt::ISODate));
+    Raw::texto(periodo, 2, kFim.addDays(1).toString(Qt::ISODate));
+    double soma = 0;
+    while (sqlite3_step(periodo) == SQLITE_ROW) {
+        soma += Raw::le(periodo);
+        sqlite3_bind_int64(fisco, 1, sqlite3_column_int64(periodo, 2));
+        QList<QByteArray> numeros;
+        while (sqlite3_step(fisco) == SQLITE_ROW) {
+            soma += Raw::le(fisco);
+            const QByteArray nf(reinterpret_cast<const char*>(sqlite3_column_text(fisco, 0)));
+            if (!numeros.contains(nf))
+                numeros << nf;
+        }
+        sqlite3_reset(fisco);
+        for (const QByteArray& nf : numeros) {
+            for (sqlite3_stmt* st : {itens, somas}) {
+                sqlite3_bind_text(st, 1, nf.constData(), int(nf.size()), SQLITE_TRANSIENT);
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    soma += Raw::le(st);
+                sqlite3_reset(st);
+            }
+        }
+    }
+    return soma;
+}
+
+// ---------------------------------------------------------------- timings
+
+void Nosso_Convenio(benchmark::State& state)
+{
+    data::Database db = abre();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fiscal::GeraConvenio(db, convenio(kFim)).contagem.Qtd54);
+}
+BENCHMARK(Nosso_Convenio)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void SQLite_Convenio(benchmark::State& state)
+{
+    pasta();
+    for (auto _ : state) {
+        Raw raw;
+        benchmark::DoNotOptimize(leConvenio(raw));
+    }
+}
+BENCHMARK(SQLite_Convenio)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void Nosso_CAT102(benchmark::State& state)
+{
+    data::Database db = abre();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fiscal::GeraCAT102(db, cat102(kFim)).contagem.Qtd30);
+}
+BENCHMARK(Nosso_CAT102)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void SQLite_CAT102(benchmark::State& state)
+{
+    pasta();
+    for (auto _ : state) {
+        Raw raw;
+        benchmark::DoNotOptimize(leCAT102(raw));
+    }
+}
+BENCHMARK(SQLite_CAT102)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// ---------------------------------------------------------------- memory
+
+// The child's side: writes one file for the period and prints its peak
+// memory in KiB and the lines it wrote.
+int filho(const QString& arquivo, int dias)
+{
+    data::Database db = abre();
+    const QDate fim = kInicio.addDays(dias - 1);
+    qint64 linhas = 0;
+    if (arquivo == QLatin1String("convenio")) {
+        const auto c = fiscal::GeraConvenio(db, convenio(fim)).contagem;
+        linhas = c.Qtd50 + c.Qtd51 + c.Qtd54 + c.Qtd60 + c.Qtd75 + 3;
+    } else {
+        const auto c = fiscal::GeraCAT102(db, cat102(fim)).contagem;
+        linhas = c.Qtd20 + c.Qtd30 + c.Qtd40 + c.Qtd50 + c.Qtd60 + 2;
+    }
+    struct rusage uso {};
+    getrusage(RUSAGE_SELF, &uso);
+    std::printf("%ld %lld\n", uso.ru_maxrss, linhas);
+    return 0;
+}
+
+void relatorioDeMemoria(const char* eu)
+{
+    std::printf("\npeak memory of a process that writes the file (MiB):\n%-10s %22s %22s\n", "file",
+                "3 days", "31 days");
+    for (const char* arquivo : {"convenio", "cat102"}) {
+        std::printf("%-10s", arquivo);
+        for (int dias : {3, 31}) {
+            QProcess p;
+            p.start(QString::fromLocal8Bit(eu), {QStringLiteral("--memoria"), QString::fromLatin1(arquivo),
+                                                 QString::number(dias)});
+            p.waitForFinished(-1);
+            const QStringList saida = QString::fromUtf8(p.readAllStandardOutput()).split(u' ');
+            std::printf(" %10.1f (%6lld lines)", saida.value(0).toDouble() / 1024.0, saida.value(1).toLongLong());
+        }
+        std::printf("\n");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::string(argv[1]) == "--memoria")
+        return filho(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    pasta();
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios("Nosso", "SQLite");
+    relatorioDeMemoria(argv[0]);
+    benchmark::Shutdown();
+    return 0;
+}

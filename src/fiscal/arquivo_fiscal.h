@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+class QFileDevice;
+class QSaveFile;
+class QTemporaryFile;
+
+// What the two tax-authority files share: the folder they are written to,
+// the file-name rule, the way a run that cannot finish is reported, and the
+// file itself, which only replaces an earlier one of the same name once the
+// run has written it whole.
+namespace fiscal {
+
+// The folder of the tax-authority files: "Fisco" in the data folder
+// (created when missing by CaminhoArquivo). Without a trailing separator.
+QString PastaArquivos();
+
+// The file `nome` + ".TXT", in capitals, in PastaArquivos(); the folder is
+// made when missing. `nome` must pass NomeArquivoValido.
+QString CaminhoArquivo(const QString& nome);
+
+// The file-name rule of the convênio window: the trimmed text with only the
+// letters A-Z, a-z and the digits 0-9 kept, in order.
+QString RegraNomeArquivo(const QString& texto);
+
+// A name the files may take: 1 to 8 letters A-Z, a-z or digits, nothing
+// else (no path, no dot).
+bool NomeArquivoValido(const QString& nome);
+
+// A run that stops before its file is complete, with the reason to show.
+class Cancelamento : public std::runtime_error {
+public:
+    explicit Cancelamento(const QString& motivo);
+    const QString& motivo() const { return motivo_; }
+
+private:
+    QString motivo_;
+};
+
+// The file of one run: lines written in Windows-1252, each followed by
+// CR LF, into a file beside the final one. conclui() puts it in place of any
+// earlier file of that name; a run that ends otherwise (an exception, an
+// object destroyed before conclui) leaves no file of its own behind.
+class ArquivoFiscal {
+public:
+    // Throws data::Error when the file cannot be created.
+    explicit ArquivoFiscal(const QString& caminho);
+    ~ArquivoFiscal();
+    ArquivoFiscal(const ArquivoFiscal&) = delete;
+    ArquivoFiscal& operator=(const ArquivoFiscal&) = delete;
+
+    // One line; `tamanho` above 0 asks that its encoded form have exactly
+    // that many bytes (Cancelamento otherwise).
+    void escreve(const QString& linha, int tamanho = 0);
+    // Lines already encoded, with their line ends.
+    void escreveBytes(const QByteArray& bytes);
+    void conclui();
+    const QString& caminho() const { return caminho_; }
+
+private:
+    QString caminho_;
+    std::unique_ptr<QSaveFile> arquivo_;
+};
+
+// Lines set aside during a run in a private temporary file, to be copied
+// into the run's file later in the order they were kept. Keeps memory flat
+// however many lines a run gathers.
+class Reserva {
+public:
+    Reserva();
+    ~Reserva();
+    Reserva(const Reserva&) = delete;
+    Reserva& operator=(const Reserva&) = delete;
+
+    void guarda(const QString& linha, int tamanho = 0);
+    qint64 quantidade() const { return quantidade_; }
+    void copiaPara(ArquivoFiscal& arquivo);
+
+private:
+    std::unique_ptr<QTemporaryFile> arquivo_;
+    qint64 quantidade_ = 0;
+};
+
+// A line in Windows-1252 followed by CR LF; with `tamanho` above 0 its
+// bytes before the line end must be exactly that many (Cancelamento).
+QByteArray codificaLinha(const QString& linha, int tamanho = 0);
+
+} // namespace fiscal

@@ -1,0 +1,240 @@
+#include "fiscal/cat102.h"
+
+#include "fiscal/arquivo_fiscal.h"
+#include "fiscal/formatos.h"
+#include "fiscal/periodo.h"
+#include "platform/data/database.h"
+#include "platform/data/recordset.h"
+
+#include <QRegularExpression>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace fiscal {
+
+namespace {
+
+// Columns of the period walk, from position 2 on.
+enum Coluna {
+    NVenda = 2, SaidaEntrada, IEST, Frete, Placa, UFVeiculo, Volumes, Especie, Marca, NumeroVolumes,
+    IC1, IC2, IC3, Obs1, Obs2, Obs3, VrFrete, VrSeguro, VrDespesas,
+    Natureza, CFOP, CalculaIPI, CalculaICMS,
+    CliCpf, CliPessoa, CliNome, CliEndereco, CliBairro, CliCidade, CliEstado, CliCep, CliTelefone, CliInsc,
+    TraCodigo, TraCpf, TraPessoa, TraNome, TraInsc, TraEndereco, TraCidade, TraEstado
+};
+
+const QString kColunas =
+    u"d.NVenda, d.SaídaEntrada, d.IEST, d.Frete, d.Placa, d.UFVeiculo, d.Quantidade, d.Espécie, d.Marca, d.Número, "
+    "d.IC1, d.IC2, d.IC3, d.Obs1, d.Obs2, d.Obs3, d.VrFrete, d.VrSeguro, d.VrDespesas, "
+    "o.Natureza, o.CFOP, o.CalculaIPI, o.CalculaICMS, "
+    "f.Cpf_Cgc, f.Pessoa, f.Nome, f.Endereço, f.Bairro, f.Cidade, f.Estado, f.Cep, f.Telefone1, f.Insc_Rg, "
+    "t.Código, t.Cpf_Cgc, t.Pessoa, t.Nome, t.Insc_Rg, t.Endereço, t.Cidade, t.Estado"_s;
+
+const QString kJuncoes = u"LEFT JOIN CatVenda v ON v.Documento = d.NVenda "
+                         "LEFT JOIN CatFicha f ON f.Código = v.CodCli "
+                         "LEFT JOIN CatFicha t ON t.Código = d.Transportadora "_s;
+
+const QString kFisco = u"SELECT NúmeroNF, Cancela, BaseICMS, Alíquota FROM CatFisco "
+                       "WHERE NumVenda = ? AND ProdSer = 'P' ORDER BY rowid"_s;
+
+const QString kItens = u"SELECT p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, i.SituTribu, "
+                       "p.Alíquota, i.IPI FROM CatProdNF p LEFT JOIN CatItem i ON i.Coditem = p.CodProd "
+                       "WHERE p.NNf = ? ORDER BY p.rowid"_s;
+
+const QString kSomas = u"SELECT SUM(VrIPI), SUM(BaseICMS), SUM(TotalNFA), SUM(FrSeDe) FROM CatFisco "
+                       "WHERE NúmeroNF = ?"_s;
+
+const QString kZero = u"0,00"_s;
+
+// The text of a field: without leading and trailing blanks, "" for Null.
+QString texto(const data::Value& v) { return v.toString().trimmed(); }
+
+QString dinheiro(double v) { return ValorFixo(v, 2); }
+
+// CPF (11 digits) of a natural person, CNPJ (14) of any other.
+QString documento(const data::Value& cpfCgc, const data::Value& pessoa)
+{
+    return SoNumero(cpfCgc.toString(), pessoa.toString() == QLatin1String("F") ? 11 : 14, 0);
+}
+
+QString contagem(qint64 n) { return QString::number(n).rightJustified(5, u'0'); }
+
+void confere(const DadosCAT102& d)
+{
+    static const QRegularExpression nome(u"^CAT102_[0-9]{4}$"_s);
+    if (!nome.match(d.Arquivo).hasMatch())
+        throw Cancelamento(u"Nome do arquivo inválido !"_s);
+    if (!d.DataI.isValid())
+        throw Cancelamento(u"Data Inicial Inválida !"_s);
+    if (!d.DataF.isValid())
+        throw Cancelamento(u"Data Final Inválida !"_s);
+    if (d.DataI > d.DataF)
+        throw Cancelamento(u"Data inicial maior que data final!"_s);
+}
+
+// An invoice number of a sale: its cancelled mark from its first products
+// row and its ICMS from all of them.
+struct Nota {
+    QString numero;
+    bool cancelada = false;
+    double icms = 0;
+};
+
+class Geracao {
+public:
+    Geracao(data::Database& db, const DadosCAT102& d) : db_(db), d_(d), arquivo_(CaminhoArquivo(d.Arquivo))
+    {
+        resultado_.caminho = arquivo_.caminho();
+    }
+
+    ResultadoCAT102 executa()
+    {
+        arquivo_.escreve(Registro10CAT102(d_));
+        PercorrePeriodo(db_, kColunas, JuncaoNatureza() + u' ' + kJuncoes, d_.DataI, d_.DataF,
+                        [this](const data::Recordset& r) { venda(r); });
+        arquivo_.escreve(Registro90CAT102(resultado_.contagem));
+        arquivo_.conclui();
+        return resultado_;
+    }
+
+private:
+    void escreve(const QStringList& campos, qint64& contador)
+    {
+        arquivo_.escreve(Registro(campos));
+        ++contador;
+    }
+
+    void venda(const data::Recordset& r)
+    {
+        std::vector<Nota> notas;
+        data::Recordset f = db_.query(kFisco, {r.value(NVenda)});
+        for (; !f.eof(); f.moveNext()) {
+            const QString numero = f.value(0).toString();
+            auto n = std::find_if(notas.begin(), notas.end(), [&](const Nota& x) { return x.numero == numero; });
+            if (n == notas.end())
+                n = notas.insert(notas.end(), Nota{numero, f.value(1).toString() == QLatin1String("S"), 0});
+            n->icms += f.value(2).toDouble() * f.value(3).toDouble() / 100;
+        }
+        const auto cfop = PartesCFOP(r.value(CFOP).toString());
+        for (const Nota& n : notas)
+            nota(r, n, cfop, &n == &notas.front());
+    }
+
+    // The records of one invoice number; the sale's freight, insurance and
+    // expenses go with its first number only, as the fiscal register keeps
+    // them on its first row.
+    void nota(const data::Recordset& r, const Nota& n, const std::pair<QString, QString>& cfop, bool primeira)
+    {
+        auto& c = resultado_.contagem;
+        const QString iest = texto(r.value(IEST));
+        escreve({u"20"_s, n.cancelada ? u"C"_s : u"I"_s, n.cancelada ? u"Justificativa do cancelamento"_s : QString(),
+                 r.value(Natureza).toString().left(60).trimmed(), d_.Serie.trimmed(), n.numero.trimmed(),
+                 r.value(1).toDate().toString(u"dd/MM/yyyy") + u" 00:00:00"_s, QString(),
+                 r.value(SaidaEntrada).toString() == QLatin1String("S") ? u"1"_s : u"0"_s, SoDigitos(cfop.first),
+                 iest.isEmpty() ? QString() : SoDigitos(iest), QString(),
+                 documento(r.value(CliCpf), r.value(CliPessoa)), texto(r.value(CliNome)), texto(r.value(CliEndereco)),
+                 u"0"_s, u"0"_s, texto(r.value(CliBairro)), texto(r.value(CliCidade)), texto(r.value(CliEstado)),
+                 SoNumero(texto(r.value(CliCep)), 8, 0), QString(), SoNumero(texto(r.value(CliTelefone)), 10, 0),
+                 SoNumero(texto(r.value(CliInsc)), 14, 0)},
+                c.Qtd20);
+        if (n.cancelada)
+            return;
+
+        const bool calculaIPI = r.value(CalculaIPI).toBool();
+        double produtos = 0;
+        data::Recordset p = db_.query(kItens, {n.numero});
+        for (; !p.eof(); p.moveNext()) {
+            const double quantidade = p.value(4).toDouble(), valor = p.value(5).toDouble(), ipi = p.value(8).toDouble();
+            produtos += valor;
+            QString descricao = texto(p.value(1));
+            if (!cfop.second.isEmpty())
+                descricao += u' ' + cfop.second;
+            escreve({u"30"_s, texto(p.value(0)), descricao, texto(p.value(2)), texto(p.value(3)),
+                     ValorFixo(quantidade, 4), ValorFixo(quantidade != 0 ? valor / quantidade : 0, 4), dinheiro(valor),
+                     texto(p.value(6)), dinheiro(p.value(7).toDouble()), calculaIPI ? dinheiro(ipi) : kZero,
+                     calculaIPI ? dinheiro(valor * ipi / 100) : kZero},
+                    c.Qtd30);
+        }
+
+        data::Recordset s = db_.query(kSomas, {n.numero});
+        const double ipi = s.value(0).toDouble(), base = s.value(1).toDouble(), total = s.value(2).toDouble(),
+                     frSeDe = s.value(3).toDouble();
+        const bool calculaICMS = r.value(CalculaICMS).toBool();
+        escreve({u"40"_s, dinheiro(calculaICMS ? base : 0), dinheiro(calculaICMS ? n.icms : 0), kZero, kZero,
+                 dinheiro(produtos), dinheiro(primeira ? r.value(VrFrete).toDouble() : 0),
+                 dinheiro(primeira ? r.value(VrSeguro).toDouble() : 0),
+                 produtos > total ? dinheiro(produtos - total) : kZero, dinheiro(ipi),
+                 dinheiro(primeira ? r.value(VrDespesas).toDouble() : 0), dinheiro(total + frSeDe), kZero, kZero, kZero},
+                c.Qtd40);
+
+        const bool temTransportadora = !r.value(TraCodigo).isNull();
+        const QString ieTransportadora = texto(r.value(TraInsc));
+        const QString uf = r.value(UFVeiculo).toString();
+        const QString volumes = texto(r.value(Volumes));
+        QStringList r50{u"50"_s, r.value(Frete).toString() == QLatin1String("E") ? u"0"_s : u"1"_s};
+        if (temTransportadora)
+            r50 << documento(r.value(TraCpf), r.value(TraPessoa)) << texto(r.value(TraNome))
+                << (ieTransportadora.isEmpty() ? QString() : SoDigitos(ieTransportadora))
+                << texto(r.value(TraEndereco)) << texto(r.value(TraCidade)) << texto(r.value(TraEstado));
+        else
+            r50 << QString() << QString() << QString() << QString() << QString() << QString();
+        r50 << texto(r.value(Placa)) << (uf == QLatin1String("Nenhum") ? QString() : uf)
+            << (volumes.isEmpty() ? u"0"_s : SoNumero(volumes, 15, 0)) << texto(r.value(Especie))
+            << texto(r.value(Marca)) << texto(r.value(NumeroVolumes)) << QString() << QString();
+        escreve(r50, c.Qtd50);
+
+        QStringList informacoes;
+        for (int col : {IC1, IC2, IC3, Obs1, Obs2, Obs3})
+            informacoes << texto(r.value(col));
+        escreve({u"60"_s, QString(), QString(), informacoes.join(u' ')}, c.Qtd60);
+    }
+
+    data::Database& db_;
+    const DadosCAT102& d_;
+    ArquivoFiscal arquivo_;
+    ResultadoCAT102 resultado_;
+};
+
+} // namespace
+
+QString Registro(const QStringList& campos)
+{
+    QStringList limpos;
+    limpos.reserve(campos.size());
+    for (QString c : campos) {
+        for (QChar& ch : c)
+            if (ch == u'|' || ch == u'\r' || ch == u'\n')
+                ch = u' ';
+        limpos << c;
+    }
+    return limpos.join(u'|');
+}
+
+std::pair<QString, QString> PartesCFOP(const QString& CFOP)
+{
+    const qsizetype barra = CFOP.indexOf(u'/');
+    if (barra < 0)
+        return {CFOP, QString()};
+    return {CFOP.left(barra), CFOP.mid(barra + 1)};
+}
+
+QString Registro10CAT102(const DadosCAT102& d)
+{
+    return Registro({u"10"_s, u"1,00"_s, SoNumero(d.CNPJ, 14, 0), d.DataI.toString(u"dd/MM/yyyy"),
+                     d.DataF.toString(u"dd/MM/yyyy")});
+}
+
+QString Registro90CAT102(const ContagemCAT102& c)
+{
+    return Registro({u"90"_s, contagem(c.Qtd20), contagem(c.Qtd30), contagem(c.Qtd40), contagem(c.Qtd50),
+                     contagem(c.Qtd60)});
+}
+
+ResultadoCAT102 GeraCAT102(data::Database& db, const DadosCAT102& d)
+{
+    confere(d);
+    return Geracao(db, d).executa();
+}
+
+} // namespace fiscal

@@ -1,0 +1,214 @@
+#include "fiscal/convenio.h"
+
+#include "fiscal/arquivo_fiscal.h"
+#include "fiscal/periodo.h"
+#include "platform/data/database.h"
+#include "platform/data/recordset.h"
+#include "platform/os/format.h"
+
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace fiscal {
+
+namespace {
+
+// Columns of the period walk, from position 2 on.
+enum Coluna { EstadoCliente = 2, Natureza, CodCli, NVenda, NaturezaAchada, CFOP, ClienteAchado, Cpf_Cgc, Insc_Rg };
+
+const QString kColunas = u"d.EstadoCliente, d.Natureza, d.CodCli, d.NVenda, o.rowid, o.CFOP, "
+                         "f.Código, f.Cpf_Cgc, f.Insc_Rg"_s;
+
+const QString kFisco = u"SELECT NúmeroNF, ProdSer, TotalNFA, IsenICMS, FrSeDe, BaseICMS, Alíquota, VrIPI, Cancela "
+                       "FROM CatFisco WHERE NumVenda = ? ORDER BY rowid"_s;
+
+const QString kItens = u"SELECT p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, i.Coditem, i.NCM, "
+                       "i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia "
+                       "FROM CatProdNF p LEFT JOIN CatItem i ON i.Coditem = p.CodProd "
+                       "WHERE p.NNf = ? ORDER BY p.rowid"_s;
+
+const QString kResumos = u"SELECT m.Emissao, m.Serie, m.Equipamento, m.ModeloDoc, m.COOInicio, m.COOFim, "
+                         "m.ContadorRed, m.ReinicioOp, m.VendaBruta, m.TotalizadorGeral, a.Cancelamentos, "
+                         "a.Descontos, a.F, a.I, a.N, a.ISS, a.T01, a.T02, a.T03, a.T04, a.T05, a.T06, a.T07, a.T08, "
+                         "a.T09, a.T10, a.T11, a.T12, a.T13, a.T14, a.T15, a.T16 "
+                         "FROM CatRel60Mestre m INNER JOIN CatRel60Analitico a "
+                         "ON m.Serie = a.Serie AND m.Emissao = a.Emissao "
+                         "WHERE m.Emissao >= ? AND m.Emissao < ? ORDER BY m.Emissao, m.rowid, a.rowid"_s;
+
+// A customer without a state registration is "ISENTO".
+QString inscricaoCliente(const data::Value& v)
+{
+    const QString t = v.toString();
+    return v.isNull() || t.isEmpty() || t == QLatin1String(" ") ? u"ISENTO"_s : t;
+}
+
+void confere(const DadosConvenio& d)
+{
+    if (!NomeArquivoValido(d.Arquivo))
+        throw Cancelamento(u"Nome do arquivo inválido !"_s);
+    if (!d.DataI.isValid())
+        throw Cancelamento(u"Data Inicial Inválida !"_s);
+    if (!d.DataF.isValid())
+        throw Cancelamento(u"Data Final Inválida !"_s);
+    if (!NumeroEstabelecimento(d.Numero))
+        throw Cancelamento(u"Número do Estabelecimento inválido !"_s);
+}
+
+// One run: the reads, the records gathered aside and the counts.
+class Geracao {
+public:
+    Geracao(data::Database& db, const DadosConvenio& d) : db_(db), d_(d), arquivo_(CaminhoArquivo(d.Arquivo))
+    {
+        resultado_.caminho = arquivo_.caminho();
+    }
+
+    ResultadoConvenio executa()
+    {
+        arquivo_.escreve(Registro10(d_), TamanhoRegistro);
+        arquivo_.escreve(Registro11(d_), TamanhoRegistro);
+        const bool interestaduais = d_.Padrão.startsWith(u'2');
+        PercorrePeriodo(db_, kColunas, u"LEFT JOIN CatFicha f ON f.Código = d.CodCli "_s + JuncaoNatureza(), d_.DataI,
+                        d_.DataF, [&](const data::Recordset& r) {
+                            if (interestaduais
+                                && r.value(EstadoCliente).toString().compare(d_.Estado, Qt::CaseInsensitive) == 0)
+                                return;
+                            nota(r);
+                        });
+        auto& c = resultado_.contagem;
+        c.Qtd51 = registros51_.quantidade();
+        c.Qtd54 = registros54_.quantidade();
+        c.Qtd75 = registros75_.quantidade();
+        registros51_.copiaPara(arquivo_);
+        registros54_.copiaPara(arquivo_);
+        resumos();
+        registros75_.copiaPara(arquivo_);
+        arquivo_.escreve(Registro90(d_, c), TamanhoRegistro);
+        arquivo_.conclui();
+        return resultado_;
+    }
+
+private:
+    // The records of one invoice data row: one 50 (and 51) per products row
+    // of the sale in the fiscal register, and the items of each number.
+    void nota(const data::Recordset& r)
+    {
+        if (r.value(NaturezaAchada).isNull())
+            throw Cancelamento(u"Natureza da Operação não encontrada !"_s);
+        if (r.value(ClienteAchado).isNull())
+            throw Cancelamento(u"O Cliente de código "_s + os::format(r.value(CodCli).toDouble(), "00000")
+                               + u" foi apagado do Banco de Dados !"_s);
+        const NotaConvenio nota{r.value(Cpf_Cgc).toString(), inscricaoCliente(r.value(Insc_Rg)),
+                                r.value(1).toDate(), r.value(EstadoCliente).toString(), r.value(CFOP).toString()};
+        const qint64 venda = r.value(NVenda).toInt();
+        data::Recordset f = db_.query(kFisco, {venda});
+        if (f.eof()) {
+            resultado_.vendasSemRegistro.push_back(venda);
+            return;
+        }
+        for (; !f.eof(); f.moveNext()) {
+            if (f.value(1).toString() != QLatin1String("P"))
+                continue;
+            const LinhaFisco linha{f.value(0).toString(), f.value(5).toDouble(), f.value(6).toDouble(),
+                                   f.value(7).toDouble(), f.value(4).toDouble(), f.value(3).toDouble(),
+                                   f.value(2).toDouble(), f.value(8).toString() == QLatin1String("S")};
+            arquivo_.escreve(Registro50(d_, nota, linha), TamanhoRegistro);
+            ++resultado_.contagem.Qtd50;
+            if (linha.VrIPI != 0)
+                registros51_.guarda(Registro51(d_, nota, linha), TamanhoRegistro);
+            itens(nota, linha);
+        }
+    }
+
+    // Records 54 of an invoice number met for the first time, and 75 of the
+    // products met for the first time.
+    void itens(const NotaConvenio& nota, const LinhaFisco& linha)
+    {
+        if (notasLidas_.contains(linha.NúmeroNF))
+            return;
+        data::Recordset p = db_.query(kItens, {linha.NúmeroNF});
+        if (p.eof())
+            return;
+        for (; !p.eof(); p.moveNext()) {
+            if (p.value(5).isNull())
+                continue;   // the product is gone: no record for it
+            const ItemConvenio item{p.value(5).toString(), p.value(6).toString(),  p.value(7).toString(),
+                                    p.value(8).toString(), int(p.value(11).toInt()), p.value(9).toDouble(),
+                                    p.value(10).toDouble(), int(p.value(0).toInt()), p.value(1).toDouble(),
+                                    p.value(2).toDouble(), p.value(3).toDouble(), p.value(4).toDouble()};
+            registros54_.guarda(Registro54(d_, nota, linha.NúmeroNF, linha.IsenICMS, item), TamanhoRegistro);
+            if (!produtosLidos_.contains(item.Coditem)) {
+                registros75_.guarda(Registro75(d_, linha.NúmeroNF, item), TamanhoRegistro);
+                produtosLidos_.insert(item.Coditem);
+            }
+        }
+        notasLidas_.insert(linha.NúmeroNF);
+    }
+
+    // The fiscal printers' day summaries of the period: 60M and its 60A,
+    // written as they are read.
+    void resumos()
+    {
+        data::Recordset r = db_.query(kResumos, {data::Value(d_.DataI), data::Value(d_.DataF.addDays(1))});
+        for (; !r.eof(); r.moveNext()) {
+            ResumoECF s;
+            s.Emissao = r.value(0).toDate();
+            s.Serie = r.value(1).toString();
+            for (int i = 2; i <= 15; ++i)
+                if (r.value(i).isNull())
+                    throw Cancelamento(u"O resumo do ECF %1 de %2 está incompleto !"_s.arg(
+                        s.Serie.trimmed(), s.Emissao.toString(u"dd/MM/yyyy")));
+            s.Equipamento = r.value(2).toString();
+            s.ModeloDoc = r.value(3).toString();
+            s.COOInicio = r.value(4).toString();
+            s.COOFim = r.value(5).toString();
+            s.ContadorRed = r.value(6).toString();
+            s.ReinicioOp = r.value(7).toString();
+            s.VendaBruta = r.value(8).toDouble();
+            s.TotalizadorGeral = r.value(9).toDouble();
+            s.Cancelamentos = r.value(10).toDouble();
+            s.Descontos = r.value(11).toDouble();
+            s.F = r.value(12).toDouble();
+            s.I = r.value(13).toDouble();
+            s.N = r.value(14).toDouble();
+            s.ISS = r.value(15).toDouble();
+            for (int i = 16; i < 32; ++i)
+                s.T << r.value(i).toString();
+            arquivo_.escreve(Registro60M(s), TamanhoRegistro);
+            const QStringList linhas = Registros60A(s);
+            for (const QString& l : linhas)
+                arquivo_.escreve(l, TamanhoRegistro);
+            resultado_.contagem.Qtd60 += 1 + linhas.size();
+        }
+    }
+
+    data::Database& db_;
+    const DadosConvenio& d_;
+    ArquivoFiscal arquivo_;
+    Reserva registros51_, registros54_, registros75_;
+    QSet<QString> notasLidas_, produtosLidos_;
+    ResultadoConvenio resultado_;
+};
+
+constexpr std::size_t kVendasListadas = 20;
+
+} // namespace
+
+QString AvisoVendasSemRegistro(const std::vector<qint64>& vendas)
+{
+    QString texto = u"As vendas abaixo têm dados de Nota Fiscal no período, mas nenhum número de Nota Fiscal "
+                    "registrado, e não constam do arquivo :\r"_s;
+    for (std::size_t i = 0; i < vendas.size() && i < kVendasListadas; ++i)
+        texto += u"\r"_s + os::format(double(vendas[i]), "00000000");
+    if (vendas.size() > kVendasListadas)
+        texto += u"\re mais %1 venda(s)."_s.arg(vendas.size() - kVendasListadas);
+    return texto;
+}
+
+ResultadoConvenio GeraConvenio(data::Database& db, const DadosConvenio& d)
+{
+    confere(d);
+    return Geracao(db, d).executa();
+}
+
+} // namespace fiscal

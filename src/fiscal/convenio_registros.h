@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The records of the convênio ICMS 57/95 file (wording of convênio ICMS
+// 85/2001): fixed-width lines of exactly 126 characters, built from plain
+// values. A value too wide for its field stops the run (Cancelamento) with a
+// message that names the invoice, instead of losing its high-order digits.
+namespace fiscal {
+
+inline constexpr int TamanhoRegistro = 126;
+
+// What the convênio window holds when the file is generated: the text of
+// each field as it stands (masked fields with their literals and prompts),
+// the dates it holds and the texts of the chosen list entries.
+struct DadosConvenio {
+    QString cgc, IE, Razão, Endereço, Numero, Complemento, Bairro, Município, Estado, Fax, CEP, Telefone, Contato;
+    QDate DataI, DataF;
+    QString Arquivo;
+    QString Modelo, Série, Padrão, Finalidade;
+};
+
+// The invoice a products row of the fiscal register belongs to: its
+// customer, issue date, state and the CFOP of its nature of operation.
+struct NotaConvenio {
+    QString Cpf_Cgc;
+    QString IECliente;     // the customer's registration, or "ISENTO"
+    QDate Emissão;
+    QString EstadoCliente;
+    QString CFOP;
+};
+
+// One products row of the fiscal register (an invoice number at one rate).
+struct LinhaFisco {
+    QString NúmeroNF;
+    double BaseICMS = 0, Alíquota = 0, VrIPI = 0, FrSeDe = 0, IsenICMS = 0, TotalNFA = 0;
+    bool cancelada = false;
+};
+
+// One item of a printed invoice with its product.
+struct ItemConvenio {
+    QString Coditem, NCM, Descrição, Unidade;
+    int Procedencia = 0;
+    double IPI = 0, BaseICMSProduto = 100;
+    int NumItem = 0;
+    double Quantidade = 0, Valor = 0, VrFull = 0, Alíquota = 0;
+};
+
+// One row of the fiscal printers' day summaries (master and partial totals).
+struct ResumoECF {
+    QDate Emissao;
+    QString Serie, Equipamento, ModeloDoc, COOInicio, COOFim, ContadorRed, ReinicioOp;
+    double VendaBruta = 0, TotalizadorGeral = 0;
+    double Cancelamentos = 0, Descontos = 0, F = 0, I = 0, N = 0, ISS = 0;
+    QStringList T;         // T01 to T16 as stored (empty for a column without value)
+};
+
+struct ContagemConvenio {
+    qint64 Qtd50 = 0, Qtd51 = 0, Qtd54 = 0, Qtd60 = 0, Qtd75 = 0;
+};
+
+QString Registro10(const DadosConvenio& d);
+QString Registro11(const DadosConvenio& d);
+QString Registro50(const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& linha);
+QString Registro51(const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& linha);
+// `IsenICMS` is that of the products row that started the item pass.
+QString Registro54(const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
+                   const ItemConvenio& item);
+// `NúmeroNF` names the invoice that first brought the product.
+QString Registro75(const DadosConvenio& d, const QString& NúmeroNF, const ItemConvenio& item);
+QString Registro60M(const ResumoECF& r);
+// The six fixed lines, then one per rate column in use.
+QStringList Registros60A(const ResumoECF& r);
+QString Registro90(const DadosConvenio& d, const ContagemConvenio& c);
+
+// The tax situation of an item: the origin's digits, then "20" for a
+// reduced base, "40" when the row's exempt amount is not zero, else "00".
+QString SituacaoTributaria(const ItemConvenio& item, double IsenICMS);
+
+// The establishment's number as record 11 writes it, five digits ("12"
+// gives "00012"); nothing when the text is not a whole number from 0 to
+// 99999.
+std::optional<QString> NumeroEstabelecimento(const QString& texto);
+
+// Mark of a rate column that is not in use.
+inline constexpr char TotalizadorSemUso[] = "99999999999999";
+
+} // namespace fiscal

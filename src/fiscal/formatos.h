@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// The field formatters of the tax-authority files. None of them touches the
+// database, the screen or a file, and none keeps any state.
+//
+// Numbers given as text are read the Brazilian way ("1.234,5", "-0,125");
+// numbers given as double are written as if they had been turned into such
+// text first, so both forms give the same field.
+namespace fiscal {
+
+// A text field: the first `largura` characters of the text, unaltered,
+// filled with blanks on the right to exactly `largura` characters.
+QString FormataTexto(QStringView texto, int largura);
+
+// A text field of digits: the digits of the text in order (every other
+// character dropped), the first `largura` of them, filled with blanks on the
+// right to exactly `largura` characters. "ISENTO" gives only blanks.
+QString SoNumeroTexto(QStringView texto, int largura);
+
+// A number field: with `decimais` above 0 the text is first rewritten with
+// exactly that many decimals, a half rounded away from zero (text that is
+// not a number stays as it is); then its digits are kept (sign and decimal
+// comma vanish), the last `largura` of them, filled with zeros on the left to
+// exactly `largura` characters. With 0 decimals nothing is rounded: the
+// digits of "12,5" give "125".
+QString SoNumero(QStringView texto, int largura, int decimais);
+QString SoNumero(double valor, int largura, int decimais);
+
+// The text repeated `vezes` times; nothing for 0 or less.
+QString Replicate(QStringView texto, int vezes);
+
+// The digits of the text, in order, nothing else; no filling and no cut.
+QString SoDigitos(QStringView texto);
+
+// A value written with exactly `decimais` decimals and a decimal comma, a
+// half rounded away from zero, no grouping, a negative one with "-"; then
+// only its last `largura` characters. With 0 decimals, or for text that is
+// not a number, the text is not rewritten.
+QString FormataValor(QStringView texto, int largura, int decimais);
+
+// The value written as FormataValor writes it, whole (nothing cut).
+QString ValorFixo(double valor, int decimais);
+
+// SoNumero of the value when its digits fit the width whole; nothing when
+// high-order digits would be lost.
+std::optional<QString> SoNumeroInteiro(double valor, int largura, int decimais);
+
+// How many digits SoNumero keeps of the value before filling or cutting,
+// leading zeros left out: a field narrower than this loses high-order digits.
+int DigitosSignificativos(double valor, int decimais);
+
+} // namespace fiscal

@@ -1,0 +1,135 @@
+// The Nota Fiscal Paulista file: whole files of the sample shop compared
+// byte for byte with the file kept beside the tests, and the worked cases.
+
+#include "fiscal/arquivo_fiscal.h"
+#include "fiscal/cat102.h"
+#include "loja_fiscal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace fiscal;
+using fiscal_teste::conteudo;
+using fiscal_teste::dadosCAT102;
+
+namespace {
+
+QStringList linhas(const QString& caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    QStringList l = QString::fromLatin1(bytes).split(QStringLiteral("\r\n"));
+    l.removeLast();
+    return l;
+}
+
+
+class CAT102Test : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fiscal_teste::preencheLoja(loja.db);
+        fiscal_teste::preencheNotas(loja.db);
+    }
+    QStringList gera(const DadosCAT102& d = dadosCAT102()) { return linhas(GeraCAT102(loja.db, d).caminho); }
+    static QStringList comInicio(const QStringList& l, const QString& inicio)
+    {
+        QStringList achadas;
+        for (const QString& x : l)
+            if (x.startsWith(inicio))
+                achadas << x;
+        return achadas;
+    }
+
+    LojaDeTeste loja;
+};
+
+TEST_F(CAT102Test, TheSampleMonthMatchesTheKeptFileByteForByte)
+{
+    const ResultadoCAT102 r = GeraCAT102(loja.db, dadosCAT102());
+    EXPECT_TRUE(r.caminho.endsWith(QStringLiteral("CAT102_1108.TXT")));
+    fiscal_teste::comparaComGuardado(conteudo(r.caminho), QStringLiteral("CAT102_1108.TXT"));
+    EXPECT_EQ(r.contagem.Qtd20, 4);
+    EXPECT_EQ(r.contagem.Qtd30, 5);
+    EXPECT_EQ(r.contagem.Qtd40, 3);
+}
+
+TEST_F(CAT102Test, HeaderAndItemOfTheWorkedExample)
+{
+    loja.db.execute(QStringLiteral("UPDATE CatProdNF SET Quantidade = 2.5, Valor = 100, VrFull = 100 WHERE NNf = '000102'"));
+    const QStringList l = gera();
+    EXPECT_EQ(l.first(), QStringLiteral("10|1,00|12345678000195|01/11/2008|30/11/2008"));
+    const QStringList itens = comInicio(l, QStringLiteral("30|7891234567890|CANETA AZUL 6102|"));
+    ASSERT_EQ(itens.size(), 1);
+    EXPECT_EQ(itens[0], QStringLiteral("30|7891234567890|CANETA AZUL 6102|96081000|UN|2,5000|40,0000|100,00|000|18,00|0,00|0,00"));
+    const QStringList notas = comInicio(l, QStringLiteral("20|I||Venda com substituição|1|000102|"));
+    ASSERT_EQ(notas.size(), 1);
+    EXPECT_EQ(notas[0].split(u'|')[9], QStringLiteral("5102"));
+}
+
+TEST_F(CAT102Test, EverySheetOfASaleHasItsOwnGroupAndSums)
+{
+    const QStringList l = gera();
+    QStringList sequencia;
+    for (const QString& x : l)
+        sequencia << x.left(2) + (x.startsWith(u"20|") ? u':' + x.split(u'|')[5] : QString());
+    EXPECT_EQ(sequencia.join(u' '), QStringLiteral("10 20:000101 30 30 30 40 50 60 20:000102 30 40 50 60 "
+                                                   "20:000103 30 40 50 60 20:000104 90"));
+    const QStringList totais = comInicio(l, QStringLiteral("40|"));
+    ASSERT_EQ(totais.size(), 3);
+    EXPECT_EQ(totais[1], QStringLiteral("40|300,00|54,00|0,00|0,00|300,00|0,00|2,50|0,00|0,00|12,50|315,00|0,00|0,00|0,00"));
+    // Freight, insurance and expenses of the sale go with its first sheet,
+    // as the fiscal register keeps them.
+    EXPECT_EQ(totais[2], QStringLiteral("40|0,00|0,00|0,00|0,00|50,00|0,00|0,00|0,00|0,00|0,00|50,00|0,00|0,00|0,00"));
+}
+
+TEST_F(CAT102Test, ACancelledInvoiceAndTextsWithAPipe)
+{
+    const QStringList l = gera();
+    const QStringList cancelada = comInicio(l, QStringLiteral("20|C|"));
+    ASSERT_EQ(cancelada.size(), 1);
+    EXPECT_TRUE(cancelada[0].startsWith(QStringLiteral("20|C|Justificativa do cancelamento|Venda de mercadoria|1|000104|")));
+    EXPECT_EQ(cancelada[0].split(u'|').size(), 24);
+    EXPECT_EQ(cancelada[0].split(u'|')[13], QStringLiteral("BAR   LANCHES"));
+    EXPECT_EQ(cancelada[0].split(u'|')[23], QStringLiteral("00000000000000"));   // "ISENTO" gives zeros
+    EXPECT_EQ(comInicio(l, QStringLiteral("60|"))[0], QStringLiteral("60|||Pedido 55   Entregar   portaria  "));
+    EXPECT_EQ(comInicio(l, QStringLiteral("60|"))[1], QStringLiteral("60|||     "));
+}
+
+TEST_F(CAT102Test, CarrierAndVolumes)
+{
+    const QStringList t = comInicio(gera(), QStringLiteral("50|"));
+    ASSERT_EQ(t.size(), 3);
+    EXPECT_EQ(t[0], QStringLiteral("50|0|22333444000155|TRANSPORTES RÁPIDO||AV B, 200|CAMPINAS|SP|ABC1234|SP|"
+                                   "000000000000005|CAIXA|ACME|1||"));
+    EXPECT_EQ(t[1], QStringLiteral("50|1|||||||||0|||||"));
+}
+
+TEST_F(CAT102Test, AnEmptyPeriodAndAPeriodTheWrongWayRound)
+{
+    DadosCAT102 d = dadosCAT102();
+    d.DataI = d.DataF = QDate(2008, 11, 30);
+    EXPECT_EQ(gera(d), (QStringList{QStringLiteral("10|1,00|12345678000195|30/11/2008|30/11/2008"),
+                                    QStringLiteral("90|00000|00000|00000|00000|00000")}));
+    d.DataI = QDate(2008, 12, 1);
+    QString motivo;
+    try {
+        GeraCAT102(loja.db, d);
+    } catch (const Cancelamento& c) {
+        motivo = c.motivo();
+    }
+    EXPECT_EQ(motivo, QStringLiteral("Data inicial maior que data final!"));
+}
+
+TEST_F(CAT102Test, TheCFOPOfANature)
+{
+    EXPECT_EQ(PartesCFOP(QStringLiteral("5102/6102")), std::make_pair(QStringLiteral("5102"), QStringLiteral("6102")));
+    EXPECT_EQ(PartesCFOP(QStringLiteral("5.102")), std::make_pair(QStringLiteral("5.102"), QString()));
+    EXPECT_EQ(Registro({QStringLiteral("60"), QString(), QStringLiteral("a|b\r\nc")}), QStringLiteral("60||a b  c"));
+}
+
+} // namespace

@@ -1,0 +1,277 @@
+// The convênio file: its records from plain values, and whole files of the
+// sample shop compared byte for byte with the file kept beside the tests.
+
+#include "fiscal/arquivo_fiscal.h"
+#include "fiscal/convenio.h"
+#include "loja_fiscal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace fiscal;
+using namespace Qt::StringLiterals;
+using fiscal_teste::conteudo;
+using fiscal_teste::dadosConvenio;
+
+namespace {
+
+
+QString brancos(int n) { return QString(n, u' '); }
+
+class ConvenioTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fiscal_teste::preencheLoja(loja.db);
+        fiscal_teste::preencheNotas(loja.db);
+    }
+
+    QString cancelamento(const DadosConvenio& d)
+    {
+        try {
+            GeraConvenio(loja.db, d);
+        } catch (const Cancelamento& c) {
+            return c.motivo();
+        }
+        ADD_FAILURE() << "the run was not cancelled";
+        return {};
+    }
+
+    LojaDeTeste loja;
+};
+
+TEST_F(ConvenioTest, TheSampleMonthMatchesTheKeptFileByteForByte)
+{
+    const ResultadoConvenio r = GeraConvenio(loja.db, dadosConvenio());
+    EXPECT_EQ(r.caminho, CaminhoArquivo(QStringLiteral("Rece1108")));
+    EXPECT_TRUE(r.caminho.endsWith(QStringLiteral("RECE1108.TXT")));
+    const QByteArray obtido = conteudo(r.caminho);
+    fiscal_teste::comparaComGuardado(obtido, QStringLiteral("RECE1108.TXT"));
+
+    // Every line is 126 bytes and record 90 counts what the file holds.
+    const QList<QByteArray> linhas = obtido.split('\n');
+    ASSERT_EQ(linhas.last(), QByteArray());
+    std::map<QByteArray, int> porTipo;
+    for (qsizetype i = 0; i + 1 < linhas.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(linhas[i].size(), 127);
+        EXPECT_TRUE(linhas[i].endsWith('\r'));
+        ++porTipo[linhas[i].left(2)];
+    }
+    const QByteArray r90 = linhas[linhas.size() - 2];
+    const auto conta = [&](int pos) { return r90.mid(pos - 1, 8).toInt(); };
+    EXPECT_EQ(conta(33), porTipo["50"]);
+    EXPECT_EQ(conta(43), porTipo["51"]);
+    EXPECT_EQ(conta(53), porTipo["54"]);
+    EXPECT_EQ(conta(63), porTipo["60"]);
+    EXPECT_EQ(conta(73), porTipo["75"]);
+    EXPECT_EQ(conta(83), int(linhas.size() - 1));
+    EXPECT_EQ(r.contagem.Qtd60, 9);   // one 60M, six fixed 60A and two rates in use
+    EXPECT_EQ(r.vendasSemRegistro, std::vector<qint64>{105});
+}
+
+TEST_F(ConvenioTest, Record10OfTheEstablishment)
+{
+    DadosConvenio d = dadosConvenio();
+    d.Estado = QStringLiteral("SP");
+    EXPECT_EQ(Registro10(d), QStringLiteral("10") + u"12345678000195"_s + u"110042490114  "_s + u"LOJA TESTE LTDA"_s
+                                 + brancos(20) + u"SAO PAULO"_s + brancos(21) + u"SP"_s + u"0000000000"_s + u"20081101"_s
+                                 + u"20081130"_s + u"3"_s + u"3"_s + u"1"_s);
+    d.Padrão = QStringLiteral("2-Interestaduais - operações com ou sem Substituição Tributária");
+    d.Finalidade = QStringLiteral("02-Retificação total de arquivo");
+    EXPECT_TRUE(Registro10(d).endsWith(QStringLiteral("322")));
+    EXPECT_EQ(Registro11(d), QStringLiteral("11") + u"RUA DAS FLORES"_s + brancos(20) + u"00120"_s + u"SALA 2"_s
+                                 + brancos(16) + u"CENTRO"_s + brancos(9) + u"01234567"_s + u"MARIA"_s + brancos(23)
+                                 + u"001133334444"_s);
+}
+
+TEST_F(ConvenioTest, Records50And51OfAProductsRow)
+{
+    const DadosConvenio d = dadosConvenio();
+    NotaConvenio nota{QStringLiteral("123.456.789-09"), QStringLiteral("ISENTO"), QDate(2008, 11, 5),
+                      QStringLiteral("SP"), QStringLiteral("5.102")};
+    LinhaFisco linha;
+    linha.NúmeroNF = QStringLiteral("000123");
+    linha.TotalNFA = 100;
+    linha.FrSeDe = 10;
+    linha.BaseICMS = 100;
+    linha.Alíquota = 18;
+    linha.VrIPI = 5;
+    EXPECT_EQ(Registro50(d, nota, linha),
+              QStringLiteral("50") + u"00012345678909"_s + u"ISENTO"_s + brancos(8) + u"20081105"_s + u"SP"_s + u"01"_s
+                  + u"1  "_s + u"000123"_s + u"5102"_s + u"P"_s + u"0000000011000"_s + u"0000000010000"_s + u"0000000001800"_s
+                  + u"0000000000000"_s + u"0000000001000"_s + u"1800"_s + u"N"_s);
+    EXPECT_EQ(Registro51(d, nota, linha),
+              QStringLiteral("51") + u"00012345678909"_s + u"ISENTO"_s + brancos(8) + u"20081105"_s + u"SP"_s + u"1  "_s
+                  + u"000123"_s + u"5102"_s + u"0000000011000"_s + u"0000000000500"_s + u"0000000000000"_s + u"0000000001000"_s
+                  + brancos(20) + u"N"_s);
+
+    // A punctuated registration is written as its digits in both records.
+    nota.IECliente = QStringLiteral("110.042.490.114");
+    linha.cancelada = true;
+    const QString r50 = Registro50(d, nota, linha), r51 = Registro51(d, nota, linha);
+    EXPECT_EQ(r50.mid(16, 14), QStringLiteral("110042490114  "));
+    EXPECT_EQ(r51.mid(16, 14), QStringLiteral("110042490114  "));
+    EXPECT_EQ(r50.right(1), QStringLiteral("S"));
+    EXPECT_EQ(r51.right(1), QStringLiteral("S"));
+}
+
+TEST_F(ConvenioTest, Records54And75OfAnItem)
+{
+    const DadosConvenio d = dadosConvenio();
+    const NotaConvenio nota{QStringLiteral("123.456.789-09"), QStringLiteral("ISENTO"), QDate(2008, 11, 5),
+                            QStringLiteral("SP"), QStringLiteral("5.102")};
+    ItemConvenio item;
+    item.Coditem = QStringLiteral("7891234567890");
+    item.NCM = QStringLiteral("96081000");
+    item.Descrição = QStringLiteral("CANETA AZUL");
+    item.Unidade = QStringLiteral("UN");
+    item.NumItem = 1;
+    item.Quantidade = 2.5;
+    item.Valor = item.VrFull = 100;
+    item.Alíquota = 18;
+    EXPECT_EQ(Registro54(d, nota, QStringLiteral("000123"), 0, item),
+              QStringLiteral("54") + u"00012345678909"_s + u"01"_s + u"1  "_s + u"000123"_s + u"5102"_s + u"000"_s + u"001"_s
+                  + u"7891234567890 "_s + u"00000002500"_s + u"000000010000"_s + u"000000000000"_s + u"000000010000"_s
+                  + u"000000000000"_s + u"000000000000"_s + u"1800"_s);
+
+    struct Caso {
+        const char* nome;
+        double base, isento;
+        int origem;
+        const char* cst;
+    };
+    for (const Caso& c : {Caso{"full base, no exempt amount", 100, 0, 0, "000"},
+                          Caso{"full base, exempt amount on the row", 100, 50, 0, "040"},
+                          Caso{"reduced base", 61.11, 50, 0, "020"}, Caso{"imported", 100, 0, 1, "100"}}) {
+        SCOPED_TRACE(c.nome);
+        item.BaseICMSProduto = c.base;
+        item.Procedencia = c.origem;
+        EXPECT_EQ(Registro54(d, nota, QStringLiteral("000123"), c.isento, item).mid(31, 3), QLatin1String(c.cst));
+    }
+    item.BaseICMSProduto = 61.11;
+    item.IPI = 10;
+    item.NCM = QStringLiteral(" ");
+    EXPECT_EQ(Registro75(d, QStringLiteral("000123"), item),
+              QStringLiteral("75") + u"20081101"_s + u"20081130"_s + u"7891234567890 "_s + brancos(8) + u"CANETA AZUL"_s
+                  + brancos(42) + u"UN    "_s + u"01000"_s + u"1800"_s + u"03889"_s + u"0000000000000"_s);
+}
+
+TEST_F(ConvenioTest, Records60And90)
+{
+    ResumoECF r;
+    r.Emissao = QDate(2009, 3, 5);
+    r.Serie = QStringLiteral("BE0123");
+    r.Equipamento = QStringLiteral("7");
+    r.ModeloDoc = QStringLiteral("2");
+    r.VendaBruta = 1234.5;
+    r.T = {QStringLiteral("17000000012345"), QString::fromLatin1(TotalizadorSemUso), QString(),
+           QStringLiteral("07000000000000")};
+    const QString m = Registro60M(r);
+    EXPECT_EQ(m.mid(3, 8), QStringLiteral("20090305"));
+    EXPECT_EQ(m.mid(11, 20), QStringLiteral("BE0123") + brancos(14));
+    EXPECT_EQ(m.mid(31, 3), QStringLiteral("007"));
+    EXPECT_EQ(m.mid(34, 2), QStringLiteral("2 "));
+    EXPECT_EQ(m.mid(57, 16), QStringLiteral("0000000000123450"));
+    EXPECT_EQ(m.size(), TamanhoRegistro);
+    r.Equipamento = QStringLiteral("12345");
+    EXPECT_EQ(Registro60M(r).mid(31, 3), QStringLiteral("345"));
+
+    const QStringList a = Registros60A(r);
+    ASSERT_EQ(a.size(), 8);   // six fixed, then the two rates in use
+    const char* codigos[] = {"CANC", "DESC", "F   ", "I   ", "N   ", "ISS ", "1700", "0700"};
+    const char* montantes[] = {"000000000000", "000000000000", "000000000000", "000000000000",
+                               "000000000000", "000000000000", "000000012345", "000000000000"};
+    for (int i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a[i].left(11), QStringLiteral("60A20090305"));
+        EXPECT_EQ(a[i].mid(31, 4), QLatin1String(codigos[i]));
+        EXPECT_EQ(a[i].mid(35, 12), QLatin1String(montantes[i]));
+        EXPECT_EQ(a[i].size(), TamanhoRegistro);
+    }
+
+    DadosConvenio d = dadosConvenio();
+    d.IE = QStringLiteral("ISENTO");
+    const QString n = Registro90(d, {1, 0, 2, 27, 4});
+    EXPECT_EQ(n.mid(16, 14), brancos(14));
+    EXPECT_EQ(n.mid(30, 60), QStringLiteral("50000000015100000000540000000260000000277500000004") + u"9900000037"_s);
+    EXPECT_EQ(n.right(36), brancos(35) + u"1"_s);
+}
+
+TEST_F(ConvenioTest, ADeletedCustomerCancelsTheRunAndLeavesNoFile)
+{
+    loja.db.execute(QStringLiteral("UPDATE CatDadosNF SET CodCli = 42 WHERE NVenda = 102"));
+    EXPECT_EQ(cancelamento(dadosConvenio()), QStringLiteral("O Cliente de código 00042 foi apagado do Banco de Dados !"));
+    EXPECT_FALSE(QFileInfo::exists(CaminhoArquivo(QStringLiteral("Rece1108"))));
+    EXPECT_TRUE(QDir(PastaArquivos()).entryList(QDir::Files).isEmpty());
+
+    loja.db.execute(QStringLiteral("UPDATE CatDadosNF SET CodCli = 11, Natureza = '99' WHERE NVenda = 102"));
+    EXPECT_EQ(cancelamento(dadosConvenio()), QStringLiteral("Natureza da Operação não encontrada !"));
+}
+
+TEST_F(ConvenioTest, AValueTooWideStopsTheRunNamingTheInvoice)
+{
+    GeraConvenio(loja.db, dadosConvenio());
+    const QByteArray antes = conteudo(CaminhoArquivo(QStringLiteral("Rece1108")));
+    loja.db.execute(QStringLiteral("UPDATE CatFisco SET TotalNFA = 123456789012 WHERE NúmeroNF = '000102'"));
+    EXPECT_EQ(cancelamento(dadosConvenio()),
+              QStringLiteral("O valor 123456789027,00 (Valor Total) da Nota Fiscal 000102 não cabe no arquivo !"));
+    // The file of the earlier run is left as it was.
+    EXPECT_EQ(conteudo(CaminhoArquivo(QStringLiteral("Rece1108"))), antes);
+}
+
+TEST_F(ConvenioTest, TheNameTheDatesAndTheNumberAreCheckedBeforeAnyFile)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(DadosConvenio&)> muda;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"a path in the name", [](DadosConvenio& d) { d.Arquivo = QStringLiteral("../x"); }, "Nome do arquivo inválido !"},
+        {"an empty name", [](DadosConvenio& d) { d.Arquivo.clear(); }, "Nome do arquivo inválido !"},
+        {"a name of nine", [](DadosConvenio& d) { d.Arquivo = QStringLiteral("ABCDEFGHI"); }, "Nome do arquivo inválido !"},
+        {"no initial date", [](DadosConvenio& d) { d.DataI = {}; }, "Data Inicial Inválida !"},
+        {"no final date", [](DadosConvenio& d) { d.DataF = {}; }, "Data Final Inválida !"},
+        {"a number that is none", [](DadosConvenio& d) { d.Numero = QStringLiteral("12A"); },
+         "Número do Estabelecimento inválido !"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        DadosConvenio d = dadosConvenio();
+        c.muda(d);
+        EXPECT_EQ(cancelamento(d), QString::fromUtf8(c.motivo));
+        EXPECT_FALSE(QDir(PastaArquivos()).exists() && !QDir(PastaArquivos()).entryList(QDir::Files).isEmpty());
+    }
+}
+
+TEST_F(ConvenioTest, PeriodsAndKinds)
+{
+    const auto tipos = [&](const DadosConvenio& d) {
+        const QList<QByteArray> linhas = conteudo(GeraConvenio(loja.db, d).caminho).split('\n');
+        QStringList t;
+        for (const QByteArray& l : linhas)
+            if (!l.isEmpty())
+                t << QString::fromLatin1(l.left(l.startsWith("60") ? 3 : 2));
+        return t.join(u' ');
+    };
+    DadosConvenio d = dadosConvenio();
+    d.DataI = d.DataF = QDate(2008, 11, 30);
+    EXPECT_EQ(tipos(d), QStringLiteral("10 11 90"));
+    d.DataI = QDate(2008, 12, 1);
+    EXPECT_EQ(tipos(d), QStringLiteral("10 11 90"));   // the initial date after the final one gathers nothing
+    d.DataI = d.DataF = QDate(2008, 11, 10);
+    EXPECT_EQ(tipos(d), QStringLiteral("10 11 50 50 54 54 75 75 90"));
+    d.DataF = QDate(2008, 12, 1);
+    EXPECT_EQ(tipos(d).count(QStringLiteral("50")), 4);   // the last day included
+    // Interstate only: the sale to RJ; a state stored in lower case is the
+    // store's own.
+    loja.db.execute(QStringLiteral("UPDATE CatDadosNF SET EstadoCliente = 'sp' WHERE NVenda = 103"));
+    d = dadosConvenio();
+    d.DataI = QDate(2008, 11, 6);
+    d.Padrão = QStringLiteral("2-Interestaduais - operações com ou sem Substituição Tributária");
+    EXPECT_EQ(tipos(d), QStringLiteral("10 11 50 50 54 54 75 75 90"));
+}
+
+} // namespace

@@ -33,7 +33,7 @@ TEST_F(EscNaEdicao, EscNaoFechaAJanelaNemPerdeOQueFoiDigitado)
         const char* campo;    // a box open in edit mode
     };
     const Caso casos[] = {
-        {"FrmCodVenda", cria<registers::FrmCodVenda>, "KeyNovo", "Nome"},
+        {"FrmCodVenda", cria<registers::FrmCodVenda>, "KeyNovo", "Código"},
         {"FrmOpera", cria<registers::FrmOpera>, "KeyCadastrar", "Natureza"},
         {"FrmTabelaICMS", cria<registers::FrmTabelaICMS>, "KeyAlterar", "Aliquota"},
     };

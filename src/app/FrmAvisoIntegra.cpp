@@ -1,5 +1,6 @@
 #include "app/FrmAvisoIntegra.h"
 
+#include "app/centro_tela.h"
 #include "app/data_folder.h"
 #include "platform/os/text_file.h"
 #include "platform/ui/twips.h"
@@ -13,6 +14,7 @@ FrmAvisoIntegra::FrmAvisoIntegra(QWidget* parent)
 {
     ui_->setupUi(this);
     ui::setFixedSizeTwips(this, 9375, 3810);
+    app::centraNaTela(this);
     connect(ui_->Command1, &QPushButton::clicked, this, &FrmAvisoIntegra::Command1_Click);
     connect(ui_->Command2, &QPushButton::clicked, this, &FrmAvisoIntegra::Command2_Click);
     connect(ui_->Command3, &QPushButton::clicked, this, &FrmAvisoIntegra::Command3_Click);

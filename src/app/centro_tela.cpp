@@ -19,10 +19,7 @@ void centraNaTela(QWidget* janela)
         largura = tela.width();
         altura = tela.height();
     }
-    if (largura <= 0 || altura <= 0)
-        return;
-    const QRect g = ui::geometryTwips(janela);
-    ui::moveTwips(janela, int((largura - g.width()) / 2), int((altura - g.height()) / 2));
+    ui::centreTwips(janela, int(largura), int(altura));
 }
 
 } // namespace app

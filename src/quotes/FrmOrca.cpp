@@ -3,6 +3,7 @@
 #include "app/FrmInicio.h"
 #include "app/FrmSelFunc.h"
 #include "app/ajuda.h"
+#include "app/centro_tela.h"
 #include "app/estado.h"
 #include "app/gravacao.h"
 #include "app/procura.h"
@@ -188,6 +189,7 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     ui::setFontPoints(TotalCompra, 14.25);
     TotalCompra->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ui::setFixedSizeTwips(this, 11070, 8175);
+    app::centraNaTela(this);
 
     ui::setKeyFilter(Documento, ui::digitKeys());
     ui::setKeyFilter(CodCli, ui::digitKeys());

@@ -140,7 +140,7 @@ FrmCodVenda::FrmCodVenda(QWidget* parent)
     Toolbar1_->addButton(u"KeyAnterior"_s, u"Código de Venda Anterior"_s);
     Toolbar1_->addButton(u"KeyProximo"_s, u"Próximo Código de Venda"_s);
 
-    encaixaBarras(this, menus, Toolbar1_, 11025, 5970, 840);
+    encaixaBarras(this, menus, Toolbar1_, 11145, 6645, 840);
 
     // Modes: browse enables navigation and the register commands, edit only
     // clear and (once the entry may be saved) save.

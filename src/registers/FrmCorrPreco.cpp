@@ -3,6 +3,7 @@
 #include "ui_FrmCorrPreco.h"
 
 #include "app/ajuda.h"
+#include "app/centro_tela.h"
 #include "app/estado.h"
 #include "db/schema_check.h"
 #include "platform/data/recordset.h"
@@ -41,6 +42,7 @@ FrmCorrPreco::FrmCorrPreco(QWidget* parent)
     ui_->setupUi(this);
     setObjectName(QStringLiteral("FrmCorrPreco"));
     ui::setFixedSizeTwips(this, 11355, 6510);
+    app::centraNaTela(this);
     banco_ = data::Database::open(db::databasePath(app::estado().CaminhoDados));
     base_ = new CadastroBase(this);
 

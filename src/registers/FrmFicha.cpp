@@ -176,9 +176,10 @@ void FrmFicha::montaCampos()
     auto& u = *ui_;
     walk_ = new ui::FieldWalk(this);
     walk_->setCheck(u.Código, [this] { return confereCodigo(); });
-    walk_->setCheck(u.Nome, [this] { return confereNome(); });
-    walk_->setCheck(u.Cpf_Cgc, [this] { return confereDocumento(); });
-    walk_->setCheck(u.Contato, [] { return false; });
+    // The name and CPF/CNPJ checks run on Enter; Tab moves on unchecked.
+    walk_->setCheck(u.Nome, [this] { return confereNome(); }, ui::FieldWalk::CheckKeys::EnterOnly);
+    walk_->setCheck(u.Cpf_Cgc, [this] { return confereDocumento(); }, ui::FieldWalk::CheckKeys::EnterOnly);
+    walk_->setCheck(u.Contato, [] { return false; }, ui::FieldWalk::CheckKeys::EnterOnly);
     base_->voltaSoPara(u.Código, nullptr);
     base_->voltaSoPara(u.Nome, u.Código);
     u.Código->installEventFilter(this);

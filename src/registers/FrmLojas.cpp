@@ -52,7 +52,7 @@ FrmLojas::FrmLojas(QWidget* parent) : QDialog(parent, kMoldura), ui_(std::make_u
     ui_->setupUi(this);
     // F1 opens this window's help page.
     new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmlojas"_s); });
-    ui::setFixedSizeTwips(this, 5625, 6090);
+    ui::setFixedSizeTwips(this, 5745, 6495);
     ui_->Estado->setCurrentIndex(-1);
 
     auto* walk = new ui::FieldWalk(this);

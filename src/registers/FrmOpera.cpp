@@ -79,7 +79,7 @@ FrmOpera::FrmOpera(QWidget* parent)
         {u"KeyProximo", u"Próximo Código"}};
     for (const auto& [chave, texto] : botoes)
         Toolbar1_->addButton(QString::fromUtf16(chave), QString::fromUtf16(texto));
-    encaixaBarras(this, menus, Toolbar1_, 8325, 2940, 840);
+    encaixaBarras(this, menus, Toolbar1_, 8445, 3690, 840);
 
     base_ = new CadastroBase(this);
     base_->regra({MenVoltar_, menNovo_, menAltera_, menExclui_}, Chave::Liga, Chave::Desliga);
@@ -259,8 +259,27 @@ void FrmOpera::grava()
     BcoOpera.update();
 }
 
+bool FrmOpera::camposPreenchidos()
+{
+    const std::pair<QLineEdit*, QString> campos[] = {
+        {ui_->Codigo, u"Código não pode estar em Branco !"_s},
+        {ui_->Natureza, u"Natureza da Operação não pode estar em Branco !"_s},
+        {ui_->CFOP, u"CFOP não pode estar em Branco !"_s},
+    };
+    for (const auto& [campo, aviso] : campos)
+        if (campo->text().trimmed().isEmpty()) {
+            ui::msgBox(aviso, ui::MsgIcon::Exclamation, titulo());
+            if (campo->isEnabled())
+                campo->setFocus();
+            return false;
+        }
+    return true;
+}
+
 void FrmOpera::Salvar()
 {
+    if (!camposPreenchidos())
+        return;   // still editing, with what was typed
     if (!novo_) {
         if (ui::msgBox(u"Confirma a Alteração ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, titulo())
             != ui::Answer::Yes) {

@@ -51,6 +51,9 @@ private:
     bool codigoExiste(const QString& codigo);
     void Codigo_LostFocus();
     void grava();
+    // A blank code, nature or CFOP shows that field's message and takes the
+    // focus there; answers whether all three are filled.
+    bool camposPreenchidos();
 
     std::unique_ptr<Ui::FrmOpera> ui_;
     CadastroBase* base_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "app/FrmTexto.h"
 #include "app/ajuda.h"
+#include "app/centro_tela.h"
 #include "app/estado.h"
 #include "app/procura.h"
 #include "app/rights.h"
@@ -62,6 +63,7 @@ FrmProdServ::FrmProdServ(QWidget* parent)
     ui_->setupUi(this);
     setObjectName(QStringLiteral("FrmProdServ"));
     ui::setFixedSizeTwips(this, 10290, 6375);
+    app::centraNaTela(this);
     banco_ = data::Database::open(db::databasePath(app::estado().CaminhoDados));
     base_ = new CadastroBase(this);
     montaMenus();

@@ -67,7 +67,7 @@ FrmTabelaICMS::FrmTabelaICMS(QWidget* parent)
     Toolbar1_->addButton(u"KeyAlterar"_s, u"Alterar Item"_s);
     Toolbar1_->addButton(u"KeyLimpar"_s, u"Limpar Dados"_s);
     Toolbar1_->addButton(u"KeySalvar"_s, u"Salvar Dados"_s);
-    encaixaBarras(this, menus, Toolbar1_, 4065, 4140, 840);
+    encaixaBarras(this, menus, Toolbar1_, 4185, 4545, 840);
 
     base_ = new CadastroBase(this);
     base_->regra({MenVoltar_, menAltera_}, Chave::Liga, Chave::Desliga);

@@ -4,6 +4,7 @@
 
 #include "app/FrmTexto.h"
 #include "app/ajuda.h"
+#include "app/centro_tela.h"
 #include "app/estado.h"
 #include "app/rights.h"
 #include "db/schema_check.h"
@@ -92,7 +93,8 @@ FrmTec::FrmTec(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::FrmT
     ui_->PainelSenha->hide();
     ui_->PainelAcesso->hide();
     ui_->ListaProcura->hide();
-    ui::setFixedSizeTwips(this, 10350, 6915 - 480);
+    ui::setFixedSizeTwips(this, 10350, 6915);
+    app::centraNaTela(this);
     base_->aoAbrir([this] { primeiraAtivacao(); });
 }
 
@@ -788,8 +790,9 @@ void FrmTec::mostraCampos(bool visiveis)
 {
     // The captions and the fields; not the panels and the list over them.
     for (QWidget* w : ui_->Corpo->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (w != ui_->ListaProcura && w != ui_->PainelSenha && w != ui_->PainelAcesso)
+        if (w != ui_->ListaProcura && w != ui_->LegendaProcura && w != ui_->PainelSenha && w != ui_->PainelAcesso)
             w->setVisible(visiveis);
+    ui_->LegendaProcura->setVisible(!visiveis);   // the list's caption, shown with the list
 }
 
 void FrmTec::ProcuraSelecionada()
@@ -824,7 +827,6 @@ void FrmTec::ProcuraSelecionada()
                    {u"Telefone(1)", 1900}, {u"Ramal", 1000},   {u"Cargo", 4100}};
     for (int c = 0; c < 9; ++c)
         lista->setColumn(c, QString::fromUtf16(colunas[c].titulo), colunas[c].largura);
-    lista->setToolTip(QStringLiteral("Duplo clique ou [ENTER] para selecionar o funcionário"));
     lista->setCurrentRecord(0);
     mostraCampos(false);
     lista->show();

@@ -2,10 +2,47 @@
 
 #include "platform/ui/twips.h"
 
+#include <QEvent>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolBar>
 
 namespace registers {
+
+namespace {
+
+// Keeps the menu bar and the toolbar as wide as the window's inside, which
+// is known once the window system has framed it.
+class Largura : public QObject {
+public:
+    Largura(QWidget* janela, QMenuBar* menus, QToolBar* barra) : QObject(janela), menus_(menus), barra_(barra)
+    {
+        janela->installEventFilter(this);
+        ajusta(janela->width());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            ajusta(static_cast<QWidget*>(watched)->width());
+        return false;
+    }
+
+private:
+    void ajusta(int largura)
+    {
+        if (menus_)
+            menus_->resize(largura, menus_->height());
+        if (barra_)
+            barra_->resize(largura, barra_->height());
+    }
+
+    QPointer<QMenuBar> menus_;
+    QPointer<QToolBar> barra_;
+};
+
+} // namespace
 
 void encaixaBarras(QWidget* janela, QMenuBar* menus, QToolBar* barra, int larguraTwips, int alturaTwips,
                    int alturaBarraTwips)
@@ -15,10 +52,10 @@ void encaixaBarras(QWidget* janela, QMenuBar* menus, QToolBar* barra, int largur
     for (QWidget* w : filhos)
         if (w != menus && w != barra)
             w->move(w->pos() + QPoint(0, alturaMenu));
-    const QSize dentro = ui::sizeFromTwips(larguraTwips, alturaTwips);
-    menus->setGeometry(0, 0, dentro.width(), alturaMenu);
-    barra->setGeometry(0, alturaMenu, dentro.width(), ui::twipsToPixels(alturaBarraTwips));
-    janela->setFixedSize(dentro.width(), dentro.height() + alturaMenu);
+    ui::setFixedSizeTwips(janela, larguraTwips, alturaTwips);
+    menus->setGeometry(0, 0, janela->width(), alturaMenu);
+    barra->setGeometry(0, alturaMenu, janela->width(), ui::twipsToPixels(alturaBarraTwips));
+    new Largura(janela, menus, barra);
 }
 
 } // namespace registers

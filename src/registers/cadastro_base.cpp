@@ -137,6 +137,10 @@ void CadastroBase::voltaSoPara(QWidget* campo, QWidget* anterior)
 bool CadastroBase::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parent()) {
+        // Esc in edit mode would close the window and lose what was typed.
+        if (event->type() == QEvent::KeyPress && modo_ == Modo::Edicao
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            return true;
         if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate) {
             auto* w = janela();
             if (w->isMinimized())

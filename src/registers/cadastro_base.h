@@ -6,7 +6,8 @@
 // the Up-arrow stops of the field walk and the save's lock-retry question.
 // Each window keeps its own controls and procedures; it declares once which
 // command belongs to which mode and then calls entraConsulta()/entraEdicao()
-// where its procedures switch mode.
+// where its procedures switch mode. In edit mode Esc does nothing, so
+// what was typed is not lost by closing the window.
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "registers/fichas.h"
 
 #include "app/gravacao.h"
+#include "platform/data/collation.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
@@ -105,9 +106,9 @@ bool Fichas_Relacionadas_Del(data::Database& db, long codigo)
 app::Procura faixaDeFichas(const QString& inicial, const QString& fim, bool porCodigo)
 {
     return {QStringLiteral("SELECT Código, Nome, Endereço, Bairro, Cidade, Estado, Telefone1, Ramal1, Contato "
-                           "FROM CatFicha WHERE Nome BETWEEN ? AND ? ORDER BY ")
+                           "FROM CatFicha WHERE Nome >= ? AND (Nome <= ? OR Nome LIKE ? ESCAPE '\\') ORDER BY ")
                 + (porCodigo ? QStringLiteral("Código") : QStringLiteral("Nome, Código")),
-            {inicial, fim}};
+            {inicial, fim, fim.isEmpty() ? data::Value() : data::Value(data::likeStartingWith(fim))}};
 }
 
 } // namespace registers

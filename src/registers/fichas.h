@@ -55,7 +55,8 @@ QString textoRelacionadas(const FichasRelacionadas& r);
 bool Fichas_Relacionadas_Del(data::Database& db, long codigo);
 
 // The range search: the fichas whose name lies between `inicial` and
-// `fim` (both included, case and accents ignored), with the nine columns of
+// `fim` (both included, case and accents ignored), or begins with `fim`
+// (an empty `fim` adds none), with the nine columns of
 // the window's grid, by code or by name. The names are bound values.
 app::Procura faixaDeFichas(const QString& inicial, const QString& fim, bool porCodigo);
 

@@ -302,6 +302,28 @@ TEST_F(Fichas, TheCpfCnpjBoxWarnsAndMovesOn)
     EXPECT_EQ(campo(1, QStringLiteral("Cpf_Cgc")).toString(), QStringLiteral("123.456.789-00"));
 }
 
+TEST_F(Fichas, TabMovesOnFromTheNameAndCpfCnpjBoxesWithoutTheirChecks)
+{
+    cadastra({"SILVA", "SOUZA"});
+    Script script;
+    auto w = abre();
+    w->MenAlt->trigger();
+    QApplication::processEvents();
+    auto* nome = controle(*w, "Nome");
+    auto* cpf = controle(*w, "Cpf_Cgc");
+    nome->setFocus();
+    nome->setText(QStringLiteral("souza"));   // another ficha's name
+    tecla(Qt::Key_Tab);
+    EXPECT_EQ(foco(), cpf);
+    controle<QCheckBox>(*w, "Física")->setChecked(true);
+    cpf->setFocus();
+    cpf->setText(QStringLiteral("123.456.789-00"));   // a wrong CPF
+    tecla(Qt::Key_Tab);
+    EXPECT_EQ(foco(), controle(*w, "Insc_Rg"));
+    EXPECT_EQ(cpf->text(), QStringLiteral("123.456.789-00"));
+    EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join(u'|').toStdString();
+}
+
 TEST_F(Fichas, NameCheckRefusesAnotherFichasNameAndBlanks)
 {
     cadastra({"SILVA", "SOUZA"});
@@ -504,10 +526,13 @@ TEST_F(Fichas, RangeSearchListsTheNamesBetweenAndTakesApostrophesAsText)
     w->MenPS->trigger();
     ASSERT_TRUE(lista->isVisible());
     EXPECT_FALSE(w->MenNovo->isEnabled() || w->Toolbar1->isButtonEnabled(5) || w->MenCadFic->menuAction()->isEnabled());
-    ASSERT_EQ(lista->recordCount(), 2);   // ALVES and B, by code; BEATRIZ sorts after B
-    EXPECT_EQ(lista->cellText(0, 1), QStringLiteral("ALVES"));
-    EXPECT_EQ(lista->cellText(1, 0), QStringLiteral("00004"));
-    lista->setCurrentRecord(1);
+    // ALVES, and every name that begins with the upper bound (BEATRIZ and
+    // B), by code.
+    ASSERT_EQ(lista->recordCount(), 3);
+    EXPECT_EQ(lista->cellText(0, 1), QStringLiteral("BEATRIZ"));
+    EXPECT_EQ(lista->cellText(1, 1), QStringLiteral("ALVES"));
+    EXPECT_EQ(lista->cellText(2, 0), QStringLiteral("00004"));
+    lista->setCurrentRecord(2);
     QTest::keyClick(lista, Qt::Key_Return);
     EXPECT_FALSE(lista->isVisible());
     EXPECT_EQ(controle(*w, "Nome")->text(), QStringLiteral("B"));

@@ -421,6 +421,10 @@ TEST_F(JanelaFuncionarios, SearchesFindByNameAndPickFromTheList)
     auto* lista = filho<ui::DataGrid>("ListaProcura");
     ASSERT_TRUE(lista->isVisible());
     EXPECT_FALSE(filho<QWidget>("Nome")->isVisible());
+    // The list's caption stands on screen above it.
+    auto* legenda = filho<QLabel>("LegendaProcura");
+    EXPECT_TRUE(legenda->isVisible());
+    EXPECT_EQ(legenda->text(), QStringLiteral("Duplo clique ou [ENTER] para selecionar o funcionário"));
     EXPECT_FALSE(w->MenCadTec->isEnabled());
     ASSERT_EQ(lista->recordCount(), 4);
     EXPECT_EQ(lista->cellText(0, 1), QStringLiteral("SANTOS"));
@@ -430,6 +434,7 @@ TEST_F(JanelaFuncionarios, SearchesFindByNameAndPickFromTheList)
     EXPECT_TRUE(lista->isVisible());
     tecla(Qt::Key_Return);
     EXPECT_FALSE(lista->isVisible());
+    EXPECT_FALSE(legenda->isVisible());
     EXPECT_EQ(texto("Nome"), QStringLiteral("SILVA"));
     EXPECT_TRUE(filho<QWidget>("Nome")->isVisible());
     EXPECT_TRUE(w->MenNovo->isEnabled());

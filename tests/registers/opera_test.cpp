@@ -168,4 +168,39 @@ TEST_F(OperaTest, AlterationAsksAndDeletionOfTheOnlyNatureLeavesEmptyFields)
     EXPECT_TRUE(script.finished()) << script.errors().join(u'|').toStdString();
 }
 
+TEST_F(OperaTest, ABlankFieldGetsItsOwnMessageAndTheFocus)
+{
+    struct Caso {
+        const char* codigo;
+        const char* natureza;
+        const char* cfop;
+        const char* mensagem;
+        const char* foco;
+    };
+    const Caso casos[] = {
+        {"", "Venda", "5102", "Código não pode estar em Branco !", "Código"},
+        {"8", "  ", "5102", "Natureza da Operação não pode estar em Branco !", "Natureza"},
+        {"8", "Venda", "", "CFOP não pode estar em Branco !", "CFOP"},
+    };
+    insere("1", "Um", "5101");
+    abre();
+    script.acknowledgeOkBoxes();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        toolbar("KeyCadastrar");
+        caixa("Código")->setText(QString::fromUtf8(c.codigo));
+        caixa("Natureza")->setText(QString::fromUtf8(c.natureza));
+        caixa("CFOP")->setText(QString::fromUtf8(c.cfop));
+        toolbar("KeySalvar");
+        EXPECT_EQ(script.messageTexts().last(), QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(script.messages().back().icon, ui::MsgIcon::Exclamation);
+        EXPECT_EQ(foco(), QString::fromUtf8(c.foco));
+        EXPECT_TRUE(janela->Toolbar1()->isButtonEnabled(QStringLiteral("KeySalvar")));   // still editing
+        EXPECT_EQ(caixa("Natureza")->text(), QString::fromUtf8(c.natureza));             // what was typed stays
+        toolbar("KeyLimpar");
+    }
+    EXPECT_EQ(banco.scalar(QStringLiteral("SELECT COUNT(*) FROM CatOpera")).toInt(), 1);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'|').toStdString();
+}
+
 } // namespace

@@ -198,6 +198,7 @@ void FieldWalk::add(QWidget* field)
     connect(field, &QObject::destroyed, this, [this, field] {
         fields_.removeAll(field);
         checks_.remove(field);
+        enterOnly_.removeAll(field);
     });
 }
 
@@ -207,13 +208,17 @@ void FieldWalk::remove(QWidget* field)
         return;
     field->removeEventFilter(this);
     checks_.remove(field);
+    enterOnly_.removeAll(field);
     disconnect(field, &QObject::destroyed, this, nullptr);
 }
 
-void FieldWalk::setCheck(QWidget* field, Check check)
+void FieldWalk::setCheck(QWidget* field, Check check, CheckKeys keys)
 {
     add(field);
     checks_.insert(field, std::move(check));
+    enterOnly_.removeAll(field);
+    if (keys == CheckKeys::EnterOnly)
+        enterOnly_ << field;
 }
 
 bool FieldWalk::eventFilter(QObject* watched, QEvent* event)
@@ -238,7 +243,7 @@ bool FieldWalk::eventFilter(QObject* watched, QEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Tab: {
-        const auto check = checks_.value(field);
+        const auto check = key->key() == Qt::Key_Tab && enterOnly_.contains(field) ? Check() : checks_.value(field);
         if (check && !check())
             return true;
         if (QWidget* to = focusNext(field, true))

@@ -78,7 +78,11 @@ public:
     void remove(QWidget* field);
     bool contains(QWidget* field) const { return fields_.contains(field); }
 
-    void setCheck(QWidget* field, Check check);
+    // Which keys run a field's check: Enter and Tab, or Enter alone (Tab
+    // then moves on without it).
+    enum class CheckKeys { EnterAndTab, EnterOnly };
+
+    void setCheck(QWidget* field, Check check, CheckKeys keys = CheckKeys::EnterAndTab);
 
 signals:
     // The focus moved from `from` to `to` by the walk.
@@ -90,6 +94,7 @@ protected:
 private:
     QList<QWidget*> fields_;
     QHash<QWidget*, Check> checks_;
+    QList<QWidget*> enterOnly_;
 };
 
 } // namespace ui

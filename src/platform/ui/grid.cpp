@@ -2,7 +2,11 @@
 
 #include "platform/ui/twips.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyleOptionHeader>
 #include <QStringList>
 
 namespace ui {
@@ -32,6 +36,10 @@ Grid::Grid(QWidget* parent) : QTableWidget(parent)
         col_ = c + fixedCols_;
         emit rowColChanged(row_, col_);
     });
+    // The corner is where the fixed column's heading stands.
+    cornerButton_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    if (cornerButton_)
+        cornerButton_->installEventFilter(this);
     setShape(2, 2, 1, 1);
 }
 
@@ -157,6 +165,8 @@ void Grid::setTextMatrix(int row, int col, const QString& text)
 {
     if (row >= 0 && col >= 0 && row < fixedRows_ && col < fixedCols_) {
         corner_ = text;
+        if (cornerButton_)
+            cornerButton_->update();
         return;
     }
     if (QTableWidgetItem* it = itemAt(row, col, true))
@@ -276,6 +286,24 @@ void Grid::setFixedAlignment(int col, Qt::Alignment alignment)
         for (int r = 0; r < rowCount(); ++r)
             if (QTableWidgetItem* it = verticalHeaderItem(r))
                 it->setTextAlignment(alignment);
+}
+
+bool Grid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != cornerButton_ || event->type() != QEvent::Paint)
+        return QTableWidget::eventFilter(watched, event);
+    QPainter painter(cornerButton_);
+    painter.setFont(horizontalHeader()->font());
+    QStyleOptionHeader opt;
+    opt.initFrom(cornerButton_);
+    opt.fontMetrics = painter.fontMetrics();
+    opt.rect = cornerButton_->rect();
+    opt.position = QStyleOptionHeader::OnlyOneSection;
+    opt.text = corner_;
+    opt.textAlignment = defaultFixedAlignment;
+    opt.state |= QStyle::State_Raised;
+    cornerButton_->style()->drawControl(QStyle::CE_Header, &opt, &painter, cornerButton_);
+    return true;
 }
 
 } // namespace ui

@@ -68,6 +68,9 @@ signals:
     // The current cell moved, by the user or by code (grid row, column).
     void rowColChanged(int row, int col);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QTableWidgetItem* itemAt(int row, int col, bool create);
     const QTableWidgetItem* itemAt(int row, int col) const;
@@ -80,7 +83,8 @@ private:
     int row_ = 0;
     int col_ = 0;
     bool moving_ = false;
-    QString corner_;
+    QString corner_;          // the heading of the fixed column, drawn in the corner
+    QWidget* cornerButton_ = nullptr;
     QHash<int, Qt::Alignment> colAlign_;
     QHash<int, Qt::Alignment> fixedAlign_;
 };

@@ -1,5 +1,7 @@
 #include "platform/ui/testing.h"
 
+#include "platform/ui/twips.h"
+
 #include <QDialog>
 
 namespace ui::testing {
@@ -152,5 +154,8 @@ int Script::onModal(QDialog& dialog)
     }
     return dialog.result();
 }
+
+SimulatedFrame::SimulatedFrame(QMargins frame) { ui::detail::setSimulatedFrame(frame); }
+SimulatedFrame::~SimulatedFrame() { ui::detail::setSimulatedFrame(std::nullopt); }
 
 } // namespace ui::testing

@@ -2,6 +2,7 @@
 
 #include "platform/ui/dialogs.h"
 
+#include <QMargins>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -103,6 +104,18 @@ private:
     QStringList modals_;
     QStringList errors_;
     bool autoOk_ = false;
+};
+
+// While it lives, every top-level window is taken to have this frame (title
+// bar and borders) around its inside, as a window manager would draw it:
+// windows held at an outer size get that size less the frame, and centring
+// counts it. The offscreen platform draws no title bar of its own.
+class SimulatedFrame {
+public:
+    explicit SimulatedFrame(QMargins frame);
+    ~SimulatedFrame();
+    SimulatedFrame(const SimulatedFrame&) = delete;
+    SimulatedFrame& operator=(const SimulatedFrame&) = delete;
 };
 
 } // namespace ui::testing

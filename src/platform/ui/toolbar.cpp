@@ -1,24 +1,46 @@
 #include "platform/ui/toolbar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QStyle>
 
 namespace ui {
 
 namespace {
 const char* const keyProperty = "ui_buttonKey";
+
+// The picture of a button given none, by the command its key names: a bar
+// of captions would not fit the window's width.
+QIcon standardPicture(const QString& key)
+{
+    static const std::pair<const char*, QStyle::StandardPixmap> pictures[] = {
+        {"keyvoltar", QStyle::SP_ArrowBack},        {"keynovo", QStyle::SP_FileIcon},
+        {"keycadastrar", QStyle::SP_FileIcon},      {"keyalterar", QStyle::SP_FileDialogDetailedView},
+        {"keyexcluir", QStyle::SP_TrashIcon},       {"keylimpar", QStyle::SP_DialogResetButton},
+        {"keysalvar", QStyle::SP_DialogSaveButton}, {"keyanterior", QStyle::SP_ArrowLeft},
+        {"keyproximo", QStyle::SP_ArrowRight},      {"keyimprimir", QStyle::SP_FileDialogListView},
+        {"keyfatura", QStyle::SP_FileDialogInfoView}, {"keycorrige", QStyle::SP_BrowserReload},
+    };
+    const QString k = key.toLower();
+    for (const auto& [name, picture] : pictures)
+        if (k == QLatin1String(name))
+            return QApplication::style()->standardIcon(picture);
+    return {};
 }
+} // namespace
 
 KeyedToolBar::KeyedToolBar(QWidget* parent) : QToolBar(parent)
 {
     setMovable(false);
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setIconSize(QSize(16, 16));
 }
 
 QAction* KeyedToolBar::addButton(const QString& key, const QString& text, const QIcon& icon,
                                  const QString& toolTip)
 {
-    QAction* action = addAction(icon, text);
+    QAction* action = addAction(icon.isNull() ? standardPicture(key) : icon, text);
     action->setToolTip(toolTip.isEmpty() ? text : toolTip);
     action->setProperty(keyProperty, key);
     action->setObjectName(key);

@@ -18,7 +18,11 @@ class KeyedToolBar : public QToolBar {
 public:
     explicit KeyedToolBar(QWidget* parent = nullptr);
 
-    // Adds a button at the end; `toolTip` defaults to the text.
+    // Adds a button at the end; `toolTip` defaults to the text. A button
+    // given no icon shows the standard picture of the command its key names
+    // (Voltar, Novo, Cadastrar, Alterar, Excluir, Limpar, Salvar, Anterior,
+    // Próximo, Imprimir, Fatura, Corrige), else its text. Buttons show
+    // 16-pixel pictures, so a bar of them fits the window's width.
     QAction* addButton(const QString& key, const QString& text, const QIcon& icon = {},
                        const QString& toolTip = {});
     using QToolBar::addSeparator;

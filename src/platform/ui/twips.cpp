@@ -1,5 +1,7 @@
 #include "platform/ui/twips.h"
 
+#include "platform/ui/regras_janela.h"
+
 #include <QEvent>
 #include <QFont>
 #include <QWidget>
@@ -8,6 +10,12 @@
 namespace ui {
 
 namespace {
+
+std::optional<QMargins>& simulatedFrame()
+{
+    static std::optional<QMargins> frame;
+    return frame;
+}
 
 // Holds a top-level window at an outer size: its inside is that size less
 // the frame the window system gives it, which is known once the window is
@@ -22,9 +30,7 @@ public:
     void setOuter(QSize outer) { outer_ = outer; }
     void apply(QWidget* window) const
     {
-        QMargins m;
-        if (const QWindow* h = window->windowHandle())
-            m = h->frameMargins();
+        const QMargins m = frameMargins(window);
         window->setFixedSize(outer_.width() - m.left() - m.right(), outer_.height() - m.top() - m.bottom());
     }
 
@@ -42,8 +48,36 @@ private:
 
 } // namespace
 
+QMargins frameMargins(const QWidget* window)
+{
+    if (simulatedFrame())
+        return *simulatedFrame();
+    if (const QWindow* h = window->windowHandle())
+        return h->frameMargins();
+    return {};
+}
+
+QSize outerSize(const QWidget* window)
+{
+    const QMargins m = frameMargins(window);
+    return window->size().grownBy(m);
+}
+
+void centreTwips(QWidget* window, int screenWidth, int screenHeight)
+{
+    if (screenWidth <= 0 || screenHeight <= 0)
+        return;
+    const QSize outer = outerSize(window);
+    window->move((twipsToPixels(screenWidth) - outer.width()) / 2, (twipsToPixels(screenHeight) - outer.height()) / 2);
+}
+
+namespace detail {
+void setSimulatedFrame(std::optional<QMargins> frame) { simulatedFrame() = frame; }
+} // namespace detail
+
 void setFixedSizeTwips(QWidget* window, int width, int height)
 {
+    instalaRegrasDeJanela();
     const QSize outer = sizeFromTwips(width, height);
     if (!window->isWindow()) {
         window->setFixedSize(outer);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
+#include <optional>
 
 class QWidget;
 
@@ -28,6 +30,22 @@ inline QRect rectFromTwips(int left, int top, int width, int height)
 // window system draws, once known); for a child widget its size. It cannot
 // be resized or maximised, and snaps back to that size.
 void setFixedSizeTwips(QWidget* window, int width, int height);
+
+// The frame the window system draws around a top-level window (title bar
+// and borders): known once the window is shown, none before. Tests on a
+// platform that draws no frame stand one in (ui::testing::SimulatedFrame).
+QMargins frameMargins(const QWidget* window);
+// A top-level window's size with its frame.
+QSize outerSize(const QWidget* window);
+
+// Centres a top-level window, frame included, on a screen of the given
+// size in twips (nothing happens for an empty size).
+void centreTwips(QWidget* window, int screenWidth, int screenHeight);
+
+namespace detail {
+// Used by ui::testing::SimulatedFrame.
+void setSimulatedFrame(std::optional<QMargins> frame);
+} // namespace detail
 
 // Places a control inside its parent, in twips.
 void setGeometryTwips(QWidget* widget, int left, int top, int width, int height);

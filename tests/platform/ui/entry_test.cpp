@@ -159,6 +159,21 @@ TEST_F(Entry, ACheckThatRefusesKeepsTheFocus)
     EXPECT_EQ(checks, 2);
 }
 
+TEST_F(Entry, ACheckOnEnterOnlyLetsTabMoveOnUnchecked)
+{
+    int checks = 0;
+    w.walk->setCheck(w.DtPedido, [&] {
+        ++checks;
+        return false;
+    }, ui::FieldWalk::CheckKeys::EnterOnly);
+    press(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.DtPedido);
+    EXPECT_EQ(checks, 1);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.Acrescimo);
+    EXPECT_EQ(checks, 1);
+}
+
 TEST_F(Entry, FieldsLeftOutOfTheWalkKeepTheirKeys)
 {
     w.walk->remove(w.Obs);

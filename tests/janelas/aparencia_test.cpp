@@ -1,0 +1,351 @@
+// Every window of the program as a clerk sees it under a window manager:
+// at its Part's outer size with a title bar, every control inside the
+// window, no two overlapping unless one is a panel meant to cover the
+// other, no caption clipped, every toolbar button shown, Enter pressing the
+// focused button, disabled captions legible; and a screenshot of each.
+
+#include "loja_janelas.h"
+#include "platform/ui/twips.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace janelas_teste {
+
+namespace {
+
+QString nome(const QWidget* w) { return w->objectName(); }
+
+std::string texto(const QRect& r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// Qt's own parts of a composite control (a grid's scroll bars, a combo's
+// list, a toolbar's buttons) are not controls of the window.
+bool dentroDeComposto(const QWidget* w, const QWidget* janela)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != janela; p = p->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(p) || qobject_cast<const QAbstractSpinBox*>(p)
+            || qobject_cast<const QComboBox*>(p) || qobject_cast<const QToolBar*>(p)
+            || qobject_cast<const QMenuBar*>(p) || qobject_cast<const QStatusBar*>(p))
+            return true;
+    return false;
+}
+
+// The visible controls of a window: named widgets, not parts of others.
+QList<QWidget*> controles(QWidget* janela)
+{
+    QList<QWidget*> lista;
+    for (QWidget* w : janela->findChildren<QWidget*>()) {
+        if (w->isWindow() || !w->isVisible() || nome(w).isEmpty() || nome(w).startsWith(u"qt_"))
+            continue;
+        if (!dentroDeComposto(w, janela))
+            lista << w;
+    }
+    return lista;
+}
+
+bool podeCobrir(const QString& janela, const QWidget* a, const QWidget* b)
+{
+    for (const Sobreposicao& s : sobreposicoesPermitidas()) {
+        if (janela != QLatin1String(s.janela))
+            continue;
+        const QString c = QString::fromUtf8(s.controle), o = QString::fromUtf8(s.outro);
+        for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}})
+            if (nome(x) == c && (o == u"*" || nome(y) == o))
+                return true;
+    }
+    return false;
+}
+
+bool aindaPorCorrigir(const Janela& j, const QWidget* c)
+{
+    for (const FaltaConhecida& f : faltasAindaPorCorrigir())
+        if (qstrcmp(f.janela, j.nome) == 0 && nome(c) == QString::fromUtf8(f.controle))
+            return true;
+    return false;
+}
+
+QString semAtalho(QString texto)
+{
+    texto.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    texto.remove(u'&');
+    texto.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return texto;
+}
+
+int larguraDoTexto(const QFontMetrics& fm, const QString& texto)
+{
+    int maior = 0;
+    for (const QString& linha : semAtalho(texto).split(u'\n'))
+        maior = qMax(maior, fm.horizontalAdvance(linha));
+    return maior;
+}
+
+// What of a caption does not fit its control: empty when it all shows.
+QString cortado(QWidget* w)
+{
+    const QFontMetrics fm = w->fontMetrics();
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty() || l->textFormat() == Qt::RichText || Qt::mightBeRichText(l->text()))
+            return {};
+        if (l->wordWrap())
+            return l->heightForWidth(l->width()) > l->height() ? QStringLiteral("altura") : QString();
+        const QRect area = l->contentsRect().marginsRemoved(QMargins(l->margin(), l->margin(), l->margin(), l->margin()));
+        const int linhas = int(l->text().count(u'\n')) + 1;
+        if (larguraDoTexto(fm, l->text()) > area.width())
+            return QStringLiteral("largura");
+        if (fm.height() * linhas > area.height() + 2)
+            return QStringLiteral("altura");
+        return {};
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        if (b->text().isEmpty())
+            return {};
+        int precisa = larguraDoTexto(fm, b->text());
+        if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b))
+            precisa = b->sizeHint().width() - 2;
+        else
+            precisa += b->style()->pixelMetric(QStyle::PM_ButtonMargin)
+                       + 2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth)
+                       + (b->icon().isNull() ? 0 : b->iconSize().width() + 4);
+        if (precisa > b->width())
+            return QStringLiteral("largura");
+        if (fm.height() > b->height())
+            return QStringLiteral("altura");
+        return {};
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return larguraDoTexto(fm, g->title()) + 8 > g->width() ? QStringLiteral("título") : QString();
+    return {};
+}
+
+// The headings of a grid that do not fit their columns; and the corner's
+// (the fixed column's heading) against the row headings' width.
+QStringList cabecalhosCortados(QTableView* grade)
+{
+    QStringList lista;
+    QHeaderView* h = grade->horizontalHeader();
+    if (!h->isVisible() || !grade->model())
+        return lista;
+    const QFontMetrics fm = h->fontMetrics();
+    const int margem = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin);
+    for (int c = 0; c < grade->model()->columnCount(); ++c) {
+        if (h->isSectionHidden(c) || h->sectionSize(c) == 0)
+            continue;
+        const QString t = grade->model()->headerData(c, Qt::Horizontal).toString();
+        if (!t.trimmed().isEmpty() && fm.horizontalAdvance(t) + margem > h->sectionSize(c))
+            lista << t;
+    }
+    return lista;
+}
+
+double luminancia(QColor c)
+{
+    auto canal = [](double v) { v /= 255.0; return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * canal(c.red()) + 0.7152 * canal(c.green()) + 0.0722 * canal(c.blue());
+}
+
+double contraste(QColor a, QColor b)
+{
+    const double la = luminancia(a), lb = luminancia(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The contrast of a control's darkest-against-background pixel, as drawn
+// in its window: the background is the commonest colour of the control's
+// rectangle.
+double contrasteDoTexto(QWidget* janela, QWidget* w)
+{
+    const QImage img = janela->grab(QRect(w->mapTo(janela, QPoint(0, 0)), w->size())).toImage();
+    QHash<QRgb, int> contagem;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            ++contagem[img.pixel(x, y)];
+    QRgb fundo = 0;
+    int max = -1;
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+        if (it.value() > max)
+            max = it.value(), fundo = it.key();
+    double melhor = 1;
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+        melhor = qMax(melhor, contraste(QColor(it.key()), QColor(fundo)));
+    return melhor;
+}
+
+class Janelas : public LojaJanelas {
+protected:
+    void SetUp() override
+    {
+        LojaJanelas::SetUp();
+        script_.acknowledgeOkBoxes();
+    }
+
+    ui::testing::Script script_;
+};
+
+TEST_F(Janelas, CadaUmaTemOTamanhoExternoDaSuaParteEAbreCentrada)
+{
+    const QSize tela = QGuiApplication::primaryScreen()->size();
+    for (const Janela& j : todasAsJanelas()) {
+        SCOPED_TRACE(j.nome);
+        auto w = mostra(j);
+        EXPECT_EQ(ui::outerSize(w.get()), ui::sizeFromTwips(j.larguraTwips, j.alturaTwips));
+        if (j.centrada) {
+            const QSize fora = ui::outerSize(w.get());
+            const QPoint esperado((tela.width() - fora.width()) / 2, (tela.height() - fora.height()) / 2);
+            EXPECT_LE((w->pos() - esperado).manhattanLength(), 8) << w->pos().x() << "," << w->pos().y();
+        }
+    }
+}
+
+TEST_F(Janelas, TodoControleCabeNaJanelaENenhumCobreOutro)
+{
+    for (const Janela& j : todasAsJanelas()) {
+        SCOPED_TRACE(j.nome);
+        auto w = mostra(j);
+        const QList<QWidget*> lista = controles(w.get());
+        for (QWidget* c : lista) {
+            if (aindaPorCorrigir(j, c))
+                continue;
+            const QRect dentro = c->parentWidget()->rect();
+            EXPECT_TRUE(dentro.contains(c->geometry()))
+                << nome(c).toStdString() << " sai de " << nome(c->parentWidget()).toStdString() << " "
+                << texto(c->geometry()) << " fora de " << texto(dentro);
+        }
+        for (int a = 0; a < lista.size(); ++a)
+            for (int b = a + 1; b < lista.size(); ++b) {
+                QWidget *x = lista[a], *y = lista[b];
+                if (x->parentWidget() != y->parentWidget() || podeCobrir(QString::fromUtf8(j.nome), x, y)
+                    || aindaPorCorrigir(j, x) || aindaPorCorrigir(j, y))
+                    continue;
+                const QRect comum = x->geometry() & y->geometry();
+                EXPECT_TRUE(comum.isEmpty()) << nome(x).toStdString() << " cobre " << nome(y).toStdString() << " "
+                                             << texto(comum);
+            }
+    }
+}
+
+TEST_F(Janelas, NenhumaLegendaNemCabecalhoFicaCortado)
+{
+    for (const Janela& j : todasAsJanelas()) {
+        SCOPED_TRACE(j.nome);
+        auto w = mostra(j);
+        for (QWidget* c : controles(w.get())) {
+            if (aindaPorCorrigir(j, c))
+                continue;
+            const QString falta = cortado(c);
+            EXPECT_TRUE(falta.isEmpty()) << nome(c).toStdString() << ": " << falta.toStdString();
+        }
+        for (QStatusBar* barra : w->findChildren<QStatusBar*>())
+            for (QLabel* painel : barra->findChildren<QLabel*>())
+                if (painel->isVisible())
+                    EXPECT_LE(larguraDoTexto(painel->fontMetrics(), painel->text()), painel->contentsRect().width())
+                        << "barra de status: " << painel->text().toStdString();
+        for (QTableView* grade : w->findChildren<QTableView*>())
+            if (grade->isVisible() && !aindaPorCorrigir(j, grade))
+                EXPECT_TRUE(cabecalhosCortados(grade).isEmpty())
+                    << nome(grade).toStdString() << ": " << cabecalhosCortados(grade).join(u", ").toStdString();
+    }
+}
+
+TEST_F(Janelas, CadaBarraDeFerramentasMostraTodosOsBotoes)
+{
+    for (const Janela& j : todasAsJanelas()) {
+        SCOPED_TRACE(j.nome);
+        auto w = mostra(j);
+        for (QToolBar* barra : w->findChildren<QToolBar*>()) {
+            if (!barra->isVisible())
+                continue;
+            auto* mais = barra->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+            EXPECT_FALSE(mais && mais->isVisible()) << nome(barra).toStdString() << " esconde botões atrás de »";
+            const QRect naJanela(barra->mapTo(w.get(), QPoint(0, 0)), barra->size());
+            EXPECT_TRUE(w->rect().contains(naJanela)) << nome(barra).toStdString();
+            for (QAction* a : barra->actions()) {
+                if (!a->isVisible() || a->isSeparator())
+                    continue;
+                QWidget* botao = barra->widgetForAction(a);
+                EXPECT_TRUE(botao && botao->isVisible() && barra->rect().contains(botao->geometry()))
+                    << nome(barra).toStdString() << ": " << a->text().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(Janelas, EnterNoBotaoComFocoOPressiona)
+{
+    for (const Janela& j : todasAsJanelas()) {
+        SCOPED_TRACE(j.nome);
+        auto w = mostra(j);
+        QList<QAbstractButton*> botoes;
+        for (QWidget* c : controles(w.get()))
+            if (auto* b = qobject_cast<QAbstractButton*>(c);
+                b && b->isEnabled() && (b->focusPolicy() & Qt::TabFocus)
+                && (qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)))
+                botoes << b;
+        // Only whether the button is pressed is looked at: what it does is
+        // each window's own tests' business.
+        for (QAbstractButton* b : botoes)
+            QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
+        for (QAbstractButton* b : botoes) {
+            QSignalSpy pressionado(b, &QAbstractButton::clicked);
+            b->setFocus();
+            QTest::keyClick(b, Qt::Key_Return);
+            EXPECT_EQ(pressionado.count(), 1) << nome(b).toStdString();
+        }
+    }
+}
+
+TEST_F(Janelas, LegendasDesabilitadasSeLeem)
+{
+    for (const Janela& j : todasAsJanelas()) {
+        SCOPED_TRACE(j.nome);
+        auto w = mostra(j);
+        for (QWidget* c : controles(w.get())) {
+            QString legenda;
+            if (qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c))
+                legenda = static_cast<QAbstractButton*>(c)->text();
+            else if (auto* l = qobject_cast<QLabel*>(c))
+                legenda = l->text();
+            if (legenda.trimmed().isEmpty() || c->isEnabled() || aindaPorCorrigir(j, c))
+                continue;
+            EXPECT_GE(contrasteDoTexto(w.get(), c), 3.0) << nome(c).toStdString();
+        }
+    }
+}
+
+TEST_F(Janelas, CapturasDeTelaFicamNaPastaDeCompilacao)
+{
+    const QDir pasta(QStringLiteral(QUELVO_CAPTURAS));
+    ASSERT_TRUE(pasta.mkpath(QStringLiteral(".")));
+    for (const Janela& j : todasAsJanelas()) {
+        SCOPED_TRACE(j.nome);
+        auto w = mostra(j);
+        const QString arquivo = pasta.filePath(QString::fromUtf8(j.nome) + QStringLiteral(".png"));
+        EXPECT_TRUE(w->grab().save(arquivo));
+        EXPECT_TRUE(QFile::exists(arquivo));
+    }
+}
+
+} // namespace
+
+} // namespace janelas_teste

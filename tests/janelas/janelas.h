@@ -1,0 +1,58 @@
+#pragma once
+
+// Every window of the program, as the window tests over all of them see it:
+// how to build it on the test shop, the outer size its Part gives (twips,
+// frame and title bar included) and whether it opens centred.
+//
+// A new window joins by one line in lista_janelas.cpp; the pairs of
+// controls that may cover each other (a panel opened over fields) are
+// listed beside it.
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace janelas_teste {
+
+struct Janela {
+    const char* nome;
+    int larguraTwips;
+    int alturaTwips;
+    bool centrada;
+    // Builds the window, hidden; the test shows it.
+    std::function<std::unique_ptr<QWidget>()> cria;
+    // Runs once the window is shown (the start-up of a main window).
+    std::function<void(QWidget&)> aoMostrar = {};
+};
+
+const std::vector<Janela>& todasAsJanelas();
+
+// Two controls of one window that may overlap: one is a panel laid over
+// the other on purpose. "*" as the second name lets the first cover any
+// sibling.
+struct Sobreposicao {
+    const char* janela;
+    const char* controle;
+    const char* outro;
+};
+
+const std::vector<Sobreposicao>& sobreposicoesPermitidas();
+
+// Controls whose place or size is still wrong in their form (outside the
+// window with a real title bar, over a neighbour, caption cut): each is a
+// fault to mend, listed so the checks hold every other control and every
+// window added later. Mending one means deleting its line here.
+struct FaltaConhecida {
+    const char* janela;
+    const char* controle;
+};
+
+const std::vector<FaltaConhecida>& faltasAindaPorCorrigir();
+
+// Prepares the test shop's settings and tables that the windows read
+// when they open (run once per test, after the shop is made).
+void preparaLoja();
+
+} // namespace janelas_teste

@@ -4,6 +4,8 @@
 //   open <path> shared|exclusive     close
 //   exec <sql>    scalar <sql>       begin    commit    rollback
 //   timeout <ms>  compact <path> [crash-after-copy|crash-before-rename]
+//   patience <ms> the process's lock patience (for the connections it makes)
+//   sleep <ms>    answers after that long (commands sent meanwhile wait)
 //   nobody        goes on as the unprivileged user "nobody" when started as
 //                 root (a user who cannot write what root made)
 //   bump <table> <field> <times> [tx]
@@ -12,12 +14,14 @@
 //       "ok <stored> <conflicts> <locks>" (any other error ends the run).
 //   quit
 
+#include "platform/data/atomic.h"
 #include "platform/data/connection.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTextStream>
 #include <cstdio>
 #include <unistd.h>
@@ -106,6 +110,10 @@ int main(int argc, char** argv)
                 db.rollback();
             } else if (command == QLatin1String("timeout")) {
                 db.setBusyTimeout(rest.toInt());
+            } else if (command == QLatin1String("patience")) {
+                data::setLockPatience(std::chrono::milliseconds(rest.toInt()));
+            } else if (command == QLatin1String("sleep")) {
+                QThread::msleep(rest.toULong());
             } else if (command == QLatin1String("compact")) {
                 const QString how = rest.section(QLatin1Char(' '), 1);
                 if (how == QLatin1String("crash-after-copy"))

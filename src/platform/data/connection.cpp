@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <cmath>
 #include <fcntl.h>
@@ -288,7 +289,7 @@ void Connection::openHandle()
         fail(rc, Access::Read);
     openHeader();
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, busyTimeout_);
+    sqlite3_busy_handler(db_, &Connection::busyWait, this);
     registerTextFunctions(db_);
 }
 
@@ -383,10 +384,21 @@ void Connection::releaseTurn()
         tryLock(lockFd_, LockByte::WriteTurn, F_UNLCK);
 }
 
-void Connection::setBusyTimeout(int ms)
+void Connection::setBusyTimeout(int ms) { busyTimeout_ = ms; }
+
+int Connection::busyWait(void* self, int count)
 {
-    busyTimeout_ = ms;
-    sqlite3_busy_timeout(db_, ms);
+    // Asks again every few milliseconds (SQLite's own handler sleeps up to
+    // 100 ms between two asks, long after the lock has gone), until the
+    // busy timeout has passed since the first refusal.
+    auto* c = static_cast<Connection*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0)
+        c->busySince_ = now;
+    if (now - c->busySince_ >= std::chrono::milliseconds(c->busyTimeout_))
+        return 0;
+    ::usleep(count < 4 ? 500 : 2000);
+    return 1;
 }
 
 Stmt Connection::prepare(const QString& sql, Access access)

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <chrono>
 #include <list>
 #include <optional>
 #include <memory>
@@ -165,6 +166,8 @@ private:
     void reconcile();
     quint64 generation_ = 0;
     int busyTimeout_ = 10000;
+    std::chrono::steady_clock::time_point busySince_;
+    static int busyWait(void* self, int count);
 
     struct CacheEntry {
         sqlite3_stmt* stmt;

@@ -100,7 +100,10 @@ TEST_F(FileOps, ADamagedFileIsReportedAndRepaired)
         EXPECT_FALSE(db.checkIntegrity());
         EXPECT_DATA_ERROR(err::DatabaseDamaged, {
             auto q = db.query(QStringLiteral("SELECT sum(Saldo) FROM CatFicha"));
+            // A large result is read as it is walked: the damage shows on the way.
             auto q2 = db.query(QStringLiteral("SELECT * FROM CatFicha ORDER BY Nome"));
+            for (; !q2.eof(); q2.moveNext()) {
+            }
         });
     }
     data::Database::repair(path_);

@@ -167,12 +167,18 @@ std::optional<StatementShape> statementShape(const QString& sql)
 
     // The tables of FROM, by the name the statement gives each (its alias
     // when it has one).
+    int fromDepth = 0;
     for (qsizetype i = from + 1; i < fromEnd; ++i) {
         const Token& k = t[size_t(i)];
         if (k.is("RIGHT") || k.is("FULL"))
             return std::nullopt;
         const Token& before = t[size_t(i - 1)];
-        const bool tableHere = i == from + 1 || before.symbol('(') || before.symbol(',') || before.is("JOIN");
+        if (before.symbol('('))
+            ++fromDepth;
+        else if (before.symbol(')'))
+            --fromDepth;
+        const bool tableHere = i == from + 1 || before.symbol('(') || (before.symbol(',') && fromDepth == 0)
+                               || before.is("JOIN");
         if (k.is("SELECT") || k.is("VALUES"))
             return std::nullopt;   // a subquery
         if (!tableHere || k.symbol('('))

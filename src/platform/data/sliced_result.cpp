@@ -15,9 +15,9 @@ using Clock = std::chrono::steady_clock;
 
 // The longest a slice keeps its statement (and the file's read lock).
 constexpr auto kSliceTime = std::chrono::milliseconds(8);
-// Rows of the first slice (a window's first page, read at once) and the
-// most a slice reads (what stays in memory).
-constexpr int kFirstSlice = 320;
+// Rows of the first slice (a list's first page of 256 rows and the row
+// after it, read at once) and the most a slice reads (what stays in memory).
+constexpr int kFirstSlice = 260;
 constexpr int kLargestSlice = 4096;
 
 class SlicedCursor final : public Cursor {

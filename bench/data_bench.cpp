@@ -342,6 +342,35 @@ void Raw_Aggregate(benchmark::State& state)
     }
 }
 
+// ---------------------------------------------------------------- first page
+
+// The first page (as a window's list reads it) of a result of every row.
+constexpr int kFirstPage = 256;
+
+void Layer_FirstPage1M(benchmark::State& state)
+{
+    data::Database db = data::Database::open(dbPath());
+    for (auto _ : state) {
+        auto rs = db.query(QStringLiteral("SELECT * FROM CatBench"));
+        for (int i = 0; i < kFirstPage && !rs.eof(); ++i, rs.moveNext())
+            readRow(rs);
+    }
+}
+
+void Raw_FirstPage1M(benchmark::State& state)
+{
+    Raw raw;
+    sqlite3_stmt* st = raw.prepare("SELECT * FROM CatBench LIMIT 256");
+    for (auto _ : state) {
+        while (sqlite3_step(st) == SQLITE_ROW)
+            readRow(st, 0);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+}
+
+BENCHMARK(Layer_FirstPage1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_FirstPage1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(Layer_MoveNext100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_MoveNext100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(Layer_Seek10k)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,11 @@
 // Saving a 20-line sale with 3 instalments, and reversing a sale, through
 // the sale recording against the same writes done as hand-written SQLite
-// statements in one transaction. Both sides write to a shop with years of
-// sales (generated once into $QUELVO_BENCH_DIR, default /tmp/quelvo-bench)
-// and commit to disk every time. Prints each pair's time ratio.
+// statements in one transaction; the first page of the sale search against
+// its statement with LIMIT. Both sides work on a shop with years of sales
+// (generated once into $QUELVO_BENCH_DIR, default /tmp/quelvo-bench) and
+// commit to disk every time. Prints each pair's time ratio; then eight
+// workstation processes save sales at once for 30 s (--estacoes <s> sets
+// how long, 0 leaves it out) and the waits of their saves are printed.
 
 #include "bench_support.h"
 #include "db/schema_check.h"
@@ -11,7 +14,15 @@
 #include "platform/data/collation.h"
 #include "platform/data/database.h"
 #include "documents/numeracao.h"
+#include "platform/data/error.h"
+#include "platform/data/recordset.h"
+#include "sales/venda_dados.h"
 #include "sales/venda_gravacao.h"
+
+#include <QProcess>
+#include <algorithm>
+#include <chrono>
+#include <memory>
 
 #include <QDir>
 #include <QFileInfo>
@@ -269,19 +280,128 @@ void Raw_SaveSale(benchmark::State& state) { salva<Sqlite>(state); }
 void Layer_Reversal(benchmark::State& state) { estorna<Camada>(state); }
 void Raw_Reversal(benchmark::State& state) { estorna<Sqlite>(state); }
 
+// The first page (as the search window's list reads it) of "Procura
+// Selecionada" over every sale number, ordered by number.
+constexpr int kPagina = 256;
+
+app::Procura procuraDeTodas()
+{
+    return *sales::procuraSelecionada(sales::PorDocumento, QStringLiteral("0"), QStringLiteral("99999999"));
+}
+
+void Layer_SearchFirstPage(benchmark::State& state)
+{
+    data::Database db = data::Database::open(caminho());
+    const app::Procura p = procuraDeTodas();
+    for (auto _ : state) {
+        auto rs = db.query(p.sql, p.valores);
+        for (int i = 0; i < kPagina && !rs.eof(); ++i, rs.moveNext())
+            for (int c = 0; c < rs.fieldCount(); ++c)
+                benchmark::DoNotOptimize(rs.value(c));
+    }
+}
+
+void Raw_SearchFirstPage(benchmark::State& state)
+{
+    Sqlite raw;
+    const app::Procura p = procuraDeTodas();
+    const QByteArray sql = (p.sql + QStringLiteral(" LIMIT %1").arg(kPagina)).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw.db, sql.constData(), -1, &st, nullptr);
+    for (auto _ : state) {
+        for (int i = 0; i < int(p.valores.size()); ++i)
+            sqlite3_bind_int64(st, i + 1, p.valores[size_t(i)].toInt());
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
+                    std::string text(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+                    benchmark::DoNotOptimize(text);
+                } else {
+                    benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+                }
+            }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+}
+
+BENCHMARK(Layer_SearchFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_SearchFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(Layer_SaveSale)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(Raw_SaveSale)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(Layer_Reversal)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(Raw_Reversal)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// ---------------------------------------------------------------- workstations
+
+// One workstation's side: saves sales until `segundos` have passed and
+// prints one line per save, "<ms> ok" or "<ms> recusada <number>".
+int estacao(int segundos)
+{
+    Camada camada;
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
+    while (std::chrono::steady_clock::now() < fim) {
+        const auto t0 = std::chrono::steady_clock::now();
+        QString resultado = QStringLiteral("ok");
+        try {
+            camada.grava();
+        } catch (const data::Error& e) {
+            resultado = QStringLiteral("recusada %1").arg(e.number());
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("%.2f %s\n", ms, qPrintable(resultado));
+    }
+    return 0;
+}
+
+void estacoes(const char* self, int segundos)
+{
+    constexpr int kEstacoes = 8;
+    std::vector<std::unique_ptr<QProcess>> filhos;
+    for (int i = 0; i < kEstacoes; ++i) {
+        filhos.push_back(std::make_unique<QProcess>());
+        filhos.back()->start(QString::fromLocal8Bit(self), {QStringLiteral("--estacao"), QString::number(segundos)});
+    }
+    std::vector<double> esperas;
+    int recusadas = 0;
+    for (auto& f : filhos) {
+        f->waitForFinished(-1);
+        for (const QByteArray& linha : f->readAllStandardOutput().split('\n')) {
+            if (linha.isEmpty())
+                continue;
+            esperas.push_back(linha.split(' ').value(0).toDouble());
+            if (!linha.contains(" ok"))
+                ++recusadas;
+        }
+    }
+    if (esperas.empty()) {
+        std::printf("\nworkstations: no save\n");
+        return;
+    }
+    std::sort(esperas.begin(), esperas.end());
+    auto pct = [&](double p) { return esperas[std::min(esperas.size() - 1, size_t(p * double(esperas.size())))]; };
+    std::printf("\n%d workstations saving 20-line sales for %d s: %zu saves, %.1f sales/s, %d refused\n"
+                "  time of a save (its wait for the others included): p50 %.1f ms, p99 %.1f ms, max %.1f ms\n",
+                kEstacoes, segundos, esperas.size(), double(esperas.size() - size_t(recusadas)) / segundos, recusadas,
+                pct(0.50), pct(0.99), esperas.back());
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     pasta();
+    if (argc > 2 && std::string(argv[1]) == "--estacao")
+        return estacao(std::atoi(argv[2]));
+    int segundos = 30;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--estacoes")
+            segundos = std::atoi(argv[i + 1]);
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios("Layer", "Raw");
+    if (segundos > 0)
+        estacoes(argv[0], segundos);
     return 0;
 }

@@ -29,6 +29,25 @@ bool gravaTudoOuNada(data::Database& db, const std::function<void()>& work, cons
     }
 }
 
+namespace {
+
+// Holds back timer events while it is installed: a timer that comes due
+// during the pause fires when the pause is over (its timer goes on running),
+// so no work of its own, database work included, starts in the middle of a
+// unit of work that is waiting for its next try.
+class SemTemporizadores : public QObject {
+public:
+    SemTemporizadores() { QCoreApplication::instance()->installEventFilter(this); }
+    ~SemTemporizadores() override { QCoreApplication::instance()->removeEventFilter(this); }
+    SemTemporizadores(const SemTemporizadores&) = delete;
+    SemTemporizadores& operator=(const SemTemporizadores&) = delete;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
+};
+
+} // namespace
+
 void instalaEsperaDeBloqueio()
 {
     data::setLockWait([](std::chrono::milliseconds pausa) {
@@ -37,8 +56,9 @@ void instalaEsperaDeBloqueio()
             QThread::msleep(static_cast<unsigned long>(pausa.count()));
             return;
         }
+        const SemTemporizadores semTemporizadores;
         while (!fim.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 10);
             QThread::msleep(static_cast<unsigned long>(std::min<qint64>(10, std::max<qint64>(0, fim.remainingTime()))));
         }
     });

@@ -21,7 +21,8 @@ bool gravaTudoOuNada(data::Database& db, const std::function<void()>& work,
                      const QString& pergunta = perguntaTentarNovamente());
 
 // Installs the pause between two tries of a refused write: it keeps the
-// windows painted (no user input is taken meanwhile). Called once at start.
+// windows painted; no user input is taken and no timer fires meanwhile, so
+// no other work starts inside it. Called once at start.
 void instalaEsperaDeBloqueio();
 
 } // namespace app

@@ -155,6 +155,9 @@ CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel)
             panel.endProgram();
             return CheckOutcome::Ended;
         default:
+            // Any other refusal (another workstation kept the file locked
+            // past the patience, a disk error): the check stops, saying why.
+            panel.critical(QStringLiteral("Não foi possível abrir o Banco de Dados: %1").arg(e.message()));
             return CheckOutcome::Stopped;
         }
     }

@@ -46,7 +46,7 @@ void adicionaCampo(data::Database& db, const QString& table, const QString& fiel
 enum class CheckOutcome {
     Done,         // every step ran
     Repaired,     // the file was damaged and has been repaired; the steps stop there
-    Stopped,      // the database could not be opened; nothing shown
+    Stopped,      // the database could not be opened; the panel was told why
     Ended,        // another workstation holds the file alone; the program was told to end
 };
 

@@ -1,6 +1,7 @@
 #include "db/catalogue.h"
 #include "db/schema_check.h"
 #include "db/upgrades.h"
+#include "platform/data/atomic.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
@@ -282,12 +283,31 @@ TEST_F(SchemaCheck, AnotherWorkstationHoldingTheFileEndsTheStart)
     createFile();
     testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));
     ASSERT_EQ(peer.send(QStringLiteral("open %1 exclusive").arg(db::databasePath(dataFolder))), "ok");
+    data::setLockPatience(std::chrono::milliseconds(300));   // opening waits that long for it
     ASSERT_EQ(db::Verifica_Base(dataFolder, panel), db::CheckOutcome::Ended);
+    data::setLockPatience(data::kLockPatience);
     EXPECT_TRUE(panel.ended);
     EXPECT_EQ(panel.messages, QStringList{QStringLiteral(
         "Alguem está com o Banco de Dados aberto de forma exclusiva ! Acesso ao sistema cancelado.")});
     EXPECT_EQ(panel.text, QStringLiteral("Aguarde..."));
     EXPECT_EQ(panel.beeps, 0);
+}
+
+TEST_F(SchemaCheck, AFileKeptLockedPastThePatienceStopsTheStartSayingWhy)
+{
+    createFile();
+    testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(peer.send(QStringLiteral("open %1 shared").arg(db::databasePath(dataFolder))), "ok");
+    ASSERT_EQ(peer.send(QStringLiteral("exec BEGIN EXCLUSIVE")), "ok");   // nobody may even read
+    data::setLockPatience(std::chrono::milliseconds(300));
+    const db::CheckOutcome outcome = db::Verifica_Base(dataFolder, panel);
+    data::setLockPatience(data::kLockPatience);
+    EXPECT_EQ(outcome, db::CheckOutcome::Stopped);
+    EXPECT_FALSE(panel.ended);
+    ASSERT_EQ(panel.messages.size(), 1);
+    EXPECT_EQ(panel.messages[0], QStringLiteral("Não foi possível abrir o Banco de Dados: 3187 - "
+                                                "Não foi possível ler; bloqueado por outro usuário."));
+    ASSERT_EQ(peer.send(QStringLiteral("exec COMMIT")), "ok");
 }
 
 TEST_F(SchemaCheck, AHalfDoneWideningIsFinished)

@@ -4,6 +4,12 @@
 //   open <path> shared|exclusive     close
 //   exec <sql>    scalar <sql>       begin    commit    rollback
 //   timeout <ms>  compact <path> [crash-after-copy|crash-before-rename]
+//   patience <ms> the process's lock patience (for the connections it makes)
+//   sleep <ms>    answers after that long (commands sent meanwhile wait)
+//   repeat <stop-file> <pause-ms> exec|scalar <sql>
+//       runs the statement again and again, with the pause between, until
+//       the stop file exists; answers "ok <done> <refused> <longest ms>"
+//       (refused: lock errors; any other error ends the run).
 //   nobody        goes on as the unprivileged user "nobody" when started as
 //                 root (a user who cannot write what root made)
 //   bump <table> <field> <times> [tx]
@@ -12,12 +18,16 @@
 //       "ok <stored> <conflicts> <locks>" (any other error ends the run).
 //   quit
 
+#include "platform/data/atomic.h"
 #include "platform/data/connection.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <QTextStream>
 #include <cstdio>
 #include <unistd.h>
@@ -71,6 +81,34 @@ QString bump(data::Database& db, const QString& args)
     return QStringLiteral("ok %1 %2 %3").arg(stored).arg(conflicts).arg(locks);
 }
 
+QString repeat(data::Database& db, const QString& args)
+{
+    const QString stopFile = args.section(QLatin1Char(' '), 0, 0);
+    const int pause = args.section(QLatin1Char(' '), 1, 1).toInt();
+    const bool exec = args.section(QLatin1Char(' '), 2, 2) == QLatin1String("exec");
+    const QString sql = args.section(QLatin1Char(' '), 3);
+    int done = 0, refused = 0;
+    qint64 longest = 0;
+    QElapsedTimer clock;
+    while (!QFile::exists(stopFile)) {
+        clock.start();
+        try {
+            if (exec)
+                db.execute(sql);
+            else
+                db.scalar(sql);
+            ++done;
+        } catch (const data::Error& e) {
+            if (!data::isLockError(e.number()))
+                throw;
+            ++refused;
+        }
+        longest = std::max(longest, clock.elapsed());
+        QThread::msleep(static_cast<unsigned long>(pause));
+    }
+    return QStringLiteral("ok %1 %2 %3").arg(done).arg(refused).arg(longest);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,6 +144,12 @@ int main(int argc, char** argv)
                 db.rollback();
             } else if (command == QLatin1String("timeout")) {
                 db.setBusyTimeout(rest.toInt());
+            } else if (command == QLatin1String("patience")) {
+                data::setLockPatience(std::chrono::milliseconds(rest.toInt()));
+            } else if (command == QLatin1String("repeat")) {
+                answer = repeat(db, rest);
+            } else if (command == QLatin1String("sleep")) {
+                QThread::msleep(rest.toULong());
             } else if (command == QLatin1String("compact")) {
                 const QString how = rest.section(QLatin1Char(' '), 1);
                 if (how == QLatin1String("crash-after-copy"))

@@ -27,6 +27,19 @@ void pauseFor(std::chrono::milliseconds pause)
 
 void setLockWait(LockWait wait) { lockWait() = std::move(wait); }
 
+namespace {
+std::chrono::milliseconds& patienceSetting()
+{
+    static std::chrono::milliseconds patience = kLockPatience;
+    return patience;
+}
+} // namespace
+
+std::chrono::milliseconds lockPatience() { return patienceSetting(); }
+void setLockPatience(std::chrono::milliseconds patience) { patienceSetting() = patience; }
+
+void runAtomically(Database& db, const std::function<void()>& work) { runAtomically(db, work, lockPatience()); }
+
 void runAtomically(Database& db, const std::function<void()>& work, std::chrono::milliseconds patience)
 {
     using Clock = std::chrono::steady_clock;

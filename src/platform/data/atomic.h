@@ -7,9 +7,16 @@ namespace data {
 
 class Database;
 
-// How long a unit of work keeps trying while another workstation holds the
-// file before its caller is told.
+// How long anything waits while another workstation holds the file before
+// its caller is told: every statement, reading or writing, a unit of work,
+// and opening the file while another workstation uses it alone.
 inline constexpr std::chrono::milliseconds kLockPatience{10000};
+
+// The patience of this process: kLockPatience unless set. A connection takes
+// it when it is made (its busy timeout), opening waits for it, and
+// runAtomically keeps trying for it unless told otherwise.
+std::chrono::milliseconds lockPatience();
+void setLockPatience(std::chrono::milliseconds patience);
 
 // What runs between two tries of a unit of work refused by a lock: it must
 // wait about `pause` and may keep a window alive meanwhile (the
@@ -30,7 +37,7 @@ void setLockWait(LockWait wait);
 // Inside a transaction that is already open (a unit within a larger one)
 // `work` runs in a savepoint of its own and is not retried: the outermost
 // unit retries the whole.
-void runAtomically(Database& db, const std::function<void()>& work,
-                   std::chrono::milliseconds patience = kLockPatience);
+void runAtomically(Database& db, const std::function<void()>& work);
+void runAtomically(Database& db, const std::function<void()>& work, std::chrono::milliseconds patience);
 
 } // namespace data

@@ -1,16 +1,18 @@
 #include "platform/data/connection.h"
 
+#include "platform/data/atomic.h"
 #include "platform/data/collation.h"
 #include "platform/data/error.h"
+#include "platform/data/file_lock.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <cmath>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <limits>
 #include <sqlite3.h>
@@ -26,16 +28,6 @@ QMap<QString, std::weak_ptr<Connection>>& registry()
 {
     static QMap<QString, std::weak_ptr<Connection>> r;
     return r;
-}
-
-bool setLock(int fd, short type)
-{
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
 int lockNumber(Access access)
@@ -71,13 +63,16 @@ Stmt::Stmt(Connection* conn, sqlite3_stmt* stmt, bool cached, Access access)
 {
 }
 
-Stmt::Stmt(Stmt&& o) noexcept : conn_(o.conn_), stmt_(o.stmt_), cached_(o.cached_), access_(o.access_)
+Stmt::Stmt(Stmt&& o) noexcept
+    : conn_(o.conn_), stmt_(o.stmt_), cached_(o.cached_), access_(o.access_), turn_(o.turn_)
 {
     o.stmt_ = nullptr;
+    o.turn_ = false;
 }
 
 Stmt::~Stmt()
 {
+    endTurn();
     if (!stmt_)
         return;
     if (cached_) {
@@ -129,11 +124,24 @@ void Stmt::bindAll(const Values& values, int first)
         bind(first + int(i), values[i]);
 }
 
+void Stmt::endTurn()
+{
+    if (turn_) {
+        turn_ = false;
+        conn_->releaseTurn();
+    }
+}
+
 bool Stmt::step()
 {
+    if (!turn_ && conn_->depth() == 0 && !sqlite3_stmt_busy(stmt_) && !sqlite3_stmt_readonly(stmt_)) {
+        conn_->takeTurn();
+        turn_ = true;
+    }
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
+    endTurn();
     if (rc == SQLITE_DONE)
         return false;
     const QByteArray message = sqlite3_errmsg(conn_->handle());
@@ -236,7 +244,10 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
     }
     if (conn->lockFd_ < 0)
         raise(err::CannotOpen, QStringLiteral("sem permissão para usar a pasta de dados: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-    if (!setLock(conn->lockFd_, F_RDLCK))
+    // While another workstation uses the file alone, opening waits for it,
+    // as any statement waits for a lock.
+    conn->busyTimeout_ = int(lockPatience().count());
+    if (!waitLock(conn->lockFd_, LockByte::Presence, F_RDLCK, lockPatience()))
         raise(err::HeldExclusively);
 
     conn->openHandle();
@@ -276,9 +287,9 @@ void Connection::openHandle()
     const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         fail(rc, Access::Read);
-    mapHeader();
+    openHeader();
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, busyTimeout_);
+    sqlite3_busy_handler(db_, &Connection::busyWait, this);
     registerTextFunctions(db_);
 }
 
@@ -287,7 +298,7 @@ void Connection::replaceFileWith(const QString& replacement)
     releaseStatements();
     sqlite3_close_v2(db_);
     db_ = nullptr;
-    unmapHeader();
+    closeHeader();
     const QByteArray from = QFile::encodeName(replacement);
     const QByteArray to = QFile::encodeName(path_);
     const bool renamed = ::rename(from.constData(), to.constData()) == 0;
@@ -307,25 +318,16 @@ void Connection::replaceFileWith(const QString& replacement)
         raise(err::DiskError, QString::fromLocal8Bit(strerror(renameErrno)));
 }
 
-void Connection::mapHeader()
+void Connection::openHeader()
 {
-    unmapHeader();
-    // The descriptor stays open as long as the mapping: closing another
+    closeHeader();
+    // The descriptor stays open as long as the connection: closing another
     // descriptor of the file would drop SQLite's own locks on it.
     headerFd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (headerFd_ < 0 || ::fstat(headerFd_, &st) != 0 || st.st_size < 100)
-        return;
-    void* p = ::mmap(nullptr, 100, PROT_READ, MAP_SHARED, headerFd_, 0);
-    if (p != MAP_FAILED)
-        header_ = static_cast<const unsigned char*>(p);
 }
 
-void Connection::unmapHeader()
+void Connection::closeHeader()
 {
-    if (header_)
-        ::munmap(const_cast<unsigned char*>(header_), 100);
-    header_ = nullptr;
     if (headerFd_ >= 0)
         ::close(headerFd_);
     headerFd_ = -1;
@@ -336,7 +338,7 @@ Connection::~Connection()
     releaseStatements();
     if (db_)
         sqlite3_close_v2(db_);
-    unmapHeader();
+    closeHeader();
     if (lockFd_ >= 0)
         ::close(lockFd_);
     auto it = registry().find(path_);
@@ -357,7 +359,7 @@ void Connection::takeExclusive()
 {
     if (exclusiveCount_ == 0 && lockReadOnly_)
         raise(err::CannotOpen, QStringLiteral("sem permissão de gravação no arquivo de bloqueio de %1").arg(path_));
-    if (exclusiveCount_ == 0 && !setLock(lockFd_, F_WRLCK))
+    if (exclusiveCount_ == 0 && !tryLock(lockFd_, LockByte::Presence, F_WRLCK))
         raise(err::FileInUse, path_);
     ++exclusiveCount_;
 }
@@ -365,13 +367,38 @@ void Connection::takeExclusive()
 void Connection::releaseExclusive()
 {
     if (exclusiveCount_ > 0 && --exclusiveCount_ == 0)
-        setLock(lockFd_, F_RDLCK);
+        tryLock(lockFd_, LockByte::Presence, F_RDLCK);
 }
 
-void Connection::setBusyTimeout(int ms)
+void Connection::takeTurn()
 {
-    busyTimeout_ = ms;
-    sqlite3_busy_timeout(db_, ms);
+    if (turnCount_ == 0 && !lockReadOnly_
+        && !waitLock(lockFd_, LockByte::WriteTurn, F_WRLCK, std::chrono::milliseconds(busyTimeout_)))
+        raise(err::LockedWrite);
+    ++turnCount_;
+}
+
+void Connection::releaseTurn()
+{
+    if (turnCount_ > 0 && --turnCount_ == 0 && !lockReadOnly_)
+        tryLock(lockFd_, LockByte::WriteTurn, F_UNLCK);
+}
+
+void Connection::setBusyTimeout(int ms) { busyTimeout_ = ms; }
+
+int Connection::busyWait(void* self, int count)
+{
+    // Asks again every few milliseconds (SQLite's own handler sleeps up to
+    // 100 ms between two asks, long after the lock has gone), until the
+    // busy timeout has passed since the first refusal.
+    auto* c = static_cast<Connection*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0)
+        c->busySince_ = now;
+    if (now - c->busySince_ >= std::chrono::milliseconds(c->busyTimeout_))
+        return 0;
+    ::usleep(count < 4 ? 500 : 2000);
+    return 1;
 }
 
 Stmt Connection::prepare(const QString& sql, Access access)
@@ -442,11 +469,15 @@ void Connection::giveBack(sqlite3_stmt* stmt)
 
 qint64 Connection::dataVersion()
 {
-    if (header_) {
+    if (headerFd_ >= 0) {
         // The file change counter (bytes 24-27 of the file, big-endian),
-        // which every commit to the file increases: read from the mapped
-        // header, it costs no call at all.
-        const volatile unsigned char* c = header_ + 24;
+        // which every commit to the file increases, read with one plain read
+        // (no mapping: a file cut short under it must not kill the process).
+        // A header that cannot be read says "changed": the rows are then read
+        // again, and SQLite reports what is wrong with the file.
+        unsigned char c[4];
+        if (::pread(headerFd_, c, sizeof c, 24) != ssize_t(sizeof c))
+            return -2 - qint64(++unreadableHeader_);
         return qint64((quint32(c[0]) << 24) | (quint32(c[1]) << 16) | (quint32(c[2]) << 8) | quint32(c[3]));
     }
     Stmt st = prepare(QByteArrayLiteral("PRAGMA data_version"), Access::Read);
@@ -492,11 +523,27 @@ void Connection::begin()
 {
     if (lost_)
         raise(err::NoTransaction, QStringLiteral("a transação foi desfeita após um erro"));
-    if (depth_ == 0)
-        exec("BEGIN IMMEDIATE", Access::Write);
-    else
+    if (depth_ == 0) {
+        takeTurn();
+        try {
+            exec("BEGIN IMMEDIATE", Access::Write);
+        } catch (...) {
+            releaseTurn();
+            throw;
+        }
+        transactionTurn_ = true;
+    } else {
         exec(("SAVEPOINT " + levelName(depth_)).constData(), Access::Write);
+    }
     ++depth_;
+}
+
+void Connection::outermostEnded()
+{
+    if (transactionTurn_) {
+        transactionTurn_ = false;
+        releaseTurn();
+    }
 }
 
 void Connection::commit()
@@ -509,7 +556,8 @@ void Connection::commit()
         exec("COMMIT", Access::Write);
     else
         exec(("RELEASE " + levelName(depth_ - 1)).constData(), Access::Write);
-    --depth_;
+    if (--depth_ == 0)
+        outermostEnded();
 }
 
 void Connection::rollback()
@@ -517,8 +565,10 @@ void Connection::rollback()
     if (depth_ == 0)
         raise(err::NoTransaction);
     if (lost_) {
-        if (--depth_ == 0)
+        if (--depth_ == 0) {
             lost_ = false;
+            outermostEnded();
+        }
         return;
     }
     try {
@@ -534,10 +584,12 @@ void Connection::rollback()
         if (--depth_ == 0) {
             lost_ = false;
             reconcile();
+            outermostEnded();
         }
         throw;
     }
-    --depth_;
+    if (--depth_ == 0)
+        outermostEnded();
 }
 
 void Connection::fail(int rc, Access access, const char* message)

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <chrono>
 #include <list>
 #include <optional>
 #include <memory>
@@ -57,6 +58,8 @@ private:
     sqlite3_stmt* stmt_;
     bool cached_;
     Access access_;
+    bool turn_ = false;   // a write outside any transaction holds the writers' turn while it runs
+    void endTurn();
 };
 
 // Column `i` of a statement's current row as a field of `type` gives it, or
@@ -118,6 +121,13 @@ public:
     void rollback();
     int depth() const { return depth_; }
     bool transactionLost() const { return lost_; }
+
+    // The writers' turn (see file_lock.h): taken before a write transaction
+    // begins, or a write outside one runs, waiting behind the writers that
+    // came first for at most the busy timeout (3260 then); counted, and
+    // released with its last holder.
+    void takeTurn();
+    void releaseTurn();
     int busyTimeout() const { return busyTimeout_; }
     void setBusyTimeout(int ms);
 
@@ -140,19 +150,24 @@ private:
     QString path_;
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;
-    int headerFd_ = -1;
-    const unsigned char* header_ = nullptr;   // the file's first bytes, mapped
-    void mapHeader();
-    void unmapHeader();
+    int headerFd_ = -1;   // the file itself, for reading its change counter
+    quint64 unreadableHeader_ = 0;
+    void openHeader();
+    void closeHeader();
     bool lockReadOnly_ = false;   // the lock file could only be opened for reading
     int exclusiveCount_ = 0;
     int depth_ = 0;      // open transaction levels
+    int turnCount_ = 0;  // holders of the writers' turn
+    bool transactionTurn_ = false;   // the open transaction holds one of them
+    void outermostEnded();
     bool lost_ = false;  // SQLite ended the transaction on its own
     // Brings the layer's transaction state in line with SQLite's after an
     // error.
     void reconcile();
     quint64 generation_ = 0;
-    int busyTimeout_ = 2000;
+    int busyTimeout_ = 10000;
+    std::chrono::steady_clock::time_point busySince_;
+    static int busyWait(void* self, int count);
 
     struct CacheEntry {
         sqlite3_stmt* stmt;

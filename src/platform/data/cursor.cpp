@@ -1,6 +1,7 @@
 #include "platform/data/cursor.h"
 
 #include "platform/data/error.h"
+#include "platform/data/sliced_result.h"
 
 #include <algorithm>
 #include <sqlite3.h>
@@ -42,6 +43,24 @@ void Cursor::indexNames()
     for (size_t i = 0; i < fields_.size(); ++i)
         if (!exactName_.contains(fields_[i].name))   // the first of repeated names wins
             exactName_.insert(fields_[i].name, int(i));
+}
+
+void Cursor::describeColumns(const Stmt& st, int count, std::vector<std::optional<FieldType>>& types)
+{
+    fields_.clear();
+    byName_.clear();
+    types.clear();
+    for (int i = 0; i < count; ++i) {
+        FieldDef f;
+        f.name = st.columnName(i);
+        auto type = typeFromDeclared(st.declType(i));
+        f.type = type.value_or(FieldType::Memo);
+        types.push_back(type);
+        if (!byName_.contains(nameKey(f.name)))
+            byName_.insert(nameKey(f.name), i);
+        fields_.push_back(f);
+    }
+    indexNames();
 }
 
 int Cursor::requireField(const QString& name) const
@@ -902,23 +921,7 @@ private:
     }
 
     // Field names and types of a statement's columns.
-    void describe(const Stmt& st)
-    {
-        fields_.clear();
-        byName_.clear();
-        types_.clear();
-        for (int i = 0; i < st.columnCount(); ++i) {
-            FieldDef f;
-            f.name = st.columnName(i);
-            auto type = typeFromDeclared(st.declType(i));
-            f.type = type.value_or(FieldType::Memo);
-            types_.push_back(type);
-            if (!byName_.contains(nameKey(f.name)))
-                byName_.insert(nameKey(f.name), i);
-            fields_.push_back(f);
-        }
-        indexNames();
-    }
+    void describe(const Stmt& st) { describeColumns(st, st.columnCount(), types_); }
 
     // The row at `i`, reading its page when needed; nullptr when a dynaset's
     // row has been deleted meanwhile.
@@ -1035,6 +1038,8 @@ std::unique_ptr<Cursor> makeTableCursor(std::shared_ptr<Connection> conn, std::s
 
 std::unique_ptr<Cursor> makeQueryCursor(std::shared_ptr<Connection> conn, const QString& sql, const Values& params)
 {
+    if (auto sliced = makeSlicedCursor(conn, sql, params))
+        return sliced;
     return std::make_unique<ResultCursor>(std::move(conn), nullptr, sql, params);
 }
 

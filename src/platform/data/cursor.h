@@ -92,6 +92,9 @@ protected:
     QHash<QString, int> byName_;      // case-folded names
     QHash<QString, int> exactName_;   // names as stored
     void indexNames();
+    // Fields named and typed after the first `count` columns of a statement
+    // (by their declared types; `types` gets the known ones).
+    void describeColumns(const Stmt& st, int count, std::vector<std::optional<FieldType>>& types);
     QString selectList_;   // "rowid, <columns>" for table rows
 
     Pos pos_ = Pos::None;

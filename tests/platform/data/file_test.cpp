@@ -54,6 +54,7 @@ TEST_F(FileOps, CompactWithTheFileHeldByThisProcess)
     // The handle goes on with the new file, and nobody else got in between.
     EXPECT_EQ(alone.scalar(QStringLiteral("SELECT count(*) FROM CatFicha")), Value(2000));
     Peer peer(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(peer.send(QStringLiteral("patience 200")), "ok");
     EXPECT_EQ(peer.send(QStringLiteral("open %1 shared").arg(path_)), QStringLiteral("err %1").arg(err::HeldExclusively));
 }
 
@@ -99,7 +100,10 @@ TEST_F(FileOps, ADamagedFileIsReportedAndRepaired)
         EXPECT_FALSE(db.checkIntegrity());
         EXPECT_DATA_ERROR(err::DatabaseDamaged, {
             auto q = db.query(QStringLiteral("SELECT sum(Saldo) FROM CatFicha"));
+            // A large result is read as it is walked: the damage shows on the way.
             auto q2 = db.query(QStringLiteral("SELECT * FROM CatFicha ORDER BY Nome"));
+            for (; !q2.eof(); q2.moveNext()) {
+            }
         });
     }
     data::Database::repair(path_);

@@ -5,6 +5,11 @@
 #include "fixture.h"
 #include "support/peer.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <malloc.h>
 
 using data::Value;
@@ -84,10 +89,13 @@ TEST_F(LargeResults, OtherWorkstationsWriteWhileAResultIsWalked)
             ASSERT_EQ(peer.send(QStringLiteral("exec UPDATE Linhas SET Texto = 'novo' WHERE N = %1").arg(i + 301)), "ok");
         }
     }
-    EXPECT_EQ(query[QStringLiteral("N")], Value(2001));
+    // The query reads its rows a slice at a time: a row deleted before its
+    // slice was read is not there (800, 1300 and 1800 may be among them).
+    EXPECT_GE(query[QStringLiteral("N")].toInt(), 2001);
+    EXPECT_LE(query[QStringLiteral("N")].toInt(), 2004);
     EXPECT_EQ(dynaset[QStringLiteral("N")], Value(2004));   // 800, 1300 and 1800 went before it got there
     // The dynaset skips the rows deleted meanwhile and shows rows as stored
-    // when their page is read; the result of a query stays as it was read.
+    // when their page is read.
     std::vector<qint64> ids;
     for (dynaset.moveNext(); !dynaset.eof() && ids.size() < 3000; dynaset.moveNext()) {
         ids.push_back(dynaset[QStringLiteral("N")].toInt());
@@ -97,8 +105,62 @@ TEST_F(LargeResults, OtherWorkstationsWriteWhileAResultIsWalked)
     }
     EXPECT_EQ(ids.size(), size_t(5000 - 2004 - 1));
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 2300), 0);   // deleted at 2000
-    long long n = 0;
-    for (query.moveFirst(); !query.eof(); query.moveNext())
-        ++n;
-    EXPECT_EQ(n, 5000);
+    // Walked again from the start, the query shows the rows as stored now,
+    // each once and in order.
+    long long n = 0, previous = 0;
+    for (query.moveFirst(); !query.eof(); query.moveNext(), ++n) {
+        const qint64 at = query[QStringLiteral("N")].toInt();
+        EXPECT_GT(at, previous);
+        previous = at;
+    }
+    EXPECT_EQ(n, 5000 - 4);
+}
+
+// One workstation opens and walks a result of a million rows while a second
+// writes one row again and again and a third reads: with a patience of
+// 100 ms, none of their statements is refused.
+TEST(LargeResultsWorkstations, AMillionRowWalkKeepsNobodyWaiting)
+{
+    // In memory-backed storage where there is one: the disk's own delays
+    // (a loaded machine's fsync) are not what this is about.
+    QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quelvo-test-XXXXXX")
+                                                                    : QDir::tempPath() + QStringLiteral("/quelvo-test-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("DRAVIK.MDB"));
+    data::Database db = data::Database::create(path);
+    db.execute(QStringLiteral("CREATE TABLE Linhas (N LONG_INT, Texto MEMO_TEXT)"));
+    db.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 1000000) "
+                              "INSERT INTO Linhas (N, Texto) SELECT i, printf('linha %08d', i) FROM k"));
+    db.execute(QStringLiteral("CREATE TABLE Conta (N LONG_INT)"));
+    db.execute(QStringLiteral("INSERT INTO Conta (N) VALUES (0)"));
+
+    const QString stop = folder.filePath(QStringLiteral("pare"));
+    Peer writer(QStringLiteral(QUELVO_DATA_PEER)), reader(QStringLiteral(QUELVO_DATA_PEER));
+    for (Peer* p : {&writer, &reader}) {
+        ASSERT_EQ(p->send(QStringLiteral("open %1 shared").arg(path)), "ok");
+        ASSERT_EQ(p->send(QStringLiteral("timeout 100")), "ok");
+    }
+    writer.post(QStringLiteral("repeat %1 2 exec UPDATE Conta SET N = N + 1").arg(stop));
+    reader.post(QStringLiteral("repeat %1 2 scalar SELECT N FROM Conta").arg(stop));
+
+    long long rows = 0;
+    QElapsedTimer walk;
+    walk.start();
+    {
+        auto result = db.query(QStringLiteral("SELECT N, Texto FROM Linhas"));
+        for (; !result.eof(); result.moveNext())
+            ++rows;
+    }
+    std::printf("a million rows opened and walked in %lld ms\n", walk.elapsed());
+    QFile(stop).open(QIODevice::WriteOnly);
+    EXPECT_EQ(rows, 1000000);
+    for (Peer* p : {&writer, &reader}) {
+        const QStringList answer = p->receive().split(QLatin1Char(' '));
+        ASSERT_EQ(answer.size(), 4) << answer.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(answer[0], "ok");
+        EXPECT_GT(answer[1].toInt(), 0);
+        EXPECT_EQ(answer[2].toInt(), 0) << "refused after waiting 100 ms";
+        std::printf("%s: %s statements, longest %s ms\n", p == &writer ? "escritas" : "leituras",
+                    qPrintable(answer[1]), qPrintable(answer[3]));
+    }
 }

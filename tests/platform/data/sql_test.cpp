@@ -2,6 +2,7 @@
 
 #include "platform/data/collation.h"
 
+#include <algorithm>
 #include <limits>
 
 using data::Value;
@@ -219,4 +220,80 @@ TEST_F(DataTest, TheKindOfAStatementComesFromTheEngine)
     EXPECT_EQ(db_.execute(QStringLiteral("WITH k(v) AS (SELECT 5) UPDATE CatFicha SET Saldo = (SELECT v FROM k)")), 4);
     EXPECT_EQ(db_.execute(QStringLiteral("/* limpa */ DELETE FROM CatFicha WHERE Código > ?"), {2}), 2);
     EXPECT_EQ(db_.execute(QStringLiteral("SELECT count(*) FROM CatFicha")), 0);
+}
+
+// Large read-only results are read a slice at a time, each continuing after
+// the last row of the one before on the statement's order: walked either
+// way they give exactly the rows and order of the statement run whole.
+TEST(SlicedResults, GiveTheRowsAndOrderOfTheWholeStatement)
+{
+    testing_support::TempFolder folder;
+    data::Database db = data::Database::create(folder.file(QStringLiteral("DRAVIK.MDB")));
+    db.execute(QStringLiteral("CREATE TABLE Grupo (Código LONG_INT, Nome TEXT(20) COLLATE PTBR)"));
+    db.execute(QStringLiteral("CREATE UNIQUE INDEX \"Grupo$iCódigo\" ON Grupo (Código)"));
+    db.execute(QStringLiteral("CREATE TABLE Item (N LONG_INT, Nome TEXT(20) COLLATE PTBR, Grupo LONG_INT)"));
+    db.execute(QStringLiteral("CREATE INDEX \"Item$iNome\" ON Item (Nome)"));
+    db.execute(QStringLiteral("CREATE INDEX \"Item$iGrupoNome\" ON Item (Grupo DESC, Nome)"));
+    db.execute(QStringLiteral("CREATE UNIQUE INDEX \"Item$iN\" ON Item (N)"));
+    db.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 7) "
+                              "INSERT INTO Grupo SELECT i, printf('Grupo %d', i) FROM k"));
+    // Names with many ties and some Nulls, groups with Nulls and missing ones.
+    db.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 3000) "
+                              "INSERT INTO Item SELECT i, CASE WHEN i % 13 = 0 THEN NULL ELSE "
+                              "printf('%s %d', CASE i % 2 WHEN 0 THEN 'ÁGUA' ELSE 'água' END, i % 40) END, "
+                              "CASE WHEN i % 11 = 0 THEN NULL ELSE i % 9 END FROM k"));
+    struct Case {
+        const char* sql;
+        data::Values params;
+    };
+    const Case cases[] = {
+        {"SELECT N, Nome FROM Item ORDER BY Nome", {}},
+        {"SELECT N, Nome FROM Item ORDER BY Nome DESC", {}},
+        {"SELECT Item.N, Item.Nome AS Produto, Grupo FROM Item ORDER BY Grupo DESC, Nome", {}},
+        {"SELECT * FROM Item WHERE N > ?", {250}},
+        {"SELECT i.N AS Número, g.Nome FROM Item AS i LEFT JOIN Grupo g ON i.Grupo = g.Código "
+         "WHERE i.N BETWEEN ? AND ? ORDER BY i.N DESC",
+         {10, 2900}},
+        {"SELECT count(*) FROM Item", {}},
+        {"SELECT Grupo, count(*) FROM Item GROUP BY Grupo", {}},
+    };
+    auto walk = [&](data::Recordset& rs, bool forward) {
+        QStringList rows;
+        if (forward)
+            rs.moveFirst();
+        else
+            rs.moveLast();
+        for (; forward ? !rs.eof() : !rs.bof(); forward ? rs.moveNext() : rs.movePrevious()) {
+            QStringList row;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                row << rs.value(i).debugText();
+            rows.prepend(row.join(QLatin1Char('|')));
+        }
+        if (forward)
+            std::reverse(rows.begin(), rows.end());
+        return rows;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        // LIMIT -1 changes no row, but such a statement runs whole.
+        auto whole = db.query(sql + QStringLiteral(" LIMIT -1"), c.params);
+        auto sliced = db.query(sql, c.params);
+        const QStringList expected = walk(whole, true);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(sliced.recordCount(), expected.size());
+        ASSERT_EQ(sliced.fieldCount(), whole.fieldCount());
+        for (int i = 0; i < sliced.fieldCount(); ++i)
+            EXPECT_EQ(sliced.fieldName(i), whole.fieldName(i));
+        EXPECT_EQ(walk(sliced, true), expected);
+        EXPECT_EQ(walk(sliced, false), expected);
+        // Back and forth across the slices' edges.
+        sliced.moveFirst();
+        for (int i = 0; i < 400 && !sliced.eof(); ++i)
+            sliced.moveNext();
+        for (int i = 0; i < 150 && !sliced.bof(); ++i)
+            sliced.movePrevious();
+        if (expected.size() > 250)
+            EXPECT_EQ(sliced.value(0).debugText(), expected[250].section(QLatin1Char('|'), 0, 0));
+    }
 }

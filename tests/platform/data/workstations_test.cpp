@@ -24,6 +24,8 @@ protected:
 
 TEST_F(Workstations, ExclusiveUseIsRefusedWhileAnotherHasTheFile)
 {
+    // Opening waits for a workstation that has the file alone: not that long here.
+    ASSERT_EQ(peer_.send(QStringLiteral("patience 200")), "ok");
     ASSERT_EQ(peer_.send(open("shared")), "ok");
     db_.close();
     EXPECT_DATA_ERROR(err::FileInUse, data::Database::open(path_, data::OpenMode::Exclusive));

@@ -1,0 +1,363 @@
+#include "platform/data/sliced_result.h"
+
+#include "platform/data/error.h"
+#include "platform/data/statement_shape.h"
+
+#include <chrono>
+#include <functional>
+#include <sqlite3.h>
+
+namespace data::detail {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The longest a slice keeps its statement (and the file's read lock).
+constexpr auto kSliceTime = std::chrono::milliseconds(8);
+// Rows of the first slice (a list's first page of 256 rows and the row
+// after it, read at once) and the most a slice reads (what stays in memory).
+constexpr int kFirstSlice = 260;
+constexpr int kLargestSlice = 4096;
+
+class SlicedCursor final : public Cursor {
+public:
+    SlicedCursor(std::shared_ptr<Connection> conn, StatementShape shape, Values params, int columns)
+        : Cursor(std::move(conn), nullptr), shape_(std::move(shape)), params_(std::move(params)), columns_(columns)
+    {
+        QStringList keys;
+        for (const auto& k : shape_.keys)
+            keys << k.expression;
+        keyList_ = keys.join(QStringLiteral(", "));
+        place(true);
+    }
+
+    void moveFirst() override
+    {
+        leaveEdit();
+        if (fromStart_ && !win_.empty()) {
+            // The first slice read is still the one in memory.
+            show(0);
+            return;
+        }
+        place(true);
+    }
+    void moveLast() override
+    {
+        leaveEdit();
+        place(false);
+    }
+    void moveNext() override { move(true); }
+    void movePrevious() override { move(false); }
+
+    long long recordCount() override
+    {
+        // Counted a slice at a time over the keys alone, as a walk would.
+        long long n = 0;
+        Values last;
+        bool started = false;
+        for (;;) {
+            const Slice s = readSlice(started ? &last : nullptr, true, true, std::numeric_limits<int>::max(),
+                                      [&](const Stmt& st) {
+                                          last.clear();
+                                          for (int i = 0; i < keyCount(); ++i)
+                                              last.push_back(columnValue(st.raw(), i, std::nullopt));
+                                          return true;
+                                      });
+            n += s.rows;
+            started = started || s.rows > 0;
+            if (s.complete)
+                return n;
+        }
+    }
+
+    void refresh() override
+    {
+        leaveEdit();
+        place(true);
+    }
+
+private:
+    struct Slice {
+        int rows = 0;
+        bool complete = false;   // every row beyond was read (no limit or time reached)
+    };
+
+    int keyCount() const { return int(shape_.keys.size()); }
+
+    // ORDER BY every key, forward or backward.
+    QString order(bool forward) const
+    {
+        QStringList terms;
+        for (const auto& k : shape_.keys)
+            terms << k.expression + (k.descending == forward ? QStringLiteral(" DESC") : QString());
+        return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+    }
+
+    QString statement(const QString& beyond, bool forward, bool keysOnly) const
+    {
+        QString sql = QStringLiteral("SELECT ") + (keysOnly ? keyList_ : shape_.selectList + QStringLiteral(", ") + keyList_)
+                      + QStringLiteral(" FROM ") + shape_.from;
+        QStringList conditions;
+        if (!shape_.where.isEmpty())
+            conditions << QLatin1Char('(') + shape_.where + QLatin1Char(')');
+        if (!beyond.isEmpty())
+            conditions << beyond;
+        if (!conditions.isEmpty())
+            sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+        return sql + order(forward) + QStringLiteral(" LIMIT ?");
+    }
+
+    struct Step {
+        QString condition;
+        bool bindsValue;
+    };
+
+    // Conditions, in the order the rows come, for the rows that lie beyond
+    // `v` on key `level` going forward or backward; Nulls come first in an
+    // ascending order, last in a descending one.
+    std::vector<Step> levelSteps(int level, const Value& v, bool forward) const
+    {
+        const auto& key = shape_.keys[size_t(level)];
+        const bool largerThisWay = key.descending != forward;
+        const bool nullsThisWay = key.descending ? forward : !forward;
+        std::vector<Step> steps;
+        if (v.isNull()) {
+            if (!nullsThisWay)
+                steps.push_back({key.expression + QStringLiteral(" IS NOT NULL"), false});
+            return steps;
+        }
+        steps.push_back({key.expression + (largerThisWay ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), true});
+        if (nullsThisWay)
+            steps.push_back({key.expression + QStringLiteral(" IS NULL"), false});
+        return steps;
+    }
+
+    // Runs the statements that give, in order, the rows beyond the key
+    // `after` (every row when null) and hands each to `take`, until `limit`
+    // rows or the slice's time is up. Every statement ends before this
+    // returns.
+    Slice readSlice(const Values* after, bool forward, bool keysOnly, int limit,
+                    const std::function<bool(const Stmt&)>& take)
+    {
+        const auto started = Clock::now();
+        Slice s;
+        bool stopped = false;
+        auto run = [&](const QString& beyond, const Values& values) {
+            Stmt st = conn_->prepare(statement(beyond, forward, keysOnly), Access::Read);
+            int index = 1;
+            for (const Value& p : params_)
+                st.bind(index++, p);
+            for (const Value& v : values)
+                st.bind(index++, v);
+            st.bind(index, Value(qint64(limit - s.rows)));
+            while (st.step()) {
+                take(st);
+                ++s.rows;
+                if (s.rows >= limit || ((s.rows & 31) == 0 && Clock::now() - started > kSliceTime)) {
+                    stopped = true;
+                    return;
+                }
+            }
+        };
+        if (!after) {
+            run({}, {});
+        } else {
+            for (int level = keyCount() - 1; level >= 0 && !stopped; --level) {
+                QStringList prefix;
+                Values prefixValues;
+                for (int i = 0; i < level; ++i) {
+                    const Value& v = (*after)[size_t(i)];
+                    if (v.isNull()) {
+                        prefix << shape_.keys[size_t(i)].expression + QStringLiteral(" IS NULL");
+                    } else {
+                        prefix << shape_.keys[size_t(i)].expression + QStringLiteral(" = ?");
+                        prefixValues.push_back(v);
+                    }
+                }
+                for (const Step& step : levelSteps(level, (*after)[size_t(level)], forward)) {
+                    Values values = prefixValues;
+                    if (step.bindsValue)
+                        values.push_back((*after)[size_t(level)]);
+                    run(QStringList(prefix + QStringList{step.condition}).join(QStringLiteral(" AND ")), values);
+                    if (stopped)
+                        break;
+                }
+            }
+        }
+        s.complete = !stopped;
+        return s;
+    }
+
+    // Up to `limit` rows beyond `after`, nearest first.
+    std::vector<Row> rowsBeyond(const Row* after, bool forward, int limit)
+    {
+        Values key;
+        if (after)
+            key.assign(after->values.begin() + columns_, after->values.end());
+        std::vector<Row> rows;
+        const int width = columns_ + keyCount();
+        readSlice(after ? &key : nullptr, forward, false, limit, [&](const Stmt& st) {
+            if (fields_.empty())
+                describe(st);
+            Row row;
+            row.values.reserve(size_t(width));
+            for (int i = 0; i < columns_; ++i)
+                row.values.push_back(columnValue(st.raw(), i, types_[size_t(i)]));
+            for (int i = columns_; i < width; ++i)
+                row.values.push_back(columnValue(st.raw(), i, std::nullopt));
+            rows.push_back(std::move(row));
+            return true;
+        });
+        return rows;
+    }
+
+    void describe(const Stmt& st) { describeColumns(st, columns_, types_); }
+
+    int nextSize()
+    {
+        const int n = sliceSize_;
+        sliceSize_ = std::min(sliceSize_ * 4, kLargestSlice);
+        return n;
+    }
+
+    void show(int at)
+    {
+        winPos_ = at;
+        setCurrent(win_[size_t(at)]);
+    }
+
+    // The first (or last) rows; the first (or last) is current.
+    void place(bool first)
+    {
+        win_.clear();
+        fromStart_ = false;
+        pos_ = Pos::None;
+        bof_ = eof_ = true;
+        sliceSize_ = kFirstSlice;
+        std::vector<Row> rows = rowsBeyond(nullptr, first, nextSize());
+        if (fields_.empty())
+            describeEmpty();
+        if (rows.empty()) {
+            pos_ = first ? Pos::Bof : Pos::Eof;
+            return;
+        }
+        if (!first)
+            std::reverse(rows.begin(), rows.end());
+        win_ = std::move(rows);
+        fromStart_ = first;
+        show(first ? 0 : int(win_.size()) - 1);
+    }
+
+    // Field names of a statement that gave no row.
+    void describeEmpty()
+    {
+        Stmt st = conn_->prepare(statement({}, true, false), Access::Read);
+        describe(st);
+    }
+
+    void move(bool forward)
+    {
+        leaveEdit();
+        if (bof_ && eof_)
+            raise(err::NoCurrentRecord);
+        const Pos behind = forward ? Pos::Bof : Pos::Eof;
+        if (pos_ == behind) {
+            place(forward);
+            return;
+        }
+        if (pos_ != Pos::Current)
+            raise(err::NoCurrentRecord);
+        const int next = winPos_ + (forward ? 1 : -1);
+        if (next >= 0 && next < int(win_.size())) {
+            show(next);
+            return;
+        }
+        std::vector<Row> rows = rowsBeyond(&cur_, forward, nextSize());
+        if (rows.empty()) {
+            pos_ = forward ? Pos::Eof : Pos::Bof;
+            eof_ = forward;
+            bof_ = !forward;
+            return;
+        }
+        if (!forward)
+            std::reverse(rows.begin(), rows.end());
+        win_ = std::move(rows);
+        fromStart_ = false;
+        show(forward ? 0 : int(win_.size()) - 1);
+    }
+
+    StatementShape shape_;
+    Values params_;
+    int columns_;
+    QString keyList_;
+    std::vector<std::optional<FieldType>> types_;
+    std::vector<Row> win_;
+    int winPos_ = 0;
+    bool fromStart_ = false;   // the window holds the first rows, read from the start
+    int sliceSize_ = kFirstSlice;
+};
+
+// True when SQLite's plan for `sql` needs a sort of its own (no index gives
+// the order), which a slice would have to redo every time.
+bool needsSort(Connection& conn, const QString& sql, bool* plainScan = nullptr)
+{
+    Stmt plan = conn.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, Access::Read);
+    bool sort = false;
+    int steps = 0;
+    bool scan = false;
+    while (plan.step()) {
+        const QString detail = plan.column(3, FieldType::Text).toString();
+        sort = sort || detail.contains(QLatin1String("TEMP B-TREE"));
+        scan = detail.startsWith(QLatin1String("SCAN ")) && !detail.contains(QLatin1String(" USING "));
+        ++steps;
+    }
+    if (plainScan)
+        *plainScan = steps == 1 && scan;
+    return sort;
+}
+
+} // namespace
+
+std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn, const QString& sql,
+                                         const Values& params)
+{
+    auto shape = statementShape(sql);
+    if (!shape)
+        return nullptr;
+    int columns = 0;
+    try {
+        {
+            Stmt st = conn->prepare(sql, Access::Read);
+            if (!sqlite3_stmt_readonly(st.raw()) || sqlite3_bind_parameter_count(st.raw()) != int(params.size()))
+                return nullptr;
+            columns = st.columnCount();
+        }
+        if (shape->orderColumns == 0) {
+            // Without ORDER BY, rows come in the order SQLite reads them: the
+            // row ids' order when it reads one table straight through.
+            bool plainScan = false;
+            needsSort(*conn, sql, &plainScan);
+            if (shape->tables.size() != 1 || !plainScan)
+                return nullptr;
+        }
+        QStringList keys;
+        for (const auto& k : shape->keys)
+            keys << k.expression;
+        QString probe = QStringLiteral("SELECT ") + shape->selectList + QStringLiteral(", ") + keys.join(QStringLiteral(", "))
+                        + QStringLiteral(" FROM ") + shape->from;
+        if (!shape->where.isEmpty())
+            probe += QStringLiteral(" WHERE (") + shape->where + QLatin1Char(')');
+        QStringList terms;
+        for (const auto& k : shape->keys)
+            terms << k.expression + (k.descending ? QStringLiteral(" DESC") : QString());
+        probe += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+        if (needsSort(*conn, probe))
+            return nullptr;
+    } catch (const Error&) {
+        return nullptr;   // run whole, which reports what is wrong
+    }
+    return std::make_unique<SlicedCursor>(conn, std::move(*shape), params, columns);
+}
+
+} // namespace data::detail

@@ -1,0 +1,267 @@
+#include "platform/data/statement_shape.h"
+
+namespace data::detail {
+
+namespace {
+
+enum class Kind { Word, Quoted, Text, Number, Param, Symbol };
+
+struct Token {
+    Kind kind;
+    qsizetype start;
+    qsizetype end;
+    QString text;   // as written
+    bool is(const char* word) const
+    {
+        return kind == Kind::Word && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
+    bool symbol(char c) const { return kind == Kind::Symbol && text.size() == 1 && text[0] == QLatin1Char(c); }
+};
+
+bool wordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+// The statement's tokens, comments left out; nothing when it cannot be read
+// (an unterminated quote or comment).
+std::optional<std::vector<Token>> tokenize(const QString& s)
+{
+    std::vector<Token> out;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    auto closing = [&](QChar close, qsizetype from) -> qsizetype {
+        // Position after the closing quote; doubled quotes stay inside.
+        for (qsizetype j = from; j < n; ++j) {
+            if (s[j] == close) {
+                if (j + 1 < n && s[j + 1] == close && close != QLatin1Char(']')) {
+                    ++j;
+                    continue;
+                }
+                return j + 1;
+            }
+        }
+        return -1;
+    };
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            while (i < n && s[i] != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            const qsizetype e = s.indexOf(QLatin1String("*/"), i + 2);
+            if (e < 0)
+                return std::nullopt;
+            i = e + 2;
+            continue;
+        }
+        const qsizetype start = i;
+        Kind kind;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            i = closing(close, i + 1);
+            if (i < 0)
+                return std::nullopt;
+            kind = c == QLatin1Char('\'') ? Kind::Text : Kind::Quoted;
+        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
+            while (i < n && (wordChar(s[i]) || s[i] == QLatin1Char('.')))
+                ++i;
+            kind = Kind::Number;
+        } else if (wordChar(c)) {
+            while (i < n && wordChar(s[i]))
+                ++i;
+            kind = Kind::Word;
+        } else if (c == QLatin1Char('?') || c == QLatin1Char(':') || c == QLatin1Char('@')) {
+            ++i;
+            while (i < n && wordChar(s[i]))
+                ++i;
+            kind = Kind::Param;
+        } else {
+            ++i;
+            kind = Kind::Symbol;
+        }
+        out.push_back({kind, start, i, s.mid(start, i - start)});
+    }
+    return out;
+}
+
+bool oneOf(const Token& t, std::initializer_list<const char*> words)
+{
+    for (const char* w : words)
+        if (t.is(w))
+            return true;
+    return false;
+}
+
+// Identifier text without its quotes, for comparing names.
+QString bareName(const Token& t)
+{
+    if (t.kind == Kind::Quoted)
+        return t.text.mid(1, t.text.size() - 2);
+    return t.text;
+}
+
+// Words after which a name in FROM is not a table's alias.
+bool joinWord(const Token& t)
+{
+    return oneOf(t, {"LEFT", "INNER", "CROSS", "JOIN", "ON", "USING", "NATURAL", "OUTER", "WHERE", "ORDER",
+                     "INDEXED", "NOT", "RIGHT", "FULL"});
+}
+
+} // namespace
+
+std::optional<StatementShape> statementShape(const QString& sql)
+{
+    auto parsed = tokenize(sql);
+    if (!parsed || parsed->empty())
+        return std::nullopt;
+    std::vector<Token>& t = *parsed;
+    while (!t.empty() && t.back().symbol(';'))
+        t.pop_back();
+    if (t.size() < 4 || !t[0].is("SELECT") || t[1].is("DISTINCT"))
+        return std::nullopt;
+
+    // Where the clauses begin, at the outer level.
+    qsizetype from = -1, where = -1, order = -1;
+    int depth = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token& k = t[i];
+        if (k.symbol('('))
+            ++depth;
+        else if (k.symbol(')'))
+            --depth;
+        if (oneOf(k, {"OVER", "WINDOW", "FILTER"}))
+            return std::nullopt;
+        if (oneOf(k, {"COUNT", "SUM", "AVG", "MIN", "MAX", "TOTAL", "GROUP_CONCAT", "STRING_AGG"}) && i + 1 < t.size()
+            && t[i + 1].symbol('(') && from < 0)
+            return std::nullopt;   // an aggregate in the select list
+        if (depth != 0 || k.kind != Kind::Word)
+            continue;
+        if (oneOf(k, {"GROUP", "HAVING", "LIMIT", "UNION", "INTERSECT", "EXCEPT", "VALUES", "RETURNING"}))
+            return std::nullopt;
+        if (k.is("FROM") && from < 0)
+            from = qsizetype(i);
+        else if (k.is("WHERE") && from >= 0 && where < 0 && order < 0)
+            where = qsizetype(i);
+        else if (k.is("ORDER") && from >= 0 && order < 0)
+            order = qsizetype(i);
+    }
+    if (depth != 0 || from < 2 || (order >= 0 && (size_t(order) + 2 >= t.size() + 1 || !t[size_t(order) + 1].is("BY"))))
+        return std::nullopt;
+    if (t[1].is("ALL") && from == 2)
+        return std::nullopt;
+
+    StatementShape shape;
+    const qsizetype listStart = t[t[1].is("ALL") ? 2 : 1].start;
+    shape.selectList = sql.mid(listStart, t[size_t(from)].start - listStart).trimmed();
+    const qsizetype fromEnd = where >= 0 ? where : order >= 0 ? order : qsizetype(t.size());
+    const qsizetype fromTextEnd = fromEnd < qsizetype(t.size()) ? t[size_t(fromEnd)].start : t.back().end;
+    shape.from = sql.mid(t[size_t(from)].end, fromTextEnd - t[size_t(from)].end).trimmed();
+    if (where >= 0) {
+        const qsizetype whereEnd = order >= 0 ? t[size_t(order)].start : t.back().end;
+        shape.where = sql.mid(t[size_t(where)].end, whereEnd - t[size_t(where)].end).trimmed();
+    }
+
+    // The tables of FROM, by the name the statement gives each (its alias
+    // when it has one).
+    int fromDepth = 0;
+    for (qsizetype i = from + 1; i < fromEnd; ++i) {
+        const Token& k = t[size_t(i)];
+        if (k.is("RIGHT") || k.is("FULL"))
+            return std::nullopt;
+        const Token& before = t[size_t(i - 1)];
+        if (before.symbol('('))
+            ++fromDepth;
+        else if (before.symbol(')'))
+            --fromDepth;
+        const bool tableHere = i == from + 1 || before.symbol('(') || (before.symbol(',') && fromDepth == 0)
+                               || before.is("JOIN");
+        if (k.is("SELECT") || k.is("VALUES"))
+            return std::nullopt;   // a subquery
+        if (!tableHere || k.symbol('('))
+            continue;
+        if (k.kind != Kind::Word && k.kind != Kind::Quoted)
+            return std::nullopt;
+        qsizetype j = i;
+        if (j + 2 < fromEnd && t[size_t(j + 1)].symbol('.'))   // schema.table
+            j += 2;
+        if (j + 1 < fromEnd && t[size_t(j + 1)].symbol('('))   // a table-valued function
+            return std::nullopt;
+        QString name = t[size_t(j)].text;
+        if (j + 2 < fromEnd && t[size_t(j + 1)].is("AS"))
+            name = t[size_t(j + 2)].text;
+        else if (j + 1 < fromEnd && (t[size_t(j + 1)].kind == Kind::Word || t[size_t(j + 1)].kind == Kind::Quoted)
+                 && !joinWord(t[size_t(j + 1)]))
+            name = t[size_t(j + 1)].text;
+        shape.tables << name;
+    }
+    if (shape.tables.isEmpty())
+        return std::nullopt;
+
+    // Names the select list gives its columns, which ORDER BY would take
+    // before the tables' columns.
+    QStringList aliases;
+    {
+        int d = 0;
+        size_t itemStart = size_t(t[1].is("ALL") ? 2 : 1);
+        for (size_t i = itemStart; i <= size_t(from); ++i) {
+            if (t[i].symbol('('))
+                ++d;
+            else if (t[i].symbol(')'))
+                --d;
+            if (d != 0 || !(t[i].symbol(',') || i == size_t(from)))
+                continue;
+            const size_t last = i - 1;
+            const bool plainColumn = last == itemStart || (last == itemStart + 2 && t[itemStart + 1].symbol('.'));
+            if (!plainColumn && last > itemStart && (t[last].kind == Kind::Word || t[last].kind == Kind::Quoted))
+                aliases << bareName(t[last]).toCaseFolded();
+            itemStart = i + 1;
+        }
+    }
+
+    if (order >= 0) {
+        qsizetype i = order + 2;
+        while (i < qsizetype(t.size())) {
+            StatementShape::Key key;
+            const qsizetype termStart = i;
+            if (t[size_t(i)].kind != Kind::Word && t[size_t(i)].kind != Kind::Quoted)
+                return std::nullopt;
+            QString qualifier;
+            if (i + 2 < qsizetype(t.size()) && t[size_t(i + 1)].symbol('.')) {
+                qualifier = t[size_t(i)].text;
+                i += 2;
+                if (t[size_t(i)].kind != Kind::Word && t[size_t(i)].kind != Kind::Quoted)
+                    return std::nullopt;
+            }
+            const Token& column = t[size_t(i)];
+            if (qualifier.isEmpty() && aliases.contains(bareName(column).toCaseFolded()))
+                return std::nullopt;
+            key.expression = sql.mid(t[size_t(termStart)].start, column.end - t[size_t(termStart)].start);
+            ++i;
+            if (i < qsizetype(t.size()) && (t[size_t(i)].is("ASC") || t[size_t(i)].is("DESC"))) {
+                key.descending = t[size_t(i)].is("DESC");
+                ++i;
+            }
+            shape.keys.push_back(key);
+            if (i == qsizetype(t.size()))
+                break;
+            if (!t[size_t(i)].symbol(','))
+                return std::nullopt;   // COLLATE, NULLS FIRST, an expression ...
+            ++i;
+        }
+        if (shape.keys.empty())
+            return std::nullopt;
+    }
+    shape.orderColumns = int(shape.keys.size());
+    // The row ids go the way of the last column, as an index that gives
+    // that column's order read backwards gives its ties.
+    const bool descending = !shape.keys.empty() && shape.keys.back().descending;
+    for (const QString& table : shape.tables)
+        shape.keys.push_back({table + QStringLiteral(".rowid"), descending});
+    return shape;
+}
+
+} // namespace data::detail

@@ -481,8 +481,6 @@ void FrmCpr::Excluir()
 
 void AbreCpr(QWidget* pai)
 {
-    if (!app::TemPermissao(12))
-        return;
     FrmCpr janela(pai);
     ui::showModal(janela);
 }

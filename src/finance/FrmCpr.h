@@ -27,7 +27,7 @@ namespace finance {
 // settled totals (F2 from a date on, F3 between two dates) and the search
 // by document number (F4).
 //
-// The window is opened under right 12 by its caller (AbreCpr's caller);
+// The window is opened under right 12 by its caller (see AbreCpr);
 // the searches and the save check no right of their own: they run only
 // inside this window, behind that gate and the rights of the command that
 // began the entry (13 new, 14 alter).
@@ -132,7 +132,8 @@ private:
     bool naGrade_ = false;
 };
 
-// Opens the receivables window modally over `pai`, after right 12.
+// Opens the receivables window modally over `pai`. The caller gates it:
+// the sale window's "Contas a Receber" asks right 12 first.
 void AbreCpr(QWidget* pai);
 
 } // namespace finance

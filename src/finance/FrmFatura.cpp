@@ -6,6 +6,7 @@
 #include "app/centro_tela.h"
 #include "app/estado.h"
 #include "db/schema_check.h"
+#include "invoice/impressao_nf.h"
 #include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/os/folders.h"
@@ -169,6 +170,11 @@ void AbreFatura(QWidget* pai, const QString& codCli, const QString& documento, p
     FrmFatura janela(codCli, documento, pai);
     janela.setImpressora(impressora);
     ui::showModal(janela);
+}
+
+void AbreFaturaDaVenda(QWidget* pai, const invoice::VendaNF& venda, print::Printer* impressora)
+{
+    AbreFatura(pai, venda.CodCli, venda.Documento, impressora);
 }
 
 } // namespace finance

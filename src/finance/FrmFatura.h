@@ -6,6 +6,7 @@
 #include <memory>
 
 namespace Ui { class FrmFatura; }
+namespace invoice { struct VendaNF; }
 
 namespace finance {
 
@@ -50,5 +51,9 @@ private:
 // Opens the bill window modally over `pai` for the sale whose customer code
 // and number the sale window shows.
 void AbreFatura(QWidget* pai, const QString& codCli, const QString& documento, print::Printer* impressora = nullptr);
+
+// The same for the sale the invoice window shows: what its "Imprimir
+// Fatura" opens once right 79 is granted (invoice::DefineAberturaFatura).
+void AbreFaturaDaVenda(QWidget* pai, const invoice::VendaNF& venda, print::Printer* impressora);
 
 } // namespace finance

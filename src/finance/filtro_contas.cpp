@@ -31,15 +31,22 @@ void Totais::soma(const QString& pago, const data::Value& valor)
     ++linhas;
 }
 
+Totais somaLinhas(data::Recordset& r)
+{
+    const int pago = r.fieldIndex(u"pago"_s), valor = r.fieldIndex(u"valor"_s);
+    Totais t;
+    for (r.moveFirst(); !r.eof(); r.moveNext())
+        t.soma(r.value(pago).toString(), r.value(valor));
+    if (t.linhas > 0)
+        r.moveFirst();
+    return t;
+}
+
 Totais somaPeriodo(data::Database& db, const QDate& inicio, const QDate& fim)
 {
     const Consulta c = consultaDoPeriodo(inicio, fim);
     data::Recordset r = db.query(c.sql, c.valores);
-    const int pago = r.fieldIndex(u"pago"_s), valor = r.fieldIndex(u"valor"_s);
-    Totais t;
-    for (; !r.eof(); r.moveNext())
-        t.soma(r.value(pago).toString(), r.value(valor));
-    return t;
+    return somaLinhas(r);
 }
 
 } // namespace finance

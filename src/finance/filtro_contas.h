@@ -7,7 +7,7 @@
 
 #include <QDate>
 
-namespace data { class Database; }
+namespace data { class Database; class Recordset; }
 #include <QString>
 
 namespace finance {
@@ -37,8 +37,11 @@ struct Totais {
     void soma(const QString& pago, const data::Value& valor);
 };
 
-// Runs the period's query and walks its rows from the first to the last,
-// summing them.
+// Walks the period's rows in `r` from the first to the last, summing them,
+// and leaves `r` on its first row again.
+Totais somaLinhas(data::Recordset& r);
+
+// Runs the period's query and sums its rows (somaLinhas).
 Totais somaPeriodo(data::Database& db, const QDate& inicio, const QDate& fim);
 
 } // namespace finance

@@ -123,6 +123,9 @@ bool FrmCpr::eventFilter(QObject* watched, QEvent* event)
             else
                 ui_->Botproccons->setFocus();
             return true;
+        } else if ((w == ui_->CodSac || w == ui_->NomSac) && tab && k->modifiers() == Qt::NoModifier) {
+            ui::focusNext(w);   // the look-ups answer Enter alone; leaving checks the box
+            return true;
         } else if (w == ui_->DtPgto && (enter || tab)) {
             ui::guarda([this] { ConfirmaBaixa(); }, titulo());
             return true;

@@ -13,6 +13,7 @@
 #include "finance/filtro_contas.h"
 #include "platform/data/convert.h"
 #include "platform/data/error.h"
+#include "platform/data/recordset.h"
 #include "platform/os/format.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/toolbar.h"
@@ -159,11 +160,12 @@ void FrmCpr::Filtrar()
     setCursor(Qt::WaitCursor);
     Totais totais;
     try {
-        totais = somaPeriodo(banco_, inicioProcura_, fimProcura_);
-        if (totais.linhas > 0) {
-            const Consulta c = consultaDoPeriodo(inicioProcura_, fimProcura_);
-            ui_->Consulta->setRecordset(banco_.query(c.sql, c.valores));
-        }
+        // One run of the statement: its rows are summed, then shown.
+        const Consulta c = consultaDoPeriodo(inicioProcura_, fimProcura_);
+        data::Recordset linhas = banco_.query(c.sql, c.valores);
+        totais = somaLinhas(linhas);
+        if (totais.linhas > 0)
+            ui_->Consulta->setRecordset(std::move(linhas));
     } catch (const data::Error& e) {
         // Refused (another workstation holds the file) or failed: back to
         // browse mode on the receivable shown, and the clerk is told.

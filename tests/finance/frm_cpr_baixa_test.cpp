@@ -5,6 +5,7 @@
 
 #include "support/peer.h"
 
+#include <QPushButton>
 #include <QTableView>
 
 using namespace financas_teste;
@@ -264,6 +265,44 @@ TEST_F(BaixaTest, AnotherWorkstationDeletingOrSettlingMeanwhileIsReportedAndNoth
     EXPECT_EQ(banco.scalar(QStringLiteral("SELECT COUNT(*) FROM CatContasPR")).toInt(), 0);
     EXPECT_TRUE(janela->Toolbar1()->isButtonEnabled(QStringLiteral("KeyCadastrar")));
     outra.send(QStringLiteral("quit"));
+}
+
+TEST_F(BaixaTest, ThePeriodPanelFillsEmptyDatesAndRefusesDatesThatAreNone)
+{
+    Linha l;
+    l.Vencimento = QDate::currentDate();
+    insereConta(banco, l);
+    abre();
+    tecla(Qt::Key_F3);
+    EXPECT_FALSE(janela->menu(QStringLiteral("MenCadastrar"))->isEnabled());
+    EXPECT_FALSE(janela->Toolbar1()->isButtonEnabled(QStringLiteral("KeyLimpar")));
+    apaga();
+    enter();
+    EXPECT_EQ(texto("Datavenc1"), QStringLiteral("01/01/1900"));
+    ASSERT_EQ(foco(), QStringLiteral("Datavenc2"));
+    apaga();
+    enter();
+    EXPECT_EQ(texto("Datavenc2"), QStringLiteral("31/12/3000"));
+    EXPECT_EQ(foco(), QStringLiteral("Botproccons"));
+    // A date that does not exist is refused on leaving its box.
+    tecla(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(foco(), QStringLiteral("Datavenc2"));
+    tecla(Qt::Key_Home);
+    digita(QStringLiteral("32132008"));
+    script.answer(Answer::Ok);
+    tecla(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Data inválida !"));
+    EXPECT_EQ(texto("Datavenc2"), hoje());
+    // Cancelled: browse mode again.
+    janela->findChild<QPushButton*>(QStringLiteral("Botcancproc"))->click();
+    EXPECT_FALSE(visivel("Paineldtproc"));
+    EXPECT_TRUE(janela->menu(QStringLiteral("MenCadastrar"))->isEnabled());
+    // Procurar with today's dates lists today's receivable.
+    tecla(Qt::Key_F3);
+    janela->findChild<QPushButton*>(QStringLiteral("Botproccons"))->click();
+    EXPECT_TRUE(visivel("Consulta"));
+    EXPECT_EQ(grade()->model()->rowCount(), 1);
+    EXPECT_TRUE(script.finished()) << script.errors().join(u'|').toStdString();
 }
 
 } // namespace

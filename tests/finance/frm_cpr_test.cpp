@@ -3,6 +3,11 @@
 
 #include "finance/janela_cpr.h"
 
+#include "app/estado.h"
+#include "platform/ui/data_grid.h"
+
+#include <QDialog>
+
 using namespace financas_teste;
 using data::Value;
 using ui::Answer;
@@ -270,6 +275,63 @@ TEST_F(FrmCprTest, DeletionAsksAndTakesTheCashRowWithIt)
     EXPECT_EQ(banco.scalar(QStringLiteral("SELECT COUNT(*) FROM CatContasPR")).toInt(), 1);
     EXPECT_EQ(banco.scalar(QStringLiteral("SELECT COUNT(*) FROM CatCaixa")).toInt(), 0);
     EXPECT_EQ(texto("Vencimento"), QStringLiteral("01/05/2009"));
+}
+
+TEST_F(FrmCprTest, TheCustomerIsLookedUpByCodeAndByNameThroughThePickList)
+{
+    insereFicha(banco, 41, QStringLiteral("ANA LIMA"));
+    insereFicha(banco, 43, QStringLiteral("BRUNA ANDRADE"));
+    insereFicha(banco, 7, QStringLiteral("CAIO"), true);
+    insereConta(banco, Linha{});
+    abre();
+    tecla(Qt::Key_N, Qt::ControlModifier);
+    // A code that matches no ficha: the pick list, over a bound statement; cancelled.
+    QString sql;
+    data::Values valores;
+    script.modal([&](QDialog& d) {
+        sql = app::estado().SQLProcura;
+        valores = app::estado().SQLProcuraValores;
+        d.reject();
+    });
+    digita(QStringLiteral("42"));
+    enter();
+    registros_teste::ativa(*janela);   // back from the pick list
+    EXPECT_EQ(script.modals(), QStringList{QStringLiteral("FrmFP")});
+    EXPECT_TRUE(sql.contains(QStringLiteral("?"))) << sql.toStdString();
+    EXPECT_FALSE(sql.contains(QStringLiteral("00042")));
+    EXPECT_EQ(texto("CodSac"), QString());
+    EXPECT_EQ(foco(), QStringLiteral("NomSac"));
+    // Part of a name: the list of unblocked fichas containing it, in name order; the second is picked.
+    QStringList nomes;
+    script.modal([&](QDialog& d) {
+        auto* g = d.findChild<ui::DataGrid*>(QStringLiteral("DBGrid1"));
+        for (int r = 0; r < g->recordCount(); ++r)
+            nomes << g->cellText(r, 1);
+        QTest::keyRelease(g, Qt::Key_Return);
+        QTest::keyClick(g, Qt::Key_Down);
+        QTest::keyClick(g, Qt::Key_Return);
+    });
+    digita(QStringLiteral("an"));
+    enter();
+    registros_teste::ativa(*janela);
+    EXPECT_EQ(nomes, (QStringList{"ANA LIMA", "BRUNA ANDRADE"}));
+    EXPECT_EQ(texto("CodSac"), QStringLiteral("00043"));
+    EXPECT_EQ(texto("NomSac"), QStringLiteral("BRUNA ANDRADE"));
+    EXPECT_EQ(foco(), QStringLiteral("Vencimento"));
+    // A blocked ficha empties both boxes.
+    tecla(Qt::Key_Up);
+    tecla(Qt::Key_Up);
+    ASSERT_EQ(foco(), QStringLiteral("CodSac"));
+    apaga();
+    digita(QStringLiteral("7"));
+    enter();
+    EXPECT_EQ(texto("CodSac"), QString());
+    EXPECT_EQ(texto("NomSac"), QString());
+    // A name typed in part and left without Enter empties both.
+    digita(QStringLiteral("ANA"));
+    tecla(Qt::Key_Tab);
+    EXPECT_EQ(texto("NomSac"), QString());
+    EXPECT_TRUE(script.finished()) << script.errors().join(u'|').toStdString();
 }
 
 } // namespace

@@ -43,9 +43,9 @@ void aviso(const QString& texto)
     ui::msgBox(texto, ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, Titulo);
 }
 
-std::function<void(QWidget*)>& aberturaFatura()
+AberturaFatura& aberturaFatura()
 {
-    static std::function<void(QWidget*)> abre;
+    static AberturaFatura abre;
     return abre;
 }
 
@@ -90,7 +90,7 @@ QString ordinal(int n) { return QString::number(n) + u"ª"_s; }
 
 } // namespace
 
-void DefineAberturaFatura(std::function<void(QWidget*)> abre) { aberturaFatura() = std::move(abre); }
+void DefineAberturaFatura(AberturaFatura abre) { aberturaFatura() = std::move(abre); }
 
 FrmPegaNF::FrmPegaNF(const VendaNF& venda, const QString& NomeCli, const QString& TotalCompra, QWidget* pai)
     : QDialog(pai, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -648,7 +648,7 @@ void FrmPegaNF::MenFatura()
     if (!app::TemPermissao(79))
         return;
     if (aberturaFatura()) {
-        aberturaFatura()(this);
+        aberturaFatura()(this, venda_, impressora_);
         Ativa();
     }
 }

@@ -114,8 +114,12 @@ private:
 void AbreFrmPegaNF(QWidget* pai, const VendaNF& venda, const QString& NomeCli, const QString& TotalCompra,
                    print::Printer* impressora = nullptr);
 
-// What the bill command opens once its right is granted; nothing by default.
-void DefineAberturaFatura(std::function<void(QWidget*)> abre);
+// What the bill command ("Imprimir Fatura") opens once right 79 is granted,
+// given this window, the sale and the printer set on it (null: the
+// system's); nothing by default. The program sets it where it wires its
+// windows together, so this folder never includes the bill's.
+using AberturaFatura = std::function<void(QWidget* pai, const VendaNF& venda, print::Printer* impressora)>;
+void DefineAberturaFatura(AberturaFatura abre);
 
 // The model choice: one option per layout model, the configured default
 // selected; "&Prosseguir" makes the chosen model the one the next printing

@@ -1,5 +1,6 @@
 // Backup and table maintenance against the same work done directly: the
-// online backup of a 200 MB database against a plain copy of the file, and
+// online backup of a 200 MB database against a plain copy of the file and
+// against SQLite's own online backup on a plain connection, and
 // the maintenance passes over 100,000 sales against the same statements on
 // a raw SQLite connection.
 
@@ -63,6 +64,25 @@ void Layer_Backup200MB(benchmark::State& state)
     data::Database db = data::Database::open(origem, data::OpenMode::Exclusive);
     for (auto _ : state)
         data::backupDatabase(origem, destino);
+}
+
+// The same copy through SQLite's own online backup on a plain connection.
+void RawSqlite_Backup200MB(benchmark::State& state)
+{
+    const QString origem = lojaGrande();
+    const QString destino = pasta("admin-backup-copia.mdb");
+    for (auto _ : state) {
+        QFile::remove(destino);
+        sqlite3* de = abreCru(origem);
+        sqlite3* para = nullptr;
+        sqlite3_open(QFile::encodeName(destino).constData(), &para);
+        exec(para, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+        sqlite3_backup* b = sqlite3_backup_init(para, "main", de, "main");
+        sqlite3_backup_step(b, -1);
+        sqlite3_backup_finish(b);
+        sqlite3_close(para);
+        sqlite3_close(de);
+    }
 }
 
 void Raw_Backup200MB(benchmark::State& state)
@@ -200,6 +220,7 @@ void Raw_Maintenance100k(benchmark::State& state)
 
 BENCHMARK(Layer_Backup200MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Raw_Backup200MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RawSqlite_Backup200MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Layer_Maintenance100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Raw_Maintenance100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -211,5 +232,6 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios("Layer", "Raw");
+    reporter.printRatios("Layer", "RawSqlite");
     return 0;
 }

@@ -19,8 +19,8 @@ namespace data {
 
 namespace {
 
-// Pages copied per step: large enough to stream, small enough to let a
-// progress callback run now and then.
+// Pages copied per step when a progress callback wants to run now and
+// then; without one the whole file goes in one step.
 constexpr int kPaginasPorPasso = 4096;
 
 void syncPath(const QString& path, int flags)
@@ -66,7 +66,7 @@ void backupDatabase(const QString& path, const QString& destination, const std::
         if (!copia)
             falha(err::DiskError, QString::fromUtf8(sqlite3_errmsg(destino.db)));
         int rc;
-        while ((rc = sqlite3_backup_step(copia, kPaginasPorPasso)) == SQLITE_OK || rc == SQLITE_BUSY
+        while ((rc = sqlite3_backup_step(copia, progress ? kPaginasPorPasso : -1)) == SQLITE_OK || rc == SQLITE_BUSY
                || rc == SQLITE_LOCKED) {
             if (rc != SQLITE_OK)
                 sqlite3_sleep(20);

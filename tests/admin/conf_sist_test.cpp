@@ -283,3 +283,32 @@ TEST_F(ConfSist, AnInvoiceCounterAdvancedElsewhereIsKept)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConfSist, TheCloseBoxStoresNothingAndVoltaWithoutChangesWritesNoField)
+{
+    loja.db.execute(QStringLiteral("UPDATE CatConfig SET NFCOFINS = 3, NFPIS = 0.65, NFCSLL = 1, NFIRRF = 1.5, NFNumeroInicial = 12"));
+    const auto antes = tabelaInteira(loja.db, QStringLiteral("CatConfig"));
+    const app::ConfigCache cache = app::estado().config;
+    abre();
+    vaiPara("inicial");
+    digita(QStringLiteral("999"));
+    w->close();
+    EXPECT_EQ(tabelaInteira(loja.db, QStringLiteral("CatConfig")), antes);
+    EXPECT_EQ(app::estado().config, cache);
+
+    // "&Volta" with nothing changed: what another workstation stored
+    // meanwhile survives, since no field it changed is written.
+    abre();
+    loja.db.execute(QStringLiteral("UPDATE CatConfig SET mNF3 = 'Outro', VNFColunas = '80', NFPIS = 2"));
+    w->MenVolta()->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(campo("mNF3"), data::Value(QStringLiteral("Outro")).debugText());
+    EXPECT_EQ(campo("VNFColunas"), data::Value(QStringLiteral("80")).debugText());
+    EXPECT_EQ(campo("NFPIS"), data::Value(2.0).debugText());
+    EXPECT_DOUBLE_EQ(app::estado().config.NFPIS, 2.0);
+}
+
+} // namespace

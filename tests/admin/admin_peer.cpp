@@ -1,0 +1,62 @@
+// A workstation that is killed in the middle of a restore or a compaction,
+// for the crash tests:
+//
+//   quelvo_admin_peer restore <data folder> <backup folder> <n>
+//   quelvo_admin_peer compact <data folder> <n>
+//
+// Killed (SIGKILL) at its n-th step: the restore counts each file copied
+// or put in place, then the check before the database file's rename; the
+// compaction counts "copied" and "checked". With n beyond the last step it
+// runs to the end and exits with 0.
+
+#include "admin/copia_dados.h"
+#include "db/schema_check.h"
+#include "platform/data/connection.h"
+#include "platform/data/database.h"
+#include "platform/data/error.h"
+
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+int passoFatal = 0;
+int passos = 0;
+
+void conta()
+{
+    if (++passos == passoFatal)
+        std::raise(SIGKILL);
+}
+
+void contaPasso(const char*)
+{
+    conta();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    try {
+        if (a.value(1) == QLatin1String("restore") && a.size() == 5) {
+            passoFatal = a.value(4).toInt();
+            data::detail::fileStepHook = contaPasso;
+            data::Database exclusivo = data::Database::open(db::databasePath(a.value(2)), data::OpenMode::Exclusive);
+            admin::restauraBackup(a.value(2), a.value(3), conta);
+        } else if (a.value(1) == QLatin1String("compact") && a.size() == 4) {
+            passoFatal = a.value(3).toInt();
+            data::detail::fileStepHook = contaPasso;
+            data::Database::repair(db::databasePath(a.value(2)));
+        } else {
+            return 2;
+        }
+    } catch (const data::Error& e) {
+        std::fprintf(stderr, "%d\n", e.number());
+        return 1;
+    }
+    return 0;
+}

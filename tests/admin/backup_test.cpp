@@ -1,0 +1,228 @@
+#include "admin_fixture.h"
+
+#include "admin/FrmBackup.h"
+#include "admin/copia_dados.h"
+#include "admin/lista_pastas.h"
+#include "app/estado.h"
+#include "platform/data/backup.h"
+#include "support/peer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+using ui::testing::Script;
+
+namespace {
+
+class Backup : public ::testing::Test, public Teclado {
+protected:
+    Backup()
+    {
+        for (int n = 1; n <= 30; ++n)
+            loja.db.execute(QStringLiteral("INSERT INTO CatVenda (Documento, CodCli, DtPedido, Total) VALUES (?, 1, ?, ?)"),
+                            {n, QDate(2024, 1, 1).addDays(n), n * 10.5});
+        escreve(QStringLiteral("VELPAR01.CFG"), "modelo 1");
+        escreve(QStringLiteral("notas.rtf"), "texto");
+        escreve(QStringLiteral("outro.txt"), "fora do backup");
+        vendas.libera = [this] { passos << QStringLiteral("libera"); };
+        vendas.devolve = [this] { passos << QStringLiteral("devolve"); };
+        vendas.encerra = [this] { passos << QStringLiteral("encerra"); };
+    }
+    void escreve(const QString& nome, const QByteArray& conteudo, const QString& pasta = {})
+    {
+        QFile f(QDir(pasta.isEmpty() ? loja.pasta : pasta).filePath(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+    }
+    QByteArray le(const QString& caminho)
+    {
+        QFile f(caminho);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString pastaBackup() const { return QDir(loja.pasta).filePath(QStringLiteral("backup")); }
+    QString banco() const { return db::databasePath(loja.pasta); }
+    // The other workstation tries to open the file: answers what it got.
+    QString outraTentaAbrir()
+    {
+        const QString r = outra.send(QStringLiteral("open %1 shared").arg(banco()));
+        if (r == QLatin1String("ok"))
+            outra.send(QStringLiteral("close"));
+        return r;
+    }
+
+    LojaDeTeste loja;
+    admin::JanelaVendas vendas;
+    QStringList passos;
+    testing_support::Peer outra{QStringLiteral(QUELVO_DATA_PEER)};
+};
+
+TEST_F(Backup, OpeningCreatesTheBackupFolderAndListsTheDataFiles)
+{
+    admin::FrmBackup w(vendas);
+    EXPECT_TRUE(QDir(pastaBackup()).exists());
+    EXPECT_TRUE(admin::mesmaPasta(w.Dir2()->pasta(), pastaBackup()));
+    EXPECT_TRUE(admin::mesmaPasta(w.Dir1()->pasta(), loja.pasta));
+    QStringList nomes;
+    for (int i = 0; i < w.File1()->count(); ++i)
+        nomes << w.File1()->item(i)->text();
+    EXPECT_EQ(nomes, (QStringList{QStringLiteral("DRAVIK.MDB"), QStringLiteral("notas.rtf"), QStringLiteral("VELPAR01.CFG")}));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quelvo & Riradirozod - Backup"));
+}
+
+// Another workstation has the file open: the warning, nothing copied, the
+// sale window handed back.
+TEST_F(Backup, AnotherWorkstationOnTheFileStopsTheBackupBeforeAnyCopy)
+{
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(banco())), "ok");
+    Script script;
+    script.answer(ui::Answer::Ok);
+    admin::FrmBackup w(vendas);
+    ativa(&w);
+    w.findChild<QPushButton*>(QStringLiteral("Command1"))->setFocus();
+    tecla(Qt::Key_Space);
+    EXPECT_EQ(script.messageTexts(),
+              QStringList{QStringLiteral("Existem computadores utilizando o Quelvo & Riradirozod ! É necessário que todos os "
+                                         "computadores encerrem o Quelvo & Riradirozod para que o Backup seja efetuado.\r\r"
+                                         "Operação cancelada.")});
+    EXPECT_EQ(script.messages()[0].icon, ui::MsgIcon::Exclamation);
+    EXPECT_TRUE(QDir(pastaBackup()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(passos, (QStringList{QStringLiteral("libera"), QStringLiteral("devolve")}));
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(Backup, IntoTheDataFolderItselfIsRefused)
+{
+    Script script;
+    script.answer(ui::Answer::Ok);
+    admin::FrmBackup w(vendas);
+    w.Dir2()->definePasta(loja.pasta);
+    w.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    EXPECT_EQ(script.messageTexts(),
+              QStringList{QStringLiteral("O diretório origem é o mesmo do destino !\r\rOperação cancelada.")});
+    EXPECT_EQ(passos, (QStringList{QStringLiteral("libera"), QStringLiteral("devolve")}));
+}
+
+// The round trip: a backup, changes, a restore; the other workstation is
+// refused at every step of both, and the restored file is whole and holds
+// exactly what was backed up.
+TEST_F(Backup, RoundTripWithAnotherWorkstationKeptOutThroughout)
+{
+    const auto guardado = tabelaInteira(loja.db, QStringLiteral("CatVenda"));
+    Script script;
+    admin::FrmBackup w(vendas);
+    ativa(&w);
+    QStringList respostas;
+    w.definePasso([&] { respostas << outraTentaAbrir(); });
+
+    script.answer(ui::Answer::Ok);
+    w.findChild<QPushButton*>(QStringLiteral("Command1"))->setFocus();
+    tecla(Qt::Key_Space);
+    ASSERT_EQ(script.messageTexts(), QStringList{QStringLiteral("Cópia de segurança realizada com sucesso !")});
+    EXPECT_GE(respostas.size(), 3);
+    EXPECT_EQ(respostas.filter(QStringLiteral("err 3356")).size(), respostas.size()) << respostas.join(u',').toStdString();
+    EXPECT_EQ(le(QDir(pastaBackup()).filePath(QStringLiteral("VELPAR01.CFG"))), "modelo 1");
+    EXPECT_FALSE(QFileInfo::exists(QDir(pastaBackup()).filePath(QStringLiteral("outro.txt"))));
+    EXPECT_TRUE(data::isSoundDatabase(QDir(pastaBackup()).filePath(QStringLiteral("DRAVIK.MDB"))));
+    EXPECT_EQ(outraTentaAbrir(), "ok");
+
+    // Work goes on after the backup.
+    loja.db.execute(QStringLiteral("DELETE FROM CatVenda WHERE Documento > 20"));
+    loja.db.execute(QStringLiteral("UPDATE CatVenda SET Total = 0"));
+    escreve(QStringLiteral("VELPAR01.CFG"), "modelo mudado");
+    escreve(QStringLiteral("VELPAR02.CFG"), "só na pasta de dados");
+
+    // "Restauração", by the keyboard.
+    w.findChild<QRadioButton*>(QStringLiteral("Option2"))->setFocus();
+    tecla(Qt::Key_Space);
+    ASSERT_TRUE(w.Dir3()->isVisible());
+    EXPECT_TRUE(admin::mesmaPasta(w.Dir3()->pasta(), pastaBackup()));
+    EXPECT_EQ(w.File2()->count(), 3);
+    respostas.clear();
+    passos.clear();
+    script.answer({ui::Answer::Yes, ui::Answer::Ok});
+    script.modal([](QDialog& login) { login.reject(); });   // nobody logs in again
+    w.findChild<QPushButton*>(QStringLiteral("Command4"))->setFocus();
+    tecla(Qt::Key_Space);
+    ASSERT_EQ(script.messageTexts().size(), 3);
+    EXPECT_TRUE(script.messageTexts()[1].startsWith(QStringLiteral("Os arquivos da pasta de dados serão substituídos")));
+    EXPECT_EQ(script.messageTexts()[2], QStringLiteral("Restauração dos dados realizada com sucesso !"));
+    EXPECT_EQ(script.modals().size(), 1);
+    EXPECT_EQ(passos, (QStringList{QStringLiteral("libera"), QStringLiteral("devolve"), QStringLiteral("encerra")}));
+    EXPECT_GE(respostas.size(), 3);
+    EXPECT_EQ(respostas.filter(QStringLiteral("err 3356")).size(), respostas.size()) << respostas.join(u',').toStdString();
+
+    EXPECT_TRUE(data::isSoundDatabase(banco()));
+    EXPECT_EQ(tabelaInteira(loja.db, QStringLiteral("CatVenda")), guardado);
+    EXPECT_EQ(le(QDir(loja.pasta).filePath(QStringLiteral("VELPAR01.CFG"))), "modelo 1");
+    EXPECT_EQ(le(QDir(loja.pasta).filePath(QStringLiteral("VELPAR02.CFG"))), QByteArray("só na pasta de dados"));
+    EXPECT_FALSE(QDir(admin::pastaDeRestauracao(loja.pasta)).exists());
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(banco())), "ok");
+    EXPECT_EQ(outra.send(QStringLiteral("scalar SELECT COUNT(*) FROM CatVenda")), "ok 30");
+}
+
+// A folder holding a foreign or damaged database is refused and the data
+// folder stays exactly as it was.
+TEST_F(Backup, ForeignOrDamagedFilesAreRefusedAndChangeNothing)
+{
+    const QString origem = QDir(loja.pasta).filePath(QStringLiteral("origem"));
+    ASSERT_TRUE(QDir().mkpath(origem));
+    data::backupDatabase(banco(), QDir(origem).filePath(QStringLiteral("DRAVIK.MDB")));
+    QByteArray bom = le(QDir(origem).filePath(QStringLiteral("DRAVIK.MDB")));
+    QByteArray danificado = bom;
+    for (qsizetype i = 4096; i < danificado.size(); i += 7)
+        danificado[i] = char(0x5A);
+    loja.db.execute(QStringLiteral("DELETE FROM CatVenda WHERE Documento = 1"));
+    const auto antes = tabelaInteira(loja.db, QStringLiteral("CatVenda"));
+    struct Caso { const char* nome; QByteArray conteudo; const char* numero; };
+    for (const Caso& c : {Caso{"estranho", QByteArray("isto não é um banco de dados").repeated(200), "3343"},
+                          Caso{"danificado", danificado, "3224"}}) {
+        SCOPED_TRACE(c.nome);
+        escreve(QStringLiteral("dravik.mdb"), c.conteudo, origem);
+        QFile::remove(QDir(origem).filePath(QStringLiteral("DRAVIK.MDB")));
+        escreve(QStringLiteral("VELPAR01.CFG"), "não deve chegar", origem);
+        Script script;
+        admin::FrmBackup w(vendas);
+        w.findChild<QRadioButton*>(QStringLiteral("Option2"))->click();
+        w.Dir3()->definePasta(origem);
+        script.answer({ui::Answer::Yes, ui::Answer::Ok});
+        w.findChild<QPushButton*>(QStringLiteral("Command4"))->click();
+        ASSERT_EQ(script.messages().size(), 2u);
+        EXPECT_TRUE(script.messages()[1].text.contains(QString::fromUtf8(c.numero))) << script.messages()[1].text.toStdString();
+        EXPECT_TRUE(script.messages()[1].text.startsWith(QStringLiteral("Os dados não foram restaurados")));
+        EXPECT_EQ(tabelaInteira(loja.db, QStringLiteral("CatVenda")), antes);
+        EXPECT_EQ(le(QDir(loja.pasta).filePath(QStringLiteral("VELPAR01.CFG"))), "modelo 1");
+        EXPECT_FALSE(QDir(admin::pastaDeRestauracao(loja.pasta)).exists());
+        EXPECT_TRUE(data::isSoundDatabase(banco()));
+    }
+}
+
+TEST_F(Backup, RestoreFromTheDataFolderItselfIsRefused)
+{
+    Script script;
+    script.answer(ui::Answer::Ok);
+    admin::FrmBackup w(vendas);
+    w.findChild<QRadioButton*>(QStringLiteral("Option2"))->click();
+    w.Dir3()->definePasta(loja.pasta);
+    w.findChild<QPushButton*>(QStringLiteral("Command4"))->click();
+    EXPECT_EQ(script.messageTexts(),
+              QStringList{QStringLiteral("O diretório selecionado é o próprio diretório de dados !\r\rOperação cancelada.")});
+}
+
+TEST_F(Backup, FolderListsOpenAFolderWithEnter)
+{
+    QDir().mkpath(QDir(pastaBackup()).filePath(QStringLiteral("semana1")));
+    admin::FrmBackup w(vendas);
+    ativa(&w);
+    w.Dir2()->setFocus();
+    QCoreApplication::processEvents();
+    tecla(Qt::Key_Down);   // from the current folder to its first subfolder
+    EXPECT_TRUE(admin::mesmaPasta(w.Dir2()->pasta(), pastaBackup()));   // highlighting opens nothing
+    tecla(Qt::Key_Return);
+    EXPECT_TRUE(admin::mesmaPasta(w.Dir2()->pasta(), QDir(pastaBackup()).filePath(QStringLiteral("semana1"))));
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+#include "admin_fixture.h"
+
+#include "admin/FrmManTudo.h"
+#include "admin/expurgo.h"
+#include "admin/manutencao.h"
+#include "app/estado.h"
+#include "platform/data/backup.h"
+#include "platform/ui/masked_edit.h"
+#include "support/peer.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using ui::testing::Script;
+using data::Value;
+
+namespace {
+
+QList<qint64> inteiros(data::Database& db, const QString& sql)
+{
+    QList<qint64> out;
+    data::Recordset rs = db.query(sql);
+    for (; !rs.eof(); rs.moveNext())
+        out << rs.value(0).toInt();
+    return out;
+}
+
+class Manutencao : public ::testing::Test, public Teclado {
+protected:
+    Manutencao()
+    {
+        vendas.libera = [this] { passos << QStringLiteral("libera"); };
+        vendas.devolve = [this] { passos << QStringLiteral("devolve"); };
+        vendas.recarrega = [this] { passos << QStringLiteral("recarrega"); };
+        app::estado().CodUsuario = 3;
+        app::estado().NomeUsuario = QStringLiteral("Ana");
+    }
+    void venda(int n, const QDate& dia, const char* tabela = "CatVenda", const char* linhas = "CatVendaProd")
+    {
+        loja.db.execute(QStringLiteral("INSERT INTO %1 (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, "
+                                       "PercDesc, Total, QualPreço) VALUES (?, 1, 1, 1, ?, 0, 0, 10, '1')")
+                            .arg(QString::fromUtf8(tabela)),
+                        {n, dia});
+        if (QString::fromUtf8(tabela) == QLatin1String("CatVenda"))
+            loja.db.execute(QStringLiteral("UPDATE CatVenda SET CodiVenda = '01', TipoDoc = 'NF', VD = 'V' WHERE Documento = ?"), {n});
+        loja.db.execute(QStringLiteral("INSERT INTO %1 (Documento, CodProd) VALUES (?, '0000000000001')").arg(QString::fromUtf8(linhas)), {n});
+    }
+    LojaDeTeste loja;
+    admin::JanelaVendas vendas;
+    QStringList passos;
+};
+
+// The worked purge: 01/12/2007 to 31/01/2008, sales only.
+TEST_F(Manutencao, PurgeRemovesTheSalesOfThePeriodWithEverythingTheyWrote)
+{
+    const QDate antesDoInicio(2007, 11, 30), inicio(2007, 12, 1), meio(2008, 1, 1), fim(2008, 1, 31), depois(2008, 2, 1);
+    venda(1, antesDoInicio);
+    venda(2, inicio);
+    venda(3, meio);
+    venda(4, fim);
+    venda(5, depois);
+    int conta = 0;
+    for (int n : {1, 2, 3, 4, 5}) {
+        for (const char* pago : {"S", "N"})
+            loja.db.execute(QStringLiteral("INSERT INTO CatContasPR (Código, CodOriginal, Status, PagRec, Pago) VALUES (?, ?, 'V', 'R', ?)"),
+                            {++conta, n, QString::fromUtf8(pago)});
+        loja.db.execute(QStringLiteral("INSERT INTO CatCaixa (Codigo, Natureza, CodOrigem) VALUES (?, 'V', ?)"), {100 + n, n});
+    }
+    loja.db.execute(QStringLiteral("INSERT INTO CatContasPR (Código, CodOriginal, Status, PagRec, Pago) VALUES (50, 3, 'M', 'R', 'N')"));
+    loja.db.execute(QStringLiteral("INSERT INTO CatEstoque (CodProduto, CodLoja, Atual) VALUES ('0000000000001', 1, 7)"));
+    const auto estoque = tabelaInteira(loja.db, QStringLiteral("CatEstoque"));
+
+    Script script;
+    admin::FrmManTudo w(vendas);
+    ativa(&w);
+    EXPECT_EQ(nomeDoFoco(), QStringLiteral("DataI"));
+    EXPECT_EQ(w.DataI()->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    digita(QStringLiteral("01122007"));
+    tecla(Qt::Key_Return);
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("DataF"));
+    digita(QStringLiteral("31012008"));
+    w.findChild<QCheckBox*>(QStringLiteral("CheckVendas"))->setChecked(true);
+    tecla(Qt::Key_Return);
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("Command9"));
+    script.answer({ui::Answer::Yes, ui::Answer::Ok});
+    tecla(Qt::Key_Space);
+    ASSERT_EQ(script.messageTexts().size(), 2);
+    EXPECT_TRUE(script.messageTexts()[0].contains(QStringLiteral("01/12/2007 a 31/01/2008")));
+    EXPECT_EQ(script.messageTexts()[1], QStringLiteral("Operação finalizada com sucesso !"));
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(passos, QStringList{QStringLiteral("recarrega")});
+    EXPECT_EQ(app::estado().CodFuncVenda, 3);
+
+    EXPECT_EQ(inteiros(loja.db, QStringLiteral("SELECT Documento FROM CatVenda ORDER BY 1")), (QList<qint64>{1, 5}));
+    EXPECT_EQ(inteiros(loja.db, QStringLiteral("SELECT Documento FROM CatVendaProd ORDER BY 1")), (QList<qint64>{1, 5}));
+    EXPECT_EQ(inteiros(loja.db, QStringLiteral("SELECT Código FROM CatContasPR ORDER BY 1")), (QList<qint64>{1, 2, 9, 10, 50}));
+    EXPECT_EQ(inteiros(loja.db, QStringLiteral("SELECT Codigo FROM CatCaixa ORDER BY 1")), (QList<qint64>{101, 105}));
+    EXPECT_EQ(tabelaInteira(loja.db, QStringLiteral("CatEstoque")), estoque);
+}
+
+TEST_F(Manutencao, PurgeRefusesAnEndBeforeTheStartAndAnEmptyChoice)
+{
+    venda(1, QDate(2008, 1, 10));
+    Script script;
+    {
+        admin::FrmManTudo w(vendas);
+        ativa(&w);
+        w.DataI()->setText(QStringLiteral("10/01/2008"));
+        w.DataF()->setText(QStringLiteral("09/01/2008"));
+        w.findChild<QCheckBox*>(QStringLiteral("CheckVendas"))->setChecked(true);
+        script.answer(ui::Answer::Ok);
+        w.findChild<QPushButton*>(QStringLiteral("Command9"))->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(script.messageTexts().value(0), QStringLiteral("Data Final menor que data Inicial !"));
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(nomeDoFoco(), QStringLiteral("DataI"));
+    }
+    {
+        admin::FrmManTudo w(vendas);
+        ativa(&w);
+        script.answer(ui::Answer::Ok);
+        w.findChild<QPushButton*>(QStringLiteral("Command9"))->click();
+        EXPECT_EQ(script.messageTexts().value(1),
+                  QStringLiteral("Não existem dados selecionados para exclusão ! Reinício cancelado."));
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(inteiros(loja.db, QStringLiteral("SELECT Documento FROM CatVenda")), QList<qint64>{1});
+    EXPECT_TRUE(passos.isEmpty());
+}
+
+TEST_F(Manutencao, PurgeOfReceivedAccountsTakesOnlySettledReceivablesOfThePeriod)
+{
+    struct Conta { int codigo; const char* pagRec; const char* pago; QDate pagamento; std::optional<int> caixa; bool sai; };
+    const QDate dia(2008, 3, 5);
+    const std::vector<Conta> contas{{1, "R", "S", dia, 900, true}, {2, "R", "S", dia.addDays(1), 901, false},
+                                    {3, "P", "S", dia, 902, false},  {4, "R", "N", dia, std::nullopt, false},
+                                    {5, "R", "S", QDate(), std::nullopt, false}, {6, "R", "S", dia, std::nullopt, true}};
+    for (const Conta& c : contas) {
+        loja.db.execute(QStringLiteral("INSERT INTO CatContasPR (Código, PagRec, Pago, Dtpgto, CodCaixa) VALUES (?, ?, ?, ?, ?)"),
+                        {c.codigo, QString::fromUtf8(c.pagRec), QString::fromUtf8(c.pago),
+                         c.pagamento.isValid() ? Value(c.pagamento) : Value(), c.caixa ? Value(*c.caixa) : Value()});
+        if (c.caixa)
+            loja.db.execute(QStringLiteral("INSERT INTO CatCaixa (Codigo, Natureza) VALUES (?, 'R')"), {*c.caixa});
+    }
+    admin::ResultadoExpurgo feito;
+    admin::expurga(loja.db, {false, false, true, dia, dia}, feito);
+    EXPECT_EQ(feito.recebidas, 2);
+    EXPECT_EQ(inteiros(loja.db, QStringLiteral("SELECT Código FROM CatContasPR ORDER BY 1")), (QList<qint64>{2, 3, 4, 5}));
+    EXPECT_EQ(inteiros(loja.db, QStringLiteral("SELECT Codigo FROM CatCaixa ORDER BY 1")), (QList<qint64>{901, 902}));
+}
+
+// The worked maintenance run.
+TEST_F(Manutencao, MaintenancePassesCleanWhatTheyShouldAndNothingElse)
+{
+    venda(1, QDate(2024, 5, 1));                                     // sound: kept
+    venda(2, QDate(2024, 5, 1));
+    loja.db.execute(QStringLiteral("UPDATE CatVenda SET TipoDoc = ' ' WHERE Documento = 2"));   // deleted with its lines
+    venda(3, QDate(2024, 5, 1));
+    loja.db.execute(QStringLiteral("UPDATE CatVenda SET Total = 0, PercAcres = 0, PercDesc = 0, VD = NULL WHERE Documento = 3"));
+    venda(4, QDate(2024, 5, 1));
+    loja.db.execute(QStringLiteral("UPDATE CatVendaProd SET CodProd = ' ' WHERE Documento = 4"));   // line, then header
+    loja.db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd) VALUES (77, '1')"));   // no header
+    loja.db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (8)"));                  // number only
+    loja.db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd) VALUES (8, '1')"));
+    venda(5, QDate(2024, 5, 1));
+    loja.db.execute(QStringLiteral("UPDATE CatVenda SET VD = 'D' WHERE Documento = 5"));
+    venda(1, QDate(2024, 5, 1), "CatOrca", "CatOrcaProd");
+    venda(2, QDate(2024, 5, 1), "CatOrca", "CatOrcaProd");
+    loja.db.execute(QStringLiteral("UPDATE CatOrca SET CodFuncionario = NULL WHERE Documento = 2"));
+    loja.db.execute(QStringLiteral("INSERT INTO CatEstoque (CodProduto, CodLoja, Atual) VALUES ('1', 1, 5), ('1', 9, 5)"));
+    loja.db.execute(QStringLiteral("INSERT INTO CatLoja (Código, Nome) SELECT 1, 'Loja' WHERE NOT EXISTS (SELECT 1 FROM CatLoja WHERE Código = 1)"));
+    loja.db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, Cep, Telefone1, Email, Estado) VALUES "
+                                   "(1, 'A', 'O1234-567', '(011) 555-1234', NULL, NULL), (2, 'B', '01234-567', NULL, 'a@b', 'SP')"));
+    loja.db.execute(QStringLiteral("INSERT INTO CatContasPR (Código, CodOriginal, Status) VALUES (1, 2, 'V')"));
+
+    Script script;
+    script.answer(ui::Answer::Ok);
+    QWidget janela;
+    admin::FazManutencao(&janela, vendas);
+    EXPECT_EQ(script.messageTexts(), QStringList{QStringLiteral("Manutenção das Tabelas executada com sucesso !")});
+    EXPECT_EQ(passos, (QStringList{QStringLiteral("libera"), QStringLiteral("devolve")}));
+
+    EXPECT_EQ(inteiros(loja.db, QStringLiteral("SELECT Documento FROM CatVenda ORDER BY 1")), (QList<qint64>{1, 3, 5}));
+    EXPECT_EQ(inteiros(loja.db, QStringLiteral("SELECT Documento FROM CatVendaProd ORDER BY 1")), (QList<qint64>{1, 3, 5}));
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT group_concat(VD, '') FROM (SELECT VD FROM CatVenda ORDER BY Documento)")).toString(),
+              QStringLiteral("VVD"));
+    EXPECT_EQ(inteiros(loja.db, QStringLiteral("SELECT Documento FROM CatOrca")), QList<qint64>{1});
+    EXPECT_EQ(inteiros(loja.db, QStringLiteral("SELECT CodLoja FROM CatEstoque")), QList<qint64>{1});
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT Cep FROM CatFicha WHERE Código = 1")).toString(), QStringLiteral("_1234-567"));
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT Telefone1 FROM CatFicha WHERE Código = 1")).toString(), QStringLiteral("(011)_555-1234"));
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT Email FROM CatFicha WHERE Código = 1")).toString(), QStringLiteral(" "));
+    EXPECT_TRUE(loja.db.scalar(QStringLiteral("SELECT Estado FROM CatFicha WHERE Código = 1")).isNull());
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT Telefone1 FROM CatFicha WHERE Código = 2")).toString(), QStringLiteral("(______)____-____"));
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT Email FROM CatFicha WHERE Código = 2")).toString(), QStringLiteral("a@b"));
+    EXPECT_EQ(inteiros(loja.db, QStringLiteral("SELECT Código FROM CatContasPR")), QList<qint64>{1});   // receivables stay
+    EXPECT_TRUE(data::isSoundDatabase(db::databasePath(loja.pasta)));
+}
+
+TEST_F(Manutencao, MaintenanceWithAnotherWorkstationChangesNothing)
+{
+    venda(1, QDate(2024, 5, 1));
+    loja.db.execute(QStringLiteral("UPDATE CatVenda SET VD = NULL"));
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(loja.pasta))), "ok");
+    Script script;
+    script.answer(ui::Answer::Ok);
+    admin::FazManutencao(nullptr, vendas);
+    ASSERT_EQ(script.messageTexts().size(), 1);
+    EXPECT_TRUE(script.messageTexts()[0].endsWith(QStringLiteral("para que a recuperação seja efetuada.\r\rOperação cancelada.")));
+    EXPECT_TRUE(loja.db.scalar(QStringLiteral("SELECT VD FROM CatVenda")).isNull());
+    EXPECT_EQ(passos, (QStringList{QStringLiteral("libera"), QStringLiteral("devolve")}));
+}
+
+TEST(LimpaMascara, KeepsTheMaskCharactersAndReplacesTheRest)
+{
+    struct Caso { const char* antes; bool telefone; const char* depois; };
+    for (const Caso c : {Caso{"01234-567", false, "01234-567"}, Caso{" ", false, "_"}, Caso{"O1234-567", false, "_1234-567"},
+                         Caso{"(011)5555-1234", true, "(011)5555-1234"}, Caso{"(011)5555-1234", false, "_011_5555-1234"},
+                         Caso{"", true, ""}}) {
+        SCOPED_TRACE(c.antes);
+        EXPECT_EQ(admin::limpaMascara(QString::fromUtf8(c.antes), c.telefone), QString::fromUtf8(c.depois));
+    }
+}
+
+} // namespace

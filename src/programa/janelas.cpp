@@ -1,5 +1,15 @@
 #include "programa/janelas.h"
 
+#include "admin/FrmBackup.h"
+#include "admin/FrmConfSist.h"
+#include "admin/FrmExcFunc.h"
+#include "admin/FrmManTudo.h"
+#include "admin/acesso_exclusivo.h"
+#include "admin/manutencao.h"
+#include "finance/FrmCpr.h"
+#include "finance/FrmFatura.h"
+#include "fiscal/FrmCAT102.h"
+#include "fiscal/FrmFisco.h"
 #include "invoice/FrmPegaNF.h"
 #include "invoice/impressao_nf.h"
 #include "quotes/FrmOrca.h"
@@ -13,6 +23,11 @@
 #include "registers/FrmProdServ.h"
 #include "registers/FrmTabelaICMS.h"
 #include "registers/FrmTec.h"
+#include "reports/FrmConsOrc.h"
+#include "reports/FrmConsVenda.h"
+#include "reports/FrmGrafVenda.h"
+#include "reports/FrmHisor.h"
+#include "reports/FrmHistVenda.h"
 #include "sales/FrmVendas.h"
 
 namespace programa {
@@ -44,6 +59,21 @@ void abreNotaFiscal(QWidget* pai, const VendaNaTela& tela)
     invoice::AbreFrmPegaNF(pai, vendaNF(tela), tela.NomeCli(), tela.TotalCompra());
 }
 
+// What the maintenance windows do to the sale window around their work.
+admin::JanelaVendas vendasDe(FrmVendas& janela)
+{
+    admin::JanelaVendas v;
+    v.libera = [&janela] { janela.liberaLigacoes(); };
+    v.devolve = [&janela] {
+        janela.IniciaDatas();
+        janela.preparaVenda();
+    };
+    v.recarrega = [&janela] { janela.preparaVenda(); };
+    v.paineisDoLogin = janela.paineisDoLogin();
+    v.encerra = [&janela] { janela.encerra(); };
+    return v;
+}
+
 } // namespace
 
 void ligaJanelas(FrmVendas& janela)
@@ -57,6 +87,31 @@ void ligaJanelas(FrmVendas& janela)
     janela.defineAbridor(QStringLiteral("MenICMSEst"), registers::AbreTabelaICMS);
     janela.defineAbridor(QStringLiteral("MenOp"), registers::AbreOpera);
     janela.defineAbridor(QStringLiteral("MenOrca"), quotes::AbreOrcamento);
+    janela.defineAbridor(QStringLiteral("MenCR"), finance::AbreCpr);
+    janela.defineAbridor(QStringLiteral("MenCons"),
+                         [](QWidget* pai) { reports::AbreConsVenda(pai, receipts::impressora()); });
+    // The window has checked that a sale is shown.
+    janela.defineAbridor(QStringLiteral("MenHist"), [&janela](QWidget* pai) {
+        reports::AbreHistVenda(pai, static_cast<long>(janela.VendaMostrada()));
+    });
+    janela.defineAbridor(QStringLiteral("MenGraf"), reports::AbreGrafVenda);
+    janela.defineAbridor(QStringLiteral("MenReceita"), fiscal::AbreFisco);
+    janela.defineAbridor(QStringLiteral("MenCat102"), fiscal::AbreCAT102);
+    janela.defineAbridor(QStringLiteral("MenConfSist"), admin::AbreConfSist);
+    janela.defineAbridor(QStringLiteral("MenExcFunc"),
+                         [&janela](QWidget* pai) { admin::AbreExcFunc(pai, vendasDe(janela)); });
+    janela.defineAbridor(QStringLiteral("MenManut"),
+                         [&janela](QWidget* pai) { admin::FazManutencao(pai, vendasDe(janela)); });
+    janela.defineAbridor(QStringLiteral("MenBackup"),
+                         [&janela](QWidget* pai) { admin::AbreBackup(pai, vendasDe(janela)); });
+    janela.defineAbridor(QStringLiteral("MenReiniciar"),
+                         [&janela](QWidget* pai) { admin::AbreManTudo(pai, vendasDe(janela)); });
+    // The quotation window checks the rights of these itself.
+    quotes::FrmOrca::defineAbridor(QStringLiteral("MenCons"), [](QWidget* pai, long) { reports::AbreConsOrc(pai); });
+    quotes::FrmOrca::defineAbridor(QStringLiteral("MenHist"),
+                                   [](QWidget* pai, long documento) { reports::AbreHisor(pai, documento); });
+    // The invoice window checks right 79 before it hands over the sale.
+    invoice::DefineAberturaFatura(finance::AbreFaturaDaVenda);
     janela.defineAbridor(QStringLiteral("MenRelVen"), [](QWidget* pai) {
         receipts::AbreFrmComprV(pai, receipts::ComprovanteVenda);
     });

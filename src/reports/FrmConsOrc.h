@@ -45,7 +45,7 @@ public:
     void setImpressora(print::Printer* impressora) { impressora_ = impressora; }
 
     int TipoConsulta() const { return tipo_; }
-    const TotaisHistorico& totais() const { return totais_; }
+    const TotaisHistoricoOrc& totais() const { return totais_; }
     ui::DataGrid* Lista() const { return Lista_; }
     QLabel* legenda() const { return legenda_; }
     ui::KeyedToolBar* Toolbar1() const { return Toolbar1_; }
@@ -86,7 +86,7 @@ private:
     int tipo_ = 0;
     CondicaoProduto produto_;      // of the last run, for the re-sort
     ConsultaOrc consulta_;         // the statement the grid shows
-    TotaisHistorico totais_;
+    TotaisHistoricoOrc totais_;
 };
 
 // Opens the quotation query window modally over `pai`.

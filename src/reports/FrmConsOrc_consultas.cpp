@@ -55,7 +55,7 @@ bool colunaReordena(int coluna)
     return coluna == 0 || coluna == 1 || coluna == 3 || coluna == 5 || coluna == 6 || coluna == 7;
 }
 
-TotaisHistorico totaisDoHistorico(data::Database& banco, const CondicaoProduto& produto)
+TotaisHistoricoOrc totaisDoHistorico(data::Database& banco, const CondicaoProduto& produto)
 {
     data::Values valores;
     const QString sql = u"SELECT SUM(CatOrcaProd.Quantidade), SUM(CatOrcaProd.Quantidade * CatOrcaProd.PreçoUnitário) "_s
@@ -64,7 +64,7 @@ TotaisHistorico totaisDoHistorico(data::Database& banco, const CondicaoProduto& 
     return {rs.value(0).toDouble(), rs.value(1).toDouble()};
 }
 
-QString legendaDoHistorico(const TotaisHistorico& totais)
+QString legendaDoHistorico(const TotaisHistoricoOrc& totais)
 {
     return u"Histórico de Orçamento do Produto - Quantidade de Produtos relacionados : "_s
         + data::numberToText(totais.quantidade) + u" - Total do Valor Orçado : "_s

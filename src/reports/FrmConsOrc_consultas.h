@@ -50,15 +50,15 @@ bool colunaReordena(int coluna);
 // The sums the product history's caption shows: the quantities and the
 // quantities times unit prices of the same rows. Lines lacking either
 // count as nothing.
-struct TotaisHistorico {
+struct TotaisHistoricoOrc {
     double quantidade = 0;
     double valor = 0;
 };
-TotaisHistorico totaisDoHistorico(data::Database& banco, const CondicaoProduto& produto);
+TotaisHistoricoOrc totaisDoHistorico(data::Database& banco, const CondicaoProduto& produto);
 
 // "Histórico de Orçamento do Produto - Quantidade de Produtos relacionados : "
 // + the quantity + " - Total do Valor Orçado : " + the value as currency.
-QString legendaDoHistorico(const TotaisHistorico& totais);
+QString legendaDoHistorico(const TotaisHistoricoOrc& totais);
 
 // Per employee (kind 4) or per store (kind 5): one row for every employee
 // or store on record, whether or not it quoted, with Código, Nome, TotalC

@@ -585,6 +585,15 @@ void FrmVendas::IniciaDatas()
         *binding = banco_.openTable(QString::fromUtf8(table));
 }
 
+void FrmVendas::liberaLigacoes()
+{
+    for (data::Recordset* r : {&BcoLoja, &BcoProdutos, &BcoFichas, &BcoVendas, &BcoItens, &BcoFuncionarios,
+                               &BcoEstoque, &BcoOrca, &BcoOrcaProd, &BcoCodVenda, &BcoCC, &BcoCtaPR, &BcoCaixa,
+                               &BcoConfig, &BcoSelecao})
+        *r = data::Recordset();
+    banco_ = data::Database();
+}
+
 void FrmVendas::preparaVenda()
 {
     Limpa_Lista();

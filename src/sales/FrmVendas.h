@@ -59,6 +59,11 @@ public:
     void defineAbridor(const QString& menu, Abridor abridor);
     // Whether `menu` has been given the window it opens.
     bool temAbridor(QAction* menu) const;
+    // Drops every table binding and the window's handle on the database,
+    // for a maintenance that takes the file alone; IniciaDatas binds again.
+    void liberaLigacoes();
+    // Where a new login writes its status-bar texts (panels 5 and 6).
+    std::function<void(const QString&, const QString&)> paineisDoLogin();
 
     // --- the start-up's view of the window ---
     void mostraPainelInicial() override;
@@ -236,7 +241,6 @@ private:
     // menus
     void MenVolta_Click();
     Abridor abridorDaVenda(QAction* menu, int direito, const QString& semVendaTexto, int icone = 48);
-    std::function<void(const QString&, const QString&)> paineisDoLogin();
     void MenHist_Click();
     void MenNFAvulsa_Click();
     void MenComprovante_Click();

@@ -2,6 +2,7 @@
 
 #include "platform/data/error.h"
 
+#include <QSet>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -16,8 +17,26 @@ Cursor::Cursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo
         fields_ = table_->fields;
         byName_ = table_->fieldByName;
         selectList_ = QStringLiteral("rowid, ") + table_->columnList;
+        for (const auto& ix : table_->indexes) {
+            if (!ix.primary)
+                continue;
+            for (const auto& f : ix.fields)
+                if (const int c = table_->fieldIndex(f.name); c >= 0)
+                    identity_.push_back(c);
+            break;
+        }
     }
     indexNames();
+}
+
+bool Cursor::sameRecord(const Row& known, const Row& found) const
+{
+    if (known.rowid != found.rowid)
+        return false;
+    for (int i : identity_)
+        if (!(known.values[size_t(i)] == found.values[size_t(i)]))
+            return false;
+    return true;
 }
 
 const FieldDef& Cursor::fieldDef(int i) const
@@ -77,7 +96,7 @@ bool Cursor::readRow(qint64 rowid, Row& out)
 bool Cursor::rereadCurrent()
 {
     Row fresh;
-    if (!readRow(cur_.rowid, fresh)) {
+    if (!readRow(cur_.rowid, fresh) || !sameRecord(cur_, fresh)) {
         pos_ = Pos::Deleted;
         return false;
     }
@@ -231,7 +250,7 @@ void Cursor::update()
         Row now;
         conn_->begin();
         try {
-            if (!readRow(cur_.rowid, now)) {
+            if (!readRow(cur_.rowid, now) || !sameRecord(cur_, now)) {
                 leaveEdit();
                 pos_ = Pos::Deleted;
                 raise(err::RecordDeleted);
@@ -277,9 +296,15 @@ void Cursor::update()
 void Cursor::deleteCurrent()
 {
     requireChangeableCurrent();
-    Stmt st = conn_->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteName(table_->name)),
+    // Only the record read: not another one given its row id since.
+    QString where = QStringLiteral("rowid = ?");
+    for (int i : identity_)
+        where += QStringLiteral(" AND %1 IS ?").arg(quoteName(fields_[size_t(i)].name));
+    Stmt st = conn_->prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteName(table_->name), where),
                              Access::Write);
     st.bind(1, Value(cur_.rowid));
+    for (size_t k = 0; k < identity_.size(); ++k)
+        st.bind(int(k) + 2, cur_.values[size_t(identity_[k])]);
     st.run();
     const bool gone = conn_->changes() == 0;
     conn_->touch();
@@ -788,9 +813,11 @@ private:
 class ResultCursor final : public Cursor {
 public:
     ResultCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table, QString sql,
-                 Values params)
-        : Cursor(std::move(conn), std::move(table)), sql_(std::move(sql)), params_(std::move(params))
+                 Values params, QString filter = {})
+        : Cursor(std::move(conn), std::move(table)), sql_(std::move(sql)), params_(std::move(params)),
+          filter_(std::move(filter))
     {
+        rollbacksSeen_ = conn_->rollbacks();
         for (const auto& f : fields_)
             types_.push_back(f.type);
         load();
@@ -802,6 +829,7 @@ public:
     void moveNext() override
     {
         leaveEdit();
+        followRollbacks();
         if (pos_ == Pos::Eof || pos_ == Pos::None || (bof_ && eof_))
             raise(err::NoCurrentRecord);
         const qint64 from = pos_ == Pos::Bof ? -1 : at_;
@@ -811,35 +839,104 @@ public:
     void movePrevious() override
     {
         leaveEdit();
+        followRollbacks();
         if (pos_ == Pos::Bof || pos_ == Pos::None || (bof_ && eof_))
             raise(err::NoCurrentRecord);
         const qint64 from = pos_ == Pos::Eof ? size() : at_;
         step(from - 1, -1);
     }
 
-    long long recordCount() override { return size() - deletedCount_; }
+    long long recordCount() override
+    {
+        followRollbacks();
+        return size() - deletedCount_;
+    }
 
     void refresh() override { load(); }
 
 protected:
+    void settle() override { followRollbacks(); }
     bool keepsInsertedRows() const override { return true; }
     void afterInsert(const Row& row) override
     {
+        // A row listed with the same row id is gone (rolled back, or deleted
+        // by another workstation): its id has just been given again.
+        for (size_t i = 0; i < keys_.size(); ++i)
+            if (keys_[i] == row.rowid)
+                markDeleted(qint64(i));
         keys_.push_back(row.rowid);
         deleted_.push_back(false);
     }
     void afterUpdate() override
     {
+        writtenHere_.insert(cur_.rowid);
         if (at_ >= pageStart_ && at_ < pageStart_ + qint64(page_.size()))
             page_[size_t(at_ - pageStart_)] = cur_;
     }
-    void afterDelete() override { markDeleted(at_); }
+    void afterDelete() override
+    {
+        markDeleted(at_);
+        deletedHere_.push_back(at_);
+    }
 
 private:
     static constexpr int kPage = 200;          // rows read at a time
     static constexpr int kInMemory = 1000;     // rows of a read-only result kept in memory
 
     qint64 size() const { return table_ ? qint64(keys_.size()) : qint64(head_.size()) + spilled_; }
+
+    // After a rollback the list follows the file: rows this set added are
+    // dropped when the rollback took them away, and rows it deleted come
+    // back when the rollback restored them.
+    void followRollbacks()
+    {
+        // While SQLite's rollback awaits the caller's, nothing can be read.
+        if (!table_ || rollbacksSeen_ == conn_->rollbacks() || conn_->transactionLost())
+            return;
+        rollbacksSeen_ = conn_->rollbacks();
+        auto exists = [&](qint64 rowid) {
+            Stmt st = conn_->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(quoteName(table_->name)),
+                                     Access::Read);
+            st.bind(1, Value(rowid));
+            return st.step();
+        };
+        for (qint64 i = loaded_; i < size(); ++i)
+            if (!deleted_[size_t(i)] && !exists(keys_[size_t(i)]))
+                markDeleted(i);
+        std::vector<qint64> still;
+        for (qint64 i : deletedHere_) {
+            if (!deleted_[size_t(i)])
+                continue;
+            if (exists(keys_[size_t(i)])) {
+                deleted_[size_t(i)] = false;
+                --deletedCount_;
+            } else {
+                still.push_back(i);
+            }
+        }
+        deletedHere_ = std::move(still);
+        page_.clear();
+        pageStart_ = -1;
+    }
+
+    // Forgets every row: what a refused read leaves.
+    void forgetRows()
+    {
+        keys_.clear();
+        head_.clear();
+        spill_.reset();
+        spilled_ = 0;
+        page_.clear();
+        pageStart_ = -1;
+        deleted_.clear();
+        deletedCount_ = 0;
+        deletedHere_.clear();
+        writtenHere_.clear();
+        loaded_ = 0;
+        at_ = -1;
+        pos_ = Pos::None;
+        bof_ = eof_ = true;
+    }
 
     void markDeleted(qint64 i)
     {
@@ -854,17 +951,18 @@ private:
         leaveEdit();
         // Until the rows are read again there is no current record: a
         // refused read leaves none behind.
-        keys_.clear();
-        head_.clear();
-        spill_.reset();
-        spilled_ = 0;
-        page_.clear();
-        pageStart_ = -1;
-        deleted_.clear();
-        deletedCount_ = 0;
-        at_ = -1;
-        pos_ = Pos::None;
-        bof_ = eof_ = true;
+        forgetRows();
+
+        rollbacksSeen_ = conn_->rollbacks();
+        // A read that fails midway leaves no rows either.
+        struct Forget {
+            ResultCursor* cursor;
+            ~Forget()
+            {
+                if (cursor)
+                    cursor->forgetRows();
+            }
+        } forget{this};
 
         Stmt st = conn_->prepare(sql_, Access::Read);
         st.bindAll(params_);
@@ -898,6 +996,8 @@ private:
             spill_ = std::move(spill);
         }
         deleted_.assign(size_t(size()), false);
+        loaded_ = size();
+        forget.cursor = nullptr;
         go(0, +1);
     }
 
@@ -946,31 +1046,48 @@ private:
         }
         const qint64 start = i - i % kPage;
         const int n = int(std::min<qint64>(kPage, size() - start));
+        // With a filter, each row says whether it still meets it: a row the
+        // statement listed that no longer does is another record that was
+        // given its row id (rows this set added or changed itself stay, as
+        // they were written here).
+        const bool filtered = !filter_.trimmed().isEmpty();
         if (pageSql_.isEmpty()) {
             QStringList marks;
             for (int k = 0; k < kPage; ++k)
                 marks << QStringLiteral("?");
-            pageSql_ = QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3)")
-                           .arg(selectList_, quoteName(table_->name), marks.join(QStringLiteral(", ")))
+            pageSql_ = QStringLiteral("SELECT %1%2 FROM %3 WHERE rowid IN (%4)")
+                           .arg(selectList_,
+                                filtered ? QStringLiteral(", CASE WHEN (%1) THEN 1 ELSE 0 END").arg(filter_) : QString(),
+                                quoteName(table_->name), marks.join(QStringLiteral(", ")))
                            .toUtf8();
         }
         QHash<qint64, Row> found;
+        QSet<qint64> outside;
         {
             Stmt st = conn_->prepare(pageSql_, Access::Read);
+            const int first = filtered ? int(params_.size()) + 1 : 1;
+            for (size_t k = 0; filtered && k < params_.size(); ++k)
+                st.bind(int(k) + 1, params_[k]);
             for (int k = 0; k < kPage; ++k)   // a short last page repeats its last id
-                st.bind(k + 1, Value(keys_[size_t(start + std::min(k, n - 1))]));
+                st.bind(first + k, Value(keys_[size_t(start + std::min(k, n - 1))]));
             while (st.step()) {
                 Row row = rowFrom(st);
+                if (filtered && st.columnInt(int(fields_.size()) + 1) == 0)
+                    outside.insert(row.rowid);
                 found.insert(row.rowid, std::move(row));
             }
         }
         page_.resize(size_t(n));
         for (int k = 0; k < n; ++k) {
-            auto it = found.find(keys_[size_t(start + k)]);
-            if (it == found.end())
-                markDeleted(start + k);
+            const qint64 at = start + k;
+            if (deleted_[size_t(at)])
+                continue;
+            const qint64 rowid = keys_[size_t(at)];
+            auto it = found.find(rowid);
+            if (it == found.end() || (at < loaded_ && outside.contains(rowid) && !writtenHere_.contains(rowid)))
+                markDeleted(at);
             else
-                page_[size_t(k)] = std::move(*it);
+                page_[size_t(k)] = *it;   // copied: a row id may be listed twice
         }
         pageStart_ = start;
         pageGeneration_ = conn_->generation();
@@ -1024,6 +1141,11 @@ private:
     std::vector<bool> deleted_;
     qint64 deletedCount_ = 0;
     qint64 at_ = -1;
+    QString filter_;                      // a dynaset's condition, checked again on every read
+    qint64 loaded_ = 0;                   // rows listed by the statement; the rest were added here
+    std::vector<qint64> deletedHere_;     // rows this set deleted
+    QSet<qint64> writtenHere_;            // row ids of the rows this set changed
+    quint64 rollbacksSeen_ = 0;
 };
 
 } // namespace
@@ -1047,7 +1169,7 @@ std::unique_ptr<Cursor> makeDynasetCursor(std::shared_ptr<Connection> conn, std:
         sql += QStringLiteral(" WHERE ") + where;
     if (!orderBy.trimmed().isEmpty())
         sql += QStringLiteral(" ORDER BY ") + orderBy;
-    return std::make_unique<ResultCursor>(std::move(conn), std::move(table), sql, params);
+    return std::make_unique<ResultCursor>(std::move(conn), std::move(table), sql, params, where);
 }
 
 } // namespace data::detail

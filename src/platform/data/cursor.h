@@ -67,8 +67,13 @@ public:
 protected:
     // Reads one row by its row id; false when it is gone.
     bool readRow(qint64 rowid, Row& out);
-    // The current row as stored now; marks it deleted when it is gone.
+    // The current row as stored now; marks it deleted when it is gone, or
+    // when its row id now holds another record.
     bool rereadCurrent();
+    // True when `found`, read by the row id of `known`, is still that record:
+    // SQLite gives a deleted record's row id to the next one added, so the
+    // unique key read must be the one remembered.
+    bool sameRecord(const Row& known, const Row& found) const;
     void setCurrent(const Row& row);
     void setEmptyEnds(bool bof, bool eof);
     void leaveEdit() { mode_ = Recordset::EditMode::None; }
@@ -93,6 +98,7 @@ protected:
     QHash<QString, int> exactName_;   // names as stored
     void indexNames();
     QString selectList_;   // "rowid, <columns>" for table rows
+    std::vector<int> identity_;   // the fields of the table's unique key (none without one)
 
     Pos pos_ = Pos::None;
     bool bof_ = true;

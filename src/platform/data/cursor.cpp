@@ -81,6 +81,18 @@ Row Cursor::rowFrom(const Stmt& st) const
     return row;
 }
 
+bool Cursor::stillListed()
+{
+    Values params{Value(cur_.rowid)};
+    const QString condition = listedCondition(params);
+    if (condition.isEmpty())
+        return true;
+    Stmt st = conn_->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?%2").arg(quoteName(table_->name), condition),
+                             Access::Read);
+    st.bindAll(params);
+    return st.step();
+}
+
 bool Cursor::readRow(qint64 rowid, Row& out)
 {
     Stmt st = conn_->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
@@ -96,7 +108,7 @@ bool Cursor::readRow(qint64 rowid, Row& out)
 bool Cursor::rereadCurrent()
 {
     Row fresh;
-    if (!readRow(cur_.rowid, fresh) || !sameRecord(cur_, fresh)) {
+    if (!readRow(cur_.rowid, fresh) || !sameRecord(cur_, fresh) || !stillListed()) {
         pos_ = Pos::Deleted;
         return false;
     }
@@ -250,7 +262,7 @@ void Cursor::update()
         Row now;
         conn_->begin();
         try {
-            if (!readRow(cur_.rowid, now) || !sameRecord(cur_, now)) {
+            if (!readRow(cur_.rowid, now) || !sameRecord(cur_, now) || !stillListed()) {
                 leaveEdit();
                 pos_ = Pos::Deleted;
                 raise(err::RecordDeleted);
@@ -298,13 +310,15 @@ void Cursor::deleteCurrent()
     requireChangeableCurrent();
     // Only the record read: not another one given its row id since.
     QString where = QStringLiteral("rowid = ?");
-    for (int i : identity_)
+    Values params{Value(cur_.rowid)};
+    for (int i : identity_) {
         where += QStringLiteral(" AND %1 IS ?").arg(quoteName(fields_[size_t(i)].name));
+        params.push_back(cur_.values[size_t(i)]);
+    }
+    where += listedCondition(params);
     Stmt st = conn_->prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteName(table_->name), where),
                              Access::Write);
-    st.bind(1, Value(cur_.rowid));
-    for (size_t k = 0; k < identity_.size(); ++k)
-        st.bind(int(k) + 2, cur_.values[size_t(identity_[k])]);
+    st.bindAll(params);
     st.run();
     const bool gone = conn_->changes() == 0;
     conn_->touch();
@@ -872,6 +886,14 @@ protected:
         writtenHere_.insert(cur_.rowid);
         if (at_ >= pageStart_ && at_ < pageStart_ + qint64(page_.size()))
             page_[size_t(at_ - pageStart_)] = cur_;
+    }
+    QString listedCondition(Values& params) const override
+    {
+        // Rows this set added or changed itself stay listed whatever they hold.
+        if (filter_.trimmed().isEmpty() || at_ < 0 || at_ >= loaded_ || writtenHere_.contains(cur_.rowid))
+            return {};
+        params.insert(params.end(), params_.begin(), params_.end());
+        return QStringLiteral(" AND (%1)").arg(filter_);
     }
     void afterDelete() override
     {

@@ -74,6 +74,9 @@ protected:
     // SQLite gives a deleted record's row id to the next one added, so the
     // unique key read must be the one remembered.
     bool sameRecord(const Row& known, const Row& found) const;
+    // True when the current row, as stored now, still meets the condition
+    // that listed it (see listedCondition).
+    bool stillListed();
     void setCurrent(const Row& row);
     void setEmptyEnds(bool bof, bool eof);
     void leaveEdit() { mode_ = Recordset::EditMode::None; }
@@ -90,6 +93,14 @@ protected:
     virtual void afterInsert(const Row&) {}
     virtual void afterUpdate() {}
     virtual void afterDelete() {}
+    // A condition (" AND ...", its values appended to `params`) that the
+    // current row must still meet to be the record this set listed: a
+    // dynaset's filter. Empty when there is none.
+    virtual QString listedCondition(Values& params) const
+    {
+        (void)params;
+        return {};
+    }
 
     std::shared_ptr<Connection> conn_;
     std::shared_ptr<const TableInfo> table_;

@@ -120,3 +120,44 @@ TEST_F(RecordIdentity, AFilteredDynasetNeverShowsARecordOutsideItsFilter)
     EXPECT_EQ(backward, forward);
     EXPECT_EQ(rs.recordCount(), 2);
 }
+
+// Lines of a document have no key of their own: the dynaset's filter tells
+// its records from another document's line that was given a row id of its.
+TEST_F(RecordIdentity, ADynasetWithoutAKeyKnowsItsRecordsByItsFilter)
+{
+    data::TableDef t;
+    t.name = QStringLiteral("Itens");
+    t.fields = {data::field(QStringLiteral("Documento"), data::FieldType::Long),
+                data::textField(QStringLiteral("Descrição"), 30)};
+    db_.createTable(t);
+    struct Action {
+        const char* name;
+        bool editFirst;
+        std::function<void(data::Recordset&)> run;
+    };
+    const Action actions[] = {
+        {"Edit", false, [](data::Recordset& rs) { rs.edit(); }},
+        {"Update", true,
+         [](data::Recordset& rs) {
+             rs.setValue(QStringLiteral("Descrição"), QStringLiteral("Mudada"));
+             rs.update();
+         }},
+        {"Delete", false, [](data::Recordset& rs) { rs.deleteCurrent(); }},
+    };
+    for (const Action& a : actions) {
+        SCOPED_TRACE(a.name);
+        db_.execute(QStringLiteral("DELETE FROM Itens"));
+        for (int i = 1; i <= 3; ++i)
+            db_.execute(QStringLiteral("INSERT INTO Itens (Documento, Descrição) VALUES (1, ?)"),
+                        {QStringLiteral("Linha %1").arg(i)});
+        auto rs = db_.openDynaset(QStringLiteral("Itens"), QStringLiteral("Documento = ?"), {1});
+        rs.moveLast();
+        if (a.editFirst)
+            rs.edit();
+        ASSERT_EQ(peer_.send(QStringLiteral("exec DELETE FROM Itens WHERE Descrição = 'Linha 3'")), "ok");
+        ASSERT_EQ(peer_.send(QStringLiteral("exec INSERT INTO Itens (Documento, Descrição) VALUES (2, 'Outra')")), "ok");
+        EXPECT_DATA_ERROR(err::RecordDeleted, a.run(rs));
+        EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Documento || '/' || Descrição FROM Itens WHERE Documento = 2")),
+                  Value(QStringLiteral("2/Outra")));
+    }
+}

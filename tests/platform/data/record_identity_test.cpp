@@ -47,6 +47,26 @@ protected:
         EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha")), Value(3));
     }
 
+    // Edit, Update (after an Edit made before the record was replaced,
+    // assigning `field`) and Delete.
+    struct Change {
+        const char* name;
+        bool editFirst;
+        std::function<void(data::Recordset&)> run;
+    };
+    static std::vector<Change> changes(const QString& field)
+    {
+        return {
+            {"Edit", false, [](data::Recordset& rs) { rs.edit(); }},
+            {"Update", true,
+             [field](data::Recordset& rs) {
+                 rs.setValue(field, QStringLiteral("Mudado"));
+                 rs.update();
+             }},
+            {"Delete", false, [](data::Recordset& rs) { rs.deleteCurrent(); }},
+        };
+    }
+
     Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
 };
 
@@ -72,22 +92,9 @@ TEST_F(RecordIdentity, EditUpdateAndDeleteOnARecordAnotherWorkstationDeletedAreR
              return rs;
          }},
     };
-    struct Action {
-        const char* name;
-        bool editFirst;
-        std::function<void(data::Recordset&)> run;
-    };
-    const Action actions[] = {
-        {"Edit", false, [](data::Recordset& rs) { rs.edit(); }},
-        {"Update", true,
-         [](data::Recordset& rs) {
-             rs.setValue(QStringLiteral("Nome"), QStringLiteral("Mudado"));
-             rs.update();
-         }},
-        {"Delete", false, [](data::Recordset& rs) { rs.deleteCurrent(); }},
-    };
+    const auto actions = changes(QStringLiteral("Nome"));
     for (const Opening& o : openings) {
-        for (const Action& a : actions) {
+        for (const Change& a : actions) {
             SCOPED_TRACE(std::string(o.name) + " " + a.name);
             fill();
             data::Recordset rs = o.open(db_);
@@ -130,21 +137,8 @@ TEST_F(RecordIdentity, ADynasetWithoutAKeyKnowsItsRecordsByItsFilter)
     t.fields = {data::field(QStringLiteral("Documento"), data::FieldType::Long),
                 data::textField(QStringLiteral("Descrição"), 30)};
     db_.createTable(t);
-    struct Action {
-        const char* name;
-        bool editFirst;
-        std::function<void(data::Recordset&)> run;
-    };
-    const Action actions[] = {
-        {"Edit", false, [](data::Recordset& rs) { rs.edit(); }},
-        {"Update", true,
-         [](data::Recordset& rs) {
-             rs.setValue(QStringLiteral("Descrição"), QStringLiteral("Mudada"));
-             rs.update();
-         }},
-        {"Delete", false, [](data::Recordset& rs) { rs.deleteCurrent(); }},
-    };
-    for (const Action& a : actions) {
+    const auto actions = changes(QStringLiteral("Descrição"));
+    for (const Change& a : actions) {
         SCOPED_TRACE(a.name);
         db_.execute(QStringLiteral("DELETE FROM Itens"));
         for (int i = 1; i <= 3; ++i)

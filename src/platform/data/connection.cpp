@@ -231,6 +231,11 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
     if (auto existing = registry().value(canonical).lock())
         return existing;
 
+    // A file that is not ours is refused before anything is made beside it
+    // or SQLite looks at it (and so before it could change it).
+    if (!hasOurHeader(canonical))
+        raise(err::UnrecognizedFormat, canonical);
+
     std::shared_ptr<Connection> conn(new Connection());
     conn->path_ = canonical;
 
@@ -512,6 +517,8 @@ void Connection::reconcile()
         return;
     const bool open = !sqlite3_get_autocommit(db_);
     if (depth_ > 0 && !open) {
+        if (!lost_)
+            ++rollbacks_;
         lost_ = true;
     } else if (depth_ == 0 && open) {
         // A transaction nobody counts must not stay open holding locks.
@@ -564,6 +571,7 @@ void Connection::rollback()
 {
     if (depth_ == 0)
         raise(err::NoTransaction);
+    ++rollbacks_;
     if (lost_) {
         if (--depth_ == 0) {
             lost_ = false;

@@ -120,6 +120,8 @@ public:
     void commit();
     void rollback();
     int depth() const { return depth_; }
+    // Counts rollbacks (SQLite's own included): what was written may be gone.
+    quint64 rollbacks() const { return rollbacks_; }
     bool transactionLost() const { return lost_; }
 
     // The writers' turn (see file_lock.h): taken before a write transaction
@@ -161,6 +163,7 @@ private:
     bool transactionTurn_ = false;   // the open transaction holds one of them
     void outermostEnded();
     bool lost_ = false;  // SQLite ended the transaction on its own
+    quint64 rollbacks_ = 0;
     // Brings the layer's transaction state in line with SQLite's after an
     // error.
     void reconcile();
@@ -209,5 +212,9 @@ extern FileStepHook fileStepHook;
 
 // Application id stamped on every file the layer creates.
 inline constexpr int kApplicationId = 0x51564C4F;
+
+// True when the file at `path` is an SQLite database stamped with that id,
+// judged by plain reads of its header: nothing is opened, locked or written.
+bool hasOurHeader(const QString& path);
 
 } // namespace data::detail

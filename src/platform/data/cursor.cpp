@@ -3,320 +3,11 @@
 #include "platform/data/error.h"
 #include "platform/data/sliced_result.h"
 
+#include <QSet>
 #include <algorithm>
 #include <sqlite3.h>
 
 namespace data::detail {
-
-// ================================================================ Cursor
-
-Cursor::Cursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table)
-    : conn_(std::move(conn)), table_(std::move(table))
-{
-    if (table_) {
-        fields_ = table_->fields;
-        byName_ = table_->fieldByName;
-        selectList_ = QStringLiteral("rowid, ") + table_->columnList;
-    }
-    indexNames();
-}
-
-const FieldDef& Cursor::fieldDef(int i) const
-{
-    if (i < 0 || i >= int(fields_.size()))
-        raise(err::ItemNotFound, QString::number(i));
-    return fields_[size_t(i)];
-}
-
-int Cursor::fieldIndex(const QString& name) const
-{
-    // Most callers spell the name as stored: try that before folding case.
-    const auto exact = exactName_.constFind(name);
-    if (exact != exactName_.constEnd())
-        return *exact;
-    return byName_.value(nameKey(name), -1);
-}
-
-void Cursor::indexNames()
-{
-    exactName_.clear();
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (!exactName_.contains(fields_[i].name))   // the first of repeated names wins
-            exactName_.insert(fields_[i].name, int(i));
-}
-
-void Cursor::describeColumns(const Stmt& st, int count, std::vector<std::optional<FieldType>>& types)
-{
-    fields_.clear();
-    byName_.clear();
-    types.clear();
-    for (int i = 0; i < count; ++i) {
-        FieldDef f;
-        f.name = st.columnName(i);
-        auto type = typeFromDeclared(st.declType(i));
-        f.type = type.value_or(FieldType::Memo);
-        types.push_back(type);
-        if (!byName_.contains(nameKey(f.name)))
-            byName_.insert(nameKey(f.name), i);
-        fields_.push_back(f);
-    }
-    indexNames();
-}
-
-int Cursor::requireField(const QString& name) const
-{
-    const int i = fieldIndex(name);
-    if (i < 0)
-        raise(err::ItemNotFound, name);
-    return i;
-}
-
-Row Cursor::rowFrom(const Stmt& st) const
-{
-    Row row;
-    row.rowid = st.columnInt(0);
-    row.values.reserve(fields_.size());
-    for (size_t i = 0; i < fields_.size(); ++i)
-        row.values.push_back(st.column(int(i) + 1, fields_[i].type));
-    return row;
-}
-
-bool Cursor::readRow(qint64 rowid, Row& out)
-{
-    Stmt st = conn_->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                 .arg(selectList_, quoteName(table_->name)),
-                             Access::Read);
-    st.bind(1, Value(rowid));
-    if (!st.step())
-        return false;
-    out = rowFrom(st);
-    return true;
-}
-
-bool Cursor::rereadCurrent()
-{
-    Row fresh;
-    if (!readRow(cur_.rowid, fresh)) {
-        pos_ = Pos::Deleted;
-        return false;
-    }
-    cur_ = std::move(fresh);
-    curGeneration_ = conn_->generation();
-    return true;
-}
-
-void Cursor::setCurrent(const Row& row)
-{
-    cur_ = row;
-    pos_ = Pos::Current;
-    bof_ = eof_ = false;
-}
-
-void Cursor::setEmptyEnds(bool bof, bool eof)
-{
-    bof_ = bof;
-    eof_ = eof;
-}
-
-Value Cursor::value(int i)
-{
-    const FieldDef& f = fieldDef(i);
-    (void)f;
-    if (mode_ != Recordset::EditMode::None)
-        return buffer_[size_t(i)];
-    settle();
-    switch (pos_) {
-    case Pos::Current:
-        // Someone wrote through this connection since the row was read:
-        // read it again so every handle sees the same record.
-        if (table_ && curGeneration_ != conn_->generation() && !rereadCurrent())
-            raise(err::RecordDeleted);
-        return cur_.values[size_t(i)];
-    case Pos::Deleted:
-        raise(err::RecordDeleted);
-    default:
-        raise(err::NoCurrentRecord);
-    }
-}
-
-void Cursor::setValue(int i, const Value& v)
-{
-    const FieldDef& f = fieldDef(i);
-    if (mode_ == Recordset::EditMode::None)
-        raise(err::UpdateWithoutEdit);
-    buffer_[size_t(i)] = coerce(v, f);
-    dirty_[size_t(i)] = true;
-}
-
-void Cursor::addNew()
-{
-    if (!updatable())
-        raise(err::ReadOnly);
-    buffer_.assign(fields_.size(), Value());
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (fields_[i].type == FieldType::YesNo)
-            buffer_[i] = Value(false);
-    dirty_.assign(fields_.size(), false);
-    mode_ = Recordset::EditMode::Add;
-}
-
-void Cursor::requireChangeableCurrent()
-{
-    if (!updatable())
-        raise(err::ReadOnly);
-    leaveEdit();
-    settle();
-    if (pos_ == Pos::Deleted)
-        raise(err::RecordDeleted);
-    if (pos_ != Pos::Current)
-        raise(err::NoCurrentRecord);
-}
-
-void Cursor::edit()
-{
-    requireChangeableCurrent();
-    if (!rereadCurrent())
-        raise(err::RecordDeleted);
-    buffer_ = cur_.values;
-    editBase_ = cur_.values;
-    dirty_.assign(fields_.size(), false);
-    mode_ = Recordset::EditMode::Edit;
-}
-
-void Cursor::cancelUpdate()
-{
-    if (mode_ == Recordset::EditMode::None)
-        raise(err::UpdateWithoutEdit);
-    leaveEdit();
-}
-
-void Cursor::update()
-{
-    if (mode_ == Recordset::EditMode::None)
-        raise(err::UpdateWithoutEdit);
-    const QString table = quoteName(table_->name);
-    Values params;
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (dirty_[i])
-            params.push_back(buffer_[i]);
-    auto assignedNames = [&] {
-        QStringList names;
-        for (size_t i = 0; i < fields_.size(); ++i)
-            if (dirty_[i])
-                names << quoteName(fields_[i].name);
-        return names;
-    };
-
-    if (mode_ == Recordset::EditMode::Add) {
-        // The record current before AddNew stays current: one still to be
-        // read is read before the new record can come first.
-        settle();
-        // The statement depends only on which fields were assigned: keep
-        // the last one, as a form adds row after row the same way.
-        if (insertSql_.isEmpty() || insertMask_ != dirty_) {
-            const QStringList names = assignedNames();
-            if (names.isEmpty()) {
-                insertSql_ = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table).toUtf8();
-            } else {
-                QStringList marks;
-                for (int k = 0; k < names.size(); ++k)
-                    marks << QStringLiteral("?");
-                insertSql_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
-                                 .toUtf8();
-            }
-            insertMask_ = dirty_;
-        }
-        Stmt st = conn_->prepare(insertSql_, Access::Write);
-        st.bindAll(params);
-        st.run();
-        const qint64 rowid = conn_->lastInsertRowid();
-        conn_->touch();
-        leaveEdit();
-        Row added;
-        if (keepsInsertedRows() && readRow(rowid, added))
-            afterInsert(added);
-        return;
-    }
-
-    // Edit: only the fields that were assigned are written, and only onto
-    // the record as Edit read it. The check and the write are one
-    // transaction level, so nobody can change the record in between.
-    if (!params.empty()) {
-        QStringList sets;
-        for (const QString& n : assignedNames())
-            sets << n + QStringLiteral(" = ?");
-        params.push_back(Value(cur_.rowid));
-        Row now;
-        conn_->begin();
-        try {
-            if (!readRow(cur_.rowid, now)) {
-                leaveEdit();
-                pos_ = Pos::Deleted;
-                raise(err::RecordDeleted);
-            }
-            if (now.values != editBase_) {
-                // Another workstation changed it: the edit is dropped and the
-                // record shows what is stored now, for the next Edit.
-                leaveEdit();
-                cur_ = std::move(now);
-                curGeneration_ = conn_->generation();
-                afterUpdate();
-                raise(err::WriteConflict);
-            }
-            Stmt st = conn_->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                         .arg(table, sets.join(QStringLiteral(", "))),
-                                     Access::Write);
-            st.bindAll(params);
-            st.run();
-            // Read back before the commit: once it is stored, nothing may
-            // report it as failed.
-            readRow(cur_.rowid, now);
-            conn_->commit();
-        } catch (...) {
-            try {
-                conn_->rollback();
-            } catch (...) {
-            }
-            throw;
-        }
-        conn_->touch();
-        leaveEdit();
-        cur_ = std::move(now);
-        curGeneration_ = conn_->generation();
-        afterUpdate();
-        return;
-    }
-    leaveEdit();
-    if (!rereadCurrent())
-        raise(err::RecordDeleted);
-    afterUpdate();
-}
-
-void Cursor::deleteCurrent()
-{
-    requireChangeableCurrent();
-    Stmt st = conn_->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteName(table_->name)),
-                             Access::Write);
-    st.bind(1, Value(cur_.rowid));
-    st.run();
-    const bool gone = conn_->changes() == 0;
-    conn_->touch();
-    pos_ = Pos::Deleted;
-    afterDelete();
-    if (gone)
-        raise(err::RecordDeleted);
-}
-
-void Cursor::setIndex(const QString&)
-{
-    raise(err::NotSupported, QStringLiteral("índices só existem em tabelas"));
-}
-
-void Cursor::seek(QStringView, const Values&)
-{
-    raise(err::NotSupported, QStringLiteral("Seek só existe em tabelas"));
-}
 
 // ================================================================ table-type
 
@@ -807,9 +498,11 @@ private:
 class ResultCursor final : public Cursor {
 public:
     ResultCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table, QString sql,
-                 Values params)
-        : Cursor(std::move(conn), std::move(table)), sql_(std::move(sql)), params_(std::move(params))
+                 Values params, QString filter = {})
+        : Cursor(std::move(conn), std::move(table)), sql_(std::move(sql)), params_(std::move(params)),
+          filter_(std::move(filter))
     {
+        rollbacksSeen_ = conn_->rollbacks();
         for (const auto& f : fields_)
             types_.push_back(f.type);
         load();
@@ -821,6 +514,7 @@ public:
     void moveNext() override
     {
         leaveEdit();
+        followRollbacks();
         if (pos_ == Pos::Eof || pos_ == Pos::None || (bof_ && eof_))
             raise(err::NoCurrentRecord);
         const qint64 from = pos_ == Pos::Bof ? -1 : at_;
@@ -830,35 +524,112 @@ public:
     void movePrevious() override
     {
         leaveEdit();
+        followRollbacks();
         if (pos_ == Pos::Bof || pos_ == Pos::None || (bof_ && eof_))
             raise(err::NoCurrentRecord);
         const qint64 from = pos_ == Pos::Eof ? size() : at_;
         step(from - 1, -1);
     }
 
-    long long recordCount() override { return size() - deletedCount_; }
+    long long recordCount() override
+    {
+        followRollbacks();
+        return size() - deletedCount_;
+    }
 
     void refresh() override { load(); }
 
 protected:
+    void settle() override { followRollbacks(); }
     bool keepsInsertedRows() const override { return true; }
     void afterInsert(const Row& row) override
     {
+        // A row listed with the same row id is gone (rolled back, or deleted
+        // by another workstation): its id has just been given again.
+        for (size_t i = 0; i < keys_.size(); ++i)
+            if (keys_[i] == row.rowid)
+                markDeleted(qint64(i));
         keys_.push_back(row.rowid);
         deleted_.push_back(false);
     }
     void afterUpdate() override
     {
+        writtenHere_.insert(cur_.rowid);
         if (at_ >= pageStart_ && at_ < pageStart_ + qint64(page_.size()))
             page_[size_t(at_ - pageStart_)] = cur_;
     }
-    void afterDelete() override { markDeleted(at_); }
+    QString listedCondition(Values& params) const override
+    {
+        // Rows this set added or changed itself stay listed whatever they hold.
+        if (filter_.trimmed().isEmpty() || at_ < 0 || at_ >= loaded_ || writtenHere_.contains(cur_.rowid))
+            return {};
+        params.insert(params.end(), params_.begin(), params_.end());
+        return QStringLiteral(" AND (%1)").arg(filter_);
+    }
+    void afterDelete() override
+    {
+        markDeleted(at_);
+        deletedHere_.push_back(at_);
+    }
 
 private:
     static constexpr int kPage = 200;          // rows read at a time
     static constexpr int kInMemory = 1000;     // rows of a read-only result kept in memory
 
     qint64 size() const { return table_ ? qint64(keys_.size()) : qint64(head_.size()) + spilled_; }
+
+    // After a rollback the list follows the file: rows this set added are
+    // dropped when the rollback took them away, and rows it deleted come
+    // back when the rollback restored them.
+    void followRollbacks()
+    {
+        // While SQLite's rollback awaits the caller's, nothing can be read.
+        if (!table_ || rollbacksSeen_ == conn_->rollbacks() || conn_->transactionLost())
+            return;
+        rollbacksSeen_ = conn_->rollbacks();
+        auto exists = [&](qint64 rowid) {
+            Stmt st = conn_->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(quoteName(table_->name)),
+                                     Access::Read);
+            st.bind(1, Value(rowid));
+            return st.step();
+        };
+        for (qint64 i = loaded_; i < size(); ++i)
+            if (!deleted_[size_t(i)] && !exists(keys_[size_t(i)]))
+                markDeleted(i);
+        std::vector<qint64> still;
+        for (qint64 i : deletedHere_) {
+            if (!deleted_[size_t(i)])
+                continue;
+            if (exists(keys_[size_t(i)])) {
+                deleted_[size_t(i)] = false;
+                --deletedCount_;
+            } else {
+                still.push_back(i);
+            }
+        }
+        deletedHere_ = std::move(still);
+        page_.clear();
+        pageStart_ = -1;
+    }
+
+    // Forgets every row: what a refused read leaves.
+    void forgetRows()
+    {
+        keys_.clear();
+        head_.clear();
+        spill_.reset();
+        spilled_ = 0;
+        page_.clear();
+        pageStart_ = -1;
+        deleted_.clear();
+        deletedCount_ = 0;
+        deletedHere_.clear();
+        writtenHere_.clear();
+        loaded_ = 0;
+        at_ = -1;
+        pos_ = Pos::None;
+        bof_ = eof_ = true;
+    }
 
     void markDeleted(qint64 i)
     {
@@ -873,17 +644,18 @@ private:
         leaveEdit();
         // Until the rows are read again there is no current record: a
         // refused read leaves none behind.
-        keys_.clear();
-        head_.clear();
-        spill_.reset();
-        spilled_ = 0;
-        page_.clear();
-        pageStart_ = -1;
-        deleted_.clear();
-        deletedCount_ = 0;
-        at_ = -1;
-        pos_ = Pos::None;
-        bof_ = eof_ = true;
+        forgetRows();
+
+        rollbacksSeen_ = conn_->rollbacks();
+        // A read that fails midway leaves no rows either.
+        struct Forget {
+            ResultCursor* cursor;
+            ~Forget()
+            {
+                if (cursor)
+                    cursor->forgetRows();
+            }
+        } forget{this};
 
         Stmt st = conn_->prepare(sql_, Access::Read);
         st.bindAll(params_);
@@ -917,6 +689,8 @@ private:
             spill_ = std::move(spill);
         }
         deleted_.assign(size_t(size()), false);
+        loaded_ = size();
+        forget.cursor = nullptr;
         go(0, +1);
     }
 
@@ -949,31 +723,48 @@ private:
         }
         const qint64 start = i - i % kPage;
         const int n = int(std::min<qint64>(kPage, size() - start));
+        // With a filter, each row says whether it still meets it: a row the
+        // statement listed that no longer does is another record that was
+        // given its row id (rows this set added or changed itself stay, as
+        // they were written here).
+        const bool filtered = !filter_.trimmed().isEmpty();
         if (pageSql_.isEmpty()) {
             QStringList marks;
             for (int k = 0; k < kPage; ++k)
                 marks << QStringLiteral("?");
-            pageSql_ = QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3)")
-                           .arg(selectList_, quoteName(table_->name), marks.join(QStringLiteral(", ")))
+            pageSql_ = QStringLiteral("SELECT %1%2 FROM %3 WHERE rowid IN (%4)")
+                           .arg(selectList_,
+                                filtered ? QStringLiteral(", CASE WHEN (%1) THEN 1 ELSE 0 END").arg(filter_) : QString(),
+                                quoteName(table_->name), marks.join(QStringLiteral(", ")))
                            .toUtf8();
         }
         QHash<qint64, Row> found;
+        QSet<qint64> outside;
         {
             Stmt st = conn_->prepare(pageSql_, Access::Read);
+            const int first = filtered ? int(params_.size()) + 1 : 1;
+            for (size_t k = 0; filtered && k < params_.size(); ++k)
+                st.bind(int(k) + 1, params_[k]);
             for (int k = 0; k < kPage; ++k)   // a short last page repeats its last id
-                st.bind(k + 1, Value(keys_[size_t(start + std::min(k, n - 1))]));
+                st.bind(first + k, Value(keys_[size_t(start + std::min(k, n - 1))]));
             while (st.step()) {
                 Row row = rowFrom(st);
+                if (filtered && st.columnInt(int(fields_.size()) + 1) == 0)
+                    outside.insert(row.rowid);
                 found.insert(row.rowid, std::move(row));
             }
         }
         page_.resize(size_t(n));
         for (int k = 0; k < n; ++k) {
-            auto it = found.find(keys_[size_t(start + k)]);
-            if (it == found.end())
-                markDeleted(start + k);
+            const qint64 at = start + k;
+            if (deleted_[size_t(at)])
+                continue;
+            const qint64 rowid = keys_[size_t(at)];
+            auto it = found.find(rowid);
+            if (it == found.end() || (at < loaded_ && outside.contains(rowid) && !writtenHere_.contains(rowid)))
+                markDeleted(at);
             else
-                page_[size_t(k)] = std::move(*it);
+                page_[size_t(k)] = *it;   // copied: a row id may be listed twice
         }
         pageStart_ = start;
         pageGeneration_ = conn_->generation();
@@ -1027,6 +818,11 @@ private:
     std::vector<bool> deleted_;
     qint64 deletedCount_ = 0;
     qint64 at_ = -1;
+    QString filter_;                      // a dynaset's condition, checked again on every read
+    qint64 loaded_ = 0;                   // rows listed by the statement; the rest were added here
+    std::vector<qint64> deletedHere_;     // rows this set deleted
+    QSet<qint64> writtenHere_;            // row ids of the rows this set changed
+    quint64 rollbacksSeen_ = 0;
 };
 
 } // namespace
@@ -1052,7 +848,7 @@ std::unique_ptr<Cursor> makeDynasetCursor(std::shared_ptr<Connection> conn, std:
         sql += QStringLiteral(" WHERE ") + where;
     if (!orderBy.trimmed().isEmpty())
         sql += QStringLiteral(" ORDER BY ") + orderBy;
-    return std::make_unique<ResultCursor>(std::move(conn), std::move(table), sql, params);
+    return std::make_unique<ResultCursor>(std::move(conn), std::move(table), sql, params, where);
 }
 
 } // namespace data::detail

@@ -67,8 +67,16 @@ public:
 protected:
     // Reads one row by its row id; false when it is gone.
     bool readRow(qint64 rowid, Row& out);
-    // The current row as stored now; marks it deleted when it is gone.
+    // The current row as stored now; marks it deleted when it is gone, or
+    // when its row id now holds another record.
     bool rereadCurrent();
+    // True when `found`, read by the row id of `known`, is still that record:
+    // SQLite gives a deleted record's row id to the next one added, so the
+    // unique key read must be the one remembered.
+    bool sameRecord(const Row& known, const Row& found) const;
+    // True when the current row, as stored now, still meets the condition
+    // that listed it (see listedCondition).
+    bool stillListed();
     void setCurrent(const Row& row);
     void setEmptyEnds(bool bof, bool eof);
     void leaveEdit() { mode_ = Recordset::EditMode::None; }
@@ -85,6 +93,14 @@ protected:
     virtual void afterInsert(const Row&) {}
     virtual void afterUpdate() {}
     virtual void afterDelete() {}
+    // A condition (" AND ...", its values appended to `params`) that the
+    // current row must still meet to be the record this set listed: a
+    // dynaset's filter. Empty when there is none.
+    virtual QString listedCondition(Values& params) const
+    {
+        (void)params;
+        return {};
+    }
 
     std::shared_ptr<Connection> conn_;
     std::shared_ptr<const TableInfo> table_;
@@ -96,6 +112,7 @@ protected:
     // (by their declared types; `types` gets the known ones).
     void describeColumns(const Stmt& st, int count, std::vector<std::optional<FieldType>>& types);
     QString selectList_;   // "rowid, <columns>" for table rows
+    std::vector<int> identity_;   // the fields of the table's unique key (none without one)
 
     Pos pos_ = Pos::None;
     bool bof_ = true;

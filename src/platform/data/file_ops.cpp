@@ -10,8 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <map>
+#include <memory>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -42,7 +46,45 @@ struct RawDb {
     }
     bool exec(const QByteArray& sql) { return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK; }
     QString errorText() const { return QString::fromUtf8(sqlite3_errmsg(db)); }
+    // Runs `sql` on the copy; a failure is a failure to write the copy.
+    void mustExec(const QByteArray& sql)
+    {
+        if (!exec(sql))
+            raise(err::DiskError, QStringLiteral("não foi possível gravar a cópia: %1").arg(errorText()));
+    }
 };
+
+// Rows of every table of a file, by table name.
+using TableRows = std::map<QByteArray, qint64>;
+
+QByteArray quoted(const QByteArray& name) { return '"' + QByteArray(name).replace("\"", "\"\"") + '"'; }
+
+// Counts the rows of every table; false when the file cannot be read.
+bool countRows(sqlite3* db, TableRows& out)
+{
+    out.clear();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_'",
+                           -1, &st, nullptr)
+        != SQLITE_OK)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        out.emplace(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), 0);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        return false;
+    for (auto& [name, rows] : out) {
+        if (sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + quoted(name)).constData(), -1, &st, nullptr) != SQLITE_OK)
+            return false;
+        rc = sqlite3_step(st);
+        rows = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW)
+            return false;
+    }
+    return true;
+}
 
 void step(const char* name)
 {
@@ -60,8 +102,9 @@ void syncFile(const QString& path)
     }
 }
 
-// The copy must be a sound database of ours before it may replace anything.
-bool copyIsSound(const QString& path)
+// The copy must be a sound database of ours, holding every table it should
+// with the rows it should, before it may replace anything.
+bool copyIsSound(const QString& path, const TableRows& expected)
 {
     RawDb copy;
     if (!copy.open(path, SQLITE_OPEN_READONLY))
@@ -80,7 +123,8 @@ bool copyIsSound(const QString& path)
         ok = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
     }
     sqlite3_finalize(st);
-    return ok;
+    TableRows found;
+    return ok && countRows(copy.db, found) && found == expected;
 }
 
 void removeStale(const QString& copyPath)
@@ -90,11 +134,12 @@ void removeStale(const QString& copyPath)
     QFile::remove(copyPath + QStringLiteral("-journal"));
 }
 
-void finish(detail::Connection& conn, const QString& copyPath)
+void finish(detail::Connection& conn, const QString& copyPath, const TableRows& expected)
 {
-    if (!copyIsSound(copyPath)) {
+    if (!copyIsSound(copyPath, expected)) {
         QFile::remove(copyPath);
-        raise(err::DatabaseDamaged, QStringLiteral("a cópia compactada não passou na verificação"));
+        QFile::remove(copyPath + QStringLiteral("-journal"));
+        raise(err::DiskError, QStringLiteral("a cópia não passou na verificação; o arquivo original foi mantido"));
     }
     syncFile(copyPath);
     step("checked");
@@ -106,50 +151,58 @@ QString copyPathFor(const QString& path, const QString& copyPath)
     return copyPath.isEmpty() ? Database::defaultCopyPath(path) : copyPath;
 }
 
-// Copies every row that can still be read from `source` into `target`,
-// table by table; damaged stretches are skipped.
-void salvageRows(sqlite3* source, sqlite3* target, const QByteArray& table)
+struct Finalize {
+    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+StmtPtr prepared(sqlite3* db, const QByteArray& sql)
 {
-    const QByteArray quoted = '"' + QByteArray(table).replace("\"", "\"\"") + '"';
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    return StmtPtr(st);
+}
+
+// Copies every row that can still be read from `source` into `target`,
+// table by table; damaged stretches are skipped, and so are rows the new
+// table refuses. Answers the rows copied; a failure to write the copy
+// throws.
+qint64 salvageRows(sqlite3* source, RawDb& target, const QByteArray& table)
+{
+    const QByteArray name = quoted(table);
     int columns = 0;
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(source, ("SELECT * FROM " + quoted + " LIMIT 0").constData(), -1, &st, nullptr)
-            == SQLITE_OK)
-            columns = sqlite3_column_count(st);
-        sqlite3_finalize(st);
-    }
+    if (StmtPtr st = prepared(source, "SELECT * FROM " + name + " LIMIT 0"))
+        columns = sqlite3_column_count(st.get());
     if (columns == 0)
-        return;
+        return 0;
     QByteArray marks = "?";
     for (int i = 1; i < columns; ++i)
         marks += ", ?";
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(target, ("INSERT INTO " + quoted + " VALUES (" + marks + ")").constData(), -1, &insert,
-                           nullptr)
-        != SQLITE_OK)
-        return;
-    sqlite3_stmt* read = nullptr;
-    sqlite3_prepare_v2(source, ("SELECT rowid, * FROM " + quoted + " WHERE rowid > ? ORDER BY rowid").constData(),
-                       -1, &read, nullptr);
-    if (!read) {
-        sqlite3_finalize(insert);
-        return;
-    }
+    StmtPtr insert = prepared(target.db, "INSERT INTO " + name + " VALUES (" + marks + ")");
+    if (!insert)
+        raise(err::DiskError, QStringLiteral("não foi possível gravar a cópia: %1").arg(target.errorText()));
+    StmtPtr read = prepared(source, "SELECT rowid, * FROM " + name + " WHERE rowid > ? ORDER BY rowid");
+    if (!read)
+        return 0;
+    qint64 saved = 0;
     sqlite3_int64 last = std::numeric_limits<sqlite3_int64>::min();
     sqlite3_int64 jump = 1;
     int failures = 0;
     while (failures < 64) {
-        sqlite3_reset(read);
-        sqlite3_bind_int64(read, 1, last);
+        sqlite3_reset(read.get());
+        sqlite3_bind_int64(read.get(), 1, last);
         int rc;
-        while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
-            last = sqlite3_column_int64(read, 0);
+        while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+            last = sqlite3_column_int64(read.get(), 0);
             jump = 1;
             for (int i = 0; i < columns; ++i)
-                sqlite3_bind_value(insert, i + 1, sqlite3_column_value(read, i + 1));
-            sqlite3_step(insert);   // a row the new table refuses is left out
-            sqlite3_reset(insert);
+                sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(read.get(), i + 1));
+            const int written = sqlite3_step(insert.get());
+            sqlite3_reset(insert.get());
+            if (written == SQLITE_DONE)
+                ++saved;
+            else if ((written & 0xFF) != SQLITE_CONSTRAINT)
+                raise(err::DiskError, QStringLiteral("não foi possível gravar a cópia: %1").arg(target.errorText()));
         }
         if (rc == SQLITE_DONE)
             break;
@@ -164,11 +217,40 @@ void salvageRows(sqlite3* source, sqlite3* target, const QByteArray& table)
         if (jump <= kLargest / 2)
             jump *= 2;
     }
-    sqlite3_finalize(read);
-    sqlite3_finalize(insert);
+    return saved;
 }
 
 } // namespace
+
+namespace detail {
+
+bool hasOurHeader(const QString& path)
+{
+    // Plain reads only: SQLite would replay a journal or checkpoint a
+    // write-ahead log beside the file before it could be asked anything.
+    const QByteArray f = QFile::encodeName(path);
+    const int fd = ::open(f.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    unsigned char header[100];
+    ssize_t got = 0;
+    while (got < ssize_t(sizeof header)) {
+        const ssize_t n = ::pread(fd, header + got, sizeof header - size_t(got), got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (got < ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return false;
+    const quint32 id = (quint32(header[68]) << 24) | (quint32(header[69]) << 16) | (quint32(header[70]) << 8)
+                       | quint32(header[71]);
+    return id == quint32(kApplicationId);
+}
+
+} // namespace detail
 
 QString Database::defaultCopyPath(const QString& path)
 {
@@ -181,18 +263,7 @@ QString Database::defaultCopyPath(const QString& path)
 
 bool Database::isOurDatabase(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
-        return false;
-    RawDb db;
-    if (!db.open(path, SQLITE_OPEN_READONLY))
-        return false;
-    sqlite3_stmt* st = nullptr;
-    bool ours = false;
-    if (sqlite3_prepare_v2(db.db, "PRAGMA application_id", -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW)
-        ours = sqlite3_column_int(st, 0) == detail::kApplicationId;
-    sqlite3_finalize(st);
-    return ours;
+    return QFileInfo(path).isFile() && detail::hasOurHeader(path);
 }
 
 void Database::compact(const QString& path, const QString& copyPath)
@@ -203,16 +274,20 @@ void Database::compact(const QString& path, const QString& copyPath)
         raise(err::InvalidOperation, QStringLiteral("compactação dentro de uma transação"));
     const QString copy = copyPathFor(conn.path(), copyPath);
     removeStale(copy);
+    TableRows expected;
+    if (!countRows(conn.handle(), expected))
+        raise(err::DatabaseDamaged, conn.path());
     try {
         detail::Stmt st = conn.prepare(QByteArrayLiteral("VACUUM INTO ?"), Access::Schema);
         st.bind(1, Value(copy));
         st.run();
     } catch (...) {
         QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-journal"));
         throw;
     }
     step("copied");
-    finish(conn, copy);
+    finish(conn, copy, expected);
 }
 
 QStringList Database::repair(const QString& path, const QString& copyPath)
@@ -253,26 +328,41 @@ QStringList Database::repair(const QString& path, const QString& copyPath)
             raise(err::DatabaseDamaged, conn.path());
     }
 
+    // Every step on the copy is checked: a copy that could not be written
+    // whole is thrown away and the original stays.
     QStringList notRebuilt;
+    TableRows saved;
     {
         RawDb target;
-        if (!target.open(copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
-            raise(err::DiskError, target.errorText());
-        target.exec("PRAGMA synchronous=OFF; PRAGMA application_id="
-                    + QByteArray::number(detail::kApplicationId) + ";");
-        target.exec("BEGIN");
-        for (const auto& [name, sql] : tables) {
-            if (!target.exec(sql))
-                continue;
-            salvageRows(conn.handle(), target.db, name);
-        }
-        for (const auto& [name, sql] : others)
-            if (!target.exec(sql))   // a unique index that the salvaged rows break
+        try {
+            if (!target.open(copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+                raise(err::DiskError, QStringLiteral("não foi possível criar a cópia: %1").arg(target.errorText()));
+            target.mustExec("PRAGMA synchronous=OFF; PRAGMA application_id="
+                            + QByteArray::number(detail::kApplicationId) + ";");
+            target.mustExec("BEGIN");
+            for (const auto& [name, sql] : tables) {
+                target.mustExec(sql);
+                saved[name] = salvageRows(conn.handle(), target, name);
+            }
+            for (const auto& [name, sql] : others) {
+                if (target.exec(sql))
+                    continue;
+                // A unique index that the salvaged rows break is reported;
+                // any other failure is the copy's.
+                if ((sqlite3_extended_errcode(target.db) & 0xFF) != SQLITE_CONSTRAINT)
+                    raise(err::DiskError, QStringLiteral("não foi possível gravar a cópia: %1").arg(target.errorText()));
                 notRebuilt << QString::fromUtf8(name);
-        target.exec("COMMIT");
+            }
+            target.mustExec("COMMIT");
+        } catch (...) {
+            target.close();
+            QFile::remove(copy);
+            QFile::remove(copy + QStringLiteral("-journal"));
+            throw;
+        }
     }
     step("copied");
-    finish(conn, copy);
+    finish(conn, copy, saved);
     return notRebuilt;
 }
 

@@ -1,13 +1,16 @@
 // Compaction and repair of the database file.
 
+#include "faulty_vfs.h"
 #include "fixture.h"
 #include "support/peer.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <sqlite3.h>
 
 using data::Value;
+using testing_support::FaultyDisk;
 using testing_support::Peer;
 namespace err = data::err;
 
@@ -29,6 +32,20 @@ protected:
         return db.scalar(QStringLiteral("SELECT count(*) FROM CatFicha")).toInt();
     }
     QString copy() const { return folder_.file(QStringLiteral("DRAVIKBACK.MDB")); }
+    QByteArray fileBytes() const
+    {
+        QFile f(path_);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void damage()
+    {
+        // Pages in the middle overwritten, as a failing disk would.
+        QFile f(path_);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 4096 * 40);
+        f.seek(4096 * 20);
+        f.write(QByteArray(4096 * 3, char(0x5A)));
+    }
 };
 
 TEST_F(FileOps, CompactReplacesTheFileAndKeepsEverything)
@@ -87,14 +104,7 @@ TEST_F(FileOps, ACrashMidwayNeverLeavesTheFolderWithoutTheDatabase)
 
 TEST_F(FileOps, ADamagedFileIsReportedAndRepaired)
 {
-    {
-        // Overwrite pages in the middle of the file, as a failing disk would.
-        QFile f(path_);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_GT(f.size(), 4096 * 40);
-        f.seek(4096 * 20);
-        f.write(QByteArray(4096 * 3, char(0x5A)));
-    }
+    damage();
     {
         data::Database db = data::Database::open(path_);
         EXPECT_FALSE(db.checkIntegrity());
@@ -144,4 +154,60 @@ TEST_F(FileOps, ARepairReportsAUniqueIndexItCouldNotMakeAgain)
     const QStringList notRebuilt = data::Database::repair(path_);
     EXPECT_EQ(notRebuilt, QStringList{QStringLiteral("CatFicha$iCidadeNome")});
     EXPECT_EQ(rows(), 2000);   // every row is kept
+}
+
+TEST_F(FileOps, CompactionAndRepairThatCannotWriteTheCopyKeepTheOriginal)
+{
+    struct Case {
+        const char* name;
+        bool damaged;
+        std::function<void(const QString&)> run;
+    };
+    const Case cases[] = {
+        {"compactação", false, [](const QString& p) { data::Database::compact(p); }},
+        {"reparo", true, [](const QString& p) { data::Database::repair(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.damaged)
+            damage();
+        const QByteArray before = fileBytes();
+        bool passed = false;
+        int failedSteps = 0;
+        {
+            FaultyDisk disk;
+            for (int step = 1; step < 2000 && !passed; ++step) {
+                SCOPED_TRACE(step);
+                disk.failFrom(step, step % 2 ? FaultyDisk::Fault::DiskFull : FaultyDisk::Fault::IoError);
+                try {
+                    c.run(path_);
+                    passed = true;
+                } catch (const data::Error& e) {
+                    EXPECT_EQ(e.number(), err::DiskError) << e.what();
+                    EXPECT_FALSE(e.description().isEmpty());
+                }
+                disk.heal();
+                if (!passed) {
+                    ++failedSteps;
+                    ASSERT_EQ(fileBytes(), before);   // the original stays as it was
+                    EXPECT_FALSE(QFileInfo::exists(copy()));
+                    EXPECT_FALSE(QFileInfo::exists(copy() + QStringLiteral("-journal")));
+                }
+            }
+        }
+        ASSERT_TRUE(passed);
+        EXPECT_GT(failedSteps, 3);
+        // What replaced the original holds every table and the rows saved.
+        data::Database db = data::Database::open(path_);
+        EXPECT_TRUE(db.checkIntegrity());
+        EXPECT_EQ(db.tables(), QStringList{QStringLiteral("CatFicha")});
+        EXPECT_EQ(db.indexes(QStringLiteral("CatFicha")).size(), 4u);
+        const qint64 rows = db.scalar(QStringLiteral("SELECT count(*) FROM CatFicha")).toInt();
+        if (c.damaged) {
+            EXPECT_GT(rows, 1500);
+            EXPECT_LE(rows, 2000);
+        } else {
+            EXPECT_EQ(rows, 2000);
+        }
+    }
 }

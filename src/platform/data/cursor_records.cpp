@@ -1,0 +1,356 @@
+// The part of every cursor that is the same for all kinds: fields, the
+// current record, and AddNew, Edit, Update and Delete.
+
+#include "platform/data/cursor.h"
+
+#include "platform/data/error.h"
+
+namespace data::detail {
+
+Cursor::Cursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table)
+    : conn_(std::move(conn)), table_(std::move(table))
+{
+    if (table_) {
+        fields_ = table_->fields;
+        byName_ = table_->fieldByName;
+        selectList_ = QStringLiteral("rowid, ") + table_->columnList;
+        for (const auto& ix : table_->indexes) {
+            if (!ix.primary)
+                continue;
+            for (const auto& f : ix.fields)
+                if (const int c = table_->fieldIndex(f.name); c >= 0)
+                    identity_.push_back(c);
+            break;
+        }
+    }
+    indexNames();
+}
+
+bool Cursor::sameRecord(const Row& known, const Row& found) const
+{
+    if (known.rowid != found.rowid)
+        return false;
+    for (int i : identity_)
+        if (!(known.values[size_t(i)] == found.values[size_t(i)]))
+            return false;
+    return true;
+}
+
+const FieldDef& Cursor::fieldDef(int i) const
+{
+    if (i < 0 || i >= int(fields_.size()))
+        raise(err::ItemNotFound, QString::number(i));
+    return fields_[size_t(i)];
+}
+
+int Cursor::fieldIndex(const QString& name) const
+{
+    // Most callers spell the name as stored: try that before folding case.
+    const auto exact = exactName_.constFind(name);
+    if (exact != exactName_.constEnd())
+        return *exact;
+    return byName_.value(nameKey(name), -1);
+}
+
+void Cursor::indexNames()
+{
+    exactName_.clear();
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (!exactName_.contains(fields_[i].name))   // the first of repeated names wins
+            exactName_.insert(fields_[i].name, int(i));
+}
+
+void Cursor::describeColumns(const Stmt& st, int count, std::vector<std::optional<FieldType>>& types)
+{
+    fields_.clear();
+    byName_.clear();
+    types.clear();
+    for (int i = 0; i < count; ++i) {
+        FieldDef f;
+        f.name = st.columnName(i);
+        auto type = typeFromDeclared(st.declType(i));
+        f.type = type.value_or(FieldType::Memo);
+        types.push_back(type);
+        if (!byName_.contains(nameKey(f.name)))
+            byName_.insert(nameKey(f.name), i);
+        fields_.push_back(f);
+    }
+    indexNames();
+}
+
+int Cursor::requireField(const QString& name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        raise(err::ItemNotFound, name);
+    return i;
+}
+
+Row Cursor::rowFrom(const Stmt& st) const
+{
+    Row row;
+    row.rowid = st.columnInt(0);
+    row.values.reserve(fields_.size());
+    for (size_t i = 0; i < fields_.size(); ++i)
+        row.values.push_back(st.column(int(i) + 1, fields_[i].type));
+    return row;
+}
+
+bool Cursor::stillListed()
+{
+    Values params{Value(cur_.rowid)};
+    const QString condition = listedCondition(params);
+    if (condition.isEmpty())
+        return true;
+    Stmt st = conn_->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?%2").arg(quoteName(table_->name), condition),
+                             Access::Read);
+    st.bindAll(params);
+    return st.step();
+}
+
+bool Cursor::readRow(qint64 rowid, Row& out)
+{
+    Stmt st = conn_->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                 .arg(selectList_, quoteName(table_->name)),
+                             Access::Read);
+    st.bind(1, Value(rowid));
+    if (!st.step())
+        return false;
+    out = rowFrom(st);
+    return true;
+}
+
+bool Cursor::rereadCurrent()
+{
+    Row fresh;
+    if (!readRow(cur_.rowid, fresh) || !sameRecord(cur_, fresh) || !stillListed()) {
+        pos_ = Pos::Deleted;
+        return false;
+    }
+    cur_ = std::move(fresh);
+    curGeneration_ = conn_->generation();
+    return true;
+}
+
+void Cursor::setCurrent(const Row& row)
+{
+    cur_ = row;
+    pos_ = Pos::Current;
+    bof_ = eof_ = false;
+}
+
+void Cursor::setEmptyEnds(bool bof, bool eof)
+{
+    bof_ = bof;
+    eof_ = eof;
+}
+
+Value Cursor::value(int i)
+{
+    const FieldDef& f = fieldDef(i);
+    (void)f;
+    if (mode_ != Recordset::EditMode::None)
+        return buffer_[size_t(i)];
+    settle();
+    switch (pos_) {
+    case Pos::Current:
+        // Someone wrote through this connection since the row was read:
+        // read it again so every handle sees the same record.
+        if (table_ && curGeneration_ != conn_->generation() && !rereadCurrent())
+            raise(err::RecordDeleted);
+        return cur_.values[size_t(i)];
+    case Pos::Deleted:
+        raise(err::RecordDeleted);
+    default:
+        raise(err::NoCurrentRecord);
+    }
+}
+
+void Cursor::setValue(int i, const Value& v)
+{
+    const FieldDef& f = fieldDef(i);
+    if (mode_ == Recordset::EditMode::None)
+        raise(err::UpdateWithoutEdit);
+    buffer_[size_t(i)] = coerce(v, f);
+    dirty_[size_t(i)] = true;
+}
+
+void Cursor::addNew()
+{
+    if (!updatable())
+        raise(err::ReadOnly);
+    buffer_.assign(fields_.size(), Value());
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].type == FieldType::YesNo)
+            buffer_[i] = Value(false);
+    dirty_.assign(fields_.size(), false);
+    mode_ = Recordset::EditMode::Add;
+}
+
+void Cursor::requireChangeableCurrent()
+{
+    if (!updatable())
+        raise(err::ReadOnly);
+    leaveEdit();
+    settle();
+    if (pos_ == Pos::Deleted)
+        raise(err::RecordDeleted);
+    if (pos_ != Pos::Current)
+        raise(err::NoCurrentRecord);
+}
+
+void Cursor::edit()
+{
+    requireChangeableCurrent();
+    if (!rereadCurrent())
+        raise(err::RecordDeleted);
+    buffer_ = cur_.values;
+    editBase_ = cur_.values;
+    dirty_.assign(fields_.size(), false);
+    mode_ = Recordset::EditMode::Edit;
+}
+
+void Cursor::cancelUpdate()
+{
+    if (mode_ == Recordset::EditMode::None)
+        raise(err::UpdateWithoutEdit);
+    leaveEdit();
+}
+
+void Cursor::update()
+{
+    if (mode_ == Recordset::EditMode::None)
+        raise(err::UpdateWithoutEdit);
+    const QString table = quoteName(table_->name);
+    Values params;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (dirty_[i])
+            params.push_back(buffer_[i]);
+    auto assignedNames = [&] {
+        QStringList names;
+        for (size_t i = 0; i < fields_.size(); ++i)
+            if (dirty_[i])
+                names << quoteName(fields_[i].name);
+        return names;
+    };
+
+    if (mode_ == Recordset::EditMode::Add) {
+        // The record current before AddNew stays current: one still to be
+        // read is read before the new record can come first.
+        settle();
+        // The statement depends only on which fields were assigned: keep
+        // the last one, as a form adds row after row the same way.
+        if (insertSql_.isEmpty() || insertMask_ != dirty_) {
+            const QStringList names = assignedNames();
+            if (names.isEmpty()) {
+                insertSql_ = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table).toUtf8();
+            } else {
+                QStringList marks;
+                for (int k = 0; k < names.size(); ++k)
+                    marks << QStringLiteral("?");
+                insertSql_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                                 .toUtf8();
+            }
+            insertMask_ = dirty_;
+        }
+        Stmt st = conn_->prepare(insertSql_, Access::Write);
+        st.bindAll(params);
+        st.run();
+        const qint64 rowid = conn_->lastInsertRowid();
+        conn_->touch();
+        leaveEdit();
+        Row added;
+        if (keepsInsertedRows() && readRow(rowid, added))
+            afterInsert(added);
+        return;
+    }
+
+    // Edit: only the fields that were assigned are written, and only onto
+    // the record as Edit read it. The check and the write are one
+    // transaction level, so nobody can change the record in between.
+    if (!params.empty()) {
+        QStringList sets;
+        for (const QString& n : assignedNames())
+            sets << n + QStringLiteral(" = ?");
+        params.push_back(Value(cur_.rowid));
+        Row now;
+        conn_->begin();
+        try {
+            if (!readRow(cur_.rowid, now) || !sameRecord(cur_, now) || !stillListed()) {
+                leaveEdit();
+                pos_ = Pos::Deleted;
+                raise(err::RecordDeleted);
+            }
+            if (now.values != editBase_) {
+                // Another workstation changed it: the edit is dropped and the
+                // record shows what is stored now, for the next Edit.
+                leaveEdit();
+                cur_ = std::move(now);
+                curGeneration_ = conn_->generation();
+                afterUpdate();
+                raise(err::WriteConflict);
+            }
+            Stmt st = conn_->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                         .arg(table, sets.join(QStringLiteral(", "))),
+                                     Access::Write);
+            st.bindAll(params);
+            st.run();
+            // Read back before the commit: once it is stored, nothing may
+            // report it as failed.
+            readRow(cur_.rowid, now);
+            conn_->commit();
+        } catch (...) {
+            try {
+                conn_->rollback();
+            } catch (...) {
+            }
+            throw;
+        }
+        conn_->touch();
+        leaveEdit();
+        cur_ = std::move(now);
+        curGeneration_ = conn_->generation();
+        afterUpdate();
+        return;
+    }
+    leaveEdit();
+    if (!rereadCurrent())
+        raise(err::RecordDeleted);
+    afterUpdate();
+}
+
+void Cursor::deleteCurrent()
+{
+    requireChangeableCurrent();
+    // Only the record read: not another one given its row id since.
+    QString where = QStringLiteral("rowid = ?");
+    Values params{Value(cur_.rowid)};
+    for (int i : identity_) {
+        where += QStringLiteral(" AND %1 IS ?").arg(quoteName(fields_[size_t(i)].name));
+        params.push_back(cur_.values[size_t(i)]);
+    }
+    where += listedCondition(params);
+    Stmt st = conn_->prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteName(table_->name), where),
+                             Access::Write);
+    st.bindAll(params);
+    st.run();
+    const bool gone = conn_->changes() == 0;
+    conn_->touch();
+    pos_ = Pos::Deleted;
+    afterDelete();
+    if (gone)
+        raise(err::RecordDeleted);
+}
+
+void Cursor::setIndex(const QString&)
+{
+    raise(err::NotSupported, QStringLiteral("índices só existem em tabelas"));
+}
+
+void Cursor::seek(QStringView, const Values&)
+{
+    raise(err::NotSupported, QStringLiteral("Seek só existe em tabelas"));
+}
+
+} // namespace data::detail

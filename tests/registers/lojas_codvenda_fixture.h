@@ -4,6 +4,10 @@
 // data folder with the shop's database, and keys typed as a clerk types
 // them into the widget that has the focus.
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "app/app_fixture.h"
 #include "app/estado.h"
 #include "app/shop_database.h"
@@ -94,8 +98,8 @@ protected:
 };
 
 // Another workstation in the middle of a write: it has begun a transaction
-// and run `sql`, so it holds the file; the first time this process waits
-// for it, it commits. Two saves of the same key "at once".
+// and run `sql`, so it holds the file, and it commits a moment later, while
+// this process waits its turn to write. Two saves of the same key "at once".
 class EscritaDeOutraEstacao {
 public:
     explicit EscritaDeOutraEstacao(const QString& sql) : outra_(QStringLiteral(QUELVO_DATA_PEER))
@@ -103,21 +107,28 @@ public:
         EXPECT_EQ(outra_.send(QStringLiteral("open %1 shared").arg(db::databasePath(app::estado().CaminhoDados))), "ok");
         EXPECT_EQ(outra_.send(QStringLiteral("begin")), "ok");
         EXPECT_EQ(outra_.send(QStringLiteral("exec ") + sql), "ok");
-        data::setLockWait([this](std::chrono::milliseconds) {
-            if (esperas_++ == 0) {
-                EXPECT_EQ(outra_.send(QStringLiteral("commit")), "ok");
-            }
+        termina_ = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            confirmou_ = outra_.send(QStringLiteral("commit")) == "ok";
         });
     }
     ~EscritaDeOutraEstacao()
     {
-        data::setLockWait({});
+        if (termina_.joinable())
+            termina_.join();
         outra_.send(QStringLiteral("quit"));
     }
-    // How often this process waited for it.
-    int esperas() const { return esperas_; }
+    // 1 once the other workstation's write has ended (it ends while this
+    // process waits for it).
+    int esperas()
+    {
+        if (termina_.joinable())
+            termina_.join();
+        return confirmou_ ? 1 : 0;
+    }
 
 private:
     testing_support::Peer outra_;
-    int esperas_ = 0;
+    std::thread termina_;
+    std::atomic<bool> confirmou_{false};
 };

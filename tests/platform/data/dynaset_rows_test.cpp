@@ -111,7 +111,10 @@ TEST_F(DynasetRows, ARefreshThatFailsMidwayLeavesNoRows)
         addCustomer(i, QStringLiteral("Cliente %1").arg(i), QStringLiteral("Santos"), i);
     db_.commitTrans();
     const QString filter = QStringLiteral("abs(Bloqueado) >= 0");
-    const QString sql = QStringLiteral("SELECT Código, Nome FROM CatFicha WHERE abs(Bloqueado) >= 0 ORDER BY Código");
+    // DISTINCT: a result read whole when it opens (a sliced one reads its
+    // rows as it is walked).
+    const QString sql =
+        QStringLiteral("SELECT DISTINCT Código, Nome FROM CatFicha WHERE abs(Bloqueado) >= 0 ORDER BY Código");
     struct Case {
         const char* name;
         data::Recordset rs;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <optional>
+#include <vector>
 
 namespace registers {
 
@@ -65,8 +66,11 @@ public:
     {
         Simbolo s = atual_;
         avanca();
+        ++tomados_;
         return s;
     }
+    // How many symbols were taken so far: the place of the current one.
+    int posicao() const { return tomados_; }
     bool palavra(const char* p) const
     {
         return atual_.tipo == Tipo::Nome && !atual_.entreColchetes
@@ -156,12 +160,42 @@ private:
 
     QString s_;
     int i_ = 0;
+    int tomados_ = 0;
     Simbolo atual_;
 };
 
+// The limits of a saved filter: the query engine refuses deeper or longer
+// conditions, and a filter past them is refused here with the rest.
+constexpr int kMaiorFiltro = 4000;       // characters
+constexpr int kMaisParenteses = 40;      // levels
+constexpr int kMaisSimbolos = 1000;
+
 class Tradutor {
 public:
-    explicit Tradutor(const QString& texto) : l_(texto) {}
+    explicit Tradutor(const QString& texto) : l_(texto)
+    {
+        if (texto.size() > kMaiorFiltro)
+            throw Recusa{QStringLiteral("filtro longo demais")};
+        // Every symbol once, ahead: where each parenthesis closes and what
+        // follows it, so the parser never reads a part twice.
+        Leitor leitor(texto);
+        std::vector<int> abertos;
+        while (leitor.atual().tipo != Tipo::Fim) {
+            if (int(simbolos_.size()) >= kMaisSimbolos)
+                throw Recusa{QStringLiteral("filtro longo demais")};
+            simbolos_.push_back(leitor.toma());
+            fecha_.push_back(-1);
+            const Simbolo& s = simbolos_.back();
+            if (s.tipo == Tipo::Simbolo && s.texto == u"(") {
+                abertos.push_back(int(simbolos_.size()) - 1);
+                if (int(abertos.size()) > kMaisParenteses)
+                    throw Recusa{QStringLiteral("parênteses demais")};
+            } else if (s.tipo == Tipo::Simbolo && s.texto == u")" && !abertos.empty()) {
+                fecha_[size_t(abertos.back())] = int(simbolos_.size()) - 1;
+                abertos.pop_back();
+            }
+        }
+    }
 
     FiltroTraduzido condicao()
     {
@@ -236,27 +270,17 @@ private:
         return predicado();
     }
 
-    // A parenthesis opens either a condition or a value: try the condition.
+    // A parenthesis opens a value when an operator follows its closing one,
+    // else a condition.
     QString predicado()
     {
-        QString esquerda;
-        if (l_.simbolo("(")) {
-            const Leitor guardado = l_;
-            const auto valoresAntes = valores_.size();
-            const auto tabelasAntes = tabelas_;
-            try {
-                l_.toma();
-                QString dentro = expressao();
-                espera(")");
-                if (!eOperador())
-                    return u'(' + dentro + u')';
-            } catch (const Recusa&) {
-            }
-            l_ = guardado;
-            valores_.resize(valoresAntes);
-            tabelas_ = tabelasAntes;
+        if (l_.simbolo("(") && !operadorDepoisDe(l_.posicao())) {
+            l_.toma();
+            QString dentro = expressao();
+            espera(")");
+            return u'(' + dentro + u')';
         }
-        esquerda = valor();
+        QString esquerda = valor();
         bool nao = false;
         if (l_.palavra("NOT")) {
             l_.toma();
@@ -315,13 +339,25 @@ private:
         return esquerda;   // a Yes/No column alone
     }
 
-    bool eOperador() const
+    // Whether an operator follows the parenthesis that symbol `abre` opens.
+    bool operadorDepoisDe(int abre) const
     {
-        for (const char* op : {"=", "<>", "!=", "<", "<=", ">", ">=", "+", "-", "*", "/"})
-            if (l_.simbolo(op))
+        const int fecha = abre >= 0 && abre < int(fecha_.size()) ? fecha_[size_t(abre)] : -1;
+        if (fecha < 0 || fecha + 1 >= int(simbolos_.size()))
+            return false;
+        const Simbolo& s = simbolos_[size_t(fecha) + 1];
+        if (s.tipo == Tipo::Simbolo) {
+            for (const char* op : {"=", "<>", "!=", "<", "<=", ">", ">=", "+", "-", "*", "/"})
+                if (s.texto == QLatin1String(op))
+                    return true;
+            return false;
+        }
+        if (s.tipo != Tipo::Nome || s.entreColchetes)
+            return false;
+        for (const char* p : {"LIKE", "IN", "BETWEEN", "IS", "NOT"})
+            if (s.texto.compare(QLatin1String(p), Qt::CaseInsensitive) == 0)
                 return true;
-        return l_.palavra("LIKE") || l_.palavra("IN") || l_.palavra("BETWEEN") || l_.palavra("IS")
-               || l_.palavra("NOT");
+        return false;
     }
 
     QString valor()
@@ -438,6 +474,8 @@ private:
     }
 
     Leitor l_;
+    std::vector<Simbolo> simbolos_;
+    std::vector<int> fecha_;   // per symbol: where its parenthesis closes, or -1
     data::Values valores_;
     QSet<QString> tabelas_;
 };

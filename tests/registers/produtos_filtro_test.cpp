@@ -49,6 +49,38 @@ TEST(FiltrosSalvos, AceitosERecusados)
     EXPECT_FALSE(TraduzOrdem(QStringLiteral("(SELECT 1)")).aceito);
 }
 
+// Nesting and length are bounded: a deep filter is refused with its reason,
+// never taken down the stack or handed to the engine; a filter within the
+// bounds reads as before, parentheses around values included.
+TEST(FiltrosSalvos, ProfundidadeETamanhoLimitados)
+{
+    const auto aninhado = [](int niveis, const QString& dentro) {
+        return QString(niveis, u'(') + dentro + QString(niveis, u')');
+    };
+    struct Caso {
+        const char* nome;
+        QString filtro;
+        bool aceito;
+        const char* motivo;
+    } casos[] = {
+        {"30 levels", aninhado(30, QStringLiteral("catitem.tipo = 'P'")), true, ""},
+        {"values in parentheses", QStringLiteral("((preçovenda1) + (1)) * 2 > ((preçocompra))"), true, ""},
+        {"a condition compared", QStringLiteral("(catitem.tipo = 'P') = True"), false, ""},
+        {"41 levels", aninhado(41, QStringLiteral("catitem.tipo = 'P'")), false, "parênteses demais"},
+        {"5000 levels", aninhado(5000, QStringLiteral("catitem.tipo = 'P'")), false, "filtro longo demais"},
+        {"3000 opened", QString(3000, u'('), false, "parênteses demais"},
+        {"many terms", QStringLiteral("preçovenda1 > 1").repeated(300).replace(QStringLiteral("1p"), QStringLiteral("1 OR p")),
+         false, "filtro longo demais"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const FiltroTraduzido t = TraduzCondicao(c.filtro);
+        EXPECT_EQ(t.aceito, c.aceito) << t.motivo.toStdString();
+        if (*c.motivo)
+            EXPECT_EQ(t.motivo, QString::fromUtf8(c.motivo));
+    }
+}
+
 using CorrecaoDePrecos = LojaDeProdutos;
 
 TEST_F(CorrecaoDePrecos, PorcentagemSobreACompraRecalculaAMargemSoNaSelecao)

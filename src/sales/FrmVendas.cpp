@@ -55,7 +55,7 @@ FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new ::Ui::FrmVe
 
     // The employee panel sits beside the toolbar, above the working area.
     ui_->PanFuncionario->setParent(this);
-    ui_->PanFuncionario->move(ui::twipsToPixels(6120), 1);
+    ui_->PanFuncionario->move(ui::twipsToPixels(6120), menuBar()->sizeHint().height() + 1);
     ui_->PanFuncionario->hide();
 
     // The instalment panel takes the place the form keeps for it.

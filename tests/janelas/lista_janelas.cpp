@@ -116,6 +116,8 @@ const std::vector<Sobreposicao>& sobreposicoesPermitidas()
         {"FrmCodVenda", "Toolbar1", "*"},
         {"FrmTabelaICMS", "Toolbar1", "*"},
         {"FrmOpera", "Toolbar1", "*"},
+        // The sale window's employee panel sits in the toolbar's row, past its buttons.
+        {"FrmVendas", "Toolbar1", "PanFuncionario"},
     };
     return lista;
 }
@@ -124,7 +126,6 @@ const std::vector<FaltaConhecida>& faltasAindaPorCorrigir()
 {
     static const std::vector<FaltaConhecida> lista = {
         {"FrmVendas", "PainelBasico"}, {"FrmVendas", "StatusBar1"}, {"FrmVendas", "Label1_6"},
-        {"FrmVendas", "PanFuncionario"},
         {"FrmOrca", "Engana_Itens_Pedido"}, {"FrmOrca", "Label1_8"},
         {"FrmPegaNF", "Frame1"}, {"FrmPegaNF", "Venda"}, {"FrmPegaNF", "Frame2"}, {"FrmPegaNF", "Label1_0"},
         {"FrmPegaNF", "Cliente"},

@@ -640,7 +640,7 @@ void FrmPegaNF::MenModelo()
 {
     FrmModNF modelo(this);
     ui::showModal(modelo);
-    Ativa();
+    reativa();
 }
 
 void FrmPegaNF::MenFatura()
@@ -649,8 +649,17 @@ void FrmPegaNF::MenFatura()
         return;
     if (aberturaFatura()) {
         aberturaFatura()(this, venda_, impressora_);
-        Ativa();
+        reativa();
     }
+}
+
+void FrmPegaNF::reativa()
+{
+    // Back from a window opened here: the activation runs again, and the
+    // window closes when it refuses (the customer or every nature of
+    // operation gone meanwhile), as it does on opening.
+    if (!Ativa())
+        reject();
 }
 
 void FrmPegaNF::comandos(bool habilita)

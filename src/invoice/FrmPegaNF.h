@@ -66,6 +66,7 @@ private:
     void MenDados();
     void MenModelo();
     void MenFatura();
+    void reativa();
     void comandos(bool habilita);
     void abreReceita();
     void mostraFolha();

@@ -361,4 +361,102 @@ TEST_F(FrmPegaNFTest, TheModelChosenStaysAndTheFieldsStartAgain)
     EXPECT_TRUE(script.finished());
 }
 
+// Another workstation deletes every nature of operation while a window opened
+// from the invoice window is up: on return the activation refuses and the
+// invoice window closes, as it does on opening.
+TEST_F(FrmPegaNFTest, AFailedActivationOnReturnClosesTheWindow)
+{
+    DefineAberturaFatura([](QWidget* pai, const VendaNF&, print::Printer*) {
+        QDialog fatura(pai);
+        fatura.setObjectName(QStringLiteral("FrmFatura"));
+        ui::showModal(fatura);
+    });
+    struct Caso {
+        const char* menu;
+        const char* janela;
+        const char* botao;   // closes the window opened; none: reject()
+    };
+    const Caso casos[] = {{"MenModelo", "FrmModNF", "BotProsseguir"}, {"MenFatura", "FrmFatura", nullptr}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.menu);
+        loja.db.execute(QStringLiteral("INSERT INTO CatOpera (CFOP, Natureza, CalculaISS, CalculaICMS, CalculaIPI, "
+                                       "Código) VALUES ('5.102', 'Venda', 1, 0, 1, '01')"));
+        ASSERT_TRUE(abre());
+        ui::testing::Script roteiro;
+        roteiro.modal([&](QDialog& d) {
+            EXPECT_EQ(d.objectName(), QString::fromLatin1(caso.janela));
+            loja.db.execute(QStringLiteral("DELETE FROM CatOpera"));
+            if (caso.botao)
+                d.findChild<QPushButton*>(QString::fromLatin1(caso.botao))->click();
+            else
+                d.reject();
+        });
+        roteiro.answer(Answer::Ok);
+        menu(caso.menu);
+        EXPECT_TRUE(roteiro.finished());
+        ASSERT_EQ(roteiro.messageTexts().size(), 1);
+        EXPECT_TRUE(roteiro.messageTexts()[0].startsWith(QStringLiteral("Não existe Natureza de Operação cadastrada !")));
+        EXPECT_FALSE(janela->isVisible());
+        EXPECT_EQ(janela->result(), QDialog::Rejected);
+    }
+    DefineAberturaFatura({});
+}
+
+// A table's rows, every column in its order, one text a row.
+QStringList linhas(data::Database& db, const QString& tabela)
+{
+    QStringList todas;
+    for (auto r = db.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(tabela)); !r.eof(); r.moveNext()) {
+        QStringList campos;
+        for (int i = 0; i < r.fieldCount(); ++i)
+            campos << r.fieldName(i) + QLatin1Char('=') + (r.value(i).isNull() ? QStringLiteral("Null") : r.value(i).toString());
+        todas << campos.join(QLatin1Char(' '));
+    }
+    return todas;
+}
+
+// The fiscal register written from a real printing: the sale printed to the
+// recording printer from the window, the number typed in the capture, then
+// every row the capture stored, whole.
+TEST_F(FrmPegaNFTest, TheCaptureStoresTheFiscalRowsOfThePrintedSheet)
+{
+    loja.db.execute(QStringLiteral("INSERT INTO CatItem (Coditem, Descrição, Tipo, Unidade, IPI, BaseICMS) VALUES "
+                                   "('A', 'ARRUELA', 'P', 'UN', 0, 80), ('B', 'BUCHA', 'P', 'UN', 10, 100), "
+                                   "('C', 'CHAVE', 'P', 'UN', 0, 100)"));
+    loja.db.execute(QStringLiteral("INSERT INTO CatICMSDiferenciado (CodProd, Estado, ICMSDiferenciado) VALUES "
+                                   "('B', 'SP', 12), ('C', 'SP', 0)"));
+    venda.itens = {{QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("R$ 100,00")},
+                   {QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("R$ 55,00")},
+                   {QStringLiteral("C"), QStringLiteral("2"), QStringLiteral("R$ 15,00")}};
+    ASSERT_TRUE(abre());
+    vaiPara("Frete");
+    digita(QStringLiteral("10"));
+    aperta();
+    aperta();   // insurance stays at nothing
+    digita(QStringLiteral("5"));
+    aperta();
+    EXPECT_EQ(w(QStringLiteral("Despesas"))->text(), QStringLiteral("R$ 5,00"));
+    vaiPara("Obs3");
+    script.answer(Answer::Yes);
+    aperta();
+    ASSERT_EQ(gravacao->ended().size(), 1u);
+    ASSERT_EQ(foco(), QStringLiteral("NúmeroNF"));
+    EXPECT_EQ(w(QStringLiteral("Valor"))->text(), QStringLiteral("R$ 200,00"));
+    digita(QStringLiteral("123"));
+    aperta();
+    w<QPushButton>(QStringLiteral("Ok"))->click();
+    EXPECT_FALSE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+    EXPECT_TRUE(script.finished());
+
+    EXPECT_EQ(linhas(loja.db, QStringLiteral("CatFisco")),
+              QStringList({QStringLiteral("NúmeroNF=000123 BaseICMS=80 Alíquota=18 NumVenda=123 Cancela=Null "
+                                          "VrIPI=0 FrSeDe=15 IsenICMS=30 TotalNFA=100 ProdSer=P"),
+                           QStringLiteral("NúmeroNF=000123 BaseICMS=55 Alíquota=12 NumVenda=123 Cancela=Null "
+                                          "VrIPI=5 FrSeDe=0 IsenICMS=30 TotalNFA=55 ProdSer=P")}));
+    EXPECT_EQ(linhas(loja.db, QStringLiteral("CatProdNF")),
+              QStringList({QStringLiteral("NNf=000123 CodProd=A Alíquota=18 Quantidade=1 Valor=100 NumItem=1 VrFull=100"),
+                           QStringLiteral("NNf=000123 CodProd=B Alíquota=12 Quantidade=1 Valor=55 NumItem=2 VrFull=55"),
+                           QStringLiteral("NNf=000123 CodProd=C Alíquota=0 Quantidade=2 Valor=30 NumItem=3 VrFull=30")}));
+}
+
 } // namespace

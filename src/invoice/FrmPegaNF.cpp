@@ -6,6 +6,7 @@
 #include "app/rights.h"
 #include "db/schema_check.h"
 #include "invoice/registro_nf.h"
+#include "invoice/texto_nf.h"
 #include "platform/data/convert.h"
 #include "platform/data/recordset.h"
 #include "platform/os/folders.h"
@@ -398,8 +399,11 @@ bool FrmPegaNF::Ativa()
     }
     auto cliente = banco_.query(u"SELECT Endereço2, Cidade2, Estado2, Cep2 FROM CatFicha WHERE Código = ?"_s,
                                 {venda_.CodCli.toLongLong()});
+    // A part of the second address; a masked one where nothing was typed
+    // (the CEP's "_____-___") counts as empty.
     auto parte = [&](const char* nome) {
-        return cliente.hasCurrent() ? cliente[QString::fromUtf8(nome)].toString().trimmed() : QString();
+        const QString v = cliente.hasCurrent() ? cliente[QString::fromUtf8(nome)].toString().trimmed() : QString();
+        return MascaraVazia(v) ? QString() : v;
     };
     for (QComboBox* c : {ES_, RC_, Reduzido_, Frete12_})
         c->setCurrentIndex(0);
@@ -410,8 +414,11 @@ bool FrmPegaNF::Ativa()
     for (const char* m : {"Frete", "Seguro", "Despesas"})
         findChild<QLineEdit*>(QString::fromUtf8(m))->setText(os::format(0.0, "Currency"));
     findChild<QLineEdit*>(u"Local1"_s)->setText(parte("Endereço2"));
+    // A second address without city and CEP names no place: nothing to
+    // deliver to, so no state between two dashes either.
+    const bool semLocal = parte("Cidade2").isEmpty() && parte("Cep2").isEmpty();
     findChild<QLineEdit*>(u"Local2"_s)
-        ->setText(parte("Cidade2") + u"-"_s + parte("Estado2") + u"-"_s + parte("Cep2"));
+        ->setText(semLocal ? QString() : parte("Cidade2") + u"-"_s + parte("Estado2") + u"-"_s + parte("Cep2"));
     Emissao_->setText(os::format(QDate::currentDate(), "dd/mm/yyyy"));
     Venda_->setText(u"Venda "_s + venda_.Documento + u" - Valor da Venda "_s + totalCompra_);
     Cliente_->setText(nomeCli_);

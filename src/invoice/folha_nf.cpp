@@ -102,7 +102,11 @@ void ImpressaoNF::imprimeCampo(print::Printer& p, const EntradaNF& e, int campo,
     auto texto = [&](const QString& v) { p.printText(maiuscula(v).left(largura)); };
     auto aparado = [&](const QString& v) { texto(v.trimmed()); };
     auto dinheiro = [&](double v) { p.printText(DuasCasas(moeda(v)).left(largura)); };
-    auto telefone = [&](const QString& v) { p.printText(TrataTelefone(maiuscula(v).left(largura))); };
+    // A telephone or CEP without its mask; one where nothing was typed prints blank.
+    auto telefone = [&](const QString& v) {
+        const QString t = TrataTelefone(maiuscula(v).left(largura));
+        p.printText(MascaraVazia(t) ? QString() : t);
+    };
     auto cliente = [&](const char* nome) { return cliente_.value(QString::fromUtf8(nome)); };
 
     // Records 3 and 4 of a service sheet of a mixed sale show the services' nature.

@@ -7,6 +7,7 @@
 #include "platform/os/format.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace invoice {
@@ -62,6 +63,11 @@ QString TrataTelefone(const QString& texto)
     if (mantidos.startsWith(QLatin1String("()")))
         mantidos.remove(0, 2);
     return mantidos;
+}
+
+bool MascaraVazia(const QString& texto)
+{
+    return std::none_of(texto.begin(), texto.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 QString FExtenso(double valor)

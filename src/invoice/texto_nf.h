@@ -23,6 +23,11 @@ QString MaiusculaNF(const QString& texto, bool nfLetra);
 // data::Error 6 when the trimmed text has 255 characters or more.
 QString TrataTelefone(const QString& texto);
 
+// True when a masked entry holds nothing typed: no letter or digit, only the
+// mask's placeholders and punctuation ("_____-___", "(______)____-____") or
+// blanks. Such a value prints blank.
+bool MascaraVazia(const QString& texto);
+
 // The amount in Portuguese words in capitals, in Reais and Centavos ("UM MIL
 // E CEM REAIS"); empty for zero. Built in the shared buffer app::Extenso(),
 // which holds the result afterwards. Amounts are meant to lie between 0 and

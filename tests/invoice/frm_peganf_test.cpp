@@ -91,8 +91,9 @@ protected:
     testing_support::TempFolder programa;
     LojaDeTeste loja;
     ui::testing::Script script;
-    std::shared_ptr<print::Recording> gravacao = std::make_shared<print::Recording>();
-    print::Printer impressora{{print::Device::recorder(gravacao)}};
+    ImpressoraDeTeste impressao;
+    std::shared_ptr<print::Recording>& gravacao = impressao.gravacao;
+    print::Printer& impressora = impressao.impressora;
     VendaNF venda;
     std::unique_ptr<FrmPegaNF> janela;
 };
@@ -115,6 +116,29 @@ TEST_F(FrmPegaNFTest, ActivationSetsTheDefaultsTheNaturesAndTheServicesNature)
     EXPECT_EQ(w<QComboBox>(QStringLiteral("Transporte"))->itemText(0), QStringLiteral("Nenhuma"));
     EXPECT_EQ(app::estado().config.mNFPadrao, 0);   // the configured model, read once per opening
     EXPECT_EQ(foco(), QStringLiteral("Natureza"));
+}
+
+// A second address as the ficha register stores an empty one: blanks, the
+// default state and the CEP's bare mask.
+TEST_F(FrmPegaNFTest, AnEmptySecondAddressGivesAnEmptyDeliveryPlace)
+{
+    struct Caso {
+        const char *cidade, *estado, *cep, *local2;
+    };
+    const Caso casos[] = {{" ", "SP", "_____-___", ""},
+                          {" Campinas ", "SP", "_____-___", "Campinas-SP-"},
+                          {" ", "SP", "13083-970", "-SP-13083-970"}};
+    venda.CodCli = QStringLiteral("00016");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cidade + std::string("|") + c.cep);
+        loja.db.execute(QStringLiteral("DELETE FROM CatFicha WHERE Código = 16"));
+        loja.db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, Endereço2, Cidade2, Estado2, Cep2) "
+                                       "VALUES (16, 'JOSE', ' ', ?, ?, ?)"),
+                        {QString::fromUtf8(c.cidade), QString::fromUtf8(c.estado), QString::fromUtf8(c.cep)});
+        ASSERT_TRUE(abre());
+        EXPECT_EQ(w(QStringLiteral("Local1"))->text(), QString());
+        EXPECT_EQ(w(QStringLiteral("Local2"))->text(), QString::fromUtf8(c.local2));
+    }
 }
 
 TEST_F(FrmPegaNFTest, ASaleWithoutCustomerOrWithoutNaturesIsRefused)

@@ -86,8 +86,9 @@ protected:
     testing_support::TempFolder programa;
     LojaDeTeste loja;
     ui::testing::Script script;
-    std::shared_ptr<print::Recording> gravacao = std::make_shared<print::Recording>();
-    print::Printer impressora{{print::Device::recorder(gravacao)}};
+    ImpressoraDeTeste impressao;
+    std::shared_ptr<print::Recording>& gravacao = impressao.gravacao;
+    print::Printer& impressora = impressao.impressora;
     VendaNF venda;
     EntradaNF entrada;
     ImpressaoNF run;

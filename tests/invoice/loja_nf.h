@@ -5,6 +5,7 @@
 
 #include "invoice/modelo_nf.h"
 #include "platform/data/database.h"
+#include "platform/print/printer.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,3 +24,9 @@ inline void preparaLojaNF(const QString& programa, data::Database& db)
     db.execute(QStringLiteral("DELETE FROM CatLoja"));
     db.execute(QStringLiteral("INSERT INTO CatLoja (Código, Nome, Estado, ISS) VALUES (1, 'Loja Centro', 'SP', 5)"));
 }
+
+// The recording printer a test prints on, and what it recorded.
+struct ImpressoraDeTeste {
+    std::shared_ptr<print::Recording> gravacao = std::make_shared<print::Recording>();
+    print::Printer impressora{{print::Device::recorder(gravacao)}};
+};

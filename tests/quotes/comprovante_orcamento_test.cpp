@@ -316,8 +316,9 @@ TEST_F(ChavesDoOrcamento, BlankLinesAfterTheFortyColumnReceiptsOnly)
         EXPECT_EQ(imprimePeloMenu(*w), std::optional<QStringList>(com));
         // The blank lines count for the page: the roll breaks after every
         // sixth line, the last one included.
-        if (c.OrcaColunas == u"40"_s)
+        if (c.OrcaColunas == u"40"_s) {
             EXPECT_EQ(gravacao->documents.back().pages.size(), size_t(com.size() / 6 + 1));
+        }
     }
     c.OrcaEjetar = 0;
 }

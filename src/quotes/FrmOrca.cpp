@@ -37,12 +37,25 @@
 #include <QMenuBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QValidator>
 
 using namespace Qt::StringLiterals;
 
 namespace quotes {
 
 namespace {
+
+// The typing limit of a box whose text, written by the window, may be
+// longer: what the clerk types stops at `limite` characters, what the
+// window writes is shown whole.
+class LimiteDigitado : public QValidator {
+public:
+    LimiteDigitado(int limite, QObject* pai) : QValidator(pai), limite_(limite) {}
+    State validate(QString& texto, int&) const override { return texto.size() <= limite_ ? Acceptable : Invalid; }
+
+private:
+    int limite_;
+};
 
 // Aligns the cells of each column of a grid as given, unless a cell has an
 // alignment of its own.
@@ -195,6 +208,11 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     ui::setKeyFilter(CodCli, ui::digitKeys());
     for (auto* e : {Quantidade, PrecoUnitario, PercAcres, Acrescimo, PercDesc, Desconto, TotalCompra})
         ui::setKeyFilter(e, ui::decimalKeys());
+    // A percentage is typed in 8 characters but shown whole: 100 % takes 9.
+    for (auto* e : {PercAcres, PercDesc}) {
+        e->setMaxLength(32767);
+        e->setValidator(new LimiteDigitado(8, e));
+    }
     for (auto* e : {Documento, DtPedido, CodCli, NomeCli, CodProd, DescProd, Quantidade, PrecoUnitario, PercAcres,
                     Acrescimo, PercDesc, Desconto, TotalCompra})
         e->installEventFilter(this);
@@ -206,6 +224,7 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
 
     montaProcura();
 
+    Limpa_Lista();
     const data::Value ultimo = banco_.scalar(u"SELECT max(Documento) FROM CatOrca"_s);
     if (ultimo.isNull()) {
         aviso(u"Cadastro de Orçamentos está Vazio"_s, ui::MsgIcon::Information);
@@ -350,21 +369,39 @@ void FrmOrca::Habilita_Campos(bool sim)
 
 void FrmOrca::Limpa_Campos()
 {
-    for (auto* e : {Documento, CodCli, NomeCli, CodProd, DescProd, Quantidade, PrecoUnitario})
-        e->clear();
-    DtPedido->setText(QString());
-    Disp->clear();
-    PrecoFinal->clear();
-    orc_ = Orcamento();
-    Mostra_Itens();
+    const auto& e = app::estado();
+    Documento->setText(u"0"_s);
+    Loja->setText(e.NomeLoja);
+    lblUsuarioCompra->setText(e.NomeUsuario);
+    DtPedido->setText(QString());   // the empty mask, "__/__/____"
     Mostra_Totais(Totais());
+    campoInvalido_ = 0;
+}
+
+void FrmOrca::Limpa_Lista()
+{
+    for (auto* e : {CodProd, DescProd, Quantidade, PrecoUnitario, Disp})
+        e->clear();
+    PrecoFinal->clear();
+    orc_.linhas.clear();
+    Mostra_Itens();
+}
+
+void FrmOrca::semOrcamento()
+{
+    Limpa_Campos();
+    CodCli->clear();
+    NomeCli->clear();
+    orc_ = Orcamento();
+    Limpa_Lista();
 }
 
 void FrmOrca::Carrega_Orcamento(long numero)
 {
     const auto o = carregaOrcamento(banco_, numero);
     if (!o) {
-        Limpa_Campos();
+        // Nothing of a quotation that is gone stays on the screen.
+        semOrcamento();
         return;
     }
     orc_ = *o;
@@ -383,7 +420,7 @@ void FrmOrca::Carrega_Orcamento(long numero)
         banco_.scalar(u"SELECT uApelido FROM CatTecnico WHERE Código = ?"_s, {orc_.codFuncionario});
     lblUsuarioCompra->setText(func.isNull() ? u"<Usuário Excluido>"_s : func.toString());
     DtPedido->setText(orc_.dtPedido.isValid() ? os::format(orc_.dtPedido, "dd/mm/yyyy") : QString());
-    Mostra_Itens();
+    Mostra_Itens(true);
     const double soma = somaItens(orc_.linhas);
     Totais t;
     t.percAcres = orc_.percAcres;
@@ -394,10 +431,15 @@ void FrmOrca::Carrega_Orcamento(long numero)
     Mostra_Totais(t);
 }
 
-void FrmOrca::Mostra_Itens()
+void FrmOrca::Mostra_Itens(bool numeraVazia)
 {
     const int n = int(orc_.linhas.size());
-    ListaItens->setRowCount(n);
+    ListaItens->setRowCount(std::max(n, 1));
+    if (n == 0) {
+        for (int c = 0; c < 9; ++c)
+            ListaItens->setItem(0, c, new QTableWidgetItem(c == 0 && numeraVazia ? u"001"_s : QString()));
+        return;
+    }
     for (int r = 0; r < n; ++r) {
         const auto& l = orc_.linhas[size_t(r)];
         const QString celulas[] = {os::format(double(n - r), "00#"), l.status, l.codProd, l.descricao,
@@ -434,7 +476,7 @@ void FrmOrca::Novo()
     auto& e = app::estado();
     e.NomeFuncVenda = e.NomeUsuario;
     e.CodFuncVenda = e.CodUsuario;
-    Limpa_Campos();
+    semOrcamento();
     modo_ = 1;
     orc_.codLoja = 1;
     const data::Value loja = banco_.scalar(u"SELECT Nome FROM CatLoja WHERE Código = 1"_s);
@@ -535,7 +577,7 @@ void FrmOrca::Limpar()
 {
     modo_ = 0;
     itemAberto_ = false;
-    Limpa_Campos();
+    semOrcamento();
     Habilita_Campos(false);
     ajustaMenus();
     if (documentoAtual_ != 0) {
@@ -636,7 +678,7 @@ void FrmOrca::Apagar()
     if (!existia)
         aviso(u"Orçamento Excluido por Outro Usuário !"_s, ui::MsgIcon::Information);
     const data::Value primeiro = banco_.scalar(u"SELECT min(Documento) FROM CatOrca"_s);
-    Limpa_Campos();
+    semOrcamento();
     if (!primeiro.isNull())
         Carrega_Orcamento(long(primeiro.toInt()));
     // The quotation shown is the one to come back to: the deleted number
@@ -741,8 +783,12 @@ void FrmOrca::Verifica_Cod_Livre()
 {
     const auto livre = quotes::Verifica_Cod_Livre(banco_);
     if (!livre) {
+        // Every number is taken: the entry is locked and the commands are
+        // those of browsing; the number box keeps what it shows.
         aviso(mensagemLimiteOrcamentos(), ui::MsgIcon::Information);
-        Limpar();
+        modo_ = 0;
+        itemAberto_ = false;
+        Habilita_Campos(false);
         return;
     }
     Documento->setText(documentos::formataNumero(*livre));
@@ -799,14 +845,28 @@ void FrmOrca::refazTotal()
     orc_.total = data::parseNumber(TotalCompra->text()).value_or(0);
 }
 
+void FrmOrca::TotalCompra_GotFocus()
+{
+    // The total is typed as a plain number.
+    Acrescimo->setText(moeda(data::parseNumber(Acrescimo->text()).value_or(0)));
+    TotalCompra->setMaxLength(15);
+    TotalCompra->setText(os::format(data::parseNumber(TotalCompra->text()).value_or(0)));
+    TotalCompra->selectAll();
+}
+
 void FrmOrca::TotalCompra_LostFocus()
 {
     // Leaving the box takes the typed total as Enter would, without a
-    // message for one that cannot be read.
-    if (!TotalCompra->isModified() || orc_.linhas.empty())
-        return;
-    if (data::parseNumber(TotalCompra->text().trimmed()))
-        Totais_Enter(TotalCompra);
+    // message for one that cannot be read; the box shows money again.
+    if (TotalCompra->isModified() && !orc_.linhas.empty()) {
+        if (data::parseNumber(TotalCompra->text().trimmed()))
+            Totais_Enter(TotalCompra);
+        else
+            refazTotal();
+    }
+    TotalCompra->setMaxLength(15);
+    if (const auto v = data::parseNumber(TotalCompra->text().trimmed()))
+        TotalCompra->setText(moeda(*v));
     else
         refazTotal();
     TotalCompra->setModified(false);
@@ -852,11 +912,15 @@ bool FrmOrca::eventFilter(QObject* objeto, QEvent* evento)
     // of their own (focus and keys).
     if (const auto r = eventoDaEntrada(objeto, evento))
         return *r;
-    if (objeto == TotalCompra && evento->type() == QEvent::FocusOut) {
+    if (objeto == TotalCompra && (evento->type() == QEvent::FocusIn || evento->type() == QEvent::FocusOut)) {
         // Another window or a message taking the keyboard is not leaving the box.
         const Qt::FocusReason r = static_cast<QFocusEvent*>(evento)->reason();
-        if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
-            ui::guarda([this] { TotalCompra_LostFocus(); }, kTitulo);
+        if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason) {
+            if (evento->type() == QEvent::FocusIn)
+                ui::guarda([this] { TotalCompra_GotFocus(); }, kTitulo);
+            else
+                ui::guarda([this] { TotalCompra_LostFocus(); }, kTitulo);
+        }
     }
     if (evento->type() != QEvent::KeyPress)
         return QDialog::eventFilter(objeto, evento);

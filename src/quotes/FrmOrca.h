@@ -109,9 +109,19 @@ private:
     bool Verifica_Loja_Apagada();
     bool Verifica_Usuario_Apagado();
     void Carrega_Orcamento(long numero);
-    void Mostra_Itens();
+    // The grid of the quotation's lines; without lines, one empty row,
+    // numbered "001" when `numeraVazia` (a stored quotation without lines).
+    void Mostra_Itens(bool numeraVazia = false);
     void Mostra_Totais(const Totais& t);
+    // The header of an empty quotation: number "0", the store and user of
+    // the session, the empty date, zero amounts. The customer and the
+    // lines stay as they are.
     void Limpa_Campos();
+    // No lines: the grid holds one empty row, and nothing is being typed in
+    // the item panel.
+    void Limpa_Lista();
+    // The window shows no quotation: the empty header, no customer, no lines.
+    void semOrcamento();
     void Habilita_Campos(bool sim);
     // Sets the menus and toolbar buttons for the state of the window: the
     // mode, the price-list choice, an item being typed, a search running.
@@ -132,6 +142,7 @@ private:
     bool Documento_Enter(bool confereLivre = true);
     bool DtPedido_Enter();
     bool Totais_Enter(QLineEdit* campo);
+    void TotalCompra_GotFocus();
     void TotalCompra_LostFocus();
     void refazTotal();   // the total from the items, surcharge and discount shown
     // Enters the box that has the focus when it was typed in; false when

@@ -60,12 +60,13 @@ std::optional<bool> FrmOrca::eventoDaEntrada(QObject* objeto, QEvent* evento)
     auto* caixa = qobject_cast<QLineEdit*>(objeto);
     const bool minha = caixa && (caixa == CodCli || caixa == NomeCli || caixa == DtPedido || caixa == CodProd ||
                                  caixa == DescProd || caixa == Quantidade || caixa == PrecoUnitario ||
-                                 caixa == Acrescimo || caixa == PercAcres || caixa == Desconto);
+                                 caixa == Acrescimo || caixa == PercAcres || caixa == Desconto ||
+                                 caixa == PercDesc);
     if (!minha)
         return std::nullopt;
-    // Enter and Tab in the date, the surcharge percentage and the discount
-    // are the header's and the totals' own.
-    const bool emParte = caixa == DtPedido || caixa == PercAcres || caixa == Desconto;
+    // Enter and Tab in the date, the percentages and the discount are the
+    // header's and the totals' own.
+    const bool emParte = caixa == DtPedido || caixa == PercAcres || caixa == Desconto || caixa == PercDesc;
     switch (evento->type()) {
     case QEvent::KeyPress: {
         const int tecla = static_cast<QKeyEvent*>(evento)->key();
@@ -104,13 +105,12 @@ bool FrmOrca::teclaDaEntrada(QLineEdit* caixa, int tecla)
             ui::setFocusLater(Documento);
         return true;
     }
-    if (caixa == PercAcres) {
+    if (caixa == PercAcres || caixa == Desconto || caixa == PercDesc) {
+        // The Up arrow goes back along the row of amounts.
         if (cima)
-            ui::setFocusLater(Acrescimo);
+            ui::setFocusLater(caixa == PercAcres ? Acrescimo : caixa == Desconto ? PercAcres : Desconto);
         return cima;
     }
-    if (caixa == Desconto)
-        return false;
     if (caixa == CodCli) {
         if (cima)
             ui::setFocusLater(DtPedido);
@@ -186,9 +186,9 @@ void FrmOrca::focoDaEntrada(QLineEdit* caixa, bool entrou)
         Quantidade->setEnabled(false);
         PrecoUnitario->setEnabled(false);
         caixa->selectAll();
-    } else if (caixa == Quantidade && entrou) {
+    } else if ((caixa == Quantidade || caixa == PercAcres || caixa == PercDesc) && entrou) {
         caixa->selectAll();
-    } else if (caixa == PrecoUnitario || caixa == Acrescimo || (caixa == Desconto && !entrou)) {
+    } else if (caixa == PrecoUnitario || caixa == Acrescimo || caixa == Desconto) {
         // A plain number while typed, money once left.
         const double v = data::parseNumber(caixa->text()).value_or(0);
         if (caixa != PrecoUnitario)

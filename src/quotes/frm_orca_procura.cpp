@@ -208,6 +208,7 @@ void FrmOrca::mostraSelecao(int coluna)
     if (vazia && coluna < 0) {
         ui::msgBox(mensagemProcuraVazia(), ui::MsgStyle(ui::MsgIcon::Information), kTitulo);
         ui_->ListaProcura->hide();
+        ui_->LegendaProcura->hide();
         BotCancelar_Click();
         return;
     }
@@ -224,6 +225,8 @@ void FrmOrca::mostraSelecao(int coluna)
     ui_->PanFuncionario->hide();
     ui_->ListaItens->setEnabled(false);
     Mostra_Campos(false);
+    ui_->LegendaProcura->show();
+    ui_->LegendaProcura->raise();
     ui_->ListaProcura->show();
     ui_->ListaProcura->raise();
     ui::setFocusLater(ui_->ListaProcura);
@@ -262,7 +265,7 @@ void FrmOrca::Sair_Da_Procura(bool achou)
     } else {
         const data::Value primeiro = banco_.scalar(u"SELECT min(Documento) FROM CatOrca"_s);
         if (primeiro.isNull()) {
-            Limpa_Campos();
+            semOrcamento();
             ui::msgBox(u"Cadastro de Orçamentos está Vazio"_s, ui::MsgStyle(ui::MsgIcon::Information), kTitulo);
         } else {
             Carrega_Orcamento(long(primeiro.toInt()));
@@ -271,6 +274,7 @@ void FrmOrca::Sair_Da_Procura(bool achou)
     documentoAtual_ = orc_.numero;
     emProcura(false);
     ui_->ListaProcura->hide();
+    ui_->LegendaProcura->hide();
     ui_->PanFuncionario->show();
     ui_->ListaItens->setEnabled(true);
     // The hidden grid keeps the focus otherwise, and Enter or a letter

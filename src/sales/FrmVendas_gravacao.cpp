@@ -226,7 +226,11 @@ void FrmVendas::BaixarOr()
     ui_->CF->hide();
     ui_->PainelBasico->hide();
     ui_->ListaOrçamento->setEnabled(true);
-    ui_->ListaOrçamento->move(ui_->ListaOrçamento->x(), ui::twipsToPixels(600));
+    // The list's caption heads it, in the place the list is given.
+    ui_->LegendaOrçamento->move(ui_->ListaOrçamento->x(), ui::twipsToPixels(600));
+    ui_->LegendaOrçamento->show();
+    ui_->LegendaOrçamento->raise();
+    ui_->ListaOrçamento->move(ui_->ListaOrçamento->x(), ui_->LegendaOrçamento->geometry().bottom() + 1);
     ui_->ListaOrçamento->show();
     ui_->ListaOrçamento->raise();
     ui_->ListaOrçamento->setCurrentRecord(0);
@@ -278,6 +282,7 @@ void FrmVendas::Carrega_Orcamento()
             a->setEnabled(true);
         Mostra_Campos(true);
         ui_->ListaOrçamento->hide();
+        ui_->LegendaOrçamento->hide();
         ui_->ListaOrçamento->setEnabled(false);
         ui_->ListaItens->show();
         ui_->ListaItens->setEnabled(true);
@@ -306,6 +311,7 @@ void FrmVendas::Carrega_Orcamento()
     g->setShape(std::max<int>(2, int(itensOrc_.size()) + 1), 9, 1, 1);
     Monta_Cabecalho_Lista();
     ui_->ListaOrçamento->hide();
+    ui_->LegendaOrçamento->hide();
     ui_->ListaOrçamento->setEnabled(false);
     const int n = int(itensOrc_.size());
     for (int r = 1; r <= n; ++r) {

@@ -328,6 +328,7 @@ void FrmVendas::Limpar()
         ModoTela_ = 1;
         Volta_Lista_Itens();
         ui_->ListaOrçamento->hide();
+        ui_->LegendaOrçamento->hide();
         ui_->ListaOrçamento->setEnabled(false);
         Mostra_Campos(true);
         ui_->PainelBasico->show();

@@ -1,4 +1,4 @@
-#include "loja_orcamentos.h"
+#include "janela_orcamento.h"
 
 #include "app/gravacao.h"
 #include "platform/print/paper.h"
@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -19,7 +20,7 @@ namespace {
 
 // A stored quotation of two lines with a discount, shown by the window, and
 // a recording printer in place of the machine's.
-struct ComprovanteOrcamento : LojaDeOrcamentos {
+struct ComprovanteOrcamento : JanelaOrcamento {
     ComprovanteOrcamento()
     {
         quotes::Orcamento o;
@@ -163,4 +164,201 @@ TEST_F(ComprovanteOrcamento, SavingPrintsAtOnceOrAfterTheQuestionAsConfigured)
         EXPECT_EQ(gravacao->documents.size(), antes + (c.OrcaComp == u"N"_s ? 0 : 1));
         EXPECT_EQ(script.pendingAnswers(), 0);
     }
+}
+
+namespace {
+
+// The quotation window printing on demand from its menu, chosen with the
+// access keys ("&Orçamento", "Imprimir &Relatório Avulso"), as the shop's
+// switches stand at that moment.
+struct ChavesDoOrcamento : ComprovanteOrcamento {
+    // The lines printed, or none when no document reached the printer.
+    std::optional<QStringList> imprimePeloMenu(quotes::FrmOrca& w)
+    {
+        const size_t antes = gravacao->documents.size();
+        Script script;
+        script.acknowledgeOkBoxes();
+        script.answer(ui::Answer::Yes);   // "Confirma impressão do Orçamento ?"
+        QTest::keyClick(foco() ? foco() : &w, Qt::Key_O, Qt::AltModifier);
+        QWidget* menu = QApplication::activePopupWidget();
+        EXPECT_NE(menu, nullptr);
+        if (!menu)
+            return std::nullopt;
+        QTest::keyClick(menu, Qt::Key_R);
+        QApplication::processEvents();
+        EXPECT_TRUE(script.finished()) << script.errors().join(u'\n').toStdString();
+        EXPECT_EQ(script.messageTexts(), QStringList{u"Confirma impressão do Orçamento ?"_s});
+        if (gravacao->documents.size() == antes)
+            return std::nullopt;
+        return recibo_test::linhasImpressas(gravacao->documents.back());
+    }
+
+    // One position of a switch string turned off ("N"), the others on.
+    struct Posicao {
+        int posicao;
+        std::vector<int> somem;   // lines of the printout with every switch on that go
+    };
+
+    // Each position turned off alone takes exactly its lines out of the
+    // printout with every switch on.
+    void confere(quotes::FrmOrca& w, const QString& colunas, int tamanho, const std::vector<Posicao>& posicoes)
+    {
+        auto& c = app::estado().config;
+        c.OrcaColunas = colunas;
+        QString& chaves = colunas == u"80"_s ? c.ComprOrca8 : c.ComprOrca4;
+        chaves = QString(tamanho, u'S');
+        const auto todas = imprimePeloMenu(w);
+        ASSERT_TRUE(todas);
+        ASSERT_EQ(int(posicoes.size()), tamanho);
+        for (const Posicao& p : posicoes) {
+            SCOPED_TRACE(p.posicao);
+            chaves = QString(tamanho, u'S');
+            chaves[p.posicao - 1] = u'N';
+            QStringList esperado = *todas;
+            for (auto i = p.somem.rbegin(); i != p.somem.rend(); ++i)
+                esperado.removeAt(*i);
+            EXPECT_EQ(imprimePeloMenu(w), std::optional<QStringList>(esperado));
+        }
+        chaves = QString(tamanho, u'S');
+    }
+};
+
+// Forty columns with the discount: 33 lines, the items from line 14.
+const std::vector<ChavesDoOrcamento::Posicao> kPosicoes40 = {
+    {1, {0}},   {2, {1}},   {3, {2}},   {4, {3}},   {5, {4}},   {6, {5}},   {7, {6}},
+    {8, {7}},   {9, {8}},   {10, {9}},  {11, {10}}, {12, {11}},
+    {13, {12, 15, 19}},           // the heading and every description line
+    {14, {13, 16, 17, 20, 21}},   // the heading, every code line and sub-total
+    {15, {18}},                   // the rule between items, not the one before the first
+    {16, {}},   {17, {}},   {18, {22}}, {19, {23}},
+    {20, {}},                     // no surcharge to leave out
+    {21, {24}}, {22, {25}}, {23, {26}}, {24, {27}},
+    {25, {28, 29, 30, 31}},       // three blank lines and the rule to sign on
+    {26, {32}},
+};
+
+// Eighty columns with the discount: 23 lines.
+const std::vector<ChavesDoOrcamento::Posicao> kPosicoes80 = {
+    {1, {0}},  {2, {1}},  {3, {2}},  {4, {3}},  {5, {4}},  {6, {5}},  {7, {6}},
+    {8, {7, 9, 11}},   // the heading and every item line
+    {9, {10}},         // the rule between items
+    {10, {}},  {11, {12}}, {12, {13}},
+    {13, {}},          // no surcharge to leave out
+    {14, {14}}, {15, {15}}, {16, {16}}, {17, {17}},
+    {18, {18, 19, 20, 21}},
+    {19, {22}},
+};
+
+} // namespace
+
+TEST_F(ChavesDoOrcamento, EachFortyColumnSwitchLeavesOutItsOwnLinesOnly)
+{
+    auto w = abre();
+    confere(*w, u"40"_s, 26, kPosicoes40);
+    // The same switches on sheets.
+    confere(*w, u"40j"_s, 26, kPosicoes40);
+}
+
+TEST_F(ChavesDoOrcamento, EachEightyColumnSwitchLeavesOutItsOwnLinesOnly)
+{
+    auto w = abre();
+    confere(*w, u"80"_s, 19, kPosicoes80);
+}
+
+TEST_F(ChavesDoOrcamento, TheSurchargeLineHasASwitchOfItsOwn)
+{
+    db().execute(u"UPDATE CatOrca SET PercDesc = 0, PercAcres = 10, Total = 38.5 WHERE Documento = 1"_s);
+    auto w = abre();
+    auto& c = app::estado().config;
+    struct Caso {
+        const char* colunas;
+        int tamanho, acrescimo, desconto, linha;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {"40", 26, 20, 21, 24, "       + Acréscimo --->          R$ 3,50"},
+        {"80", 19, 13, 14, 14,
+         "                                                         + Acréscimo --->          R$ 3,50"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.colunas);
+        c.OrcaColunas = QString::fromUtf8(k.colunas);
+        QString& chaves = c.OrcaColunas == u"80"_s ? c.ComprOrca8 : c.ComprOrca4;
+        chaves = QString(k.tamanho, u'S');
+        const auto todas = imprimePeloMenu(*w);
+        ASSERT_TRUE(todas);
+        EXPECT_EQ(todas->at(k.linha), QString::fromUtf8(k.texto));
+        // The discount's switch changes nothing; the surcharge's takes its line.
+        chaves[k.desconto - 1] = u'N';
+        EXPECT_EQ(imprimePeloMenu(*w), todas);
+        chaves = QString(k.tamanho, u'S');
+        chaves[k.acrescimo - 1] = u'N';
+        QStringList sem = *todas;
+        sem.removeAt(k.linha);
+        EXPECT_EQ(imprimePeloMenu(*w), std::optional<QStringList>(sem));
+    }
+}
+
+TEST_F(ChavesDoOrcamento, BlankLinesAfterTheFortyColumnReceiptsOnly)
+{
+    auto w = abre();
+    auto& c = app::estado().config;
+    for (const char* colunas : {"40", "40j", "80"}) {
+        SCOPED_TRACE(colunas);
+        c.OrcaColunas = QString::fromUtf8(colunas);
+        c.OrcaEjetar = 0;
+        const auto sem = imprimePeloMenu(*w);
+        ASSERT_TRUE(sem);
+        c.OrcaEjetar = 3;
+        QStringList com = *sem;
+        if (c.OrcaColunas != u"80"_s)
+            com << QString() << QString() << QString();
+        EXPECT_EQ(imprimePeloMenu(*w), std::optional<QStringList>(com));
+        // The blank lines count for the page: the roll breaks after every
+        // sixth line, the last one included.
+        if (c.OrcaColunas == u"40"_s) {
+            EXPECT_EQ(gravacao->documents.back().pages.size(), size_t(com.size() / 6 + 1));
+        }
+    }
+    c.OrcaEjetar = 0;
+}
+
+TEST_F(ChavesDoOrcamento, FortyColumnsOnSheetsOtherThanA5BreakAfterTheSixtiethRow)
+{
+    // A quotation long enough for two sheets: 20 lines of four printed lines each.
+    quotes::Orcamento o = quotes::carregaOrcamento(db(), 1).value();
+    o.numero = 2;
+    for (int i = 0; i < 18; ++i)
+        o.linhas.push_back(o.linhas[1]);
+    QStringList avisos;
+    ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
+    auto w = abre();
+    ASSERT_EQ(w->orcamento().numero, 2);
+    auto& c = app::estado().config;
+    c.OrcaColunas = u"40j"_s;
+    c.LinhasAntesOrca = 3;
+    for (int papel : {print::paper::Letter, print::paper::A4, print::paper::Legal}) {
+        SCOPED_TRACE(papel);
+        c.cPapel = papel;
+        ASSERT_TRUE(imprimePeloMenu(*w));
+        const auto& doc = gravacao->documents.back();
+        ASSERT_GE(doc.pages.size(), 2u);
+        EXPECT_EQ(doc.pages[0].texts.size(), 1u + 57u);   // the opening line, then rows 3 to 59
+        EXPECT_EQ(doc.pages[0].texts.back().y, 59 * 240.0);
+        EXPECT_EQ(doc.pages[1].texts[1].y, 3 * 240.0);
+        EXPECT_EQ(doc.pages[1].paperSize, papel);
+    }
+}
+
+TEST_F(ChavesDoOrcamento, AnUnknownLayoutPrintsNothingAndSaysNothing)
+{
+    auto w = abre();
+    auto& c = app::estado().config;
+    for (const char* colunas : {"40J", " 40", "", "80 ", "4", "120"}) {
+        SCOPED_TRACE(colunas);
+        c.OrcaColunas = QString::fromUtf8(colunas);
+        EXPECT_EQ(imprimePeloMenu(*w), std::nullopt);
+        EXPECT_FALSE(receipts::impressora().printing());
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -325,7 +325,7 @@ TEST_F(ItensOrcamento, ALineIsAlteredInTheGridUnlessItWasAlreadySold)
     substitui(u"9"_s), enter();
     EXPECT_EQ(grade(*w), (QStringList{u"002|N*|P01|PARAFUSO|5|0|R$ 9,00|R$ 45,00| "_s,
                                       u"001|N*|P02|PORCA|2|0|R$ 2,50|R$ 5,00| "_s}));
-    EXPECT_EQ(w->TotalCompra->text(), u"R$ 50,00"_s);
+    EXPECT_EQ(w->TotalCompra->text(), u"50"_s);   // typed plain while it has the focus
     EXPECT_EQ(foco(), w->TotalCompra);         // the panel closed
     EXPECT_TRUE(w->MenSalvar->isEnabled());
     EXPECT_EQ(db().scalar(u"SELECT PreçoVenda1 FROM CatItem WHERE Coditem = 'P01'"_s).toDouble(), 10);
@@ -382,7 +382,7 @@ TEST_F(ItensOrcamento, DeletingALineAsksFirstRenumbersAndDropsSurchargeAndDiscou
     script.acknowledgeOkBoxes();
     vaiPara(w->PercDesc);
     substitui(u"10"_s), enter();
-    EXPECT_EQ(w->TotalCompra->text(), u"R$ 15,30"_s);
+    EXPECT_EQ(w->TotalCompra->text(), u"15,3"_s);   // the focus moved on to it: a plain number
 
     // No keeps the line, and leaves the entry open all the same.
     w->ListaItens->setCurrentCell(1, 0);
@@ -409,7 +409,7 @@ TEST_F(ItensOrcamento, DeletingALineAsksFirstRenumbersAndDropsSurchargeAndDiscou
         script.answer(ui::Answer::Yes);
         tecla(Qt::Key_F4);
     }
-    EXPECT_EQ(w->ListaItens->rowCount(), 0);
+    EXPECT_EQ(grade(*w), QStringList{QString(8, u'|')});   // the heading and one empty row
     EXPECT_EQ(w->TotalCompra->text(), u"R$ 0,00"_s);
     tecla(Qt::Key_F4);
     EXPECT_EQ(script.messageTexts().last(), u"Não existem produtos no Orçamento !"_s);
@@ -426,10 +426,11 @@ TEST_F(ItensOrcamento, TheSurchargeBoxTurnsAnAmountIntoAPercentageOfTheLines)
         const char* mensagem;
     };
     const Caso casos[] = {
-        {"10", "05,00000", "R$ 210,00", nullptr},
-        {"", "00,00000", "R$ 200,00", nullptr},      // empty counts as 0
-        {"5.5", "02,75000", "R$ 205,50", nullptr},   // the dot is the decimal comma
-        {"12x5", "07,50000", "R$ 215,00", nullptr},  // a letter acts as Backspace
+        // The total, where the focus moves on, is typed as a plain number.
+        {"10", "05,00000", "210", nullptr},
+        {"", "00,00000", "200", nullptr},      // empty counts as 0
+        {"5.5", "02,75000", "205,5", nullptr},   // the dot is the decimal comma
+        {"12x5", "07,50000", "215", nullptr},  // a letter acts as Backspace
     };
     auto w = alterando({linha("P01", 20, 10)});
     Script script;
@@ -594,7 +595,7 @@ TEST_F(ItensOrcamento, TheTotalBoxNeverTakesAnEmptyOrUnreadableTotal)
     script.acknowledgeOkBoxes();
     vaiPara(w->PercAcres);
     substitui(u"5"_s), enter();
-    ASSERT_EQ(w->TotalCompra->text(), u"R$ 210,00"_s);
+    ASSERT_EQ(w->TotalCompra->text(), u"210"_s);   // the focus moved on to it: a plain number
     for (const char* digitado : {"", "1,,2"}) {
         SCOPED_TRACE(digitado);
         vaiPara(w->TotalCompra);

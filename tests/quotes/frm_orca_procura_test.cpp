@@ -234,6 +234,12 @@ TEST_F(ProcuraNaJanela, SelectedSearchByStoreListsResortsAndPicks)
     auto* grade = filho<ui::DataGrid>(*w, "ListaProcura");
     ASSERT_TRUE(grade->isVisible());
     EXPECT_EQ(foco(), grade);
+    // The list's caption is on screen, right above its headings.
+    auto* legenda = filho<QLabel>(*w, "LegendaProcura");
+    EXPECT_TRUE(legenda->isVisible());
+    EXPECT_EQ(legenda->text(), u"Duplo clique ou [ENTER] para selecionar o Orçamento"_s);
+    EXPECT_EQ(legenda->geometry().bottom() + 1, grade->geometry().top());
+    EXPECT_EQ(legenda->x(), grade->x());
     for (const char* nome : {"PainelProcura", "PanFuncionario", "Documento", "NomeCli", "ListaItens", "TotalCompra"})
         EXPECT_FALSE(filho(*w, nome)->isVisible()) << nome;
     EXPECT_FALSE(w->MenNovo->isEnabled());
@@ -263,6 +269,7 @@ TEST_F(ProcuraNaJanela, SelectedSearchByStoreListsResortsAndPicks)
     EXPECT_EQ(w->Documento->text(), u"00000012"_s);
     EXPECT_EQ(w->NomeCli->text(), u"Ana Souza"_s);
     EXPECT_EQ(w->DocumentoAtual(), 12);
+    EXPECT_FALSE(legenda->isVisible());
     emConsulta(*w);
     EXPECT_TRUE(script.messages().empty());
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();

@@ -295,7 +295,7 @@ TEST_F(SessaoOrcamento, AFirstQuotationOnAnEmptyRegisterFromEveryKindOfLookUp)
     w->Acrescimo->setFocus();
     digita(u"2"_s), enter();                      // 20 % on 10,00
     EXPECT_EQ(w->PercAcres->text(), u"20,00000"_s);
-    EXPECT_EQ(w->TotalCompra->text(), u"R$ 12,00"_s);
+    EXPECT_EQ(w->TotalCompra->text(), u"12"_s);   // the focus moved on to it: a plain number
     tecla(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(w->ModoOrca(), 0);
     EXPECT_EQ(db().scalar(u"SELECT Total FROM CatOrca WHERE Documento = 1"_s).toDouble(), 12);

@@ -92,6 +92,12 @@ protected:
         ASSERT_EQ(w->ModoTela(), 3);
         auto* lista = campo<ui::DataGrid>("ListaOrçamento");
         ASSERT_TRUE(lista->isVisible());
+        // The list's caption is on screen, right above its headings.
+        auto* legenda = campo<QLabel>("LegendaOrçamento");
+        EXPECT_TRUE(legenda->isVisible());
+        EXPECT_EQ(legenda->text(), QStringLiteral("Duplo clique ou [ENTER] para selecionar o Orçamento a ser baixado"));
+        EXPECT_EQ(legenda->geometry().bottom() + 1, lista->geometry().top());
+        EXPECT_EQ(legenda->x(), lista->x());
         EXPECT_FALSE(campo<QWidget>("PainelBasico")->isVisible());
         ASSERT_EQ(nomeDoFoco(), QStringLiteral("ListaOrçamento"));
         ASSERT_EQ(lista->recordCount(), 2);
@@ -102,6 +108,7 @@ protected:
         ASSERT_TRUE(lista->isVisible());
         aperta(Qt::Key_Return);
         ASSERT_FALSE(lista->isVisible());
+        EXPECT_FALSE(legenda->isVisible());
         ASSERT_EQ(nomeDoFoco(), QStringLiteral("ListaItensOrc"));
     }
 };
@@ -286,6 +293,7 @@ TEST_F(ConversaoNaJanela, TheListSortsByItsHeadingsAndADeletedQuotationIsReporte
     EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Orçamento excluído por outro usuário !"));
     EXPECT_EQ(w->ModoTela(), 0);
     EXPECT_FALSE(lista->isVisible());
+    EXPECT_FALSE(campo<QWidget>("LegendaOrçamento")->isVisible());
     EXPECT_TRUE(campo<QWidget>("ListaItens")->isVisible());
     EXPECT_TRUE(campo<QWidget>("PainelBasico")->isVisible());
     EXPECT_EQ(texto("Documento"), QStringLiteral("00000007"));

@@ -198,6 +198,19 @@ TEST_F(ComandosDaVenda, TheReceiptOfTheSaleShownIsReprintedFromTheMenu)
     EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
 }
 
+// With no sale on record the reprint says so, asks nothing and prints nothing.
+TEST_F(ComandosDaVenda, TheReprintWithNoSaleShown)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    abreLigada();
+    const auto inicio = int(script.messages().size());
+    menu(Qt::Key_E, Qt::Key_R);
+    EXPECT_EQ(script.messageTexts().mid(inicio), QStringList{QStringLiteral("Não foi realizada nenhuma venda !")});
+    EXPECT_EQ(recibos(), 0);
+    EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
+}
+
 // Ctrl+U during a new sale logs another user in: the sale is credited to
 // that user. A user without the right to the system does not take over.
 TEST_F(ComandosDaVenda, CtrlUCreditsTheSaleToTheUserWhoLogsIn)

@@ -358,6 +358,22 @@ bool FrmProdServ::moveAoVizinho()
     return BcoItem.hasCurrent();
 }
 
+void FrmProdServ::vizinhoPorCodigo(const QString& codigo)
+{
+    poeIndice(kIndiceCodigo);
+    BcoItem.refresh();
+    BcoItem.seek(u"<", {codigo});
+    if (BcoItem.noMatch())
+        BcoItem.seek(u">", {codigo});
+    if (!BcoItem.hasCurrent()) {
+        CodProdAtual.clear();
+        DescProdAtual.clear();
+        return;
+    }
+    CodProdAtual = BcoItem.value(QStringLiteral("Coditem")).toString();
+    DescProdAtual = BcoItem.value(QStringLiteral("Descrição")).toString();
+}
+
 void FrmProdServ::semProdutoNaTela(bool exclamacao)
 {
     aviso(vazio(), exclamacao ? ui::MsgIcon::Exclamation : ui::MsgIcon::Information);
@@ -577,7 +593,9 @@ void FrmProdServ::Salvar()
             }
             return;
         }
-        CodProdAtual.clear();
+        // Not stored: the window goes back to browsing on the product before
+        // the deleted one in code order, or on the next when none is before.
+        vizinhoPorCodigo(p.Codigo);
         Limpar();
         return;
     }

@@ -79,6 +79,9 @@ private:
     void mostraEGuarda();
     void mostraDeNovo(const QString& indice);
     bool moveAoVizinho();
+    // Keeps as the product on screen the one before `codigo` in code order,
+    // else the one after it; none when the register is empty.
+    void vizinhoPorCodigo(const QString& codigo);
     void semProdutoNaTela(bool exclamacao);
     bool haProduto();   // false, with the message, when no product is shown
 

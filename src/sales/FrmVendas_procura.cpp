@@ -175,6 +175,7 @@ void FrmVendas::mostraSelecao(int coluna)
         for (QAction* a : {ui_->MenPedCompras->menuAction(), ui_->MenProc->menuAction(), ui_->MenUtil->menuAction()})
             a->setEnabled(true);
         ui_->ListaProcura->hide();
+        ui_->LegendaProcura->hide();
         ui_->PainelProcura->hide();
         ui_->DtPedido->show();
         ui_->PanFuncionario->show();
@@ -200,7 +201,11 @@ void FrmVendas::mostraSelecao(int coluna)
     ui_->ListaItens->hide();
     Mostra_Campos(false);
     ui_->PainelBasico->hide();
-    ui_->ListaProcura->move(ui_->ListaProcura->x(), 0);
+    // The grid's caption sits on its top edge, the rows below it.
+    ui_->LegendaProcura->move(ui_->LegendaProcura->x(), 0);
+    ui_->ListaProcura->move(ui_->ListaProcura->x(), ui_->LegendaProcura->height());
+    ui_->LegendaProcura->show();
+    ui_->LegendaProcura->raise();
     ui_->ListaProcura->show();
     ui_->ListaProcura->raise();
     ui_->ListaProcura->setCurrentRecord(0);
@@ -271,6 +276,7 @@ void FrmVendas::Sair_Da_Procura(bool achou)
                        ui_->MenAjuda->menuAction()})
         a->setEnabled(true);
     ui_->ListaProcura->hide();
+    ui_->LegendaProcura->hide();
     ui_->PanFuncionario->show();
     ui_->ListaItens->setEnabled(true);
     unsetCursor();

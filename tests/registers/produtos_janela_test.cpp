@@ -505,3 +505,98 @@ TEST_F(JanelaDeProdutos, NavegacaoMostraOQueOutraEstacaoGravou)
     EXPECT_EQ(descricao(), QStringLiteral("PARAFUSO"));
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
+
+namespace {
+
+// The key a clerk presses in the window, sent where the focus is.
+void aperta(QWidget& janela, int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    QTest::keyClick(janela.focusWidget() ? janela.focusWidget() : &janela, Qt::Key(k), m);
+    QApplication::processEvents();
+}
+
+// A menu entry reached by the keyboard: Alt and the menu's letter, then the
+// entry's letter.
+void menu(QWidget& janela, int letraDoMenu, int letraDoItem)
+{
+    aperta(janela, letraDoMenu, Qt::AltModifier);
+    QWidget* aberto = QApplication::activePopupWidget();
+    ASSERT_NE(aberto, nullptr) << "no menu opened";
+    QTest::keyClick(aberto, Qt::Key(letraDoItem));
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// The product being altered is deleted on another workstation and the clerk
+// answers No to creating it again: nothing is stored, and the window browses
+// on the product before it in code order (the next one when it was the first).
+TEST_F(JanelaDeProdutos, AlteracaoDeProdutoApagadoNoutraEstacaoRespondidaNao)
+{
+    item(QStringLiteral("1"), QStringLiteral("ARRUELA"));
+    item(QStringLiteral("2"), QStringLiteral("BUCHA"));
+    item(QStringLiteral("3"), QStringLiteral("PARAFUSO"));
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(pasta_))), "ok");
+    const QString apagado = QStringLiteral("Este produto foi excluido por outro Usuário.\r\r"
+                                           "Escolha 'Sim' para criar uma Nova Ficha.\r"
+                                           "Escolha 'Não' para não gravar os dados.");
+    struct Caso {
+        const char* codigo;
+        const char* descricao;
+        int avancos;   // Ctrl+P from the first product
+        const char* mostraCodigo;
+        const char* mostraDescricao;
+    };
+    const Caso casos[] = {{"2", "BUCHA", 1, "1", "ARRUELA"},
+                          {"3", "PARAFUSO", 2, "2", "BUCHA"},
+                          {"1", "ARRUELA", 0, "2", "BUCHA"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        const QString codigo = QString::fromUtf8(c.codigo);
+        ui::testing::Script script;
+        script.acknowledgeOkBoxes();
+        FrmProdServ w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        for (int i = 0; i < c.avancos; ++i)
+            aperta(w, Qt::Key_P, Qt::ControlModifier);
+        ASSERT_EQ(ctl(w, "Descrição")->text(), QString::fromUtf8(c.descricao));
+
+        menu(w, Qt::Key_C, Qt::Key_A);   // "&Cadastro de Produtos", "&Alterar Produto"
+        ASSERT_EQ(w.focusWidget(), ctl(w, "CódigoOriginal"));
+        digita(w, QStringLiteral("ORIG"));
+        ASSERT_EQ(outra.send(QStringLiteral("exec DELETE FROM CatItem WHERE Coditem = '%1'").arg(codigo)), "ok");
+
+        script.answer({Answer::Yes, Answer::No});   // the alteration, then creating it again
+        aperta(w, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(script.messageTexts(), (QStringList{QStringLiteral("Confirma a Alteração ?"), apagado}));
+        EXPECT_EQ(ctl(w, "Código")->text(), QString::fromUtf8(c.mostraCodigo));
+        EXPECT_EQ(ctl(w, "Descrição")->text(), QString::fromUtf8(c.mostraDescricao));
+        EXPECT_EQ(w.CodProdAtual, QString::fromUtf8(c.mostraCodigo));
+        EXPECT_FALSE(ctl(w, "CódigoOriginal")->isEnabled());         // browsing again
+        EXPECT_TRUE(w.acao(QStringLiteral("MenAlterar"))->isEnabled());
+        EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM CatItem WHERE Coditem = ?"), {codigo}), 0);
+        EXPECT_EQ(conta(QStringLiteral("SELECT count(*) FROM CatItem WHERE CodOrigem = 'ORIG'")), 0);
+        EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
+
+        // The next case starts from the three products again.
+        item(codigo, QString::fromUtf8(c.descricao), QStringLiteral("P"), 0, 0, false);
+    }
+
+    // The only product deleted: there is nothing left to show.
+    db_.execute(QStringLiteral("DELETE FROM CatItem WHERE Coditem <> '1'"));
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    menu(w, Qt::Key_C, Qt::Key_A);
+    ASSERT_EQ(outra.send(QStringLiteral("exec DELETE FROM CatItem")), "ok");
+    script.answer({Answer::Yes, Answer::No});
+    aperta(w, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(script.messageTexts(), (QStringList{QStringLiteral("Confirma a Alteração ?"), apagado,
+                                                  QStringLiteral("Cadastro de Produtos e Serviços está Vazio")}));
+    EXPECT_TRUE(ctl(w, "Código")->text().isEmpty());
+    EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
+}

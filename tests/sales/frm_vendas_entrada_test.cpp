@@ -712,34 +712,6 @@ protected:
                                    " CVParcela2, CVConfirma, CVCaixa, CVTroco) VALUES ('04', 'Duas Vezes', 'V', 2,"
                                    " '000 50,00  0,00S', '030 50,00  0,00N', 'S', 'V', 0)"));
     }
-    // A new sale of 3 of P001 to customer 1, with sale code `codigo`.
-    void entraVenda(const QString& codigo)
-    {
-        w->toolbar()->click(QStringLiteral("KeyIniciar"));
-        QApplication::processEvents();
-        ASSERT_EQ(nomeDoFoco(), QStringLiteral("BotOkPreço"));
-        aperta(Qt::Key_Space);
-        ASSERT_EQ(nomeDoFoco(), QStringLiteral("CodCli"));
-        digita(QStringLiteral("1"));
-        aperta(Qt::Key_Return);
-        aperta(Qt::Key_Return);
-        ASSERT_EQ(nomeDoFoco(), QStringLiteral("CodProd"));
-        digita(QStringLiteral("P001"));
-        aperta(Qt::Key_Return);
-        aperta(Qt::Key_Return);
-        substitui(QStringLiteral("3"));
-        aperta(Qt::Key_Return);
-        aperta(Qt::Key_Return);
-        aperta(Qt::Key_Escape);
-        campo<QComboBox>("CodVenda")->setFocus();
-        substitui(codigo);
-        aperta(Qt::Key_Return);
-    }
-    double estoqueP001()
-    {
-        return db_.scalar(QStringLiteral("SELECT Atual FROM CatEstoque WHERE CodProduto = 'P001' AND CodLoja = 1"))
-            .toDouble();
-    }
 };
 
 TEST_F(GravacaoNaJanela, ACashSaleIsSavedWithCtrlSAndReversedFromTheToolbar)

@@ -5,7 +5,9 @@
 
 #include "janela_vendas.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/toolbar.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
@@ -56,6 +58,44 @@ protected:
         for (int c = 0; c < 6; ++c)
             l << grade()->textMatrix(r, c);
         return l;
+    }
+    // A new sale on price list 1, the focus in the customer's code.
+    void comecaVenda()
+    {
+        w->toolbar()->click(QStringLiteral("KeyIniciar"));
+        QApplication::processEvents();
+        ASSERT_EQ(nomeDoFoco(), QStringLiteral("BotOkPreço"));
+        aperta(Qt::Key_Space);
+        ASSERT_EQ(nomeDoFoco(), QStringLiteral("CodCli"));
+    }
+    // From the customer's code on: customer 1, 3 of P001, sale code `codigo`.
+    void completaVenda(const QString& codigo)
+    {
+        digita(QStringLiteral("1"));
+        aperta(Qt::Key_Return);
+        aperta(Qt::Key_Return);
+        ASSERT_EQ(nomeDoFoco(), QStringLiteral("CodProd"));
+        digita(QStringLiteral("P001"));
+        aperta(Qt::Key_Return);
+        aperta(Qt::Key_Return);
+        substitui(QStringLiteral("3"));
+        aperta(Qt::Key_Return);
+        aperta(Qt::Key_Return);
+        aperta(Qt::Key_Escape);
+        campo<QComboBox>("CodVenda")->setFocus();
+        substitui(codigo);
+        aperta(Qt::Key_Return);
+    }
+    // A new sale of 3 of P001 to customer 1, with sale code `codigo`.
+    void entraVenda(const QString& codigo)
+    {
+        comecaVenda();
+        completaVenda(codigo);
+    }
+    double estoqueP001()
+    {
+        return db_.scalar(QStringLiteral("SELECT Atual FROM CatEstoque WHERE CodProduto = 'P001' AND CodLoja = 1"))
+            .toDouble();
     }
     // Another workstation runs one statement on the shop's file.
     void outroPosto(const QString& sql)

@@ -1,7 +1,8 @@
 // The two tax-authority files for a month of 10,000 invoices with 30,000
 // item rows (in a shop that also holds the months around it), against the
-// same reads done by hand-written SQLite statements. Prints each pair's time
-// ratio, then the peak memory of a process that writes each file for three
+// reads a generation needs done by hand-written SQLite statements (one per
+// kind of row over the whole period, prepared once; nothing formatted or
+// written). Prints each pair's time ratio, then the peak memory of a process that writes each file for three
 // days and for the whole month, to show that memory does not grow with the
 // period.
 
@@ -130,11 +131,21 @@ data::Database abre()
 
 // ---------------------------------------------------------------- raw SQLite
 
+// The reads a generation needs, done by hand-written statements prepared
+// once: each statement covers the whole period in one go, in the order the
+// file is written, and every column of every row is read once.
 struct Raw {
-    Raw()
+    explicit Raw(const std::vector<QString>& sqls)
     {
         sqlite3_open_v2(QFile::encodeName(db::databasePath(pasta())).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         data::detail::registerTextFunctions(db);
+        for (const QString& sql : sqls) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v3(db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr)
+                != SQLITE_OK)
+                qFatal("%s", sqlite3_errmsg(db));
+            preparadas.push_back(st);
+        }
     }
     ~Raw()
     {
@@ -142,27 +153,23 @@ struct Raw {
             sqlite3_finalize(s);
         sqlite3_close(db);
     }
-    sqlite3_stmt* prepara(const QString& sql)
+    // Runs every statement over the period and reads each row whole.
+    double le()
     {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v3(db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-        preparadas.push_back(st);
-        return st;
-    }
-    static void texto(sqlite3_stmt* st, int i, const QString& t)
-    {
-        const QByteArray u = t.toUtf8();
-        sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-    }
-    // Reads every column of the current row, as a writer of the file would.
-    static double le(sqlite3_stmt* st)
-    {
+        const QByteArray de = kInicio.toString(Qt::ISODate).toUtf8();
+        const QByteArray ate = kFim.addDays(1).toString(Qt::ISODate).toUtf8();
         double soma = 0;
-        for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) {
-            if (sqlite3_column_type(st, i) == SQLITE_TEXT)
-                soma += sqlite3_column_bytes(st, i);
-            else
-                soma += sqlite3_column_double(st, i);
+        for (sqlite3_stmt* st : preparadas) {
+            sqlite3_bind_text(st, 1, de.constData(), int(de.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, ate.constData(), int(ate.size()), SQLITE_STATIC);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) {
+                    if (sqlite3_column_type(st, i) == SQLITE_TEXT)
+                        soma += sqlite3_column_bytes(st, i);
+                    else
+                        soma += sqlite3_column_double(st, i);
+                }
+            sqlite3_reset(st);
         }
         return soma;
     }
@@ -170,106 +177,73 @@ struct Raw {
     std::vector<sqlite3_stmt*> preparadas;
 };
 
-const QString kPeriodo = QStringLiteral(
-    "SELECT d.rowid, d.Emissão, %1 FROM CatDadosNF d %2 WHERE d.Emissão >= ? AND d.Emissão < ? "
-    "ORDER BY d.Emissão, d.rowid");
+const QString kNoPeriodo = QStringLiteral("d.Emissão >= ? AND d.Emissão < ?");
 const QString kNatureza = QStringLiteral(
     "LEFT JOIN CatOpera o ON o.rowid = (SELECT x.rowid FROM CatOpera x WHERE x.Código = d.Natureza "
     "ORDER BY x.rowid LIMIT 1)");
 
-// The reads of the convênio file: the period with nature and customer, the
-// sale's fiscal rows, the items of each number once, the day summaries.
-double leConvenio(Raw& raw)
+// The convênio file: the period with nature and customer, the fiscal
+// register's rows of its sales, the items of each number with their
+// products, the day summaries.
+std::vector<QString> leiturasConvenio()
 {
-    sqlite3_stmt* periodo = raw.prepara(kPeriodo.arg(
-        QStringLiteral("d.EstadoCliente, d.Natureza, d.CodCli, d.NVenda, o.rowid, o.CFOP, f.Código, f.Cpf_Cgc, "
-                       "f.Insc_Rg"),
-        QStringLiteral("LEFT JOIN CatFicha f ON f.Código = d.CodCli ") + kNatureza));
-    sqlite3_stmt* fisco = raw.prepara(QStringLiteral(
-        "SELECT NúmeroNF, ProdSer, TotalNFA, IsenICMS, FrSeDe, BaseICMS, Alíquota, VrIPI, Cancela FROM CatFisco "
-        "WHERE NumVenda = ? ORDER BY rowid"));
-    sqlite3_stmt* itens = raw.prepara(QStringLiteral(
-        "SELECT p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, i.Coditem, i.NCM, i.Descrição, i.Unidade, "
-        "i.IPI, i.BaseICMS, i.Procedencia FROM CatProdNF p LEFT JOIN CatItem i ON i.Coditem = p.CodProd "
-        "WHERE p.NNf = ? ORDER BY p.rowid"));
-    sqlite3_stmt* resumos = raw.prepara(QStringLiteral(
-        "SELECT m.Emissao, m.Serie, m.Equipamento, m.ModeloDoc, m.COOInicio, m.COOFim, m.ContadorRed, "
-        "m.ReinicioOp, m.VendaBruta, m.TotalizadorGeral, a.Cancelamentos, a.Descontos, a.F, a.I, a.N, a.ISS, "
-        "a.T01, a.T02, a.T03, a.T04, a.T05, a.T06, a.T07, a.T08, a.T09, a.T10, a.T11, a.T12, a.T13, a.T14, a.T15, "
-        "a.T16 FROM CatRel60Mestre m INNER JOIN CatRel60Analitico a ON m.Serie = a.Serie AND m.Emissao = a.Emissao "
-        "WHERE m.Emissao >= ? AND m.Emissao < ? ORDER BY m.Emissao, m.rowid, a.rowid"));
-    double soma = 0;
-    for (sqlite3_stmt* st : {periodo, resumos}) {
-        Raw::texto(st, 1, kInicio.toString(Qt::ISODate));
-        Raw::texto(st, 2, kFim.addDays(1).toString(Qt::ISODate));
-    }
-    QSet<QByteArray> lidas;
-    while (sqlite3_step(periodo) == SQLITE_ROW) {
-        soma += Raw::le(periodo);
-        sqlite3_bind_int64(fisco, 1, sqlite3_column_int64(periodo, 5));
-        while (sqlite3_step(fisco) == SQLITE_ROW) {
-            soma += Raw::le(fisco);
-            const QByteArray nf(reinterpret_cast<const char*>(sqlite3_column_text(fisco, 0)));
-            if (lidas.contains(nf))
-                continue;
-            sqlite3_bind_text(itens, 1, nf.constData(), int(nf.size()), SQLITE_TRANSIENT);
-            while (sqlite3_step(itens) == SQLITE_ROW)
-                soma += Raw::le(itens);
-            sqlite3_reset(itens);
-            lidas.insert(nf);
-        }
-        sqlite3_reset(fisco);
-    }
-    while (sqlite3_step(resumos) == SQLITE_ROW)
-        soma += Raw::le(resumos);
-    return soma;
+    return {
+        QStringLiteral("SELECT d.rowid, d.Emissão, d.EstadoCliente, d.Natureza, d.CodCli, d.NVenda, o.rowid, o.CFOP, "
+                       "f.Código, f.Cpf_Cgc, f.Insc_Rg FROM CatDadosNF d LEFT JOIN CatFicha f ON f.Código = d.CodCli ")
+            + kNatureza + QStringLiteral(" WHERE ") + kNoPeriodo + QStringLiteral(" ORDER BY d.Emissão, d.rowid"),
+        QStringLiteral("SELECT d.rowid, f.rowid, f.NúmeroNF, f.ProdSer, f.TotalNFA, f.IsenICMS, f.FrSeDe, f.BaseICMS, "
+                       "f.Alíquota, f.VrIPI, f.Cancela FROM CatDadosNF d INNER JOIN CatFisco f "
+                       "ON f.NumVenda = IFNULL(d.NVenda, 0) WHERE ")
+            + kNoPeriodo + QStringLiteral(" ORDER BY d.Emissão, d.rowid, f.rowid"),
+        QStringLiteral("SELECT d.rowid, f.rowid, p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, i.Coditem, "
+                       "i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia FROM CatDadosNF d "
+                       "INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0) AND f.ProdSer = 'P' COLLATE BINARY "
+                       "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF LEFT JOIN CatItem i ON i.Coditem = p.CodProd "
+                       "WHERE ")
+            + kNoPeriodo
+            + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NumVenda = f.NumVenda "
+                             "AND g.ProdSer = 'P' COLLATE BINARY AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
+                             "AND g.rowid < f.rowid) ORDER BY d.Emissão, d.rowid, f.rowid, p.rowid"),
+        QStringLiteral(
+            "SELECT m.Emissao, m.Serie, m.Equipamento, m.ModeloDoc, m.COOInicio, m.COOFim, m.ContadorRed, "
+            "m.ReinicioOp, m.VendaBruta, m.TotalizadorGeral, a.Cancelamentos, a.Descontos, a.F, a.I, a.N, a.ISS, "
+            "a.T01, a.T02, a.T03, a.T04, a.T05, a.T06, a.T07, a.T08, a.T09, a.T10, a.T11, a.T12, a.T13, a.T14, "
+            "a.T15, a.T16 FROM CatRel60Mestre m INNER JOIN CatRel60Analitico a ON m.Serie = a.Serie AND "
+            "m.Emissao = a.Emissao WHERE m.Emissao >= ? AND m.Emissao < ? ORDER BY m.Emissao, m.rowid, a.rowid"),
+    };
 }
 
-// The reads of the NF Paulista file: the period with nature, customer and
-// carrier, the sale's products rows, and for each number its items and sums.
-double leCAT102(Raw& raw)
+// The NF Paulista file: the period with nature, customer and carrier, the
+// sale's products rows with the sums of their numbers, and the items of each
+// number.
+std::vector<QString> leiturasCAT102()
 {
-    sqlite3_stmt* periodo = raw.prepara(kPeriodo.arg(
+    const QString somas = QStringLiteral("(SELECT SUM(g.%1) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF)");
+    return {
         QStringLiteral(
-            "d.NVenda, d.SaídaEntrada, d.IEST, d.Frete, d.Placa, d.UFVeiculo, d.Quantidade, d.Espécie, d.Marca, "
-            "d.Número, d.IC1, d.IC2, d.IC3, d.Obs1, d.Obs2, d.Obs3, d.VrFrete, d.VrSeguro, d.VrDespesas, "
-            "o.Natureza, o.CFOP, o.CalculaIPI, o.CalculaICMS, f.Cpf_Cgc, f.Pessoa, f.Nome, f.Endereço, f.Bairro, "
-            "f.Cidade, f.Estado, f.Cep, f.Telefone1, f.Insc_Rg, t.Código, t.Cpf_Cgc, t.Pessoa, t.Nome, t.Insc_Rg, "
-            "t.Endereço, t.Cidade, t.Estado"),
-        kNatureza + QStringLiteral(" LEFT JOIN CatVenda v ON v.Documento = d.NVenda LEFT JOIN CatFicha f ON "
-                                   "f.Código = v.CodCli LEFT JOIN CatFicha t ON t.Código = d.Transportadora")));
-    sqlite3_stmt* fisco = raw.prepara(QStringLiteral(
-        "SELECT NúmeroNF, Cancela, BaseICMS, Alíquota FROM CatFisco WHERE NumVenda = ? AND ProdSer = 'P' "
-        "ORDER BY rowid"));
-    sqlite3_stmt* itens = raw.prepara(QStringLiteral(
-        "SELECT p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, i.SituTribu, p.Alíquota, i.IPI "
-        "FROM CatProdNF p LEFT JOIN CatItem i ON i.Coditem = p.CodProd WHERE p.NNf = ? ORDER BY p.rowid"));
-    sqlite3_stmt* somas = raw.prepara(QStringLiteral(
-        "SELECT SUM(VrIPI), SUM(BaseICMS), SUM(TotalNFA), SUM(FrSeDe) FROM CatFisco WHERE NúmeroNF = ?"));
-    Raw::texto(periodo, 1, kInicio.toString(Qt::ISODate));
-    Raw::texto(periodo, 2, kFim.addDays(1).toString(Qt::ISODate));
-    double soma = 0;
-    while (sqlite3_step(periodo) == SQLITE_ROW) {
-        soma += Raw::le(periodo);
-        sqlite3_bind_int64(fisco, 1, sqlite3_column_int64(periodo, 2));
-        QList<QByteArray> numeros;
-        while (sqlite3_step(fisco) == SQLITE_ROW) {
-            soma += Raw::le(fisco);
-            const QByteArray nf(reinterpret_cast<const char*>(sqlite3_column_text(fisco, 0)));
-            if (!numeros.contains(nf))
-                numeros << nf;
-        }
-        sqlite3_reset(fisco);
-        for (const QByteArray& nf : numeros) {
-            for (sqlite3_stmt* st : {itens, somas}) {
-                sqlite3_bind_text(st, 1, nf.constData(), int(nf.size()), SQLITE_TRANSIENT);
-                while (sqlite3_step(st) == SQLITE_ROW)
-                    soma += Raw::le(st);
-                sqlite3_reset(st);
-            }
-        }
-    }
-    return soma;
+            "SELECT d.rowid, d.Emissão, d.NVenda, d.SaídaEntrada, d.IEST, d.Frete, d.Placa, d.UFVeiculo, "
+            "d.Quantidade, d.Espécie, d.Marca, d.Número, d.IC1, d.IC2, d.IC3, d.Obs1, d.Obs2, d.Obs3, d.VrFrete, "
+            "d.VrSeguro, d.VrDespesas, o.Natureza, o.CFOP, o.CalculaIPI, o.CalculaICMS, f.Cpf_Cgc, f.Pessoa, "
+            "f.Nome, f.Endereço, f.Bairro, f.Cidade, f.Estado, f.Cep, f.Telefone1, f.Insc_Rg, t.Código, "
+            "t.Cpf_Cgc, t.Pessoa, t.Nome, t.Insc_Rg, t.Endereço, t.Cidade, t.Estado FROM CatDadosNF d ")
+            + kNatureza
+            + QStringLiteral(" LEFT JOIN CatVenda v ON v.Documento = d.NVenda LEFT JOIN CatFicha f ON "
+                             "f.Código = v.CodCli LEFT JOIN CatFicha t ON t.Código = d.Transportadora WHERE ")
+            + kNoPeriodo + QStringLiteral(" ORDER BY d.Emissão, d.rowid"),
+        QStringLiteral("SELECT d.rowid, f.rowid, f.NúmeroNF, f.Cancela, f.BaseICMS, f.Alíquota, %1, %2, %3, %4 "
+                       "FROM CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda AND f.ProdSer = 'P' WHERE ")
+                .arg(somas.arg(QStringLiteral("VrIPI")), somas.arg(QStringLiteral("BaseICMS")),
+                     somas.arg(QStringLiteral("TotalNFA")), somas.arg(QStringLiteral("FrSeDe")))
+            + kNoPeriodo + QStringLiteral(" ORDER BY d.Emissão, d.rowid, f.rowid"),
+        QStringLiteral("SELECT d.rowid, f.rowid, p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, "
+                       "i.SituTribu, p.Alíquota, i.IPI FROM CatDadosNF d INNER JOIN CatFisco f "
+                       "ON f.NumVenda = d.NVenda AND f.ProdSer = 'P' INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
+                       "LEFT JOIN CatItem i ON i.Coditem = p.CodProd WHERE ")
+            + kNoPeriodo
+            + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NumVenda = f.NumVenda "
+                             "AND g.ProdSer = 'P' AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY AND g.rowid < f.rowid) "
+                             "ORDER BY d.Emissão, d.rowid, f.rowid, p.rowid"),
+    };
 }
 
 // ---------------------------------------------------------------- timings
@@ -284,11 +258,9 @@ BENCHMARK(Nosso_Convenio)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void SQLite_Convenio(benchmark::State& state)
 {
-    pasta();
-    for (auto _ : state) {
-        Raw raw;
-        benchmark::DoNotOptimize(leConvenio(raw));
-    }
+    Raw raw(leiturasConvenio());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raw.le());
 }
 BENCHMARK(SQLite_Convenio)->Unit(benchmark::kMillisecond)->MinTime(2);
 
@@ -302,11 +274,9 @@ BENCHMARK(Nosso_CAT102)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void SQLite_CAT102(benchmark::State& state)
 {
-    pasta();
-    for (auto _ : state) {
-        Raw raw;
-        benchmark::DoNotOptimize(leCAT102(raw));
-    }
+    Raw raw(leiturasCAT102());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raw.le());
 }
 BENCHMARK(SQLite_CAT102)->Unit(benchmark::kMillisecond)->MinTime(2);
 

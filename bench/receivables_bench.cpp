@@ -1,7 +1,7 @@
 // The receivables grid's filter on a shop of 100,000 receivables and
-// payables (open and settled), against the same statement run by raw SQLite
-// and walked: the period's rows are read one by one and their open and
-// settled sums taken. Peak memory is reported beside each run, for a month
+// payables (open and settled): the period's rows made ready for the grid and
+// their open and settled sums, against the grid's statement run by raw
+// SQLite and walked, the period's rows read one by one and summed. Peak memory is reported beside each run, for a month
 // and for the whole table, so a result's size shows whether it is held.
 
 #include "finance/filtro_contas.h"
@@ -82,7 +82,10 @@ void FilterPeriod(benchmark::State& state)
     const QDate fim = fimDe(int(state.range(0)));
     finance::Totais t;
     for (auto _ : state) {
-        t = finance::somaPeriodo(db, kInicio, fim);
+        // What the grid's filter does: the rows for the grid and their sums.
+        finance::Filtro f = finance::filtra(db, kInicio, fim);
+        t = f.totais;
+        benchmark::DoNotOptimize(f.linhas.eof());
         benchmark::DoNotOptimize(t.aPagar);
     }
     state.counters["linhas"] = double(t.linhas);

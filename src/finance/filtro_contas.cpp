@@ -7,6 +7,14 @@ using namespace Qt::StringLiterals;
 
 namespace finance {
 
+namespace {
+
+// The receivables of the period, on CatContasPR ("c").
+const QString kDoPeriodo =
+    u"c.PagRec = 'R' AND (CASE WHEN c.Pago = 'N' THEN c.Vencimento ELSE c.Dtpgto END) BETWEEN ? AND ?"_s;
+
+} // namespace
+
 Consulta consultaDoPeriodo(const QDate& inicio, const QDate& fim)
 {
     static const QString sql =
@@ -20,8 +28,7 @@ Consulta consultaDoPeriodo(const QDate& inicio, const QDate& fim)
         "c.Linha AS linha, c.NumParcelas AS numparcelas, l.Nome AS nomeloja "
         "FROM CatContasPR c LEFT JOIN CatFicha f ON c.CodPessoa = f.Código "
         "LEFT JOIN CatLoja l ON c.Loja = l.Código "
-        "WHERE c.PagRec = 'R' AND (CASE WHEN c.Pago = 'N' THEN c.Vencimento ELSE c.Dtpgto END) BETWEEN ? AND ? "
-        "ORDER BY c.Vencimento, c.PagRec, c.Pago"_s;
+        "WHERE "_s + kDoPeriodo + u" ORDER BY c.Vencimento, c.PagRec, c.Pago"_s;
     return {sql, {inicio, fim}};
 }
 
@@ -31,22 +38,30 @@ void Totais::soma(const QString& pago, const data::Value& valor)
     ++linhas;
 }
 
-Totais somaLinhas(data::Recordset& r)
+Totais somaPeriodo(data::Database& db, const QDate& inicio, const QDate& fim)
 {
-    const int pago = r.fieldIndex(u"pago"_s), valor = r.fieldIndex(u"valor"_s);
+    // The sums of Totais::soma, taken by the engine: Pago compared as the
+    // program compares it (letter case counts), a row without a value
+    // counting 0. The customer and store joins of the grid's statement meet
+    // one row each (by primary key), so they change no count.
+    static const QString sql =
+        u"SELECT COUNT(*), TOTAL(CASE WHEN c.Pago = 'S' COLLATE BINARY THEN 0 ELSE c.Valor END), "
+        "TOTAL(CASE WHEN c.Pago = 'S' COLLATE BINARY THEN c.Valor ELSE 0 END) FROM CatContasPR c WHERE "_s
+        + kDoPeriodo;
+    data::Recordset r = db.query(sql, {inicio, fim});
     Totais t;
-    for (r.moveFirst(); !r.eof(); r.moveNext())
-        t.soma(r.value(pago).toString(), r.value(valor));
-    if (t.linhas > 0)
-        r.moveFirst();
+    t.linhas = r.value(0).toInt();
+    t.aPagar = r.value(1).toDouble();
+    t.pagas = r.value(2).toDouble();
     return t;
 }
 
-Totais somaPeriodo(data::Database& db, const QDate& inicio, const QDate& fim)
+Filtro filtra(data::Database& db, const QDate& inicio, const QDate& fim)
 {
     const Consulta c = consultaDoPeriodo(inicio, fim);
-    data::Recordset r = db.query(c.sql, c.valores);
-    return somaLinhas(r);
+    Filtro f{db.query(c.sql, c.valores), {}};
+    f.totais = somaPeriodo(db, inicio, fim);
+    return f;
 }
 
 } // namespace finance

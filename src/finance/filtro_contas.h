@@ -1,14 +1,15 @@
 #pragma once
 
-// The receivables grid's query over a period and the totals walked over its
+// The receivables grid's query over a period and the totals of its
 // rows.
 
+#include "platform/data/recordset.h"
 #include "platform/data/value.h"
 
 #include <QDate>
-
-namespace data { class Database; class Recordset; }
 #include <QString>
+
+namespace data { class Database; }
 
 namespace finance {
 
@@ -37,11 +38,17 @@ struct Totais {
     void soma(const QString& pago, const data::Value& valor);
 };
 
-// Walks the period's rows in `r` from the first to the last, summing them,
-// and leaves `r` on its first row again.
-Totais somaLinhas(data::Recordset& r);
-
-// Runs the period's query and sums its rows (somaLinhas).
+// The period's sums (what Totais::soma gives over the rows of
+// consultaDoPeriodo), taken by one aggregate statement over the same rows,
+// so that no row is read into the program.
 Totais somaPeriodo(data::Database& db, const QDate& inicio, const QDate& fim);
+
+// What the grid's filter shows: the period's rows (consultaDoPeriodo) and
+// their sums (somaPeriodo).
+struct Filtro {
+    data::Recordset linhas;
+    Totais totais;
+};
+Filtro filtra(data::Database& db, const QDate& inicio, const QDate& fim);
 
 } // namespace finance

@@ -160,12 +160,12 @@ void FrmCpr::Filtrar()
     setCursor(Qt::WaitCursor);
     Totais totais;
     try {
-        // One run of the statement: its rows are summed, then shown.
-        const Consulta c = consultaDoPeriodo(inicioProcura_, fimProcura_);
-        data::Recordset linhas = banco_.query(c.sql, c.valores);
-        totais = somaLinhas(linhas);
+        // The rows are read once, for the grid; their sums are taken by
+        // the engine over the same rows.
+        Filtro filtro = filtra(banco_, inicioProcura_, fimProcura_);
+        totais = filtro.totais;
         if (totais.linhas > 0)
-            ui_->Consulta->setRecordset(std::move(linhas));
+            ui_->Consulta->setRecordset(std::move(filtro.linhas));
     } catch (const data::Error& e) {
         // Refused (another workstation holds the file) or failed: back to
         // browse mode on the receivable shown, and the clerk is told.

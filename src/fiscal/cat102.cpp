@@ -35,15 +35,27 @@ const QString kJuncoes = u"LEFT JOIN CatVenda v ON v.Documento = d.NVenda "
                          "LEFT JOIN CatFicha f ON f.Código = v.CodCli "
                          "LEFT JOIN CatFicha t ON t.Código = d.Transportadora "_s;
 
-const QString kFisco = u"SELECT NúmeroNF, Cancela, BaseICMS, Alíquota FROM CatFisco "
-                       "WHERE NumVenda = ? AND ProdSer = 'P' ORDER BY rowid"_s;
+// The products rows of the page's sales in the fiscal register, each after
+// its invoice data row in the order they were stored, with the sums of the
+// register's rows of the same number.
+const QString kFisco = u"SELECT d.rowid, f.rowid, f.NúmeroNF, f.Cancela, f.BaseICMS, f.Alíquota, "
+                       "(SELECT SUM(g.VrIPI) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
+                       "(SELECT SUM(g.BaseICMS) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
+                       "(SELECT SUM(g.TotalNFA) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
+                       "(SELECT SUM(g.FrSeDe) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF) "
+                       "FROM CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda AND f.ProdSer = 'P' "
+                       "WHERE %1 ORDER BY d.Emissão, d.rowid, f.rowid"_s;
 
-const QString kItens = u"SELECT p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, i.SituTribu, "
-                       "p.Alíquota, i.IPI FROM CatProdNF p LEFT JOIN CatItem i ON i.Coditem = p.CodProd "
-                       "WHERE p.NNf = ? ORDER BY p.rowid"_s;
-
-const QString kSomas = u"SELECT SUM(VrIPI), SUM(BaseICMS), SUM(TotalNFA), SUM(FrSeDe) FROM CatFisco "
-                       "WHERE NúmeroNF = ?"_s;
+// The items of each invoice number of the page's sales, after the first
+// products row of that number in its sale, in the order they were stored.
+const QString kItens = u"SELECT d.rowid, f.rowid, p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, "
+                       "i.SituTribu, p.Alíquota, i.IPI "
+                       "FROM CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda AND f.ProdSer = 'P' "
+                       "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
+                       "LEFT JOIN CatItem i ON i.Coditem = p.CodProd "
+                       "WHERE %1 AND NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NumVenda = f.NumVenda "
+                       "AND g.ProdSer = 'P' AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY AND g.rowid < f.rowid) "
+                       "ORDER BY d.Emissão, d.rowid, f.rowid, p.rowid"_s;
 
 const QString kZero = u"0,00"_s;
 
@@ -74,11 +86,14 @@ void confere(const DadosCAT102& d)
 }
 
 // An invoice number of a sale: its cancelled mark from its first products
-// row and its ICMS from all of them.
+// row, its ICMS from all of them, and the sums of the register's rows of that
+// number.
 struct Nota {
     QString numero;
+    qint64 primeiraLinha = 0;   // the first products row's row id
     bool cancelada = false;
     double icms = 0;
+    double ipi = 0, base = 0, total = 0, frSeDe = 0;
 };
 
 class Geracao {
@@ -91,8 +106,13 @@ public:
     ResultadoCAT102 executa()
     {
         arquivo_.escreve(Registro10CAT102(d_));
-        PercorrePeriodo(db_, kColunas, JuncaoNatureza() + u' ' + kJuncoes, d_.DataI, d_.DataF,
-                        [this](const data::Recordset& r) { venda(r); });
+        PercorrePeriodo(
+            db_, kColunas, JuncaoNatureza() + u' ' + kJuncoes, d_.DataI, d_.DataF,
+            [this](const Pagina& pagina) {
+                fisco_ = LinhasDaPagina(db_, kFisco, pagina);
+                itens_ = LinhasDaPagina(db_, kItens, pagina);
+            },
+            [this](const data::Recordset& r) { venda(r); });
         arquivo_.escreve(Registro90CAT102(resultado_.contagem));
         arquivo_.conclui();
         return resultado_;
@@ -108,13 +128,17 @@ private:
     void venda(const data::Recordset& r)
     {
         std::vector<Nota> notas;
-        data::Recordset f = db_.query(kFisco, {r.value(NVenda)});
-        for (; !f.eof(); f.moveNext()) {
-            const QString numero = f.value(0).toString();
+        const qint64 linha = r.value(0).toInt();
+        for (; fisco_.em(linha); fisco_.proxima()) {
+            const data::Recordset& f = fisco_.r();
+            const QString numero = f.value(2).toString();
             auto n = std::find_if(notas.begin(), notas.end(), [&](const Nota& x) { return x.numero == numero; });
             if (n == notas.end())
-                n = notas.insert(notas.end(), Nota{numero, f.value(1).toString() == QLatin1String("S"), 0});
-            n->icms += f.value(2).toDouble() * f.value(3).toDouble() / 100;
+                n = notas.insert(notas.end(),
+                                 Nota{numero, f.value(1).toInt(), f.value(3).toString() == QLatin1String("S"), 0,
+                                      f.value(6).toDouble(), f.value(7).toDouble(), f.value(8).toDouble(),
+                                      f.value(9).toDouble()});
+            n->icms += f.value(4).toDouble() * f.value(5).toDouble() / 100;
         }
         const auto cfop = PartesCFOP(r.value(CFOP).toString());
         for (const Nota& n : notas)
@@ -143,23 +167,23 @@ private:
 
         const bool calculaIPI = r.value(CalculaIPI).toBool();
         double produtos = 0;
-        data::Recordset p = db_.query(kItens, {n.numero});
-        for (; !p.eof(); p.moveNext()) {
-            const double quantidade = p.value(4).toDouble(), valor = p.value(5).toDouble(), ipi = p.value(8).toDouble();
+        const qint64 linha = r.value(0).toInt();
+        for (; itens_.em(linha, n.primeiraLinha); itens_.proxima()) {
+            const data::Recordset& p = itens_.r();
+            const double quantidade = p.value(6).toDouble(), valor = p.value(7).toDouble(),
+                         ipi = p.value(10).toDouble();
             produtos += valor;
-            QString descricao = texto(p.value(1));
+            QString descricao = texto(p.value(3));
             if (!cfop.second.isEmpty())
                 descricao += u' ' + cfop.second;
-            escreve({u"30"_s, texto(p.value(0)), descricao, texto(p.value(2)), texto(p.value(3)),
+            escreve({u"30"_s, texto(p.value(2)), descricao, texto(p.value(4)), texto(p.value(5)),
                      ValorFixo(quantidade, 4), ValorFixo(quantidade != 0 ? valor / quantidade : 0, 4), dinheiro(valor),
-                     texto(p.value(6)), dinheiro(p.value(7).toDouble()), calculaIPI ? dinheiro(ipi) : kZero,
+                     texto(p.value(8)), dinheiro(p.value(9).toDouble()), calculaIPI ? dinheiro(ipi) : kZero,
                      calculaIPI ? dinheiro(valor * ipi / 100) : kZero},
                     c.Qtd30);
         }
 
-        data::Recordset s = db_.query(kSomas, {n.numero});
-        const double ipi = s.value(0).toDouble(), base = s.value(1).toDouble(), total = s.value(2).toDouble(),
-                     frSeDe = s.value(3).toDouble();
+        const double ipi = n.ipi, base = n.base, total = n.total, frSeDe = n.frSeDe;
         const bool calculaICMS = r.value(CalculaICMS).toBool();
         escreve({u"40"_s, dinheiro(calculaICMS ? base : 0), dinheiro(calculaICMS ? n.icms : 0), kZero, kZero,
                  dinheiro(produtos), dinheiro(primeira ? r.value(VrFrete).toDouble() : 0),
@@ -193,6 +217,7 @@ private:
     data::Database& db_;
     const DadosCAT102& d_;
     ArquivoFiscal arquivo_;
+    LinhasDaPagina fisco_, itens_;
     ResultadoCAT102 resultado_;
 };
 

@@ -20,13 +20,26 @@ enum Coluna { EstadoCliente = 2, Natureza, CodCli, NVenda, NaturezaAchada, CFOP,
 const QString kColunas = u"d.EstadoCliente, d.Natureza, d.CodCli, d.NVenda, o.rowid, o.CFOP, "
                          "f.Código, f.Cpf_Cgc, f.Insc_Rg"_s;
 
-const QString kFisco = u"SELECT NúmeroNF, ProdSer, TotalNFA, IsenICMS, FrSeDe, BaseICMS, Alíquota, VrIPI, Cancela "
-                       "FROM CatFisco WHERE NumVenda = ? ORDER BY rowid"_s;
+// The fiscal register's rows of the page's sales, each after its invoice data
+// row, in the order they were stored.
+const QString kFisco = u"SELECT d.rowid, f.rowid, f.NúmeroNF, f.ProdSer, f.TotalNFA, f.IsenICMS, f.FrSeDe, "
+                       "f.BaseICMS, f.Alíquota, f.VrIPI, f.Cancela "
+                       "FROM CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0) "
+                       "WHERE %1 ORDER BY d.Emissão, d.rowid, f.rowid"_s;
 
-const QString kItens = u"SELECT p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, i.Coditem, i.NCM, "
-                       "i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia "
-                       "FROM CatProdNF p LEFT JOIN CatItem i ON i.Coditem = p.CodProd "
-                       "WHERE p.NNf = ? ORDER BY p.rowid"_s;
+// The items of the page's invoice numbers, after the first products row of
+// each number in its sale (the one that reads them), in the order they were
+// stored.
+const QString kItens = u"SELECT d.rowid, f.rowid, p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, "
+                       "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia "
+                       "FROM CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0) "
+                       "AND f.ProdSer = 'P' COLLATE BINARY "
+                       "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
+                       "LEFT JOIN CatItem i ON i.Coditem = p.CodProd "
+                       "WHERE %1 AND NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NumVenda = f.NumVenda "
+                       "AND g.ProdSer = 'P' COLLATE BINARY AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
+                       "AND g.rowid < f.rowid) "
+                       "ORDER BY d.Emissão, d.rowid, f.rowid, p.rowid"_s;
 
 const QString kResumos = u"SELECT m.Emissao, m.Serie, m.Equipamento, m.ModeloDoc, m.COOInicio, m.COOFim, "
                          "m.ContadorRed, m.ReinicioOp, m.VendaBruta, m.TotalizadorGeral, a.Cancelamentos, "
@@ -68,13 +81,17 @@ public:
         arquivo_.escreve(Registro10(d_), TamanhoRegistro);
         arquivo_.escreve(Registro11(d_), TamanhoRegistro);
         const bool interestaduais = d_.Padrão.startsWith(u'2');
-        PercorrePeriodo(db_, kColunas, u"LEFT JOIN CatFicha f ON f.Código = d.CodCli "_s + JuncaoNatureza(), d_.DataI,
-                        d_.DataF, [&](const data::Recordset& r) {
-                            if (interestaduais
-                                && r.value(EstadoCliente).toString().compare(d_.Estado, Qt::CaseInsensitive) == 0)
-                                return;
-                            nota(r);
-                        });
+        PercorrePeriodo(
+            db_, kColunas, u"LEFT JOIN CatFicha f ON f.Código = d.CodCli "_s + JuncaoNatureza(), d_.DataI, d_.DataF,
+            [&](const Pagina& pagina) {
+                fisco_ = LinhasDaPagina(db_, kFisco, pagina);
+                itens_ = LinhasDaPagina(db_, kItens, pagina);
+            },
+            [&](const data::Recordset& r) {
+                if (interestaduais && r.value(EstadoCliente).toString().compare(d_.Estado, Qt::CaseInsensitive) == 0)
+                    return;
+                nota(r);
+            });
         auto& c = resultado_.contagem;
         c.Qtd51 = registros51_.quantidade();
         c.Qtd54 = registros54_.quantidade();
@@ -100,42 +117,40 @@ private:
                                + u" foi apagado do Banco de Dados !"_s);
         const NotaConvenio nota{r.value(Cpf_Cgc).toString(), inscricaoCliente(r.value(Insc_Rg)),
                                 r.value(1).toDate(), r.value(EstadoCliente).toString(), r.value(CFOP).toString()};
-        const qint64 venda = r.value(NVenda).toInt();
-        data::Recordset f = db_.query(kFisco, {venda});
-        if (f.eof()) {
-            resultado_.vendasSemRegistro.push_back(venda);
+        const qint64 linhaNota = r.value(0).toInt();
+        if (!fisco_.em(linhaNota)) {
+            resultado_.vendasSemRegistro.push_back(r.value(NVenda).toInt());
             return;
         }
-        for (; !f.eof(); f.moveNext()) {
-            if (f.value(1).toString() != QLatin1String("P"))
+        for (; fisco_.em(linhaNota); fisco_.proxima()) {
+            const data::Recordset& f = fisco_.r();
+            if (f.value(3).toString() != QLatin1String("P"))
                 continue;
-            const LinhaFisco linha{f.value(0).toString(), f.value(5).toDouble(), f.value(6).toDouble(),
-                                   f.value(7).toDouble(), f.value(4).toDouble(), f.value(3).toDouble(),
-                                   f.value(2).toDouble(), f.value(8).toString() == QLatin1String("S")};
+            const LinhaFisco linha{f.value(2).toString(), f.value(7).toDouble(), f.value(8).toDouble(),
+                                   f.value(9).toDouble(), f.value(6).toDouble(), f.value(5).toDouble(),
+                                   f.value(4).toDouble(), f.value(10).toString() == QLatin1String("S")};
             arquivo_.escreve(Registro50(d_, nota, linha), TamanhoRegistro);
             ++resultado_.contagem.Qtd50;
             if (linha.VrIPI != 0)
                 registros51_.guarda(Registro51(d_, nota, linha), TamanhoRegistro);
-            itens(nota, linha);
+            itens(nota, linha, linhaNota, f.value(1).toInt());
         }
     }
 
     // Records 54 of an invoice number met for the first time, and 75 of the
     // products met for the first time.
-    void itens(const NotaConvenio& nota, const LinhaFisco& linha)
+    void itens(const NotaConvenio& nota, const LinhaFisco& linha, qint64 linhaNota, qint64 linhaFisco)
     {
-        if (notasLidas_.contains(linha.NúmeroNF))
+        if (notasLidas_.contains(linha.NúmeroNF) || !itens_.em(linhaNota, linhaFisco))
             return;
-        data::Recordset p = db_.query(kItens, {linha.NúmeroNF});
-        if (p.eof())
-            return;
-        for (; !p.eof(); p.moveNext()) {
-            if (p.value(5).isNull())
+        for (; itens_.em(linhaNota, linhaFisco); itens_.proxima()) {
+            const data::Recordset& p = itens_.r();
+            if (p.value(7).isNull())
                 continue;   // the product is gone: no record for it
-            const ItemConvenio item{p.value(5).toString(), p.value(6).toString(),  p.value(7).toString(),
-                                    p.value(8).toString(), int(p.value(11).toInt()), p.value(9).toDouble(),
-                                    p.value(10).toDouble(), int(p.value(0).toInt()), p.value(1).toDouble(),
-                                    p.value(2).toDouble(), p.value(3).toDouble(), p.value(4).toDouble()};
+            const ItemConvenio item{p.value(7).toString(),  p.value(8).toString(),  p.value(9).toString(),
+                                    p.value(10).toString(), int(p.value(13).toInt()), p.value(11).toDouble(),
+                                    p.value(12).toDouble(), int(p.value(2).toInt()), p.value(3).toDouble(),
+                                    p.value(4).toDouble(),  p.value(5).toDouble(),  p.value(6).toDouble()};
             registros54_.guarda(Registro54(d_, nota, linha.NúmeroNF, linha.IsenICMS, item), TamanhoRegistro);
             if (!produtosLidos_.contains(item.Coditem)) {
                 registros75_.guarda(Registro75(d_, linha.NúmeroNF, item), TamanhoRegistro);
@@ -185,6 +200,7 @@ private:
     data::Database& db_;
     const DadosConvenio& d_;
     ArquivoFiscal arquivo_;
+    LinhasDaPagina fisco_, itens_;
     Reserva registros51_, registros54_, registros75_;
     QSet<QString> notasLidas_, produtosLidos_;
     ResultadoConvenio resultado_;

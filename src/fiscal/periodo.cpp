@@ -4,46 +4,89 @@
 #include "platform/data/recordset.h"
 
 #include <QRegularExpression>
+#include <limits>
 
 namespace fiscal {
 
 namespace {
 
-// Rows read by one statement: well under the rows a result keeps in memory.
-constexpr int kPagina = 500;
+// Invoice data rows read by one statement: few enough that the rows the
+// statements of a page read (a few fiscal register rows and items per
+// invoice) stay under the rows a result keeps in memory.
+constexpr int kPagina = 250;
 
 } // namespace
 
 void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& juncoes, const QDate& inicio,
-                     const QDate& fim, const std::function<void(const data::Recordset&)>& porLinha)
+                     const QDate& fim, const std::function<void(const Pagina&)>& porPagina,
+                     const std::function<void(const data::Recordset&)>& porLinha)
 {
     if (!inicio.isValid() || !fim.isValid() || inicio > fim)
         return;
-    const QString sql = QStringLiteral("SELECT d.rowid, d.Emissão, %1 FROM CatDadosNF d %2 "
-                                       "WHERE d.Emissão >= ? AND d.Emissão < ? "
-                                       "AND (? OR d.Emissão > ? OR (d.Emissão = ? AND d.rowid > ?)) "
-                                       "ORDER BY d.Emissão, d.rowid LIMIT %3")
-                            .arg(colunas, juncoes)
+    // The rows after the last one read: from its date on (or the period's
+    // start), so that the index on the date starts the read there.
+    const QString depois = QStringLiteral("d.Emissão >= ? AND d.Emissão < ? AND (d.Emissão > ? OR d.rowid > ?)");
+    const QString sql = QStringLiteral("SELECT d.rowid, d.Emissão, %1 FROM CatDadosNF d %2 WHERE %3 "
+                                       "ORDER BY d.Emissão, d.rowid LIMIT %4")
+                            .arg(colunas, juncoes, depois)
                             .arg(kPagina);
     // Dates with a time of day still belong to their day: the end is the
     // start of the next day, excluded.
-    const data::Value de(inicio), ate(fim.addDays(1));
-    bool primeira = true;
-    data::Value ultimaData;
-    qint64 ultimaLinha = 0;
+    const data::Value ate(fim.addDays(1));
+    data::Value ultimaData(inicio);
+    qint64 ultimaLinha = std::numeric_limits<qint64>::min();
     for (;;) {
-        data::Recordset r = db.query(sql, {de, ate, primeira, ultimaData, ultimaData, ultimaLinha});
+        data::Recordset r = db.query(sql, {ultimaData, ate, ultimaData, ultimaLinha});
+        if (r.eof())
+            return;
+        Pagina pagina;
         int lidas = 0;
-        for (; !r.eof(); r.moveNext()) {
-            ++lidas;
-            ultimaLinha = r.value(0).toInt();
-            ultimaData = r.value(1);
+        for (; !r.eof(); r.moveNext())
+            pagina.lugar.insert(r.value(0).toInt(), lidas++);
+        r.moveLast();
+        const data::Value dataFinal = r.value(1);
+        const qint64 linhaFinal = r.value(0).toInt();
+        // Up to the page's last row, with both dates bounding the read.
+        pagina.condicao = depois + QStringLiteral(" AND d.Emissão <= ? AND (d.Emissão < ? OR d.rowid <= ?)");
+        pagina.valores = {ultimaData, ate, ultimaData, ultimaLinha, dataFinal, dataFinal, linhaFinal};
+        porPagina(pagina);
+        for (r.moveFirst(); !r.eof(); r.moveNext())
             porLinha(r);
-        }
         if (lidas < kPagina)
             return;
-        primeira = false;
+        ultimaData = dataFinal;
+        ultimaLinha = linhaFinal;
     }
+}
+
+LinhasDaPagina::LinhasDaPagina(data::Database& db, const QString& sql, const Pagina& pagina)
+    // A page's rows are few: the statement runs whole in one go (a LIMIT
+    // keeps the layer from reading it in slices, each a statement of its
+    // own), which is what makes one statement per page cheap.
+    : r_(db.query(sql.arg(pagina.condicao) + QStringLiteral(" LIMIT -1"), pagina.valores)), pagina_(pagina)
+{
+}
+
+bool LinhasDaPagina::em(qint64 linha, std::optional<qint64> chave)
+{
+    if (!r_.isOpen())
+        return false;
+    const int alvo = pagina_.lugar.value(linha, -1);
+    for (; !r_.eof(); r_.moveNext()) {
+        const int lugar = pagina_.lugar.value(r_.value(0).toInt(), -1);
+        if (lugar < 0 || lugar < alvo)
+            continue;   // a row the walk has passed, or one it does not hold
+        if (lugar > alvo)
+            return false;
+        if (!chave)
+            return true;
+        const qint64 segunda = r_.value(1).toInt();
+        if (segunda == *chave)
+            return true;
+        if (segunda > *chave)
+            return false;
+    }
+    return false;
 }
 
 QString JuncaoNatureza()

@@ -79,6 +79,44 @@ TEST_F(FiltroTest, ThePeriodListsByDateOfReferenceInDueDateOrderWithItsTotals)
     EXPECT_EQ(filtra(QDate(2009, 1, 10), QDate(2009, 1, 10)).codigos, QStringList{"1"});
 }
 
+TEST_F(FiltroTest, TheFiltersSumsAreThoseOfTheRowsItShows)
+{
+    cincoContas();
+    // Settled in lower case (counted as open, as the grid's walk counts it)
+    // and a row without a value.
+    Linha r6;
+    r6.Codigo = 6;
+    r6.Valor = 7;
+    r6.Pago = QStringLiteral("s");
+    r6.Dtpgto = QDate(2009, 1, 15);
+    insereConta(banco, r6);
+    Linha r7;
+    r7.Codigo = 7;
+    r7.Pago = QStringLiteral("S");
+    r7.Dtpgto = QDate(2009, 1, 16);
+    insereConta(banco, r7);
+    banco.execute(QStringLiteral("UPDATE CatContasPR SET Valor = NULL WHERE Código = 7"));
+    const struct {
+        QDate inicio, fim;
+        long long linhas;
+    } casos[] = {{QDate(2009, 1, 1), QDate(2009, 1, 31), 5},
+                 {QDate(2009, 1, 12), QDate(2009, 2, 28), 5},
+                 {QDate(2010, 1, 1), QDate(2010, 1, 31), 0}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.inicio.toString(Qt::ISODate).toStdString());
+        const Resultado andadas = filtra(c.inicio, c.fim);
+        finance::Filtro f = finance::filtra(banco, c.inicio, c.fim);
+        EXPECT_EQ(f.totais.linhas, c.linhas);
+        EXPECT_EQ(f.totais.linhas, andadas.codigos.size());
+        EXPECT_DOUBLE_EQ(f.totais.aPagar, andadas.totais.aPagar);
+        EXPECT_DOUBLE_EQ(f.totais.pagas, andadas.totais.pagas);
+        QStringList codigos;
+        for (; !f.linhas.eof(); f.linhas.moveNext())
+            codigos << f.linhas.value(0).toString();
+        EXPECT_EQ(codigos, andadas.codigos);
+    }
+}
+
 TEST_F(FiltroTest, TheGridHasItsSeventeenColumnsWithBlanksForNoCustomerAndNoOrigin)
 {
     cincoContas();

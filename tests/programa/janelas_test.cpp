@@ -1,7 +1,7 @@
 // The sale window's menu entries open the windows of the other folders, by
 // their shortcuts, once the program has wired them.
 
-#include "janela_vendas.h"
+#include "janela_ligada.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
 #include "sales/FrmVendas.h"
@@ -15,19 +15,13 @@ using ui::testing::Script;
 
 namespace {
 
-class JanelasLigadas : public vendas_teste::JanelaVendas {
+class JanelasLigadas : public programa_teste::JanelaLigada {
 protected:
     void SetUp() override
     {
         LojaVendas::SetUp();
         script.acknowledgeOkBoxes();
-        app::estado().config.CodVendaPadrão = QStringLiteral("01");
-        if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM CatConfig")).toInt() == 0)
-            db_.execute(QStringLiteral("INSERT INTO CatConfig (cPapel, cPapelNF) VALUES (1, 1)"));
-        venda(1, 1, 1, "01", {{"0001", 2, 5.5}});
-        db_.execute(QStringLiteral("INSERT INTO CatOpera (CFOP, Natureza, CalculaISS, CalculaICMS, CalculaIPI, Código) "
-                                   "VALUES ('5.102', 'VENDA DE MERCADORIA', 0, 1, 0, '01')"));
-        abre([](sales::FrmVendas& janela) { programa::ligaJanelas(janela); });
+        abreComVenda();
     }
 
     Script script;

@@ -1,0 +1,150 @@
+// A period with more invoices than one read of the period brings: the two
+// files still hold every invoice once, in order of issue date and then of
+// the order the rows were stored, with the fiscal register's rows and the
+// items of each one.
+
+#include "fiscal/cat102.h"
+#include "fiscal/convenio.h"
+#include "loja_fiscal.h"
+#include "platform/data/database.h"
+
+#include <QFile>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace fiscal;
+
+namespace {
+
+struct Venda {
+    qint64 documento;
+    QString emissao;   // as stored
+    int ordem;         // the order the row was stored in
+    bool registrada;   // has rows in the fiscal register
+    bool duasAliquotas;
+    QString numero() const { return QString::number(200000 + documento); }
+};
+
+// A window's data for January 2009, written to `arquivo`.
+template <class Dados>
+Dados emJaneiro(Dados d, const char* arquivo)
+{
+    d.DataI = QDate(2009, 1, 1);
+    d.DataF = QDate(2009, 1, 31);
+    d.Arquivo = QString::fromLatin1(arquivo);
+    return d;
+}
+
+class PeriodoLongoTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fiscal_teste::preencheLoja(loja.db);
+        fiscal_teste::preencheNotas(loja.db);
+        // Later days stored first, then a crowded day (more rows on one date
+        // than one read takes, some with a time of day), then a few more.
+        for (int k = 1; k <= 700; ++k) {
+            QString emissao;
+            if (k <= 200)
+                emissao = QStringLiteral("2009-01-%1").arg(5 + k % 15, 2, 10, QLatin1Char('0'));
+            else if (k <= 650)
+                emissao = k % 9 == 0 ? QStringLiteral("2009-01-03 10:30:00") : QStringLiteral("2009-01-03");
+            else
+                emissao = QStringLiteral("2009-01-%1").arg(2 + k % 3 * 10, 2, 10, QLatin1Char('0'));
+            vendas.push_back({1000 + k, emissao, k, k % 7 != 0, k % 5 == 0});
+        }
+        data::Transaction t(loja.db);
+        for (const Venda& v : vendas) {
+            loja.db.execute(QStringLiteral(
+                                "INSERT INTO CatDadosNF (NVenda, Natureza, Emissão, EstadoCliente, CodCli, IEST, "
+                                "SaídaEntrada, VrFrete, VrSeguro, VrDespesas, Transportadora, Placa, UFVeiculo, Frete, "
+                                "Quantidade, Espécie, Marca, Número, IC1, IC2, IC3, Obs1, Obs2, Obs3) VALUES (?, '01', "
+                                "?, 'SP', 10, '', 'S', 0, 0, 0, 999999, '', 'Nenhum', 'E', '', '', '', '', '', '', '', "
+                                "'', '', '')"),
+                            {v.documento, v.emissao});
+            if (!v.registrada)
+                continue;
+            for (int aliquota : v.duasAliquotas ? std::vector<int>{18, 7} : std::vector<int>{18})
+                loja.db.execute(QStringLiteral("INSERT INTO CatFisco (NúmeroNF, BaseICMS, Alíquota, NumVenda, VrIPI, "
+                                               "FrSeDe, IsenICMS, TotalNFA, ProdSer) VALUES (?, 10, ?, ?, 0, 0, 0, 10, "
+                                               "'P')"),
+                                {v.numero(), aliquota, v.documento});
+            for (const char* produto : {"7891234567890", "7890000000011"})
+                loja.db.execute(QStringLiteral("INSERT INTO CatProdNF (NNf, CodProd, Alíquota, Quantidade, Valor, "
+                                               "NumItem, VrFull) VALUES (?, ?, 18, 1, 5, 1, 5)"),
+                                {v.numero(), QString::fromLatin1(produto)});
+        }
+        t.commit();
+        std::stable_sort(vendas.begin(), vendas.end(),
+                         [](const Venda& a, const Venda& b) { return a.emissao < b.emissao; });
+    }
+
+    static QStringList linhas(const QString& caminho)
+    {
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList l = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+        l.removeLast();
+        return l;
+    }
+
+    LojaDeTeste loja;
+    std::vector<Venda> vendas;   // in the order the files list them
+};
+
+TEST_F(PeriodoLongoTest, TheConvenioFileHoldsEveryInvoiceOnceInOrder)
+{
+    const ResultadoConvenio r = GeraConvenio(loja.db, emJaneiro(fiscal_teste::dadosConvenio(), "Rece0109"));
+
+    QStringList esperados, obtidos;
+    std::vector<qint64> semRegistro;
+    int numeros = 0;
+    for (const Venda& v : vendas) {
+        if (!v.registrada) {
+            semRegistro.push_back(v.documento);
+            continue;
+        }
+        ++numeros;
+        esperados << v.numero();
+        if (v.duasAliquotas)
+            esperados << v.numero();
+    }
+    QStringList itens;
+    for (const QString& l : linhas(r.caminho)) {
+        if (l.startsWith(QLatin1String("50")))
+            obtidos << l.mid(45, 6);
+        else if (l.startsWith(QLatin1String("54")))
+            itens << l.mid(21, 6);
+    }
+    EXPECT_EQ(obtidos, esperados);
+    EXPECT_EQ(r.contagem.Qtd50, esperados.size());
+    EXPECT_EQ(r.contagem.Qtd54, 2 * numeros);
+    EXPECT_EQ(itens.size(), 2 * numeros);
+    itens.removeDuplicates();
+    EXPECT_EQ(itens.size(), numeros);   // the items of each number once
+    EXPECT_EQ(r.vendasSemRegistro, semRegistro);
+}
+
+TEST_F(PeriodoLongoTest, TheCAT102FileHoldsEveryInvoiceOnceInOrder)
+{
+    const ResultadoCAT102 r = GeraCAT102(loja.db, emJaneiro(fiscal_teste::dadosCAT102(), "CAT102_0109"));
+
+    QStringList esperados, obtidos;
+    for (const Venda& v : vendas)
+        if (v.registrada)
+            esperados << v.numero();
+    QStringList grupos;
+    for (const QString& l : linhas(r.caminho)) {
+        if (l.startsWith(QLatin1String("20|")))
+            obtidos << l.split(u'|')[5];
+        if (l.startsWith(QLatin1String("20|")) || l.startsWith(QLatin1String("30|")))
+            grupos << l.left(2);
+    }
+    EXPECT_EQ(obtidos, esperados);
+    EXPECT_EQ(r.contagem.Qtd20, esperados.size());
+    EXPECT_EQ(r.contagem.Qtd30, 2 * esperados.size());
+    // Each number's two items follow its record 20.
+    EXPECT_EQ(grupos.join(QString()), QStringLiteral("203030").repeated(esperados.size()));
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // Backup and table maintenance against the same work done directly: the
-// online backup of a 200 MB database against a plain copy of the file and
-// against SQLite's own online backup on a plain connection, and
+// online backup of a 200 MB database against a plain copy of the file
+// (synced at its end as the backup is) and against SQLite's own online
+// backup on a plain connection, and
 // the maintenance passes over 100,000 sales against the same statements on
 // a raw SQLite connection.
 
@@ -12,7 +13,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +88,18 @@ void RawSqlite_Backup200MB(benchmark::State& state)
     }
 }
 
+// Makes what was written to `caminho` durable (a folder: its entries).
+void sincroniza(const QString& caminho, int modo)
+{
+    const int fd = ::open(QFile::encodeName(caminho).constData(), modo | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A plain copy of the file, made as durable as the backup makes its copy:
+// the file synced once at the end, then its folder.
 void Raw_Backup200MB(benchmark::State& state)
 {
     const QString origem = lojaGrande();
@@ -92,6 +107,8 @@ void Raw_Backup200MB(benchmark::State& state)
     for (auto _ : state) {
         QFile::remove(destino);
         QFile::copy(origem, destino);
+        sincroniza(destino, O_RDONLY);
+        sincroniza(QFileInfo(destino).absolutePath(), O_RDONLY | O_DIRECTORY);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/twips.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -161,7 +162,10 @@ void FrmManTudo::Command9_Click()
     setCursor(Qt::WaitCursor);
     try {
         data::Database db = data::Database::open(db::databasePath(app::estado().CaminhoDados));
-        expurga(db, pedido, feito);
+        // Between two documents nothing is held: the window is repainted
+        // there, with no user input and no timer taken, so a long purge does
+        // not leave it blank.
+        expurga(db, pedido, feito, [] { QCoreApplication::sendPostedEvents(); });
         terminou = true;
     } catch (const data::Error& e) {
         unsetCursor();

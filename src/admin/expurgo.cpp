@@ -30,8 +30,14 @@ void apagaDocumento(data::Database& db, const std::vector<QString>& passos, cons
 
 } // namespace
 
-void expurga(data::Database& db, const Expurgo& pedido, ResultadoExpurgo& feito)
+void expurga(data::Database& db, const Expurgo& pedido, ResultadoExpurgo& feito,
+             const std::function<void()>& entreDocumentos)
 {
+    const auto proximo = [&](int& contador) {
+        ++contador;
+        if (entreDocumentos)
+            entreDocumentos();
+    };
     // Dates may carry a time: the period ends before the day after its end.
     const data::Values periodo{pedido.inicio, pedido.fim.addDays(1)};
     if (pedido.vendas) {
@@ -45,7 +51,7 @@ void expurga(data::Database& db, const Expurgo& pedido, ResultadoExpurgo& feito)
                                                               "DtPedido < ? ORDER BY DtPedido, Documento"),
                                            periodo)) {
             apagaDocumento(db, passos, n);
-            ++feito.vendas;
+            proximo(feito.vendas);
         }
     }
     if (pedido.orcamentos) {
@@ -57,7 +63,7 @@ void expurga(data::Database& db, const Expurgo& pedido, ResultadoExpurgo& feito)
                                                               "DtPedido < ? ORDER BY DtPedido, Documento"),
                                            periodo)) {
             apagaDocumento(db, passos, n);
-            ++feito.orcamentos;
+            proximo(feito.orcamentos);
         }
     }
     if (pedido.recebidas) {
@@ -73,7 +79,7 @@ void expurga(data::Database& db, const Expurgo& pedido, ResultadoExpurgo& feito)
                 db.execute(QStringLiteral("DELETE FROM CatContasPR WHERE Código = ? AND ") + selecao,
                            {codigo, periodo[0], periodo[1]});
             });
-            ++feito.recebidas;
+            proximo(feito.recebidas);
         }
     }
 }

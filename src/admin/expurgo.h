@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <functional>
 
 namespace data { class Database; }
 
@@ -29,7 +30,9 @@ struct ResultadoExpurgo {
 // cash-book row. Each document or account goes in one transaction of its
 // own, so a failure leaves every document whole, purged or kept; `feito`
 // then tells what was purged before it, and the error is thrown. Stock, the
-// registers and the fiscal register are not touched.
-void expurga(data::Database& db, const Expurgo& pedido, ResultadoExpurgo& feito);
+// registers and the fiscal register are not touched. `entreDocumentos`, when
+// given, runs after each document or account is purged, with nothing held.
+void expurga(data::Database& db, const Expurgo& pedido, ResultadoExpurgo& feito,
+             const std::function<void()>& entreDocumentos = {});
 
 } // namespace admin

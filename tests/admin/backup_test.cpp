@@ -166,6 +166,34 @@ TEST_F(Backup, RoundTripWithAnotherWorkstationKeptOutThroughout)
 
 // A folder holding a foreign or damaged database is refused and the data
 // folder stays exactly as it was.
+// A database of several copy steps, changed by this process between two of
+// them: the copy holds every row as the source holds it when the copy ends,
+// passes the consistency check, and an older copy under the same name is
+// replaced whole.
+TEST_F(Backup, ALargeCopyChangedMidwayEndsEqualToItsSource)
+{
+    loja.db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+                                   "INSERT INTO CatVenda (Documento, CodCli, DtPedido, Total, Histórico) "
+                                   "SELECT 100 + i, i % 50, '2024-02-01', i * 0.5, hex(randomblob(1000)) FROM n"));
+    const QString copia = QDir(pastaBackup()).filePath(QStringLiteral("DRAVIK.MDB"));
+    ASSERT_TRUE(QDir().mkpath(pastaBackup()));
+    escreve(QStringLiteral("DRAVIK.MDB"), "uma cópia antiga", pastaBackup());
+    int passos = 0;
+    data::backupDatabase(banco(), copia, [&] {
+        if (++passos == 1)
+            loja.db.execute(QStringLiteral("UPDATE CatVenda SET Total = -1 WHERE Documento % 1000 = 7"));
+    });
+    ASSERT_GE(passos, 1);   // the change came before the last step
+    EXPECT_FALSE(QFileInfo::exists(copia + QStringLiteral(".parcial")));
+    ASSERT_TRUE(data::isSoundDatabase(copia));
+    const QString resumo = QStringLiteral("SELECT COUNT(*) || ' ' || SUM(Total) || ' ' || SUM(length(Histórico)) || ' ' || "
+                                          "SUM(unicode(substr(Histórico, Documento % 900 + 1, 1))) FROM CatVenda");
+    const QString daOrigem = loja.db.scalar(resumo).toString();
+    data::Database doBackup = data::Database::open(copia);
+    EXPECT_EQ(doBackup.scalar(resumo).toString(), daOrigem);
+    EXPECT_EQ(doBackup.scalar(QStringLiteral("SELECT COUNT(*) FROM CatVenda WHERE Total = -1")).toInt(), 13);
+}
+
 TEST_F(Backup, ForeignOrDamagedFilesAreRefusedAndChangeNothing)
 {
     const QString origem = QDir(loja.pasta).filePath(QStringLiteral("origem"));

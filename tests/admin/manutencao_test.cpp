@@ -4,6 +4,7 @@
 #include "admin/expurgo.h"
 #include "admin/manutencao.h"
 #include "app/estado.h"
+#include "platform/data/atomic.h"
 #include "platform/data/backup.h"
 #include "platform/ui/masked_edit.h"
 #include "support/peer.h"
@@ -148,6 +149,97 @@ TEST_F(Manutencao, PurgeOfReceivedAccountsTakesOnlySettledReceivablesOfThePeriod
     EXPECT_EQ(feito.recebidas, 2);
     EXPECT_EQ(inteiros(loja.db, QStringLiteral("SELECT Código FROM CatContasPR ORDER BY 1")), (QList<qint64>{2, 3, 4, 5}));
     EXPECT_EQ(inteiros(loja.db, QStringLiteral("SELECT Codigo FROM CatCaixa ORDER BY 1")), (QList<qint64>{901, 902}));
+}
+
+// Another workstation takes the file between two sales of the purge and
+// keeps it: the sale purged before stays purged with everything it wrote,
+// the refused sale and those after it stay whole, the user is told what was
+// purged and why it stopped, and a later run over the period removes the rest.
+TEST_F(Manutencao, PurgeStoppedByAnotherWorkstationLeavesEveryDocumentWhole)
+{
+    const QDate dia(2008, 1, 10);
+    for (int n = 1; n <= 4; ++n) {
+        venda(n, dia);
+        loja.db.execute(QStringLiteral("INSERT INTO CatContasPR (Código, CodOriginal, Status, PagRec, Pago) VALUES (?, ?, 'V', 'R', 'N')"),
+                        {n, n});
+        loja.db.execute(QStringLiteral("INSERT INTO CatCaixa (Codigo, Natureza, CodOrigem) VALUES (?, 'V', ?)"), {100 + n, n});
+    }
+    const QStringList tabelas{QStringLiteral("CatVenda"), QStringLiteral("CatVendaProd"), QStringLiteral("CatContasPR"),
+                              QStringLiteral("CatCaixa")};
+    // Each table as it must be once sale 1 alone is gone.
+    const auto semAVenda1 = [&](const QString& tabela) {
+        auto linhas = tabelaInteira(loja.db, tabela);
+        std::erase_if(linhas, [](const QMap<QString, QString>& l) {
+            return l.value(QStringLiteral("Documento")) == QLatin1String("1") || l.value(QStringLiteral("CodOriginal")) == QLatin1String("1")
+                   || l.value(QStringLiteral("CodOrigem")) == QLatin1String("1");
+        });
+        return linhas;
+    };
+    std::map<QString, std::vector<QMap<QString, QString>>> esperado;
+    for (const QString& t : tabelas)
+        esperado[t] = semAVenda1(t);
+    ASSERT_EQ(esperado[QStringLiteral("CatCaixa")].size(), 3u);
+
+    // A lock refusal is reported after a short wait here, not ten seconds.
+    struct Paciencia {
+        Paciencia() { data::setLockPatience(std::chrono::milliseconds(400)); }
+        ~Paciencia() { data::setLockPatience(data::kLockPatience); }
+    } paciencia;
+    loja.db.setBusyTimeout(50);
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(loja.pasta))), "ok");
+
+    Script script;
+    admin::FrmManTudo w(vendas);
+    ativa(&w);
+    digita(QStringLiteral("10012008"));
+    tecla(Qt::Key_Return);
+    digita(QStringLiteral("10012008"));
+    w.findChild<QCheckBox*>(QStringLiteral("CheckVendas"))->setChecked(true);
+    tecla(Qt::Key_Return);
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("Command9"));
+
+    // Once the first sale is gone, the other workstation writes to the lines
+    // of the next one and keeps its transaction open.
+    QString travou;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            if (loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatVenda WHERE Documento = 1")).toInt() != 0) {
+                travou = QStringLiteral("antes do expurgo");
+                return;
+            }
+            travou = outra.send(QStringLiteral("begin")) + QLatin1Char(' ')
+                     + outra.send(QStringLiteral("exec UPDATE CatVendaProd SET CodProd = CodProd WHERE Documento = 2"));
+        },
+        Qt::QueuedConnection);
+    script.answer({ui::Answer::Yes, ui::Answer::Ok});
+    tecla(Qt::Key_Space);
+    ASSERT_EQ(travou, QStringLiteral("ok ok"));
+
+    ASSERT_EQ(script.messageTexts().size(), 2);
+    EXPECT_TRUE(script.messageTexts()[1].startsWith(
+        QStringLiteral("O reinício foi interrompido. Foram apagados: 1 venda(s), 0 orçamento(s) e 0 conta(s) recebida(s).")))
+        << script.messageTexts()[1].toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.result(), 0);
+    EXPECT_EQ(passos, QStringList{QStringLiteral("recarrega")});
+
+    ASSERT_EQ(outra.send(QStringLiteral("rollback")), "ok");
+    for (const QString& t : tabelas) {
+        SCOPED_TRACE(t.toStdString());
+        const auto agora = tabelaInteira(loja.db, t);
+        EXPECT_EQ(agora, esperado[t]) << diferencas(agora, esperado[t]);
+    }
+    EXPECT_TRUE(data::isSoundDatabase(db::databasePath(loja.pasta)));
+
+    // With the file free again, the same period is purged to its end.
+    script.answer({ui::Answer::Yes, ui::Answer::Ok});
+    w.findChild<QPushButton*>(QStringLiteral("Command9"))->setFocus();
+    tecla(Qt::Key_Space);
+    EXPECT_EQ(script.messageTexts().value(3), QStringLiteral("Operação finalizada com sucesso !"));
+    for (const QString& t : tabelas)
+        EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 0) << t.toStdString();
 }
 
 // The worked maintenance run.

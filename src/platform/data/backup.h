@@ -11,7 +11,9 @@ namespace data {
 // written. The copy is written beside `destination` and renamed over it
 // only once it is complete, so an interrupted copy never leaves a partial
 // file under that name. `progress`, when given, is called between chunks
-// of pages.
+// of pages; a chunk that finds the file changed since the one before starts
+// the copy again. A file held by a writer is waited for up to the lock
+// patience (lockPatience()), then the copy fails with a lock error.
 void backupDatabase(const QString& path, const QString& destination,
                     const std::function<void()>& progress = {});
 

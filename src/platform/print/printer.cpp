@@ -79,6 +79,10 @@ struct Printer::State {
     int paper = paper::A4;
     QSizeF size = *paperSizeTwips(paper::A4);
 
+    // The line height of the last font asked, measured once per font.
+    Font lineFont;
+    double lineHeightOfFont = -1;
+
     std::unique_ptr<detail::Backend> backend;  // set while a document is printing
     bool pageOpen = false;
     int page = 1;
@@ -106,6 +110,15 @@ struct Printer::State {
             backend->beginPage({size.width(), size.height(), paper});
             pageOpen = true;
         }
+    }
+
+    double lineHeight()
+    {
+        if (lineHeightOfFont < 0 || !(lineFont == font)) {
+            lineFont = font;
+            lineHeightOfFont = detail::metrics(font).lineHeight;
+        }
+        return lineHeightOfFont;
     }
 
     void reset()
@@ -260,9 +273,11 @@ void Printer::printText(const QString& text)
 
 void Printer::printLine(const QString& text)
 {
-    printText(text);
+    // The line ends at once: the text's width would move nothing.
+    d_->openPage();
+    d_->backend->text(d_->x, d_->y, text, d_->font);
     d_->x = 0;
-    d_->y += detail::metrics(d_->font).lineHeight;
+    d_->y += d_->lineHeight();
 }
 
 void Printer::line(double x1, double y1, double x2, double y2)
@@ -319,7 +334,7 @@ double Printer::textHeight(const QString& text) const
 {
     d_->require();
     const double lines = text.isEmpty() ? 1 : text.count(QLatin1Char('\n')) + 1;
-    return lines * detail::metrics(d_->font).lineHeight / twipsPerUnitY(d_->scale);
+    return lines * d_->lineHeight() / twipsPerUnitY(d_->scale);
 }
 
 bool Printer::printing() const { return d_->backend != nullptr; }

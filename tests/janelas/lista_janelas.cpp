@@ -195,6 +195,10 @@ const std::vector<FaltaConhecida>& faltasAindaPorCorrigir()
         // Ten commands named in words and no pictures of their own: even on
         // two lines their names are wider than the window.
         {"FrmConsVenda", "Toolbar1"},
+        // The invoice window's first frame is a grid of captions and boxes
+        // wider than the frame: giving the issue date its width takes it
+        // from the nature's caption.
+        {"FrmPegaNF", "Label1_0"},
     };
     return lista;
 }

@@ -104,7 +104,7 @@ void FrmBackup::Option2_Click()
         ui_->Dir3->definePasta(app::estado().CaminhoDados);
     listaArquivos(ui_->File2, ui_->Dir3->pasta());
     ui_->PainelBackup->setVisible(false);
-    ui::moveTwips(ui_->PainelRecupera, 120, 1080);
+    ui::moveTwips(ui_->PainelRecupera, 120, 1020);
     ui_->PainelRecupera->setVisible(true);
 }
 

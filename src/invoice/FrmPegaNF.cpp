@@ -73,6 +73,10 @@ QComboBox* lista(QWidget* pai, const QString& nome, const QStringList& itens = {
 {
     auto* c = new QComboBox(pai);
     c->setObjectName(nome);
+    // Sized by its frame's grid, not by its longest item, so the captions
+    // beside it keep their room.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(8);
     c->addItems(itens);
     return c;
 }
@@ -123,19 +127,19 @@ FrmPegaNF::FrmPegaNF(const VendaNF& venda, const QString& NomeCli, const QString
     Venda_->setObjectName(u"Venda"_s);
     Venda_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Venda_->setStyleSheet(u"color: red; font-size: 13.5pt;"_s);
-    ui::setGeometryTwips(Venda_, 2160, 0, 8535, 375);
+    ui::setGeometryTwips(Venda_, 3600, 0, 7095, 375);
     Cliente_ = new QLabel(area);
     Cliente_->setObjectName(u"Cliente"_s);
     Cliente_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Cliente_->setStyleSheet(u"font-size: 12pt;"_s);
-    ui::setGeometryTwips(Cliente_, 2520, 360, 8175, 375);
+    ui::setGeometryTwips(Cliente_, 3600, 375, 7095, 375);
 
     montaEntrada();
     for (QFrame* f : {Frame3_, Frame2_, Frame1_})
         f->setParent(area);
-    ui::setGeometryTwips(Frame3_, 120, 840, 10575, 3015);
-    ui::setGeometryTwips(Frame2_, 120, 3820, 10575, 1310);
-    ui::setGeometryTwips(Frame1_, 120, 5090, 10575, 2340);
+    ui::setGeometryTwips(Frame3_, 120, 840, 10575, 2970);
+    ui::setGeometryTwips(Frame2_, 120, 3810, 10575, 1290);
+    ui::setGeometryTwips(Frame1_, 120, 5100, 10575, 2265);
     montaReceita();
     montaCancela();
     montaConsulta();
@@ -222,6 +226,7 @@ void FrmPegaNF::montaEntrada()
     g3->addWidget(rotulo(Frame3_, u"Data Emissão :"_s), 2, 2);
     Emissao_ = new ui::MaskedEdit(u"##/##/####"_s, Frame3_);
     Emissao_->setObjectName(u"Emissão"_s);
+    Emissao_->setMinimumWidth(Emissao_->fontMetrics().horizontalAdvance(u"00/00/00000"_s) + 12);
     g3->addWidget(Emissao_, 2, 3);
     g3->addWidget(rotulo(Frame3_, u"Saída/Entrada :"_s), 2, 4);
     ES_ = lista(Frame3_, u"ES"_s, {u"Saída"_s, u"Entrada"_s});
@@ -900,7 +905,9 @@ FrmModNF::FrmModNF(QWidget* pai) : QDialog(pai, Qt::Dialog | Qt::CustomizeWindow
     setObjectName(u"FrmModNF"_s);
     setWindowTitle(u"Quelvo & Riradirozod -  Modelo NF"_s);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(new QLabel(u"Selecione o modelo de NF a ser utilizado para esta impressão :"_s, this));
+    auto* pergunta = new QLabel(u"Selecione o modelo de NF a ser utilizado para esta impressão :"_s, this);
+    pergunta->setWordWrap(true);
+    v->addWidget(pergunta);
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::Box);
     auto* opcoes = new QVBoxLayout(frame);

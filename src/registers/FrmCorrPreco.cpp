@@ -61,7 +61,7 @@ FrmCorrPreco::FrmCorrPreco(QWidget* parent)
     base_->liga(corrigir, [this] { Corrige(); });
     Toolbar1_ = new ui::KeyedToolBar(this);
     Toolbar1_->setObjectName(QStringLiteral("Toolbar1"));
-    ui::setGeometryTwips(Toolbar1_, 0, 360, 1395, 630);
+    ui::setGeometryTwips(Toolbar1_, 0, 360, 1395, 600);
     Toolbar1_->addButton(QStringLiteral("KeyVoltar"), QStringLiteral("Voltar"));
     Toolbar1_->addButton(QStringLiteral("KeyCorrige"), QStringLiteral("Corrigir Preço"));
     base_->liga(Toolbar1_, {{QStringLiteral("keyvoltar"), [this] { close(); }},
@@ -175,7 +175,7 @@ void FrmCorrPreco::Filtrar()
     const char* titulos[] = {"Código", "Descrição", "Produto/Serviço", "Preço de Compra", "Preço de Venda",
                              "Preço de Venda (2)", "Preço de Venda (3)", "Preço de Lista", "Lucro Bruto",
                              "Lucro Pretendido"};
-    const int larguras[] = {1500, 3000, 1400, 1500, 1500, 1500, 1500, 1500, 1500, 1500};
+    const int larguras[] = {1500, 3000, 1700, 1700, 1500, 1900, 1900, 1500, 1500, 1800};
     for (int i = 0; i < 10; ++i)
         lista_->setColumn(i, QString::fromUtf8(titulos[i]), larguras[i], i >= 3 && i <= 7 ? moeda : i >= 8 ? margem : ui::CellFormat());
     if (selecionados > 0)

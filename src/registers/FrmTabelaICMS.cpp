@@ -109,7 +109,7 @@ void FrmTabelaICMS::montaGrade()
     ui::Grid* g = ui_->ListaEstado;
     g->setShape(28, 2, 1, 1);
     g->setTextMatrix(0, 1, u"Alíquota %"_s);
-    g->setColWidthTwips(1, 1000);
+    g->setColWidthTwips(1, 1200);
     // The first row of each state in stored order.
     QHash<QString, double> aliquotas;
     data::Recordset rs = banco_.openTable(u"CatICMS"_s);

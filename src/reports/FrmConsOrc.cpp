@@ -169,7 +169,7 @@ void FrmConsOrc::montaMenus()
         Toolbar1_->addButton(QString::fromUtf16(chave), QString::fromUtf16(texto));
     Toolbar1_->setButtonEnabled(5, false);
     Toolbar1_->setButtonEnabled(6, false);
-    registers::encaixaBarras(this, menus, Toolbar1_, 10950, 5865, 840);
+    registers::encaixaBarras(this, menus, Toolbar1_, 11070, 6615, 840);
 
     const std::pair<QAction*, void (FrmConsOrc::*)()> comandos[] = {
         {MenHist_, &FrmConsOrc::Historico},     {MenCompFun_, &FrmConsOrc::Funcionario},

@@ -63,7 +63,7 @@ FrmConsVenda::FrmConsVenda(print::Printer& impressora, QWidget* parent)
     // F1 opens this window's help page.
     new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmconsvenda"_s); });
     montaMenus();
-    registers::encaixaBarras(this, findChild<QMenuBar*>(), Toolbar1_, 10950, 6000, 600);
+    registers::encaixaBarras(this, findChild<QMenuBar*>(), Toolbar1_, 11070, 6630, 600);
 
     for (QWidget* w : std::initializer_list<QWidget*>{ui_->CodProd, ui_->DescProd, ui_->dataprodini, ui_->dataprodfin,
                                                       ui_->DataI, ui_->DataF, ui_->Tipo, ui_->TipoVenda})

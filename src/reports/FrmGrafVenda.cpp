@@ -222,7 +222,7 @@ void FrmGrafVenda::montaMenus()
                 GOrcaVenda();
         });
     });
-    registers::encaixaBarras(this, menus, Toolbar1_, 11430, 7260, 840);
+    registers::encaixaBarras(this, menus, Toolbar1_, 11550, 8010, 840);
     for (QWidget* g : std::initializer_list<QWidget*>{Grid_, Grid2_, DBGrid1_})
         g->raise();
 }

@@ -143,7 +143,7 @@ void FrmHistorico::montaMenus()
         {u"KeyProcurar"_s, tipo_.procurar},  {u"KeyImprimir"_s, u"Imprimir Histórico"_s}};
     for (const auto& [chave, texto] : botoes)
         Toolbar1_->addButton(chave, texto);
-    registers::encaixaBarras(this, menus, Toolbar1_, 10665, 7005, 840);
+    registers::encaixaBarras(this, menus, Toolbar1_, 10785, 7755, 840);
 
     auto* base = new registers::CadastroBase(this);
     base->liga(MenVoltar_, [this] { close(); });

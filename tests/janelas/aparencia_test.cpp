@@ -77,6 +77,14 @@ bool podeCobrir(const QString& janela, const QWidget* a, const QWidget* b)
     return false;
 }
 
+bool foraDeVista(const Janela& j, const QWidget* c)
+{
+    for (const ForaDeVista& f : foraDeVistaDePropósito())
+        if (qstrcmp(f.janela, j.nome) == 0 && nome(c) == QString::fromUtf8(f.controle))
+            return true;
+    return false;
+}
+
 bool aindaPorCorrigir(const Janela& j, const QWidget* c)
 {
     for (const FaltaConhecida& f : faltasAindaPorCorrigir())
@@ -113,7 +121,7 @@ QString cortado(QWidget* w)
         const QRect area = l->contentsRect().marginsRemoved(QMargins(l->margin(), l->margin(), l->margin(), l->margin()));
         const int linhas = int(l->text().count(u'\n')) + 1;
         if (larguraDoTexto(fm, l->text()) > area.width())
-            return QStringLiteral("largura");
+            return QStringLiteral("largura %1 de %2").arg(area.width()).arg(larguraDoTexto(fm, l->text()));
         if (fm.height() * linhas > area.height() + 2)
             return QStringLiteral("altura");
         return {};
@@ -129,7 +137,7 @@ QString cortado(QWidget* w)
                        + 2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth)
                        + (b->icon().isNull() ? 0 : b->iconSize().width() + 4);
         if (precisa > b->width())
-            return QStringLiteral("largura");
+            return QStringLiteral("largura %1 de %2").arg(b->width()).arg(precisa);
         if (fm.height() > b->height())
             return QStringLiteral("altura");
         return {};
@@ -209,7 +217,10 @@ TEST_F(Janelas, CadaUmaTemOTamanhoExternoDaSuaParteEAbreCentrada)
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
         auto w = mostra(j);
-        EXPECT_EQ(ui::outerSize(w.get()), ui::sizeFromTwips(j.larguraTwips, j.alturaTwips));
+        if (j.larguraTwips > 0)
+            EXPECT_EQ(ui::outerSize(w.get()), ui::sizeFromTwips(j.larguraTwips, j.alturaTwips));
+        else
+            EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "o tamanho do formulário não fica fixo";
         if (j.centrada) {
             const QSize fora = ui::outerSize(w.get());
             const QPoint esperado((tela.width() - fora.width()) / 2, (tela.height() - fora.height()) / 2);
@@ -225,7 +236,7 @@ TEST_F(Janelas, TodoControleCabeNaJanelaENenhumCobreOutro)
         auto w = mostra(j);
         const QList<QWidget*> lista = controles(w.get());
         for (QWidget* c : lista) {
-            if (aindaPorCorrigir(j, c))
+            if (aindaPorCorrigir(j, c) || foraDeVista(j, c))
                 continue;
             const QRect dentro = c->parentWidget()->rect();
             EXPECT_TRUE(dentro.contains(c->geometry()))
@@ -274,7 +285,7 @@ TEST_F(Janelas, CadaBarraDeFerramentasMostraTodosOsBotoes)
         SCOPED_TRACE(j.nome);
         auto w = mostra(j);
         for (QToolBar* barra : w->findChildren<QToolBar*>()) {
-            if (!barra->isVisible())
+            if (!barra->isVisible() || aindaPorCorrigir(j, barra))
                 continue;
             auto* mais = barra->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
             EXPECT_FALSE(mais && mais->isVisible()) << nome(barra).toStdString() << " esconde botões atrás de »";

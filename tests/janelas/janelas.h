@@ -18,6 +18,7 @@ namespace janelas_teste {
 
 struct Janela {
     const char* nome;
+    // 0 by 0 for a window whose Part gives no size: it keeps its form's.
     int larguraTwips;
     int alturaTwips;
     bool centrada;
@@ -39,6 +40,15 @@ struct Sobreposicao {
 };
 
 const std::vector<Sobreposicao>& sobreposicoesPermitidas();
+
+// Controls that their window places outside its visible area on purpose,
+// never to be seen (a button kept only for its access key).
+struct ForaDeVista {
+    const char* janela;
+    const char* controle;
+};
+
+const std::vector<ForaDeVista>& foraDeVistaDePropósito();
 
 // Controls whose place or size is still wrong in their form (outside the
 // window with a real title bar, over a neighbour, caption cut): each is a

@@ -1,5 +1,9 @@
 #include "janelas.h"
 
+#include "admin/FrmBackup.h"
+#include "admin/FrmConfSist.h"
+#include "admin/FrmExcFunc.h"
+#include "admin/FrmManTudo.h"
 #include "app/FrmAvisoIntegra.h"
 #include "app/FrmConfOutros.h"
 #include "app/FrmDica.h"
@@ -10,7 +14,12 @@
 #include "app/FrmSelFunc.h"
 #include "app/FrmSobre.h"
 #include "app/FrmTexto.h"
+#include "app/centro_tela.h"
 #include "app/estado.h"
+#include "finance/FrmCpr.h"
+#include "finance/FrmFatura.h"
+#include "fiscal/FrmCAT102.h"
+#include "fiscal/FrmFisco.h"
 #include "invoice/FrmPegaNF.h"
 #include "invoice/modelo_nf.h"
 #include "platform/data/database.h"
@@ -27,6 +36,12 @@
 #include "registers/FrmProdServ.h"
 #include "registers/FrmTabelaICMS.h"
 #include "registers/FrmTec.h"
+#include "reports/FrmConsOrc.h"
+#include "reports/FrmConsVenda.h"
+#include "reports/FrmGrafVenda.h"
+#include "reports/FrmHisor.h"
+#include "reports/FrmHistVenda.h"
+#include "reports/FrmHistorico.h"
 #include "sales/FrmVendas.h"
 
 #include <QDir>
@@ -64,6 +79,27 @@ private:
     }
     print::Printer impressora_;
 };
+
+// The sales query prints on a printer that outlives it.
+class ConsVendaDeTeste : public reports::FrmConsVenda {
+public:
+    ConsVendaDeTeste() : reports::FrmConsVenda(impressora_) {}
+
+private:
+    print::Printer impressora_;
+};
+
+// The windows that their opener centres (the configuration and maintenance
+// windows), built and centred as the program opens them.
+template <class T, class... Args>
+std::function<std::unique_ptr<QWidget>()> centrada(Args... args)
+{
+    return [=] {
+        auto w = std::make_unique<T>(args...);
+        app::centraNaTela(w.get());
+        return std::unique_ptr<QWidget>(std::move(w));
+    };
+}
 
 } // namespace
 
@@ -105,6 +141,22 @@ const std::vector<Janela>& todasAsJanelas()
         {"FrmOutrosTitulos", 7650, 3900, true, simples<app::FrmOutrosTitulos>()},
         {"FrmConfOutros", 8700, 2700, true, simples<app::FrmConfOutros>()},
         {"FrmAvisoIntegra", 9375, 3810, true, simples<app::FrmAvisoIntegra>()},
+        {"FrmCpr", 8295, 5460, true, simples<finance::FrmCpr>()},
+        // Its Part gives no size: the form's own, fixed.
+        {"FrmFatura", 0, 0, true, simples<finance::FrmFatura>(QStringLiteral("00001"), QStringLiteral("00000001"))},
+        {"FrmConsVenda", 11070, 6630, true, simples<ConsVendaDeTeste>()},
+        {"FrmConsOrc", 11070, 6615, true, simples<reports::FrmConsOrc>()},
+        {"FrmHisor", 10785, 7755, true,
+         [] { return std::unique_ptr<QWidget>(std::make_unique<reports::FrmHistorico>(reports::historicoDeOrcamento(), 1, nullptr)); }},
+        {"FrmHistVenda", 10785, 7755, true,
+         [] { return std::unique_ptr<QWidget>(std::make_unique<reports::FrmHistorico>(reports::historicoDeVenda(), 1, nullptr)); }},
+        {"FrmGrafVenda", 11550, 8010, true, simples<reports::FrmGrafVenda>()},
+        {"FrmFisco", 11385, 8115, true, simples<fiscal::FrmFisco>()},
+        {"FrmCAT102", 9015, 4215, true, simples<fiscal::FrmCAT102>()},
+        {"FrmBackup", 5535, 5145, true, centrada<admin::FrmBackup>(admin::JanelaVendas{})},
+        {"FrmExcFunc", 6195, 2190, true, centrada<admin::FrmExcFunc>(admin::JanelaVendas{})},
+        {"FrmManTudo", 5280, 4185, true, centrada<admin::FrmManTudo>(admin::JanelaVendas{})},
+        {"FrmConfSist", 8580, 5985, true, centrada<admin::FrmConfSist>()},
     };
     return lista;
 }
@@ -118,6 +170,17 @@ const std::vector<Sobreposicao>& sobreposicoesPermitidas()
         {"FrmOpera", "Toolbar1", "*"},
         // The sale window's employee panel sits in the toolbar's row, past its buttons.
         {"FrmVendas", "Toolbar1", "PanFuncionario"},
+        // The receipt window's size choice stands over the receipt.
+        {"FrmComprV", "Frame1", "Comprovante"},
+    };
+    return lista;
+}
+
+const std::vector<ForaDeVista>& foraDeVistaDePropósito()
+{
+    static const std::vector<ForaDeVista> lista = {
+        // Below the window: only its access key (Alt+I) is used.
+        {"FrmOrca", "Engana_Itens_Pedido"},
     };
     return lista;
 }
@@ -125,33 +188,17 @@ const std::vector<Sobreposicao>& sobreposicoesPermitidas()
 const std::vector<FaltaConhecida>& faltasAindaPorCorrigir()
 {
     static const std::vector<FaltaConhecida> lista = {
-        {"FrmVendas", "PainelBasico"}, {"FrmVendas", "StatusBar1"}, {"FrmVendas", "Label1_6"},
-        {"FrmOrca", "Engana_Itens_Pedido"}, {"FrmOrca", "Label1_8"},
-        {"FrmPegaNF", "Frame1"}, {"FrmPegaNF", "Venda"}, {"FrmPegaNF", "Frame2"}, {"FrmPegaNF", "Label1_0"},
-        {"FrmPegaNF", "Cliente"},
-        {"FrmComprV", "BarraMenus"}, {"FrmComprV", "Comprovante"},
-        {"FrmProdServ", "PanICMS"}, {"FrmProdServ", "PainelBasico"}, {"FrmProdServ", "Label1_9"},
-        {"FrmProdServ", "Label1_3"}, {"FrmProdServ", "Label1_8"}, {"FrmProdServ", "Label1_19"},
-        {"FrmProdServ", "Label1_7"},
-        {"FrmCorrPreco", "Label1_0"}, {"FrmCorrPreco", "Label1_1"}, {"FrmCorrPreco", "lista"},
-        {"FrmFicha", "Tipo"}, {"FrmFicha", "PainelBasico"}, {"FrmFicha", "Jurídica"}, {"FrmFicha", "Cliente"},
-        {"FrmFicha", "Fornecedor"},
-        {"FrmLojas", "Label7"}, {"FrmLojas", "Label2"},
-        {"FrmCodVenda", "Label1_6"}, {"FrmCodVenda", "Combo1"}, {"FrmCodVenda", "SSPanel2"},
-        {"FrmCodVenda", "Label6"},
-        {"FrmTabelaICMS", "ListaEstado"},
-        {"FrmOpera", "Label1"}, {"FrmOpera", "Label2"},
-        {"FrmInicio", "Command1"}, {"FrmInicio", "Command2"},
-        {"FrmSelFunc", "Frame1"},
-        {"FrmF2", "BarraMenus"}, {"FrmF2", "LblOQue"}, {"FrmF2", "BotBusca"},
-        {"FrmTexto", "Label1"}, {"FrmTexto", "Text1"}, {"FrmTexto", "Command1"},
-        {"FrmTexto2", "Label1"}, {"FrmTexto2", "Label2"}, {"FrmTexto2", "Text2"},
-        {"FrmSobre", "Image2"}, {"FrmSobre", "BotOk"},
-        {"FrmDica", "Label1"}, {"FrmDica", "BotFechar"},
-        {"FrmOutrosTitulos", "Image4"}, {"FrmOutrosTitulos", "Image5"}, {"FrmOutrosTitulos", "Image6"},
-        {"FrmConfOutros", "BotOk"},
-        {"FrmAvisoIntegra", "Image1"}, {"FrmAvisoIntegra", "Frame1"}, {"FrmAvisoIntegra", "Command1"},
-        {"FrmAvisoIntegra", "Command2"}, {"FrmAvisoIntegra", "Command3"},
+        // The product window's second row of captions, at their places and
+        // font, is wider than the boxes under them: they overlap and cut.
+        {"FrmProdServ", "Label1_7"}, {"FrmProdServ", "Label1_8"}, {"FrmProdServ", "Label1_9"},
+        {"FrmProdServ", "Label1_19"},
+        // Ten commands named in words and no pictures of their own: even on
+        // two lines their names are wider than the window.
+        {"FrmConsVenda", "Toolbar1"},
+        // The invoice window's first frame is a grid of captions and boxes
+        // wider than the frame: giving the issue date its width takes it
+        // from the nature's caption.
+        {"FrmPegaNF", "Label1_0"},
     };
     return lista;
 }

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QStatusBar>
 #include <QStringList>
 #include <QWidget>
 
@@ -23,6 +24,13 @@ inline QStringList legendasCortadas(const QWidget& janela)
             texto = g->title();
         if (texto.isEmpty() || c->objectName().isEmpty())
             continue;
+        // A status-bar panel gives way to its text in a narrow bar: its
+        // text must show, whatever width it would like.
+        if (qobject_cast<QStatusBar*>(c->parentWidget())) {
+            if (auto* l = qobject_cast<QLabel*>(c); l && l->fontMetrics().horizontalAdvance(texto) > l->contentsRect().width())
+                cortados << QStringLiteral("%1 %2>%3").arg(c->objectName()).arg(l->fontMetrics().horizontalAdvance(texto)).arg(l->contentsRect().width());
+            continue;
+        }
         if (c->sizeHint().width() > c->width() + 1)
             cortados << QStringLiteral("%1 %2>%3").arg(c->objectName()).arg(c->sizeHint().width()).arg(c->width());
     }

@@ -6,6 +6,45 @@
 
 namespace ui {
 
+namespace {
+
+// A panel of a given width that gives way, down to the width of its text,
+// when the bar is narrower than its panels together; one given no width
+// stretches.
+class Painel : public QLabel {
+public:
+    Painel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+    void setLargura(int pixels)
+    {
+        largura_ = qMax(pixels, 0);
+        setSizePolicy(largura_ > 0 ? QSizePolicy::Preferred : QSizePolicy::Expanding, QSizePolicy::Preferred);
+        if (largura_ > 0)
+            resize(largura_, height());
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize s = QLabel::sizeHint();
+        if (largura_ > 0)
+            s.setWidth(largura_);
+        return s;
+    }
+    QSize minimumSizeHint() const override
+    {
+        QSize s = QLabel::minimumSizeHint();
+        if (largura_ > 0)
+            s.setWidth(qMin(s.width(), largura_));
+        return s;
+    }
+
+private:
+    int largura_ = 0;
+};
+
+} // namespace
+
 PanelStatusBar::PanelStatusBar(QWidget* parent) : QStatusBar(parent)
 {
     setSizeGripEnabled(false);
@@ -13,15 +52,14 @@ PanelStatusBar::PanelStatusBar(QWidget* parent) : QStatusBar(parent)
 
 int PanelStatusBar::addPanel(const QString& text, int widthTwips)
 {
-    auto* label = new QLabel(text, this);
+    auto* label = new Painel(text, this);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("panel%1").arg(panels_.size() + 1));
     panels_ << label;
     addPermanentWidget(label, widthTwips > 0 ? 0 : 1);
-    if (widthTwips > 0)
-        label->setFixedWidth(twipsToPixels(widthTwips));
+    label->setLargura(twipsToPixels(widthTwips));
     return int(panels_.size());
 }
 
@@ -55,15 +93,8 @@ QString PanelStatusBar::panelText(int n) const
 
 void PanelStatusBar::setPanelWidthTwips(int n, int widthTwips)
 {
-    QLabel* p = panel(n);
-    if (!p)
-        return;
-    if (widthTwips > 0) {
-        p->setFixedWidth(twipsToPixels(widthTwips));
-    } else {
-        p->setMinimumWidth(0);
-        p->setMaximumWidth(QWIDGETSIZE_MAX);
-    }
+    if (QLabel* p = panel(n))
+        static_cast<Painel*>(p)->setLargura(twipsToPixels(widthTwips));
 }
 
 void PanelStatusBar::setPanelAlignment(int n, Qt::Alignment alignment)

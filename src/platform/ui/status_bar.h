@@ -9,7 +9,11 @@ class QLabel;
 namespace ui {
 
 // A status bar of numbered panels (1 for the leftmost), each a sunken
-// label whose text the program sets. A panel given no width stretches.
+// label whose text the program sets. A panel given no width stretches; a
+// panel given a width keeps it while the bar has room, and gives way down
+// to the width of its text when the bar is narrower than its panels (a
+// window narrower than its bar's panels never shows them cut or past its
+// edge).
 class PanelStatusBar : public QStatusBar {
     Q_OBJECT
 

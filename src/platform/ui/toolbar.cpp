@@ -1,6 +1,8 @@
 #include "platform/ui/toolbar.h"
 
 #include <QAction>
+#include <QActionEvent>
+#include <QResizeEvent>
 #include <QApplication>
 #include <QStyle>
 
@@ -47,6 +49,71 @@ QAction* KeyedToolBar::addButton(const QString& key, const QString& text, const 
     buttons_ << action;
     connect(action, &QAction::triggered, this, [this, key] { emit buttonClicked(key); });
     return action;
+}
+
+namespace {
+
+QString semAtalho(QString texto)
+{
+    texto.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    texto.remove(u'&');
+    texto.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return texto;
+}
+
+// The text broken at the blank nearest its middle.
+QString emDuasLinhas(const QString& texto)
+{
+    int melhor = -1;
+    for (int i = 0; i < texto.size(); ++i)
+        if (texto[i] == u' ' && (melhor < 0 || qAbs(i - texto.size() / 2) < qAbs(melhor - texto.size() / 2)))
+            melhor = i;
+    if (melhor < 0)
+        return texto;
+    QString dobrado = texto;
+    dobrado[melhor] = u'\n';
+    return dobrado;
+}
+
+} // namespace
+
+void KeyedToolBar::resizeEvent(QResizeEvent* event)
+{
+    QToolBar::resizeEvent(event);
+    dobraLegendas();
+}
+
+void KeyedToolBar::actionEvent(QActionEvent* event)
+{
+    QToolBar::actionEvent(event);
+    dobraLegendas();
+}
+
+// The texts go on two lines when the bar cannot hold them on one.
+void KeyedToolBar::dobraLegendas()
+{
+    const QFontMetrics fm = fontMetrics();
+    const int margem = 2 * style()->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, this) + 8;
+    int precisa = 2 * style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, this)
+                  + style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, this);
+    for (QAction* a : actions()) {
+        if (!a->isVisible())
+            continue;
+        if (a->isSeparator())
+            precisa += style()->pixelMetric(QStyle::PM_ToolBarSeparatorExtent, nullptr, this);
+        else if (!a->icon().isNull())
+            precisa += iconSize().width() + margem;
+        else
+            precisa += fm.horizontalAdvance(semAtalho(a->text())) + margem;
+    }
+    const bool dobra = precisa > width();
+    for (QAction* a : std::as_const(buttons_)) {
+        const QString texto = dobra && a->icon().isNull() ? emDuasLinhas(semAtalho(a->text())) : QString();
+        if (a->property("ui_legendaDobrada").toString() != texto) {
+            a->setProperty("ui_legendaDobrada", texto);
+            a->setIconText(texto);   // empty: the text itself
+        }
+    }
 }
 
 QAction* KeyedToolBar::button(int index) const

@@ -22,7 +22,9 @@ public:
     // given no icon shows the standard picture of the command its key names
     // (Voltar, Novo, Cadastrar, Alterar, Excluir, Limpar, Salvar, Anterior,
     // Próximo, Imprimir, Fatura, Corrige), else its text. Buttons show
-    // 16-pixel pictures, so a bar of them fits the window's width.
+    // 16-pixel pictures, so a bar of them fits the window's width; when the
+    // texts of a bar still do not fit on one line, each text of several
+    // words is shown on two (its tip keeps it whole).
     QAction* addButton(const QString& key, const QString& text, const QIcon& icon = {},
                        const QString& toolTip = {});
     using QToolBar::addSeparator;
@@ -46,7 +48,13 @@ public:
 signals:
     void buttonClicked(const QString& key);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void actionEvent(QActionEvent* event) override;
+
 private:
+    void dobraLegendas();
+
     QList<QAction*> buttons_;
 };
 

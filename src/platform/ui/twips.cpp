@@ -4,6 +4,9 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QWidget>
 #include <QWindow>
 
@@ -32,6 +35,12 @@ public:
     {
         const QMargins m = frameMargins(window);
         window->setFixedSize(outer_.width() - m.left() - m.right(), outer_.height() - m.top() - m.bottom());
+        // A dialog's menu bar spans its inside, as a main window's does.
+        if (qobject_cast<QMainWindow*>(window))
+            return;
+        for (QMenuBar* menus : window->findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly))
+            if (!window->layout() || window->layout()->menuBar() != menus)
+                menus->resize(window->width(), menus->height());
     }
 
 protected:

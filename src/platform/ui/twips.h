@@ -28,7 +28,8 @@ inline QRect rectFromTwips(int left, int top, int width, int height)
 // Gives a window a fixed size in twips: for a top-level window its outer
 // size, frame and title bar included (its inside is that less the frame the
 // window system draws, once known); for a child widget its size. It cannot
-// be resized or maximised, and snaps back to that size.
+// be resized or maximised, and snaps back to that size. A dialog's menu
+// bar is stretched across its inside.
 void setFixedSizeTwips(QWidget* window, int width, int height);
 
 // The frame the window system draws around a top-level window (title bar

@@ -1,12 +1,18 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/toolbar.h"
+#include "platform/ui/testing.h"
 #include "platform/ui/twips.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -42,6 +48,20 @@ TEST(Twips, FixedSizeWindowCannotGrow)
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
 }
 
+TEST(Twips, ADialogsMenuBarSpansItsInside)
+{
+    ui::testing::SimulatedFrame moldura(QMargins(4, 30, 4, 4));
+    QDialog janela;
+    auto* menus = new QMenuBar(&janela);
+    menus->setGeometry(0, 0, 632, 22);   // wider than the inside
+    menus->addMenu(QStringLiteral("&Consulta"));
+    ui::setFixedSizeTwips(&janela, 9480, 4980);
+    janela.show();
+    QApplication::processEvents();
+    EXPECT_EQ(janela.width(), 632 - 8);
+    EXPECT_EQ(menus->geometry(), QRect(0, 0, janela.width(), 22));
+}
+
 TEST(KeyedToolBar, ButtonsByKeyAndPosition)
 {
     ui::KeyedToolBar bar;
@@ -62,6 +82,32 @@ TEST(KeyedToolBar, ButtonsByKeyAndPosition)
     EXPECT_FALSE(bar.isButtonEnabled(QStringLiteral("keynovo")));
     bar.setButtonEnabled(QStringLiteral("KeyNovo"), true);
     EXPECT_TRUE(bar.isButtonEnabled(2));
+}
+
+TEST(KeyedToolBar, TextsThatDoNotFitGoOnTwoLinesAndEveryButtonShows)
+{
+    for (const int largura : {900, 420}) {
+        SCOPED_TRACE(largura);
+        QWidget janela;
+        ui::KeyedToolBar barra(&janela);
+        barra.addButton(QStringLiteral("KeyVoltar"), QStringLiteral("Voltar"));
+        for (const char* texto : {"Histórico do Produto", "Vendas por Funcionário", "Vendas por Códigos de Venda",
+                                  "Processar Consulta"})
+            barra.addButton(QStringLiteral("KeyX"), QString::fromUtf8(texto));
+        barra.setGeometry(0, 0, largura, 40);
+        janela.resize(largura, 100);
+        janela.show();
+        QApplication::processEvents();
+        auto* mais = barra.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_FALSE(mais && mais->isVisible());
+        for (QAction* a : barra.actions()) {
+            QWidget* botao = barra.widgetForAction(a);
+            ASSERT_TRUE(botao && botao->isVisible()) << a->text().toStdString();
+            EXPECT_TRUE(barra.rect().contains(botao->geometry())) << a->text().toStdString();
+            EXPECT_EQ(a->iconText().contains(u'\n'), largura < 900 && a->icon().isNull()) << a->text().toStdString();
+            EXPECT_FALSE(a->toolTip().contains(u'\n'));
+        }
+    }
 }
 
 TEST(KeyedToolBar, AClickHandsTheKeyToOneHandler)
@@ -99,6 +145,36 @@ TEST(PanelStatusBar, NumberedPanels)
     bar.setPanelCount(2);
     EXPECT_EQ(bar.panelCount(), 2);
     EXPECT_EQ(bar.panel(3), nullptr);
+}
+
+TEST(PanelStatusBar, PanelsKeepTheirWidthsWithRoomAndGiveWayToTheirTextsWithout)
+{
+    struct Caso {
+        int larguraJanela;
+        bool larguras;   // every panel at its own width
+    };
+    for (const Caso c : {Caso{900, true}, Caso{730, false}, Caso{560, false}}) {
+        SCOPED_TRACE(c.larguraJanela);
+        QMainWindow janela;
+        auto* barra = new ui::PanelStatusBar(&janela);
+        janela.setStatusBar(barra);
+        const int larguras[] = {1500, 900, 900, 900, 2400, 2400, 0};
+        const char* textos[] = {"13/12/2026", "CAPS", "NUM", "INS", "Usuário : ", "Loja :", "F1 - Ajuda On-Line"};
+        for (int i = 0; i < 7; ++i)
+            barra->addPanel(QString::fromUtf8(textos[i]), larguras[i]);
+        janela.setFixedSize(c.larguraJanela, 200);
+        janela.show();
+        QApplication::processEvents();
+        EXPECT_EQ(barra->width(), janela.width());
+        for (int i = 1; i <= 7; ++i) {
+            QLabel* p = barra->panel(i);
+            SCOPED_TRACE(i);
+            EXPECT_LE(p->fontMetrics().horizontalAdvance(p->text()), p->contentsRect().width());
+            EXPECT_LE(p->geometry().right(), barra->width());
+            if (c.larguras && larguras[i - 1] > 0)
+                EXPECT_EQ(p->width(), ui::twipsToPixels(larguras[i - 1]));
+        }
+    }
 }
 
 TEST(Grid, FixedRowAndColumnAreCellsOfTheGrid)

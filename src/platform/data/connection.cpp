@@ -377,8 +377,7 @@ void Connection::releaseExclusive()
 
 void Connection::takeTurn()
 {
-    if (turnCount_ == 0 && !lockReadOnly_
-        && !waitLock(lockFd_, LockByte::WriteTurn, F_WRLCK, std::chrono::milliseconds(busyTimeout_)))
+    if (turnCount_ == 0 && !lockReadOnly_ && !writers_.take(lockFd_, std::chrono::milliseconds(busyTimeout_)))
         raise(err::LockedWrite);
     ++turnCount_;
 }
@@ -386,7 +385,7 @@ void Connection::takeTurn()
 void Connection::releaseTurn()
 {
     if (turnCount_ > 0 && --turnCount_ == 0 && !lockReadOnly_)
-        tryLock(lockFd_, LockByte::WriteTurn, F_UNLCK);
+        writers_.release(lockFd_);
 }
 
 void Connection::setBusyTimeout(int ms) { busyTimeout_ = ms; }

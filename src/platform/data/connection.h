@@ -3,6 +3,7 @@
 // Internal to the database layer: one SQLite connection per file and
 // process, its statement cache, error mapping and catalogue cache.
 
+#include "platform/data/file_lock.h"
 #include "platform/data/schema.h"
 #include "platform/data/value.h"
 
@@ -160,6 +161,7 @@ private:
     int exclusiveCount_ = 0;
     int depth_ = 0;      // open transaction levels
     int turnCount_ = 0;  // holders of the writers' turn
+    WriterQueue writers_;
     bool transactionTurn_ = false;   // the open transaction holds one of them
     void outermostEnded();
     bool lost_ = false;  // SQLite ended the transaction on its own

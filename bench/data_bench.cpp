@@ -516,6 +516,14 @@ int main(int argc, char** argv)
     generate();
     if (argc > 1 && std::string(argv[1]) == "--sql-walk-child")
         return walkChild();
+    bool sqlWalk = true;   // --no-sql-walk leaves the SQL walk out (to profile the rest alone)
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--no-sql-walk") {
+            sqlWalk = false;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -524,6 +532,7 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
     std::printf("\npeak memory: %.1f MiB; database file: %.1f MiB\n", usage.ru_maxrss / 1024.0,
                 QFileInfo(dbPath()).size() / (1024.0 * 1024.0));
-    sqlWalkReport(argv[0]);
+    if (sqlWalk)
+        sqlWalkReport(argv[0]);
     return 0;
 }

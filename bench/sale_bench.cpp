@@ -380,10 +380,13 @@ void estacoes(const char* self, int segundos)
     }
     std::sort(esperas.begin(), esperas.end());
     auto pct = [&](double p) { return esperas[std::min(esperas.size() - 1, size_t(p * double(esperas.size())))]; };
+    QFile carga(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = carga.open(QIODevice::ReadOnly) ? carga.readLine().trimmed() : QByteArray("?");
     std::printf("\n%d workstations saving 20-line sales for %d s: %zu saves, %.1f sales/s, %d refused\n"
-                "  time of a save (its wait for the others included): p50 %.1f ms, p99 %.1f ms, max %.1f ms\n",
+                "  time of a save (its wait for the others included): p50 %.1f ms, p99 %.1f ms, max %.1f ms\n"
+                "  load average at the end: %s\n",
                 kEstacoes, segundos, esperas.size(), double(esperas.size() - size_t(recusadas)) / segundos, recusadas,
-                pct(0.50), pct(0.99), esperas.back());
+                pct(0.50), pct(0.99), esperas.back(), load.constData());
 }
 
 } // namespace

@@ -209,10 +209,10 @@ Value columnValue(sqlite3_stmt* stmt_, int i, std::optional<FieldType> type)
     case FieldType::DateTime: {
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
             return Value(dateTimeFromSerial(sqlite3_column_double(stmt_, i)));
-        const QString s = text();
-        if (auto d = dateTimeFromStorage(s))
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        if (auto d = dateTimeFromStorage(p, sqlite3_column_bytes(stmt_, i)))
             return Value(*d);
-        return Value(s);
+        return Value(text());
     }
     case FieldType::YesNo:
         return Value(sqlite3_column_int64(stmt_, i) != 0);
@@ -333,6 +333,7 @@ void Connection::openHeader()
 
 void Connection::closeHeader()
 {
+    versionReadAt_.reset();
     if (headerFd_ >= 0)
         ::close(headerFd_);
     headerFd_ = -1;
@@ -377,8 +378,7 @@ void Connection::releaseExclusive()
 
 void Connection::takeTurn()
 {
-    if (turnCount_ == 0 && !lockReadOnly_
-        && !waitLock(lockFd_, LockByte::WriteTurn, F_WRLCK, std::chrono::milliseconds(busyTimeout_)))
+    if (turnCount_ == 0 && !lockReadOnly_ && !writers_.take(lockFd_, std::chrono::milliseconds(busyTimeout_)))
         raise(err::LockedWrite);
     ++turnCount_;
 }
@@ -386,23 +386,28 @@ void Connection::takeTurn()
 void Connection::releaseTurn()
 {
     if (turnCount_ > 0 && --turnCount_ == 0 && !lockReadOnly_)
-        tryLock(lockFd_, LockByte::WriteTurn, F_UNLCK);
+        writers_.release(lockFd_);
 }
 
 void Connection::setBusyTimeout(int ms) { busyTimeout_ = ms; }
 
 int Connection::busyWait(void* self, int count)
 {
-    // Asks again every few milliseconds (SQLite's own handler sleeps up to
-    // 100 ms between two asks, long after the lock has gone), until the
-    // busy timeout has passed since the first refusal.
+    // Asks again soon (SQLite's own handler sleeps up to 100 ms between two
+    // asks, long after the lock has gone), until the busy timeout has passed
+    // since the first refusal. Most locks in the way are a commit or a short
+    // read of another workstation, gone within a few milliseconds: every
+    // tenth of a millisecond at first, so that a writer waiting for readers
+    // to finish (and holding the others back meanwhile) or a reader waiting
+    // for a commit loses little time after the lock goes; less often for a
+    // lock held long.
     auto* c = static_cast<Connection*>(self);
     const auto now = std::chrono::steady_clock::now();
     if (count == 0)
         c->busySince_ = now;
     if (now - c->busySince_ >= std::chrono::milliseconds(c->busyTimeout_))
         return 0;
-    ::usleep(count < 4 ? 500 : 2000);
+    ::usleep(count < 20 ? 100 : count < 40 ? 250 : 1000);
     return 1;
 }
 
@@ -480,10 +485,17 @@ qint64 Connection::dataVersion()
         // (no mapping: a file cut short under it must not kill the process).
         // A header that cannot be read says "changed": the rows are then read
         // again, and SQLite reports what is wrong with the file.
+        const auto now = std::chrono::steady_clock::now();
+        if (versionReadAt_ && now - *versionReadAt_ < kVersionFresh)
+            return version_;
         unsigned char c[4];
-        if (::pread(headerFd_, c, sizeof c, 24) != ssize_t(sizeof c))
+        if (::pread(headerFd_, c, sizeof c, 24) != ssize_t(sizeof c)) {
+            versionReadAt_.reset();
             return -2 - qint64(++unreadableHeader_);
-        return qint64((quint32(c[0]) << 24) | (quint32(c[1]) << 16) | (quint32(c[2]) << 8) | quint32(c[3]));
+        }
+        version_ = qint64((quint32(c[0]) << 24) | (quint32(c[1]) << 16) | (quint32(c[2]) << 8) | quint32(c[3]));
+        versionReadAt_ = now;
+        return version_;
     }
     Stmt st = prepare(QByteArrayLiteral("PRAGMA data_version"), Access::Read);
     st.step();

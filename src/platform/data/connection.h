@@ -3,6 +3,7 @@
 // Internal to the database layer: one SQLite connection per file and
 // process, its statement cache, error mapping and catalogue cache.
 
+#include "platform/data/file_lock.h"
 #include "platform/data/schema.h"
 #include "platform/data/value.h"
 
@@ -104,11 +105,19 @@ public:
     // Bumped by every change made through this connection; recordsets use
     // it to know when their cached rows may be stale.
     quint64 generation() const { return generation_; }
-    void touch() { ++generation_; }
+    void touch()
+    {
+        ++generation_;
+        versionReadAt_.reset();
+    }
     // Changes whenever a change to the file has been committed (by any
     // workstation) since the last call that saw it. Cheap enough for every
-    // move of a recordset.
+    // move of a recordset: the file is asked at most once in kVersionFresh,
+    // so a walk does not pay a system call for every row, and a change
+    // committed elsewhere is seen by every call that begins that long after
+    // the commit (less than any message between two workstations takes).
     qint64 dataVersion();
+    static constexpr std::chrono::microseconds kVersionFresh{20};
 
     // --- Transactions: BEGIN IMMEDIATE at the outermost level, savepoints
     // inside. The count always agrees with SQLite's own state: after an
@@ -154,12 +163,15 @@ private:
     int lockFd_ = -1;
     int headerFd_ = -1;   // the file itself, for reading its change counter
     quint64 unreadableHeader_ = 0;
+    qint64 version_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> versionReadAt_;   // when version_ was read
     void openHeader();
     void closeHeader();
     bool lockReadOnly_ = false;   // the lock file could only be opened for reading
     int exclusiveCount_ = 0;
     int depth_ = 0;      // open transaction levels
     int turnCount_ = 0;  // holders of the writers' turn
+    WriterQueue writers_;
     bool transactionTurn_ = false;   // the open transaction holds one of them
     void outermostEnded();
     bool lost_ = false;  // SQLite ended the transaction on its own

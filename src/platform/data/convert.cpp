@@ -260,6 +260,39 @@ std::optional<DateTime> dateTimeFromStorage(QStringView text)
     return DateTime{*d, *t};
 }
 
+std::optional<DateTime> dateTimeFromStorage(const char* utf8, qsizetype size)
+{
+    // The canonical forms, "yyyy-mm-dd" and "yyyy-mm-dd hh:mm:ss", read
+    // straight from the bytes; anything else as text.
+    auto digits = [&](int at, int count) {
+        int v = 0;
+        for (int k = at; k < at + count; ++k) {
+            const char c = utf8[k];
+            if (c < '0' || c > '9')
+                return -1;
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    };
+    if (utf8 && (size == 10 || size == 19) && utf8[4] == '-' && utf8[7] == '-') {
+        const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
+        if (y >= 0 && mo >= 0 && d >= 0) {
+            const QDate date(y, mo, d);
+            if (date.isValid() && size == 10)
+                return DateTime{date, QTime()};
+            if (date.isValid() && utf8[10] == ' ' && utf8[13] == ':' && utf8[16] == ':') {
+                const int h = digits(11, 2), mi = digits(14, 2), se = digits(17, 2);
+                const QTime time(h, mi, se);
+                if (h >= 0 && mi >= 0 && se >= 0 && time.isValid())
+                    return DateTime{date, time};
+            }
+        }
+    }
+    if (!utf8)
+        return std::nullopt;
+    return dateTimeFromStorage(QString::fromUtf8(utf8, size));
+}
+
 double dateTimeToSerial(const DateTime& value)
 {
     double days = static_cast<double>(dayZero().daysTo(value.date));

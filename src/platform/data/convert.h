@@ -40,6 +40,8 @@ QString numberToText(double value);
 // time is present. Dates sort correctly as text in this form.
 QString dateTimeToStorage(const DateTime& value);
 std::optional<DateTime> dateTimeFromStorage(QStringView text);
+// The same from stored UTF-8 bytes, without making a string of them.
+std::optional<DateTime> dateTimeFromStorage(const char* utf8, qsizetype size);
 
 // Days since dayZero() plus the fraction of the day, and back.
 double dateTimeToSerial(const DateTime& value);

@@ -117,7 +117,7 @@ public:
             noMatch_ = true;
             pos_ = Pos::None;
             bof_ = eof_ = false;
-            win_.clear();
+            dropWindow();
             return;
         }
         noMatch_ = false;
@@ -149,9 +149,9 @@ protected:
     void afterUpdate() override
     {
         // The record may have moved in the index: the window is stale.
-        win_.clear();
+        dropWindow();
     }
-    void afterDelete() override { win_.clear(); }
+    void afterDelete() override { dropWindow(); }
 
 private:
     // One record on in index order (or back); past the end lands on EOF
@@ -179,23 +179,23 @@ private:
         if (pos_ == Pos::Current && windowValid() && readVersion_ == winVersion_ && next >= 0
             && next < int(win_.size())) {
             winPos_ = next;
-            setCurrent(win_[size_t(winPos_)]);
+            showRow(win_[size_t(winPos_)]);
             curGeneration_ = winGeneration_;
             return;
         }
         // The record being left stays in the new window when nothing has
         // changed since it was read, so that moving back to it reads nothing.
         const bool keep = pos_ == Pos::Current && windowValid() && readVersion_ == winVersion_;
-        std::vector<Row> rows = fetchBeyond(cur_, forward, nextPage());
+        std::vector<Row> rows = fetchBeyond(shown(), forward, nextPage());
         if (rows.empty()) {
-            win_.clear();
+            dropWindow();
             pos_ = ahead;
             eof_ = forward;
             bof_ = !forward;
             return;
         }
         if (keep)
-            rows.insert(rows.begin(), cur_);
+            rows.insert(rows.begin(), shown());
         placeFetched(std::move(rows), forward, keep ? 1 : 0);
     }
 
@@ -338,7 +338,7 @@ private:
     // only what it finds.
     void pendFirst()
     {
-        win_.clear();
+        dropWindow();
         pending_ = true;
     }
 
@@ -350,7 +350,7 @@ private:
         std::vector<Row> rows = fetch({}, {}, order(0, first), nextPage());
         pending_ = false;
         if (rows.empty()) {
-            win_.clear();
+            dropWindow();
             pos_ = first ? Pos::Bof : Pos::Eof;
             bof_ = eof_ = true;
             return;
@@ -360,18 +360,26 @@ private:
 
     void placeWindow(std::vector<Row> rows, int at)
     {
+        detachCurrent();
         win_ = std::move(rows);
         winPos_ = at;
         winGeneration_ = conn_->generation();
         winVersion_ = readVersion_;
-        setCurrent(win_[size_t(at)]);
+        showRow(win_[size_t(at)]);
         curGeneration_ = winGeneration_;
+    }
+
+    // Forgets the window; a record shown from it is kept as a copy.
+    void dropWindow()
+    {
+        detachCurrent();
+        win_.clear();
     }
 
     bool windowValid() const
     {
         return !win_.empty() && winGeneration_ == conn_->generation() && winPos_ < int(win_.size())
-               && win_[size_t(winPos_)].rowid == cur_.rowid;
+               && win_[size_t(winPos_)].rowid == shown().rowid;
     }
 
     int nextPage()
@@ -554,14 +562,14 @@ protected:
     }
     void afterUpdate() override
     {
-        writtenHere_.insert(cur_.rowid);
+        writtenHere_.insert(cur().rowid);
         if (at_ >= pageStart_ && at_ < pageStart_ + qint64(page_.size()))
-            page_[size_t(at_ - pageStart_)] = cur_;
+            page_[size_t(at_ - pageStart_)] = cur();
     }
     QString listedCondition(Values& params) const override
     {
         // Rows this set added or changed itself stay listed whatever they hold.
-        if (filter_.trimmed().isEmpty() || at_ < 0 || at_ >= loaded_ || writtenHere_.contains(cur_.rowid))
+        if (filter_.trimmed().isEmpty() || at_ < 0 || at_ >= loaded_ || writtenHere_.contains(shown().rowid))
             return {};
         params.insert(params.end(), params_.begin(), params_.end());
         return QStringLiteral(" AND (%1)").arg(filter_);

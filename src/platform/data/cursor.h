@@ -77,7 +77,23 @@ protected:
     // True when the current row, as stored now, still meets the condition
     // that listed it (see listedCondition).
     bool stillListed();
+    // Makes `row` the current record, as the cursor's own copy.
     void setCurrent(const Row& row);
+    void setCurrent(Row&& row);
+    // Shows `row`, a row the cursor keeps (a row of its window), as the
+    // current record without copying it. The cursor must call
+    // detachCurrent() before that row changes or goes.
+    void showRow(const Row& row);
+    void detachCurrent();
+    // The current record as the cursor's own copy (made when it only shows
+    // a row of its window), to read or change.
+    Row& cur()
+    {
+        detachCurrent();
+        return own_;
+    }
+    // The current record, to read.
+    const Row& shown() const { return view_ ? *view_ : own_; }
     void setEmptyEnds(bool bof, bool eof);
     void leaveEdit() { mode_ = Recordset::EditMode::None; }
     // Edit and Delete need an updatable set and a current record (3027,
@@ -117,7 +133,8 @@ protected:
     Pos pos_ = Pos::None;
     bool bof_ = true;
     bool eof_ = true;
-    Row cur_;
+    Row own_;
+    const Row* view_ = nullptr;   // the row shown in place of own_, when not null
     quint64 curGeneration_ = 0;
     bool noMatch_ = false;
 

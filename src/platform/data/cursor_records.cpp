@@ -98,7 +98,7 @@ Row Cursor::rowFrom(const Stmt& st) const
 
 bool Cursor::stillListed()
 {
-    Values params{Value(cur_.rowid)};
+    Values params{Value(cur().rowid)};
     const QString condition = listedCondition(params);
     if (condition.isEmpty())
         return true;
@@ -123,20 +123,44 @@ bool Cursor::readRow(qint64 rowid, Row& out)
 bool Cursor::rereadCurrent()
 {
     Row fresh;
-    if (!readRow(cur_.rowid, fresh) || !sameRecord(cur_, fresh) || !stillListed()) {
+    if (!readRow(cur().rowid, fresh) || !sameRecord(cur(), fresh) || !stillListed()) {
         pos_ = Pos::Deleted;
         return false;
     }
-    cur_ = std::move(fresh);
+    cur() = std::move(fresh);
     curGeneration_ = conn_->generation();
     return true;
 }
 
 void Cursor::setCurrent(const Row& row)
 {
-    cur_ = row;
+    view_ = nullptr;
+    own_ = row;
     pos_ = Pos::Current;
     bof_ = eof_ = false;
+}
+
+void Cursor::setCurrent(Row&& row)
+{
+    view_ = nullptr;
+    own_ = std::move(row);
+    pos_ = Pos::Current;
+    bof_ = eof_ = false;
+}
+
+void Cursor::showRow(const Row& row)
+{
+    view_ = &row;
+    pos_ = Pos::Current;
+    bof_ = eof_ = false;
+}
+
+void Cursor::detachCurrent()
+{
+    if (view_) {
+        own_ = *view_;
+        view_ = nullptr;
+    }
 }
 
 void Cursor::setEmptyEnds(bool bof, bool eof)
@@ -158,7 +182,7 @@ Value Cursor::value(int i)
         // read it again so every handle sees the same record.
         if (table_ && curGeneration_ != conn_->generation() && !rereadCurrent())
             raise(err::RecordDeleted);
-        return cur_.values[size_t(i)];
+        return shown().values[size_t(i)];
     case Pos::Deleted:
         raise(err::RecordDeleted);
     default:
@@ -204,8 +228,8 @@ void Cursor::edit()
     requireChangeableCurrent();
     if (!rereadCurrent())
         raise(err::RecordDeleted);
-    buffer_ = cur_.values;
-    editBase_ = cur_.values;
+    buffer_ = cur().values;
+    editBase_ = cur().values;
     dirty_.assign(fields_.size(), false);
     mode_ = Recordset::EditMode::Edit;
 }
@@ -273,11 +297,11 @@ void Cursor::update()
         QStringList sets;
         for (const QString& n : assignedNames())
             sets << n + QStringLiteral(" = ?");
-        params.push_back(Value(cur_.rowid));
+        params.push_back(Value(cur().rowid));
         Row now;
         conn_->begin();
         try {
-            if (!readRow(cur_.rowid, now) || !sameRecord(cur_, now) || !stillListed()) {
+            if (!readRow(cur().rowid, now) || !sameRecord(cur(), now) || !stillListed()) {
                 leaveEdit();
                 pos_ = Pos::Deleted;
                 raise(err::RecordDeleted);
@@ -286,7 +310,7 @@ void Cursor::update()
                 // Another workstation changed it: the edit is dropped and the
                 // record shows what is stored now, for the next Edit.
                 leaveEdit();
-                cur_ = std::move(now);
+                cur() = std::move(now);
                 curGeneration_ = conn_->generation();
                 afterUpdate();
                 raise(err::WriteConflict);
@@ -298,7 +322,7 @@ void Cursor::update()
             st.run();
             // Read back before the commit: once it is stored, nothing may
             // report it as failed.
-            readRow(cur_.rowid, now);
+            readRow(cur().rowid, now);
             conn_->commit();
         } catch (...) {
             try {
@@ -309,7 +333,7 @@ void Cursor::update()
         }
         conn_->touch();
         leaveEdit();
-        cur_ = std::move(now);
+        cur() = std::move(now);
         curGeneration_ = conn_->generation();
         afterUpdate();
         return;
@@ -325,10 +349,10 @@ void Cursor::deleteCurrent()
     requireChangeableCurrent();
     // Only the record read: not another one given its row id since.
     QString where = QStringLiteral("rowid = ?");
-    Values params{Value(cur_.rowid)};
+    Values params{Value(cur().rowid)};
     for (int i : identity_) {
         where += QStringLiteral(" AND %1 IS ?").arg(quoteName(fields_[size_t(i)].name));
-        params.push_back(cur_.values[size_t(i)]);
+        params.push_back(cur().values[size_t(i)]);
     }
     where += listedCondition(params);
     Stmt st = conn_->prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteName(table_->name), where),

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <algorithm>
 #include <mutex>
 #include <unistd.h>
 
@@ -11,15 +12,20 @@ namespace data::detail {
 
 namespace {
 
-struct flock range(LockByte byte, short type)
+struct flock range(off_t byte, short type)
 {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(byte);
+    fl.l_start = byte;
     fl.l_len = 1;
     return fl;
 }
+
+// The bytes of the tickets: far from the others, and enough of them that a
+// ticket's byte is free again long before its number comes round.
+constexpr off_t kFirstPlace = 4096;
+constexpr long long kPlaces = 65536;
 
 // The signal that ends a wait for a lock: its handler does nothing, and it is
 // installed without SA_RESTART, so the waiting call returns with EINTR.
@@ -74,15 +80,17 @@ private:
 
 } // namespace
 
-bool tryLock(int fd, LockByte byte, short type)
+namespace {
+
+bool tryByte(int fd, off_t byte, short type)
 {
     struct flock fl = range(byte, type);
     return fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-bool waitLock(int fd, LockByte byte, short type, std::chrono::milliseconds patience)
+bool waitByte(int fd, off_t byte, short type, std::chrono::milliseconds patience)
 {
-    if (tryLock(fd, byte, type))
+    if (tryByte(fd, byte, type))
         return true;
     if (patience.count() <= 0)
         return false;
@@ -99,6 +107,78 @@ bool waitLock(int fd, LockByte byte, short type, std::chrono::milliseconds patie
             return false;
         // Another signal: back into the queue.
     }
+}
+
+// Draws the next ticket: the counter is the first eight bytes of the lock
+// file, read and written while byte 2 is held. -1 when it cannot be drawn.
+long long drawTicket(int fd, std::chrono::milliseconds patience)
+{
+    const auto counter = static_cast<off_t>(LockByte::TicketCounter);
+    if (!waitByte(fd, counter, F_WRLCK, patience))
+        return -1;
+    unsigned char b[8] = {};
+    const ssize_t got = ::pread(fd, b, sizeof b, 0);
+    unsigned long long next = 0;
+    if (got == ssize_t(sizeof b))
+        for (unsigned char c : b)
+            next = (next << 8) | c;
+    long long ticket = -1;
+    for (int i = 7; i >= 0; --i)
+        b[i] = static_cast<unsigned char>((next + 1) >> (8 * (7 - i)));
+    if (got >= 0 && ::pwrite(fd, b, sizeof b, 0) == ssize_t(sizeof b))
+        ticket = static_cast<long long>(next % static_cast<unsigned long long>(kPlaces));
+    // The place is held before the counter is let go, so that the writer
+    // with the next ticket always finds it taken until this one is done.
+    if (ticket >= 0 && !tryByte(fd, kFirstPlace + ticket, F_WRLCK))
+        ticket = -1;
+    tryByte(fd, counter, F_UNLCK);
+    return ticket;
+}
+
+} // namespace
+
+bool tryLock(int fd, LockByte byte, short type) { return tryByte(fd, static_cast<off_t>(byte), type); }
+
+bool waitLock(int fd, LockByte byte, short type, std::chrono::milliseconds patience)
+{
+    return waitByte(fd, static_cast<off_t>(byte), type, patience);
+}
+
+bool WriterQueue::take(int fd, std::chrono::milliseconds patience)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + patience;
+    auto left = [&] {
+        return std::max(std::chrono::milliseconds(0),
+                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    };
+    const long long ticket = drawTicket(fd, patience);
+    if (ticket >= 0) {
+        place_ = kFirstPlace + ticket;
+        // The writer before this one lets its place go when its turn is over
+        // (or when it gives up waiting, or ends): until then, wait.
+        const off_t before = kFirstPlace + (ticket + kPlaces - 1) % kPlaces;
+        if (!waitByte(fd, before, F_RDLCK, left())) {
+            release(fd);
+            return false;
+        }
+        tryByte(fd, before, F_UNLCK);
+    }
+    // Without a ticket (a lock file that cannot be written) writers still
+    // take turns, in no particular order.
+    if (!waitLock(fd, LockByte::WriteTurn, F_WRLCK, ticket >= 0 ? left() : patience)) {
+        release(fd);
+        return false;
+    }
+    return true;
+}
+
+void WriterQueue::release(int fd)
+{
+    tryLock(fd, LockByte::WriteTurn, F_UNLCK);
+    if (place_ >= 0)
+        tryByte(fd, off_t(place_), F_UNLCK);
+    place_ = -1;
 }
 
 } // namespace data::detail

@@ -196,6 +196,7 @@ private:
         if (after)
             key.assign(after->values.begin() + columns_, after->values.end());
         std::vector<Row> rows;
+        rows.reserve(size_t(std::min(limit, kLargestSlice)));
         const int width = columns_ + keyCount();
         readSlice(after ? &key : nullptr, forward, false, limit, [&](const Stmt& st) {
             if (fields_.empty())
@@ -224,12 +225,13 @@ private:
     void show(int at)
     {
         winPos_ = at;
-        setCurrent(win_[size_t(at)]);
+        showRow(win_[size_t(at)]);
     }
 
     // The first (or last) rows; the first (or last) is current.
     void place(bool first)
     {
+        detachCurrent();
         win_.clear();
         fromStart_ = false;
         pos_ = Pos::None;
@@ -244,6 +246,7 @@ private:
         }
         if (!first)
             std::reverse(rows.begin(), rows.end());
+        detachCurrent();
         win_ = std::move(rows);
         fromStart_ = first;
         show(first ? 0 : int(win_.size()) - 1);
@@ -273,7 +276,7 @@ private:
             show(next);
             return;
         }
-        std::vector<Row> rows = rowsBeyond(&cur_, forward, nextSize());
+        std::vector<Row> rows = rowsBeyond(&shown(), forward, nextSize());
         if (rows.empty()) {
             pos_ = forward ? Pos::Eof : Pos::Bof;
             eof_ = forward;
@@ -282,6 +285,7 @@ private:
         }
         if (!forward)
             std::reverse(rows.begin(), rows.end());
+        detachCurrent();
         win_ = std::move(rows);
         fromStart_ = false;
         show(forward ? 0 : int(win_.size()) - 1);

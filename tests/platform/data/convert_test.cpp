@@ -1,5 +1,6 @@
 #include "platform/data/convert.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 using data::parseNumber;
@@ -54,6 +55,21 @@ TEST(StorageForm, DatesRoundTripAndSortAsText)
     EXPECT_LT(data::dateTimeToStorage(a), data::dateTimeToStorage(b));
     EXPECT_LT(data::dateTimeToStorage(b), data::dateTimeToStorage(c));
     EXPECT_EQ(*data::dateTimeFromStorage(u"2024-03-05 10:00:00"), b);
+}
+
+TEST(StorageForm, StoredBytesReadAsTheirText)
+{
+    for (const char* stored : {"2024-03-05", "2024-03-05 10:20:30", "2024-02-30", "2024-13-01", "2024-03-05 24:00:00",
+                               "2024-03-05T10:20:30", "2024-3-5", "24-03-05", "2024-03-05 10:20", "abcd-ef-gh",
+                               "2024-03-05 1a:20:30", "0001-01-01", "9999-12-31 23:59:59", "", "2024-03-05 "}) {
+        SCOPED_TRACE(stored);
+        const auto fromBytes = data::dateTimeFromStorage(stored, qsizetype(std::strlen(stored)));
+        const auto fromText = data::dateTimeFromStorage(QString::fromUtf8(stored));
+        ASSERT_EQ(fromBytes.has_value(), fromText.has_value());
+        if (fromBytes) {
+            EXPECT_EQ(*fromBytes, *fromText);
+        }
+    }
 }
 
 TEST(NumberToText, UsesCommaAndShortestForm)

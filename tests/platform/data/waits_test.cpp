@@ -9,7 +9,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDir>
+#include <QSet>
 #include <QThread>
+#include <csignal>
+#include <unistd.h>
 
 using data::Value;
 using testing_support::Peer;
@@ -93,6 +97,61 @@ TEST_F(Waits, WritersAreServedInTheOrderTheyCame)
     for (; !rs.eof(); rs.moveNext())
         order << rs.value(0).toString();
     EXPECT_EQ(order.join(QLatin1Char(',')), QStringLiteral("A,B,C"));
+}
+
+// The processes this one has started and that are still there.
+QSet<qint64> children()
+{
+    QSet<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold blanks, so count from its end.
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after[1].toLongLong() == ::getpid())
+            found.insert(pid);
+    }
+    return found;
+}
+
+// A writer that has just finished and asks again at once finds the turn
+// free for an instant, before a writer already waiting has been given the
+// processor to take it (here it is held stopped for a while, as a busy
+// machine may hold it): it still goes behind that writer.
+TEST_F(Waits, AWriterThatAsksAgainAtOnceGoesBehindThoseWaiting)
+{
+    db_.execute(QStringLiteral("CREATE TABLE Ordem (Quem TEXT)"));
+    Peer holder(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(open(holder), "ok");
+    const QSet<qint64> before = children();
+    Peer waiter(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(open(waiter), "ok");
+    const QSet<qint64> started = children() - before;
+    ASSERT_EQ(started.size(), 1);
+    const pid_t waiterPid = pid_t(*started.begin());
+
+    ASSERT_EQ(holder.send(QStringLiteral("begin")), "ok");
+    ASSERT_EQ(holder.send(QStringLiteral("exec INSERT INTO Ordem (Quem) VALUES ('A')")), "ok");
+    waiter.post(QStringLiteral("exec INSERT INTO Ordem (Quem) VALUES ('B')"));
+    QThread::msleep(300);
+    ASSERT_EQ(::kill(waiterPid, SIGSTOP), 0);
+    ASSERT_EQ(holder.send(QStringLiteral("commit")), "ok");
+    holder.post(QStringLiteral("exec INSERT INTO Ordem (Quem) VALUES ('A2')"));
+    QThread::msleep(300);
+    ASSERT_EQ(::kill(waiterPid, SIGCONT), 0);
+    EXPECT_EQ(waiter.receive(), "ok");
+    EXPECT_EQ(holder.receive(), "ok");
+    QStringList order;
+    auto rs = db_.query(QStringLiteral("SELECT Quem FROM Ordem ORDER BY rowid"));
+    for (; !rs.eof(); rs.moveNext())
+        order << rs.value(0).toString();
+    EXPECT_EQ(order.join(QLatin1Char(',')), QStringLiteral("A,B,A2"));
 }
 
 TEST_F(Waits, AFileCutShortUnderAnOpenConnectionIsAnErrorNotACrash)

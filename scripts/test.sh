@@ -2,10 +2,9 @@
 # Builds the project (installing what is missing) and runs every test.
 #
 #   scripts/test.sh              the whole suite, in build/
-#   scripts/test.sh --sanitize   the database layer's, the schema and the
-#                                sale-recording tests, built with
+#   scripts/test.sh --sanitize   the whole suite again, built with
 #                                AddressSanitizer and UndefinedBehaviorSanitizer
-#                                in build-sanitize/; the first error stops the run
+#                                in build-sanitize/; a test stops at its first error
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
@@ -13,17 +12,14 @@ export QT_QPA_PLATFORM=offscreen
 if [ "${1:-}" = "--sanitize" ]; then
   shift
   "$top/scripts/setup.sh" --packages-only
-  export CCACHE_BASEDIR="$top"
   jobs=$(nproc 2>/dev/null || echo 2)
   cd "$top"
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVO_SANITIZE=ON -DQUELVO_BENCH=OFF >/dev/null
-  targets=(test_platform_data test_db test_sales quelvo_sales_peer quelvo_data_peer)
-  cmake --build build-sanitize -j "$jobs" --target "${targets[@]}"
+  cmake --build build-sanitize -j "$jobs"
   export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-  build-sanitize/tests/platform/data/test_platform_data "$@"
-  build-sanitize/tests/db/test_db "$@"
-  (cd build-sanitize/tests/sales && ./test_sales "$@")
+  cd build-sanitize
+  ctest --output-on-failure -j "$jobs" "$@"
   exit 0
 fi
 

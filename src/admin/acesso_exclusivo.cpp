@@ -1,4 +1,5 @@
 #include "admin/acesso_exclusivo.h"
+#include "platform/ui/ampulheta.h"
 
 #include "app/estado.h"
 #include "db/schema_check.h"
@@ -15,25 +16,6 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
 
-// The hourglass on the caller's window while the object lives.
-class Ampulheta {
-public:
-    explicit Ampulheta(QWidget* janela) : janela_(janela)
-    {
-        if (janela_)
-            janela_->setCursor(Qt::WaitCursor);
-    }
-    ~Ampulheta() { solta(); }
-    void solta()
-    {
-        if (janela_)
-            janela_->unsetCursor();
-        janela_ = nullptr;
-    }
-
-private:
-    QWidget* janela_;
-};
 
 } // namespace
 
@@ -77,7 +59,7 @@ bool Acesso_Exclusivo(const ChamadorExclusivo& chamador, const JanelaVendas& ven
         if (vendas.libera)
             vendas.libera();
         if (!chamador.verifica || chamador.verifica()) {
-            Ampulheta espera(chamador.janela);
+            ui::Ampulheta espera(chamador.janela);
             data::Database exclusivo = data::Database::open(db::databasePath(app::estado().CaminhoDados),
                                                             data::OpenMode::Exclusive);
             chamador.trabalho(exclusivo);

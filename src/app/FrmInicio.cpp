@@ -1,4 +1,5 @@
 #include "app/FrmInicio.h"
+#include "platform/ui/ampulheta.h"
 
 #include "ui_FrmInicio.h"
 
@@ -33,25 +34,6 @@ constexpr int kAlturaTwips = 2250;
 // Longest login name (CatTecnico.uApelido).
 constexpr int kTamanhoApelido = 15;
 
-// The hourglass while the login works; the normal pointer again when done
-// (or before a message is shown).
-class Ampulheta {
-public:
-    Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Ampulheta() { libera(); }
-    Ampulheta(const Ampulheta&) = delete;
-    Ampulheta& operator=(const Ampulheta&) = delete;
-    void libera()
-    {
-        if (ativa_) {
-            QApplication::restoreOverrideCursor();
-            ativa_ = false;
-        }
-    }
-
-private:
-    bool ativa_ = true;
-};
 
 
 QString repete(QChar c, int n) { return QString(n, c); }
@@ -253,7 +235,7 @@ void FrmInicio::Command1_Click()
         return;
     }
 
-    Ampulheta ampulheta;
+    ui::Ampulheta ampulheta;
     long codigo = 0;
     QString apelido;
     try {

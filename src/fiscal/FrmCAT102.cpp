@@ -7,7 +7,7 @@
 #include "app/estado.h"
 #include "app/rights.h"
 #include "db/schema_check.h"
-#include "fiscal/ampulheta.h"
+#include "platform/ui/ampulheta.h"
 #include "fiscal/arquivo_fiscal.h"
 #include "fiscal/periodo.h"
 #include "platform/data/recordset.h"
@@ -135,7 +135,7 @@ void FrmCAT102::BotGerar_Click()
         return;
     }
     try {
-        Ampulheta ampulheta;
+        ui::Ampulheta ampulheta;
         GeraCAT102(banco_, d);
     } catch (const Cancelamento& c) {
         ui::msgBox(c.motivo() + u"\r\rGeração do Arquivo Cancelada !"_s, ui::MsgIcon::Exclamation, kTitulo);

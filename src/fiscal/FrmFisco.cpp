@@ -7,7 +7,7 @@
 #include "app/estado.h"
 #include "app/rights.h"
 #include "db/schema_check.h"
-#include "fiscal/ampulheta.h"
+#include "platform/ui/ampulheta.h"
 #include "fiscal/arquivo_fiscal.h"
 #include "fiscal/convenio.h"
 #include "fiscal/periodo.h"
@@ -332,7 +332,7 @@ void FrmFisco::Gerar()
 
     ResultadoConvenio r;
     try {
-        Ampulheta ampulheta;
+        ui::Ampulheta ampulheta;
         r = GeraConvenio(banco_, dados());
     } catch (const Cancelamento& c) {
         ui::msgBox(c.motivo() + kCancelada, ui::MsgIcon::Exclamation, kTituloGeracao);

@@ -1,4 +1,5 @@
 #include "receipts/imprime.h"
+#include "platform/ui/ampulheta.h"
 
 #include "app/estado.h"
 #include "app/rights.h"
@@ -30,15 +31,6 @@ std::optional<QTime>& horaFixa()
     return h;
 }
 
-// The hourglass while a receipt prints; the pointer comes back however the
-// printing ends.
-class Ampulheta {
-public:
-    Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Ampulheta() { QApplication::restoreOverrideCursor(); }
-    Ampulheta(const Ampulheta&) = delete;
-    Ampulheta& operator=(const Ampulheta&) = delete;
-};
 
 constexpr int DireitoRelatorioAvulso = 67;
 
@@ -73,7 +65,7 @@ AjustesComprovante ajustesDeVenda()
 bool imprime(const ModeloComprovante& modelo, const DadosComprovante& dados, AjustesComprovante& ajustes)
 {
     try {
-        const Ampulheta ampulheta;
+        const ui::Ampulheta ampulheta;
         imprimeComprovante(impressora(), modelo, dados, ajustes, horaDeImpressao());
         return true;
     } catch (const data::Error& e) {

@@ -18,9 +18,6 @@ constexpr FolhaRelatorio kOutras{10, 60, 61, 72, 79};
 constexpr int kLarguraRegua = 110;
 } // namespace
 
-Ampulheta::Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-Ampulheta::~Ampulheta() { QApplication::restoreOverrideCursor(); }
-
 ImpressoraDaJanela::ImpressoraDaJanela(print::Printer* escolhida) : impressora_(escolhida)
 {
     if (!impressora_) {

@@ -8,18 +8,13 @@
 #include <QString>
 #include <memory>
 
+#include "platform/ui/ampulheta.h"
+
 namespace print { class Printer; }
 
 namespace reports {
 
-// The hourglass pointer for as long as it lives.
-class Ampulheta {
-public:
-    Ampulheta();
-    ~Ampulheta();
-    Ampulheta(const Ampulheta&) = delete;
-    Ampulheta& operator=(const Ampulheta&) = delete;
-};
+using ui::Ampulheta;
 
 // The printer a window prints on: the one set for it (a recording printer
 // in tests), else the machine's printers with the PDF printer writing into

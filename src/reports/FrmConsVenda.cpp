@@ -1,4 +1,5 @@
 #include "reports/FrmConsVenda.h"
+#include "platform/ui/ampulheta.h"
 
 #include "ui_FrmConsVenda.h"
 
@@ -38,17 +39,6 @@ constexpr int kDireitoBuscaRapida = 78;
 QString hoje() { return os::format(QDate::currentDate(), "dd/mm/yyyy"); }
 QString comoCaixa(const QDate& d) { return os::format(d, "dd/mm/yyyy"); }
 
-// The window's pointer is the hourglass while one of these lives.
-class Ampulheta {
-public:
-    explicit Ampulheta(QWidget* janela) : janela_(janela) { janela_->setCursor(Qt::WaitCursor); }
-    ~Ampulheta() { janela_->unsetCursor(); }
-    Ampulheta(const Ampulheta&) = delete;
-    Ampulheta& operator=(const Ampulheta&) = delete;
-
-private:
-    QWidget* janela_;
-};
 
 data::Database banco() { return data::Database::open(db::databasePath(app::estado().CaminhoDados)); }
 
@@ -293,7 +283,7 @@ void FrmConsVenda::Processar()
 {
     if (!consultaConhecida(TipoConsulta_))
         return;
-    const Ampulheta ampulheta(this);
+    const ui::Ampulheta ampulheta(this);
     // BotProcessAux: the product of a history, "[Todos]" when none is typed.
     const QString codigo = ui_->CodProd->text();
     FiltroProduto_ = {codigo.isEmpty(), codigo};
@@ -339,7 +329,7 @@ void FrmConsVenda::aplicaColunas(int tipo)
 
 void FrmConsVenda::Lista_HeadClick(int coluna)
 {
-    const Ampulheta ampulheta(this);
+    const ui::Ampulheta ampulheta(this);
     if (TipoConsulta_ != consulta::Historico)
         return;
     if (colunaOrdenaHistorico(coluna)) {
@@ -366,7 +356,7 @@ void FrmConsVenda::MenImprime_Click()
         != ui::Answer::Yes)
         return;
     {
-        const Ampulheta ampulheta(this);
+        const ui::Ampulheta ampulheta(this);
         // A paper code 0 prints on Letter, and stays 1 until the program ends.
         std::optional<int>& papel = app::estado().config.cPapel;
         if (papel.value_or(0) == 0)

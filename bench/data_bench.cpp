@@ -397,9 +397,19 @@ double sinceEpochMs(std::chrono::steady_clock::time_point t)
     return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
 }
 
-// The child's side: prints "<opened at> <walked at> <rows> <peak KiB>".
+// CPU time used so far by this process (or this thread), in milliseconds:
+// what a ratio is fair on while other programs share the machine.
+double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
+{
+    timespec ts {};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+// The child's side: prints "<opened at> <walked at> <rows> <peak KiB> <CPU ms>".
 int walkChild()
 {
+    const double cpuStart = cpuMs();
     data::Database db = data::Database::open(dbPath());
     auto rs = db.query(QString::fromUtf8(kWalkSql));
     const auto opened = std::chrono::steady_clock::now();
@@ -411,22 +421,25 @@ int walkChild()
     const auto walked = std::chrono::steady_clock::now();
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.3f %.3f %lld %ld\n", sinceEpochMs(opened), sinceEpochMs(walked), rows, usage.ru_maxrss);
+    std::printf("%.3f %.3f %lld %ld %.3f\n", sinceEpochMs(opened), sinceEpochMs(walked), rows, usage.ru_maxrss,
+                cpuMs() - cpuStart);
     return 0;
 }
 
 void sqlWalkReport(const char* self)
 {
     // Raw SQLite doing the same walk, for the time ratio.
-    double rawMs = 0;
+    double rawMs = 0, rawCpuMs = 0;
     {
+        const double cpu0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const auto t0 = std::chrono::steady_clock::now();
         Raw raw;
         sqlite3_stmt* st = raw.prepare(kWalkSql);
-        const auto t0 = std::chrono::steady_clock::now();
         while (sqlite3_step(st) == SQLITE_ROW)
             readRow(st, 0);
-        rawMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         sqlite3_finalize(st);
+        rawMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        rawCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
     }
 
     struct Write {
@@ -471,13 +484,14 @@ void sqlWalkReport(const char* self)
     stop = true;
     writer.join();
     const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char(' '));
-    if (out.size() < 4) {
+    if (out.size() < 5) {
         std::printf("\nSQL walk: the child failed\n");
         return;
     }
     const double opened = out[0].toDouble(), walked = out[1].toDouble();
     const long long rows = out[2].toLongLong();
     const double peakMiB = out[3].toDouble() / 1024.0;
+    const double childCpuMs = out[4].toDouble();
     double waitOpen = 0, waitWalk = 0;
     for (size_t i = before; i < writes.size(); ++i) {
         const Write& w = writes[i];
@@ -490,6 +504,9 @@ void sqlWalkReport(const char* self)
     const double pageMs = walkMs / std::max<double>(1, double(rows) / kWalkPage);
     std::printf("\nSQL recordset over %lld rows (%s): open %.0f ms, walk %.0f ms, raw SQLite %.0f ms, ratio %.2f\n",
                 rows, kWalkSql, openMs, walkMs, rawMs, (openMs + walkMs) / rawMs);
+    std::printf("  CPU time: layer %.0f ms (opening the file included), raw SQLite %.0f ms (opening included), "
+                "ratio %.2f\n",
+                childCpuMs, rawCpuMs, childCpuMs / rawCpuMs);
     std::printf("  peak memory of the walking process: %.1f MiB\n", peakMiB);
     std::printf("  another workstation's single-row write took at most %.2f ms during the walk "
                 "(%.2f ms with nobody else about; one page read: %.2f ms), %.0f ms while it was opened; "

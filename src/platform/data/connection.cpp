@@ -1,6 +1,7 @@
 #include "platform/data/connection.h"
 
 #include "platform/data/atomic.h"
+#include "platform/data/cell.h"
 #include "platform/data/collation.h"
 #include "platform/data/error.h"
 #include "platform/data/file_lock.h"
@@ -170,54 +171,16 @@ qint64 Stmt::columnInt(int i) const { return sqlite3_column_int64(stmt_, i); }
 
 Value Stmt::column(int i, std::optional<FieldType> type) const { return columnValue(stmt_, i, type); }
 
-Value columnValue(sqlite3_stmt* stmt_, int i, std::optional<FieldType> type)
+Value columnValue(sqlite3_stmt* stmt, int i, std::optional<FieldType> type)
 {
-    const int storage = sqlite3_column_type(stmt_, i);
-    if (storage == SQLITE_NULL)
-        return type == FieldType::YesNo ? Value(false) : Value();
-    auto text = [&] {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-        return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, i));
-    };
-    if (!type) {
-        switch (storage) {
-        case SQLITE_INTEGER: return Value(qint64(sqlite3_column_int64(stmt_, i)));
-        case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt_, i));
-        default: return Value(text());
-        }
-    }
-    switch (*type) {
-    case FieldType::Text:
-    case FieldType::Memo:
-        return Value(text());
-    case FieldType::Byte:
-    case FieldType::Integer:
-    case FieldType::Long:
-        if (storage == SQLITE_INTEGER)
-            return Value(qint64(sqlite3_column_int64(stmt_, i)));
-        if (storage == SQLITE_FLOAT)
-            return Value(qint64(std::nearbyint(sqlite3_column_double(stmt_, i))));
-        return Value(text());
-    case FieldType::Single:
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return Value(double(float(sqlite3_column_double(stmt_, i))));
-        return Value(text());
-    case FieldType::Double:
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return Value(sqlite3_column_double(stmt_, i));
-        return Value(text());
-    case FieldType::DateTime: {
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return Value(dateTimeFromSerial(sqlite3_column_double(stmt_, i)));
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-        if (auto d = dateTimeFromStorage(p, sqlite3_column_bytes(stmt_, i)))
-            return Value(*d);
-        return Value(text());
-    }
-    case FieldType::YesNo:
-        return Value(sqlite3_column_int64(stmt_, i) != 0);
-    }
-    return Value(text());
+    Value v;
+    readColumn(v, stmt, i, type);
+    return v;
+}
+
+void readColumn(Value& out, sqlite3_stmt* stmt, int i, std::optional<FieldType> type)
+{
+    readCell(out, StatementCell{stmt, i}, type);
 }
 
 // ---------------------------------------------------------------- Connection

@@ -66,6 +66,8 @@ private:
 // Column `i` of a statement's current row as a field of `type` gives it, or
 // by storage class when the type is unknown.
 Value columnValue(sqlite3_stmt* stmt, int i, std::optional<FieldType> type);
+// The same value, written into `out` (reusing the memory of the text it holds).
+void readColumn(Value& out, sqlite3_stmt* stmt, int i, std::optional<FieldType> type);
 
 // What the layer knows of one table, read from the file's own schema.
 struct TableInfo {

@@ -2,6 +2,7 @@
 
 #include "platform/data/error.h"
 #include "platform/data/sliced_result.h"
+#include "platform/data/spill.h"
 
 #include <QSet>
 #include <algorithm>
@@ -409,93 +410,6 @@ private:
 
 // ================================================================ SQL results
 
-// A private temporary file holding the rows of a large read-only result, so
-// that they need not stay in memory. Rows are numbered from 0 in the order
-// they were added.
-class Spill {
-public:
-    explicit Spill(int columns) : columns_(columns)
-    {
-        // An empty name gives a private database in a temporary file that
-        // SQLite removes when it is closed.
-        if (sqlite3_open_v2("", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
-            != SQLITE_OK)
-            failed();
-        QStringList cols;
-        for (int i = 0; i < columns; ++i)
-            cols << QStringLiteral("c%1").arg(i);
-        const QByteArray setup = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-1024; "
-                                 "CREATE TABLE r (" + cols.join(QStringLiteral(", ")).toUtf8() + "); BEGIN";
-        if (sqlite3_exec(db_, setup.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            failed();
-        QStringList marks;
-        for (int i = 0; i < columns; ++i)
-            marks << QStringLiteral("?");
-        const QByteArray insert = "INSERT INTO r VALUES (" + marks.join(QStringLiteral(", ")).toUtf8() + ")";
-        if (sqlite3_prepare_v2(db_, insert.constData(), -1, &insert_, nullptr) != SQLITE_OK)
-            failed();
-    }
-    ~Spill()
-    {
-        sqlite3_finalize(insert_);
-        sqlite3_finalize(read_);
-        sqlite3_close_v2(db_);
-    }
-    Spill(const Spill&) = delete;
-    Spill& operator=(const Spill&) = delete;
-
-    // Copies the current row of `source` (its columns from `first` on).
-    void add(sqlite3_stmt* source, int first)
-    {
-        for (int i = 0; i < columns_; ++i)
-            sqlite3_bind_value(insert_, i + 1, sqlite3_column_value(source, first + i));
-        const int rc = sqlite3_step(insert_);
-        sqlite3_reset(insert_);
-        if (rc != SQLITE_DONE)
-            failed();
-    }
-
-    // Ends the filling; rows can be read from then on.
-    void seal()
-    {
-        sqlite3_finalize(insert_);
-        insert_ = nullptr;
-        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK
-            || sqlite3_prepare_v2(db_, "SELECT * FROM r WHERE rowid > ? ORDER BY rowid LIMIT ?", -1, &read_, nullptr)
-                   != SQLITE_OK)
-            failed();
-    }
-
-    // Up to `count` rows from row `first` on.
-    void read(qint64 first, int count, const std::vector<std::optional<FieldType>>& types, std::vector<Row>& out)
-    {
-        out.clear();
-        sqlite3_bind_int64(read_, 1, first);
-        sqlite3_bind_int(read_, 2, count);
-        int rc;
-        while ((rc = sqlite3_step(read_)) == SQLITE_ROW) {
-            Row row;
-            row.values.reserve(size_t(columns_));
-            for (int i = 0; i < columns_; ++i)
-                row.values.push_back(columnValue(read_, i, types[size_t(i)]));
-            out.push_back(std::move(row));
-        }
-        sqlite3_reset(read_);
-        if (rc != SQLITE_DONE)
-            failed();
-    }
-
-private:
-    [[noreturn]] void failed()
-    {
-        raise(err::DiskError, QStringLiteral("arquivo temporário: %1").arg(QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "")));
-    }
-    int columns_;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* insert_ = nullptr;
-    sqlite3_stmt* read_ = nullptr;
-};
-
 // The rows of a statement, with memory flat in the result's size and no
 // lock held on the database between two reads. A dynaset keeps only the row
 // ids, in the statement's order, and reads its rows a page at a time by id
@@ -686,7 +600,7 @@ private:
                     continue;
                 }
                 if (!spill)
-                    spill = std::make_unique<Spill>(int(fields_.size()));
+                    spill = std::make_unique<Spill>(types_, kPage);
                 spill->add(st.raw(), 0);
                 ++spilled_;
             }
@@ -725,7 +639,7 @@ private:
         pageStart_ = -1;
         if (!table_) {
             const qint64 start = i - (i - qint64(head_.size())) % kPage;
-            spill_->read(start - qint64(head_.size()), kPage, types_, page_);
+            spill_->read(start - qint64(head_.size()), kPage, page_);
             pageStart_ = start;
             return;
         }

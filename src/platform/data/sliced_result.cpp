@@ -4,7 +4,6 @@
 #include "platform/data/statement_shape.h"
 
 #include <chrono>
-#include <functional>
 #include <sqlite3.h>
 
 namespace data::detail {
@@ -18,7 +17,7 @@ constexpr auto kSliceTime = std::chrono::milliseconds(8);
 // Rows of the first slice (a list's first page of 256 rows and the row
 // after it, read at once) and the most a slice reads (what stays in memory).
 constexpr int kFirstSlice = 260;
-constexpr int kLargestSlice = 4096;
+constexpr int kLargestSlice = 1024;
 
 class SlicedCursor final : public Cursor {
 public:
@@ -137,8 +136,8 @@ private:
     // `after` (every row when null) and hands each to `take`, until `limit`
     // rows or the slice's time is up. Every statement ends before this
     // returns.
-    Slice readSlice(const Values* after, bool forward, bool keysOnly, int limit,
-                    const std::function<bool(const Stmt&)>& take)
+    template <class Take>
+    Slice readSlice(const Values* after, bool forward, bool keysOnly, int limit, Take&& take)
     {
         const auto started = Clock::now();
         Slice s;
@@ -189,28 +188,38 @@ private:
         return s;
     }
 
-    // Up to `limit` rows beyond `after`, nearest first.
-    std::vector<Row> rowsBeyond(const Row* after, bool forward, int limit)
+    // Up to `limit` rows beyond `after`, nearest first, read into `spare_`
+    // (whose rows and their value lists are reused from slice to slice, so
+    // a long walk does not allocate them again for every row).
+    void readBeyond(const Row* after, bool forward, int limit)
     {
         Values key;
         if (after)
             key.assign(after->values.begin() + columns_, after->values.end());
-        std::vector<Row> rows;
-        rows.reserve(size_t(std::min(limit, kLargestSlice)));
         const int width = columns_ + keyCount();
+        size_t n = 0;
         readSlice(after ? &key : nullptr, forward, false, limit, [&](const Stmt& st) {
             if (fields_.empty())
                 describe(st);
-            Row row;
-            row.values.reserve(size_t(width));
+            if (n == spare_.size())
+                spare_.emplace_back().values.resize(size_t(width));
+            Values& values = spare_[n++].values;
             for (int i = 0; i < columns_; ++i)
-                row.values.push_back(columnValue(st.raw(), i, types_[size_t(i)]));
+                readColumn(values[size_t(i)], st.raw(), i, types_[size_t(i)]);
             for (int i = columns_; i < width; ++i)
-                row.values.push_back(columnValue(st.raw(), i, std::nullopt));
-            rows.push_back(std::move(row));
+                readColumn(values[size_t(i)], st.raw(), i, std::nullopt);
             return true;
         });
-        return rows;
+        spare_.resize(n);
+    }
+
+    // Makes the rows just read the window, in the order of the records.
+    void takeSpare(bool forward)
+    {
+        if (!forward)
+            std::reverse(spare_.begin(), spare_.end());
+        detachCurrent();
+        std::swap(win_, spare_);
     }
 
     void describe(const Stmt& st) { describeColumns(st, columns_, types_); }
@@ -237,17 +246,14 @@ private:
         pos_ = Pos::None;
         bof_ = eof_ = true;
         sliceSize_ = kFirstSlice;
-        std::vector<Row> rows = rowsBeyond(nullptr, first, nextSize());
+        readBeyond(nullptr, first, nextSize());
         if (fields_.empty())
             describeEmpty();
-        if (rows.empty()) {
+        if (spare_.empty()) {
             pos_ = first ? Pos::Bof : Pos::Eof;
             return;
         }
-        if (!first)
-            std::reverse(rows.begin(), rows.end());
-        detachCurrent();
-        win_ = std::move(rows);
+        takeSpare(first);
         fromStart_ = first;
         show(first ? 0 : int(win_.size()) - 1);
     }
@@ -276,17 +282,14 @@ private:
             show(next);
             return;
         }
-        std::vector<Row> rows = rowsBeyond(&shown(), forward, nextSize());
-        if (rows.empty()) {
+        readBeyond(&shown(), forward, nextSize());
+        if (spare_.empty()) {
             pos_ = forward ? Pos::Eof : Pos::Bof;
             eof_ = forward;
             bof_ = !forward;
             return;
         }
-        if (!forward)
-            std::reverse(rows.begin(), rows.end());
-        detachCurrent();
-        win_ = std::move(rows);
+        takeSpare(forward);
         fromStart_ = false;
         show(forward ? 0 : int(win_.size()) - 1);
     }
@@ -297,6 +300,7 @@ private:
     QString keyList_;
     std::vector<std::optional<FieldType>> types_;
     std::vector<Row> win_;
+    std::vector<Row> spare_;   // the slice being read, then the one left before
     int winPos_ = 0;
     bool fromStart_ = false;   // the window holds the first rows, read from the start
     int sliceSize_ = kFirstSlice;

@@ -3,6 +3,7 @@
 #include "platform/data/error.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 #include <cmath>
 
 namespace data {
@@ -27,6 +28,22 @@ double textToNumber(const QString& s)
 } // namespace
 
 Value::Value(const QDateTime& dt) : v_(DateTime{dt.date(), dt.time()}) {}
+
+void Value::setUtf8(const char* utf8, qsizetype bytes)
+{
+    auto* text = std::get_if<QString>(&v_);
+    // UTF-8 never takes more UTF-16 units than it has bytes.
+    if (!text || !text->isDetached() || text->capacity() < bytes) {
+        v_ = QString::fromUtf8(utf8, bytes);
+        return;
+    }
+    text->resize(bytes);
+    // As QString::fromUtf8 reads: a leading byte-order mark is kept as a character.
+    thread_local QStringDecoder decoder(QStringDecoder::Utf8,
+                                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QChar* end = decoder.appendToBuffer(text->data(), QByteArrayView(utf8, bytes));
+    text->resize(end - text->constData());
+}
 
 QString Value::toString() const
 {

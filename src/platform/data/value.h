@@ -37,6 +37,17 @@ public:
 
     static Value null() { return Value(); }
 
+    // Makes this the text of `bytes` bytes of UTF-8 at `utf8`, writing into
+    // the memory of the text it holds when that is its own and large enough
+    // (a result read row after row into the same values allocates nothing).
+    void setUtf8(const char* utf8, qsizetype bytes);
+    // Make this the value given, in place.
+    void setNull() { v_ = std::monostate(); }
+    void setBool(bool b) { v_ = b; }
+    void setInt(qint64 i) { v_ = i; }
+    void setDouble(double d) { v_ = d; }
+    void setDate(const DateTime& d) { v_ = d; }
+
     Kind kind() const { return static_cast<Kind>(v_.index()); }
     bool isNull() const { return kind() == Kind::Null; }
 

@@ -73,6 +73,70 @@ TEST_F(LargeResults, MemoryStaysFlatWhateverTheSize)
     EXPECT_EQ(dynaset[QStringLiteral("Texto")].toString().left(14), QStringLiteral("linha %1").arg(kRows - 500, 8, 10, QLatin1Char('0')));
 }
 
+// A result that cannot be read in slices (DISTINCT) keeps its first rows in
+// memory and the rest in a temporary file: every row read back from the
+// file is the value of its kind read from the statement (nulls, accents,
+// empty and long texts, whole and floating numbers, dates with and without
+// a time, Yes/No).
+TEST_F(LargeResults, ARowReadBackFromTheTemporaryFileIsTheRowAsRead)
+{
+    using data::FieldType;
+    data::TableDef t;
+    t.name = QStringLiteral("Mistura");
+    t.fields = {data::field(QStringLiteral("Inteiro"), FieldType::Long),
+                data::field(QStringLiteral("Curto"), FieldType::Integer),
+                data::textField(QStringLiteral("Nome"), 40),
+                data::field(QStringLiteral("Nota"), FieldType::Memo),
+                data::field(QStringLiteral("Dia"), FieldType::DateTime),
+                data::field(QStringLiteral("Valor"), FieldType::Double),
+                data::field(QStringLiteral("Peso"), FieldType::Single),
+                data::field(QStringLiteral("Pago"), FieldType::YesNo)};
+    db_.createTable(t);
+    db_.execute(QStringLiteral(
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2600) "
+        "INSERT INTO Mistura (Inteiro, Curto, Nome, Nota, Dia, Valor, Peso, Pago) SELECT "
+        "CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN -i ELSE i * 100003 END, "
+        "CASE i % 3 WHEN 0 THEN NULL ELSE i % 300 END, "
+        "CASE i % 4 WHEN 0 THEN 'JOSÉ AÇÃO ' || i WHEN 1 THEN 'Ana' WHEN 2 THEN 'linha ' || i ELSE NULL END, "
+        "CASE i % 6 WHEN 0 THEN NULL ELSE printf('%.*c', i % 700, 'x') || 'ç' END, "
+        "CASE i % 4 WHEN 0 THEN date('2020-01-01', '+' || i || ' days') "
+        "  WHEN 1 THEN datetime('2021-03-01 08:00:00', '+' || i || ' minutes') ELSE NULL END, "
+        "CASE i % 3 WHEN 0 THEN i WHEN 1 THEN i / 3.0 ELSE NULL END, "
+        "i / 7.0, "
+        "CASE i % 3 WHEN 0 THEN 1 ELSE 0 END FROM k"));
+    const QString columns = QStringLiteral("Inteiro, Curto, Nome, Nota, Dia, Valor, Peso, Pago, rowid AS Linha");
+    // The same rows, read in slices straight from the statement.
+    auto sliced = db_.query(QStringLiteral("SELECT %1 FROM Mistura ORDER BY rowid").arg(columns));
+    auto whole = db_.query(QStringLiteral("SELECT DISTINCT %1 FROM Mistura ORDER BY rowid").arg(columns));
+    ASSERT_EQ(whole.recordCount(), 2600);
+    auto sameRow = [&](int at) {
+        for (int c = 0; c < sliced.fieldCount(); ++c)
+            if (!(whole.value(c) == sliced.value(c))) {
+                ADD_FAILURE() << "linha " << at << ", coluna " << c << ": " << whole.value(c).debugText().toStdString()
+                              << " em vez de " << sliced.value(c).debugText().toStdString();
+                return false;
+            }
+        return true;
+    };
+    int at = 0;
+    for (; !sliced.eof(); sliced.moveNext(), whole.moveNext(), ++at) {
+        ASSERT_FALSE(whole.eof());
+        if (!sameRow(at))
+            break;
+    }
+    EXPECT_EQ(at, 2600);
+    EXPECT_TRUE(whole.eof());
+    // Backwards from the end, across the pages of the file.
+    sliced.moveLast();
+    whole.moveLast();
+    for (at = 2599; !sliced.bof(); sliced.movePrevious(), whole.movePrevious(), --at) {
+        ASSERT_FALSE(whole.bof());
+        if (!sameRow(at))
+            break;
+    }
+    EXPECT_EQ(at, -1);
+}
+
 TEST_F(LargeResults, OtherWorkstationsWriteWhileAResultIsWalked)
 {
     Peer peer(QStringLiteral(QUELVO_DATA_PEER));

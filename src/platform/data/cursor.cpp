@@ -530,6 +530,7 @@ private:
             }
         }
         deletedHere_ = std::move(still);
+        detachCurrent();
         page_.clear();
         pageStart_ = -1;
     }
@@ -537,6 +538,7 @@ private:
     // Forgets every row: what a refused read leaves.
     void forgetRows()
     {
+        detachCurrent();
         keys_.clear();
         head_.clear();
         spill_.reset();
@@ -592,11 +594,10 @@ private:
                     describe(st);
                 first = false;
                 if (head_.size() < size_t(kInMemory)) {
-                    Row row;
-                    row.values.reserve(fields_.size());
+                    Row& row = head_.emplace_back();
+                    row.values.resize(fields_.size());
                     for (size_t i = 0; i < fields_.size(); ++i)
-                        row.values.push_back(st.column(int(i), types_[i]));
-                    head_.push_back(std::move(row));
+                        readColumn(row.values[i], st.raw(), int(i), types_[i]);
                     continue;
                 }
                 if (!spill)
@@ -635,6 +636,7 @@ private:
 
     void readPage(qint64 i)
     {
+        detachCurrent();
         page_.clear();
         pageStart_ = -1;
         if (!table_) {
@@ -722,7 +724,12 @@ private:
             return;
         }
         at_ = i;
-        setCurrent(*row);
+        // A read-only result's rows stay as read: the current one is shown
+        // where it is kept (its page is let go of only after detaching it).
+        if (table_)
+            setCurrent(*row);
+        else
+            showRow(*row);
         curGeneration_ = conn_->generation();
     }
 

@@ -362,10 +362,9 @@ void FrmConsVenda::MenImprime_Click()
         papel = 1;
     const CabecalhoConsultaVenda c{TipoConsulta_, ui_->DataI->text(), ui_->DataF->text(), totais_,
                                    app::estado().NomeLoja, *papel, QDate::currentDate()};
+    const auto imprime = [&] { imprimeConsultaVenda(impressora_, rs, c); };
     bool impressa = false;
-    ui::guarda([&] { impressa = ui::imprime(impressora_, [&] { imprimeConsultaVenda(impressora_, rs, c); },
-                                            {kTitulo, this}); },
-               kTitulo);
+    ui::guarda([&] { impressa = ui::imprime(impressora_, imprime, {kTitulo, this}); }, kTitulo);
     if (!impressa)
         return;
     // The grid's current row becomes the last one.

@@ -54,6 +54,8 @@ QString ostrasysPath() { return os::findNoCase(os::systemFolder(), QStringLitera
 QString integraPath() { return os::findNoCase(os::programFolder(), QStringLiteral("INTEGRA.TXT")); }
 QString quelvoIniPath() { return os::findNoCase(os::programFolder(), QStringLiteral("QUELVO.INI")); }
 
+QString pastaPdf() { return os::joinPath(estado().CaminhoDados, QStringLiteral("PDF")); }
+
 QString pastaDadosPropria()
 {
     return os::withTrailingSeparator(os::joinPath(os::programFolder(), QStringLiteral("dados")));

@@ -16,6 +16,8 @@ QString integraPath();    // INTEGRA.TXT in the program folder
 QString quelvoIniPath();  // QUELVO.INI in the program folder
 // The program folder's own data folder, "<program folder>/dados/".
 QString pastaDadosPropria();
+// The data folder's "PDF" folder, where the windows' PDF printer writes.
+QString pastaPdf();
 
 // Settles the data folder at each start, as the main window loads: reads
 // OSTRASYS.INI (creating it, the "dados" folder and INTEGRA.TXT's "NALONE"

@@ -4,17 +4,18 @@
 
 #include "app/ajuda.h"
 #include "app/centro_tela.h"
+#include "app/data_folder.h"
 #include "app/estado.h"
 #include "db/schema_check.h"
 #include "invoice/impressao_nf.h"
 #include "platform/data/convert.h"
 #include "platform/data/database.h"
-#include "platform/os/folders.h"
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
+#include "platform/ui/impressao.h"
 #include "platform/ui/twips.h"
 
 #include <QFocusEvent>
@@ -141,28 +142,8 @@ void FrmFatura::Imprime()
             return;
         }
     }
-    setCursor(Qt::WaitCursor);
-    try {
-        std::unique_ptr<print::Printer> propria;
-        print::Printer* impressora = impressora_;
-        if (!impressora) {
-            propria = std::make_unique<print::Printer>(
-                print::availablePrinters(os::joinPath(app::estado().CaminhoDados, u"PDF"_s)));
-            impressora = propria.get();
-        }
-        imprimeFatura(*impressora, campos(), parcelas_);
-    } catch (const data::Error& e) {
-        unsetCursor();
-        if (e.number() == print::err::PrinterError) {
-            avisa(u"Não existe impressora instalada !"_s);
-            return;
-        }
-        throw;
-    } catch (...) {
-        unsetCursor();
-        throw;
-    }
-    unsetCursor();
+    const print::ChosenPrinter impressora(impressora_, app::pastaPdf());
+    ui::imprime(*impressora, [&] { imprimeFatura(*impressora, campos(), parcelas_); }, {kTitulo, this});
 }
 
 void AbreFatura(QWidget* pai, const QString& codCli, const QString& documento, print::Printer* impressora)

@@ -2,6 +2,7 @@
 
 #include "app/ajuda.h"
 #include "app/centro_tela.h"
+#include "app/data_folder.h"
 #include "app/estado.h"
 #include "app/rights.h"
 #include "db/schema_check.h"
@@ -9,7 +10,6 @@
 #include "invoice/texto_nf.h"
 #include "platform/data/convert.h"
 #include "platform/data/recordset.h"
-#include "platform/os/folders.h"
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
 #include "platform/ui/dialogs.h"
@@ -576,13 +576,7 @@ void FrmPegaNF::ImprimirNF()
             c->setFocus();
         return;
     }
-    std::unique_ptr<print::Printer> propria;
-    print::Printer* impressora = impressora_;
-    if (!impressora) {
-        propria = std::make_unique<print::Printer>(
-            print::availablePrinters(os::joinPath(app::estado().CaminhoDados, u"PDF"_s)));
-        impressora = propria.get();
-    }
+    const print::ChosenPrinter impressora(impressora_, app::pastaPdf());
     const FimImpressao fim = impressao_.ImprimirNF(banco_, *impressora, venda_, e);
     impressa_ = e;
     if (fim == FimImpressao::Impressa) {

@@ -12,6 +12,8 @@
 #include "platform/os/profile.h"
 #include "platform/print/printer.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/erros.h"
+#include "platform/ui/impressao.h"
 #include "registers/parcela_codvenda.h"
 
 #include <QDir>
@@ -105,196 +107,191 @@ FimImpressao ImpressaoNF::ImprimirNF(data::Database& db, print::Printer& impress
     ItensNF.clear();
     NumeroNF = 0;
 
-    try {
-        // A run without a printer takes no number and prints nothing.
-        if (impressora.devices().empty())
-            throw print::Error(print::err::PrinterError, QStringLiteral("Não existe impressora instalada !"));
+    // A run without a printer takes no number and prints nothing; the run
+    // asks questions of its own, so the pointer is left alone.
+    ui::ComoImprimir como;
+    como.ampulheta = false;
+    FimImpressao fim = FimImpressao::Falhou;
+    ui::guarda([&] { ui::imprime(impressora, [&] { fim = imprimeFolhas(db, impressora, venda, entrada); }, como); });
+    return fim;
+}
 
-        ICMSSobreFrete = os::readProfileString(QStringLiteral("NF"), QStringLiteral("ICMSSobreFreteSeguroDespesas"),
-                                               QString(),
-                                               QDir(os::programFolder()).filePath(QStringLiteral("quelvo.INI")))
-                         == QLatin1String("S");
+FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impressora, const VendaNF& venda,
+                                        const EntradaNF& entrada)
+{
+    ICMSSobreFrete = os::readProfileString(QStringLiteral("NF"), QStringLiteral("ICMSSobreFreteSeguroDespesas"),
+                                           QString(),
+                                           QDir(os::programFolder()).filePath(QStringLiteral("quelvo.INI")))
+                     == QLatin1String("S");
 
-        // Where the instalments come from: the receivables unless the sale
-        // code says otherwise.
-        {
-            data::Recordset cv = db.query(QStringLiteral("SELECT CVGeraCR FROM CatCodVenda WHERE CodVenda = ?"),
-                                          {venda.Codivenda});
-            if (cv.eof())
-                ParcelasDoContasPR = true;
-            else
-                ParcelasDoContasPR = texto(cv.value(0)) == QLatin1String("S");
-        }
-
-        // The layout.
-        const QString arquivo = Arquivo_Modelo_NF(modelo_);
-        try {
-            if (NomeModeloNF(modelo_).isEmpty())
-                throw data::Error(53, QStringLiteral("Arquivo não encontrado"));
-            LinhasModelo = LeModeloNF(arquivo);
-        } catch (const data::Error& e) {
-            if (e.number() != 53)
-                throw;
-            aviso(QStringLiteral("Modelo de NF não encontrado ! Você deverá selecionar outro modelo !"));
-            return FimImpressao::Cancelada;
-        }
-
-        // The items, products apart from services, in the grid's order.
-        const QString tipoComprador = entrada.RC == 0 ? QStringLiteral("C") : QStringLiteral("R");
-        for (const VendaNF::Item& item : venda.itens) {
-            data::Recordset r = db.query(
-                QStringLiteral("SELECT Tipo, Coditem, Descrição, Unidade, classfiscal, SituTribu, IPI, BaseICMS "
-                               "FROM CatItem WHERE Coditem = ?"),
-                {item.codigo});
-            if (r.eof())
-                continue;
-            if (texto(r.value(0)) == QLatin1String("P")) {
-                ProdutoNF p;
-                p.CodItem = texto(r.value(1));
-                p.Descrição = texto(r.value(2));
-                p.Quantidade = item.quantidade;
-                p.Preço = item.preco;
-                p.Unidade = texto(r.value(3));
-                p.classfiscal = texto(r.value(4));
-                p.SituTribu = texto(r.value(5));
-                p.IPI = r.value(6).toDouble();
-                p.BaseICMS = r.value(7).toDouble();
-                const auto aliquota = PegaAliquotaICMS(db, p.CodItem, tipoComprador, venda.CodCli);
-                if (!aliquota)
-                    return FimImpressao::Cancelada;
-                p.AliquotaICMS = *aliquota;
-                ProdutosNF.push_back(p);
-            } else {
-                ServicosNF.push_back({texto(r.value(1)), texto(r.value(2)), item.quantidade, item.preco});
-            }
-        }
-        {
-            const auto padrao = PegaAliquotaICMS(db, QStringLiteral("9999999999999"), tipoComprador, venda.CodCli);
-            if (!padrao)
-                return FimImpressao::Cancelada;
-            AliquotaICMSPadrao = *padrao;
-        }
-
-        if (!ServicosNF.empty()) {
-            data::Recordset loja = db.query(QStringLiteral("SELECT ISS FROM CatLoja WHERE Código = 1"));
-            if (loja.eof()) {
-                aviso(QStringLiteral("Atenção ! Loja apagada por outro usuário. Não será possível pegar a alíquota "
-                                     "de ISS !\r\rImpressão da N.F. cancelada !"));
-                return FimImpressao::Cancelada;
-            }
-            AliquotaISS = loja.value(0).toDouble();
-            const AreaItens area = AreaServicos(LinhasModelo[44]);
-            const int l44 = area.linha.toInt();
-            auto dentro = [&](int campo) {
-                const int l = LinhaCampo(LinhasModelo[campo]).toInt();
-                return l >= l44 && l <= l44 + area.linhasArea - 1;
-            };
-            Campo45NosServicos = dentro(45);
-            Campo46NosServicos = dentro(46);
-        }
-
-        // The carrier and the customer.
-        if (entrada.Transporte != 0) {
-            data::Recordset t = db.query(
-                QStringLiteral("SELECT Cpf_Cgc, Endereço, Cidade, Estado, Insc_Rg FROM CatFicha WHERE Nome = ? "
-                               "ORDER BY Código"),
-                {entrada.TransporteTexto});
-            if (!t.eof()) {
-                TranspCpfCgc = texto(t.value(0));
-                TranspEndereco = texto(t.value(1));
-                TranspCidade = texto(t.value(2));
-                TranspEstado = texto(t.value(3));
-                TranspInscricao = texto(t.value(4));
-            }
-        }
-        cliente_.clear();
-        {
-            data::Recordset c = db.query(
-                QStringLiteral("SELECT Nome, Cpf_Cgc, Endereço, Bairro, Cep, Cidade, Telefone1, Estado, Insc_Rg "
-                               "FROM CatFicha WHERE Código = ?"),
-                {Value(static_cast<qint64>(os::val(venda.CodCli)))});
-            if (!c.eof())
-                for (int i = 0; i < c.fieldCount(); ++i)
-                    cliente_.insert(c.fieldName(i), texto(c.value(i)));
-        }
-        {
-            data::Recordset cfg = db.query(QStringLiteral("SELECT NRazão FROM CatConfig"));
-            imprimeRazao_ = !cfg.eof() && texto(cfg.value(0)) == QLatin1String("S");
-        }
-
-        if (!carregaParcelas(db, venda))
-            return FimImpressao::Cancelada;
-
-        const bool numera = ImprimeCampo(LinhasModelo[72]) || ImprimeCampo(LinhasModelo[73]);
-        TemProdutos = !ProdutosNF.empty();
-        TemServicos = !ServicosNF.empty();
-
-        // One sheet: its number taken from the shared counter, its totals and
-        // its page composed, all in one unit; a sheet that fails takes no
-        // number and leaves nothing for the capture.
-        auto imprimeFolha = [&](const std::function<void()>& totaliza) {
-            const std::size_t folhas = Folhas.size(), itens = ItensNF.size();
-            const int primeiro = PrimeiroItemFolha;
-            auto compoe = [&] {
-                impressora.killDoc();
-                Folhas.resize(folhas);
-                ItensNF.resize(itens);
-                PrimeiroItemFolha = primeiro;
-                if (numera) {
-                    NumeroNF = db.scalar(QStringLiteral("SELECT NFNumeroInicial FROM CatConfig")).toDouble();
-                    db.execute(QStringLiteral("UPDATE CatConfig SET NFNumeroInicial = ?"), {NumeroNF + 1});
-                }
-                totaliza();
-                ImprimeFolha(impressora, entrada);
-            };
-            try {
-                if (numera)
-                    data::runAtomically(db, compoe);
-                else
-                    compoe();
-                impressora.endDoc();
-            } catch (...) {
-                impressora.killDoc();
-                Folhas.resize(folhas);
-                ItensNF.resize(itens);
-                throw;
-            }
-        };
-
-        PrimeiroItemFolha = 0;
-        TemFolhaProdutos = TemProdutos;
-        if (TemProdutos) {
-            TipoFolha = QStringLiteral("P");
-            LinhasProdutosFolha = AreaProdutos(LinhasModelo[43]).linhasArea - 1;
-            confereArea(LinhasProdutosFolha);
-            const int folhas = NumFolhas(static_cast<int>(ProdutosNF.size()), LinhasProdutosFolha);
-            for (Contador = 1; Contador <= folhas; ++Contador) {
-                imprimeFolha([&] { totalizaProdutos(venda, entrada); });
-                registraAliquotas();
-            }
-        }
-        PrimeiroItemFolha = 0;
-        if (TemServicos) {
-            TipoFolha = QStringLiteral("S");
-            LinhasServicosFolha = AreaServicos(LinhasModelo[44]).linhasArea - 1 - NotasRetencao(imprNFServ_);
-            confereArea(LinhasServicosFolha);
-            const int folhas = NumFolhas(static_cast<int>(ServicosNF.size()), LinhasServicosFolha);
-            for (Contador = 1; Contador <= folhas; ++Contador)
-                imprimeFolha([&] { totalizaServicos(venda, entrada); });
-        }
-        return FimImpressao::Impressa;
-    } catch (const data::Error& e) {
-        impressora.killDoc();
-        if (e.number() == print::err::PrinterError)
-            aviso(QStringLiteral("Não existe impressora instalada !"));
+    // Where the instalments come from: the receivables unless the sale
+    // code says otherwise.
+    {
+        data::Recordset cv = db.query(QStringLiteral("SELECT CVGeraCR FROM CatCodVenda WHERE CodVenda = ?"),
+                                      {venda.Codivenda});
+        if (cv.eof())
+            ParcelasDoContasPR = true;
         else
-            ui::msgBox(e.message(), ui::MsgIcon::Critical);
-        return FimImpressao::Falhou;
-    } catch (const std::exception& e) {
-        impressora.killDoc();
-        ui::msgBox(QString::fromUtf8(e.what()), ui::MsgIcon::Critical);
-        return FimImpressao::Falhou;
+            ParcelasDoContasPR = texto(cv.value(0)) == QLatin1String("S");
     }
+
+    // The layout.
+    const QString arquivo = Arquivo_Modelo_NF(modelo_);
+    try {
+        if (NomeModeloNF(modelo_).isEmpty())
+            throw data::Error(53, QStringLiteral("Arquivo não encontrado"));
+        LinhasModelo = LeModeloNF(arquivo);
+    } catch (const data::Error& e) {
+        if (e.number() != 53)
+            throw;
+        aviso(QStringLiteral("Modelo de NF não encontrado ! Você deverá selecionar outro modelo !"));
+        return FimImpressao::Cancelada;
+    }
+
+    // The items, products apart from services, in the grid's order.
+    const QString tipoComprador = entrada.RC == 0 ? QStringLiteral("C") : QStringLiteral("R");
+    for (const VendaNF::Item& item : venda.itens) {
+        data::Recordset r = db.query(
+            QStringLiteral("SELECT Tipo, Coditem, Descrição, Unidade, classfiscal, SituTribu, IPI, BaseICMS "
+                           "FROM CatItem WHERE Coditem = ?"),
+            {item.codigo});
+        if (r.eof())
+            continue;
+        if (texto(r.value(0)) == QLatin1String("P")) {
+            ProdutoNF p;
+            p.CodItem = texto(r.value(1));
+            p.Descrição = texto(r.value(2));
+            p.Quantidade = item.quantidade;
+            p.Preço = item.preco;
+            p.Unidade = texto(r.value(3));
+            p.classfiscal = texto(r.value(4));
+            p.SituTribu = texto(r.value(5));
+            p.IPI = r.value(6).toDouble();
+            p.BaseICMS = r.value(7).toDouble();
+            const auto aliquota = PegaAliquotaICMS(db, p.CodItem, tipoComprador, venda.CodCli);
+            if (!aliquota)
+                return FimImpressao::Cancelada;
+            p.AliquotaICMS = *aliquota;
+            ProdutosNF.push_back(p);
+        } else {
+            ServicosNF.push_back({texto(r.value(1)), texto(r.value(2)), item.quantidade, item.preco});
+        }
+    }
+    {
+        const auto padrao = PegaAliquotaICMS(db, QStringLiteral("9999999999999"), tipoComprador, venda.CodCli);
+        if (!padrao)
+            return FimImpressao::Cancelada;
+        AliquotaICMSPadrao = *padrao;
+    }
+
+    if (!ServicosNF.empty()) {
+        data::Recordset loja = db.query(QStringLiteral("SELECT ISS FROM CatLoja WHERE Código = 1"));
+        if (loja.eof()) {
+            aviso(QStringLiteral("Atenção ! Loja apagada por outro usuário. Não será possível pegar a alíquota "
+                                 "de ISS !\r\rImpressão da N.F. cancelada !"));
+            return FimImpressao::Cancelada;
+        }
+        AliquotaISS = loja.value(0).toDouble();
+        const AreaItens area = AreaServicos(LinhasModelo[44]);
+        const int l44 = area.linha.toInt();
+        auto dentro = [&](int campo) {
+            const int l = LinhaCampo(LinhasModelo[campo]).toInt();
+            return l >= l44 && l <= l44 + area.linhasArea - 1;
+        };
+        Campo45NosServicos = dentro(45);
+        Campo46NosServicos = dentro(46);
+    }
+
+    // The carrier and the customer.
+    if (entrada.Transporte != 0) {
+        data::Recordset t = db.query(
+            QStringLiteral("SELECT Cpf_Cgc, Endereço, Cidade, Estado, Insc_Rg FROM CatFicha WHERE Nome = ? "
+                           "ORDER BY Código"),
+            {entrada.TransporteTexto});
+        if (!t.eof()) {
+            TranspCpfCgc = texto(t.value(0));
+            TranspEndereco = texto(t.value(1));
+            TranspCidade = texto(t.value(2));
+            TranspEstado = texto(t.value(3));
+            TranspInscricao = texto(t.value(4));
+        }
+    }
+    cliente_.clear();
+    {
+        data::Recordset c = db.query(
+            QStringLiteral("SELECT Nome, Cpf_Cgc, Endereço, Bairro, Cep, Cidade, Telefone1, Estado, Insc_Rg "
+                           "FROM CatFicha WHERE Código = ?"),
+            {Value(static_cast<qint64>(os::val(venda.CodCli)))});
+        if (!c.eof())
+            for (int i = 0; i < c.fieldCount(); ++i)
+                cliente_.insert(c.fieldName(i), texto(c.value(i)));
+    }
+    {
+        data::Recordset cfg = db.query(QStringLiteral("SELECT NRazão FROM CatConfig"));
+        imprimeRazao_ = !cfg.eof() && texto(cfg.value(0)) == QLatin1String("S");
+    }
+
+    if (!carregaParcelas(db, venda))
+        return FimImpressao::Cancelada;
+
+    const bool numera = ImprimeCampo(LinhasModelo[72]) || ImprimeCampo(LinhasModelo[73]);
+    TemProdutos = !ProdutosNF.empty();
+    TemServicos = !ServicosNF.empty();
+
+    // One sheet: its number taken from the shared counter, its totals and
+    // its page composed, all in one unit; a sheet that fails takes no
+    // number and leaves nothing for the capture.
+    auto imprimeFolha = [&](const std::function<void()>& totaliza) {
+        const std::size_t folhas = Folhas.size(), itens = ItensNF.size();
+        const int primeiro = PrimeiroItemFolha;
+        auto compoe = [&] {
+            impressora.killDoc();
+            Folhas.resize(folhas);
+            ItensNF.resize(itens);
+            PrimeiroItemFolha = primeiro;
+            if (numera) {
+                NumeroNF = db.scalar(QStringLiteral("SELECT NFNumeroInicial FROM CatConfig")).toDouble();
+                db.execute(QStringLiteral("UPDATE CatConfig SET NFNumeroInicial = ?"), {NumeroNF + 1});
+            }
+            totaliza();
+            ImprimeFolha(impressora, entrada);
+        };
+        try {
+            if (numera)
+                data::runAtomically(db, compoe);
+            else
+                compoe();
+            impressora.endDoc();
+        } catch (...) {
+            impressora.killDoc();
+            Folhas.resize(folhas);
+            ItensNF.resize(itens);
+            throw;
+        }
+    };
+
+    PrimeiroItemFolha = 0;
+    TemFolhaProdutos = TemProdutos;
+    if (TemProdutos) {
+        TipoFolha = QStringLiteral("P");
+        LinhasProdutosFolha = AreaProdutos(LinhasModelo[43]).linhasArea - 1;
+        confereArea(LinhasProdutosFolha);
+        const int folhas = NumFolhas(static_cast<int>(ProdutosNF.size()), LinhasProdutosFolha);
+        for (Contador = 1; Contador <= folhas; ++Contador) {
+            imprimeFolha([&] { totalizaProdutos(venda, entrada); });
+            registraAliquotas();
+        }
+    }
+    PrimeiroItemFolha = 0;
+    if (TemServicos) {
+        TipoFolha = QStringLiteral("S");
+        LinhasServicosFolha = AreaServicos(LinhasModelo[44]).linhasArea - 1 - NotasRetencao(imprNFServ_);
+        confereArea(LinhasServicosFolha);
+        const int folhas = NumFolhas(static_cast<int>(ServicosNF.size()), LinhasServicosFolha);
+        for (Contador = 1; Contador <= folhas; ++Contador)
+            imprimeFolha([&] { totalizaServicos(venda, entrada); });
+    }
+    return FimImpressao::Impressa;
 }
 
 bool ImpressaoNF::carregaParcelas(data::Database& db, const VendaNF& venda)

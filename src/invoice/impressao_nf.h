@@ -147,6 +147,9 @@ private:
         double aliquota = 0, base = 0, total = 0, ipi = 0;
     };
 
+    // The run once confirmed, on a printer that is installed.
+    FimImpressao imprimeFolhas(data::Database& db, print::Printer& impressora, const VendaNF& venda,
+                               const EntradaNF& entrada);
     bool carregaParcelas(data::Database& db, const VendaNF& venda);
     void totalizaProdutos(const VendaNF& venda, const EntradaNF& entrada);
     void registraAliquotas();

@@ -1,5 +1,4 @@
 #include "receipts/imprime.h"
-#include "platform/ui/ampulheta.h"
 
 #include "app/estado.h"
 #include "app/rights.h"
@@ -8,6 +7,7 @@
 #include "platform/print/printer.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/erros.h"
+#include "platform/ui/impressao.h"
 #include "receipts/fontes.h"
 
 #include <QApplication>
@@ -64,20 +64,15 @@ AjustesComprovante ajustesDeVenda()
 
 bool imprime(const ModeloComprovante& modelo, const DadosComprovante& dados, AjustesComprovante& ajustes)
 {
-    try {
-        const ui::Ampulheta ampulheta;
-        imprimeComprovante(impressora(), modelo, dados, ajustes, horaDeImpressao());
-        return true;
-    } catch (const data::Error& e) {
-        if (e.number() == print::err::PrinterError)
-            ui::msgBox(QStringLiteral("Não existe impressora instalada !"), ui::MsgButtons::Ok | ui::MsgIcon::Exclamation,
-                       kTitulo);
-        else
-            ui::mostraErro(kTitulo);
-    } catch (...) {
-        ui::mostraErro(kTitulo);
-    }
-    return false;
+    bool impresso = false;
+    ui::guarda(
+        [&] {
+            print::Printer& p = impressora();
+            impresso = ui::imprime(p, [&] { imprimeComprovante(p, modelo, dados, ajustes, horaDeImpressao()); },
+                                   {kTitulo});
+        },
+        kTitulo);
+    return impresso;
 }
 
 bool Imprime_Comprovante(const DadosComprovante& dados)

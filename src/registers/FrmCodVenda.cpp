@@ -4,19 +4,19 @@
 
 #include "app/ajuda.h"
 #include "app/centro_tela.h"
+#include "app/data_folder.h"
 #include "app/estado.h"
 #include "app/rights.h"
 #include "db/schema_check.h"
 #include "platform/data/atomic.h"
 #include "platform/data/convert.h"
 #include "platform/data/error.h"
-#include "platform/os/folders.h"
 #include "platform/os/format.h"
-#include "platform/print/error.h"
 #include "platform/print/printer.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
+#include "platform/ui/impressao.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 #include "registers/barras_janela.h"
@@ -740,28 +740,8 @@ void FrmCodVenda::MenImprimir_Click()
     estado.TextoDigitado = u"Relatório de Códigos de Venda"_s;
     ListaCodVenda lista{*estado.config.cPapel, estado.NomeLoja, estado.TextoDigitado, QDate::currentDate()};
 
-    setCursor(Qt::WaitCursor);
-    try {
-        std::unique_ptr<print::Printer> propria;
-        print::Printer* impressora = impressora_;
-        if (!impressora) {
-            propria = std::make_unique<print::Printer>(
-                print::availablePrinters(os::joinPath(estado.CaminhoDados, u"PDF"_s)));
-            impressora = propria.get();
-        }
-        imprimeCodigosVenda(banco_, *impressora, lista);
-    } catch (const data::Error& e) {
-        unsetCursor();
-        if (e.number() == print::err::PrinterError) {
-            avisa(u"Não existe impressora instalada !"_s);
-            return;
-        }
-        throw;
-    } catch (...) {
-        unsetCursor();
-        throw;
-    }
-    unsetCursor();
+    const print::ChosenPrinter impressora(impressora_, app::pastaPdf());
+    ui::imprime(*impressora, [&] { imprimeCodigosVenda(banco_, *impressora, lista); }, {titulo(), this});
 }
 
 void AbreCodVenda(QWidget* pai)

@@ -2,6 +2,7 @@
 
 #include "app/ajuda.h"
 #include "app/centro_tela.h"
+#include "app/data_folder.h"
 #include "app/estado.h"
 #include "app/procura.h"
 #include "app/rights.h"
@@ -9,13 +10,14 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
-#include "platform/os/folders.h"
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
+#include "platform/ui/ampulheta.h"
 #include "platform/ui/erros.h"
+#include "platform/ui/impressao.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
@@ -266,7 +268,7 @@ void FrmConsOrc::Processar()
     Lista_->show();
     Lista_->clear();
     legenda_->clear();
-    Ampulheta ampulheta;
+    const ui::Ampulheta ampulheta;
     if (tipo_ == ConsultaHistorico) {
         mostra(historicoDoProduto(produto_));
         data::Database banco = abreBanco();
@@ -293,7 +295,7 @@ void FrmConsOrc::Processar()
 
 void FrmConsOrc::reordena(int coluna)
 {
-    Ampulheta ampulheta;
+    const ui::Ampulheta ampulheta;
     if (tipo_ != ConsultaHistorico)
         return;
     if (colunaReordena(coluna))
@@ -352,15 +354,8 @@ void FrmConsOrc::MenImprime_Click()
     r.nomeLoja = estado.NomeLoja;
     r.hoje = QDate::currentDate();
     estado.TextoDigitado = tituloDoRelatorio(r);
-    try {
-        Ampulheta ampulheta;
-        const ImpressoraDaJanela impressora(impressora_);
-        imprimeConsultaOrcamentos(*impressora, r, linhas);
-    } catch (const data::Error& e) {
-        if (e.number() != print::err::PrinterError)
-            throw;
-        ui::msgBox(u"Não existe impressora instalada !"_s, ui::MsgIcon::Exclamation, kTitulo);
-    }
+    const print::ChosenPrinter impressora(impressora_, app::pastaPdf());
+    ui::imprime(*impressora, [&] { imprimeConsultaOrcamentos(*impressora, r, linhas); }, {kTitulo});
     // The grid ends on its last row, as the printout leaves the result.
     Lista_->recordsetModel()->fetchAll();
     Lista_->setCurrentRecord(Lista_->recordCount() - 1);

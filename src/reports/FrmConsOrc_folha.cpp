@@ -1,7 +1,6 @@
 #include "reports/FrmConsOrc_folha.h"
 
 #include "app/estado.h"
-#include "platform/os/folders.h"
 #include "platform/os/format.h"
 #include "platform/print/paper.h"
 #include "platform/print/printer.h"
@@ -17,17 +16,6 @@ constexpr FolhaRelatorio kA5{9, 47, 48, 59, 53};
 constexpr FolhaRelatorio kOutras{10, 60, 61, 72, 79};
 constexpr int kLarguraRegua = 110;
 } // namespace
-
-ImpressoraDaJanela::ImpressoraDaJanela(print::Printer* escolhida) : impressora_(escolhida)
-{
-    if (!impressora_) {
-        propria_ = std::make_unique<print::Printer>(
-            print::availablePrinters(os::joinPath(app::estado().CaminhoDados, u"PDF"_s)));
-        impressora_ = propria_.get();
-    }
-}
-
-ImpressoraDaJanela::~ImpressoraDaJanela() = default;
 
 int papelDoRelatorio()
 {

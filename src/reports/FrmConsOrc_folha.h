@@ -1,34 +1,14 @@
 #pragma once
 
 // What the printouts of the quotation query and of the two histories
-// share: the page of a character-cell report, the printer a window prints
-// on, and the hourglass while it does.
+// share: the page of a character-cell report.
 
 #include <QDate>
 #include <QString>
-#include <memory>
-
-#include "platform/ui/ampulheta.h"
 
 namespace print { class Printer; }
 
 namespace reports {
-
-using ui::Ampulheta;
-
-// The printer a window prints on: the one set for it (a recording printer
-// in tests), else the machine's printers with the PDF printer writing into
-// the data folder's "PDF" folder.
-class ImpressoraDaJanela {
-public:
-    explicit ImpressoraDaJanela(print::Printer* escolhida);
-    ~ImpressoraDaJanela();
-    print::Printer& operator*() const { return *impressora_; }
-
-private:
-    std::unique_ptr<print::Printer> propria_;
-    print::Printer* impressora_;
-};
 
 // The report paper from the configuration; 0 (none chosen) prints on
 // Letter and stays Letter for the next printout.

@@ -16,6 +16,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
+#include "platform/ui/impressao.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 #include "registers/barras_janela.h"
@@ -355,30 +356,17 @@ void FrmConsVenda::MenImprime_Click()
     if (ui::msgBox(u"Confirma Impressão da Consulta ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, kTitulo)
         != ui::Answer::Yes)
         return;
-    {
-        const ui::Ampulheta ampulheta(this);
-        // A paper code 0 prints on Letter, and stays 1 until the program ends.
-        std::optional<int>& papel = app::estado().config.cPapel;
-        if (papel.value_or(0) == 0)
-            papel = 1;
-        const CabecalhoConsultaVenda c{TipoConsulta_, ui_->DataI->text(), ui_->DataF->text(), totais_,
-                                       app::estado().NomeLoja, *papel, QDate::currentDate()};
-        try {
-            imprimeConsultaVenda(impressora_, rs, c);
-        } catch (const data::Error& e) {
-            impressora_.killDoc();
-            if (e.number() == print::err::PrinterError)
-                ui::msgBox(u"Não existe impressora instalada !"_s, ui::MsgButtons::Ok | ui::MsgIcon::Exclamation,
-                           kTitulo);
-            else
-                ui::mostraErro(kTitulo);
-            return;
-        } catch (...) {
-            impressora_.killDoc();
-            ui::mostraErro(kTitulo);
-            return;
-        }
-    }
+    // A paper code 0 prints on Letter, and stays 1 until the program ends.
+    std::optional<int>& papel = app::estado().config.cPapel;
+    if (papel.value_or(0) == 0)
+        papel = 1;
+    const CabecalhoConsultaVenda c{TipoConsulta_, ui_->DataI->text(), ui_->DataF->text(), totais_,
+                                   app::estado().NomeLoja, *papel, QDate::currentDate()};
+    const auto imprime = [&] { imprimeConsultaVenda(impressora_, rs, c); };
+    bool impressa = false;
+    ui::guarda([&] { impressa = ui::imprime(impressora_, imprime, {kTitulo, this}); }, kTitulo);
+    if (!impressa)
+        return;
     // The grid's current row becomes the last one.
     ui_->Lista->recordsetModel()->fetchAll();
     ui_->Lista->setCurrentRecord(ui_->Lista->recordCount() - 1);

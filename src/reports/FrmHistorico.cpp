@@ -5,16 +5,17 @@
 #include "app/FrmTexto.h"
 #include "app/ajuda.h"
 #include "app/centro_tela.h"
+#include "app/data_folder.h"
 #include "app/estado.h"
 #include "app/procura.h"
 #include "app/rights.h"
 #include "db/schema_check.h"
 #include "platform/data/error.h"
-#include "platform/os/folders.h"
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/erros.h"
+#include "platform/ui/impressao.h"
 #include "platform/ui/toolbar.h"
 #include "registers/barras_janela.h"
 #include "registers/cadastro_base.h"
@@ -369,14 +370,9 @@ void FrmHistorico::Imprimir()
     pedido.nomeLoja = estado.NomeLoja;
     pedido.hoje = QDate::currentDate();
     try {
-        Ampulheta ampulheta;
-        const ImpressoraDaJanela impressora(impressora_);
-        imprimeHistorico(banco_, *impressora, pedido);
+        const print::ChosenPrinter impressora(impressora_, app::pastaPdf());
+        ui::imprime(*impressora, [&] { imprimeHistorico(banco_, *impressora, pedido); }, {kTitulo});
     } catch (const data::Error& e) {
-        if (e.number() == print::err::PrinterError) {
-            ui::msgBox(u"Não existe impressora instalada !"_s, ui::MsgIcon::Exclamation, kTitulo);
-            return;
-        }
         if (apagadoOuSemAtual(e)) {
             Carrega_Historico();   // reports the deleted document and moves on
             return;

@@ -341,4 +341,14 @@ bool Printer::printing() const { return d_->backend != nullptr; }
 int Printer::page() const { return d_->page; }
 QString Printer::lastFile() const { return d_->lastFile; }
 
+ChosenPrinter::ChosenPrinter(Printer* chosen, const QString& pdfFolder) : printer_(chosen)
+{
+    if (!printer_) {
+        own_ = std::make_unique<Printer>(availablePrinters(pdfFolder));
+        printer_ = own_.get();
+    }
+}
+
+ChosenPrinter::~ChosenPrinter() = default;
+
 } // namespace print

@@ -133,4 +133,22 @@ private:
     std::unique_ptr<State> d_;
 };
 
+// The printer a window prints on: the one set for it when there is one (a
+// recording printer in tests), else a printer of its own over this
+// machine's printers, whose PDF printer writes into `pdfFolder`.
+class ChosenPrinter {
+public:
+    ChosenPrinter(Printer* chosen, const QString& pdfFolder);
+    ~ChosenPrinter();
+    ChosenPrinter(const ChosenPrinter&) = delete;
+    ChosenPrinter& operator=(const ChosenPrinter&) = delete;
+
+    Printer& operator*() const { return *printer_; }
+    Printer* operator->() const { return printer_; }
+
+private:
+    std::unique_ptr<Printer> own_;
+    Printer* printer_;
+};
+
 } // namespace print

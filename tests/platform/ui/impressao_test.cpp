@@ -1,0 +1,180 @@
+// The print run every window goes through: the hourglass, the message when
+// there is no printer or the printer fails, and no document left half sent.
+
+#include "platform/data/error.h"
+#include "platform/print/printer.h"
+#include "platform/ui/impressao.h"
+#include "platform/ui/testing.h"
+#include "support/temp_folder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+using print::Device;
+using print::Printer;
+using print::RecordedDocument;
+using ui::testing::Script;
+
+const QString Titulo = QStringLiteral("Quelvo & Riradirozod");
+const QString SemImpressora = QStringLiteral("Não existe impressora instalada !");
+
+bool ampulhetaNoPrograma()
+{
+    return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+}
+
+bool ampulhetaNaJanela(const QWidget& janela) { return janela.cursor().shape() == Qt::WaitCursor; }
+
+void escreveUmaPagina(Printer& p)
+{
+    p.setScaleMode(print::ScaleMode::Characters);
+    p.printLine(QStringLiteral("Relatório de Códigos de Venda"));
+}
+
+TEST(ImpressaoDaJanela, PrintsUnderTheHourglassAndGivesThePointerBack)
+{
+    QWidget janela;
+    struct Caso {
+        const char* nome;
+        ui::ComoImprimir como;
+        bool ampulhetaDoPrograma;  // during the run
+        bool ampulhetaDaJanela;
+    };
+    const Caso casos[] = {
+        {"over the program", {Titulo}, true, false},
+        {"over the window", {Titulo, &janela}, false, true},
+        {"pointer left alone", {Titulo, &janela, false}, false, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto gravacao = std::make_shared<print::Recording>();
+        Printer impressora({Device::recorder(gravacao)});
+        Script script;
+        bool programa = false, daJanela = false;
+        const bool impressa = ui::imprime(
+            impressora,
+            [&] {
+                programa = ampulhetaNoPrograma();
+                daJanela = ampulhetaNaJanela(janela);
+                escreveUmaPagina(impressora);
+                impressora.endDoc();
+            },
+            c.como);
+        EXPECT_TRUE(impressa);
+        EXPECT_EQ(programa, c.ampulhetaDoPrograma);
+        EXPECT_EQ(daJanela, c.ampulhetaDaJanela);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(ampulhetaNaJanela(janela));
+        EXPECT_TRUE(script.messages().empty());
+        ASSERT_EQ(gravacao->ended().size(), 1u);
+        EXPECT_EQ(gravacao->ended()[0]->pages.at(0).grid().value(0), QStringLiteral("Relatório de Códigos de Venda"));
+    }
+}
+
+TEST(ImpressaoDaJanela, WithNoPrinterSaysSoAndRunsNothing)
+{
+    QWidget janela;
+    Printer impressora(std::vector<Device>{});
+    Script script;
+    script.answer(ui::Answer::Ok);
+    bool correu = false;
+    EXPECT_FALSE(ui::imprime(impressora, [&] { correu = true; }, {Titulo, &janela}));
+    EXPECT_FALSE(correu);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].text, SemImpressora);
+    EXPECT_EQ(script.messages()[0].icon, ui::MsgIcon::Exclamation);
+    EXPECT_EQ(script.messages()[0].buttons, ui::MsgButtons::Ok);
+    EXPECT_EQ(script.messages()[0].caption, Titulo);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(ampulhetaNaJanela(janela));
+}
+
+// A printer that fails midway: the document it was given is dropped and the
+// user is told there is no printer to use.
+TEST(ImpressaoDaJanela, APrinterFailureDropsTheDocumentAndSaysSo)
+{
+    // The recording printer refused after the first page.
+    {
+        auto gravacao = std::make_shared<print::Recording>();
+        Printer impressora({Device::recorder(gravacao)});
+        Script script;
+        script.answer(ui::Answer::Ok);
+        const bool impressa = ui::imprime(impressora, [&] {
+            escreveUmaPagina(impressora);
+            impressora.newPage();
+            print::raise(print::err::PrinterError, QStringLiteral("a impressora não responde"));
+        }, {Titulo});
+        EXPECT_FALSE(impressa);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(script.messageTexts(), QStringList{SemImpressora});
+        EXPECT_EQ(script.messages().at(0).icon, ui::MsgIcon::Exclamation);
+        EXPECT_EQ(script.messages().at(0).caption, Titulo);
+        EXPECT_FALSE(impressora.printing());
+        ASSERT_EQ(gravacao->documents.size(), 1u);
+        EXPECT_EQ(gravacao->documents[0].state, RecordedDocument::State::Killed);
+        EXPECT_TRUE(gravacao->ended().empty());
+    }
+    // The PDF printer whose folder cannot be made: no file is left behind.
+    {
+        testing_support::TempFolder pasta;
+        const QString bloqueio = pasta.file(QStringLiteral("arquivo"));
+        QFile f(bloqueio);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        Printer impressora({Device::pdf(bloqueio + QStringLiteral("/PDF"))});
+        Script script;
+        script.answer(ui::Answer::Ok);
+        EXPECT_FALSE(ui::imprime(impressora, [&] {
+            escreveUmaPagina(impressora);
+            impressora.endDoc();
+        }, {Titulo}));
+        EXPECT_EQ(script.messageTexts(), QStringList{SemImpressora});
+        EXPECT_FALSE(impressora.printing());
+        EXPECT_EQ(QDir(pasta.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("arquivo")});
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST(ImpressaoDaJanela, AnyOtherFailureDropsTheDocumentAndGoesToTheCaller)
+{
+    QWidget janela;
+    struct Caso {
+        const char* nome;
+        std::function<void()> falha;
+    };
+    const Caso casos[] = {
+        {"a database error", [] { data::raise(data::err::NoCurrentRecord); }},
+        {"any other exception", [] { throw std::runtime_error("falhou"); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto gravacao = std::make_shared<print::Recording>();
+        Printer impressora({Device::recorder(gravacao)});
+        Script script;
+        bool ampulhetaAoSair = true;
+        try {
+            ui::imprime(impressora, [&] {
+                escreveUmaPagina(impressora);
+                c.falha();
+            }, {Titulo, &janela});
+            ADD_FAILURE() << "the failure did not reach the caller";
+        } catch (...) {
+            ampulhetaAoSair = ampulhetaNaJanela(janela);
+        }
+        EXPECT_FALSE(ampulhetaAoSair);
+        EXPECT_TRUE(script.messages().empty());
+        EXPECT_FALSE(impressora.printing());
+        ASSERT_EQ(gravacao->documents.size(), 1u);
+        EXPECT_EQ(gravacao->documents[0].state, RecordedDocument::State::Killed);
+    }
+}
+
+} // namespace

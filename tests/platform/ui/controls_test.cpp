@@ -110,6 +110,41 @@ TEST(KeyedToolBar, TextsThatDoNotFitGoOnTwoLinesAndEveryButtonShows)
     }
 }
 
+TEST(KeyedToolBar, TextsThatDoNotFitOnTwoLinesTakeASmallerFontUntilEveryButtonShows)
+{
+    for (const int largura : {1600, 640}) {
+        SCOPED_TRACE(largura);
+        QWidget janela;
+        ui::KeyedToolBar barra(&janela);
+        barra.addButton(QStringLiteral("KeyVoltar"), QStringLiteral("Voltar"));
+        for (const char* texto : {"Histórico do Produto", "Vendas por Funcionário", "Vendas por Loja",
+                                  "Vendas por Códigos de Venda", "Acréscimos Cedidos", "Descontos Cedidos",
+                                  "Produtos Agrupados", "Cancelar", "Processar Consulta"})
+            barra.addButton(QStringLiteral("KeyX"), QString::fromUtf8(texto));
+        barra.setGeometry(0, 0, largura, 40);
+        janela.resize(largura, 100);
+        janela.show();
+        QApplication::processEvents();
+        auto* mais = barra.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_FALSE(mais && mais->isVisible());
+        for (QAction* a : barra.actions()) {
+            SCOPED_TRACE(a->text().toStdString());
+            QWidget* botao = barra.widgetForAction(a);
+            ASSERT_TRUE(botao && botao->isVisible());
+            EXPECT_TRUE(barra.rect().contains(botao->geometry()));
+            EXPECT_EQ(a->toolTip(), a->text());
+            const double pontos = botao->font().pointSizeF();
+            if (largura > 1000 || !a->icon().isNull()) {
+                EXPECT_EQ(pontos, barra.font().pointSizeF());
+                EXPECT_FALSE(a->iconText().contains(u'\n'));
+            } else {
+                EXPECT_LT(pontos, barra.font().pointSizeF());
+                EXPECT_GE(pontos, 7.0);
+            }
+        }
+    }
+}
+
 TEST(KeyedToolBar, AClickHandsTheKeyToOneHandler)
 {
     ui::KeyedToolBar bar;

@@ -181,9 +181,15 @@ QString cortado(QWidget* w)
     if (auto* l = qobject_cast<QLabel*>(w)) {
         if (l->text().isEmpty() || l->textFormat() == Qt::RichText || Qt::mightBeRichText(l->text()))
             return {};
-        if (l->wordWrap())
-            return l->heightForWidth(l->width()) > l->height() ? QStringLiteral("altura") : QString();
         const QRect area = l->contentsRect().marginsRemoved(QMargins(l->margin(), l->margin(), l->margin(), l->margin()));
+        if (l->wordWrap()) {
+            // Lines break between words only: a word wider than the label
+            // is cut whatever its height.
+            for (const QString& palavra : semAtalho(l->text()).split(u' ', Qt::SkipEmptyParts))
+                if (larguraDoTexto(fm, palavra) > area.width())
+                    return QStringLiteral("palavra \"%1\" em largura %2").arg(palavra).arg(area.width());
+            return l->heightForWidth(l->width()) > l->height() ? QStringLiteral("altura") : QString();
+        }
         const int linhas = int(l->text().count(u'\n')) + 1;
         if (larguraDoTexto(fm, l->text()) > area.width())
             return QStringLiteral("largura %1 de %2").arg(area.width()).arg(larguraDoTexto(fm, l->text()));

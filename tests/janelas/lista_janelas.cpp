@@ -187,8 +187,8 @@ const std::vector<ForaDeVista>& foraDeVistaDePropósito()
 
 const std::vector<FaltaConhecida>& faltasAindaPorCorrigir()
 {
-    static const std::vector<FaltaConhecida> lista = {
-    };
+    // Empty: every window passes every check.
+    static const std::vector<FaltaConhecida> lista = {};
     return lista;
 }
 

@@ -205,9 +205,13 @@ void FrmPegaNF::montaEntrada()
     for (QFrame* f : {Frame3_, Frame2_, Frame1_})
         f->setFrameShape(QFrame::Box);
 
+    // Three captions and three fields side by side: the lists of short items
+    // take the width of their items (no less) and the columns sit close, so
+    // every caption keeps its whole width in the frame.
     auto* g3 = new QGridLayout(Frame3_);
     g3->setContentsMargins(6, 4, 6, 4);
     g3->setVerticalSpacing(2);
+    g3->setHorizontalSpacing(4);
     auto rotulo = [](QWidget* pai, const QString& t) { return new QLabel(t, pai); };
     Label1_0 = rotulo(Frame3_, u"Natureza da Operação :"_s);
     Label1_0->setObjectName(u"Label1_0"_s);
@@ -230,9 +234,13 @@ void FrmPegaNF::montaEntrada()
     g3->addWidget(Emissao_, 2, 3);
     g3->addWidget(rotulo(Frame3_, u"Saída/Entrada :"_s), 2, 4);
     ES_ = lista(Frame3_, u"ES"_s, {u"Saída"_s, u"Entrada"_s});
+    ES_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ES_->setMinimumWidth(ES_->sizeHint().width());
     g3->addWidget(ES_, 2, 5);
     g3->addWidget(rotulo(Frame3_, u"Revenda/Consumidor :"_s), 3, 0);
     RC_ = lista(Frame3_, u"RC"_s, {u"Consumidor"_s, u"Revenda"_s});
+    RC_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    RC_->setMinimumWidth(RC_->sizeHint().width());
     g3->addWidget(RC_, 3, 1);
     g3->addWidget(rotulo(Frame3_, u"Para indústria :"_s), 3, 2);
     Reduzido_ = lista(Frame3_, u"Reduzido"_s, {u"ICMS Normal (Sobre IPI)"_s, u"ICMS Reduzido (Sem IPI)"_s});

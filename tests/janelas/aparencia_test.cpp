@@ -22,17 +22,51 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace janelas_teste {
 
 namespace {
 
-QString nome(const QWidget* w) { return w->objectName(); }
+using namespace Qt::StringLiterals;
+
+QString semAtalho(QString texto)
+{
+    texto.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    texto.remove(u'&');
+    texto.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return texto;
+}
+
+// The caption a control shows: a label's or a button's text, a group box's
+// title.
+QString legenda(const QWidget* w)
+{
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        return l->text();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        return b->text();
+    if (auto* g = qobject_cast<const QGroupBox*>(w))
+        return g->title();
+    return {};
+}
+
+// How a control is known in the findings and in the lists: its name, or
+// for a control without one its caption in quotes, else its class.
+QString nome(const QWidget* w)
+{
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    const QString t = semAtalho(legenda(w)).simplified();
+    return t.isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : u'"' + t + u'"';
+}
 
 std::string texto(const QRect& r)
 {
@@ -40,29 +74,68 @@ std::string texto(const QRect& r)
 }
 
 // Qt's own parts of a composite control (a grid's scroll bars, a combo's
-// list, a toolbar's buttons) are not controls of the window.
+// list, a toolbar's buttons, a tab bar's arrows) are not controls of the
+// window.
 bool dentroDeComposto(const QWidget* w, const QWidget* janela)
 {
     for (const QWidget* p = w->parentWidget(); p && p != janela; p = p->parentWidget())
         if (qobject_cast<const QAbstractScrollArea*>(p) || qobject_cast<const QAbstractSpinBox*>(p)
             || qobject_cast<const QComboBox*>(p) || qobject_cast<const QToolBar*>(p)
-            || qobject_cast<const QMenuBar*>(p) || qobject_cast<const QStatusBar*>(p))
+            || qobject_cast<const QMenuBar*>(p) || qobject_cast<const QStatusBar*>(p)
+            || qobject_cast<const QTabBar*>(p))
             return true;
     return false;
 }
 
-// The visible controls of a window: named widgets, not parts of others.
+// The visible controls of a window, named or not, but not Qt's own parts
+// of others.
 QList<QWidget*> controles(QWidget* janela)
 {
     QList<QWidget*> lista;
     for (QWidget* w : janela->findChildren<QWidget*>()) {
-        if (w->isWindow() || !w->isVisible() || nome(w).isEmpty() || nome(w).startsWith(u"qt_"))
+        if (w->isWindow() || !w->isVisible() || w->objectName().startsWith(u"qt_"))
             continue;
         if (!dentroDeComposto(w, janela))
             lista << w;
     }
     return lista;
 }
+
+// Runs `verifica` on the window as it opens, then once more with each
+// other page of each of its tab widgets in front, as a clerk leafs
+// through them.
+void emCadaAba(QWidget* janela, const std::function<void()>& verifica)
+{
+    verifica();
+    for (QTabWidget* abas : janela->findChildren<QTabWidget*>()) {
+        if (!abas->isVisible())
+            continue;
+        const int inicial = abas->currentIndex();
+        for (int i = 0; i < abas->count(); ++i) {
+            if (i == inicial || !abas->isTabEnabled(i))
+                continue;
+            abas->setCurrentIndex(i);
+            QApplication::processEvents();
+            verifica();
+        }
+        abas->setCurrentIndex(inicial);
+        QApplication::processEvents();
+    }
+}
+
+// The faults found in one window, each told once however many of its tab
+// pages show it.
+class Achados {
+public:
+    void operator()(const std::string& falta)
+    {
+        if (ditos_.insert(falta).second)
+            ADD_FAILURE() << falta;
+    }
+
+private:
+    std::set<std::string> ditos_;
+};
 
 bool podeCobrir(const QString& janela, const QWidget* a, const QWidget* b)
 {
@@ -93,14 +166,6 @@ bool aindaPorCorrigir(const Janela& j, const QWidget* c)
     return false;
 }
 
-QString semAtalho(QString texto)
-{
-    texto.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    texto.remove(u'&');
-    texto.replace(QStringLiteral("\x01"), QStringLiteral("&"));
-    return texto;
-}
-
 int larguraDoTexto(const QFontMetrics& fm, const QString& texto)
 {
     int maior = 0;
@@ -116,9 +181,15 @@ QString cortado(QWidget* w)
     if (auto* l = qobject_cast<QLabel*>(w)) {
         if (l->text().isEmpty() || l->textFormat() == Qt::RichText || Qt::mightBeRichText(l->text()))
             return {};
-        if (l->wordWrap())
-            return l->heightForWidth(l->width()) > l->height() ? QStringLiteral("altura") : QString();
         const QRect area = l->contentsRect().marginsRemoved(QMargins(l->margin(), l->margin(), l->margin(), l->margin()));
+        if (l->wordWrap()) {
+            // Lines break between words only: a word wider than the label
+            // is cut whatever its height.
+            for (const QString& palavra : semAtalho(l->text()).split(u' ', Qt::SkipEmptyParts))
+                if (larguraDoTexto(fm, palavra) > area.width())
+                    return QStringLiteral("palavra \"%1\" em largura %2").arg(palavra).arg(area.width());
+            return l->heightForWidth(l->width()) > l->height() ? QStringLiteral("altura") : QString();
+        }
         const int linhas = int(l->text().count(u'\n')) + 1;
         if (larguraDoTexto(fm, l->text()) > area.width())
             return QStringLiteral("largura %1 de %2").arg(area.width()).arg(larguraDoTexto(fm, l->text()));
@@ -234,25 +305,28 @@ TEST_F(Janelas, TodoControleCabeNaJanelaENenhumCobreOutro)
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
         auto w = mostra(j);
-        const QList<QWidget*> lista = controles(w.get());
-        for (QWidget* c : lista) {
-            if (aindaPorCorrigir(j, c) || foraDeVista(j, c))
-                continue;
-            const QRect dentro = c->parentWidget()->rect();
-            EXPECT_TRUE(dentro.contains(c->geometry()))
-                << nome(c).toStdString() << " sai de " << nome(c->parentWidget()).toStdString() << " "
-                << texto(c->geometry()) << " fora de " << texto(dentro);
-        }
-        for (int a = 0; a < lista.size(); ++a)
-            for (int b = a + 1; b < lista.size(); ++b) {
-                QWidget *x = lista[a], *y = lista[b];
-                if (x->parentWidget() != y->parentWidget() || podeCobrir(QString::fromUtf8(j.nome), x, y)
-                    || aindaPorCorrigir(j, x) || aindaPorCorrigir(j, y))
+        Achados falta;
+        emCadaAba(w.get(), [&] {
+            const QList<QWidget*> lista = controles(w.get());
+            for (QWidget* c : lista) {
+                if (aindaPorCorrigir(j, c) || foraDeVista(j, c))
                     continue;
-                const QRect comum = x->geometry() & y->geometry();
-                EXPECT_TRUE(comum.isEmpty()) << nome(x).toStdString() << " cobre " << nome(y).toStdString() << " "
-                                             << texto(comum);
+                const QRect dentro = c->parentWidget()->rect();
+                if (!dentro.contains(c->geometry()))
+                    falta(nome(c).toStdString() + " sai de " + nome(c->parentWidget()).toStdString() + " "
+                          + texto(c->geometry()) + " fora de " + texto(dentro));
             }
+            for (int a = 0; a < lista.size(); ++a)
+                for (int b = a + 1; b < lista.size(); ++b) {
+                    QWidget *x = lista[a], *y = lista[b];
+                    if (x->parentWidget() != y->parentWidget() || podeCobrir(QString::fromUtf8(j.nome), x, y)
+                        || aindaPorCorrigir(j, x) || aindaPorCorrigir(j, y))
+                        continue;
+                    const QRect comum = x->geometry() & y->geometry();
+                    if (!comum.isEmpty())
+                        falta(nome(x).toStdString() + " cobre " + nome(y).toStdString() + " " + texto(comum));
+                }
+        });
     }
 }
 
@@ -261,21 +335,20 @@ TEST_F(Janelas, NenhumaLegendaNemCabecalhoFicaCortado)
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
         auto w = mostra(j);
-        for (QWidget* c : controles(w.get())) {
-            if (aindaPorCorrigir(j, c))
-                continue;
-            const QString falta = cortado(c);
-            EXPECT_TRUE(falta.isEmpty()) << nome(c).toStdString() << ": " << falta.toStdString();
-        }
-        for (QStatusBar* barra : w->findChildren<QStatusBar*>())
-            for (QLabel* painel : barra->findChildren<QLabel*>())
-                if (painel->isVisible())
-                    EXPECT_LE(larguraDoTexto(painel->fontMetrics(), painel->text()), painel->contentsRect().width())
-                        << "barra de status: " << painel->text().toStdString();
-        for (QTableView* grade : w->findChildren<QTableView*>())
-            if (grade->isVisible() && !aindaPorCorrigir(j, grade))
-                EXPECT_TRUE(cabecalhosCortados(grade).isEmpty())
-                    << nome(grade).toStdString() << ": " << cabecalhosCortados(grade).join(u", ").toStdString();
+        Achados falta;
+        emCadaAba(w.get(), [&] {
+            for (QWidget* c : controles(w.get()))
+                if (const QString corte = cortado(c); !corte.isEmpty() && !aindaPorCorrigir(j, c))
+                    falta(nome(c).toStdString() + ": " + corte.toStdString());
+            for (QStatusBar* barra : w->findChildren<QStatusBar*>())
+                for (QLabel* painel : barra->findChildren<QLabel*>())
+                    if (painel->isVisible()
+                        && larguraDoTexto(painel->fontMetrics(), painel->text()) > painel->contentsRect().width())
+                        falta("barra de status: " + painel->text().toStdString());
+            for (QTableView* grade : w->findChildren<QTableView*>())
+                if (grade->isVisible() && !aindaPorCorrigir(j, grade) && !cabecalhosCortados(grade).isEmpty())
+                    falta(nome(grade).toStdString() + ": " + cabecalhosCortados(grade).join(u", ").toStdString());
+        });
     }
 }
 
@@ -284,21 +357,26 @@ TEST_F(Janelas, CadaBarraDeFerramentasMostraTodosOsBotoes)
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
         auto w = mostra(j);
-        for (QToolBar* barra : w->findChildren<QToolBar*>()) {
-            if (!barra->isVisible() || aindaPorCorrigir(j, barra))
-                continue;
-            auto* mais = barra->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
-            EXPECT_FALSE(mais && mais->isVisible()) << nome(barra).toStdString() << " esconde botões atrás de »";
-            const QRect naJanela(barra->mapTo(w.get(), QPoint(0, 0)), barra->size());
-            EXPECT_TRUE(w->rect().contains(naJanela)) << nome(barra).toStdString();
-            for (QAction* a : barra->actions()) {
-                if (!a->isVisible() || a->isSeparator())
+        Achados falta;
+        emCadaAba(w.get(), [&] {
+            for (QToolBar* barra : w->findChildren<QToolBar*>()) {
+                if (!barra->isVisible() || aindaPorCorrigir(j, barra))
                     continue;
-                QWidget* botao = barra->widgetForAction(a);
-                EXPECT_TRUE(botao && botao->isVisible() && barra->rect().contains(botao->geometry()))
-                    << nome(barra).toStdString() << ": " << a->text().toStdString();
+                auto* mais = barra->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+                if (mais && mais->isVisible())
+                    falta(nome(barra).toStdString() + " esconde botões atrás de »");
+                const QRect naJanela(barra->mapTo(w.get(), QPoint(0, 0)), barra->size());
+                if (!w->rect().contains(naJanela))
+                    falta(nome(barra).toStdString() + " sai da janela " + texto(naJanela));
+                for (QAction* a : barra->actions()) {
+                    if (!a->isVisible() || a->isSeparator())
+                        continue;
+                    QWidget* botao = barra->widgetForAction(a);
+                    if (!(botao && botao->isVisible() && barra->rect().contains(botao->geometry())))
+                        falta(nome(barra).toStdString() + ": " + a->text().toStdString());
+                }
             }
-        }
+        });
     }
 }
 
@@ -307,22 +385,28 @@ TEST_F(Janelas, EnterNoBotaoComFocoOPressiona)
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
         auto w = mostra(j);
-        QList<QAbstractButton*> botoes;
-        for (QWidget* c : controles(w.get()))
-            if (auto* b = qobject_cast<QAbstractButton*>(c);
-                b && b->isEnabled() && (b->focusPolicy() & Qt::TabFocus)
-                && (qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)))
-                botoes << b;
-        // Only whether the button is pressed is looked at: what it does is
-        // each window's own tests' business.
-        for (QAbstractButton* b : botoes)
-            QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
-        for (QAbstractButton* b : botoes) {
-            QSignalSpy pressionado(b, &QAbstractButton::clicked);
-            b->setFocus();
-            QTest::keyClick(b, Qt::Key_Return);
-            EXPECT_EQ(pressionado.count(), 1) << nome(b).toStdString();
-        }
+        Achados falta;
+        QSet<QAbstractButton*> vistos;
+        emCadaAba(w.get(), [&] {
+            QList<QAbstractButton*> botoes;
+            for (QWidget* c : controles(w.get()))
+                if (auto* b = qobject_cast<QAbstractButton*>(c);
+                    b && !vistos.contains(b) && b->isEnabled() && (b->focusPolicy() & Qt::TabFocus)
+                    && (qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)))
+                    botoes << b;
+            // Only whether the button is pressed is looked at: what it does
+            // is each window's own tests' business.
+            for (QAbstractButton* b : botoes)
+                QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
+            for (QAbstractButton* b : botoes) {
+                vistos << b;
+                QSignalSpy pressionado(b, &QAbstractButton::clicked);
+                b->setFocus();
+                QTest::keyClick(b, Qt::Key_Return);
+                if (pressionado.count() != 1)
+                    falta(nome(b).toStdString() + " pressionado " + std::to_string(pressionado.count()) + " vezes");
+            }
+        });
     }
 }
 
@@ -331,16 +415,18 @@ TEST_F(Janelas, LegendasDesabilitadasSeLeem)
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
         auto w = mostra(j);
-        for (QWidget* c : controles(w.get())) {
-            QString legenda;
-            if (qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c))
-                legenda = static_cast<QAbstractButton*>(c)->text();
-            else if (auto* l = qobject_cast<QLabel*>(c))
-                legenda = l->text();
-            if (legenda.trimmed().isEmpty() || c->isEnabled() || aindaPorCorrigir(j, c))
-                continue;
-            EXPECT_GE(contrasteDoTexto(w.get(), c), 3.0) << nome(c).toStdString();
-        }
+        Achados falta;
+        emCadaAba(w.get(), [&] {
+            for (QWidget* c : controles(w.get())) {
+                QString texto;
+                if (qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c) || qobject_cast<QLabel*>(c))
+                    texto = legenda(c);
+                if (texto.trimmed().isEmpty() || c->isEnabled() || aindaPorCorrigir(j, c))
+                    continue;
+                if (const double visto = contrasteDoTexto(w.get(), c); visto < 3.0)
+                    falta(nome(c).toStdString() + " com contraste " + std::to_string(visto));
+            }
+        });
     }
 }
 
@@ -351,9 +437,15 @@ TEST_F(Janelas, CapturasDeTelaFicamNaPastaDeCompilacao)
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
         auto w = mostra(j);
-        const QString arquivo = pasta.filePath(QString::fromUtf8(j.nome) + QStringLiteral(".png"));
-        EXPECT_TRUE(w->grab().save(arquivo));
-        EXPECT_TRUE(QFile::exists(arquivo));
+        // One picture of the window as it opens, and one of each other tab
+        // page ("FrmConfSist-2.png" for the second).
+        int pagina = 0;
+        emCadaAba(w.get(), [&] {
+            const QString arquivo = pasta.filePath(QString::fromUtf8(j.nome)
+                                                   + (++pagina > 1 ? u"-%1"_s.arg(pagina) : QString()) + u".png"_s);
+            EXPECT_TRUE(w->grab().save(arquivo));
+            EXPECT_TRUE(QFile::exists(arquivo));
+        });
     }
 }
 

@@ -187,19 +187,8 @@ const std::vector<ForaDeVista>& foraDeVistaDePropósito()
 
 const std::vector<FaltaConhecida>& faltasAindaPorCorrigir()
 {
-    static const std::vector<FaltaConhecida> lista = {
-        // The product window's second row of captions, at their places and
-        // font, is wider than the boxes under them: they overlap and cut.
-        {"FrmProdServ", "Label1_7"}, {"FrmProdServ", "Label1_8"}, {"FrmProdServ", "Label1_9"},
-        {"FrmProdServ", "Label1_19"},
-        // Ten commands named in words and no pictures of their own: even on
-        // two lines their names are wider than the window.
-        {"FrmConsVenda", "Toolbar1"},
-        // The invoice window's first frame is a grid of captions and boxes
-        // wider than the frame: giving the issue date its width takes it
-        // from the nature's caption.
-        {"FrmPegaNF", "Label1_0"},
-    };
+    // Empty: every window passes every check.
+    static const std::vector<FaltaConhecida> lista = {};
     return lista;
 }
 

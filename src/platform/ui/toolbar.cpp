@@ -4,6 +4,7 @@
 #include <QActionEvent>
 #include <QResizeEvent>
 #include <QApplication>
+#include <QLayout>
 #include <QStyle>
 
 namespace ui {
@@ -89,29 +90,47 @@ void KeyedToolBar::actionEvent(QActionEvent* event)
     dobraLegendas();
 }
 
-// The texts go on two lines when the bar cannot hold them on one.
+// The texts go on two lines when the bar cannot hold them on one; when it
+// cannot hold them even so, they take a smaller font, half a point at a
+// time down to MenorFonte, until every button shows.
 void KeyedToolBar::dobraLegendas()
 {
-    const QFontMetrics fm = fontMetrics();
-    const int margem = 2 * style()->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, this) + 8;
-    int precisa = 2 * style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, this)
-                  + style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, this);
-    for (QAction* a : actions()) {
-        if (!a->isVisible())
-            continue;
-        if (a->isSeparator())
-            precisa += style()->pixelMetric(QStyle::PM_ToolBarSeparatorExtent, nullptr, this);
-        else if (!a->icon().isNull())
-            precisa += iconSize().width() + margem;
-        else
-            precisa += fm.horizontalAdvance(semAtalho(a->text())) + margem;
+    if (ajustando_)
+        return;
+    ajustando_ = true;
+    const double natural = font().pointSizeF();
+    auto cabe = [this] { return layout()->sizeHint().width() <= width(); };
+    aplicaLegendas(false, 0);
+    if (!cabe()) {
+        aplicaLegendas(true, 0);
+        for (double pontos = natural - 0.5; natural > 0 && pontos >= MenorFonte && !cabe(); pontos -= 0.5)
+            aplicaLegendas(true, pontos);
     }
-    const bool dobra = precisa > width();
+    ajustando_ = false;
+}
+
+// Shows the buttons without a picture with their texts on one line or two,
+// in the bar's font or in `pontos` points (0: the bar's font).
+void KeyedToolBar::aplicaLegendas(bool dobra, double pontos)
+{
     for (QAction* a : std::as_const(buttons_)) {
-        const QString texto = dobra && a->icon().isNull() ? emDuasLinhas(semAtalho(a->text())) : QString();
+        if (!a->icon().isNull())
+            continue;
+        const QString texto = dobra ? emDuasLinhas(semAtalho(a->text())) : QString();
         if (a->property("ui_legendaDobrada").toString() != texto) {
             a->setProperty("ui_legendaDobrada", texto);
             a->setIconText(texto);   // empty: the text itself
+        }
+        QWidget* botao = widgetForAction(a);
+        if (!botao)
+            continue;
+        if (pontos <= 0) {
+            if (botao->testAttribute(Qt::WA_SetFont))
+                botao->setFont(QFont());   // the bar's own again
+        } else if (botao->font().pointSizeF() != pontos) {
+            QFont menor = font();
+            menor.setPointSizeF(pontos);
+            botao->setFont(menor);
         }
     }
 }

@@ -24,7 +24,9 @@ public:
     // Próximo, Imprimir, Fatura, Corrige), else its text. Buttons show
     // 16-pixel pictures, so a bar of them fits the window's width; when the
     // texts of a bar still do not fit on one line, each text of several
-    // words is shown on two (its tip keeps it whole).
+    // words is shown on two (its tip keeps it whole), and when they do not
+    // fit even so, in a smaller font (down to 7 points) until
+    // every button shows.
     QAction* addButton(const QString& key, const QString& text, const QIcon& icon = {},
                        const QString& toolTip = {});
     using QToolBar::addSeparator;
@@ -54,8 +56,11 @@ protected:
 
 private:
     void dobraLegendas();
+    void aplicaLegendas(bool dobra, double pontos);
 
+    static constexpr double MenorFonte = 7.0;
     QList<QAction*> buttons_;
+    bool ajustando_ = false;
 };
 
 } // namespace ui

@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 TEST(Twips, FifteenToAPixel)
 {
     EXPECT_EQ(ui::twipsToPixels(15), 1);
@@ -84,28 +86,47 @@ TEST(KeyedToolBar, ButtonsByKeyAndPosition)
     EXPECT_TRUE(bar.isButtonEnabled(2));
 }
 
-TEST(KeyedToolBar, TextsThatDoNotFitGoOnTwoLinesAndEveryButtonShows)
+TEST(KeyedToolBar, TextsThatDoNotFitGoOnTwoLinesThenTakeASmallerFontAndEveryButtonShows)
 {
-    for (const int largura : {900, 420}) {
-        SCOPED_TRACE(largura);
+    const QStringList cinco = {u"Histórico do Produto"_s, u"Vendas por Funcionário"_s,
+                               u"Vendas por Códigos de Venda"_s, u"Processar Consulta"_s};
+    const QStringList dez = {u"Histórico do Produto"_s, u"Vendas por Funcionário"_s, u"Vendas por Loja"_s,
+                             u"Vendas por Códigos de Venda"_s, u"Acréscimos Cedidos"_s, u"Descontos Cedidos"_s,
+                             u"Produtos Agrupados"_s, u"Cancelar"_s, u"Processar Consulta"_s};
+    const struct {
+        const QStringList& textos;
+        int largura;
+        bool duasLinhas;
+        bool menor;
+    } casos[] = {{cinco, 900, false, false}, {cinco, 420, true, false}, {dez, 1600, false, false}, {dez, 640, true, true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.textos.size() + 1) + " botões em " + std::to_string(c.largura));
         QWidget janela;
         ui::KeyedToolBar barra(&janela);
-        barra.addButton(QStringLiteral("KeyVoltar"), QStringLiteral("Voltar"));
-        for (const char* texto : {"Histórico do Produto", "Vendas por Funcionário", "Vendas por Códigos de Venda",
-                                  "Processar Consulta"})
-            barra.addButton(QStringLiteral("KeyX"), QString::fromUtf8(texto));
-        barra.setGeometry(0, 0, largura, 40);
-        janela.resize(largura, 100);
+        barra.addButton(u"KeyVoltar"_s, u"Voltar"_s);
+        for (const QString& texto : c.textos)
+            barra.addButton(u"KeyX"_s, texto);
+        barra.setGeometry(0, 0, c.largura, 40);
+        janela.resize(c.largura, 100);
         janela.show();
         QApplication::processEvents();
-        auto* mais = barra.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        auto* mais = barra.findChild<QToolButton*>(u"qt_toolbar_ext_button"_s);
         EXPECT_FALSE(mais && mais->isVisible());
         for (QAction* a : barra.actions()) {
+            SCOPED_TRACE(a->text().toStdString());
             QWidget* botao = barra.widgetForAction(a);
-            ASSERT_TRUE(botao && botao->isVisible()) << a->text().toStdString();
-            EXPECT_TRUE(barra.rect().contains(botao->geometry())) << a->text().toStdString();
-            EXPECT_EQ(a->iconText().contains(u'\n'), largura < 900 && a->icon().isNull()) << a->text().toStdString();
-            EXPECT_FALSE(a->toolTip().contains(u'\n'));
+            ASSERT_TRUE(botao && botao->isVisible());
+            EXPECT_TRUE(barra.rect().contains(botao->geometry()));
+            const bool texto = a->icon().isNull();
+            EXPECT_EQ(a->iconText().contains(u'\n'), c.duasLinhas && texto && a->text().contains(u' '));
+            EXPECT_EQ(a->toolTip(), a->text());
+            const double pontos = botao->font().pointSizeF();
+            if (c.menor && texto) {
+                EXPECT_LT(pontos, barra.font().pointSizeF());
+                EXPECT_GE(pontos, 7.0);
+            } else {
+                EXPECT_EQ(pontos, barra.font().pointSizeF());
+            }
         }
     }
 }

@@ -46,9 +46,13 @@ void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& 
         r.moveLast();
         const data::Value dataFinal = r.value(1);
         const qint64 linhaFinal = r.value(0).toInt();
-        // Up to the page's last row, with both dates bounding the read.
-        pagina.condicao = depois + QStringLiteral(" AND d.Emissão <= ? AND (d.Emissão < ? OR d.rowid <= ?)");
-        pagina.valores = {ultimaData, ate, ultimaData, ultimaLinha, dataFinal, dataFinal, linhaFinal};
+        // From the row after the last page's up to this page's last row.
+        // The page's own dates come first, so that they are the bounds of the
+        // read on the date's index: with the period's end among them the read
+        // would go on to the end of the period for every page.
+        pagina.condicao = QStringLiteral("d.Emissão >= ? AND d.Emissão <= ? AND (d.Emissão > ? OR d.rowid > ?) "
+                                         "AND (d.Emissão < ? OR d.rowid <= ?)");
+        pagina.valores = {ultimaData, dataFinal, ultimaData, ultimaLinha, dataFinal, linhaFinal};
         porPagina(pagina);
         for (r.moveFirst(); !r.eof(); r.moveNext())
             porLinha(r);

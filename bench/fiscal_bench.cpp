@@ -195,8 +195,8 @@ std::vector<QString> leiturasConvenio()
                        "f.Alíquota, f.VrIPI, f.Cancela FROM CatDadosNF d INNER JOIN CatFisco f "
                        "ON f.NumVenda = IFNULL(d.NVenda, 0) WHERE ")
             + kNoPeriodo + QStringLiteral(" ORDER BY d.Emissão, d.rowid, f.rowid"),
-        QStringLiteral("SELECT d.rowid, f.rowid, p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, i.Coditem, "
-                       "i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia FROM CatDadosNF d "
+        QStringLiteral("SELECT d.rowid, f.rowid, p.rowid, p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, "
+                       "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia FROM CatDadosNF d "
                        "INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0) AND f.ProdSer = 'P' COLLATE BINARY "
                        "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF LEFT JOIN CatItem i ON i.Coditem = p.CodProd "
                        "WHERE ")
@@ -235,8 +235,8 @@ std::vector<QString> leiturasCAT102()
                 .arg(somas.arg(QStringLiteral("VrIPI")), somas.arg(QStringLiteral("BaseICMS")),
                      somas.arg(QStringLiteral("TotalNFA")), somas.arg(QStringLiteral("FrSeDe")))
             + kNoPeriodo + QStringLiteral(" ORDER BY d.Emissão, d.rowid, f.rowid"),
-        QStringLiteral("SELECT d.rowid, f.rowid, p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, "
-                       "i.SituTribu, p.Alíquota, i.IPI FROM CatDadosNF d INNER JOIN CatFisco f "
+        QStringLiteral("SELECT d.rowid, f.rowid, p.rowid, p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, "
+                       "p.Valor, i.SituTribu, p.Alíquota, i.IPI FROM CatDadosNF d INNER JOIN CatFisco f "
                        "ON f.NumVenda = d.NVenda AND f.ProdSer = 'P' INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
                        "LEFT JOIN CatItem i ON i.Coditem = p.CodProd WHERE ")
             + kNoPeriodo

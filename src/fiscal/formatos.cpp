@@ -134,8 +134,9 @@ Campos& Campos::trocando(QStringView texto, QStringView quais, QChar por)
     texto_.append(texto);
     QChar* c = texto_.data() + inicio;
     for (QChar* fim = texto_.data() + texto_.size(); c != fim; ++c)
-        if (quais.contains(*c))
-            *c = por;
+        for (QChar q : quais)
+            if (*c == q)
+                *c = por;
     return *this;
 }
 

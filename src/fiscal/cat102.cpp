@@ -107,12 +107,14 @@ public:
     {
         return numero(cpfCgc.toString(), pessoa.toString() == QLatin1String("F") ? 11 : 14);
     }
+    // The date as "dd/MM/yyyy".
     Linha& data(const QDate& d)
     {
         separa();
         campos_.dataDMA(d);
         return *this;
     }
+    // `quantos` empty fields.
     Linha& vazios(int quantos)
     {
         for (int i = 0; i < quantos; ++i)

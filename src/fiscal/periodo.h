@@ -42,7 +42,8 @@ void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& 
 // `chaves`, then `colunas`, FROM `origem` (CatDadosNF as "d" and what it
 // joins), WHERE the page's condition and `filtro` (when not empty), in the
 // walk's order and then that of `chaves`. `chaves` are the row ids that tell
-// apart the rows of one invoice data row (at least one).
+// apart the rows of one invoice data row (at least one; tables joined
+// with INNER JOIN, so that none is Null).
 struct LeituraDaPagina {
     QStringList chaves;
     QString colunas;
@@ -71,7 +72,7 @@ private:
 
     data::Database* db_ = nullptr;
     LeituraDaPagina leitura_;
-    Pagina pagina_;       // shares the page's data
+    Pagina pagina_;
     data::Recordset r_;
     data::Values ultima_;   // the keys of the last row read, when more may follow
 };

@@ -2,7 +2,8 @@
 // item rows (in a shop that also holds the months around it), against the
 // reads a generation needs done by hand-written SQLite statements (one per
 // kind of row over the whole period, prepared once; nothing formatted or
-// written). Prints each pair's time ratio, then the peak memory of a process that writes each file for three
+// written). Prints each pair's time ratio (elapsed, then processor time),
+// then the peak memory of a process that writes each file for three
 // days and for the whole month, to show that memory does not grow with the
 // period.
 
@@ -195,8 +196,8 @@ std::vector<QString> leiturasConvenio()
                        "f.Alíquota, f.VrIPI, f.Cancela FROM CatDadosNF d INNER JOIN CatFisco f "
                        "ON f.NumVenda = IFNULL(d.NVenda, 0) WHERE ")
             + kNoPeriodo + QStringLiteral(" ORDER BY d.Emissão, d.rowid, f.rowid"),
-        QStringLiteral("SELECT d.rowid, f.rowid, p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, i.Coditem, "
-                       "i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia FROM CatDadosNF d "
+        QStringLiteral("SELECT d.rowid, f.rowid, p.rowid, p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, "
+                       "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia FROM CatDadosNF d "
                        "INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0) AND f.ProdSer = 'P' COLLATE BINARY "
                        "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF LEFT JOIN CatItem i ON i.Coditem = p.CodProd "
                        "WHERE ")
@@ -235,8 +236,8 @@ std::vector<QString> leiturasCAT102()
                 .arg(somas.arg(QStringLiteral("VrIPI")), somas.arg(QStringLiteral("BaseICMS")),
                      somas.arg(QStringLiteral("TotalNFA")), somas.arg(QStringLiteral("FrSeDe")))
             + kNoPeriodo + QStringLiteral(" ORDER BY d.Emissão, d.rowid, f.rowid"),
-        QStringLiteral("SELECT d.rowid, f.rowid, p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, "
-                       "i.SituTribu, p.Alíquota, i.IPI FROM CatDadosNF d INNER JOIN CatFisco f "
+        QStringLiteral("SELECT d.rowid, f.rowid, p.rowid, p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, "
+                       "p.Valor, i.SituTribu, p.Alíquota, i.IPI FROM CatDadosNF d INNER JOIN CatFisco f "
                        "ON f.NumVenda = d.NVenda AND f.ProdSer = 'P' INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
                        "LEFT JOIN CatItem i ON i.Coditem = p.CodProd WHERE ")
             + kNoPeriodo
@@ -279,6 +280,34 @@ void SQLite_CAT102(benchmark::State& state)
         benchmark::DoNotOptimize(raw.le());
 }
 BENCHMARK(SQLite_CAT102)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The ratios of processor time too: a generation ends by flushing its file
+// to disk, a wait that the raw reads have nothing to match.
+class Relator : public bench::RatioReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& r : runs)
+            cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        RatioReporter::ReportRuns(runs);
+    }
+    void imprimeRazoesDeCPU() const
+    {
+        std::printf("\n%-22s %10s %10s %8s\n", "work (CPU)", "Nosso ms", "SQLite ms", "ratio");
+        for (const auto& [nome, nosso] : cpu_) {
+            if (nome.rfind("Nosso_", 0) != 0)
+                continue;
+            const std::string trabalho = nome.substr(6);
+            const auto cru = cpu_.find("SQLite_" + trabalho);
+            if (cru != cpu_.end())
+                std::printf("%-22s %10.3f %10.3f %8.2f\n", trabalho.substr(0, trabalho.find('/')).c_str(), nosso,
+                            cru->second, nosso / cru->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> cpu_;
+};
 
 // ---------------------------------------------------------------- memory
 
@@ -329,9 +358,10 @@ int main(int argc, char** argv)
         return filho(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     pasta();
     benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
+    Relator reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios("Nosso", "SQLite");
+    reporter.imprimeRazoesDeCPU();
     relatorioDeMemoria(argv[0]);
     benchmark::Shutdown();
     return 0;

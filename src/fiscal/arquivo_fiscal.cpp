@@ -33,6 +33,41 @@ bool letraOuDigito(QChar c)
     }
 }
 
+// Bytes gathered before they go to the file, so that a run makes one write
+// per block rather than one per line.
+constexpr qsizetype kBloco = 1 << 16;
+
+// Appends the line in Windows-1252 and its CR LF; a line of the wrong size
+// throws Cancelamento and leaves `destino` as it was.
+void anexaLinha(QByteArray& destino, QStringView linha, int tamanho)
+{
+    const qsizetype inicio = destino.size();
+    // Plain ASCII lines, the usual case, are the same bytes in the code page.
+    destino.resize(inicio + linha.size());
+    char* byte = destino.data() + inicio;
+    bool ascii = true;
+    for (QChar c : linha) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+        *byte++ = char(c.unicode());
+    }
+    if (!ascii) {
+        destino.truncate(inicio);
+        destino.append(os::toCp1252(linha));
+    }
+    const qsizetype escritos = destino.size() - inicio;
+    if (tamanho > 0 && escritos != tamanho) {
+        destino.truncate(inicio);
+        throw Cancelamento(QStringLiteral("Registro com %1 caracteres em vez de %2 : %3")
+                               .arg(escritos)
+                               .arg(tamanho)
+                               .arg(linha.left(3)));
+    }
+    destino.append("\r\n", 2);
+}
+
 } // namespace
 
 QString PastaArquivos()
@@ -66,15 +101,8 @@ Cancelamento::Cancelamento(const QString& motivo) : std::runtime_error(motivo.to
 
 QByteArray codificaLinha(const QString& linha, int tamanho)
 {
-    // Plain ASCII lines, the usual case, are the same bytes in the code page.
-    const bool ascii = std::all_of(linha.begin(), linha.end(), [](QChar c) { return c.unicode() < 0x80; });
-    QByteArray bytes = ascii ? linha.toLatin1() : os::toCp1252(linha);
-    if (tamanho > 0 && bytes.size() != tamanho)
-        throw Cancelamento(QStringLiteral("Registro com %1 caracteres em vez de %2 : %3")
-                               .arg(bytes.size())
-                               .arg(tamanho)
-                               .arg(linha.left(3)));
-    bytes.append("\r\n");
+    QByteArray bytes;
+    anexaLinha(bytes, linha, tamanho);
     return bytes;
 }
 
@@ -83,6 +111,7 @@ ArquivoFiscal::ArquivoFiscal(const QString& caminho)
 {
     if (!arquivo_->open(QIODevice::WriteOnly))
         falhaArquivo(*arquivo_, caminho_);
+    bloco_.reserve(kBloco + 1024);
 }
 
 ArquivoFiscal::~ArquivoFiscal()
@@ -91,16 +120,30 @@ ArquivoFiscal::~ArquivoFiscal()
         arquivo_->cancelWriting();
 }
 
-void ArquivoFiscal::escreve(const QString& linha, int tamanho) { escreveBytes(codificaLinha(linha, tamanho)); }
+void ArquivoFiscal::escreve(const QString& linha, int tamanho)
+{
+    anexaLinha(bloco_, linha, tamanho);
+    if (bloco_.size() >= kBloco)
+        descarrega();
+}
 
 void ArquivoFiscal::escreveBytes(const QByteArray& bytes)
 {
-    if (arquivo_->write(bytes) != bytes.size())
+    bloco_.append(bytes);
+    if (bloco_.size() >= kBloco)
+        descarrega();
+}
+
+void ArquivoFiscal::descarrega()
+{
+    if (!bloco_.isEmpty() && arquivo_->write(bloco_) != bloco_.size())
         falhaArquivo(*arquivo_, caminho_);
+    bloco_.resize(0);   // keeps its room for the next block
 }
 
 void ArquivoFiscal::conclui()
 {
+    descarrega();
     if (!arquivo_->commit())
         falhaArquivo(*arquivo_, caminho_);
 }
@@ -115,17 +158,24 @@ Reserva::~Reserva() = default;
 
 void Reserva::guarda(const QString& linha, int tamanho)
 {
-    const QByteArray bytes = codificaLinha(linha, tamanho);
-    if (arquivo_->write(bytes) != bytes.size())
-        falhaArquivo(*arquivo_, arquivo_->fileName());
+    anexaLinha(bloco_, linha, tamanho);
     ++quantidade_;
+    if (bloco_.size() >= kBloco)
+        descarrega();
+}
+
+void Reserva::descarrega()
+{
+    if (!bloco_.isEmpty() && arquivo_->write(bloco_) != bloco_.size())
+        falhaArquivo(*arquivo_, arquivo_->fileName());
+    bloco_.resize(0);   // keeps its room for the next block
 }
 
 void Reserva::copiaPara(ArquivoFiscal& arquivo)
 {
+    descarrega();
     if (!arquivo_->flush() || !arquivo_->seek(0))
         falhaArquivo(*arquivo_, arquivo_->fileName());
-    constexpr qint64 kBloco = 1 << 16;
     while (!arquivo_->atEnd()) {
         const QByteArray bloco = arquivo_->read(kBloco);
         if (bloco.isEmpty())

@@ -62,8 +62,11 @@ public:
     const QString& caminho() const { return caminho_; }
 
 private:
+    void descarrega();
+
     QString caminho_;
     std::unique_ptr<QSaveFile> arquivo_;
+    QByteArray bloco_;   // lines not yet written to the file
 };
 
 // Lines set aside during a run in a private temporary file, to be copied
@@ -81,7 +84,10 @@ public:
     void copiaPara(ArquivoFiscal& arquivo);
 
 private:
+    void descarrega();
+
     std::unique_ptr<QTemporaryFile> arquivo_;
+    QByteArray bloco_;   // lines not yet written to the file
     qint64 quantidade_ = 0;
 };
 

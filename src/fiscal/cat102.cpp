@@ -38,37 +38,102 @@ const QString kJuncoes = u"LEFT JOIN CatVenda v ON v.Documento = d.NVenda "
 // The products rows of the page's sales in the fiscal register, each after
 // its invoice data row in the order they were stored, with the sums of the
 // register's rows of the same number.
-const QString kFisco = u"SELECT d.rowid, f.rowid, f.NúmeroNF, f.Cancela, f.BaseICMS, f.Alíquota, "
-                       "(SELECT SUM(g.VrIPI) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
-                       "(SELECT SUM(g.BaseICMS) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
-                       "(SELECT SUM(g.TotalNFA) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
-                       "(SELECT SUM(g.FrSeDe) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF) "
-                       "FROM CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda AND f.ProdSer = 'P' "
-                       "WHERE %1 ORDER BY d.Emissão, d.rowid, f.rowid"_s;
+const LeituraDaPagina kFisco{
+    {u"f.rowid"_s},
+    u"f.NúmeroNF, f.Cancela, f.BaseICMS, f.Alíquota, "
+    "(SELECT SUM(g.VrIPI) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
+    "(SELECT SUM(g.BaseICMS) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
+    "(SELECT SUM(g.TotalNFA) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
+    "(SELECT SUM(g.FrSeDe) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF)"_s,
+    u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda AND f.ProdSer = 'P'"_s,
+    {}};
 
 // The items of each invoice number of the page's sales, after the first
 // products row of that number in its sale, in the order they were stored.
-const QString kItens = u"SELECT d.rowid, f.rowid, p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, "
-                       "i.SituTribu, p.Alíquota, i.IPI "
-                       "FROM CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda AND f.ProdSer = 'P' "
-                       "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
-                       "LEFT JOIN CatItem i ON i.Coditem = p.CodProd "
-                       "WHERE %1 AND NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NumVenda = f.NumVenda "
-                       "AND g.ProdSer = 'P' AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY AND g.rowid < f.rowid) "
-                       "ORDER BY d.Emissão, d.rowid, f.rowid, p.rowid"_s;
+const LeituraDaPagina kItens{
+    {u"f.rowid"_s, u"p.rowid"_s},
+    u"p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, i.SituTribu, p.Alíquota, i.IPI"_s,
+    u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda AND f.ProdSer = 'P' "
+    "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
+    "LEFT JOIN CatItem i ON i.Coditem = p.CodProd"_s,
+    u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NumVenda = f.NumVenda "
+    "AND g.ProdSer = 'P' AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY AND g.rowid < f.rowid)"_s};
 
-const QString kZero = u"0,00"_s;
+// Columns of kItens.
+enum Item { CodProd = 3, Descricao, NCM, Unidade, Quantidade, Valor, SituTribu, Aliquota, IPI };
 
 // The text of a field: without leading and trailing blanks, "" for Null.
 QString texto(const data::Value& v) { return v.toString().trimmed(); }
 
-QString dinheiro(double v) { return ValorFixo(v, 2); }
+// One record, field by field: the fields joined by "|", each written as
+// Registro writes it.
+class Linha {
+public:
+    Linha& operator<<(QStringView campo)
+    {
+        separa();
+        return continua(campo);
+    }
+    // More text in the field written last.
+    Linha& continua(QStringView texto)
+    {
+        campos_.trocando(texto, u"|\r\n", u' ');
+        return *this;
+    }
+    // The value with `decimais` decimals (ValorFixo).
+    Linha& valor(double v, int decimais)
+    {
+        separa();
+        campos_.valorFixo(v, decimais);
+        return *this;
+    }
+    Linha& dinheiro(double v) { return valor(v, 2); }
+    // SoNumero without decimals.
+    Linha& numero(QStringView texto, int largura)
+    {
+        separa();
+        campos_.numero(texto, largura);
+        return *this;
+    }
+    // The digits of the text.
+    Linha& digitos(QStringView texto)
+    {
+        separa();
+        campos_.digitos(texto);
+        return *this;
+    }
+    // CPF (11 digits) of a natural person, CNPJ (14) of any other.
+    Linha& documento(const data::Value& cpfCgc, const data::Value& pessoa)
+    {
+        return numero(cpfCgc.toString(), pessoa.toString() == QLatin1String("F") ? 11 : 14);
+    }
+    // The date as "dd/MM/yyyy".
+    Linha& data(const QDate& d)
+    {
+        separa();
+        campos_.dataDMA(d);
+        return *this;
+    }
+    // `quantos` empty fields.
+    Linha& vazios(int quantos)
+    {
+        for (int i = 0; i < quantos; ++i)
+            separa();
+        return *this;
+    }
+    QString toma() { return campos_.toma(); }
 
-// CPF (11 digits) of a natural person, CNPJ (14) of any other.
-QString documento(const data::Value& cpfCgc, const data::Value& pessoa)
-{
-    return SoNumero(cpfCgc.toString(), pessoa.toString() == QLatin1String("F") ? 11 : 14, 0);
-}
+private:
+    void separa()
+    {
+        if (!primeiro_)
+            campos_ << u'|';
+        primeiro_ = false;
+    }
+
+    Campos campos_{160};
+    bool primeiro_ = true;
+};
 
 QString contagem(qint64 n) { return QString::number(n).rightJustified(5, u'0'); }
 
@@ -119,30 +184,30 @@ public:
     }
 
 private:
-    void escreve(const QStringList& campos, qint64& contador)
+    void escreve(Linha& linha, qint64& contador)
     {
-        arquivo_.escreve(Registro(campos));
+        arquivo_.escreve(linha.toma());
         ++contador;
     }
 
     void venda(const data::Recordset& r)
     {
-        std::vector<Nota> notas;
+        notas_.clear();
         const qint64 linha = r.value(0).toInt();
         for (; fisco_.em(linha); fisco_.proxima()) {
             const data::Recordset& f = fisco_.r();
             const QString numero = f.value(2).toString();
-            auto n = std::find_if(notas.begin(), notas.end(), [&](const Nota& x) { return x.numero == numero; });
-            if (n == notas.end())
-                n = notas.insert(notas.end(),
-                                 Nota{numero, f.value(1).toInt(), f.value(3).toString() == QLatin1String("S"), 0,
-                                      f.value(6).toDouble(), f.value(7).toDouble(), f.value(8).toDouble(),
-                                      f.value(9).toDouble()});
+            auto n = std::find_if(notas_.begin(), notas_.end(), [&](const Nota& x) { return x.numero == numero; });
+            if (n == notas_.end())
+                n = notas_.insert(notas_.end(),
+                                  Nota{numero, f.value(1).toInt(), f.value(3).toString() == QLatin1String("S"), 0,
+                                       f.value(6).toDouble(), f.value(7).toDouble(), f.value(8).toDouble(),
+                                       f.value(9).toDouble()});
             n->icms += f.value(4).toDouble() * f.value(5).toDouble() / 100;
         }
         const auto cfop = PartesCFOP(r.value(CFOP).toString());
-        for (const Nota& n : notas)
-            nota(r, n, cfop, &n == &notas.front());
+        for (const Nota& n : notas_)
+            nota(r, n, cfop, &n == &notas_.front());
     }
 
     // The records of one invoice number; the sale's freight, insurance and
@@ -151,17 +216,19 @@ private:
     void nota(const data::Recordset& r, const Nota& n, const std::pair<QString, QString>& cfop, bool primeira)
     {
         auto& c = resultado_.contagem;
-        const QString iest = texto(r.value(IEST));
-        escreve({u"20"_s, n.cancelada ? u"C"_s : u"I"_s, n.cancelada ? u"Justificativa do cancelamento"_s : QString(),
-                 r.value(Natureza).toString().left(60).trimmed(), d_.Serie.trimmed(), n.numero.trimmed(),
-                 r.value(1).toDate().toString(u"dd/MM/yyyy") + u" 00:00:00"_s, QString(),
-                 r.value(SaidaEntrada).toString() == QLatin1String("S") ? u"1"_s : u"0"_s, SoDigitos(cfop.first),
-                 iest.isEmpty() ? QString() : SoDigitos(iest), QString(),
-                 documento(r.value(CliCpf), r.value(CliPessoa)), texto(r.value(CliNome)), texto(r.value(CliEndereco)),
-                 u"0"_s, u"0"_s, texto(r.value(CliBairro)), texto(r.value(CliCidade)), texto(r.value(CliEstado)),
-                 SoNumero(texto(r.value(CliCep)), 8, 0), QString(), SoNumero(texto(r.value(CliTelefone)), 10, 0),
-                 SoNumero(texto(r.value(CliInsc)), 14, 0)},
-                c.Qtd20);
+        Linha r20;
+        r20 << u"20" << (n.cancelada ? u"C" : u"I") << (n.cancelada ? u"Justificativa do cancelamento" : u"")
+            << r.value(Natureza).toString().left(60).trimmed() << QStringView(d_.Serie).trimmed()
+            << QStringView(n.numero).trimmed();
+        r20.data(r.value(1).toDate()).continua(u" 00:00:00");
+        r20.vazios(1) << (r.value(SaidaEntrada).toString() == QLatin1String("S") ? u"1" : u"0");
+        r20.digitos(cfop.first).digitos(texto(r.value(IEST))).vazios(1);
+        r20.documento(r.value(CliCpf), r.value(CliPessoa))
+            << texto(r.value(CliNome)) << texto(r.value(CliEndereco)) << u"0" << u"0" << texto(r.value(CliBairro))
+            << texto(r.value(CliCidade)) << texto(r.value(CliEstado));
+        r20.numero(r.value(CliCep).toString(), 8).vazios(1).numero(r.value(CliTelefone).toString(), 10)
+            .numero(r.value(CliInsc).toString(), 14);
+        escreve(r20, c.Qtd20);
         if (n.cancelada)
             return;
 
@@ -170,54 +237,71 @@ private:
         const qint64 linha = r.value(0).toInt();
         for (; itens_.em(linha, n.primeiraLinha); itens_.proxima()) {
             const data::Recordset& p = itens_.r();
-            const double quantidade = p.value(6).toDouble(), valor = p.value(7).toDouble(),
-                         ipi = p.value(10).toDouble();
+            const double quantidade = p.value(Quantidade).toDouble(), valor = p.value(Valor).toDouble(),
+                         ipi = p.value(IPI).toDouble();
             produtos += valor;
-            QString descricao = texto(p.value(3));
+            Linha r30;
+            r30 << u"30" << texto(p.value(CodProd)) << texto(p.value(Descricao));
             if (!cfop.second.isEmpty())
-                descricao += u' ' + cfop.second;
-            escreve({u"30"_s, texto(p.value(2)), descricao, texto(p.value(4)), texto(p.value(5)),
-                     ValorFixo(quantidade, 4), ValorFixo(quantidade != 0 ? valor / quantidade : 0, 4), dinheiro(valor),
-                     texto(p.value(8)), dinheiro(p.value(9).toDouble()), calculaIPI ? dinheiro(ipi) : kZero,
-                     calculaIPI ? dinheiro(valor * ipi / 100) : kZero},
-                    c.Qtd30);
+                r30.continua(u" ").continua(cfop.second);
+            r30 << texto(p.value(NCM)) << texto(p.value(Unidade));
+            r30.valor(quantidade, 4).valor(quantidade != 0 ? valor / quantidade : 0, 4).dinheiro(valor);
+            r30 << texto(p.value(SituTribu));
+            r30.dinheiro(p.value(Aliquota).toDouble())
+                .dinheiro(calculaIPI ? ipi : 0)
+                .dinheiro(calculaIPI ? valor * ipi / 100 : 0);
+            escreve(r30, c.Qtd30);
         }
 
         const double ipi = n.ipi, base = n.base, total = n.total, frSeDe = n.frSeDe;
         const bool calculaICMS = r.value(CalculaICMS).toBool();
-        escreve({u"40"_s, dinheiro(calculaICMS ? base : 0), dinheiro(calculaICMS ? n.icms : 0), kZero, kZero,
-                 dinheiro(produtos), dinheiro(primeira ? r.value(VrFrete).toDouble() : 0),
-                 dinheiro(primeira ? r.value(VrSeguro).toDouble() : 0),
-                 produtos > total ? dinheiro(produtos - total) : kZero, dinheiro(ipi),
-                 dinheiro(primeira ? r.value(VrDespesas).toDouble() : 0), dinheiro(total + frSeDe), kZero, kZero, kZero},
-                c.Qtd40);
+        Linha r40;
+        r40 << u"40";
+        r40.dinheiro(calculaICMS ? base : 0).dinheiro(calculaICMS ? n.icms : 0).dinheiro(0).dinheiro(0)
+            .dinheiro(produtos).dinheiro(primeira ? r.value(VrFrete).toDouble() : 0)
+            .dinheiro(primeira ? r.value(VrSeguro).toDouble() : 0).dinheiro(produtos > total ? produtos - total : 0)
+            .dinheiro(ipi).dinheiro(primeira ? r.value(VrDespesas).toDouble() : 0).dinheiro(total + frSeDe)
+            .dinheiro(0).dinheiro(0).dinheiro(0);
+        escreve(r40, c.Qtd40);
 
-        const bool temTransportadora = !r.value(TraCodigo).isNull();
-        const QString ieTransportadora = texto(r.value(TraInsc));
         const QString uf = r.value(UFVeiculo).toString();
         const QString volumes = texto(r.value(Volumes));
-        QStringList r50{u"50"_s, r.value(Frete).toString() == QLatin1String("E") ? u"0"_s : u"1"_s};
-        if (temTransportadora)
-            r50 << documento(r.value(TraCpf), r.value(TraPessoa)) << texto(r.value(TraNome))
-                << (ieTransportadora.isEmpty() ? QString() : SoDigitos(ieTransportadora))
-                << texto(r.value(TraEndereco)) << texto(r.value(TraCidade)) << texto(r.value(TraEstado));
+        Linha r50;
+        r50 << u"50" << (r.value(Frete).toString() == QLatin1String("E") ? u"0" : u"1");
+        if (!r.value(TraCodigo).isNull()) {
+            r50.documento(r.value(TraCpf), r.value(TraPessoa)) << texto(r.value(TraNome));
+            r50.digitos(texto(r.value(TraInsc))) << texto(r.value(TraEndereco)) << texto(r.value(TraCidade))
+                                                   << texto(r.value(TraEstado));
+        } else {
+            r50.vazios(6);
+        }
+        r50 << texto(r.value(Placa)) << (uf == QLatin1String("Nenhum") ? QString() : uf);
+        if (volumes.isEmpty())
+            r50 << u"0";
         else
-            r50 << QString() << QString() << QString() << QString() << QString() << QString();
-        r50 << texto(r.value(Placa)) << (uf == QLatin1String("Nenhum") ? QString() : uf)
-            << (volumes.isEmpty() ? u"0"_s : SoNumero(volumes, 15, 0)) << texto(r.value(Especie))
-            << texto(r.value(Marca)) << texto(r.value(NumeroVolumes)) << QString() << QString();
+            r50.numero(volumes, 15);
+        r50 << texto(r.value(Especie)) << texto(r.value(Marca)) << texto(r.value(NumeroVolumes));
+        r50.vazios(2);
         escreve(r50, c.Qtd50);
 
-        QStringList informacoes;
-        for (int col : {IC1, IC2, IC3, Obs1, Obs2, Obs3})
-            informacoes << texto(r.value(col));
-        escreve({u"60"_s, QString(), QString(), informacoes.join(u' ')}, c.Qtd60);
+        Linha r60;
+        r60 << u"60";
+        r60.vazios(2);
+        QString informacoes;
+        for (int col : {IC1, IC2, IC3, Obs1, Obs2, Obs3}) {
+            if (col != IC1)
+                informacoes += u' ';
+            informacoes += texto(r.value(col));
+        }
+        r60 << informacoes;
+        escreve(r60, c.Qtd60);
     }
 
     data::Database& db_;
     const DadosCAT102& d_;
     ArquivoFiscal arquivo_;
     LinhasDaPagina fisco_, itens_;
+    std::vector<Nota> notas_;   // the invoice numbers of the sale being written
     ResultadoCAT102 resultado_;
 };
 
@@ -225,15 +309,10 @@ private:
 
 QString Registro(const QStringList& campos)
 {
-    QStringList limpos;
-    limpos.reserve(campos.size());
-    for (QString c : campos) {
-        for (QChar& ch : c)
-            if (ch == u'|' || ch == u'\r' || ch == u'\n')
-                ch = u' ';
-        limpos << c;
-    }
-    return limpos.join(u'|');
+    Linha linha;
+    for (const QString& c : campos)
+        linha << c;
+    return linha.toma();
 }
 
 std::pair<QString, QString> PartesCFOP(const QString& CFOP)

@@ -22,24 +22,30 @@ const QString kColunas = u"d.EstadoCliente, d.Natureza, d.CodCli, d.NVenda, o.ro
 
 // The fiscal register's rows of the page's sales, each after its invoice data
 // row, in the order they were stored.
-const QString kFisco = u"SELECT d.rowid, f.rowid, f.NúmeroNF, f.ProdSer, f.TotalNFA, f.IsenICMS, f.FrSeDe, "
-                       "f.BaseICMS, f.Alíquota, f.VrIPI, f.Cancela "
-                       "FROM CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0) "
-                       "WHERE %1 ORDER BY d.Emissão, d.rowid, f.rowid"_s;
+const LeituraDaPagina kFisco{
+    {u"f.rowid"_s},
+    u"f.NúmeroNF, f.ProdSer, f.TotalNFA, f.IsenICMS, f.FrSeDe, f.BaseICMS, f.Alíquota, f.VrIPI, f.Cancela"_s,
+    u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0)"_s,
+    {}};
 
 // The items of the page's invoice numbers, after the first products row of
 // each number in its sale (the one that reads them), in the order they were
 // stored.
-const QString kItens = u"SELECT d.rowid, f.rowid, p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, "
-                       "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia "
-                       "FROM CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0) "
-                       "AND f.ProdSer = 'P' COLLATE BINARY "
-                       "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
-                       "LEFT JOIN CatItem i ON i.Coditem = p.CodProd "
-                       "WHERE %1 AND NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NumVenda = f.NumVenda "
-                       "AND g.ProdSer = 'P' COLLATE BINARY AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
-                       "AND g.rowid < f.rowid) "
-                       "ORDER BY d.Emissão, d.rowid, f.rowid, p.rowid"_s;
+const LeituraDaPagina kItens{
+    {u"f.rowid"_s, u"p.rowid"_s},
+    u"p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, "
+    "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia"_s,
+    u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0) "
+    "AND f.ProdSer = 'P' COLLATE BINARY "
+    "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
+    "LEFT JOIN CatItem i ON i.Coditem = p.CodProd"_s,
+    u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NumVenda = f.NumVenda "
+    "AND g.ProdSer = 'P' COLLATE BINARY AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
+    "AND g.rowid < f.rowid)"_s};
+
+// Columns of kItens.
+enum Item { NumItem = 3, Quantidade, Valor, VrFull, Aliquota, Coditem, NCM, Descricao, Unidade, IPI, BaseICMS,
+            Procedencia };
 
 const QString kResumos = u"SELECT m.Emissao, m.Serie, m.Equipamento, m.ModeloDoc, m.COOInicio, m.COOFim, "
                          "m.ContadorRed, m.ReinicioOp, m.VendaBruta, m.TotalizadorGeral, a.Cancelamentos, "
@@ -145,12 +151,14 @@ private:
             return;
         for (; itens_.em(linhaNota, linhaFisco); itens_.proxima()) {
             const data::Recordset& p = itens_.r();
-            if (p.value(7).isNull())
+            if (p.value(Coditem).isNull())
                 continue;   // the product is gone: no record for it
-            const ItemConvenio item{p.value(7).toString(),  p.value(8).toString(),  p.value(9).toString(),
-                                    p.value(10).toString(), int(p.value(13).toInt()), p.value(11).toDouble(),
-                                    p.value(12).toDouble(), int(p.value(2).toInt()), p.value(3).toDouble(),
-                                    p.value(4).toDouble(),  p.value(5).toDouble(),  p.value(6).toDouble()};
+            const ItemConvenio item{p.value(Coditem).toString(),     p.value(NCM).toString(),
+                                    p.value(Descricao).toString(),   p.value(Unidade).toString(),
+                                    int(p.value(Procedencia).toInt()), p.value(IPI).toDouble(),
+                                    p.value(BaseICMS).toDouble(),    int(p.value(NumItem).toInt()),
+                                    p.value(Quantidade).toDouble(),  p.value(Valor).toDouble(),
+                                    p.value(VrFull).toDouble(),      p.value(Aliquota).toDouble()};
             registros54_.guarda(Registro54(d_, nota, linha.NúmeroNF, linha.IsenICMS, item), TamanhoRegistro);
             if (!produtosLidos_.contains(item.Coditem)) {
                 registros75_.guarda(Registro75(d_, linha.NúmeroNF, item), TamanhoRegistro);

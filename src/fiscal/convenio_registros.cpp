@@ -7,6 +7,7 @@
 
 #include <QStringBuilder>
 #include <cmath>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -14,20 +15,9 @@ namespace fiscal {
 
 namespace {
 
-QString data8(const QDate& d) { return FormataTexto(d.toString(QStringLiteral("yyyyMMdd")), 8); }
+QString data8(const QDate& d) { return Campos(8).dataAMD(d).toma(); }
 
-QString situacao(bool cancelada) { return cancelada ? QStringLiteral("S") : QStringLiteral("N"); }
-
-// A number field that must hold its value whole; `onde` names the record's
-// invoice or summary in the message.
-QString valor(double v, int largura, int decimais, const QString& campo, const QString& onde)
-{
-    auto campoInteiro = SoNumeroInteiro(v, largura, decimais);
-    if (!campoInteiro)
-        throw Cancelamento(QStringLiteral("O valor %1 (%2) %3 não cabe no arquivo !")
-                               .arg(ValorFixo(v, decimais), campo, onde));
-    return *std::move(campoInteiro);
-}
+QChar situacao(bool cancelada) { return cancelada ? u'S' : u'N'; }
 
 QString daNota(const QString& numero) { return QStringLiteral("da Nota Fiscal ") + numero.trimmed(); }
 
@@ -36,13 +26,41 @@ QString doResumo(const ResumoECF& r)
     return QStringLiteral("do resumo do ECF %1 de %2").arg(r.Serie.trimmed(), r.Emissao.toString(u"dd/MM/yyyy"));
 }
 
+// The invoice or day summary a record belongs to, as the message about a
+// value too wide names it; written only when that message is.
+struct Onde {
+    const QString* nota = nullptr;
+    const ResumoECF* resumo = nullptr;
+    QString texto() const
+    {
+        return nota ? daNota(*nota) : resumo ? doResumo(*resumo) : QStringLiteral("do registro 90");
+    }
+};
+
+// A number field that must hold its value whole.
+void valor(Campos& c, double v, int largura, int decimais, QStringView campo, const Onde& onde)
+{
+    if (!c.inteiro(v, largura, decimais))
+        throw Cancelamento(QStringLiteral("O valor %1 (%2) %3 não cabe no arquivo !")
+                               .arg(ValorFixo(v, decimais), campo.toString(), onde.texto()));
+}
+
 // The customer's registration in records 50 and 51: "ISENTO" and blanks, or
 // its digits.
-QString inscricao(const NotaConvenio& nota)
+void inscricao(Campos& c, const NotaConvenio& nota)
 {
     if (nota.IECliente == QLatin1String("ISENTO"))
-        return FormataTexto(u"ISENTO", 14);
-    return SoNumeroTexto(nota.IECliente, 14);
+        c.texto(u"ISENTO", 14);
+    else
+        c.digitosTexto(nota.IECliente, 14);
+}
+
+// The fields of records 50 and 51 that name the customer and the date.
+void destinatario(Campos& c, const NotaConvenio& nota)
+{
+    c.numero(nota.Cpf_Cgc, 14);
+    inscricao(c, nota);
+    c.dataAMD(nota.Emissão).texto(nota.EstadoCliente, 2);
 }
 
 double valorTotal(const LinhaFisco& l) { return l.TotalNFA + l.IsenICMS + l.FrSeDe; }
@@ -50,15 +68,20 @@ double valorTotal(const LinhaFisco& l) { return l.TotalNFA + l.IsenICMS + l.FrSe
 // The fields 3 to 30 shared by records 10 and 90.
 QString estabelecimento(const DadosConvenio& d) { return SoNumero(d.cgc, 14, 0) + SoNumeroTexto(d.IE, 14); }
 
-QString linha60A(const ResumoECF& r, QStringView codigo, const QString& montante)
+QString linha60A(const ResumoECF& r, QStringView codigo, const std::function<void(Campos&)>& montante)
 {
-    return QStringLiteral("60A") % data8(r.Emissao) % FormataTexto(r.Serie, 20) % FormataTexto(codigo, 4) % montante
-           % Replicate(u" ", 79);
+    Campos c(TamanhoRegistro);
+    c << u"60A";
+    c.dataAMD(r.Emissao).texto(r.Serie, 20).texto(codigo, 4);
+    montante(c);
+    return c.repete(u' ', 79).toma();
 }
 
 QString contagem(qint64 n)
 {
-    return valor(double(n), 8, 0, QStringLiteral("contagem de registros"), QStringLiteral("do registro 90"));
+    Campos c(8);
+    valor(c, double(n), 8, 0, u"contagem de registros", Onde{});
+    return c.toma();
 }
 
 } // namespace
@@ -95,81 +118,96 @@ QString Registro11(const DadosConvenio& d)
 
 QString Registro50(const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& l)
 {
-    const QString onde = daNota(l.NúmeroNF);
-    return QStringLiteral("50") % SoNumero(nota.Cpf_Cgc, 14, 0) % inscricao(nota) % data8(nota.Emissão)
-           % FormataTexto(nota.EstadoCliente, 2) % FormataTexto(QStringView(d.Modelo).left(2), 2)
-           % FormataTexto(d.Série, 3) % SoNumero(l.NúmeroNF, 6, 0) % SoNumero(nota.CFOP, 4, 0) % u'P'
-           % valor(valorTotal(l), 13, 2, QStringLiteral("Valor Total"), onde)
-           % valor(l.BaseICMS, 13, 2, QStringLiteral("Base de Cálculo do ICMS"), onde)
-           % valor(l.BaseICMS * l.Alíquota / 100, 13, 2, QStringLiteral("Valor do ICMS"), onde)
-           % valor(l.IsenICMS, 13, 2, QStringLiteral("Isenta ou não Tributada"), onde)
-           % valor(l.FrSeDe, 13, 2, QStringLiteral("Outras"), onde)
-           % valor(l.Alíquota, 4, 2, QStringLiteral("Alíquota"), onde) % situacao(l.cancelada);
+    const Onde onde{&l.NúmeroNF};
+    Campos c(TamanhoRegistro);
+    c << u"50";
+    destinatario(c, nota);
+    c.texto(QStringView(d.Modelo).left(2), 2).texto(d.Série, 3).numero(l.NúmeroNF, 6).numero(nota.CFOP, 4) << u'P';
+    valor(c, valorTotal(l), 13, 2, u"Valor Total", onde);
+    valor(c, l.BaseICMS, 13, 2, u"Base de Cálculo do ICMS", onde);
+    valor(c, l.BaseICMS * l.Alíquota / 100, 13, 2, u"Valor do ICMS", onde);
+    valor(c, l.IsenICMS, 13, 2, u"Isenta ou não Tributada", onde);
+    valor(c, l.FrSeDe, 13, 2, u"Outras", onde);
+    valor(c, l.Alíquota, 4, 2, u"Alíquota", onde);
+    return (c << situacao(l.cancelada)).toma();
 }
 
 QString Registro51(const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& l)
 {
-    const QString onde = daNota(l.NúmeroNF);
-    return QStringLiteral("51") % SoNumero(nota.Cpf_Cgc, 14, 0) % inscricao(nota) % data8(nota.Emissão)
-           % FormataTexto(nota.EstadoCliente, 2) % FormataTexto(d.Série, 3) % SoNumero(l.NúmeroNF, 6, 0)
-           % SoNumero(nota.CFOP, 4, 0) % valor(valorTotal(l), 13, 2, QStringLiteral("Valor Total"), onde)
-           % valor(l.VrIPI, 13, 2, QStringLiteral("Valor do IPI"), onde) % Replicate(u"0", 13)
-           % valor(l.FrSeDe, 13, 2, QStringLiteral("Outras"), onde) % Replicate(u" ", 20) % situacao(l.cancelada);
+    const Onde onde{&l.NúmeroNF};
+    Campos c(TamanhoRegistro);
+    c << u"51";
+    destinatario(c, nota);
+    c.texto(d.Série, 3).numero(l.NúmeroNF, 6).numero(nota.CFOP, 4);
+    valor(c, valorTotal(l), 13, 2, u"Valor Total", onde);
+    valor(c, l.VrIPI, 13, 2, u"Valor do IPI", onde);
+    c.repete(u'0', 13);
+    valor(c, l.FrSeDe, 13, 2, u"Outras", onde);
+    return (c.repete(u' ', 20) << situacao(l.cancelada)).toma();
 }
 
 QString Registro54(const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
                    const ItemConvenio& item)
 {
-    const QString onde = daNota(NúmeroNF);
+    const Onde onde{&NúmeroNF};
     const double base = item.Valor * item.BaseICMSProduto / 100;
     const double ipi = item.Valor - item.Valor / (1 + item.IPI / 100);
-    return QStringLiteral("54") % SoNumero(nota.Cpf_Cgc, 14, 0) % FormataTexto(QStringView(d.Modelo).left(2), 2)
-           % FormataTexto(d.Série, 3) % SoNumero(NúmeroNF, 6, 0) % SoNumero(nota.CFOP, 4, 0)
-           % FormataTexto(SituacaoTributaria(item, IsenICMS), 3)
-           % valor(item.NumItem, 3, 0, QStringLiteral("Número do Item"), onde)
-           % FormataTexto(item.Coditem.trimmed(), 14)
-           % valor(item.Quantidade, 11, 3, QStringLiteral("Quantidade"), onde)
-           % valor(item.VrFull, 12, 2, QStringLiteral("Valor do Produto"), onde)
-           % valor(item.VrFull - item.Valor, 12, 2, QStringLiteral("Desconto"), onde)
-           % valor(base, 12, 2, QStringLiteral("Base de Cálculo do ICMS"), onde) % Replicate(u"0", 12)
-           % valor(ipi, 12, 2, QStringLiteral("Valor do IPI"), onde)
-           % valor(item.Alíquota, 4, 2, QStringLiteral("Alíquota"), onde);
+    Campos c(TamanhoRegistro);
+    c << u"54";
+    c.numero(nota.Cpf_Cgc, 14).texto(QStringView(d.Modelo).left(2), 2).texto(d.Série, 3).numero(NúmeroNF, 6)
+        .numero(nota.CFOP, 4).texto(SituacaoTributaria(item, IsenICMS), 3);
+    valor(c, item.NumItem, 3, 0, u"Número do Item", onde);
+    c.texto(QStringView(item.Coditem).trimmed(), 14);
+    valor(c, item.Quantidade, 11, 3, u"Quantidade", onde);
+    valor(c, item.VrFull, 12, 2, u"Valor do Produto", onde);
+    valor(c, item.VrFull - item.Valor, 12, 2, u"Desconto", onde);
+    valor(c, base, 12, 2, u"Base de Cálculo do ICMS", onde);
+    c.repete(u'0', 12);
+    valor(c, ipi, 12, 2, u"Valor do IPI", onde);
+    valor(c, item.Alíquota, 4, 2, u"Alíquota", onde);
+    return c.toma();
 }
 
 QString Registro75(const DadosConvenio& d, const QString& NúmeroNF, const ItemConvenio& item)
 {
-    const QString onde = daNota(NúmeroNF);
-    return QStringLiteral("75") % data8(d.DataI) % data8(d.DataF) % FormataTexto(item.Coditem.trimmed(), 14)
-           % FormataTexto(item.NCM.trimmed(), 8) % FormataTexto(item.Descrição.trimmed(), 53)
-           % FormataTexto(item.Unidade.trimmed(), 6)
-           % valor(item.IPI, 5, 2, QStringLiteral("Alíquota do IPI"), onde)
-           % valor(item.Alíquota, 4, 2, QStringLiteral("Alíquota do ICMS"), onde)
-           % valor(100 - item.BaseICMSProduto, 5, 2, QStringLiteral("Redução da Base de Cálculo"), onde)
-           % Replicate(u"0", 13);
+    const Onde onde{&NúmeroNF};
+    Campos c(TamanhoRegistro);
+    c << u"75";
+    c.dataAMD(d.DataI).dataAMD(d.DataF).texto(QStringView(item.Coditem).trimmed(), 14)
+        .texto(QStringView(item.NCM).trimmed(), 8).texto(QStringView(item.Descrição).trimmed(), 53)
+        .texto(QStringView(item.Unidade).trimmed(), 6);
+    valor(c, item.IPI, 5, 2, u"Alíquota do IPI", onde);
+    valor(c, item.Alíquota, 4, 2, u"Alíquota do ICMS", onde);
+    valor(c, 100 - item.BaseICMSProduto, 5, 2, u"Redução da Base de Cálculo", onde);
+    return c.repete(u'0', 13).toma();
 }
 
 QString Registro60M(const ResumoECF& r)
 {
-    const QString onde = doResumo(r);
-    return QStringLiteral("60M") % data8(r.Emissao) % FormataTexto(r.Serie, 20) % SoNumero(r.Equipamento, 3, 0)
-           % FormataTexto(r.ModeloDoc, 2) % SoNumero(r.COOInicio, 6, 0) % SoNumero(r.COOFim, 6, 0)
-           % SoNumero(r.ContadorRed, 6, 0) % SoNumero(r.ReinicioOp, 3, 0)
-           % valor(r.VendaBruta, 16, 2, QStringLiteral("Venda Bruta"), onde)
-           % valor(r.TotalizadorGeral, 16, 2, QStringLiteral("Totalizador Geral"), onde) % Replicate(u" ", 37);
+    const Onde onde{nullptr, &r};
+    Campos c(TamanhoRegistro);
+    c << u"60M";
+    c.dataAMD(r.Emissao).texto(r.Serie, 20).numero(r.Equipamento, 3).texto(r.ModeloDoc, 2).numero(r.COOInicio, 6)
+        .numero(r.COOFim, 6).numero(r.ContadorRed, 6).numero(r.ReinicioOp, 3);
+    valor(c, r.VendaBruta, 16, 2, u"Venda Bruta", onde);
+    valor(c, r.TotalizadorGeral, 16, 2, u"Totalizador Geral", onde);
+    return c.repete(u' ', 37).toma();
 }
 
 QStringList Registros60A(const ResumoECF& r)
 {
-    const QString onde = doResumo(r);
+    const Onde onde{nullptr, &r};
     const std::pair<const char16_t*, double> fixos[] = {
         {u"CANC", r.Cancelamentos}, {u"DESC", r.Descontos}, {u"F   ", r.F},
         {u"I   ", r.I},             {u"N   ", r.N},         {u"ISS ", r.ISS}};
     QStringList linhas;
     for (const auto& [codigo, montante] : fixos)
-        linhas << linha60A(r, codigo, valor(montante, 12, 2, QString::fromUtf16(codigo).trimmed(), onde));
+        linhas << linha60A(r, codigo, [&, codigo = codigo, montante = montante](Campos& c) {
+            valor(c, montante, 12, 2, QStringView(codigo).trimmed(), onde);
+        });
     for (const QString& t : r.T)
         if (!t.isEmpty() && t != QLatin1String(TotalizadorSemUso))
-            linhas << linha60A(r, QStringView(t).left(4), SoNumero(QStringView(t).mid(4), 12, 0));
+            linhas << linha60A(r, QStringView(t).left(4), [&](Campos& c) { c.numero(QStringView(t).mid(4), 12); });
     return linhas;
 }
 

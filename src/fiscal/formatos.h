@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -52,5 +53,53 @@ std::optional<QString> SoNumeroInteiro(double valor, int largura, int decimais);
 // How many digits SoNumero keeps of the value before filling or cutting,
 // leading zeros left out: a field narrower than this loses high-order digits.
 int DigitosSignificativos(double valor, int decimais);
+
+// A record built field by field in one string, each field written as the
+// formatter of the same rule above writes it; what the records of a long
+// run use, so that a record costs one string rather than one per field.
+class Campos {
+public:
+    explicit Campos(qsizetype reserva = 0) { texto_.reserve(reserva); }
+
+    Campos& operator<<(QStringView texto)
+    {
+        texto_.append(texto);
+        return *this;
+    }
+    Campos& operator<<(QChar c)
+    {
+        texto_.append(c);
+        return *this;
+    }
+    // The text with each of the characters `quais` written as `por`.
+    Campos& trocando(QStringView texto, QStringView quais, QChar por);
+    // The character `vezes` times (Replicate).
+    Campos& repete(QChar c, int vezes);
+    // FormataTexto.
+    Campos& texto(QStringView texto, int largura);
+    // SoDigitos.
+    Campos& digitos(QStringView texto);
+    // SoNumeroTexto.
+    Campos& digitosTexto(QStringView texto, int largura);
+    // SoNumero of a text without decimals.
+    Campos& numero(QStringView texto, int largura);
+    // SoNumero of a value.
+    Campos& numero(double valor, int largura, int decimais);
+    // SoNumeroInteiro: false, and nothing written, when the value's digits
+    // do not fit the width whole.
+    bool inteiro(double valor, int largura, int decimais);
+    // ValorFixo.
+    Campos& valorFixo(double valor, int decimais);
+    // The date as "yyyyMMdd" in 8 characters (blanks for an invalid date).
+    Campos& dataAMD(const QDate& data);
+    // The date as "dd/MM/yyyy" (nothing for an invalid date).
+    Campos& dataDMA(const QDate& data);
+
+    const QString& texto() const { return texto_; }
+    QString toma() { return std::move(texto_); }
+
+private:
+    QString texto_;
+};
 
 } // namespace fiscal

@@ -10,10 +10,20 @@ namespace fiscal {
 
 namespace {
 
-// Invoice data rows read by one statement: few enough that the rows the
-// statements of a page read (a few fiscal register rows and items per
-// invoice) stay under the rows a result keeps in memory.
+// Invoice data rows read by one statement of the walk.
 constexpr int kPagina = 250;
+
+// Rows a statement of a page reads at most: a result up to that size stays
+// in the database layer's memory whole, where a larger one would be copied
+// to a temporary file; a page whose invoices have more rows than that is
+// read in several statements.
+constexpr int kLinhasPorLeitura = 1000;
+
+// The invoice data rows after the row of date ?1 and row id ?3, up to and
+// including the row of date ?2 and row id ?4, with the bounding dates first
+// so that they bound the read on the date's index.
+const QString kCondicaoDaPagina = QStringLiteral(
+    "d.Emissão >= ?1 AND d.Emissão <= ?2 AND (d.Emissão > ?1 OR d.rowid > ?3) AND (d.Emissão < ?2 OR d.rowid <= ?4)");
 
 } // namespace
 
@@ -25,10 +35,10 @@ void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& 
         return;
     // The rows after the last one read: from its date on (or the period's
     // start), so that the index on the date starts the read there.
-    const QString depois = QStringLiteral("d.Emissão >= ? AND d.Emissão < ? AND (d.Emissão > ? OR d.rowid > ?)");
-    const QString sql = QStringLiteral("SELECT d.rowid, d.Emissão, %1 FROM CatDadosNF d %2 WHERE %3 "
-                                       "ORDER BY d.Emissão, d.rowid LIMIT %4")
-                            .arg(colunas, juncoes, depois)
+    const QString sql = QStringLiteral("SELECT d.rowid, d.Emissão, %1 FROM CatDadosNF d %2 WHERE d.Emissão >= ? "
+                                       "AND d.Emissão < ? AND (d.Emissão > ? OR d.rowid > ?) "
+                                       "ORDER BY d.Emissão, d.rowid LIMIT %3")
+                            .arg(colunas, juncoes)
                             .arg(kPagina);
     // Dates with a time of day still belong to their day: the end is the
     // start of the next day, excluded.
@@ -40,31 +50,69 @@ void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& 
         if (r.eof())
             return;
         Pagina pagina;
-        int lidas = 0;
-        for (; !r.eof(); r.moveNext())
-            pagina.lugar.insert(r.value(0).toInt(), lidas++);
+        pagina.deData = ultimaData;
+        pagina.deLinha = ultimaLinha;
+        for (; !r.eof(); r.moveNext()) {
+            pagina.lugar.insert(r.value(0).toInt(), int(pagina.datas.size()));
+            pagina.datas.push_back(r.value(1));
+        }
         r.moveLast();
-        const data::Value dataFinal = r.value(1);
-        const qint64 linhaFinal = r.value(0).toInt();
-        // Up to the page's last row, with both dates bounding the read.
-        pagina.condicao = depois + QStringLiteral(" AND d.Emissão <= ? AND (d.Emissão < ? OR d.rowid <= ?)");
-        pagina.valores = {ultimaData, ate, ultimaData, ultimaLinha, dataFinal, dataFinal, linhaFinal};
+        pagina.ateData = r.value(1);
+        pagina.ateLinha = r.value(0).toInt();
         porPagina(pagina);
         for (r.moveFirst(); !r.eof(); r.moveNext())
             porLinha(r);
-        if (lidas < kPagina)
+        if (pagina.datas.size() < size_t(kPagina))
             return;
-        ultimaData = dataFinal;
-        ultimaLinha = linhaFinal;
+        ultimaData = pagina.ateData;
+        ultimaLinha = pagina.ateLinha;
     }
 }
 
-LinhasDaPagina::LinhasDaPagina(data::Database& db, const QString& sql, const Pagina& pagina)
-    // A page's rows are few: the statement runs whole in one go (a LIMIT
-    // keeps the layer from reading it in slices, each a statement of its
-    // own), which is what makes one statement per page cheap.
-    : r_(db.query(sql.arg(pagina.condicao) + QStringLiteral(" LIMIT -1"), pagina.valores)), pagina_(pagina)
+LinhasDaPagina::LinhasDaPagina(data::Database& db, const LeituraDaPagina& leitura, const Pagina& pagina)
+    : db_(&db), leitura_(leitura), pagina_(pagina)
 {
+    le(QString(), {pagina_.deData, pagina_.ateData, pagina_.deLinha, pagina_.ateLinha});
+}
+
+// One statement: the page's rows (or, with `depois`, those of its rows from
+// a given one on that `depois` lets through), as many as one read takes.
+void LinhasDaPagina::le(const QString& depois, data::Values valores)
+{
+    const QString chaves = leitura_.chaves.join(QStringLiteral(", "));
+    QString sql = QStringLiteral("SELECT d.rowid, ") + chaves + QStringLiteral(", ") + leitura_.colunas
+                  + QStringLiteral(" FROM ") + leitura_.origem + QStringLiteral(" WHERE ") + kCondicaoDaPagina;
+    if (!leitura_.filtro.isEmpty())
+        sql += QStringLiteral(" AND ") + leitura_.filtro;
+    sql += depois + QStringLiteral(" ORDER BY d.Emissão, d.rowid, ") + chaves
+           + QStringLiteral(" LIMIT %1").arg(kLinhasPorLeitura);
+    r_ = db_->query(sql, valores);
+    ultima_.clear();
+    if (r_.recordCount() < kLinhasPorLeitura)
+        return;
+    r_.moveLast();
+    for (int i = 0; i <= int(leitura_.chaves.size()); ++i)
+        ultima_.push_back(r_.value(i));
+    r_.moveFirst();
+}
+
+void LinhasDaPagina::proxima()
+{
+    r_.moveNext();
+    if (!r_.eof() || ultima_.empty())
+        return;
+    // The rows after the last one read: those of its invoice data row with
+    // later keys, then those of the page's rows after it.
+    const qint64 linha = ultima_[0].toInt();
+    const data::Value dataDaLinha = pagina_.datas[size_t(pagina_.lugar.value(linha))];
+    QStringList marcas;
+    for (qsizetype i = 0; i < leitura_.chaves.size(); ++i)
+        marcas << QStringLiteral("?%1").arg(6 + i);
+    const QString depois = QStringLiteral(" AND (d.rowid <> ?5 OR (") + leitura_.chaves.join(QStringLiteral(", "))
+                           + QStringLiteral(") > (") + marcas.join(QStringLiteral(", ")) + QStringLiteral("))");
+    data::Values valores{dataDaLinha, pagina_.ateData, linha - 1, pagina_.ateLinha};
+    valores.insert(valores.end(), ultima_.begin(), ultima_.end());
+    le(depois, std::move(valores));
 }
 
 bool LinhasDaPagina::em(qint64 linha, std::optional<qint64> chave)
@@ -72,7 +120,7 @@ bool LinhasDaPagina::em(qint64 linha, std::optional<qint64> chave)
     if (!r_.isOpen())
         return false;
     const int alvo = pagina_.lugar.value(linha, -1);
-    for (; !r_.eof(); r_.moveNext()) {
+    for (; !r_.eof(); proxima()) {
         const int lugar = pagina_.lugar.value(r_.value(0).toInt(), -1);
         if (lugar < 0 || lugar < alvo)
             continue;   // a row the walk has passed, or one it does not hold

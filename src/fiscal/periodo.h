@@ -6,21 +6,24 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace data { class Database; }
 
 namespace fiscal {
 
-// One page of the period walk: the invoice data rows it holds, as a
-// condition over "d" (CatDadosNF) that another statement puts in its WHERE to
-// read, in one go, what belongs to those rows, and each row's place in the
-// page by its "d.rowid".
+// One page of the period walk: the invoice data rows (CatDadosNF, alias "d")
+// that lie after the row of date `deData` and row id `deLinha`, up to and
+// including the row of `ateData` and `ateLinha`, in the walk's order; and
+// each row's place in the page and issue date.
 struct Pagina {
-    QString condicao;
-    data::Values valores;
-    QHash<qint64, int> lugar;
+    data::Value deData, ateData;
+    qint64 deLinha = 0, ateLinha = 0;
+    QHash<qint64, int> lugar;          // by "d.rowid"
+    std::vector<data::Value> datas;    // by place
 };
 
 // Walks the invoice data (CatDadosNF, alias "d") issued from `inicio` to
@@ -35,27 +38,43 @@ void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& 
                      const QDate& fim, const std::function<void(const Pagina&)>& porPagina,
                      const std::function<void(const data::Recordset&)>& porLinha);
 
-// The rows of another statement over the invoice data of one page, read
-// alongside the walk. The statement puts "%1" where the page's condition
-// goes in its WHERE, binds nothing else, gives "d.rowid" as its first column
-// and, when rows of one invoice data row are told apart by a second key, that
-// key (ascending) as its second; it is ordered as the walk, then by that key.
+// A statement over the invoice data of a page: SELECT "d.rowid", then
+// `chaves`, then `colunas`, FROM `origem` (CatDadosNF as "d" and what it
+// joins), WHERE the page's condition and `filtro` (when not empty), in the
+// walk's order and then that of `chaves`. `chaves` are the row ids that tell
+// apart the rows of one invoice data row (at least one; tables joined
+// with INNER JOIN, so that none is Null).
+struct LeituraDaPagina {
+    QStringList chaves;
+    QString colunas;
+    QString origem;
+    QString filtro;
+};
+
+// The rows of a LeituraDaPagina over one page, read alongside the walk a
+// bounded number at a time, each read a statement that ends before the rows
+// are used.
 class LinhasDaPagina {
 public:
     LinhasDaPagina() = default;
-    LinhasDaPagina(data::Database& db, const QString& sql, const Pagina& pagina);
+    LinhasDaPagina(data::Database& db, const LeituraDaPagina& leitura, const Pagina& pagina);
 
     // Moves on to the rows of the walk's row `linha` (and, with `chave`, to
-    // those of that second key), passing over the rows of the walk's earlier
-    // rows and of rows the walk does not hold; true when the current row is
-    // one of them.
+    // those whose first key is `chave`), passing over the rows of the walk's
+    // earlier rows and of rows the walk does not hold; true when the current
+    // row is one of them.
     bool em(qint64 linha, std::optional<qint64> chave = std::nullopt);
-    void proxima() { r_.moveNext(); }
+    void proxima();
     const data::Recordset& r() const { return r_; }
 
 private:
+    void le(const QString& depois, data::Values valores);
+
+    data::Database* db_ = nullptr;
+    LeituraDaPagina leitura_;
+    Pagina pagina_;
     data::Recordset r_;
-    Pagina pagina_;   // shares the page's data
+    data::Values ultima_;   // the keys of the last row read, when more may follow
 };
 
 // The first row of CatOpera with the nature code "d.Natureza", as a seek of

@@ -1,7 +1,8 @@
-// A period with more invoices than one read of the period brings: the two
-// files still hold every invoice once, in order of issue date and then of
-// the order the rows were stored, with the fiscal register's rows and the
-// items of each one.
+// A period with more invoices than one read of the period brings, and
+// invoices with more items than one read of a page brings: the two files
+// still hold every invoice and every item once, in order of issue date and
+// then of the order the rows were stored, with the fiscal register's rows
+// and the items of each one.
 
 #include "fiscal/cat102.h"
 #include "fiscal/convenio.h"
@@ -35,6 +36,37 @@ Dados emJaneiro(Dados d, const char* arquivo)
     return d;
 }
 
+// The invoice data of a sale of customer 10, nature "01".
+void insereNota(data::Database& db, qint64 documento, const QString& emissao)
+{
+    db.execute(QStringLiteral("INSERT INTO CatDadosNF (NVenda, Natureza, Emissão, EstadoCliente, CodCli, IEST, "
+                              "SaídaEntrada, VrFrete, VrSeguro, VrDespesas, Transportadora, Placa, UFVeiculo, Frete, "
+                              "Quantidade, Espécie, Marca, Número, IC1, IC2, IC3, Obs1, Obs2, Obs3) VALUES (?, '01', "
+                              "?, 'SP', 10, '', 'S', 0, 0, 0, 999999, '', 'Nenhum', 'E', '', '', '', '', '', '', '', "
+                              "'', '', '')"),
+               {documento, emissao});
+}
+
+// The sale's products rows in the fiscal register: one at 18 %, and one at
+// 7 % with `duasAliquotas`.
+void registra(data::Database& db, const QString& numero, qint64 documento, bool duasAliquotas)
+{
+    for (int aliquota : duasAliquotas ? std::vector<int>{18, 7} : std::vector<int>{18})
+        db.execute(QStringLiteral("INSERT INTO CatFisco (NúmeroNF, BaseICMS, Alíquota, NumVenda, VrIPI, FrSeDe, "
+                                  "IsenICMS, TotalNFA, ProdSer) VALUES (?, 10, ?, ?, 0, 0, 0, 10, 'P')"),
+                   {numero, aliquota, documento});
+}
+
+// The lines of a file, without their line ends.
+QStringList linhas(const QString& caminho)
+{
+    QFile f(caminho);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList l = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+    l.removeLast();
+    return l;
+}
+
 class PeriodoLongoTest : public testing::Test {
 protected:
     void SetUp() override
@@ -55,20 +87,10 @@ protected:
         }
         data::Transaction t(loja.db);
         for (const Venda& v : vendas) {
-            loja.db.execute(QStringLiteral(
-                                "INSERT INTO CatDadosNF (NVenda, Natureza, Emissão, EstadoCliente, CodCli, IEST, "
-                                "SaídaEntrada, VrFrete, VrSeguro, VrDespesas, Transportadora, Placa, UFVeiculo, Frete, "
-                                "Quantidade, Espécie, Marca, Número, IC1, IC2, IC3, Obs1, Obs2, Obs3) VALUES (?, '01', "
-                                "?, 'SP', 10, '', 'S', 0, 0, 0, 999999, '', 'Nenhum', 'E', '', '', '', '', '', '', '', "
-                                "'', '', '')"),
-                            {v.documento, v.emissao});
+            insereNota(loja.db, v.documento, v.emissao);
             if (!v.registrada)
                 continue;
-            for (int aliquota : v.duasAliquotas ? std::vector<int>{18, 7} : std::vector<int>{18})
-                loja.db.execute(QStringLiteral("INSERT INTO CatFisco (NúmeroNF, BaseICMS, Alíquota, NumVenda, VrIPI, "
-                                               "FrSeDe, IsenICMS, TotalNFA, ProdSer) VALUES (?, 10, ?, ?, 0, 0, 0, 10, "
-                                               "'P')"),
-                                {v.numero(), aliquota, v.documento});
+            registra(loja.db, v.numero(), v.documento, v.duasAliquotas);
             for (const char* produto : {"7891234567890", "7890000000011"})
                 loja.db.execute(QStringLiteral("INSERT INTO CatProdNF (NNf, CodProd, Alíquota, Quantidade, Valor, "
                                                "NumItem, VrFull) VALUES (?, ?, 18, 1, 5, 1, 5)"),
@@ -77,15 +99,6 @@ protected:
         t.commit();
         std::stable_sort(vendas.begin(), vendas.end(),
                          [](const Venda& a, const Venda& b) { return a.emissao < b.emissao; });
-    }
-
-    static QStringList linhas(const QString& caminho)
-    {
-        QFile f(caminho);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        QStringList l = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
-        l.removeLast();
-        return l;
     }
 
     LojaDeTeste loja;
@@ -145,6 +158,80 @@ TEST_F(PeriodoLongoTest, TheCAT102FileHoldsEveryInvoiceOnceInOrder)
     EXPECT_EQ(r.contagem.Qtd30, 2 * esperados.size());
     // Each number's two items follow its record 20.
     EXPECT_EQ(grupos.join(QString()), QStringLiteral("203030").repeated(esperados.size()));
+}
+
+// Three invoices whose items, together and the last one alone, are more than
+// one read of their page takes; the second has two rates.
+class MuitosItensTest : public testing::Test {
+protected:
+    struct Nota {
+        qint64 documento;
+        const char* emissao;
+        int itens;
+        bool duasAliquotas;
+        QString numero() const { return QString::number(300000 + documento); }
+    };
+
+    void SetUp() override
+    {
+        fiscal_teste::preencheLoja(loja.db);
+        fiscal_teste::preencheNotas(loja.db);
+        data::Transaction t(loja.db);
+        for (const Nota& n : notas) {
+            insereNota(loja.db, n.documento, QString::fromLatin1(n.emissao));
+            registra(loja.db, n.numero(), n.documento, n.duasAliquotas);
+            // Each item's quantity is its place among the invoice's items.
+            for (int k = 1; k <= n.itens; ++k)
+                loja.db.execute(QStringLiteral("INSERT INTO CatProdNF (NNf, CodProd, Alíquota, Quantidade, Valor, "
+                                               "NumItem, VrFull) VALUES (?, ?, 18, ?, 5, ?, 5)"),
+                                {n.numero(), k % 2 ? QStringLiteral("7891234567890") : QStringLiteral("7890000000011"),
+                                 k, 1 + (k - 1) % 999});
+        }
+        t.commit();
+    }
+
+    // Each invoice's number with the quantities of its items, in order.
+    QStringList esperados() const
+    {
+        QStringList l;
+        for (const Nota& n : notas)
+            for (int k = 1; k <= n.itens; ++k)
+                l << n.numero() + u' ' + QString::number(k);
+        return l;
+    }
+
+    LojaDeTeste loja;
+    const std::vector<Nota> notas{{1, "2009-01-05", 600, false}, {2, "2009-01-05", 900, true},
+                                  {3, "2009-01-06", 1300, false}};
+};
+
+TEST_F(MuitosItensTest, TheConvenioFileHoldsEveryItemOnceInOrder)
+{
+    const ResultadoConvenio r = GeraConvenio(loja.db, emJaneiro(fiscal_teste::dadosConvenio(), "Rece0109"));
+
+    QStringList obtidos;
+    for (const QString& l : linhas(r.caminho))
+        if (l.startsWith(QLatin1String("54")))
+            obtidos << l.mid(21, 6) + u' ' + QString::number(l.mid(51, 11).toInt() / 1000);
+    EXPECT_EQ(obtidos, esperados());
+    EXPECT_EQ(r.contagem.Qtd50, 4);
+}
+
+TEST_F(MuitosItensTest, TheCAT102FileHoldsEveryItemOnceInOrder)
+{
+    const ResultadoCAT102 r = GeraCAT102(loja.db, emJaneiro(fiscal_teste::dadosCAT102(), "CAT102_0109"));
+
+    QStringList obtidos;
+    QString numero;
+    for (const QString& l : linhas(r.caminho)) {
+        const QStringList campos = l.split(u'|');
+        if (campos[0] == QLatin1String("20"))
+            numero = campos[5];
+        else if (campos[0] == QLatin1String("30"))
+            obtidos << numero + u' ' + QString::number(campos[5].section(u',', 0, 0).toInt());
+    }
+    EXPECT_EQ(obtidos, esperados());
+    EXPECT_EQ(r.contagem.Qtd20, 3);
 }
 
 } // namespace

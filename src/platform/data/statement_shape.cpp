@@ -1,5 +1,7 @@
 #include "platform/data/statement_shape.h"
 
+#include <QHash>
+
 namespace data::detail {
 
 namespace {
@@ -113,7 +115,27 @@ bool joinWord(const Token& t)
 
 } // namespace
 
+namespace {
+
+std::optional<StatementShape> shapeOf(const QString& sql);
+
+} // namespace
+
 std::optional<StatementShape> statementShape(const QString& sql)
+{
+    // A program runs the same few statements again and again (a page of a
+    // report, the next slice): each text is looked at once per thread.
+    thread_local QHash<QString, std::optional<StatementShape>> seen;
+    if (auto it = seen.constFind(sql); it != seen.constEnd())
+        return *it;
+    if (seen.size() >= 512)
+        seen.clear();
+    return *seen.insert(sql, shapeOf(sql));
+}
+
+namespace {
+
+std::optional<StatementShape> shapeOf(const QString& sql)
 {
     auto parsed = tokenize(sql);
     if (!parsed || parsed->empty())
@@ -263,5 +285,7 @@ std::optional<StatementShape> statementShape(const QString& sql)
         shape.keys.push_back({table + QStringLiteral(".rowid"), descending});
     return shape;
 }
+
+} // namespace
 
 } // namespace data::detail

@@ -4,6 +4,7 @@
 #include "platform/data/collation.h"
 #include "platform/data/error.h"
 #include "platform/data/file_lock.h"
+#include "platform/data/freed_rowids.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -279,6 +280,8 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
     }
     conn->exec("PRAGMA journal_mode=DELETE", Access::Schema);
     conn->exec("PRAGMA foreign_keys=OFF", Access::Read);
+    if (!conn->lockReadOnly_)
+        trackKeylessTables(*conn);
 
     registry().insert(canonical, conn);
     return conn;
@@ -708,8 +711,10 @@ void Connection::schemaChanged()
 QStringList Connection::tableNames()
 {
     QStringList names;
+    // Names beginning with '$' are the layer's own tables.
     Stmt st = prepare(QByteArrayLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                        "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"),
+                                        "AND substr(name, 1, 7) <> 'sqlite_' AND substr(name, 1, 1) <> '$' "
+                                        "ORDER BY rowid"),
                       Access::Read);
     while (st.step())
         names << st.column(0, FieldType::Text).toString();
@@ -751,6 +756,12 @@ std::shared_ptr<const TableInfo> Connection::table(const QString& name)
         cols << quoteName(info->fields[i].name);
     }
     info->columnList = cols.join(QStringLiteral(", "));
+    {
+        Stmt st = prepare(QByteArrayLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
+                          Access::Read);
+        st.bind(1, Value(freedTriggerName(stored)));
+        info->tracksFreed = st.step();
+    }
 
     // Indexes in creation order; their stored names are "<table>$<index>".
     const QString prefix = stored + QLatin1Char('$');

@@ -76,6 +76,7 @@ struct TableInfo {
     int fieldIndex(const QString& name) const;   // -1 when unknown
     const IndexDef* findIndex(const QString& name) const;
     QString columnList;                // quoted field names, comma-separated
+    bool tracksFreed = false;          // its deletes are logged (freed_rowids.h)
 };
 
 class Connection {
@@ -198,6 +199,26 @@ private:
     QHash<QString, std::shared_ptr<const TableInfo>> tables_;
     int currentSchemaVersion();
 };
+
+// Runs `work`, which changes definitions, inside a transaction level of
+// its own, so that it is all or nothing; the catalogue is read again after.
+template <class F>
+void atomically(Connection& c, F&& work)
+{
+    c.begin();
+    try {
+        work();
+        c.commit();
+    } catch (...) {
+        try {
+            c.rollback();
+        } catch (...) {
+        }
+        c.schemaChanged();
+        throw;
+    }
+    c.schemaChanged();
+}
 
 // Case-folded key for names (tables, fields, indexes).
 QString nameKey(const QString& name);

@@ -532,8 +532,10 @@ void Connection::reconcile()
         return;
     const bool open = !sqlite3_get_autocommit(db_);
     if (depth_ > 0 && !open) {
-        if (!lost_)
+        if (!lost_) {
             ++rollbacks_;
+            noteMarkCeiling();
+        }
         lost_ = true;
     } else if (depth_ == 0 && open) {
         // A transaction nobody counts must not stay open holding locks.
@@ -604,6 +606,7 @@ void Connection::rollback()
         }
     } catch (...) {
         // Whatever the failure, this level is over for the caller.
+        noteMarkCeiling();
         if (--depth_ == 0) {
             lost_ = false;
             reconcile();
@@ -611,6 +614,7 @@ void Connection::rollback()
         }
         throw;
     }
+    noteMarkCeiling();
     if (--depth_ == 0)
         outermostEnded();
 }

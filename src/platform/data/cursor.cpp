@@ -636,7 +636,7 @@ private:
         deletedHere_.clear();
         writtenHere_.clear();
         addedMarks_.clear();
-        listMark_ = 0;
+        listMark_ = {};
         loaded_ = 0;
         at_ = -1;
         pos_ = Pos::None;
@@ -674,7 +674,7 @@ private:
         if (table_) {
             while (st.step()) {
                 if (tracked_ && keys_.empty())
-                    listMark_ = st.columnInt(1);
+                    listMark_ = {st.columnInt(1), conn_->rollbacks()};
                 keys_.push_back(st.columnInt(0));
             }
         } else {
@@ -762,7 +762,7 @@ private:
             Stmt st = conn_->prepare(pageSql_, Access::Read);
             int next = 1;
             if (tracked_)
-                st.bind(next++, Value(listMark_));
+                st.bind(next++, Value(trusted(listMark_)));
             for (size_t k = 0; filtered && k < params_.size(); ++k)
                 st.bind(next++, params_[k]);
             for (int k = 0; k < kPage; ++k)   // a short last page repeats its last id
@@ -778,10 +778,11 @@ private:
             }
         }
         // Rows added here one after another mostly share their mark.
-        QHash<qint64, qint64> floorsSince;
-        auto addedFloor = [&](qint64 mark) {
-            auto f = floorsSince.constFind(mark);
-            return f != floorsSince.constEnd() ? *f : *floorsSince.insert(mark, floorSince(mark));
+        QHash<qint64, qint64> floorsSince;   // by trusted mark
+        auto addedFloor = [&](const Mark& mark) {
+            const qint64 since = trusted(mark);
+            auto f = floorsSince.constFind(since);
+            return f != floorsSince.constEnd() ? *f : *floorsSince.insert(since, floorSince(mark));
         };
         page_.resize(size_t(n));
         for (int k = 0; k < n; ++k) {
@@ -793,7 +794,7 @@ private:
             const bool listed = at < loaded_;
             // A row added here is known since it was added, not since the
             // listing.
-            const qint64 added = listed ? 0 : addedMarks_[size_t(at - loaded_)];
+            const Mark added = listed ? Mark{} : addedMarks_[size_t(at - loaded_)];
             if (it == found.end() || (listed && rowid > floor)
                 || (listed && outside.contains(rowid) && !writtenHere_.contains(rowid))
                 || (!listed && tracked_ && rowid > addedFloor(added))) {
@@ -860,8 +861,8 @@ private:
     qint64 loaded_ = 0;                   // rows listed by the statement; the rest were added here
     std::vector<qint64> deletedHere_;     // rows this set deleted
     QSet<qint64> writtenHere_;            // row ids of the rows this set changed
-    qint64 listMark_ = 0;                 // the log of deletes as the statement listed its rows
-    std::vector<qint64> addedMarks_;      // and as each row added here was read, from loaded_ on
+    Mark listMark_;                       // the log of deletes as the statement listed its rows
+    std::vector<Mark> addedMarks_;        // and as each row added here was read, from loaded_ on
     quint64 rollbacksSeen_ = 0;
 };
 

@@ -5,12 +5,21 @@
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
 
+#include <algorithm>
+
 namespace data::detail {
+
+// Where the log of deletes stood as a row was read (freed_rowids.h), and
+// the connection's count of rollbacks then.
+struct Mark {
+    qint64 entry = 0;
+    quint64 rollbacks = 0;
+};
 
 struct Row {
     qint64 rowid = 0;
     Values values;
-    qint64 mark = 0;   // the log of deletes as the row was read (freed_rowids.h)
+    Mark mark;
 };
 
 class Cursor {
@@ -73,7 +82,9 @@ protected:
     bool readSame(const Row& known, Row& out);
     // The lowest floor logged since `mark` (freed_rowids.h): row ids above
     // it may hold other records than the ones read then.
-    qint64 floorSince(qint64 mark);
+    qint64 floorSince(const Mark& mark);
+    // A mark as far as it can be trusted (Connection::markCeiling).
+    qint64 trusted(const Mark& mark) const { return std::min(mark.entry, conn_->markCeiling(mark.rollbacks)); }
     // The current row as stored now; marks it deleted when it is gone, or
     // when its row id now holds another record.
     bool rereadCurrent();

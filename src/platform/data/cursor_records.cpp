@@ -98,7 +98,7 @@ Row Cursor::rowFrom(const Stmt& st) const
     for (size_t i = 0; i < fields_.size(); ++i)
         row.values.push_back(st.column(int(i) + 1, fields_[i].type));
     if (tracked_)
-        row.mark = st.columnInt(int(fields_.size()) + 1);
+        row.mark = {st.columnInt(int(fields_.size()) + 1), conn_->rollbacks()};
     return row;
 }
 
@@ -134,7 +134,7 @@ bool Cursor::readSame(const Row& known, Row& out)
     Stmt st = conn_->prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE rowid = ?")
                                  .arg(selectList_, freedFloorSince(table_->name), quoteName(table_->name)),
                              Access::Read);
-    st.bind(1, Value(known.mark));
+    st.bind(1, Value(trusted(known.mark)));
     st.bind(2, Value(known.rowid));
     if (!st.step())
         return false;
@@ -142,10 +142,10 @@ bool Cursor::readSame(const Row& known, Row& out)
     return known.rowid <= st.columnInt(afterRow()) && sameRecord(known, out);
 }
 
-qint64 Cursor::floorSince(qint64 mark)
+qint64 Cursor::floorSince(const Mark& mark)
 {
     Stmt st = conn_->prepare(QStringLiteral("SELECT ") + freedFloorSince(table_->name), Access::Read);
-    st.bind(1, Value(mark));
+    st.bind(1, Value(trusted(mark)));
     st.step();
     return st.columnInt(0);
 }
@@ -386,7 +386,7 @@ void Cursor::deleteCurrent()
     }
     if (tracked_) {
         where += QStringLiteral(" AND rowid <= ") + freedFloorSince(table_->name);
-        params.push_back(Value(cur().mark));
+        params.push_back(Value(trusted(cur().mark)));
     }
     where += listedCondition(params);
     Stmt st = conn_->prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteName(table_->name), where),

@@ -4,6 +4,7 @@
 #include "platform/data/error.h"
 
 #include <QSet>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace data::detail {
@@ -98,6 +99,39 @@ void trackKeylessTables(Connection& c)
         // Left as it is: see above.
     }
     c.setBusyTimeout(patience);
+}
+
+// ---------------------------------------------------------------- marks after rollbacks
+
+void Connection::noteMarkCeiling()
+{
+    // Read past the layer's own checks: the transaction may be lost. When
+    // it cannot be read, no mark is trusted.
+    qint64 last = 0;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = "SELECT max(seq) FROM " + quoteName(QLatin1String(kFreedLog)).toUtf8();
+    if (sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        last = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    while (!markCeilings_.empty() && markCeilings_.back().second >= last)
+        markCeilings_.pop_back();
+    markCeilings_.emplace_back(rollbacks_, last);
+    constexpr size_t kKept = 1000;
+    if (markCeilings_.size() > kKept) {
+        const auto end = markCeilings_.begin() + std::ptrdiff_t(markCeilings_.size() - kKept);
+        ceilingsForgotten_ = (end - 1)->first;
+        markCeilings_.erase(markCeilings_.begin(), end);
+    }
+}
+
+qint64 Connection::markCeiling(quint64 rollbacksAtRead) const
+{
+    if (rollbacksAtRead < ceilingsForgotten_)
+        return 0;
+    // The lowest entry noted after the read is the first one after it.
+    const auto after = std::upper_bound(markCeilings_.begin(), markCeilings_.end(), rollbacksAtRead,
+                                        [](quint64 r, const auto& c) { return r < c.first; });
+    return after == markCeilings_.end() ? kNoFloor : after->second;
 }
 
 } // namespace data::detail

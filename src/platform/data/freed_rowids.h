@@ -19,7 +19,10 @@
 //
 // Readers remember, with every row they read and in the same statement, the
 // log's last entry (the row's "mark"); checking a row is one range read of
-// the entries after its mark. Adding and changing records cost nothing
+// the entries after its mark. Entries are numbered one after the other, so
+// a rollback gives the numbers of the entries it took back again: marks
+// read before it are lowered to the last entry it left
+// (Connection::markCeiling). Adding and changing records cost nothing
 // more; a delete checks for a higher row id, and only a delete of the last
 // record writes an entry. The log keeps its latest kFreedKept entries: a
 // reader whose mark is older than those cannot tell, and takes its rows for

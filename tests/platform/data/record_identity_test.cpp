@@ -322,3 +322,47 @@ TEST_F(KeylessIdentity, AFileFromBeforeTheLogIsBroughtUnderItWhenOpened)
     EXPECT_DATA_ERROR(err::RecordDeleted, rs.deleteCurrent());
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM Itens WHERE Descrição = 'Nova'")), Value(1));
 }
+
+// A line read inside a transaction that is then rolled back is still told
+// from a line added later in its place, though the rollback took back the
+// entry its delete had logged.
+TEST_F(KeylessIdentity, ALineReadInsideATransactionRolledBackIsStillToldFromItsReplacement)
+{
+    struct Opening {
+        const char* name;
+        std::function<data::Recordset(data::Database&)> open;
+        int current;   // the line the set stands on, read inside the transaction
+        std::function<void(data::Recordset&)> check;
+    };
+    const Opening openings[] = {
+        {"tabela",
+         [](data::Database& db) {
+             auto rs = db.openTable(QStringLiteral("Itens"));
+             rs.moveLast();
+             return rs;
+         },
+         2, [](data::Recordset& rs) { EXPECT_DATA_ERROR(err::RecordDeleted, rs.edit()); }},
+        {"dynaset",
+         [](data::Database& db) { return db.openDynaset(QStringLiteral("Itens"), QStringLiteral("Documento = ?"), {1}); },
+         1,
+         [this](data::Recordset& rs) {
+             db_.execute(QStringLiteral("UPDATE Itens SET Documento = 1 WHERE Descrição = 'Linha 1'"));
+             EXPECT_EQ(walk(rs), std::vector<QString>{line(1)});
+         }},
+    };
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.name);
+        fillLines(3);
+        db_.beginTrans();
+        db_.execute(QStringLiteral("DELETE FROM Itens WHERE Descrição = 'Linha 3'"));
+        data::Recordset rs = o.open(db_);
+        ASSERT_EQ(rs[QStringLiteral("Descrição")], Value(line(o.current)));
+        db_.rollback();
+        // One delete takes the last two lines; the line added gets the
+        // first one's row id.
+        ASSERT_EQ(peer_.send(QStringLiteral("exec DELETE FROM Itens WHERE Descrição IN ('Linha 2', 'Linha 3')")), "ok");
+        ASSERT_EQ(peer_.send(QStringLiteral("exec INSERT INTO Itens (Documento, Descrição) VALUES (1, 'Nova')")), "ok");
+        ASSERT_EQ(db_.scalar(QStringLiteral("SELECT rowid FROM Itens WHERE Descrição = 'Nova'")).toInt(), 2);
+        o.check(rs);
+    }
+}

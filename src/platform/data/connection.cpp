@@ -5,6 +5,7 @@
 #include "platform/data/collation.h"
 #include "platform/data/error.h"
 #include "platform/data/file_lock.h"
+#include "platform/data/freed_rowids.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -242,6 +243,8 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
     }
     conn->exec("PRAGMA journal_mode=DELETE", Access::Schema);
     conn->exec("PRAGMA foreign_keys=OFF", Access::Read);
+    if (!conn->lockReadOnly_)
+        trackKeylessTables(*conn);
 
     registry().insert(canonical, conn);
     return conn;
@@ -492,8 +495,10 @@ void Connection::reconcile()
         return;
     const bool open = !sqlite3_get_autocommit(db_);
     if (depth_ > 0 && !open) {
-        if (!lost_)
+        if (!lost_) {
             ++rollbacks_;
+            noteMarkCeiling();
+        }
         lost_ = true;
     } else if (depth_ == 0 && open) {
         // A transaction nobody counts must not stay open holding locks.
@@ -564,6 +569,7 @@ void Connection::rollback()
         }
     } catch (...) {
         // Whatever the failure, this level is over for the caller.
+        noteMarkCeiling();
         if (--depth_ == 0) {
             lost_ = false;
             reconcile();
@@ -571,6 +577,7 @@ void Connection::rollback()
         }
         throw;
     }
+    noteMarkCeiling();
     if (--depth_ == 0)
         outermostEnded();
 }
@@ -671,8 +678,10 @@ void Connection::schemaChanged()
 QStringList Connection::tableNames()
 {
     QStringList names;
+    // Names beginning with '$' are the layer's own tables.
     Stmt st = prepare(QByteArrayLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                        "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"),
+                                        "AND substr(name, 1, 7) <> 'sqlite_' AND substr(name, 1, 1) <> '$' "
+                                        "ORDER BY rowid"),
                       Access::Read);
     while (st.step())
         names << st.column(0, FieldType::Text).toString();
@@ -714,6 +723,12 @@ std::shared_ptr<const TableInfo> Connection::table(const QString& name)
         cols << quoteName(info->fields[i].name);
     }
     info->columnList = cols.join(QStringLiteral(", "));
+    {
+        Stmt st = prepare(QByteArrayLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
+                          Access::Read);
+        st.bind(1, Value(freedTriggerName(stored)));
+        info->tracksFreed = st.step();
+    }
 
     // Indexes in creation order; their stored names are "<table>$<index>".
     const QString prefix = stored + QLatin1Char('$');

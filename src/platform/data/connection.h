@@ -78,6 +78,7 @@ struct TableInfo {
     int fieldIndex(const QString& name) const;   // -1 when unknown
     const IndexDef* findIndex(const QString& name) const;
     QString columnList;                // quoted field names, comma-separated
+    bool tracksFreed = false;          // its deletes are logged (freed_rowids.h)
 };
 
 class Connection {
@@ -133,6 +134,13 @@ public:
     int depth() const { return depth_; }
     // Counts rollbacks (SQLite's own included): what was written may be gone.
     quint64 rollbacks() const { return rollbacks_; }
+    // The highest mark of the log of deletes (freed_rowids.h) that a mark
+    // read when rollbacks() was `rollbacksAtRead` can be trusted up to:
+    // entries logged in a transaction level that was rolled back are gone
+    // and their numbers are given again, so a mark read inside it is
+    // lowered to the last entry left by the rollback. kNoFloor when there
+    // has been no rollback since.
+    qint64 markCeiling(quint64 rollbacksAtRead) const;
     bool transactionLost() const { return lost_; }
 
     // The writers' turn (see file_lock.h): taken before a write transaction
@@ -178,6 +186,11 @@ private:
     void outermostEnded();
     bool lost_ = false;  // SQLite ended the transaction on its own
     quint64 rollbacks_ = 0;
+    // After rollbacks: (rollbacks_, the log's last entry then), the entries
+    // rising in both; an older one with a higher entry says nothing more.
+    std::vector<std::pair<quint64, qint64>> markCeilings_;
+    quint64 ceilingsForgotten_ = 0;   // rollbacks up to this one are no longer noted
+    void noteMarkCeiling();
     // Brings the layer's transaction state in line with SQLite's after an
     // error.
     void reconcile();
@@ -200,6 +213,26 @@ private:
     QHash<QString, std::shared_ptr<const TableInfo>> tables_;
     int currentSchemaVersion();
 };
+
+// Runs `work`, which changes definitions, inside a transaction level of
+// its own, so that it is all or nothing; the catalogue is read again after.
+template <class F>
+void atomically(Connection& c, F&& work)
+{
+    c.begin();
+    try {
+        work();
+        c.commit();
+    } catch (...) {
+        try {
+            c.rollback();
+        } catch (...) {
+        }
+        c.schemaChanged();
+        throw;
+    }
+    c.schemaChanged();
+}
 
 // Case-folded key for names (tables, fields, indexes).
 QString nameKey(const QString& name);

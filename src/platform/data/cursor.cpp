@@ -1,6 +1,7 @@
 #include "platform/data/cursor.h"
 
 #include "platform/data/error.h"
+#include "platform/data/freed_rowids.h"
 #include "platform/data/sliced_result.h"
 #include "platform/data/spill.h"
 
@@ -473,6 +474,7 @@ protected:
                 markDeleted(qint64(i));
         keys_.push_back(row.rowid);
         deleted_.push_back(false);
+        addedMarks_.push_back(row.mark);
     }
     void afterUpdate() override
     {
@@ -549,6 +551,8 @@ private:
         deletedCount_ = 0;
         deletedHere_.clear();
         writtenHere_.clear();
+        addedMarks_.clear();
+        listMark_ = {};
         loaded_ = 0;
         at_ = -1;
         pos_ = Pos::None;
@@ -584,8 +588,11 @@ private:
         Stmt st = conn_->prepare(sql_, Access::Read);
         st.bindAll(params_);
         if (table_) {
-            while (st.step())
+            while (st.step()) {
+                if (tracked_ && keys_.empty())
+                    listMark_ = {st.columnInt(1), conn_->rollbacks()};
                 keys_.push_back(st.columnInt(0));
+            }
         } else {
             bool first = true;
             std::unique_ptr<Spill> spill;
@@ -650,34 +657,49 @@ private:
         // With a filter, each row says whether it still meets it: a row the
         // statement listed that no longer does is another record that was
         // given its row id (rows this set added or changed itself stay, as
-        // they were written here).
+        // they were written here). Without a key, the log of deletes says
+        // which row ids may have been given to other records since the
+        // statement listed them.
         const bool filtered = !filter_.trimmed().isEmpty();
         if (pageSql_.isEmpty()) {
             QStringList marks;
             for (int k = 0; k < kPage; ++k)
                 marks << QStringLiteral("?");
-            pageSql_ = QStringLiteral("SELECT %1%2 FROM %3 WHERE rowid IN (%4)")
-                           .arg(selectList_,
+            pageSql_ = QStringLiteral("SELECT %1%2%3 FROM %4 WHERE rowid IN (%5)")
+                           .arg(selectList_, tracked_ ? QStringLiteral(", ") + freedFloorSince(table_->name) : QString(),
                                 filtered ? QStringLiteral(", CASE WHEN (%1) THEN 1 ELSE 0 END").arg(filter_) : QString(),
                                 quoteName(table_->name), marks.join(QStringLiteral(", ")))
                            .toUtf8();
         }
         QHash<qint64, Row> found;
         QSet<qint64> outside;
+        qint64 floor = kNoFloor;
         {
             Stmt st = conn_->prepare(pageSql_, Access::Read);
-            const int first = filtered ? int(params_.size()) + 1 : 1;
+            int next = 1;
+            if (tracked_)
+                st.bind(next++, Value(trusted(listMark_)));
             for (size_t k = 0; filtered && k < params_.size(); ++k)
-                st.bind(int(k) + 1, params_[k]);
+                st.bind(next++, params_[k]);
             for (int k = 0; k < kPage; ++k)   // a short last page repeats its last id
-                st.bind(first + k, Value(keys_[size_t(start + std::min(k, n - 1))]));
+                st.bind(next + k, Value(keys_[size_t(start + std::min(k, n - 1))]));
+            const int meets = afterRow() + (tracked_ ? 1 : 0);
             while (st.step()) {
                 Row row = rowFrom(st);
-                if (filtered && st.columnInt(int(fields_.size()) + 1) == 0)
+                if (tracked_)
+                    floor = st.columnInt(afterRow());
+                if (filtered && st.columnInt(meets) == 0)
                     outside.insert(row.rowid);
                 found.insert(row.rowid, std::move(row));
             }
         }
+        // Rows added here one after another mostly share their mark.
+        QHash<qint64, qint64> floorsSince;   // by trusted mark
+        auto addedFloor = [&](const Mark& mark) {
+            const qint64 since = trusted(mark);
+            auto f = floorsSince.constFind(since);
+            return f != floorsSince.constEnd() ? *f : *floorsSince.insert(since, floorSince(mark));
+        };
         page_.resize(size_t(n));
         for (int k = 0; k < n; ++k) {
             const qint64 at = start + k;
@@ -685,10 +707,19 @@ private:
                 continue;
             const qint64 rowid = keys_[size_t(at)];
             auto it = found.find(rowid);
-            if (it == found.end() || (at < loaded_ && outside.contains(rowid) && !writtenHere_.contains(rowid)))
+            const bool listed = at < loaded_;
+            // A row added here is known since it was added, not since the
+            // listing.
+            const Mark added = listed ? Mark{} : addedMarks_[size_t(at - loaded_)];
+            if (it == found.end() || (listed && rowid > floor)
+                || (listed && outside.contains(rowid) && !writtenHere_.contains(rowid))
+                || (!listed && tracked_ && rowid > addedFloor(added))) {
                 markDeleted(at);
-            else
-                page_[size_t(k)] = *it;   // copied: a row id may be listed twice
+                continue;
+            }
+            page_[size_t(k)] = *it;   // copied: a row id may be listed twice
+            if (!listed)
+                page_[size_t(k)].mark = added;
         }
         pageStart_ = start;
         pageGeneration_ = conn_->generation();
@@ -751,6 +782,8 @@ private:
     qint64 loaded_ = 0;                   // rows listed by the statement; the rest were added here
     std::vector<qint64> deletedHere_;     // rows this set deleted
     QSet<qint64> writtenHere_;            // row ids of the rows this set changed
+    Mark listMark_;                       // the log of deletes as the statement listed its rows
+    std::vector<Mark> addedMarks_;        // and as each row added here was read, from loaded_ on
     quint64 rollbacksSeen_ = 0;
 };
 
@@ -771,8 +804,11 @@ std::unique_ptr<Cursor> makeQueryCursor(std::shared_ptr<Connection> conn, const 
 std::unique_ptr<Cursor> makeDynasetCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table,
                                           const QString& where, const Values& params, const QString& orderBy)
 {
-    // The statement gives the row ids in order; rows are read by id.
-    QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoteName(table->name));
+    // The statement gives the row ids in order (and the log of deletes as
+    // it lists them); rows are read by id.
+    QString sql = QStringLiteral("SELECT rowid%1 FROM %2")
+                      .arg(table->tracksFreed ? QStringLiteral(", ") + freedMarkColumn() : QString(),
+                           quoteName(table->name));
     if (!where.trimmed().isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     if (!orderBy.trimmed().isEmpty())

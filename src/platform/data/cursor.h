@@ -5,11 +5,21 @@
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
 
+#include <algorithm>
+
 namespace data::detail {
+
+// Where the log of deletes stood as a row was read (freed_rowids.h), and
+// the connection's count of rollbacks then.
+struct Mark {
+    qint64 entry = 0;
+    quint64 rollbacks = 0;
+};
 
 struct Row {
     qint64 rowid = 0;
     Values values;
+    Mark mark;
 };
 
 class Cursor {
@@ -67,12 +77,21 @@ public:
 protected:
     // Reads one row by its row id; false when it is gone.
     bool readRow(qint64 rowid, Row& out);
+    // Reads the record `known` as stored now; false when it is gone, or when
+    // its row id now holds another record.
+    bool readSame(const Row& known, Row& out);
+    // The lowest floor logged since `mark` (freed_rowids.h): row ids above
+    // it may hold other records than the ones read then.
+    qint64 floorSince(const Mark& mark);
+    // A mark as far as it can be trusted (Connection::markCeiling).
+    qint64 trusted(const Mark& mark) const { return std::min(mark.entry, conn_->markCeiling(mark.rollbacks)); }
     // The current row as stored now; marks it deleted when it is gone, or
     // when its row id now holds another record.
     bool rereadCurrent();
-    // True when `found`, read by the row id of `known`, is still that record:
-    // SQLite gives a deleted record's row id to the next one added, so the
-    // unique key read must be the one remembered.
+    // True when `found`, read by the row id of `known`, is still that record
+    // by its unique key: SQLite gives a deleted record's row id to the next
+    // one added, so the key read must be the one remembered. (A table
+    // without a key is judged by the log of deletes instead: readSame.)
     bool sameRecord(const Row& known, const Row& found) const;
     // True when the current row, as stored now, still meets the condition
     // that listed it (see listedCondition).
@@ -100,6 +119,9 @@ protected:
     // 3167, 3021); a pending AddNew or Edit is dropped.
     void requireChangeableCurrent();
     Row rowFrom(const Stmt& st) const;   // column 0 is the row id
+    // The first column after a row's own in a statement that selects
+    // selectList_.
+    int afterRow() const { return int(fields_.size()) + (tracked_ ? 2 : 1); }
 
     // Hooks for the kinds of cursor.
     // Takes up a position left pending (a table cursor goes to its first
@@ -127,7 +149,8 @@ protected:
     // Fields named and typed after the first `count` columns of a statement
     // (by their declared types; `types` gets the known ones).
     void describeColumns(const Stmt& st, int count, std::vector<std::optional<FieldType>>& types);
-    QString selectList_;   // "rowid, <columns>" for table rows
+    QString selectList_;   // "rowid, <columns>[, <mark>]" for table rows
+    bool tracked_ = false;   // the table's deletes are logged: rows carry their mark
     std::vector<int> identity_;   // the fields of the table's unique key (none without one)
 
     Pos pos_ = Pos::None;

@@ -4,6 +4,7 @@
 #include "platform/data/cursor.h"
 
 #include "platform/data/error.h"
+#include "platform/data/freed_rowids.h"
 
 namespace data::detail {
 
@@ -14,6 +15,9 @@ Cursor::Cursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo
         fields_ = table_->fields;
         byName_ = table_->fieldByName;
         selectList_ = QStringLiteral("rowid, ") + table_->columnList;
+        tracked_ = table_->tracksFreed;
+        if (tracked_)
+            selectList_ += QStringLiteral(", ") + freedMarkColumn();
         for (const auto& ix : table_->indexes) {
             if (!ix.primary)
                 continue;
@@ -93,6 +97,8 @@ Row Cursor::rowFrom(const Stmt& st) const
     row.values.reserve(fields_.size());
     for (size_t i = 0; i < fields_.size(); ++i)
         row.values.push_back(st.column(int(i) + 1, fields_[i].type));
+    if (tracked_)
+        row.mark = {st.columnInt(int(fields_.size()) + 1), conn_->rollbacks()};
     return row;
 }
 
@@ -120,10 +126,34 @@ bool Cursor::readRow(qint64 rowid, Row& out)
     return true;
 }
 
+bool Cursor::readSame(const Row& known, Row& out)
+{
+    if (!tracked_)
+        return readRow(known.rowid, out) && sameRecord(known, out);
+    // With the lowest floor logged since the row was read, in one statement.
+    Stmt st = conn_->prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE rowid = ?")
+                                 .arg(selectList_, freedFloorSince(table_->name), quoteName(table_->name)),
+                             Access::Read);
+    st.bind(1, Value(trusted(known.mark)));
+    st.bind(2, Value(known.rowid));
+    if (!st.step())
+        return false;
+    out = rowFrom(st);
+    return known.rowid <= st.columnInt(afterRow()) && sameRecord(known, out);
+}
+
+qint64 Cursor::floorSince(const Mark& mark)
+{
+    Stmt st = conn_->prepare(QStringLiteral("SELECT ") + freedFloorSince(table_->name), Access::Read);
+    st.bind(1, Value(trusted(mark)));
+    st.step();
+    return st.columnInt(0);
+}
+
 bool Cursor::rereadCurrent()
 {
     Row fresh;
-    if (!readRow(cur().rowid, fresh) || !sameRecord(cur(), fresh) || !stillListed()) {
+    if (!readSame(cur(), fresh) || !stillListed()) {
         pos_ = Pos::Deleted;
         return false;
     }
@@ -301,7 +331,7 @@ void Cursor::update()
         Row now;
         conn_->begin();
         try {
-            if (!readRow(cur().rowid, now) || !sameRecord(cur(), now) || !stillListed()) {
+            if (!readSame(cur(), now) || !stillListed()) {
                 leaveEdit();
                 pos_ = Pos::Deleted;
                 raise(err::RecordDeleted);
@@ -353,6 +383,10 @@ void Cursor::deleteCurrent()
     for (int i : identity_) {
         where += QStringLiteral(" AND %1 IS ?").arg(quoteName(fields_[size_t(i)].name));
         params.push_back(cur().values[size_t(i)]);
+    }
+    if (tracked_) {
+        where += QStringLiteral(" AND rowid <= ") + freedFloorSince(table_->name);
+        params.push_back(Value(trusted(cur().mark)));
     }
     where += listedCondition(params);
     Stmt st = conn_->prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteName(table_->name), where),

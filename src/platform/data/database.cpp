@@ -4,6 +4,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/cursor.h"
 #include "platform/data/error.h"
+#include "platform/data/freed_rowids.h"
 #include "platform/data/recordset.h"
 
 #include <QFile>
@@ -18,6 +19,7 @@
 namespace data {
 
 using detail::Access;
+using detail::atomically;
 using detail::Connection;
 using detail::quoteName;
 
@@ -36,26 +38,6 @@ bool changesDefinitions(const QString& sql)
 {
     const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
     return head == QLatin1String("CREATE") || head == QLatin1String("ALTER") || head == QLatin1String("DROP");
-}
-
-// Runs `work` inside a transaction level of its own, so that it is all or
-// nothing.
-template <class F>
-void atomically(Connection& c, F&& work)
-{
-    c.begin();
-    try {
-        work();
-        c.commit();
-    } catch (...) {
-        try {
-            c.rollback();
-        } catch (...) {
-        }
-        c.schemaChanged();
-        throw;
-    }
-    c.schemaChanged();
 }
 
 } // namespace
@@ -318,10 +300,16 @@ void Database::createTable(const TableDef& table)
         c.prepare(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(table.name), defs.join(QStringLiteral(", "))),
                   Access::Schema)
             .run();
+        bool keyed = false;
         for (const auto& ix : table.indexes) {
             c.schemaChanged();
             createIndexOn(c, *c.requireTable(table.name), ix);
+            keyed = keyed || ix.primary;
         }
+        // Without a key, a record is told from one given its row id later
+        // by the log of deletes.
+        if (!keyed)
+            detail::trackFreedRowids(c, table.name);
     });
 }
 

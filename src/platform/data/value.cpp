@@ -38,10 +38,21 @@ void Value::setUtf8(const char* utf8, qsizetype bytes)
         return;
     }
     text->resize(bytes);
-    // As QString::fromUtf8 reads: a leading byte-order mark is kept as a character.
+    // Plain ASCII is copied as it is; the rest goes through the decoder,
+    // which keeps a leading byte-order mark as a character, as
+    // QString::fromUtf8 reads.
+    char16_t* out = reinterpret_cast<char16_t*>(text->data());
+    qsizetype ascii = 0;
+    while (ascii < bytes && static_cast<unsigned char>(utf8[ascii]) < 0x80) {
+        out[ascii] = char16_t(static_cast<unsigned char>(utf8[ascii]));
+        ++ascii;
+    }
+    if (ascii == bytes)
+        return;
     thread_local QStringDecoder decoder(QStringDecoder::Utf8,
                                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QChar* end = decoder.appendToBuffer(text->data(), QByteArrayView(utf8, bytes));
+    QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out + ascii),
+                                        QByteArrayView(utf8 + ascii, bytes - ascii));
     text->resize(end - text->constData());
 }
 

@@ -1,4 +1,5 @@
 #include "platform/data/convert.h"
+#include "platform/data/value.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -86,4 +87,38 @@ TEST(Serial, DaysCountFromDayZero)
     auto back = data::dateTimeFromSerial(45356.5);
     EXPECT_EQ(back.date, QDate(2024, 3, 5));
     EXPECT_EQ(back.time, QTime(12, 0));
+}
+
+// A value read again into the same place holds exactly the text a fresh
+// read gives, whatever it held before, and a copy taken earlier keeps its
+// own text.
+TEST(Utf8IntoValue, GivesWhatAFreshReadGives)
+{
+    const QByteArray inputs[] = {
+        "", "Ana", "JOSÉ AÇÃO 12", "\xEF\xBB\xBFcom marca", "inv\xC3lido \xFF fim", "ações", "😀 emoji", "a\0b",
+        QByteArray(300, 'x') + "ç",
+    };
+    const QString before[] = {QString(), QStringLiteral("um texto anterior bem mais comprido que os outros"),
+                              QStringLiteral("x")};
+    for (const QString& old : before) {
+        for (const QByteArray& in : inputs) {
+            SCOPED_TRACE(in.toStdString() + " sobre " + old.toStdString());
+            // A text of its own (not shared), so it is written over in place.
+            data::Value v(QString(old.constData(), old.size()));
+            v.setUtf8(in.constData(), in.size());
+            EXPECT_EQ(v, data::Value(QString::fromUtf8(in)));
+            v.setUtf8("de novo", 7);
+            EXPECT_EQ(v, data::Value(QStringLiteral("de novo")));
+            v.setUtf8(in.constData(), in.size());
+            EXPECT_EQ(v, data::Value(QString::fromUtf8(in)));
+            // Reading again over a text someone else holds leaves theirs alone.
+            const data::Value kept = v;
+            v.setUtf8("outro", 5);
+            EXPECT_EQ(kept, data::Value(QString::fromUtf8(in)));
+            EXPECT_EQ(v, data::Value(QStringLiteral("outro")));
+        }
+    }
+    data::Value number(qint64(5));
+    number.setUtf8("cinco", 5);
+    EXPECT_EQ(number, data::Value(QStringLiteral("cinco")));
 }

@@ -10,6 +10,10 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace fiscal {
 
 namespace {
@@ -33,9 +37,40 @@ bool letraOuDigito(QChar c)
     }
 }
 
+#ifdef __SSE2__
+// True when no bit of `mascara` is set in `v`.
+inline bool semBits(__m128i v, __m128i mascara)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mascara), _mm_setzero_si128())) == 0xffff;
+}
+#endif
+
 // Bytes gathered before they go to the file, so that a run makes one write
 // per block rather than one per line.
 constexpr qsizetype kBloco = 1 << 16;
+
+// True when every unit is below 0x80; `ascii` then holds them as bytes
+// (room for `n`).
+bool comoAscii(const char16_t* u, qsizetype n, char* ascii)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i alto = _mm_set1_epi16(qint16(0xff80));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + 8));
+        if (!semBits(_mm_or_si128(a, b), alto))
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ascii + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (u[i] >= 0x80)
+            return false;
+        ascii[i] = char(u[i]);
+    }
+    return true;
+}
 
 // Appends the line in Windows-1252 and its CR LF; a line of the wrong size
 // throws Cancelamento and leaves `destino` as it was.
@@ -44,16 +79,7 @@ void anexaLinha(QByteArray& destino, QStringView linha, int tamanho)
     const qsizetype inicio = destino.size();
     // Plain ASCII lines, the usual case, are the same bytes in the code page.
     destino.resize(inicio + linha.size());
-    char* byte = destino.data() + inicio;
-    bool ascii = true;
-    for (QChar c : linha) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-        *byte++ = char(c.unicode());
-    }
-    if (!ascii) {
+    if (!comoAscii(linha.utf16(), linha.size(), destino.data() + inicio)) {
         destino.truncate(inicio);
         destino.append(os::toCp1252(linha));
     }
@@ -120,7 +146,7 @@ ArquivoFiscal::~ArquivoFiscal()
         arquivo_->cancelWriting();
 }
 
-void ArquivoFiscal::escreve(const QString& linha, int tamanho)
+void ArquivoFiscal::escreve(QStringView linha, int tamanho)
 {
     anexaLinha(bloco_, linha, tamanho);
     if (bloco_.size() >= kBloco)
@@ -156,7 +182,7 @@ Reserva::Reserva() : arquivo_(std::make_unique<QTemporaryFile>())
 
 Reserva::~Reserva() = default;
 
-void Reserva::guarda(const QString& linha, int tamanho)
+void Reserva::guarda(QStringView linha, int tamanho)
 {
     anexaLinha(bloco_, linha, tamanho);
     ++quantidade_;

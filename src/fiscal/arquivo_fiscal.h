@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <memory>
 #include <stdexcept>
 
@@ -55,7 +56,7 @@ public:
 
     // One line; `tamanho` above 0 asks that its encoded form have exactly
     // that many bytes (Cancelamento otherwise).
-    void escreve(const QString& linha, int tamanho = 0);
+    void escreve(QStringView linha, int tamanho = 0);
     // Lines already encoded, with their line ends.
     void escreveBytes(const QByteArray& bytes);
     void conclui();
@@ -79,7 +80,7 @@ public:
     Reserva(const Reserva&) = delete;
     Reserva& operator=(const Reserva&) = delete;
 
-    void guarda(const QString& linha, int tamanho = 0);
+    void guarda(QStringView linha, int tamanho = 0);
     qint64 quantidade() const { return quantidade_; }
     void copiaPara(ArquivoFiscal& arquivo);
 

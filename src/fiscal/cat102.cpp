@@ -66,9 +66,11 @@ enum Item { CodProd = 3, Descricao, NCM, Unidade, Quantidade, Valor, SituTribu, 
 QString texto(const data::Value& v) { return v.toString().trimmed(); }
 
 // One record, field by field: the fields joined by "|", each written as
-// Registro writes it.
+// Registro writes it, into a buffer that it empties first.
 class Linha {
 public:
+    explicit Linha(Campos& campos) : campos_(campos) { campos_.limpa(); }
+
     Linha& operator<<(QStringView campo)
     {
         separa();
@@ -121,7 +123,7 @@ public:
             separa();
         return *this;
     }
-    QString toma() { return campos_.toma(); }
+    QStringView vista() const { return campos_.vista(); }
 
 private:
     void separa()
@@ -131,7 +133,7 @@ private:
         primeiro_ = false;
     }
 
-    Campos campos_{160};
+    Campos& campos_;
     bool primeiro_ = true;
 };
 
@@ -184,9 +186,9 @@ public:
     }
 
 private:
-    void escreve(Linha& linha, qint64& contador)
+    void escreve(const Linha& linha, qint64& contador)
     {
-        arquivo_.escreve(linha.toma());
+        arquivo_.escreve(linha.vista());
         ++contador;
     }
 
@@ -216,7 +218,7 @@ private:
     void nota(const data::Recordset& r, const Nota& n, const std::pair<QString, QString>& cfop, bool primeira)
     {
         auto& c = resultado_.contagem;
-        Linha r20;
+        Linha r20(linha_);
         r20 << u"20" << (n.cancelada ? u"C" : u"I") << (n.cancelada ? u"Justificativa do cancelamento" : u"")
             << r.value(Natureza).toString().left(60).trimmed() << QStringView(d_.Serie).trimmed()
             << QStringView(n.numero).trimmed();
@@ -240,7 +242,7 @@ private:
             const double quantidade = p.value(Quantidade).toDouble(), valor = p.value(Valor).toDouble(),
                          ipi = p.value(IPI).toDouble();
             produtos += valor;
-            Linha r30;
+            Linha r30(linha_);
             r30 << u"30" << texto(p.value(CodProd)) << texto(p.value(Descricao));
             if (!cfop.second.isEmpty())
                 r30.continua(u" ").continua(cfop.second);
@@ -255,7 +257,7 @@ private:
 
         const double ipi = n.ipi, base = n.base, total = n.total, frSeDe = n.frSeDe;
         const bool calculaICMS = r.value(CalculaICMS).toBool();
-        Linha r40;
+        Linha r40(linha_);
         r40 << u"40";
         r40.dinheiro(calculaICMS ? base : 0).dinheiro(calculaICMS ? n.icms : 0).dinheiro(0).dinheiro(0)
             .dinheiro(produtos).dinheiro(primeira ? r.value(VrFrete).toDouble() : 0)
@@ -266,7 +268,7 @@ private:
 
         const QString uf = r.value(UFVeiculo).toString();
         const QString volumes = texto(r.value(Volumes));
-        Linha r50;
+        Linha r50(linha_);
         r50 << u"50" << (r.value(Frete).toString() == QLatin1String("E") ? u"0" : u"1");
         if (!r.value(TraCodigo).isNull()) {
             r50.documento(r.value(TraCpf), r.value(TraPessoa)) << texto(r.value(TraNome));
@@ -284,7 +286,7 @@ private:
         r50.vazios(2);
         escreve(r50, c.Qtd50);
 
-        Linha r60;
+        Linha r60(linha_);
         r60 << u"60";
         r60.vazios(2);
         QString informacoes;
@@ -302,6 +304,7 @@ private:
     ArquivoFiscal arquivo_;
     LinhasDaPagina fisco_, itens_;
     std::vector<Nota> notas_;   // the invoice numbers of the sale being written
+    Campos linha_{512};         // the record being written
     ResultadoCAT102 resultado_;
 };
 
@@ -309,10 +312,11 @@ private:
 
 QString Registro(const QStringList& campos)
 {
-    Linha linha;
+    Campos texto(160);
+    Linha linha(texto);
     for (const QString& c : campos)
         linha << c;
-    return linha.toma();
+    return texto.toma();
 }
 
 std::pair<QString, QString> PartesCFOP(const QString& CFOP)

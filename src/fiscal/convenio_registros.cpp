@@ -6,6 +6,7 @@
 #include "platform/os/format.h"
 
 #include <QStringBuilder>
+#include <charconv>
 #include <cmath>
 #include <functional>
 
@@ -38,11 +39,11 @@ struct Onde {
 };
 
 // A number field that must hold its value whole.
-void valor(Campos& c, double v, int largura, int decimais, QStringView campo, const Onde& onde)
+void valor(Campos& c, double v, int largura, int decimais, const char16_t* campo, const Onde& onde)
 {
     if (!c.inteiro(v, largura, decimais))
         throw Cancelamento(QStringLiteral("O valor %1 (%2) %3 não cabe no arquivo !")
-                               .arg(ValorFixo(v, decimais), campo.toString(), onde.texto()));
+                               .arg(ValorFixo(v, decimais), QString::fromUtf16(campo).trimmed(), onde.texto()));
 }
 
 // The customer's registration in records 50 and 51: "ISENTO" and blanks, or
@@ -84,6 +85,23 @@ QString contagem(qint64 n)
     return c.toma();
 }
 
+// Room for the tax situation: a whole number's digits and sign, and two.
+constexpr int kSituacao = 24;
+
+// SituacaoTributaria written into `saida`; its length.
+int situacaoEm(char16_t (&saida)[kSituacao], const ItemConvenio& item, double IsenICMS)
+{
+    const char16_t* icms = item.BaseICMSProduto != 100 ? u"20" : IsenICMS != 0 ? u"40" : u"00";
+    char origem[kSituacao - 2];
+    const char* fim = std::to_chars(origem, origem + sizeof origem, item.Procedencia).ptr;
+    int k = 0;
+    for (const char* c = origem; c != fim; ++c)
+        saida[k++] = char16_t(*c);
+    saida[k++] = icms[0];
+    saida[k++] = icms[1];
+    return k;
+}
+
 } // namespace
 
 std::optional<QString> NumeroEstabelecimento(const QString& texto)
@@ -96,10 +114,8 @@ std::optional<QString> NumeroEstabelecimento(const QString& texto)
 
 QString SituacaoTributaria(const ItemConvenio& item, double IsenICMS)
 {
-    const QString icms = item.BaseICMSProduto != 100 ? QStringLiteral("20")
-                         : IsenICMS != 0            ? QStringLiteral("40")
-                                                    : QStringLiteral("00");
-    return QString::number(item.Procedencia) + icms;
+    char16_t texto[kSituacao];
+    return QString::fromUtf16(texto, situacaoEm(texto, item, IsenICMS));
 }
 
 QString Registro10(const DadosConvenio& d)
@@ -155,7 +171,9 @@ QString Registro54(const DadosConvenio& d, const NotaConvenio& nota, const QStri
     Campos c(TamanhoRegistro);
     c << u"54";
     c.numero(nota.Cpf_Cgc, 14).texto(QStringView(d.Modelo).left(2), 2).texto(d.Série, 3).numero(NúmeroNF, 6)
-        .numero(nota.CFOP, 4).texto(SituacaoTributaria(item, IsenICMS), 3);
+        .numero(nota.CFOP, 4);
+    char16_t situacao[kSituacao];
+    c.texto(QStringView(situacao, situacaoEm(situacao, item, IsenICMS)), 3);
     valor(c, item.NumItem, 3, 0, u"Número do Item", onde);
     c.texto(QStringView(item.Coditem).trimmed(), 14);
     valor(c, item.Quantidade, 11, 3, u"Quantidade", onde);
@@ -203,7 +221,7 @@ QStringList Registros60A(const ResumoECF& r)
     QStringList linhas;
     for (const auto& [codigo, montante] : fixos)
         linhas << linha60A(r, codigo, [&, codigo = codigo, montante = montante](Campos& c) {
-            valor(c, montante, 12, 2, QStringView(codigo).trimmed(), onde);
+            valor(c, montante, 12, 2, codigo, onde);
         });
     for (const QString& t : r.T)
         if (!t.isEmpty() && t != QLatin1String(TotalizadorSemUso))

@@ -6,16 +6,17 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace fiscal {
 
 namespace {
 
-// The digits of a number field before it is filled or cut; a number's
-// digits stay on the stack.
+// The digits of a number field before it is filled or cut, when they do not
+// come straight from a whole number; they stay on the stack.
 using Digitos = QVarLengthArray<char16_t, 40>;
 
-bool ehDigito(QChar c) { return c >= u'0' && c <= u'9'; }
+bool ehDigito(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // The pattern "0." followed by `decimais` zeros.
 QString padraoDecimal(int decimais) { return QStringLiteral("0.") + QString(decimais, u'0'); }
@@ -26,94 +27,133 @@ double potenciaDeDez(int expoente)
     return expoente >= 0 && expoente < int(std::size(kPotencias)) ? kPotencias[expoente] : std::pow(10.0, expoente);
 }
 
-void anexaInteiro(Digitos& digitos, quint64 n)
+int quantosDigitos(quint64 n)
 {
-    char16_t invertidos[24];
-    int k = 0;
-    do {
-        invertidos[k++] = char16_t(u'0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    while (k > 0)
-        digitos.append(invertidos[--k]);
+    int k = 1;
+    for (; n >= 10000; n /= 10000)
+        k += 4;
+    return n >= 1000 ? k + 3 : n >= 100 ? k + 2 : n >= 10 ? k + 1 : k;
 }
 
-void anexaDigitosDe(Digitos& digitos, QStringView texto)
+// The last `largura` digits of n, filled with zeros on the left to
+// `largura`, written from `fim` backwards two at a time.
+void escreveInteiro(char16_t* fim, quint64 n, int largura)
 {
-    for (QChar c : texto)
-        if (ehDigito(c))
-            digitos.append(c.unicode());
+    static constexpr char kPares[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    char16_t* const inicio = fim - largura;
+    while (fim - inicio >= 2 && n != 0) {
+        const unsigned par = unsigned(n % 100) * 2;
+        n /= 100;
+        *--fim = char16_t(kPares[par + 1]);
+        *--fim = char16_t(kPares[par]);
+    }
+    if (fim != inicio && n != 0)
+        *--fim = char16_t(u'0' + n % 10);
+    std::fill(inicio, fim, u'0');
 }
 
-// The digits of |valor| × 10^decimais rounded a half away from zero, at
-// least decimais + 1 of them ("0,13" gives "013"). Values exactly at a half
-// (as their decimal form reads) take the careful road of the shared
-// formatter; every other value is rounded directly, which is exact there.
-Digitos digitosArredondados(double valor, int decimais)
+// |valor| × 10^decimais rounded a half away from zero, when it can be
+// worked out directly: up to 8 decimals, a finite value below 10^15 not at a half (as its
+// decimal form reads), where the direct rounding is exact. Nothing for the
+// values that take the careful road of the shared formatter.
+std::optional<quint64> escalado(double valor, int decimais)
+{
+    if (decimais > 8)
+        return std::nullopt;
+    const double absoluto = std::fabs(valor) * potenciaDeDez(decimais);
+    if (!std::isfinite(absoluto) || absoluto >= 1e15)
+        return std::nullopt;
+    const double inteiro = std::floor(absoluto);
+    const double fracao = absoluto - inteiro;
+    const double margem = std::max(1e-7, absoluto * 1e-13);
+    if (std::fabs(fracao - 0.5) <= margem)
+        return std::nullopt;
+    return quint64(qint64(inteiro) + (fracao > 0.5 ? 1 : 0));
+}
+
+// A whole value written as its digits, without rounding: nothing for
+// a value with decimals.
+std::optional<quint64> inteiroExato(double valor)
+{
+    const double absoluto = std::fabs(valor);
+    if (absoluto < 1e15 && absoluto == std::floor(absoluto))
+        return quint64(absoluto);
+    return std::nullopt;
+}
+
+// The digits of the value the careful way: rounded by the shared formatter
+// with decimais above 0, as written without rounding otherwise ("12,5"
+// gives "125"); at least decimais + 1 of them.
+Digitos digitosPorTexto(double valor, int decimais)
 {
     Digitos digitos;
     const double absoluto = std::fabs(valor);
-    const double escalado = absoluto * potenciaDeDez(decimais);
-    const double inteiro = std::floor(escalado);
-    const double fracao = escalado - inteiro;
-    const double margem = std::max(1e-7, escalado * 1e-13);
-    if (std::isfinite(escalado) && escalado < 1e15 && std::fabs(fracao - 0.5) > margem) {
-        anexaInteiro(digitos, quint64(qint64(inteiro) + (fracao > 0.5 ? 1 : 0)));
-    } else {
-        const QString texto =
-            decimais > 0 ? os::format(absoluto, padraoDecimal(decimais)) : os::format(absoluto, "0");
-        for (QChar c : texto)
-            if (c != u',')
-                digitos.append(c.unicode());
-    }
+    const QString texto = decimais > 0 ? os::format(absoluto, padraoDecimal(decimais)) : data::numberToText(valor);
+    for (QChar c : texto)
+        if (ehDigito(c.unicode()))
+            digitos.append(c.unicode());
     if (digitos.size() < decimais + 1)
         digitos.insert(digitos.begin(), decimais + 1 - digitos.size(), u'0');
     return digitos;
 }
 
-// The digits of the value as written without rounding ("12,5" gives "125").
-Digitos digitosSemArredondar(double valor)
-{
-    Digitos digitos;
-    const double absoluto = std::fabs(valor);
-    if (absoluto < 1e15 && absoluto == std::floor(absoluto))
-        anexaInteiro(digitos, quint64(absoluto));   // a whole number is written as its digits
-    else
-        anexaDigitosDe(digitos, data::numberToText(valor));
-    return digitos;
-}
+// How a value's digits are had: straight from a whole number, or as text.
+struct Numero {
+    std::optional<quint64> inteiro;
+    Digitos texto;
 
-Digitos digitosDe(double valor, int decimais)
-{
-    return decimais > 0 ? digitosArredondados(valor, decimais) : digitosSemArredondar(valor);
-}
-
-qsizetype zerosAEsquerda(const Digitos& digitos)
-{
-    qsizetype zeros = 0;
-    while (zeros < digitos.size() && digitos[zeros] == u'0')
-        ++zeros;
-    return zeros;
-}
+    Numero(double valor, int decimais)
+        : inteiro(decimais > 0 ? escalado(valor, decimais) : inteiroExato(valor))
+    {
+        if (!inteiro)
+            texto = digitosPorTexto(valor, decimais);
+    }
+    // Digits kept before filling or cutting, leading zeros left out.
+    int significativos() const
+    {
+        if (inteiro)
+            return *inteiro == 0 ? 0 : quantosDigitos(*inteiro);
+        qsizetype zeros = 0;
+        while (zeros < texto.size() && texto[zeros] == u'0')
+            ++zeros;
+        return int(texto.size() - zeros);
+    }
+};
 
 // The last `largura` digits, filled with zeros on the left to `largura`.
-void encaixaNumero(QString& destino, const Digitos& digitos, int largura)
+void encaixa(Campos& c, const Numero& n, int largura)
 {
     if (largura <= 0)
         return;
-    if (digitos.size() >= largura) {
-        destino.append(QStringView(digitos.data() + digitos.size() - largura, largura));
+    char16_t* p = c.espaco(largura);
+    if (n.inteiro) {
+        escreveInteiro(p + largura, *n.inteiro, largura);
         return;
     }
-    destino.resize(destino.size() + largura - digitos.size(), u'0');
-    destino.append(QStringView(digitos.data(), digitos.size()));
+    const qsizetype k = std::min<qsizetype>(n.texto.size(), largura);
+    std::fill(p, p + largura - k, u'0');
+    std::copy(n.texto.end() - k, n.texto.end(), p + largura - k);
+}
+
+// The whole number n, which holds `decimais` decimals (up to 8), written
+// with a decimal comma and at least one digit before it.
+void escreveFixo(Campos& c, quint64 n, int decimais)
+{
+    const int digitos = std::max(quantosDigitos(n), decimais + 1);
+    char16_t* p = c.espaco(digitos + 1);
+    const quint64 escala = quint64(potenciaDeDez(decimais));
+    escreveInteiro(p + digitos + 1, n % escala, decimais);
+    p[digitos - decimais] = u',';
+    escreveInteiro(p + digitos - decimais, n / escala, digitos - decimais);
 }
 
 // Two digits of a number from 0 to 99.
-void anexaDoisDigitos(QString& destino, int n)
+void doisDigitos(char16_t* p, int n)
 {
-    destino.append(QChar(u'0' + n / 10));
-    destino.append(QChar(u'0' + n % 10));
+    p[0] = char16_t(u'0' + n / 10);
+    p[1] = char16_t(u'0' + n % 10);
 }
 
 // A date whose year has four digits, written here without the locale's help.
@@ -121,22 +161,58 @@ bool anoComum(const QDate& data) { return data.isValid() && data.year() >= 1000 
 
 } // namespace
 
+Campos::Campos(qsizetype reserva) { cresce(std::max<qsizetype>(reserva, 32)); }
+
+void Campos::cresce(qsizetype n)
+{
+    texto_.resize(std::max(usados_ + n, 2 * texto_.size()));
+    inicio_ = reinterpret_cast<char16_t*>(texto_.data());
+    livre_ = texto_.size();
+}
+
+void Campos::copia(const char16_t* de, qsizetype n)
+{
+    if (n > 0)
+        std::memcpy(espaco(n), de, size_t(n) * sizeof(char16_t));
+}
+
+QString Campos::toma()
+{
+    texto_.resize(usados_);
+    inicio_ = nullptr;
+    usados_ = livre_ = 0;
+    return std::move(texto_);
+}
+
 Campos& Campos::repete(QChar c, int vezes)
 {
-    if (vezes > 0)
-        texto_.resize(texto_.size() + vezes, c);
+    if (vezes > 0) {
+        char16_t* p = espaco(vezes);
+        std::fill(p, p + vezes, c.unicode());
+    }
     return *this;
 }
 
 Campos& Campos::trocando(QStringView texto, QStringView quais, QChar por)
 {
-    const qsizetype inicio = texto_.size();
-    texto_.append(texto);
-    QChar* c = texto_.data() + inicio;
-    for (QChar* fim = texto_.data() + texto_.size(); c != fim; ++c)
-        for (QChar q : quais)
-            if (*c == q)
-                *c = por;
+    // Which ASCII characters are among `quais`, one bit each; the others
+    // are looked for one by one.
+    quint64 mapa[2] = {0, 0};
+    bool soAscii = true;
+    for (QChar q : quais) {
+        if (q.unicode() < 128)
+            mapa[q.unicode() >> 6] |= quint64(1) << (q.unicode() & 63);
+        else
+            soAscii = false;
+    }
+    char16_t* p = espaco(texto.size());
+    const char16_t* de = texto.utf16();
+    for (qsizetype i = 0, n = texto.size(); i < n; ++i) {
+        char16_t u = de[i];
+        if (u < 128 ? (mapa[u >> 6] >> (u & 63)) & 1 : !soAscii && quais.contains(QChar(u)))
+            u = por.unicode();
+        p[i] = u;
+    }
     return *this;
 }
 
@@ -145,15 +221,15 @@ Campos& Campos::texto(QStringView texto, int largura)
     if (largura <= 0)
         return *this;
     const QStringView campo = texto.left(largura);
-    texto_.append(campo);
+    *this << campo;
     return repete(u' ', largura - int(campo.size()));
 }
 
 Campos& Campos::digitos(QStringView texto)
 {
     for (QChar c : texto)
-        if (ehDigito(c))
-            texto_.append(c);
+        if (ehDigito(c.unicode()))
+            *espaco(1) = c.unicode();
     return *this;
 }
 
@@ -161,54 +237,74 @@ Campos& Campos::digitosTexto(QStringView texto, int largura)
 {
     if (largura <= 0)
         return *this;
+    char16_t* p = espaco(largura);
     int escritos = 0;
     for (QChar c : texto) {
         if (escritos == largura)
             break;
-        if (ehDigito(c)) {
-            texto_.append(c);
-            ++escritos;
-        }
+        if (ehDigito(c.unicode()))
+            p[escritos++] = c.unicode();
     }
-    return repete(u' ', largura - escritos);
+    std::fill(p + escritos, p + largura, u' ');
+    return *this;
 }
 
 Campos& Campos::numero(QStringView texto, int largura)
 {
-    Digitos digitos;
-    anexaDigitosDe(digitos, texto);
-    encaixaNumero(texto_, digitos, largura);
+    if (largura <= 0)
+        return *this;
+    // The last `largura` digits of the text, read from its end.
+    char16_t* p = espaco(largura);
+    char16_t* q = p + largura;
+    for (qsizetype i = texto.size(); i > 0 && q != p; --i)
+        if (ehDigito(texto[i - 1].unicode()))
+            *--q = texto[i - 1].unicode();
+    std::fill(p, q, u'0');
     return *this;
 }
 
 Campos& Campos::numero(double valor, int largura, int decimais)
 {
-    encaixaNumero(texto_, digitosDe(valor, decimais), largura);
+    encaixa(*this, Numero(valor, decimais), largura);
     return *this;
 }
 
 bool Campos::inteiro(double valor, int largura, int decimais)
 {
-    const Digitos digitos = digitosDe(valor, decimais);
-    if (digitos.size() - zerosAEsquerda(digitos) > largura)
+    if (decimais > 0 && largura > 0) {
+        // The usual case, a value rounded straight to a whole number.
+        if (const auto direto = escalado(valor, decimais)) {
+            if (*direto != 0 && quantosDigitos(*direto) > largura)
+                return false;
+            escreveInteiro(espaco(largura) + largura, *direto, largura);
+            return true;
+        }
+    }
+    const Numero n(valor, decimais);
+    if (n.significativos() > largura)
         return false;
-    encaixaNumero(texto_, digitos, largura);
+    encaixa(*this, n, largura);
     return true;
 }
 
 Campos& Campos::valorFixo(double valor, int decimais)
 {
-    if (decimais <= 0) {
-        texto_.append(data::numberToText(valor));
+    if (decimais <= 0)
+        return *this << data::numberToText(valor);
+    if (const auto direto = escalado(valor, decimais)) {
+        // The usual case, a value rounded straight to a whole number.
+        if (valor < 0 && *direto != 0)
+            *this << u'-';
+        escreveFixo(*this, *direto, decimais);
         return *this;
     }
-    const Digitos digitos = digitosArredondados(valor, decimais);
-    if (valor < 0 && zerosAEsquerda(digitos) < digitos.size())
-        texto_.append(u'-');
-    const qsizetype inteiros = digitos.size() - decimais;
-    texto_.append(QStringView(digitos.data(), inteiros));
-    texto_.append(u',');
-    texto_.append(QStringView(digitos.data() + inteiros, decimais));
+    const Numero n(valor, decimais);
+    if (valor < 0 && n.significativos() > 0)
+        *this << u'-';
+    const qsizetype inteiros = n.texto.size() - decimais;
+    copia(n.texto.data(), inteiros);
+    *this << u',';
+    copia(n.texto.data() + inteiros, decimais);
     return *this;
 }
 
@@ -216,25 +312,29 @@ Campos& Campos::dataAMD(const QDate& data)
 {
     if (!anoComum(data))
         return texto(data.toString(QStringLiteral("yyyyMMdd")), 8);
-    anexaDoisDigitos(texto_, data.year() / 100);
-    anexaDoisDigitos(texto_, data.year() % 100);
-    anexaDoisDigitos(texto_, data.month());
-    anexaDoisDigitos(texto_, data.day());
+    int ano, mes, dia;
+    data.getDate(&ano, &mes, &dia);
+    char16_t* p = espaco(8);
+    doisDigitos(p, ano / 100);
+    doisDigitos(p + 2, ano % 100);
+    doisDigitos(p + 4, mes);
+    doisDigitos(p + 6, dia);
     return *this;
 }
 
 Campos& Campos::dataDMA(const QDate& data)
 {
-    if (!anoComum(data)) {
-        texto_.append(data.toString(QStringLiteral("dd/MM/yyyy")));
-        return *this;
-    }
-    anexaDoisDigitos(texto_, data.day());
-    texto_.append(u'/');
-    anexaDoisDigitos(texto_, data.month());
-    texto_.append(u'/');
-    anexaDoisDigitos(texto_, data.year() / 100);
-    anexaDoisDigitos(texto_, data.year() % 100);
+    if (!anoComum(data))
+        return *this << data.toString(QStringLiteral("dd/MM/yyyy"));
+    int ano, mes, dia;
+    data.getDate(&ano, &mes, &dia);
+    char16_t* p = espaco(10);
+    doisDigitos(p, dia);
+    p[2] = u'/';
+    doisDigitos(p + 3, mes);
+    p[5] = u'/';
+    doisDigitos(p + 6, ano / 100);
+    doisDigitos(p + 8, ano % 100);
     return *this;
 }
 
@@ -283,10 +383,6 @@ std::optional<QString> SoNumeroInteiro(double valor, int largura, int decimais)
     return campo.toma();
 }
 
-int DigitosSignificativos(double valor, int decimais)
-{
-    const Digitos digitos = digitosDe(valor, decimais);
-    return int(digitos.size() - zerosAEsquerda(digitos));
-}
+int DigitosSignificativos(double valor, int decimais) { return Numero(valor, decimais).significativos(); }
 
 } // namespace fiscal

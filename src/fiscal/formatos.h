@@ -57,18 +57,21 @@ int DigitosSignificativos(double valor, int decimais);
 // A record built field by field in one string, each field written as the
 // formatter of the same rule above writes it; what the records of a long
 // run use, so that a record costs one string rather than one per field.
+// Fields are written straight into the string's memory.
 class Campos {
 public:
-    explicit Campos(qsizetype reserva = 0) { texto_.reserve(reserva); }
+    explicit Campos(qsizetype reserva = 0);
+    Campos(const Campos&) = delete;
+    Campos& operator=(const Campos&) = delete;
 
     Campos& operator<<(QStringView texto)
     {
-        texto_.append(texto);
+        copia(texto.utf16(), texto.size());
         return *this;
     }
     Campos& operator<<(QChar c)
     {
-        texto_.append(c);
+        *espaco(1) = c.unicode();
         return *this;
     }
     // The text with each of the characters `quais` written as `por`.
@@ -95,11 +98,30 @@ public:
     // The date as "dd/MM/yyyy" (nothing for an invalid date).
     Campos& dataDMA(const QDate& data);
 
-    const QString& texto() const { return texto_; }
-    QString toma() { return std::move(texto_); }
+    QStringView vista() const { return QStringView(inicio_, usados_); }
+    QString toma();
+    // Empties the record, keeping its room for the next one.
+    void limpa() { usados_ = 0; }
+
+    // Room for `n` more characters, to be written at once; grows the string
+    // when needed.
+    char16_t* espaco(qsizetype n)
+    {
+        if (usados_ + n > livre_)
+            cresce(n);
+        char16_t* p = inicio_ + usados_;
+        usados_ += n;
+        return p;
+    }
 
 private:
-    QString texto_;
+    void copia(const char16_t* de, qsizetype n);
+    void cresce(qsizetype n);
+
+    QString texto_;             // sized to its room; the first usados_ characters are written
+    char16_t* inicio_ = nullptr;
+    qsizetype usados_ = 0;
+    qsizetype livre_ = 0;
 };
 
 } // namespace fiscal

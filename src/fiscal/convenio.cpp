@@ -135,10 +135,13 @@ private:
             const LinhaFisco linha{f.value(2).toString(), f.value(7).toDouble(), f.value(8).toDouble(),
                                    f.value(9).toDouble(), f.value(6).toDouble(), f.value(5).toDouble(),
                                    f.value(4).toDouble(), f.value(10).toString() == QLatin1String("S")};
-            arquivo_.escreve(Registro50(d_, nota, linha), TamanhoRegistro);
+            Registro50(registro_, d_, nota, linha);
+            arquivo_.escreve(registro_.vista(), TamanhoRegistro);
             ++resultado_.contagem.Qtd50;
-            if (linha.VrIPI != 0)
-                registros51_.guarda(Registro51(d_, nota, linha), TamanhoRegistro);
+            if (linha.VrIPI != 0) {
+                Registro51(registro_, d_, nota, linha);
+                registros51_.guarda(registro_.vista(), TamanhoRegistro);
+            }
             itens(nota, linha, linhaNota, f.value(1).toInt());
         }
     }
@@ -159,9 +162,11 @@ private:
                                     p.value(BaseICMS).toDouble(),    int(p.value(NumItem).toInt()),
                                     p.value(Quantidade).toDouble(),  p.value(Valor).toDouble(),
                                     p.value(VrFull).toDouble(),      p.value(Aliquota).toDouble()};
-            registros54_.guarda(Registro54(d_, nota, linha.NúmeroNF, linha.IsenICMS, item), TamanhoRegistro);
+            Registro54(registro_, d_, nota, linha.NúmeroNF, linha.IsenICMS, item);
+            registros54_.guarda(registro_.vista(), TamanhoRegistro);
             if (!produtosLidos_.contains(item.Coditem)) {
-                registros75_.guarda(Registro75(d_, linha.NúmeroNF, item), TamanhoRegistro);
+                Registro75(registro_, d_, linha.NúmeroNF, item);
+                registros75_.guarda(registro_.vista(), TamanhoRegistro);
                 produtosLidos_.insert(item.Coditem);
             }
         }
@@ -211,6 +216,7 @@ private:
     LinhasDaPagina fisco_, itens_;
     Reserva registros51_, registros54_, registros75_;
     QSet<QString> notasLidas_, produtosLidos_;
+    Campos registro_{TamanhoRegistro};   // the record being written
     ResultadoConvenio resultado_;
 };
 

@@ -132,10 +132,10 @@ QString Registro11(const DadosConvenio& d)
            % FormataTexto(d.Contato, 28) % SoNumero(d.Telefone, 12, 0);
 }
 
-QString Registro50(const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& l)
+void Registro50(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& l)
 {
     const Onde onde{&l.NúmeroNF};
-    Campos c(TamanhoRegistro);
+    c.limpa();
     c << u"50";
     destinatario(c, nota);
     c.texto(QStringView(d.Modelo).left(2), 2).texto(d.Série, 3).numero(l.NúmeroNF, 6).numero(nota.CFOP, 4) << u'P';
@@ -145,13 +145,20 @@ QString Registro50(const DadosConvenio& d, const NotaConvenio& nota, const Linha
     valor(c, l.IsenICMS, 13, 2, u"Isenta ou não Tributada", onde);
     valor(c, l.FrSeDe, 13, 2, u"Outras", onde);
     valor(c, l.Alíquota, 4, 2, u"Alíquota", onde);
-    return (c << situacao(l.cancelada)).toma();
+    c << situacao(l.cancelada);
 }
 
-QString Registro51(const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& l)
+QString Registro50(const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& l)
+{
+    Campos c(TamanhoRegistro);
+    Registro50(c, d, nota, l);
+    return c.toma();
+}
+
+void Registro51(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& l)
 {
     const Onde onde{&l.NúmeroNF};
-    Campos c(TamanhoRegistro);
+    c.limpa();
     c << u"51";
     destinatario(c, nota);
     c.texto(d.Série, 3).numero(l.NúmeroNF, 6).numero(nota.CFOP, 4);
@@ -159,16 +166,23 @@ QString Registro51(const DadosConvenio& d, const NotaConvenio& nota, const Linha
     valor(c, l.VrIPI, 13, 2, u"Valor do IPI", onde);
     c.repete(u'0', 13);
     valor(c, l.FrSeDe, 13, 2, u"Outras", onde);
-    return (c.repete(u' ', 20) << situacao(l.cancelada)).toma();
+    c.repete(u' ', 20) << situacao(l.cancelada);
 }
 
-QString Registro54(const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
+QString Registro51(const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& l)
+{
+    Campos c(TamanhoRegistro);
+    Registro51(c, d, nota, l);
+    return c.toma();
+}
+
+void Registro54(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
                    const ItemConvenio& item)
 {
     const Onde onde{&NúmeroNF};
     const double base = item.Valor * item.BaseICMSProduto / 100;
     const double ipi = item.Valor - item.Valor / (1 + item.IPI / 100);
-    Campos c(TamanhoRegistro);
+    c.limpa();
     c << u"54";
     c.numero(nota.Cpf_Cgc, 14).texto(QStringView(d.Modelo).left(2), 2).texto(d.Série, 3).numero(NúmeroNF, 6)
         .numero(nota.CFOP, 4);
@@ -183,13 +197,20 @@ QString Registro54(const DadosConvenio& d, const NotaConvenio& nota, const QStri
     c.repete(u'0', 12);
     valor(c, ipi, 12, 2, u"Valor do IPI", onde);
     valor(c, item.Alíquota, 4, 2, u"Alíquota", onde);
+}
+
+QString Registro54(const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
+                   const ItemConvenio& item)
+{
+    Campos c(TamanhoRegistro);
+    Registro54(c, d, nota, NúmeroNF, IsenICMS, item);
     return c.toma();
 }
 
-QString Registro75(const DadosConvenio& d, const QString& NúmeroNF, const ItemConvenio& item)
+void Registro75(Campos& c, const DadosConvenio& d, const QString& NúmeroNF, const ItemConvenio& item)
 {
     const Onde onde{&NúmeroNF};
-    Campos c(TamanhoRegistro);
+    c.limpa();
     c << u"75";
     c.dataAMD(d.DataI).dataAMD(d.DataF).texto(QStringView(item.Coditem).trimmed(), 14)
         .texto(QStringView(item.NCM).trimmed(), 8).texto(QStringView(item.Descrição).trimmed(), 53)
@@ -197,7 +218,14 @@ QString Registro75(const DadosConvenio& d, const QString& NúmeroNF, const ItemC
     valor(c, item.IPI, 5, 2, u"Alíquota do IPI", onde);
     valor(c, item.Alíquota, 4, 2, u"Alíquota do ICMS", onde);
     valor(c, 100 - item.BaseICMSProduto, 5, 2, u"Redução da Base de Cálculo", onde);
-    return c.repete(u'0', 13).toma();
+    c.repete(u'0', 13);
+}
+
+QString Registro75(const DadosConvenio& d, const QString& NúmeroNF, const ItemConvenio& item)
+{
+    Campos c(TamanhoRegistro);
+    Registro75(c, d, NúmeroNF, item);
+    return c.toma();
 }
 
 QString Registro60M(const ResumoECF& r)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fiscal/formatos.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -72,6 +74,14 @@ QString Registro54(const DadosConvenio& d, const NotaConvenio& nota, const QStri
 // `NúmeroNF` names the invoice that first brought the product.
 QString Registro75(const DadosConvenio& d, const QString& NúmeroNF, const ItemConvenio& item);
 QString Registro60M(const ResumoECF& r);
+
+// Records 50, 51, 54 and 75 as above, written into `c` (emptied first), so
+// that a long run can write them all through one buffer.
+void Registro50(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& linha);
+void Registro51(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& linha);
+void Registro54(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
+                const ItemConvenio& item);
+void Registro75(Campos& c, const DadosConvenio& d, const QString& NúmeroNF, const ItemConvenio& item);
 // The six fixed lines, then one per rate column in use.
 QStringList Registros60A(const ResumoECF& r);
 QString Registro90(const DadosConvenio& d, const ContagemConvenio& c);

@@ -87,17 +87,22 @@ void readCell(Value& out, const Cell& cell, std::optional<FieldType> type)
     text();
 }
 
-// A column of a statement's current row, as a cell.
+// A column of a statement's current row, as a cell. It is read through
+// the value SQLite keeps for the column, which spares each read the checks
+// a column call repeats; the layer's connection is opened without SQLite's
+// mutexes and used by one thread at a time, so the column calls would take
+// no lock either.
 struct StatementCell {
-    sqlite3_stmt* stmt;
-    int column;
-    int storage() const { return sqlite3_column_type(stmt, column); }
-    qint64 whole() const { return sqlite3_column_int64(stmt, column); }
-    double floating() const { return sqlite3_column_double(stmt, column); }
+    sqlite3_value* value;
+    StatementCell(sqlite3_stmt* stmt, int column) : value(sqlite3_column_value(stmt, column)) {}
+    int storage() const { return sqlite3_value_type(value); }
+    qint64 whole() const { return sqlite3_value_int64(value); }
+    double floating() const { return sqlite3_value_double(value); }
     std::pair<const char*, int> text() const
     {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return {p, sqlite3_column_bytes(stmt, column)};
+        // The text first: making it may change the size in bytes.
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return {p, sqlite3_value_bytes(value)};
     }
 };
 

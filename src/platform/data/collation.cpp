@@ -1,7 +1,9 @@
 #include "platform/data/collation.h"
 
 #include <QChar>
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace data {
@@ -130,7 +132,23 @@ QString escapeLike(const QString& text)
 
 int compareText(std::string_view a, std::string_view b)
 {
-    size_t i = 0, j = 0;
+    // Bytes the two have in common compare equal: they are skipped, eight at
+    // a time, back to the start of the character where the two part (a
+    // continuation byte belongs to the character begun before it, and a
+    // character never runs past a byte that does not continue it, so the
+    // characters before that point read alike in both).
+    const size_t common = std::min(a.size(), b.size());
+    size_t same = 0;
+    while (same + 8 <= common && std::memcmp(a.data() + same, b.data() + same, 8) == 0)
+        same += 8;
+    while (same < common && a[same] == b[same])
+        ++same;
+    auto continues = [](std::string_view s, size_t at) {
+        return at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
+    };
+    while (same > 0 && (continues(a, same) || continues(b, same)))
+        --same;
+    size_t i = same, j = same;
     while (i < a.size() && j < b.size()) {
         const unsigned char ca = static_cast<unsigned char>(a[i]);
         const unsigned char cb = static_cast<unsigned char>(b[j]);

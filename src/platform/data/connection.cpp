@@ -181,7 +181,7 @@ Value columnValue(sqlite3_stmt* stmt, int i, std::optional<FieldType> type)
 
 void readColumn(Value& out, sqlite3_stmt* stmt, int i, std::optional<FieldType> type)
 {
-    readCell(out, StatementCell{stmt, i}, type);
+    readCell(out, StatementCell(stmt, i), type);
 }
 
 // ---------------------------------------------------------------- Connection

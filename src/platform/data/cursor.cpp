@@ -1,8 +1,10 @@
 #include "platform/data/cursor.h"
 
+#include "platform/data/cell.h"
 #include "platform/data/error.h"
 #include "platform/data/freed_rowids.h"
 #include "platform/data/sliced_result.h"
+#include "platform/data/spare_rows.h"
 #include "platform/data/spill.h"
 
 #include <QSet>
@@ -430,6 +432,7 @@ public:
             types_.push_back(f.type);
         load();
     }
+    ~ResultCursor() override { giveSpareRows(head_, 0, types_); }
 
     void moveFirst() override { go(0, +1); }
     void moveLast() override { go(size() - 1, -1); }
@@ -537,12 +540,14 @@ private:
         pageStart_ = -1;
     }
 
-    // Forgets every row: what a refused read leaves.
+    // Forgets every row: what a refused read leaves. A read-only result's
+    // rows go to the spare rows, for the next result to read into.
     void forgetRows()
     {
-        detachCurrent();
+        view_ = nullptr;
+        own_ = Row();
         keys_.clear();
-        head_.clear();
+        giveSpareRows(head_, 0, types_);
         spill_.reset();
         spilled_ = 0;
         page_.clear();
@@ -596,15 +601,23 @@ private:
         } else {
             bool first = true;
             std::unique_ptr<Spill> spill;
+            // Rows are read into spare rows, each value written over in
+            // place; the spare rows not needed are given back.
+            size_t inMemory = 0;
             while (st.step()) {
-                if (first)
+                if (first) {
                     describe(st);
+                    head_ = takeSpareRows(types_);
+                }
                 first = false;
-                if (head_.size() < size_t(kInMemory)) {
-                    Row& row = head_.emplace_back();
+                if (inMemory < size_t(kInMemory)) {
+                    Row& row = inMemory < head_.size() ? head_[inMemory] : head_.emplace_back();
+                    ++inMemory;
+                    row.rowid = 0;
+                    row.mark = {};
                     row.values.resize(fields_.size());
                     for (size_t i = 0; i < fields_.size(); ++i)
-                        readColumn(row.values[i], st.raw(), int(i), types_[i]);
+                        readCell(row.values[i], StatementCell(st.raw(), int(i)), types_[i]);
                     continue;
                 }
                 if (!spill)
@@ -612,6 +625,7 @@ private:
                 spill->add(st.raw(), 0);
                 ++spilled_;
             }
+            giveSpareRows(head_, inMemory, types_);
             if (first)
                 describe(st);
             if (spill)

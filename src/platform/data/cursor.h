@@ -38,7 +38,15 @@ public:
     int fieldIndex(const QString& name) const;
     int requireField(const QString& name) const;
 
-    Value value(int i);
+    Value value(int i)
+    {
+        // A read-only set's row shown where it is kept has nothing to
+        // settle or read again.
+        if (view_ && !table_ && pos_ == Pos::Current && mode_ == Recordset::EditMode::None
+            && size_t(i) < fields_.size())
+            return view_->values[size_t(i)];
+        return checkedValue(i);
+    }
     void setValue(int i, const Value& v);
     void addNew();
     void edit();
@@ -75,6 +83,8 @@ public:
     }
 
 protected:
+    // The value of field `i` of the current record, every check made.
+    Value checkedValue(int i);
     // Reads one row by its row id; false when it is gone.
     bool readRow(qint64 rowid, Row& out);
     // Reads the record `known` as stored now; false when it is gone, or when

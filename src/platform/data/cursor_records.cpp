@@ -199,7 +199,7 @@ void Cursor::setEmptyEnds(bool bof, bool eof)
     eof_ = eof;
 }
 
-Value Cursor::value(int i)
+Value Cursor::checkedValue(int i)
 {
     const FieldDef& f = fieldDef(i);
     (void)f;

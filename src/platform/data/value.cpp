@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QStringDecoder>
 #include <cmath>
+#include <cstring>
 
 namespace data {
 
@@ -43,6 +44,17 @@ void Value::setUtf8(const char* utf8, qsizetype bytes)
     // QString::fromUtf8 reads.
     char16_t* out = reinterpret_cast<char16_t*>(text->data());
     qsizetype ascii = 0;
+    // Eight bytes at a time while none has its high bit set.
+    for (; ascii + 8 <= bytes; ascii += 8) {
+        unsigned char eight[8];
+        quint64 chunk;
+        std::memcpy(eight, utf8 + ascii, 8);
+        std::memcpy(&chunk, eight, 8);
+        if (chunk & 0x8080808080808080ULL)
+            break;
+        for (int k = 0; k < 8; ++k)
+            out[ascii + k] = char16_t(eight[k]);
+    }
     while (ascii < bytes && static_cast<unsigned char>(utf8[ascii]) < 0x80) {
         out[ascii] = char16_t(static_cast<unsigned char>(utf8[ascii]));
         ++ascii;

@@ -49,6 +49,12 @@ public:
     void setDate(const DateTime& d) { v_ = d; }
 
     Kind kind() const { return static_cast<Kind>(v_.index()); }
+    // The memory of the text it holds, in UTF-16 units; 0 when it holds none.
+    qsizetype textCapacity() const
+    {
+        const auto* text = std::get_if<QString>(&v_);
+        return text ? text->capacity() : 0;
+    }
     bool isNull() const { return kind() == Kind::Null; }
 
     // Conversions as the shop's code reads fields. Null gives 0, "", false or

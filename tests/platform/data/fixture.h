@@ -58,6 +58,26 @@ protected:
     data::Database db_;
 };
 
+// A table with a field of every kind: Inteiro (Long), Curto (Integer),
+// Byte, Nome (Text 40, "" allowed), Nota (Memo), Dia (Date/Time), Valor
+// (Double), Peso (Single) and Pago (Yes/No).
+inline data::TableDef mixedKindsTable(const QString& name)
+{
+    using data::FieldType;
+    data::TableDef t;
+    t.name = name;
+    t.fields = {data::field(QStringLiteral("Inteiro"), FieldType::Long),
+                data::field(QStringLiteral("Curto"), FieldType::Integer),
+                data::field(QStringLiteral("Byte"), FieldType::Byte),
+                data::textField(QStringLiteral("Nome"), 40, true),
+                data::field(QStringLiteral("Nota"), FieldType::Memo),
+                data::field(QStringLiteral("Dia"), FieldType::DateTime),
+                data::field(QStringLiteral("Valor"), FieldType::Double),
+                data::field(QStringLiteral("Peso"), FieldType::Single),
+                data::field(QStringLiteral("Pago"), FieldType::YesNo)};
+    return t;
+}
+
 namespace data {
 inline void PrintTo(const Value& v, std::ostream* os) { *os << v.debugText().toStdString(); }
 } // namespace data

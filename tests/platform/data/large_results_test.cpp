@@ -80,18 +80,7 @@ TEST_F(LargeResults, MemoryStaysFlatWhateverTheSize)
 // a time, Yes/No).
 TEST_F(LargeResults, ARowReadBackFromTheTemporaryFileIsTheRowAsRead)
 {
-    using data::FieldType;
-    data::TableDef t;
-    t.name = QStringLiteral("Mistura");
-    t.fields = {data::field(QStringLiteral("Inteiro"), FieldType::Long),
-                data::field(QStringLiteral("Curto"), FieldType::Integer),
-                data::textField(QStringLiteral("Nome"), 40),
-                data::field(QStringLiteral("Nota"), FieldType::Memo),
-                data::field(QStringLiteral("Dia"), FieldType::DateTime),
-                data::field(QStringLiteral("Valor"), FieldType::Double),
-                data::field(QStringLiteral("Peso"), FieldType::Single),
-                data::field(QStringLiteral("Pago"), FieldType::YesNo)};
-    db_.createTable(t);
+    db_.createTable(mixedKindsTable(QStringLiteral("Mistura")));
     db_.execute(QStringLiteral(
         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2600) "
         "INSERT INTO Mistura (Inteiro, Curto, Nome, Nota, Dia, Valor, Peso, Pago) SELECT "

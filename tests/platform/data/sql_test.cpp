@@ -8,21 +8,52 @@
 using data::Value;
 namespace err = data::err;
 
+namespace {
+
+// Two texts (UTF-8) and how the first compares with the second.
+struct TextOrder {
+    const char* a;
+    const char* b;
+    int sign;
+};
+
+int signOf(int r) { return (r > 0) - (r < 0); }
+
+} // namespace
+
 TEST(Collation, IgnoresCaseAndAccents)
 {
-    struct Case {
-        const char* a;
-        const char* b;
-        int sign;
-    };
-    const Case cases[] = {
+    const TextOrder cases[] = {
         {"JOSÉ", "jose", 0}, {"José", "JOSE", 0}, {"ação", "ACAO", 0}, {"Çà", "ca", 0},
         {"abc", "abd", -1},  {"b", "A", 1},       {"ab", "abc", -1},  {"", "a", -1},
         {"Élio", "Eliane", 1}, {"São Paulo", "Santos", 1},
     };
     for (const auto& c : cases) {
-        const int r = data::compareText(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
-        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+        EXPECT_EQ(signOf(data::compareText(QString::fromUtf8(c.a), QString::fromUtf8(c.b))), c.sign)
+            << c.a << " vs " << c.b;
+    }
+}
+
+// Texts that begin alike compare as the parts where they differ do,
+// whatever they share before it, however long, and whether the bytes they
+// share end inside a character or not (malformed bytes stand for
+// themselves).
+TEST(Collation, ASharedBeginningLeavesTheOrderToWhatFollows)
+{
+    const TextOrder cases[] = {
+        {"é", "è", 0},          {"é", "f", -1},          {"é", "E", 0},         {"\xC3", "\xC3\xA9", -1},
+        {"\xC3\xA9", "\xC3", 1}, {"\xC3(", "\xC3\xA9", -1}, {"\xA9", "\xC3\xA9", 1}, {"\xE2\x82", "\xE2\x82\xAC", -1},
+        {"ação", "acao", 0},    {"ação", "acaz", -1},    {"123", "124", -1},    {"Ab", "aB", 0},
+        {"", "", 0},            {"x", "", 1},            {"ç", "Ç", 0},         {"çb", "Ça", 1},
+    };
+    const std::string prefixes[] = {"", "a", "ã", "0000000", "00000000", "000000000", "JOSÉ DA SILVA AÇÃO "};
+    for (const auto& c : cases) {
+        for (const std::string& p : prefixes) {
+            const std::string a = p + c.a, b = p + c.b;
+            SCOPED_TRACE("\"" + a + "\" vs \"" + b + "\"");
+            EXPECT_EQ(signOf(data::compareText(std::string_view(a), std::string_view(b))), c.sign);
+            EXPECT_EQ(signOf(data::compareText(std::string_view(b), std::string_view(a))), -c.sign);
+        }
     }
 }
 

@@ -195,19 +195,19 @@ private:
     void venda(const data::Recordset& r)
     {
         notas_.clear();
-        const qint64 linha = r.value(0).toInt();
+        const qint64 linha = r.valueRef(0).toInt();
         for (; fisco_.em(linha); fisco_.proxima()) {
             const data::Recordset& f = fisco_.r();
-            const QString numero = f.value(2).toString();
+            const QString numero = f.valueRef(2).toString();
             auto n = std::find_if(notas_.begin(), notas_.end(), [&](const Nota& x) { return x.numero == numero; });
             if (n == notas_.end())
                 n = notas_.insert(notas_.end(),
-                                  Nota{numero, f.value(1).toInt(), f.value(3).toString() == QLatin1String("S"), 0,
-                                       f.value(6).toDouble(), f.value(7).toDouble(), f.value(8).toDouble(),
-                                       f.value(9).toDouble()});
-            n->icms += f.value(4).toDouble() * f.value(5).toDouble() / 100;
+                                  Nota{numero, f.valueRef(1).toInt(), f.valueRef(3).toString() == QLatin1String("S"), 0,
+                                       f.valueRef(6).toDouble(), f.valueRef(7).toDouble(), f.valueRef(8).toDouble(),
+                                       f.valueRef(9).toDouble()});
+            n->icms += f.valueRef(4).toDouble() * f.valueRef(5).toDouble() / 100;
         }
-        const auto cfop = PartesCFOP(r.value(CFOP).toString());
+        const auto cfop = PartesCFOP(r.valueRef(CFOP).toString());
         for (const Nota& n : notas_)
             nota(r, n, cfop, &n == &notas_.front());
     }
@@ -220,69 +220,69 @@ private:
         auto& c = resultado_.contagem;
         Linha r20(linha_);
         r20 << u"20" << (n.cancelada ? u"C" : u"I") << (n.cancelada ? u"Justificativa do cancelamento" : u"")
-            << r.value(Natureza).toString().left(60).trimmed() << QStringView(d_.Serie).trimmed()
+            << r.valueRef(Natureza).toString().left(60).trimmed() << QStringView(d_.Serie).trimmed()
             << QStringView(n.numero).trimmed();
-        r20.data(r.value(1).toDate()).continua(u" 00:00:00");
-        r20.vazios(1) << (r.value(SaidaEntrada).toString() == QLatin1String("S") ? u"1" : u"0");
-        r20.digitos(cfop.first).digitos(texto(r.value(IEST))).vazios(1);
-        r20.documento(r.value(CliCpf), r.value(CliPessoa))
-            << texto(r.value(CliNome)) << texto(r.value(CliEndereco)) << u"0" << u"0" << texto(r.value(CliBairro))
-            << texto(r.value(CliCidade)) << texto(r.value(CliEstado));
-        r20.numero(r.value(CliCep).toString(), 8).vazios(1).numero(r.value(CliTelefone).toString(), 10)
-            .numero(r.value(CliInsc).toString(), 14);
+        r20.data(r.valueRef(1).toDate()).continua(u" 00:00:00");
+        r20.vazios(1) << (r.valueRef(SaidaEntrada).toString() == QLatin1String("S") ? u"1" : u"0");
+        r20.digitos(cfop.first).digitos(texto(r.valueRef(IEST))).vazios(1);
+        r20.documento(r.valueRef(CliCpf), r.valueRef(CliPessoa))
+            << texto(r.valueRef(CliNome)) << texto(r.valueRef(CliEndereco)) << u"0" << u"0" << texto(r.valueRef(CliBairro))
+            << texto(r.valueRef(CliCidade)) << texto(r.valueRef(CliEstado));
+        r20.numero(r.valueRef(CliCep).toString(), 8).vazios(1).numero(r.valueRef(CliTelefone).toString(), 10)
+            .numero(r.valueRef(CliInsc).toString(), 14);
         escreve(r20, c.Qtd20);
         if (n.cancelada)
             return;
 
-        const bool calculaIPI = r.value(CalculaIPI).toBool();
+        const bool calculaIPI = r.valueRef(CalculaIPI).toBool();
         double produtos = 0;
-        const qint64 linha = r.value(0).toInt();
+        const qint64 linha = r.valueRef(0).toInt();
         for (; itens_.em(linha, n.primeiraLinha); itens_.proxima()) {
             const data::Recordset& p = itens_.r();
-            const double quantidade = p.value(Quantidade).toDouble(), valor = p.value(Valor).toDouble(),
-                         ipi = p.value(IPI).toDouble();
+            const double quantidade = p.valueRef(Quantidade).toDouble(), valor = p.valueRef(Valor).toDouble(),
+                         ipi = p.valueRef(IPI).toDouble();
             produtos += valor;
             Linha r30(linha_);
-            r30 << u"30" << texto(p.value(CodProd)) << texto(p.value(Descricao));
+            r30 << u"30" << texto(p.valueRef(CodProd)) << texto(p.valueRef(Descricao));
             if (!cfop.second.isEmpty())
                 r30.continua(u" ").continua(cfop.second);
-            r30 << texto(p.value(NCM)) << texto(p.value(Unidade));
+            r30 << texto(p.valueRef(NCM)) << texto(p.valueRef(Unidade));
             r30.valor(quantidade, 4).valor(quantidade != 0 ? valor / quantidade : 0, 4).dinheiro(valor);
-            r30 << texto(p.value(SituTribu));
-            r30.dinheiro(p.value(Aliquota).toDouble())
+            r30 << texto(p.valueRef(SituTribu));
+            r30.dinheiro(p.valueRef(Aliquota).toDouble())
                 .dinheiro(calculaIPI ? ipi : 0)
                 .dinheiro(calculaIPI ? valor * ipi / 100 : 0);
             escreve(r30, c.Qtd30);
         }
 
         const double ipi = n.ipi, base = n.base, total = n.total, frSeDe = n.frSeDe;
-        const bool calculaICMS = r.value(CalculaICMS).toBool();
+        const bool calculaICMS = r.valueRef(CalculaICMS).toBool();
         Linha r40(linha_);
         r40 << u"40";
         r40.dinheiro(calculaICMS ? base : 0).dinheiro(calculaICMS ? n.icms : 0).dinheiro(0).dinheiro(0)
-            .dinheiro(produtos).dinheiro(primeira ? r.value(VrFrete).toDouble() : 0)
-            .dinheiro(primeira ? r.value(VrSeguro).toDouble() : 0).dinheiro(produtos > total ? produtos - total : 0)
-            .dinheiro(ipi).dinheiro(primeira ? r.value(VrDespesas).toDouble() : 0).dinheiro(total + frSeDe)
+            .dinheiro(produtos).dinheiro(primeira ? r.valueRef(VrFrete).toDouble() : 0)
+            .dinheiro(primeira ? r.valueRef(VrSeguro).toDouble() : 0).dinheiro(produtos > total ? produtos - total : 0)
+            .dinheiro(ipi).dinheiro(primeira ? r.valueRef(VrDespesas).toDouble() : 0).dinheiro(total + frSeDe)
             .dinheiro(0).dinheiro(0).dinheiro(0);
         escreve(r40, c.Qtd40);
 
-        const QString uf = r.value(UFVeiculo).toString();
-        const QString volumes = texto(r.value(Volumes));
+        const QString uf = r.valueRef(UFVeiculo).toString();
+        const QString volumes = texto(r.valueRef(Volumes));
         Linha r50(linha_);
-        r50 << u"50" << (r.value(Frete).toString() == QLatin1String("E") ? u"0" : u"1");
-        if (!r.value(TraCodigo).isNull()) {
-            r50.documento(r.value(TraCpf), r.value(TraPessoa)) << texto(r.value(TraNome));
-            r50.digitos(texto(r.value(TraInsc))) << texto(r.value(TraEndereco)) << texto(r.value(TraCidade))
-                                                   << texto(r.value(TraEstado));
+        r50 << u"50" << (r.valueRef(Frete).toString() == QLatin1String("E") ? u"0" : u"1");
+        if (!r.valueRef(TraCodigo).isNull()) {
+            r50.documento(r.valueRef(TraCpf), r.valueRef(TraPessoa)) << texto(r.valueRef(TraNome));
+            r50.digitos(texto(r.valueRef(TraInsc))) << texto(r.valueRef(TraEndereco)) << texto(r.valueRef(TraCidade))
+                                                   << texto(r.valueRef(TraEstado));
         } else {
             r50.vazios(6);
         }
-        r50 << texto(r.value(Placa)) << (uf == QLatin1String("Nenhum") ? QString() : uf);
+        r50 << texto(r.valueRef(Placa)) << (uf == QLatin1String("Nenhum") ? QString() : uf);
         if (volumes.isEmpty())
             r50 << u"0";
         else
             r50.numero(volumes, 15);
-        r50 << texto(r.value(Especie)) << texto(r.value(Marca)) << texto(r.value(NumeroVolumes));
+        r50 << texto(r.valueRef(Especie)) << texto(r.valueRef(Marca)) << texto(r.valueRef(NumeroVolumes));
         r50.vazios(2);
         escreve(r50, c.Qtd50);
 
@@ -293,7 +293,7 @@ private:
         for (int col : {IC1, IC2, IC3, Obs1, Obs2, Obs3}) {
             if (col != IC1)
                 informacoes += u' ';
-            informacoes += texto(r.value(col));
+            informacoes += texto(r.valueRef(col));
         }
         r60 << informacoes;
         escreve(r60, c.Qtd60);

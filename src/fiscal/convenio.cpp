@@ -94,7 +94,7 @@ public:
                 itens_ = LinhasDaPagina(db_, kItens, pagina);
             },
             [&](const data::Recordset& r) {
-                if (interestaduais && r.value(EstadoCliente).toString().compare(d_.Estado, Qt::CaseInsensitive) == 0)
+                if (interestaduais && r.valueRef(EstadoCliente).toString().compare(d_.Estado, Qt::CaseInsensitive) == 0)
                     return;
                 nota(r);
             });
@@ -116,25 +116,25 @@ private:
     // of the sale in the fiscal register, and the items of each number.
     void nota(const data::Recordset& r)
     {
-        if (r.value(NaturezaAchada).isNull())
+        if (r.valueRef(NaturezaAchada).isNull())
             throw Cancelamento(u"Natureza da Operação não encontrada !"_s);
-        if (r.value(ClienteAchado).isNull())
-            throw Cancelamento(u"O Cliente de código "_s + os::format(r.value(CodCli).toDouble(), "00000")
+        if (r.valueRef(ClienteAchado).isNull())
+            throw Cancelamento(u"O Cliente de código "_s + os::format(r.valueRef(CodCli).toDouble(), "00000")
                                + u" foi apagado do Banco de Dados !"_s);
-        const NotaConvenio nota{r.value(Cpf_Cgc).toString(), inscricaoCliente(r.value(Insc_Rg)),
-                                r.value(1).toDate(), r.value(EstadoCliente).toString(), r.value(CFOP).toString()};
-        const qint64 linhaNota = r.value(0).toInt();
+        const NotaConvenio nota{r.valueRef(Cpf_Cgc).toString(), inscricaoCliente(r.valueRef(Insc_Rg)),
+                                r.valueRef(1).toDate(), r.valueRef(EstadoCliente).toString(), r.valueRef(CFOP).toString()};
+        const qint64 linhaNota = r.valueRef(0).toInt();
         if (!fisco_.em(linhaNota)) {
-            resultado_.vendasSemRegistro.push_back(r.value(NVenda).toInt());
+            resultado_.vendasSemRegistro.push_back(r.valueRef(NVenda).toInt());
             return;
         }
         for (; fisco_.em(linhaNota); fisco_.proxima()) {
             const data::Recordset& f = fisco_.r();
-            if (f.value(3).toString() != QLatin1String("P"))
+            if (f.valueRef(3).toString() != QLatin1String("P"))
                 continue;
-            const LinhaFisco linha{f.value(2).toString(), f.value(7).toDouble(), f.value(8).toDouble(),
-                                   f.value(9).toDouble(), f.value(6).toDouble(), f.value(5).toDouble(),
-                                   f.value(4).toDouble(), f.value(10).toString() == QLatin1String("S")};
+            const LinhaFisco linha{f.valueRef(2).toString(), f.valueRef(7).toDouble(), f.valueRef(8).toDouble(),
+                                   f.valueRef(9).toDouble(), f.valueRef(6).toDouble(), f.valueRef(5).toDouble(),
+                                   f.valueRef(4).toDouble(), f.valueRef(10).toString() == QLatin1String("S")};
             Registro50(registro_, d_, nota, linha);
             arquivo_.escreve(registro_.vista(), TamanhoRegistro);
             ++resultado_.contagem.Qtd50;
@@ -142,7 +142,7 @@ private:
                 Registro51(registro_, d_, nota, linha);
                 registros51_.guarda(registro_.vista(), TamanhoRegistro);
             }
-            itens(nota, linha, linhaNota, f.value(1).toInt());
+            itens(nota, linha, linhaNota, f.valueRef(1).toInt());
         }
     }
 
@@ -154,14 +154,14 @@ private:
             return;
         for (; itens_.em(linhaNota, linhaFisco); itens_.proxima()) {
             const data::Recordset& p = itens_.r();
-            if (p.value(Coditem).isNull())
+            if (p.valueRef(Coditem).isNull())
                 continue;   // the product is gone: no record for it
-            const ItemConvenio item{p.value(Coditem).toString(),     p.value(NCM).toString(),
-                                    p.value(Descricao).toString(),   p.value(Unidade).toString(),
-                                    int(p.value(Procedencia).toInt()), p.value(IPI).toDouble(),
-                                    p.value(BaseICMS).toDouble(),    int(p.value(NumItem).toInt()),
-                                    p.value(Quantidade).toDouble(),  p.value(Valor).toDouble(),
-                                    p.value(VrFull).toDouble(),      p.value(Aliquota).toDouble()};
+            const ItemConvenio item{p.valueRef(Coditem).toString(),     p.valueRef(NCM).toString(),
+                                    p.valueRef(Descricao).toString(),   p.valueRef(Unidade).toString(),
+                                    int(p.valueRef(Procedencia).toInt()), p.valueRef(IPI).toDouble(),
+                                    p.valueRef(BaseICMS).toDouble(),    int(p.valueRef(NumItem).toInt()),
+                                    p.valueRef(Quantidade).toDouble(),  p.valueRef(Valor).toDouble(),
+                                    p.valueRef(VrFull).toDouble(),      p.valueRef(Aliquota).toDouble()};
             Registro54(registro_, d_, nota, linha.NúmeroNF, linha.IsenICMS, item);
             registros54_.guarda(registro_.vista(), TamanhoRegistro);
             if (!produtosLidos_.contains(item.Coditem)) {
@@ -180,28 +180,28 @@ private:
         data::Recordset r = db_.query(kResumos, {data::Value(d_.DataI), data::Value(d_.DataF.addDays(1))});
         for (; !r.eof(); r.moveNext()) {
             ResumoECF s;
-            s.Emissao = r.value(0).toDate();
-            s.Serie = r.value(1).toString();
+            s.Emissao = r.valueRef(0).toDate();
+            s.Serie = r.valueRef(1).toString();
             for (int i = 2; i <= 15; ++i)
-                if (r.value(i).isNull())
+                if (r.valueRef(i).isNull())
                     throw Cancelamento(u"O resumo do ECF %1 de %2 está incompleto !"_s.arg(
                         s.Serie.trimmed(), s.Emissao.toString(u"dd/MM/yyyy")));
-            s.Equipamento = r.value(2).toString();
-            s.ModeloDoc = r.value(3).toString();
-            s.COOInicio = r.value(4).toString();
-            s.COOFim = r.value(5).toString();
-            s.ContadorRed = r.value(6).toString();
-            s.ReinicioOp = r.value(7).toString();
-            s.VendaBruta = r.value(8).toDouble();
-            s.TotalizadorGeral = r.value(9).toDouble();
-            s.Cancelamentos = r.value(10).toDouble();
-            s.Descontos = r.value(11).toDouble();
-            s.F = r.value(12).toDouble();
-            s.I = r.value(13).toDouble();
-            s.N = r.value(14).toDouble();
-            s.ISS = r.value(15).toDouble();
+            s.Equipamento = r.valueRef(2).toString();
+            s.ModeloDoc = r.valueRef(3).toString();
+            s.COOInicio = r.valueRef(4).toString();
+            s.COOFim = r.valueRef(5).toString();
+            s.ContadorRed = r.valueRef(6).toString();
+            s.ReinicioOp = r.valueRef(7).toString();
+            s.VendaBruta = r.valueRef(8).toDouble();
+            s.TotalizadorGeral = r.valueRef(9).toDouble();
+            s.Cancelamentos = r.valueRef(10).toDouble();
+            s.Descontos = r.valueRef(11).toDouble();
+            s.F = r.valueRef(12).toDouble();
+            s.I = r.valueRef(13).toDouble();
+            s.N = r.valueRef(14).toDouble();
+            s.ISS = r.valueRef(15).toDouble();
             for (int i = 16; i < 32; ++i)
-                s.T << r.value(i).toString();
+                s.T << r.valueRef(i).toString();
             arquivo_.escreve(Registro60M(s), TamanhoRegistro);
             const QStringList linhas = Registros60A(s);
             for (const QString& l : linhas)

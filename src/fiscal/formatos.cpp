@@ -60,17 +60,19 @@ void escreveInteiro(char16_t* fim, quint64 n, int largura)
 // values that take the careful road of the shared formatter.
 std::optional<quint64> escalado(double valor, int decimais)
 {
-    if (decimais > 8)
+    static constexpr double kPotencias[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (decimais < 0 || decimais > 8)
         return std::nullopt;
-    const double absoluto = std::fabs(valor) * potenciaDeDez(decimais);
-    if (!std::isfinite(absoluto) || absoluto >= 1e15)
+    const double absoluto = std::fabs(valor) * kPotencias[decimais];
+    if (!(absoluto < 1e15))   // also what is not a number or infinite
         return std::nullopt;
-    const double inteiro = std::floor(absoluto);
-    const double fracao = absoluto - inteiro;
+    // Below 10^15 the conversion cuts to the whole part exactly.
+    const quint64 inteiro = quint64(absoluto);
+    const double fracao = absoluto - double(inteiro);
     const double margem = std::max(1e-7, absoluto * 1e-13);
     if (std::fabs(fracao - 0.5) <= margem)
         return std::nullopt;
-    return quint64(qint64(inteiro) + (fracao > 0.5 ? 1 : 0));
+    return inteiro + (fracao > 0.5 ? 1 : 0);
 }
 
 // A whole value written as its digits, without rounding: nothing for

@@ -53,12 +53,12 @@ void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& 
         pagina.deData = ultimaData;
         pagina.deLinha = ultimaLinha;
         for (; !r.eof(); r.moveNext()) {
-            pagina.lugar.insert(r.value(0).toInt(), int(pagina.datas.size()));
-            pagina.datas.push_back(r.value(1));
+            pagina.lugar.insert(r.valueRef(0).toInt(), int(pagina.datas.size()));
+            pagina.datas.push_back(r.valueRef(1));
         }
         r.moveLast();
-        pagina.ateData = r.value(1);
-        pagina.ateLinha = r.value(0).toInt();
+        pagina.ateData = r.valueRef(1);
+        pagina.ateLinha = r.valueRef(0).toInt();
         porPagina(pagina);
         for (r.moveFirst(); !r.eof(); r.moveNext())
             porLinha(r);
@@ -92,7 +92,7 @@ void LinhasDaPagina::le(const QString& depois, data::Values valores)
         return;
     r_.moveLast();
     for (int i = 0; i <= int(leitura_.chaves.size()); ++i)
-        ultima_.push_back(r_.value(i));
+        ultima_.push_back(r_.valueRef(i));
     r_.moveFirst();
 }
 
@@ -121,14 +121,14 @@ bool LinhasDaPagina::em(qint64 linha, std::optional<qint64> chave)
         return false;
     const int alvo = pagina_.lugar.value(linha, -1);
     for (; !r_.eof(); proxima()) {
-        const int lugar = pagina_.lugar.value(r_.value(0).toInt(), -1);
+        const int lugar = pagina_.lugar.value(r_.valueRef(0).toInt(), -1);
         if (lugar < 0 || lugar < alvo)
             continue;   // a row the walk has passed, or one it does not hold
         if (lugar > alvo)
             return false;
         if (!chave)
             return true;
-        const qint64 segunda = r_.value(1).toInt();
+        const qint64 segunda = r_.valueRef(1).toInt();
         if (segunda == *chave)
             return true;
         if (segunda > *chave)

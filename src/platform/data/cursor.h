@@ -38,7 +38,10 @@ public:
     int fieldIndex(const QString& name) const;
     int requireField(const QString& name) const;
 
-    Value value(int i)
+    Value value(int i) { return valueRef(i); }
+    // The value where the cursor keeps it: good until the cursor moves,
+    // reads again or changes.
+    const Value& valueRef(int i)
     {
         // A read-only set's row shown where it is kept has nothing to
         // settle or read again.
@@ -84,7 +87,7 @@ public:
 
 protected:
     // The value of field `i` of the current record, every check made.
-    Value checkedValue(int i);
+    const Value& checkedValue(int i);
     // Reads one row by its row id; false when it is gone.
     bool readRow(qint64 rowid, Row& out);
     // Reads the record `known` as stored now; false when it is gone, or when

@@ -199,7 +199,7 @@ void Cursor::setEmptyEnds(bool bof, bool eof)
     eof_ = eof;
 }
 
-Value Cursor::checkedValue(int i)
+const Value& Cursor::checkedValue(int i)
 {
     const FieldDef& f = fieldDef(i);
     (void)f;

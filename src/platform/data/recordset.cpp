@@ -45,6 +45,7 @@ QString Recordset::fieldName(int i) const { return need(cursor_).fieldDef(i).nam
 int Recordset::fieldIndex(const QString& name) const { return need(cursor_).fieldIndex(name); }
 FieldDef Recordset::fieldDef(int i) const { return need(cursor_).fieldDef(i); }
 Value Recordset::value(int i) const { return need(cursor_).value(i); }
+const Value& Recordset::valueRef(int i) const { return need(cursor_).valueRef(i); }
 Value Recordset::value(const QString& name) const
 {
     auto& c = need(cursor_);

@@ -67,6 +67,9 @@ public:
     FieldDef fieldDef(int i) const;
     Value value(int i) const;
     Value value(const QString& name) const;
+    // The value by position without a copy, for reading many: good until
+    // the recordset moves, reads again, changes or goes.
+    const Value& valueRef(int i) const;
     Value operator[](const QString& name) const { return value(name); }
     // Assigns during AddNew or Edit, converting to the field's type (3421
     // when it cannot be converted, 3163 when text is longer than the field).

@@ -289,3 +289,42 @@ TEST_F(TableRecordset, DynasetsAndQueries)
     EXPECT_TRUE(none.bof() && none.eof());
     EXPECT_EQ(none.fieldCount(), 6);
 }
+
+// A value read where the recordset keeps it is the value a copy gives, for
+// every kind of recordset, while editing too; and it raises what value()
+// raises where there is no current record.
+TEST_F(TableRecordset, ValuesReadWithoutACopyAreTheValuesCopied)
+{
+    struct Caso {
+        const char* nome;
+        std::function<data::Recordset(data::Database&)> abre;
+    };
+    const std::vector<Caso> casos = {
+        {"tabela", [](data::Database& db) { return db.openTable(QStringLiteral("CatFicha")); }},
+        {"dynaset", [](data::Database& db) { return db.openDynaset(QStringLiteral("CatFicha")); }},
+        {"consulta", [](data::Database& db) {
+             return db.query(QStringLiteral("SELECT Nome, Cidade, Saldo, Código FROM CatFicha ORDER BY Código"));
+         }},
+        {"consulta com junção", [](data::Database& db) {
+             return db.query(QStringLiteral("SELECT a.Nome, b.Cidade, a.Saldo FROM CatFicha a "
+                                            "LEFT JOIN CatFicha b ON b.Código = a.Código + 1 ORDER BY a.Código"));
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        data::Recordset r = c.abre(db_);
+        int linhas = 0;
+        for (; !r.eof(); r.moveNext(), ++linhas)
+            for (int i = 0; i < r.fieldCount(); ++i)
+                EXPECT_EQ(r.valueRef(i), r.value(i)) << i;
+        EXPECT_GT(linhas, 3);
+        EXPECT_DATA_ERROR(3021, r.valueRef(0));
+        if (r.updatable()) {
+            r.moveFirst();
+            r.edit();
+            r.setValue(QStringLiteral("Nome"), "Outro nome");
+            EXPECT_EQ(r.valueRef(r.fieldIndex(QStringLiteral("Nome"))), Value("Outro nome"));
+            r.cancelUpdate();
+        }
+    }
+}

@@ -544,8 +544,7 @@ private:
     // rows go to the spare rows, for the next result to read into.
     void forgetRows()
     {
-        view_ = nullptr;
-        own_ = Row();
+        detachCurrent();
         keys_.clear();
         giveSpareRows(head_, 0, types_);
         spill_.reset();

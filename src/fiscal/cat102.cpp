@@ -63,7 +63,15 @@ const LeituraDaPagina kItens{
 enum Item { CodProd = 3, Descricao, NCM, Unidade, Quantidade, Valor, SituTribu, Aliquota, IPI };
 
 // The text of a field: without leading and trailing blanks, "" for Null.
-QString texto(const data::Value& v) { return v.toString().trimmed(); }
+// A field's text read where the row keeps it; only a field that holds no
+// text is written into `copia` first.
+QStringView texto(const data::Value& v, QString&& copia = QString())
+{
+    if (const QString* t = v.textIf())
+        return QStringView(*t).trimmed();
+    copia = v.toString();
+    return QStringView(copia).trimmed();
+}
 
 // One record, field by field: the fields joined by "|", each written as
 // Registro writes it, into a buffer that it empties first.
@@ -267,7 +275,7 @@ private:
         escreve(r40, c.Qtd40);
 
         const QString uf = r.valueRef(UFVeiculo).toString();
-        const QString volumes = texto(r.valueRef(Volumes));
+        const QString volumes = texto(r.valueRef(Volumes)).toString();
         Linha r50(linha_);
         r50 << u"50" << (r.valueRef(Frete).toString() == QLatin1String("E") ? u"0" : u"1");
         if (!r.valueRef(TraCodigo).isNull()) {

@@ -55,6 +55,13 @@ const QString kResumos = u"SELECT m.Emissao, m.Serie, m.Equipamento, m.ModeloDoc
                          "ON m.Serie = a.Serie AND m.Emissao = a.Emissao "
                          "WHERE m.Emissao >= ? AND m.Emissao < ? ORDER BY m.Emissao, m.rowid, a.rowid"_s;
 
+// True when the field holds exactly the text `t`.
+bool ehTexto(const data::Value& v, QStringView t)
+{
+    const QString* texto = v.textIf();
+    return texto ? *texto == t : v.toString() == t;
+}
+
 // A customer without a state registration is "ISENTO".
 QString inscricaoCliente(const data::Value& v)
 {
@@ -130,11 +137,11 @@ private:
         }
         for (; fisco_.em(linhaNota); fisco_.proxima()) {
             const data::Recordset& f = fisco_.r();
-            if (f.valueRef(3).toString() != QLatin1String("P"))
+            if (!ehTexto(f.valueRef(3), u"P"))
                 continue;
             const LinhaFisco linha{f.valueRef(2).toString(), f.valueRef(7).toDouble(), f.valueRef(8).toDouble(),
                                    f.valueRef(9).toDouble(), f.valueRef(6).toDouble(), f.valueRef(5).toDouble(),
-                                   f.valueRef(4).toDouble(), f.valueRef(10).toString() == QLatin1String("S")};
+                                   f.valueRef(4).toDouble(), ehTexto(f.valueRef(10), u"S")};
             Registro50(registro_, d_, nota, linha);
             arquivo_.escreve(registro_.vista(), TamanhoRegistro);
             ++resultado_.contagem.Qtd50;
@@ -156,15 +163,19 @@ private:
             const data::Recordset& p = itens_.r();
             if (p.valueRef(Coditem).isNull())
                 continue;   // the product is gone: no record for it
-            const ItemConvenio item{p.valueRef(Coditem).toString(),     p.valueRef(NCM).toString(),
-                                    p.valueRef(Descricao).toString(),   p.valueRef(Unidade).toString(),
-                                    int(p.valueRef(Procedencia).toInt()), p.valueRef(IPI).toDouble(),
-                                    p.valueRef(BaseICMS).toDouble(),    int(p.valueRef(NumItem).toInt()),
-                                    p.valueRef(Quantidade).toDouble(),  p.valueRef(Valor).toDouble(),
-                                    p.valueRef(VrFull).toDouble(),      p.valueRef(Aliquota).toDouble()};
+            // The product's texts other than its code go only to its record
+            // 75, written the first time the product is met.
+            ItemConvenio item{p.valueRef(Coditem).toString(),     {}, {}, {},
+                              int(p.valueRef(Procedencia).toInt()), p.valueRef(IPI).toDouble(),
+                              p.valueRef(BaseICMS).toDouble(),    int(p.valueRef(NumItem).toInt()),
+                              p.valueRef(Quantidade).toDouble(),  p.valueRef(Valor).toDouble(),
+                              p.valueRef(VrFull).toDouble(),      p.valueRef(Aliquota).toDouble()};
             Registro54(registro_, d_, nota, linha.NúmeroNF, linha.IsenICMS, item);
             registros54_.guarda(registro_.vista(), TamanhoRegistro);
             if (!produtosLidos_.contains(item.Coditem)) {
+                item.NCM = p.valueRef(NCM).toString();
+                item.Descrição = p.valueRef(Descricao).toString();
+                item.Unidade = p.valueRef(Unidade).toString();
                 Registro75(registro_, d_, linha.NúmeroNF, item);
                 registros75_.guarda(registro_.vista(), TamanhoRegistro);
                 produtosLidos_.insert(item.Coditem);

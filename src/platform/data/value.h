@@ -56,6 +56,9 @@ public:
         return text ? text->capacity() : 0;
     }
     bool isNull() const { return kind() == Kind::Null; }
+    // The text it holds, where it holds it (no copy); nullptr when it
+    // holds no text.
+    const QString* textIf() const { return std::get_if<QString>(&v_); }
 
     // Conversions as the shop's code reads fields. Null gives 0, "", false or
     // an invalid date; text that is not a number or date raises error 13.

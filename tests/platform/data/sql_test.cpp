@@ -324,7 +324,8 @@ TEST(SlicedResults, GiveTheRowsAndOrderOfTheWholeStatement)
             sliced.moveNext();
         for (int i = 0; i < 150 && !sliced.bof(); ++i)
             sliced.movePrevious();
-        if (expected.size() > 250)
+        if (expected.size() > 250) {
             EXPECT_EQ(sliced.value(0).debugText(), expected[250].section(QLatin1Char('|'), 0, 0));
+        }
     }
 }

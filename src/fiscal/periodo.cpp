@@ -10,8 +10,10 @@ namespace fiscal {
 
 namespace {
 
-// Invoice data rows read by one statement of the walk.
+// Invoice data rows a page of the walk takes before the rest of its last
+// issue date; with them, the rows a page takes at most.
 constexpr int kPagina = 250;
+constexpr int kPaginaCheia = 1000;
 
 // Rows a statement of a page reads at most: a result up to that size stays
 // in the database layer's memory whole, where a larger one would be copied
@@ -25,6 +27,9 @@ constexpr int kLinhasPorLeitura = 1000;
 const QString kCondicaoDaPagina = QStringLiteral(
     "d.Emissão >= ?1 AND d.Emissão <= ?2 AND (d.Emissão > ?1 OR d.rowid > ?3) AND (d.Emissão < ?2 OR d.rowid <= ?4)");
 
+// The same for a page that holds whole dates, from date ?1 to date ?2.
+const QString kCondicaoDaPaginaInteira = QStringLiteral("d.Emissão >= ?1 AND d.Emissão <= ?2");
+
 } // namespace
 
 void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& juncoes, const QDate& inicio,
@@ -34,21 +39,43 @@ void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& 
     if (!inicio.isValid() || !fim.isValid() || inicio > fim)
         return;
     // The rows after the last one read: from its date on (or the period's
-    // start), so that the index on the date starts the read there.
-    const QString sql = QStringLiteral("SELECT d.rowid, d.Emissão, %1 FROM CatDadosNF d %2 WHERE d.Emissão >= ? "
-                                       "AND d.Emissão < ? AND (d.Emissão > ? OR d.rowid > ?) "
-                                       "ORDER BY d.Emissão, d.rowid LIMIT %3")
-                            .arg(colunas, juncoes)
-                            .arg(kPagina);
+    // start) and before a date %1 ?, so that the index on the date bounds
+    // the read at both ends.
+    const QString depois = QStringLiteral("d.Emissão >= ? AND d.Emissão %1 ? AND (d.Emissão > ? OR d.rowid > ?)");
+    // The issue date of the kPagina-th of those rows before the period's
+    // end: a page ends with the rows of that date, so that the reads of its
+    // rows need not tell rows of one date apart by row id.
+    const QString ultimaDataSql = QStringLiteral("SELECT d.Emissão FROM CatDadosNF d WHERE %1 "
+                                                 "ORDER BY d.Emissão, d.rowid LIMIT 1 OFFSET %2")
+                                      .arg(depois.arg(QStringLiteral("<")))
+                                      .arg(kPagina - 1);
+    // The page: up to that date, or to the period's end.
+    const QString leitura = QStringLiteral("SELECT d.rowid, d.Emissão, %1 FROM CatDadosNF d %2 WHERE %3 "
+                                           "ORDER BY d.Emissão, d.rowid LIMIT %4")
+                                .arg(colunas, juncoes);
+    const QString ateUmaData = leitura.arg(depois.arg(QStringLiteral("<="))).arg(kPaginaCheia);
+    const QString ateOFim = leitura.arg(depois.arg(QStringLiteral("<"))).arg(kPaginaCheia);
     // Dates with a time of day still belong to their day: the end is the
     // start of the next day, excluded.
     const data::Value ate(fim.addDays(1));
     data::Value ultimaData(inicio);
     qint64 ultimaLinha = std::numeric_limits<qint64>::min();
+    bool comecoInteiro = true;   // the page starts where a date starts
     for (;;) {
-        data::Recordset r = db.query(sql, {ultimaData, ate, ultimaData, ultimaLinha});
-        if (r.eof())
-            return;
+        // Up to the date of the kPagina-th row, or to the period's end.
+        const data::Value ateAData = db.scalar(ultimaDataSql, {ultimaData, ate, ultimaData, ultimaLinha});
+        const bool ultima = ateAData.isNull();
+        data::Recordset r = db.query(ultima ? ateOFim : ateUmaData,
+                                     {ultimaData, ultima ? ate : ateAData, ultimaData, ultimaLinha});
+        if (r.eof()) {
+            if (ultima)
+                return;
+            // The rows up to that date went meanwhile: on past it.
+            ultimaData = ateAData;
+            ultimaLinha = std::numeric_limits<qint64>::max();
+            comecoInteiro = true;
+            continue;
+        }
         Pagina pagina;
         pagina.deData = ultimaData;
         pagina.deLinha = ultimaLinha;
@@ -59,29 +86,37 @@ void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& 
         r.moveLast();
         pagina.ateData = r.valueRef(1);
         pagina.ateLinha = r.valueRef(0).toInt();
+        // A full page may end inside a date crowded with more rows than a
+        // page takes; the next one then starts inside it.
+        const bool cheia = pagina.datas.size() >= size_t(kPaginaCheia);
+        pagina.inteira = comecoInteiro && !cheia;
         porPagina(pagina);
         for (r.moveFirst(); !r.eof(); r.moveNext())
             porLinha(r);
-        if (pagina.datas.size() < size_t(kPagina))
+        if (ultima && !cheia)
             return;
         ultimaData = pagina.ateData;
-        ultimaLinha = pagina.ateLinha;
+        ultimaLinha = cheia ? pagina.ateLinha : std::numeric_limits<qint64>::max();
+        comecoInteiro = !cheia;
     }
 }
 
 LinhasDaPagina::LinhasDaPagina(data::Database& db, const LeituraDaPagina& leitura, const Pagina& pagina)
     : db_(&db), leitura_(leitura), pagina_(pagina)
 {
-    le(QString(), {pagina_.deData, pagina_.ateData, pagina_.deLinha, pagina_.ateLinha});
+    if (pagina_.inteira)
+        le(kCondicaoDaPaginaInteira, QString(), {pagina_.datas.front(), pagina_.ateData});
+    else
+        le(kCondicaoDaPagina, QString(), {pagina_.deData, pagina_.ateData, pagina_.deLinha, pagina_.ateLinha});
 }
 
 // One statement: the page's rows (or, with `depois`, those of its rows from
 // a given one on that `depois` lets through), as many as one read takes.
-void LinhasDaPagina::le(const QString& depois, data::Values valores)
+void LinhasDaPagina::le(const QString& condicao, const QString& depois, data::Values valores)
 {
     const QString chaves = leitura_.chaves.join(QStringLiteral(", "));
     QString sql = QStringLiteral("SELECT d.rowid, ") + chaves + QStringLiteral(", ") + leitura_.colunas
-                  + QStringLiteral(" FROM ") + leitura_.origem + QStringLiteral(" WHERE ") + kCondicaoDaPagina;
+                  + QStringLiteral(" FROM ") + leitura_.origem + QStringLiteral(" WHERE ") + condicao;
     if (!leitura_.filtro.isEmpty())
         sql += QStringLiteral(" AND ") + leitura_.filtro;
     sql += depois + QStringLiteral(" ORDER BY d.Emissão, d.rowid, ") + chaves
@@ -112,7 +147,7 @@ void LinhasDaPagina::proxima()
                            + QStringLiteral(") > (") + marcas.join(QStringLiteral(", ")) + QStringLiteral("))");
     data::Values valores{dataDaLinha, pagina_.ateData, linha - 1, pagina_.ateLinha};
     valores.insert(valores.end(), ultima_.begin(), ultima_.end());
-    le(depois, std::move(valores));
+    le(kCondicaoDaPagina, depois, std::move(valores));
 }
 
 bool LinhasDaPagina::em(qint64 linha, std::optional<qint64> chave)

@@ -22,6 +22,10 @@ namespace fiscal {
 struct Pagina {
     data::Value deData, ateData;
     qint64 deLinha = 0, ateLinha = 0;
+    // The page holds every row of each issue date it holds (it starts and
+    // ends between two dates): its rows are those issued from its first
+    // row's date to ateData, which a read finds without looking at row ids.
+    bool inteira = false;
     QHash<qint64, int> lugar;          // by "d.rowid"
     std::vector<data::Value> datas;    // by place
 };
@@ -68,7 +72,7 @@ public:
     const data::Recordset& r() const { return r_; }
 
 private:
-    void le(const QString& depois, data::Values valores);
+    void le(const QString& condicao, const QString& depois, data::Values valores);
 
     data::Database* db_ = nullptr;
     LeituraDaPagina leitura_;

@@ -74,12 +74,13 @@ protected:
         fiscal_teste::preencheLoja(loja.db);
         fiscal_teste::preencheNotas(loja.db);
         // Later days stored first, then a crowded day (more rows on one date
-        // than one read takes, some with a time of day), then a few more.
-        for (int k = 1; k <= 700; ++k) {
+        // and time than a page of the period takes, some with a time of day),
+        // then a few more.
+        for (int k = 1; k <= 1450; ++k) {
             QString emissao;
             if (k <= 200)
                 emissao = QStringLiteral("2009-01-%1").arg(5 + k % 15, 2, 10, QLatin1Char('0'));
-            else if (k <= 650)
+            else if (k <= 1400)
                 emissao = k % 9 == 0 ? QStringLiteral("2009-01-03 10:30:00") : QStringLiteral("2009-01-03");
             else
                 emissao = QStringLiteral("2009-01-%1").arg(2 + k % 3 * 10, 2, 10, QLatin1Char('0'));

@@ -56,29 +56,44 @@ void prepareShopOnce(const QString& dir, Fill fill)
     f.open(QIODevice::WriteOnly);
 }
 
-// Keeps each run's time so the ratios can be printed at the end.
+// Keeps each run's elapsed and processor time so the ratios can be printed
+// at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const auto& r : runs)
+        for (const auto& r : runs) {
             times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     // Each "<ours>_X" beside its "<theirs>_X": both times and their ratio.
     void printRatios(const std::string& ours, const std::string& theirs) const
     {
-        std::printf("\n%-22s %10s %10s %8s\n", "work", (ours + " ms").c_str(), (theirs + " ms").c_str(), "ratio");
-        for (const auto& [name, time] : times) {
+        print("work", times, ours, theirs);
+    }
+    // The same with processor time.
+    void printCpuRatios(const std::string& ours, const std::string& theirs) const
+    {
+        print("work (CPU)", cpuTimes, ours, theirs);
+    }
+    std::map<std::string, double> times, cpuTimes;
+
+private:
+    static void print(const char* title, const std::map<std::string, double>& of, const std::string& ours,
+                      const std::string& theirs)
+    {
+        std::printf("\n%-22s %10s %10s %8s\n", title, (ours + " ms").c_str(), (theirs + " ms").c_str(), "ratio");
+        for (const auto& [name, time] : of) {
             if (name.rfind(ours + "_", 0) != 0)
                 continue;
             const std::string work = name.substr(ours.size() + 1);
-            auto other = times.find(theirs + "_" + work);
-            if (other != times.end())
+            auto other = of.find(theirs + "_" + work);
+            if (other != of.end())
                 std::printf("%-22s %10.3f %10.3f %8.2f\n", work.c_str(), time, other->second, time / other->second);
         }
     }
-    std::map<std::string, double> times;
 };
 
 } // namespace bench

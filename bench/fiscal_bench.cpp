@@ -281,34 +281,6 @@ void SQLite_CAT102(benchmark::State& state)
 }
 BENCHMARK(SQLite_CAT102)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// The ratios of processor time too: a generation ends by flushing its file
-// to disk, a wait that the raw reads have nothing to match.
-class Relator : public bench::RatioReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs)
-            cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        RatioReporter::ReportRuns(runs);
-    }
-    void imprimeRazoesDeCPU() const
-    {
-        std::printf("\n%-22s %10s %10s %8s\n", "work (CPU)", "Nosso ms", "SQLite ms", "ratio");
-        for (const auto& [nome, nosso] : cpu_) {
-            if (nome.rfind("Nosso_", 0) != 0)
-                continue;
-            const std::string trabalho = nome.substr(6);
-            const auto cru = cpu_.find("SQLite_" + trabalho);
-            if (cru != cpu_.end())
-                std::printf("%-22s %10.3f %10.3f %8.2f\n", trabalho.substr(0, trabalho.find('/')).c_str(), nosso,
-                            cru->second, nosso / cru->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> cpu_;
-};
-
 // ---------------------------------------------------------------- memory
 
 // The child's side: writes one file for the period and prints its peak
@@ -358,10 +330,12 @@ int main(int argc, char** argv)
         return filho(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     pasta();
     benchmark::Initialize(&argc, argv);
-    Relator reporter;
+    // Processor time too: a generation ends by flushing its file to disk, a
+    // wait that the raw reads have nothing to match.
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios("Nosso", "SQLite");
-    reporter.imprimeRazoesDeCPU();
+    reporter.printCpuRatios("Nosso", "SQLite");
     relatorioDeMemoria(argv[0]);
     benchmark::Shutdown();
     return 0;

@@ -60,10 +60,9 @@ void escreveInteiro(char16_t* fim, quint64 n, int largura)
 // values that take the careful road of the shared formatter.
 std::optional<quint64> escalado(double valor, int decimais)
 {
-    static constexpr double kPotencias[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     if (decimais < 0 || decimais > 8)
         return std::nullopt;
-    const double absoluto = std::fabs(valor) * kPotencias[decimais];
+    const double absoluto = std::fabs(valor) * potenciaDeDez(decimais);
     if (!(absoluto < 1e15))   // also what is not a number or infinite
         return std::nullopt;
     // Below 10^15 the conversion cuts to the whole part exactly.

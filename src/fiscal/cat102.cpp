@@ -184,10 +184,12 @@ public:
         PercorrePeriodo(
             db_, kColunas, JuncaoNatureza() + u' ' + kJuncoes, d_.DataI, d_.DataF,
             [this](const Pagina& pagina) {
-                fisco_ = LinhasDaPagina(db_, kFisco, pagina);
-                itens_ = LinhasDaPagina(db_, kItens, pagina);
+                fisco_.abre(db_, kFisco, pagina);
+                itens_.abre(db_, kItens, pagina);
             },
             [this](const data::Recordset& r) { venda(r); });
+        fisco_.fecha();
+        itens_.fecha();
         arquivo_.escreve(Registro90CAT102(resultado_.contagem));
         arquivo_.conclui();
         return resultado_;
@@ -205,7 +207,7 @@ private:
         notas_.clear();
         const qint64 linha = r.valueRef(0).toInt();
         for (; fisco_.em(linha); fisco_.proxima()) {
-            const data::Recordset& f = fisco_.r();
+            const data::RowReader& f = fisco_.r();
             const QString numero = f.valueRef(2).toString();
             auto n = std::find_if(notas_.begin(), notas_.end(), [&](const Nota& x) { return x.numero == numero; });
             if (n == notas_.end())
@@ -246,7 +248,7 @@ private:
         double produtos = 0;
         const qint64 linha = r.valueRef(0).toInt();
         for (; itens_.em(linha, n.primeiraLinha); itens_.proxima()) {
-            const data::Recordset& p = itens_.r();
+            const data::RowReader& p = itens_.r();
             const double quantidade = p.valueRef(Quantidade).toDouble(), valor = p.valueRef(Valor).toDouble(),
                          ipi = p.valueRef(IPI).toDouble();
             produtos += valor;

@@ -34,7 +34,7 @@ const LeituraDaPagina kFisco{
 const LeituraDaPagina kItens{
     {u"f.rowid"_s, u"p.rowid"_s},
     u"p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, "
-    "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia"_s,
+    "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia, i.rowid"_s,
     u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0) "
     "AND f.ProdSer = 'P' COLLATE BINARY "
     "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
@@ -45,7 +45,7 @@ const LeituraDaPagina kItens{
 
 // Columns of kItens.
 enum Item { NumItem = 3, Quantidade, Valor, VrFull, Aliquota, Coditem, NCM, Descricao, Unidade, IPI, BaseICMS,
-            Procedencia };
+            Procedencia, ProdutoLinha };
 
 const QString kResumos = u"SELECT m.Emissao, m.Serie, m.Equipamento, m.ModeloDoc, m.COOInicio, m.COOFim, "
                          "m.ContadorRed, m.ReinicioOp, m.VendaBruta, m.TotalizadorGeral, a.Cancelamentos, "
@@ -97,14 +97,16 @@ public:
         PercorrePeriodo(
             db_, kColunas, u"LEFT JOIN CatFicha f ON f.Código = d.CodCli "_s + JuncaoNatureza(), d_.DataI, d_.DataF,
             [&](const Pagina& pagina) {
-                fisco_ = LinhasDaPagina(db_, kFisco, pagina);
-                itens_ = LinhasDaPagina(db_, kItens, pagina);
+                fisco_.abre(db_, kFisco, pagina);
+                itens_.abre(db_, kItens, pagina);
             },
             [&](const data::Recordset& r) {
                 if (interestaduais && r.valueRef(EstadoCliente).toString().compare(d_.Estado, Qt::CaseInsensitive) == 0)
                     return;
                 nota(r);
             });
+        fisco_.fecha();
+        itens_.fecha();
         auto& c = resultado_.contagem;
         c.Qtd51 = registros51_.quantidade();
         c.Qtd54 = registros54_.quantidade();
@@ -136,7 +138,7 @@ private:
             return;
         }
         for (; fisco_.em(linhaNota); fisco_.proxima()) {
-            const data::Recordset& f = fisco_.r();
+            const data::RowReader& f = fisco_.r();
             if (!ehTexto(f.valueRef(3), u"P"))
                 continue;
             const LinhaFisco linha{f.valueRef(2).toString(), f.valueRef(7).toDouble(), f.valueRef(8).toDouble(),
@@ -160,7 +162,7 @@ private:
         if (notasLidas_.contains(linha.NúmeroNF) || !itens_.em(linhaNota, linhaFisco))
             return;
         for (; itens_.em(linhaNota, linhaFisco); itens_.proxima()) {
-            const data::Recordset& p = itens_.r();
+            const data::RowReader& p = itens_.r();
             if (p.valueRef(Coditem).isNull())
                 continue;   // the product is gone: no record for it
             // The product's texts other than its code go only to its record
@@ -172,13 +174,16 @@ private:
                               p.valueRef(VrFull).toDouble(),      p.valueRef(Aliquota).toDouble()};
             Registro54(registro_, d_, nota, linha.NúmeroNF, linha.IsenICMS, item);
             registros54_.guarda(registro_.vista(), TamanhoRegistro);
-            if (!produtosLidos_.contains(item.Coditem)) {
+            // A product is its row (its code is unique): a number is
+            // cheaper to look up than the code.
+            const qint64 produto = p.valueRef(ProdutoLinha).toInt();
+            if (!produtosLidos_.contains(produto)) {
                 item.NCM = p.valueRef(NCM).toString();
                 item.Descrição = p.valueRef(Descricao).toString();
                 item.Unidade = p.valueRef(Unidade).toString();
                 Registro75(registro_, d_, linha.NúmeroNF, item);
                 registros75_.guarda(registro_.vista(), TamanhoRegistro);
-                produtosLidos_.insert(item.Coditem);
+                produtosLidos_.insert(produto);
             }
         }
         notasLidas_.insert(linha.NúmeroNF);
@@ -226,7 +231,8 @@ private:
     ArquivoFiscal arquivo_;
     LinhasDaPagina fisco_, itens_;
     Reserva registros51_, registros54_, registros75_;
-    QSet<QString> notasLidas_, produtosLidos_;
+    QSet<QString> notasLidas_;
+    QSet<qint64> produtosLidos_;   // by row id
     Campos registro_{TamanhoRegistro};   // the record being written
     ResultadoConvenio resultado_;
 };

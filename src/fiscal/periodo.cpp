@@ -15,12 +15,6 @@ namespace {
 constexpr int kPagina = 250;
 constexpr int kPaginaCheia = 1000;
 
-// Rows a statement of a page reads at most: a result up to that size stays
-// in the database layer's memory whole, where a larger one would be copied
-// to a temporary file; a page whose invoices have more rows than that is
-// read in several statements.
-constexpr int kLinhasPorLeitura = 1000;
-
 // The invoice data rows after the row of date ?1 and row id ?3, up to and
 // including the row of date ?2 and row id ?4, with the bounding dates first
 // so that they bound the read on the date's index.
@@ -101,62 +95,29 @@ void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& 
     }
 }
 
-LinhasDaPagina::LinhasDaPagina(data::Database& db, const LeituraDaPagina& leitura, const Pagina& pagina)
-    : db_(&db), leitura_(leitura), pagina_(pagina)
+void LinhasDaPagina::abre(data::Database& db, const LeituraDaPagina& leitura, const Pagina& pagina)
 {
-    if (pagina_.inteira)
-        le(kCondicaoDaPaginaInteira, QString(), {pagina_.datas.front(), pagina_.ateData});
-    else
-        le(kCondicaoDaPagina, QString(), {pagina_.deData, pagina_.ateData, pagina_.deLinha, pagina_.ateLinha});
-}
-
-// One statement: the page's rows (or, with `depois`, those of its rows from
-// a given one on that `depois` lets through), as many as one read takes.
-void LinhasDaPagina::le(const QString& condicao, const QString& depois, data::Values valores)
-{
-    const QString chaves = leitura_.chaves.join(QStringLiteral(", "));
-    QString sql = QStringLiteral("SELECT d.rowid, ") + chaves + QStringLiteral(", ") + leitura_.colunas
-                  + QStringLiteral(" FROM ") + leitura_.origem + QStringLiteral(" WHERE ") + condicao;
-    if (!leitura_.filtro.isEmpty())
-        sql += QStringLiteral(" AND ") + leitura_.filtro;
-    sql += depois + QStringLiteral(" ORDER BY d.Emissão, d.rowid, ") + chaves
-           + QStringLiteral(" LIMIT %1").arg(kLinhasPorLeitura);
-    r_ = db_->query(sql, valores);
-    ultima_.clear();
-    if (r_.recordCount() < kLinhasPorLeitura)
-        return;
-    r_.moveLast();
-    for (int i = 0; i <= int(leitura_.chaves.size()); ++i)
-        ultima_.push_back(r_.valueRef(i));
-    r_.moveFirst();
-}
-
-void LinhasDaPagina::proxima()
-{
-    r_.moveNext();
-    if (!r_.eof() || ultima_.empty())
-        return;
-    // The rows after the last one read: those of its invoice data row with
-    // later keys, then those of the page's rows after it.
-    const qint64 linha = ultima_[0].toInt();
-    const data::Value dataDaLinha = pagina_.datas[size_t(pagina_.lugar.value(linha))];
-    QStringList marcas;
-    for (qsizetype i = 0; i < leitura_.chaves.size(); ++i)
-        marcas << QStringLiteral("?%1").arg(6 + i);
-    const QString depois = QStringLiteral(" AND (d.rowid <> ?5 OR (") + leitura_.chaves.join(QStringLiteral(", "))
-                           + QStringLiteral(") > (") + marcas.join(QStringLiteral(", ")) + QStringLiteral("))");
-    data::Values valores{dataDaLinha, pagina_.ateData, linha - 1, pagina_.ateLinha};
-    valores.insert(valores.end(), ultima_.begin(), ultima_.end());
-    le(kCondicaoDaPagina, depois, std::move(valores));
+    // The statement of the page before goes back first, for this one to use.
+    fecha();
+    lugar_ = pagina.lugar;
+    const QString chaves = leitura.chaves.join(QStringLiteral(", "));
+    QString sql = QStringLiteral("SELECT d.rowid, ") + chaves + QStringLiteral(", ") + leitura.colunas
+                  + QStringLiteral(" FROM ") + leitura.origem + QStringLiteral(" WHERE ")
+                  + (pagina.inteira ? kCondicaoDaPaginaInteira : kCondicaoDaPagina);
+    if (!leitura.filtro.isEmpty())
+        sql += QStringLiteral(" AND ") + leitura.filtro;
+    sql += QStringLiteral(" ORDER BY d.Emissão, d.rowid, ") + chaves;
+    r_ = pagina.inteira
+             ? db.read(sql, {pagina.datas.front(), pagina.ateData})
+             : db.read(sql, {pagina.deData, pagina.ateData, pagina.deLinha, pagina.ateLinha});
+    r_.next();
 }
 
 bool LinhasDaPagina::em(qint64 linha, std::optional<qint64> chave)
 {
-    if (!r_.isOpen())
-        return false;
-    const int alvo = pagina_.lugar.value(linha, -1);
-    for (; !r_.eof(); proxima()) {
-        const int lugar = pagina_.lugar.value(r_.valueRef(0).toInt(), -1);
+    const int alvo = lugar_.value(linha, -1);
+    for (; r_.hasCurrent(); r_.next()) {
+        const int lugar = lugar_.value(r_.valueRef(0).toInt(), -1);
         if (lugar < 0 || lugar < alvo)
             continue;   // a row the walk has passed, or one it does not hold
         if (lugar > alvo)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/recordset.h"
+#include "platform/data/row_reader.h"
 #include "platform/data/value.h"
 
 #include <QDate>
@@ -55,30 +56,27 @@ struct LeituraDaPagina {
     QString filtro;
 };
 
-// The rows of a LeituraDaPagina over one page, read alongside the walk a
-// bounded number at a time, each read a statement that ends before the rows
-// are used.
+// The rows of a LeituraDaPagina over one page, read alongside the walk
+// by one statement, a row at a time: it keeps running while the page's
+// invoices are worked through, and ends with the page.
 class LinhasDaPagina {
 public:
-    LinhasDaPagina() = default;
-    LinhasDaPagina(data::Database& db, const LeituraDaPagina& leitura, const Pagina& pagina);
+    // Starts the read of a page's rows, ending that of the page before.
+    void abre(data::Database& db, const LeituraDaPagina& leitura, const Pagina& pagina);
+    // Ends the read (and lets go of the file's lock) before the page's end.
+    void fecha() { r_ = data::RowReader(); }
 
     // Moves on to the rows of the walk's row `linha` (and, with `chave`, to
     // those whose first key is `chave`), passing over the rows of the walk's
     // earlier rows and of rows the walk does not hold; true when the current
     // row is one of them.
     bool em(qint64 linha, std::optional<qint64> chave = std::nullopt);
-    void proxima();
-    const data::Recordset& r() const { return r_; }
+    void proxima() { r_.next(); }
+    const data::RowReader& r() const { return r_; }
 
 private:
-    void le(const QString& condicao, const QString& depois, data::Values valores);
-
-    data::Database* db_ = nullptr;
-    LeituraDaPagina leitura_;
-    Pagina pagina_;
-    data::Recordset r_;
-    data::Values ultima_;   // the keys of the last row read, when more may follow
+    QHash<qint64, int> lugar_;   // the page's places, by "d.rowid"
+    data::RowReader r_;
 };
 
 // The first row of CatOpera with the nature code "d.Natureza", as a seek of

@@ -266,6 +266,8 @@ void Connection::openHandle()
 
 void Connection::replaceFileWith(const QString& replacement)
 {
+    if (openReaders_ > 0)
+        raise(err::FileInUse, QStringLiteral("uma leitura de linhas ainda está em curso em %1").arg(path_));
     releaseStatements();
     sqlite3_close_v2(db_);
     db_ = nullptr;

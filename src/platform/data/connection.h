@@ -162,7 +162,12 @@ public:
 
     // Puts the file at `replacement` in place of this connection's file in
     // one rename, and goes on with it; the presence lock is kept throughout.
+    // Refused (3045) while a row reader is still running a statement.
     void replaceFileWith(const QString& replacement);
+
+    // Row readers (row_reader.h) running a statement on this connection.
+    void readerOpened() { ++openReaders_; }
+    void readerClosed() { --openReaders_; }
 
 private:
     Connection() = default;
@@ -171,6 +176,7 @@ private:
     QString path_;
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;
+    int openReaders_ = 0;
     int headerFd_ = -1;   // the file itself, for reading its change counter
     quint64 unreadableHeader_ = 0;
     qint64 version_ = 0;

@@ -6,6 +6,7 @@
 #include "platform/data/error.h"
 #include "platform/data/freed_rowids.h"
 #include "platform/data/recordset.h"
+#include "platform/data/row_reader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -166,6 +167,12 @@ Recordset Database::query(const QString& sql, const Values& params)
 {
     need(conn_);
     return Recordset(detail::makeQueryCursor(conn_, sql, params));
+}
+
+RowReader Database::read(const QString& sql, const Values& params)
+{
+    need(conn_);
+    return RowReader(conn_, sql, params);
 }
 
 Recordset Database::openDynaset(const QString& table, const QString& where, const Values& params,

@@ -10,6 +10,7 @@
 namespace data {
 
 class Recordset;
+class RowReader;
 namespace detail { class Connection; }
 
 enum class OpenMode {
@@ -29,7 +30,7 @@ enum class OpenMode {
 // fails with 3045.
 //
 // Nothing stays locked between calls: no statement is left running when a
-// call returns. A write refused because another workstation is writing fails
+// call returns, but for a RowReader's, until it ends. A write refused because another workstation is writing fails
 // after the busy timeout with one of the lock numbers (isLockError()).
 class Database {
 public:
@@ -58,6 +59,9 @@ public:
     Value scalar(const QString& sql, const Values& params = {});
     // A read-only recordset over the statement's rows.
     Recordset query(const QString& sql, const Values& params = {});
+    // The statement's rows read one at a time, forward only (row_reader.h):
+    // the statement keeps running until the reader ends.
+    RowReader read(const QString& sql, const Values& params = {});
     // An updatable recordset over the rows of one table, optionally filtered
     // ("Documento = ?") and ordered ("Linha"); rows added show at the end.
     Recordset openDynaset(const QString& table, const QString& where = {}, const Values& params = {},

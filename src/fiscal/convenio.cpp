@@ -161,6 +161,7 @@ private:
     {
         if (notasLidas_.contains(linha.NúmeroNF) || !itens_.em(linhaNota, linhaFisco))
             return;
+        CabecaRegistro54(cabeca54_, d_, nota, linha.NúmeroNF);
         for (; itens_.em(linhaNota, linhaFisco); itens_.proxima()) {
             const data::RowReader& p = itens_.r();
             if (p.valueRef(Coditem).isNull())
@@ -172,7 +173,7 @@ private:
                               p.valueRef(BaseICMS).toDouble(),    int(p.valueRef(NumItem).toInt()),
                               p.valueRef(Quantidade).toDouble(),  p.valueRef(Valor).toDouble(),
                               p.valueRef(VrFull).toDouble(),      p.valueRef(Aliquota).toDouble()};
-            Registro54(registro_, d_, nota, linha.NúmeroNF, linha.IsenICMS, item);
+            Registro54(registro_, cabeca54_.vista(), linha.NúmeroNF, linha.IsenICMS, item);
             registros54_.guarda(registro_.vista(), TamanhoRegistro);
             // A product is its row (its code is unique): a number is
             // cheaper to look up than the code.
@@ -234,6 +235,7 @@ private:
     QSet<QString> notasLidas_;
     QSet<qint64> produtosLidos_;   // by row id
     Campos registro_{TamanhoRegistro};   // the record being written
+    Campos cabeca54_{TamanhoRegistro};   // the first fields of the number's records 54
     ResultadoConvenio resultado_;
 };
 

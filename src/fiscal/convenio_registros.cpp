@@ -176,16 +176,21 @@ QString Registro51(const DadosConvenio& d, const NotaConvenio& nota, const Linha
     return c.toma();
 }
 
-void Registro54(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
-                   const ItemConvenio& item)
+void CabecaRegistro54(Campos& cabeca, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF)
+{
+    cabeca.limpa();
+    cabeca << u"54";
+    cabeca.numero(nota.Cpf_Cgc, 14).texto(QStringView(d.Modelo).left(2), 2).texto(d.Série, 3).numero(NúmeroNF, 6)
+        .numero(nota.CFOP, 4);
+}
+
+void Registro54(Campos& c, QStringView cabeca, const QString& NúmeroNF, double IsenICMS, const ItemConvenio& item)
 {
     const Onde onde{&NúmeroNF};
     const double base = item.Valor * item.BaseICMSProduto / 100;
     const double ipi = item.Valor - item.Valor / (1 + item.IPI / 100);
     c.limpa();
-    c << u"54";
-    c.numero(nota.Cpf_Cgc, 14).texto(QStringView(d.Modelo).left(2), 2).texto(d.Série, 3).numero(NúmeroNF, 6)
-        .numero(nota.CFOP, 4);
+    c << cabeca;
     char16_t situacao[kSituacao];
     c.texto(QStringView(situacao, situacaoEm(situacao, item, IsenICMS)), 3);
     valor(c, item.NumItem, 3, 0, u"Número do Item", onde);
@@ -197,6 +202,14 @@ void Registro54(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, con
     c.repete(u'0', 12);
     valor(c, ipi, 12, 2, u"Valor do IPI", onde);
     valor(c, item.Alíquota, 4, 2, u"Alíquota", onde);
+}
+
+void Registro54(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
+                const ItemConvenio& item)
+{
+    Campos cabeca(TamanhoRegistro);
+    CabecaRegistro54(cabeca, d, nota, NúmeroNF);
+    Registro54(c, cabeca.vista(), NúmeroNF, IsenICMS, item);
 }
 
 QString Registro54(const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,

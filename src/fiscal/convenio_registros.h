@@ -82,6 +82,11 @@ void Registro51(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, con
 void Registro54(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
                 const ItemConvenio& item);
 void Registro75(Campos& c, const DadosConvenio& d, const QString& NúmeroNF, const ItemConvenio& item);
+// The fields of record 54 up to the CFOP, the same for every item of one
+// invoice number: written once into `cabeca` (emptied first), then copied
+// into each item's record by the second form.
+void CabecaRegistro54(Campos& cabeca, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF);
+void Registro54(Campos& c, QStringView cabeca, const QString& NúmeroNF, double IsenICMS, const ItemConvenio& item);
 // The six fixed lines, then one per rate column in use.
 QStringList Registros60A(const ResumoECF& r);
 QString Registro90(const DadosConvenio& d, const ContagemConvenio& c);

@@ -42,7 +42,14 @@ void escreveInteiro(char16_t* fim, quint64 n, int largura)
     static constexpr char kPares[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                      "8081828384858687888990919293949596979899";
+    // The zeros first, in one copy for the usual widths; the digits then
+    // go over them.
+    static constexpr char16_t kZeros[] = u"0000000000000000000000000000000";
     char16_t* const inicio = fim - largura;
+    if (largura < int(std::size(kZeros)))
+        std::memcpy(inicio, kZeros, size_t(largura) * sizeof(char16_t));
+    else
+        std::fill(inicio, fim, u'0');
     while (fim - inicio >= 2 && n != 0) {
         const unsigned par = unsigned(n % 100) * 2;
         n /= 100;
@@ -51,7 +58,6 @@ void escreveInteiro(char16_t* fim, quint64 n, int largura)
     }
     if (fim != inicio && n != 0)
         *--fim = char16_t(u'0' + n % 10);
-    std::fill(inicio, fim, u'0');
 }
 
 // |valor| × 10^decimais rounded a half away from zero, when it can be

@@ -80,17 +80,15 @@ bool RowReader::next()
     return true;
 }
 
-const Value& RowReader::valueRef(int i) const
+const Value& RowReader::read(int i) const
 {
     if (!current_)
         raise(err::NoCurrentRecord);
     if (i < 0 || size_t(i) >= types_.size())
         raise(err::ItemNotFound, QString::number(i));
     const size_t k = size_t(i);
-    if (readAt_[k] != row_) {
-        detail::readCell(values_[k], detail::StatementCell(stmt_->raw(), i), types_[k]);
-        readAt_[k] = row_;
-    }
+    detail::readCell(values_[k], detail::StatementCell(stmt_->raw(), i), types_[k]);
+    readAt_[k] = row_;
     return values_[k];
 }
 

@@ -40,13 +40,20 @@ public:
     // The value of column `i` of the current row, by the declared type of
     // the column it comes from (3021 with no current row, 3265 for a
     // column the statement does not have). Good until the next move.
-    const Value& valueRef(int i) const;
+    const Value& valueRef(int i) const
+    {
+        // A column already read for this row is given as it was read.
+        if (current_ && size_t(i) < readAt_.size() && readAt_[size_t(i)] == row_)
+            return values_[size_t(i)];
+        return read(i);
+    }
     Value value(int i) const { return valueRef(i); }
 
 private:
     friend class Database;
     RowReader(std::shared_ptr<detail::Connection> conn, const QString& sql, const Values& params);
     void end();
+    const Value& read(int i) const;
 
     std::shared_ptr<detail::Connection> conn_;
     std::unique_ptr<detail::Stmt> stmt_;

@@ -187,9 +187,11 @@ public:
                 fisco_.abre(db_, kFisco, pagina);
                 itens_.abre(db_, kItens, pagina);
             },
-            [this](const data::Recordset& r) { venda(r); });
-        fisco_.fecha();
-        itens_.fecha();
+            [this](const data::Recordset& r) { venda(r); },
+            [this] {
+                fisco_.fecha();
+                itens_.fecha();
+            });
         arquivo_.escreve(Registro90CAT102(resultado_.contagem));
         arquivo_.conclui();
         return resultado_;

@@ -104,9 +104,11 @@ public:
                 if (interestaduais && r.valueRef(EstadoCliente).toString().compare(d_.Estado, Qt::CaseInsensitive) == 0)
                     return;
                 nota(r);
+            },
+            [&] {
+                fisco_.fecha();
+                itens_.fecha();
             });
-        fisco_.fecha();
-        itens_.fecha();
         auto& c = resultado_.contagem;
         c.Qtd51 = registros51_.quantidade();
         c.Qtd54 = registros54_.quantidade();

@@ -28,7 +28,8 @@ const QString kCondicaoDaPaginaInteira = QStringLiteral("d.Emissão >= ?1 AND d.
 
 void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& juncoes, const QDate& inicio,
                      const QDate& fim, const std::function<void(const Pagina&)>& porPagina,
-                     const std::function<void(const data::Recordset&)>& porLinha)
+                     const std::function<void(const data::Recordset&)>& porLinha,
+                     const std::function<void()>& fimDaPagina)
 {
     if (!inicio.isValid() || !fim.isValid() || inicio > fim)
         return;
@@ -87,6 +88,8 @@ void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& 
         porPagina(pagina);
         for (r.moveFirst(); !r.eof(); r.moveNext())
             porLinha(r);
+        if (fimDaPagina)
+            fimDaPagina();
         if (ultima && !cheia)
             return;
         ultimaData = pagina.ateData;

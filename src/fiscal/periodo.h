@@ -37,11 +37,13 @@ struct Pagina {
 // flat and no statement stays open between pages. `porPagina` is told of
 // each page before its rows; each row is then handed to `porLinha` with the
 // columns "d.rowid", "d.Emissão" and then `colunas` (a select list over "d"
-// and the tables that `juncoes` joins), by position from 0. Dates are bound
-// as dates.
+// and the tables that `juncoes` joins), by position from 0; `fimDaPagina`
+// (when given) is told when the page's rows are done, to end the reads that
+// went with them before the walk reads on. Dates are bound as dates.
 void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& juncoes, const QDate& inicio,
                      const QDate& fim, const std::function<void(const Pagina&)>& porPagina,
-                     const std::function<void(const data::Recordset&)>& porLinha);
+                     const std::function<void(const data::Recordset&)>& porLinha,
+                     const std::function<void()>& fimDaPagina = {});
 
 // A statement over the invoice data of a page: SELECT "d.rowid", then
 // `chaves`, then `colunas`, FROM `origem` (CatDadosNF as "d" and what it
@@ -57,8 +59,9 @@ struct LeituraDaPagina {
 };
 
 // The rows of a LeituraDaPagina over one page, read alongside the walk
-// by one statement, a row at a time: it keeps running while the page's
-// invoices are worked through, and ends with the page.
+// by one statement, a row at a time: it keeps running (and holds the file's
+// shared lock) while the page's invoices are worked through, until its rows
+// are all read or fecha() ends it; the walk's fimDaPagina is where to.
 class LinhasDaPagina {
 public:
     // Starts the read of a page's rows, ending that of the page before.

@@ -2,16 +2,20 @@
 // invoices with more items than one read of a page brings: the two files
 // still hold every invoice and every item once, in order of issue date and
 // then of the order the rows were stored, with the fiscal register's rows
-// and the items of each one.
+// and the items of each one. Between two pages of the walk another
+// workstation can write.
 
 #include "fiscal/cat102.h"
 #include "fiscal/convenio.h"
+#include "fiscal/periodo.h"
 #include "loja_fiscal.h"
 #include "platform/data/database.h"
+#include "platform/data/recordset.h"
 
 #include <QFile>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace fiscal;
 
@@ -233,6 +237,55 @@ TEST_F(MuitosItensTest, TheCAT102FileHoldsEveryItemOnceInOrder)
     }
     EXPECT_EQ(obtidos, esperados());
     EXPECT_EQ(r.contagem.Qtd20, 3);
+}
+
+} // namespace
+
+namespace {
+
+// True when another workstation could commit a write to the shop's file now.
+bool outraEstacaoGrava(const LojaDeTeste& loja)
+{
+    sqlite3* outra = nullptr;
+    sqlite3_open_v2(QFile::encodeName(db::databasePath(loja.pasta)).constData(), &outra, SQLITE_OPEN_READWRITE,
+                    nullptr);
+    const int rc = sqlite3_exec(outra, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(outra);
+    return rc == SQLITE_OK;
+}
+
+TEST_F(PeriodoLongoTest, AnotherWorkstationCanWriteBetweenPages)
+{
+    // The items of each page, read along the walk but left unread past each
+    // invoice's first: the read is still running when the page's rows end.
+    const LeituraDaPagina itens{{QStringLiteral("p.rowid")},
+                                QStringLiteral("p.CodProd"),
+                                QStringLiteral("CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda "
+                                               "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF"),
+                                {}};
+    LinhasDaPagina linhas;
+    int paginas = 0, livres = 0, lidas = 0;
+    bool lendoNoFim = false;
+    PercorrePeriodo(
+        loja.db, QStringLiteral("d.NVenda"), {}, QDate(2009, 1, 1), QDate(2009, 1, 31),
+        [&](const Pagina& pagina) {
+            ++paginas;
+            livres += outraEstacaoGrava(loja);
+            linhas.abre(loja.db, itens, pagina);
+        },
+        [&](const data::Recordset& r) {
+            ++lidas;
+            lendoNoFim = linhas.em(r.valueRef(0).toInt());
+        },
+        [&] {
+            lendoNoFim = lendoNoFim || linhas.r().hasCurrent();
+            linhas.fecha();
+        });
+    EXPECT_EQ(lidas, int(vendas.size()));
+    EXPECT_GE(paginas, 3);
+    EXPECT_TRUE(lendoNoFim);
+    EXPECT_EQ(livres, paginas);
+    EXPECT_TRUE(outraEstacaoGrava(loja));
 }
 
 } // namespace

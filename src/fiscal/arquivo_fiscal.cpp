@@ -63,6 +63,13 @@ bool comoAscii(const char16_t* u, qsizetype n, char* ascii)
             return false;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(ascii + i), _mm_packus_epi16(a, b));
     }
+    if (i + 8 <= n) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+        if (!semBits(a, alto))
+            return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(ascii + i), _mm_packus_epi16(a, a));
+        i += 8;
+    }
 #endif
     for (; i < n; ++i) {
         if (u[i] >= 0x80)
@@ -78,12 +85,17 @@ void anexaLinha(QByteArray& destino, QStringView linha, int tamanho)
 {
     const qsizetype inicio = destino.size();
     // Plain ASCII lines, the usual case, are the same bytes in the code page.
-    destino.resize(inicio + linha.size());
-    if (!comoAscii(linha.utf16(), linha.size(), destino.data() + inicio)) {
+    destino.resize(inicio + linha.size() + 2);
+    char* bytes = destino.data() + inicio;
+    if (!comoAscii(linha.utf16(), linha.size(), bytes)) {
         destino.truncate(inicio);
         destino.append(os::toCp1252(linha));
+        destino.append("\r\n", 2);
+    } else {
+        bytes[linha.size()] = '\r';
+        bytes[linha.size() + 1] = '\n';
     }
-    const qsizetype escritos = destino.size() - inicio;
+    const qsizetype escritos = destino.size() - inicio - 2;
     if (tamanho > 0 && escritos != tamanho) {
         destino.truncate(inicio);
         throw Cancelamento(QStringLiteral("Registro com %1 caracteres em vez de %2 : %3")
@@ -91,7 +103,6 @@ void anexaLinha(QByteArray& destino, QStringView linha, int tamanho)
                                .arg(tamanho)
                                .arg(linha.left(3)));
     }
-    destino.append("\r\n", 2);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The field formatters of the tax-authority files, as tables of cases.
 
+#include "fiscal/arquivo_fiscal.h"
 #include "fiscal/formatos.h"
 
 #include <QString>
@@ -94,3 +95,47 @@ TEST(Formatos, SignificantDigitsTellWhenAFieldIsTooNarrow)
 }
 
 } // namespace
+
+namespace {
+
+// A line of `n` characters: letters, with `outro` at `onde` (when not -1).
+QString linhaDe(int n, int onde = -1, QChar outro = u'É')
+{
+    QString l;
+    for (int i = 0; i < n; ++i)
+        l += i == onde ? outro : QChar(u'A' + i % 26);
+    return l;
+}
+
+} // namespace
+
+TEST(Formatos, LinesAreWrittenInTheCodePageWithTheirEnds)
+{
+    // Lengths around the blocks a line is converted in, with and without a
+    // character outside ASCII at each end and in the middle.
+    for (int n : {0, 1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 126, 127}) {
+        for (int onde : {-1, 0, n / 2, n - 1}) {
+            if (onde >= n)
+                continue;
+            const QString linha = linhaDe(n, onde);
+            QByteArray esperado;
+            for (QChar c : linha)
+                esperado += c == u'É' ? char(0xC9) : char(c.unicode());
+            esperado += "\r\n";
+            EXPECT_EQ(fiscal::codificaLinha(linha), esperado) << n << " " << onde;
+            EXPECT_EQ(fiscal::codificaLinha(linha, n), esperado) << n << " " << onde;
+        }
+    }
+}
+
+TEST(Formatos, ALineOfTheWrongSizeIsRefused)
+{
+    for (const QString& linha : {linhaDe(125), linhaDe(127), linhaDe(125, 60)}) {
+        try {
+            fiscal::codificaLinha(linha, 126);
+            ADD_FAILURE() << linha.size();
+        } catch (const fiscal::Cancelamento& e) {
+            EXPECT_EQ(e.motivo(), QStringLiteral("Registro com %1 caracteres em vez de 126 : ABC").arg(linha.size()));
+        }
+    }
+}

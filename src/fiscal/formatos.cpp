@@ -27,6 +27,13 @@ double potenciaDeDez(int expoente)
     return expoente >= 0 && expoente < int(std::size(kPotencias)) ? kPotencias[expoente] : std::pow(10.0, expoente);
 }
 
+// 10^0 to 10^19.
+constexpr quint64 kPotenciasInteiras[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+                                          100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
+                                          1000000000000ull, 10000000000000ull, 100000000000000ull,
+                                          1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+                                          1000000000000000000ull, 10000000000000000000ull};
+
 int quantosDigitos(quint64 n)
 {
     int k = 1;
@@ -71,13 +78,14 @@ std::optional<quint64> escalado(double valor, int decimais)
     const double absoluto = std::fabs(valor) * potenciaDeDez(decimais);
     if (!(absoluto < 1e15))   // also what is not a number or infinite
         return std::nullopt;
-    // Below 10^15 the conversion cuts to the whole part exactly.
-    const quint64 inteiro = quint64(absoluto);
+    // Below 10^15 the conversion cuts to the whole part exactly (through a
+    // signed number, which the processor converts in one step).
+    const qint64 inteiro = qint64(absoluto);
     const double fracao = absoluto - double(inteiro);
     const double margem = std::max(1e-7, absoluto * 1e-13);
     if (std::fabs(fracao - 0.5) <= margem)
         return std::nullopt;
-    return inteiro + (fracao > 0.5 ? 1 : 0);
+    return quint64(inteiro) + (fracao > 0.5 ? 1 : 0);
 }
 
 // A whole value written as its digits, without rounding: nothing for
@@ -281,8 +289,8 @@ bool Campos::inteiro(double valor, int largura, int decimais)
     if (decimais > 0 && largura > 0) {
         // The usual case, a value rounded straight to a whole number.
         if (const auto direto = escalado(valor, decimais)) {
-            if (*direto != 0 && quantosDigitos(*direto) > largura)
-                return false;
+            if (largura < int(std::size(kPotenciasInteiras)) && *direto >= kPotenciasInteiras[largura])
+                return false;   // more digits than the field holds
             escreveInteiro(espaco(largura) + largura, *direto, largura);
             return true;
         }

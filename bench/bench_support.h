@@ -13,10 +13,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -95,5 +100,69 @@ private:
         }
     }
 };
+
+// The peak memory of this process in KiB, as the system keeps it for the
+// process's own memory. (getrusage's figure for a child also counts the
+// memory of the process it was started from, up to the moment it started.)
+inline long peakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Paired rounds: `ours` and then `theirs`, `rounds` times (after one round
+// not counted), each round giving the ratio of their elapsed times and of
+// their processor times; prints the median of each, under `title`. A
+// machine whose speed drifts moves both sides of a round alike, where it
+// can move two benchmarks run seconds apart differently.
+inline void printPairedRatios(const char* title, int rounds, const std::function<void()>& ours,
+                              const std::function<void()>& theirs)
+{
+    using Clock = std::chrono::steady_clock;
+    auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    auto time = [&](const std::function<void()>& work, double& elapsed, double& processor) {
+        const auto start = Clock::now();
+        const double cpuStart = cpu();
+        work();
+        processor = cpu() - cpuStart;
+        elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    std::vector<double> ourTimes, theirTimes, ratios, ourCpu, theirCpu, cpuRatios;
+    for (int round = 0; round <= rounds; ++round) {
+        double oe = 0, oc = 0, te = 0, tc = 0;
+        time(ours, oe, oc);
+        time(theirs, te, tc);
+        if (round == 0)
+            continue;
+        ourTimes.push_back(oe);
+        theirTimes.push_back(te);
+        ratios.push_back(oe / te);
+        ourCpu.push_back(oc);
+        theirCpu.push_back(tc);
+        cpuRatios.push_back(oc / tc);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    std::printf("%-22s %10.3f %10.3f %8.2f %10.3f %10.3f %8.2f\n", title, median(ourTimes), median(theirTimes),
+                median(ratios), median(ourCpu), median(theirCpu), median(cpuRatios));
+}
+
+// The heading of printPairedRatios' lines.
+inline void printPairedHeading(const std::string& ours, const std::string& theirs, int rounds)
+{
+    std::printf("\npaired rounds, median of %d: elapsed, then processor time\n%-22s %10s %10s %8s %10s %10s %8s\n",
+                rounds, "work", (ours + " ms").c_str(), (theirs + " ms").c_str(), "ratio", (ours + " ms").c_str(),
+                (theirs + " ms").c_str(), "ratio");
+}
 
 } // namespace bench

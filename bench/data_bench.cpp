@@ -419,9 +419,7 @@ int walkChild()
         ++rows;
     }
     const auto walked = std::chrono::steady_clock::now();
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.3f %.3f %lld %ld %.3f\n", sinceEpochMs(opened), sinceEpochMs(walked), rows, usage.ru_maxrss,
+    std::printf("%.3f %.3f %lld %ld %.3f\n", sinceEpochMs(opened), sinceEpochMs(walked), rows, bench::peakMemoryKiB(),
                 cpuMs() - cpuStart);
     return 0;
 }

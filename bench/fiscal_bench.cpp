@@ -3,9 +3,10 @@
 // reads a generation needs done by hand-written SQLite statements (one per
 // kind of row over the whole period, prepared once; nothing formatted or
 // written). Prints each pair's time ratio (elapsed, then processor time),
-// then the peak memory of a process that writes each file for three
-// days and for the whole month, to show that memory does not grow with the
-// period.
+// the same from rounds of one generation beside one pass of the reads
+// (which a machine whose speed drifts skews less), then the peak memory of
+// a process that writes each file for three days, a month and the shop's
+// three months, to show that memory does not grow with the period.
 
 #include "app/estado.h"
 #include "bench_support.h"
@@ -23,7 +24,6 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -283,39 +283,49 @@ BENCHMARK(SQLite_CAT102)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // ---------------------------------------------------------------- memory
 
-// The child's side: writes one file for the period and prints its peak
-// memory in KiB and the lines it wrote.
+// The last day of the shop's data: the periods of the memory report end on
+// it.
+const QDate kUltimoDia(2025, 4, 30);
+
+// The child's side: writes one file for the `dias` days up to kUltimoDia
+// and prints its peak memory in KiB and the lines it wrote.
 int filho(const QString& arquivo, int dias)
 {
     data::Database db = abre();
-    const QDate fim = kInicio.addDays(dias - 1);
+    const QDate inicio = kUltimoDia.addDays(1 - dias);
     qint64 linhas = 0;
     if (arquivo == QLatin1String("convenio")) {
-        const auto c = fiscal::GeraConvenio(db, convenio(fim)).contagem;
+        fiscal::DadosConvenio d = convenio(kUltimoDia);
+        d.DataI = inicio;
+        const auto c = fiscal::GeraConvenio(db, d).contagem;
         linhas = c.Qtd50 + c.Qtd51 + c.Qtd54 + c.Qtd60 + c.Qtd75 + 3;
     } else {
-        const auto c = fiscal::GeraCAT102(db, cat102(fim)).contagem;
+        fiscal::DadosCAT102 d = cat102(kUltimoDia);
+        d.DataI = inicio;
+        const auto c = fiscal::GeraCAT102(db, d).contagem;
         linhas = c.Qtd20 + c.Qtd30 + c.Qtd40 + c.Qtd50 + c.Qtd60 + 2;
     }
-    struct rusage uso {};
-    getrusage(RUSAGE_SELF, &uso);
-    std::printf("%ld %lld\n", uso.ru_maxrss, linhas);
+    std::printf("%ld %lld\n", bench::peakMemoryKiB(), linhas);
     return 0;
 }
 
 void relatorioDeMemoria(const char* eu)
 {
-    std::printf("\npeak memory of a process that writes the file (MiB):\n%-10s %22s %22s\n", "file",
-                "3 days", "31 days");
+    const int periodos[] = {3, 31, 89};   // the last one: the whole shop, three months
+    std::printf("\npeak memory of a process that writes the file (MiB), for the days up to %s:\n%-10s",
+                qPrintable(kUltimoDia.toString(Qt::ISODate)), "file");
+    for (int dias : periodos)
+        std::printf(" %22s", qPrintable(QStringLiteral("%1 days").arg(dias)));
+    std::printf("\n");
     for (const char* arquivo : {"convenio", "cat102"}) {
         std::printf("%-10s", arquivo);
-        for (int dias : {3, 31}) {
+        for (int dias : periodos) {
             QProcess p;
             p.start(QString::fromLocal8Bit(eu), {QStringLiteral("--memoria"), QString::fromLatin1(arquivo),
                                                  QString::number(dias)});
             p.waitForFinished(-1);
             const QStringList saida = QString::fromUtf8(p.readAllStandardOutput()).split(u' ');
-            std::printf(" %10.1f (%6lld lines)", saida.value(0).toDouble() / 1024.0, saida.value(1).toLongLong());
+            std::printf(" %10.1f (%7lld lines)", saida.value(0).toDouble() / 1024.0, saida.value(1).toLongLong());
         }
         std::printf("\n");
     }
@@ -336,6 +346,21 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios("Nosso", "SQLite");
     reporter.printCpuRatios("Nosso", "SQLite");
+    {
+        // The same pairs again, one generation beside one pass of the raw
+        // reads at a time.
+        constexpr int kRodadas = 15;
+        data::Database db = abre();
+        Raw rawConvenio(leiturasConvenio()), rawCAT102(leiturasCAT102());
+        bench::printPairedHeading("Nosso", "SQLite", kRodadas);
+        bench::printPairedRatios(
+            "CAT102", kRodadas, [&] { benchmark::DoNotOptimize(fiscal::GeraCAT102(db, cat102(kFim)).contagem.Qtd30); },
+            [&] { benchmark::DoNotOptimize(rawCAT102.le()); });
+        bench::printPairedRatios(
+            "Convenio", kRodadas,
+            [&] { benchmark::DoNotOptimize(fiscal::GeraConvenio(db, convenio(kFim)).contagem.Qtd54); },
+            [&] { benchmark::DoNotOptimize(rawConvenio.le()); });
+    }
     relatorioDeMemoria(argv[0]);
     benchmark::Shutdown();
     return 0;

@@ -7,6 +7,9 @@
 #include "platform/os/format.h"
 
 #include <QSet>
+#include <array>
+#include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -68,6 +71,55 @@ QString inscricaoCliente(const data::Value& v)
     const QString t = v.toString();
     return v.isNull() || t.isEmpty() || t == QLatin1String(" ") ? u"ISENTO"_s : t;
 }
+
+// The invoice numbers met so far in a run. A number of one to six digits,
+// as the fiscal register keeps them, takes one bit of a table for its
+// length, so that a long period takes no more memory than a short one;
+// other numbers are kept as they are.
+class NumerosVistos {
+public:
+    bool contem(const QString& numero) const
+    {
+        if (const auto bit = comoDigitos(numero)) {
+            const std::vector<bool>& tabela = bits_[size_t(bit->first)];
+            return !tabela.empty() && tabela[bit->second];
+        }
+        return outros_.contains(numero);
+    }
+
+    void insere(const QString& numero)
+    {
+        if (const auto bit = comoDigitos(numero)) {
+            std::vector<bool>& tabela = bits_[size_t(bit->first)];
+            if (tabela.empty())
+                tabela.resize(size_t(kLimites[bit->first]));
+            tabela[bit->second] = true;
+            return;
+        }
+        outros_.insert(numero);
+    }
+
+private:
+    static constexpr int kDigitos = 6;
+    static constexpr int kLimites[kDigitos + 1] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+    // The length and value of a number of one to kDigitos digits.
+    static std::optional<std::pair<int, quint32>> comoDigitos(QStringView numero)
+    {
+        if (numero.isEmpty() || numero.size() > kDigitos)
+            return std::nullopt;
+        quint32 valor = 0;
+        for (QChar c : numero) {
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            valor = valor * 10 + (c.unicode() - u'0');
+        }
+        return std::pair{int(numero.size()), valor};
+    }
+
+    std::array<std::vector<bool>, kDigitos + 1> bits_;   // by length
+    QSet<QString> outros_;
+};
 
 void confere(const DadosConvenio& d)
 {
@@ -161,7 +213,7 @@ private:
     // products met for the first time.
     void itens(const NotaConvenio& nota, const LinhaFisco& linha, qint64 linhaNota, qint64 linhaFisco)
     {
-        if (notasLidas_.contains(linha.NúmeroNF) || !itens_.em(linhaNota, linhaFisco))
+        if (notasLidas_.contem(linha.NúmeroNF) || !itens_.em(linhaNota, linhaFisco))
             return;
         CabecaRegistro54(cabeca54_, d_, nota, linha.NúmeroNF);
         for (; itens_.em(linhaNota, linhaFisco); itens_.proxima()) {
@@ -189,7 +241,7 @@ private:
                 produtosLidos_.insert(produto);
             }
         }
-        notasLidas_.insert(linha.NúmeroNF);
+        notasLidas_.insere(linha.NúmeroNF);
     }
 
     // The fiscal printers' day summaries of the period: 60M and its 60A,
@@ -234,7 +286,7 @@ private:
     ArquivoFiscal arquivo_;
     LinhasDaPagina fisco_, itens_;
     Reserva registros51_, registros54_, registros75_;
-    QSet<QString> notasLidas_;
+    NumerosVistos notasLidas_;
     QSet<qint64> produtosLidos_;   // by row id
     Campos registro_{TamanhoRegistro};   // the record being written
     Campos cabeca54_{TamanhoRegistro};   // the first fields of the number's records 54

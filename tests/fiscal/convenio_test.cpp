@@ -199,6 +199,34 @@ TEST_F(ConvenioTest, Records60And90)
     EXPECT_EQ(n.right(36), brancos(35) + u"1"_s);
 }
 
+TEST_F(ConvenioTest, AnInvoiceNumberMetAgainBringsItsItemsOnce)
+{
+    const qint64 antes = GeraConvenio(loja.db, dadosConvenio()).contagem.Qtd54;
+    // Later sales with a number met before ("000102"), one with the same
+    // digits written short ("102"), and two with a number that is not only
+    // digits ("A7"): each number's items are written for its first sale.
+    loja.db.execute(QStringLiteral(
+        "INSERT INTO CatDadosNF (NVenda, Natureza, Emissão, EstadoCliente, CodCli, SaídaEntrada, VrFrete, VrSeguro, "
+        "VrDespesas, Transportadora) VALUES (107, '01', '2008-11-21', 'SP', 10, 'S', 0, 0, 0, 999999), "
+        "(108, '01', '2008-11-22', 'SP', 10, 'S', 0, 0, 0, 999999), "
+        "(109, '01', '2008-11-23', 'SP', 10, 'S', 0, 0, 0, 999999), "
+        "(110, '01', '2008-11-24', 'SP', 10, 'S', 0, 0, 0, 999999)"));
+    loja.db.execute(QStringLiteral(
+        "INSERT INTO CatFisco (NúmeroNF, BaseICMS, Alíquota, NumVenda, VrIPI, FrSeDe, IsenICMS, TotalNFA, ProdSer) "
+        "VALUES ('000102', 10, 18, 107, 0, 0, 0, 10, 'P'), ('102', 10, 18, 108, 0, 0, 0, 10, 'P'), "
+        "('A7', 10, 18, 109, 0, 0, 0, 10, 'P'), ('A7', 10, 18, 110, 0, 0, 0, 10, 'P')"));
+    loja.db.execute(QStringLiteral(
+        "INSERT INTO CatProdNF (NNf, CodProd, Alíquota, Quantidade, Valor, NumItem, VrFull) VALUES "
+        "('102', '7891234567890', 18, 1, 10, 1, 10), ('A7', '7890000000011', 18, 1, 10, 1, 10), "
+        "('A7', '7891234567890', 18, 1, 10, 2, 10)"));
+    const ResultadoConvenio r = GeraConvenio(loja.db, dadosConvenio());
+    EXPECT_EQ(r.contagem.Qtd54, antes + 3);
+    int daA7 = 0;
+    for (const QByteArray& linha : conteudo(r.caminho).split('\n'))
+        daA7 += linha.startsWith("54") && linha.mid(21, 6) == "000007";
+    EXPECT_EQ(daA7, 2);
+}
+
 TEST_F(ConvenioTest, ADeletedCustomerCancelsTheRunAndLeavesNoFile)
 {
     loja.db.execute(QStringLiteral("UPDATE CatDadosNF SET CodCli = 42 WHERE NVenda = 102"));

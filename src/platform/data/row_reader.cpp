@@ -14,7 +14,12 @@ RowReader::RowReader() = default;
 
 RowReader::~RowReader() { end(); }
 
-RowReader::RowReader(RowReader&& o) noexcept = default;
+RowReader::RowReader(RowReader&& o) noexcept
+    : conn_(std::move(o.conn_)), stmt_(std::move(o.stmt_)), types_(std::move(o.types_)),
+      values_(std::move(o.values_)), readAt_(std::move(o.readAt_)), row_(o.row_), current_(o.current_)
+{
+    o.current_ = false;
+}
 
 RowReader& RowReader::operator=(RowReader&& o) noexcept
 {

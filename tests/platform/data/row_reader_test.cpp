@@ -97,6 +97,13 @@ TEST_F(RowReaderTest, RefusesReadsWithoutARowAndUnknownColumns)
     data::RowReader empty;
     EXPECT_FALSE(empty.next());
     EXPECT_DATA_ERROR(data::err::NoCurrentRecord, empty.valueRef(0));
+    // A reader moved away leaves one without rows behind.
+    data::RowReader first = db_.read(sql_);
+    ASSERT_TRUE(first.next());
+    data::RowReader second(std::move(first));
+    EXPECT_FALSE(first.hasCurrent());
+    EXPECT_DATA_ERROR(data::err::NoCurrentRecord, first.valueRef(0));
+    EXPECT_EQ(second.valueRef(1).toString(), QStringLiteral("Ana"));
 }
 
 TEST_F(RowReaderTest, RefusesStatementsThatWrite)

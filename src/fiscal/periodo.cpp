@@ -75,15 +75,16 @@ void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& 
         pagina.deData = ultimaData;
         pagina.deLinha = ultimaLinha;
         for (; !r.eof(); r.moveNext()) {
-            pagina.lugar.insert(r.valueRef(0).toInt(), int(pagina.datas.size()));
-            pagina.datas.push_back(r.valueRef(1));
+            if (pagina.lugar.isEmpty())
+                pagina.primeiraData = r.valueRef(1);
+            pagina.lugar.insert(r.valueRef(0).toInt(), int(pagina.lugar.size()));
         }
         r.moveLast();
         pagina.ateData = r.valueRef(1);
         pagina.ateLinha = r.valueRef(0).toInt();
         // A full page may end inside a date crowded with more rows than a
         // page takes; the next one then starts inside it.
-        const bool cheia = pagina.datas.size() >= size_t(kPaginaCheia);
+        const bool cheia = pagina.lugar.size() >= kPaginaCheia;
         pagina.inteira = comecoInteiro && !cheia;
         porPagina(pagina);
         for (r.moveFirst(); !r.eof(); r.moveNext())
@@ -111,7 +112,7 @@ void LinhasDaPagina::abre(data::Database& db, const LeituraDaPagina& leitura, co
         sql += QStringLiteral(" AND ") + leitura.filtro;
     sql += QStringLiteral(" ORDER BY d.Emissão, d.rowid, ") + chaves;
     r_ = pagina.inteira
-             ? db.read(sql, {pagina.datas.front(), pagina.ateData})
+             ? db.read(sql, {pagina.primeiraData, pagina.ateData})
              : db.read(sql, {pagina.deData, pagina.ateData, pagina.deLinha, pagina.ateLinha});
     r_.next();
 }

@@ -18,17 +18,16 @@ namespace fiscal {
 
 // One page of the period walk: the invoice data rows (CatDadosNF, alias "d")
 // that lie after the row of date `deData` and row id `deLinha`, up to and
-// including the row of `ateData` and `ateLinha`, in the walk's order; and
-// each row's place in the page and issue date.
+// including the row of `ateData` and `ateLinha`, in the walk's order; the
+// issue date of its first row; and each row's place in the page.
 struct Pagina {
-    data::Value deData, ateData;
+    data::Value deData, ateData, primeiraData;
     qint64 deLinha = 0, ateLinha = 0;
     // The page holds every row of each issue date it holds (it starts and
     // ends between two dates): its rows are those issued from its first
     // row's date to ateData, which a read finds without looking at row ids.
     bool inteira = false;
-    QHash<qint64, int> lugar;          // by "d.rowid"
-    std::vector<data::Value> datas;    // by place
+    QHash<qint64, int> lugar;   // by "d.rowid"
 };
 
 // Walks the invoice data (CatDadosNF, alias "d") issued from `inicio` to

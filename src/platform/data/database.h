@@ -30,8 +30,9 @@ enum class OpenMode {
 // fails with 3045.
 //
 // Nothing stays locked between calls: no statement is left running when a
-// call returns, but for a RowReader's, until it ends. A write refused because another workstation is writing fails
-// after the busy timeout with one of the lock numbers (isLockError()).
+// call returns, but for a RowReader's, until it ends. A write refused
+// because another workstation is writing fails after the busy timeout with
+// one of the lock numbers (isLockError()).
 class Database {
 public:
     Database();

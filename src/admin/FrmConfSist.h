@@ -31,7 +31,9 @@ struct Escolha;
 // The save writes only the fields whose value differs from what the window
 // loaded, so a setting another workstation stored meanwhile (above all the
 // next invoice number, which invoice printing advances) is kept unless the
-// user changed it here. Every box is checked before the row is touched: a
+// user changed it here. A next invoice number typed here that is below the
+// one another workstation stored meanwhile is not stored either: the rest is,
+// and a message tells the user which number stays and why. Every box is checked before the row is touched: a
 // box that cannot be stored is named in a message, gets the focus, and the
 // window stays open with nothing written. After the save the configuration
 // cache of this process holds what a start-up would load from the row,

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,16 @@ void atualizaCache(data::Database& db)
     c.cPapel = antes.cPapel;
     c.cPapelNF = antes.cPapelNF;
     c.VersaoVendas = antes.VersaoVendas;
+}
+
+// The word that the invoice number typed in the window was not stored,
+// because another workstation took the counter past it meanwhile.
+QString avisoNumeroMantido(double digitado, double mantido)
+{
+    return QStringLiteral("O Número Inicial da N.F. digitado (%1) não foi gravado: enquanto esta janela estava aberta, "
+                          "outro computador passou a numeração das notas fiscais para %2, e a numeração não pode voltar "
+                          "atrás. As demais configurações foram gravadas.")
+        .arg(data::numberToText(digitado), data::numberToText(mantido));
 }
 
 } // namespace
@@ -294,9 +305,13 @@ bool FrmConfSist::Grava_Config()
     const auto g = valoresDaJanela();
     if (!g)
         return false;
+    // The number typed and the one kept, when the invoice counter typed here
+    // is not stored.
+    std::optional<std::pair<double, double>> numeroMantido;
     try {
         data::Database db = abreBanco();
         const bool gravou = app::gravaTudoOuNada(db, [&] {
+            numeroMantido.reset();
             data::Recordset rs = db.openTable(QStringLiteral("CatConfig"));
             if (rs.eof())
                 data::raise(data::err::NoCurrentRecord, QStringLiteral("CatConfig"));
@@ -308,8 +323,10 @@ bool FrmConfSist::Grava_Config()
                 // invoice printing made elsewhere since the window opened.
                 if (campo == QLatin1String("NFNumeroInicial")) {
                     const data::Value agora = rs[campo];
-                    if (!mesmoValor(lido_.value(campo), agora) && novo.toDouble() < agora.toDouble())
+                    if (!mesmoValor(lido_.value(campo), agora) && novo.toDouble() < agora.toDouble()) {
+                        numeroMantido.emplace(novo.toDouble(), agora.toDouble());
                         continue;
+                    }
                 }
                 mudados.emplace_back(campo, novo);
             }
@@ -332,6 +349,9 @@ bool FrmConfSist::Grava_Config()
         ui::mostraErro(kTituloAviso);
         return false;
     }
+    if (numeroMantido)
+        ui::msgBox(avisoNumeroMantido(numeroMantido->first, numeroMantido->second),
+                   ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, kTituloAviso);
     return true;
 }
 

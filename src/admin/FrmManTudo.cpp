@@ -181,14 +181,16 @@ void FrmManTudo::Command9_Click()
                       .arg(ui::textoDoErro()));
     }
     unsetCursor();
+    if (ocupado) {
+        reject();
+        return;
+    }
     if (terminou)
         ui::msgBox(QStringLiteral("Operação finalizada com sucesso !"), ui::MsgButtons::Ok | ui::MsgIcon::Information,
                    kTitulo);
     devolveAoUsuario(vendas_, false);
     if (terminou)
         accept();
-    else if (ocupado)
-        reject();
 }
 
 void AbreManTudo(QWidget* pai, const JanelaVendas& vendas)

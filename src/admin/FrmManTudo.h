@@ -17,7 +17,9 @@ namespace admin {
 // naming the period, and purges each document in one transaction of its
 // own, on shared use while other workstations keep working. Success closes
 // the window; a failure is reported with what was purged before it and
-// leaves the window open. The sale window is reloaded either way.
+// leaves the window open; the sale window is reloaded after both. A file
+// that another workstation holds (3356, 70) shows the busy warning and
+// closes the window without reloading the sale window.
 class FrmManTudo : public QDialog {
     Q_OBJECT
 

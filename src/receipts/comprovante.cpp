@@ -191,13 +191,19 @@ private:
         case E::ClienteNome: linha(c->Nome); break;
         case E::ClienteEndereco: linha(c->Endereço); break;
         case E::ClienteBairroCep:
-            linha(aEsquerda(c->Bairro.trimmed(), 18) + brancos(8) + QStringLiteral("CEP: ") + c->Cep);
+            linha(c->semCep && modelo_.nuloApagaLinha
+                      ? QStringLiteral(" ")
+                      : aEsquerda(c->Bairro.trimmed(), 18) + brancos(8) + QStringLiteral("CEP: ") + c->Cep);
             break;
         case E::ClienteCidadeEstado:
             linha(aEsquerda(c->Cidade.trimmed(), 18) + brancos(11) + QStringLiteral("Estado : ") + c->Estado);
             break;
-        case E::ClienteCpf: linha(QStringLiteral("CGC/CPF ......: ") + c->Cpf_Cgc); break;
-        case E::ClienteInscricao: linha(QStringLiteral("Insc.Estadual : ") + c->Insc_Rg); break;
+        case E::ClienteCpf:
+            linha(c->semCpf_Cgc && modelo_.nuloApagaLinha ? QStringLiteral(" ") : QStringLiteral("CGC/CPF ......: ") + c->Cpf_Cgc);
+            break;
+        case E::ClienteInscricao:
+            linha(c->semInsc_Rg && modelo_.nuloApagaLinha ? QStringLiteral(" ") : QStringLiteral("Insc.Estadual : ") + c->Insc_Rg);
+            break;
         case E::ClienteCodigoNome: linha(codigo5(c->Código) + QStringLiteral("  -  ") + c->Nome); break;
         case E::ClienteEndereco80:
             linha(aEsquerda(c->Endereço.trimmed(), 40) + u'-' + aEsquerda(c->Bairro.trimmed(), 18) + u'-'
@@ -315,6 +321,7 @@ const ModeloComprovante& modeloVenda()
         brancos(41) + QStringLiteral("Assinatura") + brancos(39),
         30,
         false,
+        false,
     };
     return modelo;
 }
@@ -337,6 +344,7 @@ const ModeloComprovante& modeloOrcamento()
         brancos(15) + QStringLiteral("Assinatura") + brancos(15),
         brancos(41) + QStringLiteral("Assinatura") + brancos(39),
         17,
+        true,
         true,
     };
     return modelo;

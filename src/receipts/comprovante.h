@@ -24,6 +24,9 @@ namespace receipts {
 struct ClienteComprovante {
     long Código = 0;
     QString Nome, Endereço, Bairro, Cidade, Cep, Estado, Telefone1, Fax, Cpf_Cgc, Insc_Rg;
+    // Cep, Cpf_Cgc and Insc_Rg that hold no value at all (Null), unlike an
+    // empty text or the blank of an empty field.
+    bool semCep = false, semCpf_Cgc = false, semInsc_Rg = false;
 };
 
 // One item line, as the item grid shows it.
@@ -110,7 +113,14 @@ struct ModeloComprovante {
     QString assinatura40;  // signature caption, 40 characters
     QString assinatura80;  // signature caption, 90 characters
     int larguraLoja80 = 30;   // columns of the store name on the 80-column title line
-    bool a5Em40j = false;     // "40j" on A5 sheets breaks at 47 lines, as "80" does
+    // "40j" on A5 sheets breaks at 47 lines, as "80" does: an A5 sheet is
+    // 210 mm high, 49.6 rows of 1/6 inch, so 60 rows would put rows 50 to 59
+    // below the sheet itself; 47 rows (199 mm) leave room for the margins
+    // a printer cannot print in.
+    bool a5Em40j = false;
+    // A customer's Cep, Cpf_Cgc or Insc_Rg without value blanks its whole
+    // 40-column line, label included (the line still counts on its page).
+    bool nuloApagaLinha = false;
 };
 
 // The quotation receipt: 26 elements in 40 columns, 19 in 80.

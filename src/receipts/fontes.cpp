@@ -59,6 +59,9 @@ std::optional<ClienteComprovante> buscaCliente(data::Database& db, const QString
     c.Fax = texto(ficha, "Fax");
     c.Cpf_Cgc = texto(ficha, "Cpf_Cgc");
     c.Insc_Rg = texto(ficha, "Insc_Rg");
+    c.semCep = ficha.value(QStringLiteral("Cep")).isNull();
+    c.semCpf_Cgc = ficha.value(QStringLiteral("Cpf_Cgc")).isNull();
+    c.semInsc_Rg = ficha.value(QStringLiteral("Insc_Rg")).isNull();
     return c;
 }
 

@@ -249,37 +249,64 @@ TEST_F(ConfSist, ABoxTheRowCannotTakeKeepsTheWindowOpenAndWritesNothing)
     EXPECT_EQ(app::estado().config, cache);
 }
 
-TEST_F(ConfSist, AnInvoiceCounterAdvancedElsewhereIsKept)
+// The window opens on 100; meanwhile another workstation may store another
+// number and the user may type one. The counter never goes back over an
+// advance made elsewhere, and a number typed that is not stored is told to
+// the user with the number that stays; the other settings are stored and the
+// window closes either way.
+TEST_F(ConfSist, AnInvoiceCounterAdvancedElsewhereIsKeptAndTheUserIsTold)
 {
-    loja.db.execute(QStringLiteral("UPDATE CatConfig SET NFNumeroInicial = 100"));
-    abre();
-    EXPECT_EQ(texto("inicial"), QStringLiteral("100"));
+    struct Caso {
+        const char* nome;
+        const char* outra;      // stored by the other workstation, or nullptr
+        const char* digitado;   // typed in the window, or nullptr
+        double fica;
+        bool avisa;
+    };
+    const Caso casos[] = {
+        {"avanço da outra estação, número intocado", "500", nullptr, 500, false},
+        {"número digitado abaixo do avanço", "500", "200", 500, true},
+        {"número digitado acima do avanço", "500", "600", 600, false},
+        {"ninguém mais mexeu: o digitado vale", nullptr, "90", 90, false},
+    };
     testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
     ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(loja.pasta))), "ok");
-    ASSERT_EQ(outra.send(QStringLiteral("exec UPDATE CatConfig SET NFNumeroInicial = 107, mNF2 = 'Outro'")), "ok");
-    vaiPara("Repete");
-    tecla(Qt::Key_Down);
-    w->MenVolta()->trigger();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(campo("NFNumeroInicial"), data::Value(107.0).debugText());
-    EXPECT_EQ(campo("mNF2"), data::Value(QStringLiteral("Outro")).debugText());
-    EXPECT_EQ(campo("cProdutoRepetido"), data::Value(true).debugText());
-
-    // A number typed below the other workstation's advance does not win either.
-    abre();
-    ASSERT_EQ(outra.send(QStringLiteral("exec UPDATE CatConfig SET NFNumeroInicial = 120")), "ok");
-    vaiPara("inicial");
-    digita(QStringLiteral("110"));
-    w->MenVolta()->trigger();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(campo("NFNumeroInicial"), data::Value(120.0).debugText());
-    // With nobody else at it, the number typed is stored.
-    abre();
-    vaiPara("inicial");
-    digita(QStringLiteral("90"));
-    w->MenVolta()->trigger();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(campo("NFNumeroInicial"), data::Value(90.0).debugText());
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        loja.db.execute(QStringLiteral("UPDATE CatConfig SET NFNumeroInicial = 100, cProdutoRepetido = 0, mNF2 = 'M2'"));
+        Script script;
+        script.acknowledgeOkBoxes();
+        abre();
+        ASSERT_EQ(texto("inicial"), QStringLiteral("100"));
+        if (c.outra) {
+            ASSERT_EQ(outra.send(QStringLiteral("exec UPDATE CatConfig SET NFNumeroInicial = %1, mNF2 = 'Outro'")
+                                     .arg(QString::fromUtf8(c.outra))),
+                      "ok");
+        }
+        vaiPara("Repete");
+        tecla(Qt::Key_Down);
+        if (c.digitado) {
+            vaiPara("inicial");
+            digita(QString::fromUtf8(c.digitado));
+        }
+        w->MenVolta()->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+        EXPECT_EQ(campo("NFNumeroInicial"), data::Value(c.fica).debugText());
+        EXPECT_EQ(campo("cProdutoRepetido"), data::Value(true).debugText());
+        EXPECT_EQ(campo("mNF2"), data::Value(QString::fromUtf8(c.outra ? "Outro" : "M2")).debugText());
+        if (!c.avisa) {
+            EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join(u'\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(script.messages().size(), 1u);
+        EXPECT_EQ(script.messageTexts()[0],
+                  QStringLiteral("O Número Inicial da N.F. digitado (200) não foi gravado: enquanto esta janela estava "
+                                 "aberta, outro computador passou a numeração das notas fiscais para 500, e a numeração "
+                                 "não pode voltar atrás. As demais configurações foram gravadas."));
+        EXPECT_EQ(script.messages()[0].icon, ui::MsgIcon::Exclamation);
+        EXPECT_EQ(script.messages()[0].caption, QStringLiteral("Quelvo e Riradirozod"));
+    }
 }
 
 } // namespace

@@ -47,9 +47,27 @@ protected:
             loja.db.execute(QStringLiteral("UPDATE CatVenda SET CodiVenda = '01', TipoDoc = 'NF', VD = 'V' WHERE Documento = ?"), {n});
         loja.db.execute(QStringLiteral("INSERT INTO %1 (Documento, CodProd) VALUES (?, '0000000000001')").arg(QString::fromUtf8(linhas)), {n});
     }
+    // Shows the purge window and types a one-day period of sales, up to
+    // the focus on "&Apaga Período".
+    void pedeVendasDoDia(admin::FrmManTudo& w, const QString& dia)
+    {
+        ativa(&w);
+        digita(dia);
+        tecla(Qt::Key_Return);
+        digita(dia);
+        w.findChild<QCheckBox*>(QStringLiteral("CheckVendas"))->setChecked(true);
+        tecla(Qt::Key_Return);
+        ASSERT_EQ(nomeDoFoco(), QStringLiteral("Command9"));
+    }
     LojaDeTeste loja;
     admin::JanelaVendas vendas;
     QStringList passos;
+};
+
+// A lock refusal is reported after a short wait here, not ten seconds.
+struct Paciencia {
+    Paciencia() { data::setLockPatience(std::chrono::milliseconds(400)); }
+    ~Paciencia() { data::setLockPatience(data::kLockPatience); }
 };
 
 // The worked purge: 01/12/2007 to 31/01/2008, sales only.
@@ -180,24 +198,14 @@ TEST_F(Manutencao, PurgeStoppedByAnotherWorkstationLeavesEveryDocumentWhole)
         esperado[t] = semAVenda1(t);
     ASSERT_EQ(esperado[QStringLiteral("CatCaixa")].size(), 3u);
 
-    // A lock refusal is reported after a short wait here, not ten seconds.
-    struct Paciencia {
-        Paciencia() { data::setLockPatience(std::chrono::milliseconds(400)); }
-        ~Paciencia() { data::setLockPatience(data::kLockPatience); }
-    } paciencia;
+    Paciencia paciencia;
     loja.db.setBusyTimeout(50);
     testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
     ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(loja.pasta))), "ok");
 
     Script script;
     admin::FrmManTudo w(vendas);
-    ativa(&w);
-    digita(QStringLiteral("10012008"));
-    tecla(Qt::Key_Return);
-    digita(QStringLiteral("10012008"));
-    w.findChild<QCheckBox*>(QStringLiteral("CheckVendas"))->setChecked(true);
-    tecla(Qt::Key_Return);
-    ASSERT_EQ(nomeDoFoco(), QStringLiteral("Command9"));
+    ASSERT_NO_FATAL_FAILURE(pedeVendasDoDia(w, QStringLiteral("10012008")));
 
     // Once the first sale is gone, the other workstation writes to the lines
     // of the next one and keeps its transaction open.
@@ -240,6 +248,39 @@ TEST_F(Manutencao, PurgeStoppedByAnotherWorkstationLeavesEveryDocumentWhole)
     EXPECT_EQ(script.messageTexts().value(3), QStringLiteral("Operação finalizada com sucesso !"));
     for (const QString& t : tabelas)
         EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 0) << t.toStdString();
+}
+
+// Another workstation holds the file alone: the purge opens nothing, shows
+// the busy warning with its own tail and closes; the sale window is not
+// reloaded and the employee chosen for the next sale stays.
+TEST_F(Manutencao, PurgeOnAFileHeldElsewhereWarnsAndLeavesTheSaleWindowAlone)
+{
+    venda(1, QDate(2008, 1, 10));
+    const auto antes = tabelaInteira(loja.db, QStringLiteral("CatVenda"));
+    app::estado().CodFuncVenda = 9;
+    Paciencia paciencia;
+    loja.db.close();
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 exclusive").arg(db::databasePath(loja.pasta))), "ok");
+
+    Script script;
+    admin::FrmManTudo w(vendas);
+    ASSERT_NO_FATAL_FAILURE(pedeVendasDoDia(w, QStringLiteral("10012008")));
+    script.answer({ui::Answer::Yes, ui::Answer::Ok});
+    tecla(Qt::Key_Space);
+
+    ASSERT_EQ(script.messageTexts().size(), 2);
+    EXPECT_EQ(script.messageTexts()[1], admin::avisoOcupado(QStringLiteral("o reinício seja efetuado.")));
+    EXPECT_TRUE(script.messageTexts()[1].endsWith(QStringLiteral("para que o reinício seja efetuado.\r\rOperação cancelada.")));
+    EXPECT_EQ(script.messages()[1].icon, ui::MsgIcon::Exclamation);
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(passos.isEmpty()) << passos.join(u' ').toStdString();
+    EXPECT_EQ(app::estado().CodFuncVenda, 9);
+
+    ASSERT_EQ(outra.send(QStringLiteral("close")), "ok");
+    loja.db = data::Database::open(db::databasePath(loja.pasta));
+    EXPECT_EQ(tabelaInteira(loja.db, QStringLiteral("CatVenda")), antes);
 }
 
 // The worked maintenance run.

@@ -79,10 +79,10 @@ TEST_F(ComprovanteOrcamento, FortyColumnsOnDemand)
                            regra,
                            u"JOAO"_s,
                            u""_s,
-                           u"                          CEP:"_s,
+                           u""_s,
                            u"                             Estado :"_s,
-                           u"CGC/CPF ......:"_s,
-                           u"Insc.Estadual :"_s,
+                           u""_s,
+                           u""_s,
                            regra,
                            u"Descrição do Produto"_s,
                            u"Codigo          Quantidade    $ Unitário"_s,
@@ -105,6 +105,56 @@ TEST_F(ComprovanteOrcamento, FortyColumnsOnDemand)
                            u"               Assinatura"_s}));
     // The roll: a page every six lines.
     EXPECT_EQ(gravacao->documents.back().pages.size(), 6u);
+}
+
+// A customer's Cep, Cpf_Cgc or Insc_Rg without any value blanks the whole
+// line of its element, label included, on the roll and on sheets; an empty
+// field (its blank) keeps the label. The line still takes its row.
+TEST_F(ComprovanteOrcamento, ACustomerFieldWithoutValueBlanksItsWholeFortyColumnLine)
+{
+    const QString bairro = u"CENTRO                    CEP: 11000-000"_s;
+    const QString cidade = u"SANTOS                       Estado : SP"_s;
+    const QString cpf = u"CGC/CPF ......: 123.456.789-09"_s;
+    const QString insc = u"Insc.Estadual : ISENTO"_s;
+    struct Caso {
+        const char* campo;
+        const char* valor;   // nullptr for Null
+        QStringList linhas;  // the four lines from Bairro to Insc_Rg
+    };
+    const Caso casos[] = {
+        {"Cep", nullptr, {u""_s, cidade, cpf, insc}},
+        {"Cpf_Cgc", nullptr, {bairro, cidade, u""_s, insc}},
+        {"Insc_Rg", nullptr, {bairro, cidade, cpf, u""_s}},
+        {"Cep", " ", {u"CENTRO                    CEP:"_s, cidade, cpf, insc}},
+        {"Cpf_Cgc", " ", {bairro, cidade, u"CGC/CPF ......:"_s, insc}},
+        {"Insc_Rg", " ", {bairro, cidade, cpf, u"Insc.Estadual :"_s}},
+    };
+    const auto o = quotes::carregaOrcamento(db(), 1).value();
+    for (const Caso& c : casos) {
+        db().execute(u"UPDATE CatFicha SET Endereço = 'RUA A 1', Bairro = 'CENTRO', Cep = '11000-000', Cidade = 'SANTOS', "
+                     u"Estado = 'SP', Cpf_Cgc = '123.456.789-09', Insc_Rg = 'ISENTO' WHERE Código = 15"_s);
+        db().execute(u"UPDATE CatFicha SET %1 = ? WHERE Código = 15"_s.arg(QString::fromUtf8(c.campo)),
+                     {c.valor ? data::Value(QString::fromUtf8(c.valor)) : data::Value()});
+        for (const QString& colunas : {u"40"_s, u"40j"_s}) {
+            SCOPED_TRACE(std::string(c.campo) + (c.valor ? " vazio " : " nulo ") + colunas.toStdString());
+            app::estado().config.OrcaColunas = colunas;
+            ASSERT_TRUE(quotes::Imprime_Comprovante(quotes::dadosDoOrcamento(db(), o, u"LOJA CENTRAL"_s, 1, false)));
+            const auto& doc = gravacao->documents.back();
+            const QStringList linhas = recibo_test::linhasImpressas(doc);
+            ASSERT_EQ(linhas.size(), 33);
+            EXPECT_EQ(linhas.mid(5, 2), (QStringList{u"JOAO"_s, u"RUA A 1"_s}));
+            EXPECT_EQ(linhas.mid(7, 4), c.linhas);
+            EXPECT_EQ(linhas[11], QString(40, u'-'));
+            if (colunas == QLatin1String("40j")) {
+                // Every line in its own row: the blank one takes row 7, 9 or 10.
+                ASSERT_EQ(doc.pages.size(), 1u);
+                for (int i = 1; i < int(doc.pages[0].texts.size()); ++i)
+                    EXPECT_EQ(doc.pages[0].texts[i].y, (i - 1) * 240.0) << i;
+            } else {
+                EXPECT_EQ(doc.pages.size(), 6u);
+            }
+        }
+    }
 }
 
 TEST_F(ComprovanteOrcamento, EightyColumnsFitTheStoreNameAfterASaveAndOnDemandApart)
@@ -141,6 +191,12 @@ TEST_F(ComprovanteOrcamento, FortyColumnsOnAnA5SheetBreakAtItsPrintableHeight)
     const auto& doc = gravacao->documents.back();
     ASSERT_GE(doc.pages.size(), 2u);
     EXPECT_EQ(doc.pages[0].texts.size(), 1u + 44u);   // the opening line, then rows 3 to 46
+    // Every line lies on the sheet, 210 mm high (49.6 rows of 1/6 inch):
+    // sixty rows would end 44 mm below it; the 47th ends at 199 mm.
+    const double altura = print::paperSizeTwips(print::paper::A5)->height();
+    for (const auto& pagina : doc.pages)
+        for (const auto& t : pagina.texts)
+            EXPECT_LE(t.y + 240.0, altura);
 }
 
 TEST_F(ComprovanteOrcamento, SavingPrintsAtOnceOrAfterTheQuestionAsConfigured)

@@ -136,7 +136,9 @@ void FrmBackup::Command4_Click()
 {
     const QString origem = ui_->Dir3->pasta();
     listaArquivos(ui_->File2, origem);
-    if (ui_->File2->count() > 0 && !mesmaPasta(origem, app::estado().CaminhoDados)
+    const bool recusada = mesmaPasta(origem, app::estado().CaminhoDados)
+                          || ehPastaDeRestauracao(app::estado().CaminhoDados, origem);
+    if (ui_->File2->count() > 0 && !recusada
         && ui::msgBox(QStringLiteral("Os arquivos da pasta de dados serão substituídos pelos do Backup de %1 ! "
                                      "Confirma a restauração ?")
                           .arg(QDir::toNativeSeparators(origem)),
@@ -146,7 +148,8 @@ void FrmBackup::Command4_Click()
     ChamadorExclusivo c;
     c.janela = this;
     c.cauda = QStringLiteral("a recuperação seja efetuada.");
-    c.sucesso = QStringLiteral("Restauração dos dados realizada com sucesso !");
+    c.sucesso = QStringLiteral("Restauração dos dados realizada com sucesso !\r\r"
+                               "É necessário entrar novamente no sistema.");
     c.falha = QStringLiteral("Os dados não foram restaurados: a pasta de dados ficou como estava.");
     c.verifica = [&] {
         if (ui_->File2->count() == 0) {
@@ -155,6 +158,10 @@ void FrmBackup::Command4_Click()
         }
         if (mesmaPasta(origem, app::estado().CaminhoDados)) {
             recusa(QStringLiteral("O diretório selecionado é o próprio diretório de dados !"));
+            return false;
+        }
+        if (ehPastaDeRestauracao(app::estado().CaminhoDados, origem)) {
+            recusa(QStringLiteral("O diretório selecionado é a pasta de trabalho da restauração !"));
             return false;
         }
         return true;

@@ -20,12 +20,14 @@ class ListaPastas;
 // "backup" of the data folder, created when the window opens); the database
 // file is copied with the engine's online backup. "Restauração" asks for
 // confirmation, then copies the files of the folder chosen in Dir3 into a
-// staging folder inside the data folder, checks that every database among
-// them is a sound one of ours, and only then replaces the live files; a
-// foreign or damaged file, or any failure before the replacement, leaves
-// the data folder as it was. A restore from the data folder itself is
-// refused as a backup into it is. Both run under exclusive use of the
-// database; after a restore the user logs in again.
+// staging folder inside the data folder, checks that the database file is a
+// whole, sound database of the shop, and only then replaces the live files,
+// the database first; a foreign, damaged, shortened or empty database, or
+// any failure before the replacement, leaves the data folder as it was. A
+// restore from the data folder itself, or from the staging folder, is
+// refused as a backup into the data folder is. Both run under exclusive use
+// of the database; after a restore the user is told to log in again, then
+// logs in.
 class FrmBackup : public QDialog {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #include "admin/copia_dados.h"
 
+#include "app/sobras.h"
+#include "db/catalogue.h"
 #include "db/schema_check.h"
 #include "platform/data/backup.h"
 #include "platform/data/database.h"
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <unistd.h>
 
 namespace admin {
 
@@ -21,13 +24,37 @@ QString nomeLocal(const QString& arquivo)
     return QDir::toNativeSeparators(arquivo);
 }
 
+// Writes a copy of the plain file `de` into `temp`, every write, the sync
+// and the close checked; false when any of them fails.
+bool gravaCopia(const QString& de, const QString& temp)
+{
+    QFile origem(de);
+    QFile copia(temp);
+    if (!origem.open(QIODevice::ReadOnly) || !copia.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    qint64 copiados = 0;
+    while (!origem.atEnd()) {
+        const QByteArray bloco = origem.read(1 << 16);
+        if (bloco.isEmpty() && origem.error() != QFileDevice::NoError)
+            return false;
+        if (copia.write(bloco) != bloco.size())
+            return false;
+        copiados += bloco.size();
+    }
+    if (origem.error() != QFileDevice::NoError || copiados != origem.size() || !copia.flush()
+        || ::fsync(copia.handle()) != 0)
+        return false;
+    copia.close();
+    return copia.error() == QFileDevice::NoError;
+}
+
 // Copies a plain file: into a temporary name beside the target, then
 // renamed over it.
 void copiaArquivo(const QString& de, const QString& para)
 {
     const QString temp = para + QStringLiteral(".parcial");
     QFile::remove(temp);
-    if (!QFile::copy(de, temp)) {
+    if (!gravaCopia(de, temp)) {
         QFile::remove(temp);
         data::raise(data::err::DiskError, QStringLiteral("não foi possível copiar %1").arg(nomeLocal(de)));
     }
@@ -37,33 +64,35 @@ void copiaArquivo(const QString& de, const QString& para)
     }
 }
 
-// The name a file of the data folder already has, letters of any case; the
-// name given when there is none.
-QString nomeNaPasta(const QDir& pasta, const QString& nome)
+bool mesmoNome(const QString& a, const QString& b)
 {
-    for (const QString& existente : pasta.entryList(QDir::Files | QDir::Hidden))
-        if (existente.compare(nome, Qt::CaseInsensitive) == 0)
-            return existente;
-    return nome;
-}
-
-bool ehBanco(const QString& nome)
-{
-    return nome.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive);
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
 
 QStringList arquivosDeDados(const QString& pasta)
 {
+    const QString copiaDaManutencao = QFileInfo(db::compactionCopyPath(pasta)).fileName();
     QStringList nomes;
     // Matched by hand so that "DRAVIK.MDB" and "dravik.mdb" both count.
-    for (const QString& nome : QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase))
+    for (const QString& nome : QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase)) {
+        if (mesmoNome(nome, copiaDaManutencao))
+            continue;
         for (const QString& padrao : kPadroes)
             if (nome.endsWith(padrao.mid(1), Qt::CaseInsensitive) && nome.size() > padrao.size() - 1) {
                 nomes << nome;
                 break;
             }
+    }
+    return nomes;
+}
+
+QStringList tabelasDaLoja()
+{
+    QStringList nomes;
+    for (const data::TableDef& t : db::tables())
+        nomes << t.name;
     return nomes;
 }
 
@@ -82,26 +111,47 @@ void copiaBackup(const QString& caminhoDados, const QString& destino, const Pass
     const QDir alvo(destino);
     if (!alvo.exists())
         data::raise(data::err::InvalidPath, nomeLocal(destino));
+    // While the copies run, the data folder tells where their partial files
+    // are, for a start after a kill.
+    const QString marca = app::marcaBackupEmCurso(caminhoDados);
+    app::gravaMarca(marca, alvo.absolutePath().toUtf8());
     const QString banco = QFileInfo(db::databasePath(caminhoDados)).canonicalFilePath();
-    for (const QString& nome : arquivosDeDados(caminhoDados)) {
-        const QString de = origem.filePath(nome);
-        const QString para = alvo.filePath(nome);
-        if (QFileInfo(de).canonicalFilePath() == banco)
-            data::backupDatabase(de, para, passo);
-        else
-            copiaArquivo(de, para);
-        if (passo)
-            passo();
+    const QStringList tabelas = tabelasDaLoja();
+    try {
+        for (const QString& nome : arquivosDeDados(caminhoDados)) {
+            const QString de = origem.filePath(nome);
+            const QString para = alvo.filePath(nome);
+            if (QFileInfo(de).canonicalFilePath() == banco)
+                data::backupDatabase(de, para, passo, tabelas);
+            else
+                copiaArquivo(de, para);
+            if (passo)
+                passo();
+        }
+    } catch (...) {
+        QFile::remove(marca);   // a failed copy removes its own partial file
+        throw;
     }
+    QFile::remove(marca);
 }
 
 QString pastaDeRestauracao(const QString& caminhoDados)
 {
-    return QDir(caminhoDados).filePath(QStringLiteral("restauracao.tmp"));
+    return app::pastaDeRestauracao(caminhoDados);
+}
+
+bool ehPastaDeRestauracao(const QString& caminhoDados, const QString& pasta)
+{
+    const QString preparo = QFileInfo(pastaDeRestauracao(caminhoDados)).canonicalFilePath();
+    const QString escolhida = QFileInfo(pasta).canonicalFilePath();
+    return !preparo.isEmpty() && !escolhida.isEmpty()
+           && (escolhida == preparo || escolhida.startsWith(preparo + QLatin1Char('/')));
 }
 
 void restauraBackup(const QString& caminhoDados, const QString& origem, const PassoCopia& passo)
 {
+    if (ehPastaDeRestauracao(caminhoDados, origem))
+        data::raise(data::err::InvalidPath, nomeLocal(origem));
     const QDir dados(caminhoDados);
     const QString preparo = pastaDeRestauracao(caminhoDados);
     QDir(preparo).removeRecursively();
@@ -109,42 +159,38 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
         data::raise(data::err::DiskError, QStringLiteral("não foi possível criar %1").arg(nomeLocal(preparo)));
     const QDir preparado(preparo);
     const QStringList nomes = arquivosDeDados(origem);
+    const QString banco = QFileInfo(db::databasePath(caminhoDados)).fileName();
+    const QStringList tabelas = tabelasDaLoja();
+    QString novoBanco;
     try {
         for (const QString& nome : nomes) {
             copiaArquivo(QDir(origem).filePath(nome), preparado.filePath(nome));
+            if (mesmoNome(nome, banco)) {
+                novoBanco = preparado.filePath(nome);
+                data::requireSoundDatabase(novoBanco, tabelas);
+            }
             if (passo)
                 passo();
         }
-        for (const QString& nome : nomes) {
-            if (!ehBanco(nome))
-                continue;
-            const QString arquivo = preparado.filePath(nome);
-            if (!data::isSoundDatabase(arquivo))
-                data::raise(data::Database::isOurDatabase(arquivo) ? data::err::DatabaseDamaged
-                                                                   : data::err::UnrecognizedFormat,
-                            nome);
-        }
+        // Every file is whole and checked: from here the restore is
+        // finished, by the next start if it is killed.
+        app::gravaMarca(app::marcaRestauracaoPronta(caminhoDados), {});
+        if (!novoBanco.isEmpty())
+            data::replaceDatabase(db::databasePath(caminhoDados), novoBanco, tabelas);
     } catch (...) {
-        QDir(preparo).removeRecursively();
+        // Once the database file is in place, the next start finishes.
+        if (novoBanco.isEmpty() || QFileInfo::exists(novoBanco))
+            QDir(preparo).removeRecursively();
         throw;
     }
-    // Every file is whole and checked: the live ones are replaced now, the
-    // database file last.
-    const QString banco = QFileInfo(db::databasePath(caminhoDados)).fileName();
-    QString novoBanco;
+    // The database is in place; the other files follow it.
     for (const QString& nome : nomes) {
-        if (nome.compare(banco, Qt::CaseInsensitive) == 0) {
-            novoBanco = preparado.filePath(nome);
+        if (mesmoNome(nome, banco))
             continue;
-        }
-        const QString para = dados.filePath(nomeNaPasta(dados, nome));
-        if (std::rename(QFile::encodeName(preparado.filePath(nome)).constData(), QFile::encodeName(para).constData()) != 0)
-            data::raise(data::err::DiskError, QStringLiteral("não foi possível gravar %1").arg(nomeLocal(para)));
+        app::movePara(dados, preparado.filePath(nome));
         if (passo)
             passo();
     }
-    if (!novoBanco.isEmpty())
-        data::replaceDatabase(db::databasePath(caminhoDados), novoBanco);
     QDir(preparo).removeRecursively();
 }
 

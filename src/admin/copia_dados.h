@@ -7,9 +7,13 @@
 namespace admin {
 
 // The files of the data folder that make up a backup: names matching
-// "*.mdb;*.cfg;*.rtf", letters of any case, in name order. Plain files
-// only.
+// "*.mdb;*.cfg;*.rtf", letters of any case, in name order, but for the
+// compaction copy of table maintenance, which is no file of the user's.
+// Plain files only.
 QStringList arquivosDeDados(const QString& pasta);
+
+// The tables that a database file must hold to be taken as the shop's.
+QStringList tabelasDaLoja();
 
 // True when the two paths name the same folder (links and a trailing
 // separator make no difference).
@@ -22,21 +26,29 @@ using PassoCopia = std::function<void()>;
 
 // Copies the data files of `caminhoDados` into `destino` under their own
 // names, replacing older copies there. The database file is copied with the
-// engine's online backup, the others as files; each arrives under its name
-// only once complete. Throws at the first failure (the files copied before
-// it stay).
+// engine's online backup and read back whole before it replaces an older
+// copy; the others are copied as files. Each arrives under its name only
+// once complete and synced. Throws at the first failure (the files copied
+// before it stay; an older copy of the failed file stays as it was).
 void copiaBackup(const QString& caminhoDados, const QString& destino, const PassoCopia& passo = {});
 
 // The staging folder of a restore, inside the data folder.
 QString pastaDeRestauracao(const QString& caminhoDados);
 
+// True when `pasta` is the staging folder of a restore or a folder inside it.
+bool ehPastaDeRestauracao(const QString& caminhoDados, const QString& pasta);
+
 // Restores the data files found in `origem` into the data folder, which
 // this workstation must hold alone. Everything is first copied into the
-// staging folder and checked: every ".mdb" file must be a sound database of
-// ours (3343 for a foreign file, 3224 for a damaged one). Only then is each
-// live file replaced, each in one rename, the database file last. A failure
-// before that point leaves the data folder exactly as it was. A staging
-// folder left by an interrupted restore is removed first.
+// staging folder and checked: the database file must be a sound database of
+// ours holding every table of the shop (3343 for a foreign file, 3224 for a
+// damaged or shortened one, 3078 for a missing table); the other files are
+// taken as they are. Only then is the database file put in place, then each
+// other file, each in one rename. A failure before the database is in place
+// leaves the data folder exactly as it was; a kill after it is finished by
+// the next start (app::limpaSobras()). A staging folder left by an
+// interrupted restore is removed first; the staging folder itself is
+// refused as `origem` (3044).
 void restauraBackup(const QString& caminhoDados, const QString& origem, const PassoCopia& passo = {});
 
 } // namespace admin

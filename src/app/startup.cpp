@@ -2,6 +2,7 @@
 
 #include "app/config_defaults.h"
 #include "app/estado.h"
+#include "app/sobras.h"
 #include "db/schema_check.h"
 #include "db/upgrades.h"
 #include "platform/data/database.h"
@@ -93,6 +94,10 @@ void SequenciaInicial(JanelaInicial& j, const QDate& hoje)
             data::Database::create(banco);
             j.bipe();
             acrescenta(j, QStringLiteral("DRAVIK.MDB criado com sucesso !"), "\r\n");
+        },
+        [&] {
+            if (!bancoNovo)
+                limpaSobras(pasta);
         },
         [&] {
             Painel painel(j);

@@ -3,10 +3,12 @@
 //
 //   quelvo_admin_peer restore <data folder> <backup folder> <n>
 //   quelvo_admin_peer compact <data folder> <n>
+//   quelvo_admin_peer backup <data folder> <destination> <n>
 //
 // Killed (SIGKILL) at its n-th step: the restore counts each file copied
 // or put in place, then the check before the database file's rename; the
-// compaction counts "copied" and "checked". With n beyond the last step it
+// compaction counts "copied" and "checked"; the backup counts the database
+// copy written ("copied") and each file copied. With n beyond the last step it
 // runs to the end and exits with 0.
 
 #include "admin/copia_dados.h"
@@ -47,6 +49,11 @@ int main(int argc, char** argv)
             data::detail::fileStepHook = contaPasso;
             data::Database exclusivo = data::Database::open(db::databasePath(a.value(2)), data::OpenMode::Exclusive);
             admin::restauraBackup(a.value(2), a.value(3), conta);
+        } else if (a.value(1) == QLatin1String("backup") && a.size() == 5) {
+            passoFatal = a.value(4).toInt();
+            data::detail::fileStepHook = contaPasso;
+            data::Database exclusivo = data::Database::open(db::databasePath(a.value(2)), data::OpenMode::Exclusive);
+            admin::copiaBackup(a.value(2), a.value(3), conta);
         } else if (a.value(1) == QLatin1String("compact") && a.size() == 4) {
             passoFatal = a.value(3).toInt();
             data::detail::fileStepHook = contaPasso;

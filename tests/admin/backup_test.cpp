@@ -4,7 +4,9 @@
 #include "admin/copia_dados.h"
 #include "admin/lista_pastas.h"
 #include "app/estado.h"
+#include "db/catalogue.h"
 #include "platform/data/backup.h"
+#include "platform/data/error.h"
 #include "support/peer.h"
 
 #include <QDir>
@@ -28,6 +30,7 @@ protected:
         escreve(QStringLiteral("VELPAR01.CFG"), "modelo 1");
         escreve(QStringLiteral("notas.rtf"), "texto");
         escreve(QStringLiteral("outro.txt"), "fora do backup");
+        loja.db.execute(QStringLiteral("INSERT INTO CatRel60Mestre (Serie, TotalizadorGeral) VALUES ('Z', 12.5)"));
         vendas.libera = [this] { passos << QStringLiteral("libera"); };
         vendas.devolve = [this] { passos << QStringLiteral("devolve"); };
         vendas.encerra = [this] { passos << QStringLiteral("encerra"); };
@@ -54,6 +57,57 @@ protected:
         return r;
     }
 
+    // Every row of every table of the shop.
+    std::map<QString, std::vector<QMap<QString, QString>>> linhasDaLoja()
+    {
+        std::map<QString, std::vector<QMap<QString, QString>>> linhas;
+        for (const data::TableDef& t : db::tables())
+            linhas[t.name] = tabelaInteira(loja.db, t.name);
+        return linhas;
+    }
+    // Clicks a button of the window by the keyboard.
+    void aperta(admin::FrmBackup& w, const char* botao)
+    {
+        w.findChild<QPushButton*>(QString::fromLatin1(botao))->setFocus();
+        tecla(Qt::Key_Space);
+    }
+    // A backup taken by the window into its own folder, the shop's rows
+    // changed, and the backup restored by the window: the shop's rows are
+    // then what was saved.
+    void idaEVolta()
+    {
+        admin::FrmBackup w(vendas);
+        ativa(&w);
+        const auto guardado = linhasDaLoja();
+        {
+            Script script;
+            script.answer(ui::Answer::Ok);
+            aperta(w, "Command1");
+            ASSERT_EQ(script.messageTexts(), QStringList{QStringLiteral("Cópia de segurança realizada com sucesso !")});
+        }
+        loja.db.execute(QStringLiteral("DELETE FROM CatVenda WHERE Documento > 10"));
+        loja.db.execute(QStringLiteral("UPDATE CatRel60Mestre SET TotalizadorGeral = 0"));
+        ASSERT_NE(linhasDaLoja(), guardado);
+        {
+            Script script;
+            script.answer({ui::Answer::Yes, ui::Answer::Ok});
+            script.modal([](QDialog& login) { login.reject(); });
+            w.findChild<QRadioButton*>(QStringLiteral("Option2"))->setFocus();
+            tecla(Qt::Key_Space);
+            ASSERT_TRUE(admin::mesmaPasta(w.Dir3()->pasta(), pastaBackup()));
+            aperta(w, "Command4");
+            ASSERT_EQ(script.messageTexts().size(), 2);
+            EXPECT_EQ(script.messageTexts()[1], kRestaurado);
+        }
+        const auto restaurado = linhasDaLoja();
+        for (const auto& [tabela, linhas] : guardado) {
+            SCOPED_TRACE(tabela.toStdString());
+            EXPECT_EQ(restaurado.at(tabela), linhas) << diferencas(linhas, restaurado.at(tabela));
+        }
+    }
+
+    const QString kRestaurado = QStringLiteral("Restauração dos dados realizada com sucesso !\r\r"
+                                               "É necessário entrar novamente no sistema.");
     LojaDeTeste loja;
     admin::JanelaVendas vendas;
     QStringList passos;
@@ -149,7 +203,7 @@ TEST_F(Backup, RoundTripWithAnotherWorkstationKeptOutThroughout)
     tecla(Qt::Key_Space);
     ASSERT_EQ(script.messageTexts().size(), 3);
     EXPECT_TRUE(script.messageTexts()[1].startsWith(QStringLiteral("Os arquivos da pasta de dados serão substituídos")));
-    EXPECT_EQ(script.messageTexts()[2], QStringLiteral("Restauração dos dados realizada com sucesso !"));
+    EXPECT_EQ(script.messageTexts()[2], kRestaurado);
     EXPECT_EQ(script.modals().size(), 1);
     EXPECT_EQ(passos, (QStringList{QStringLiteral("libera"), QStringLiteral("devolve"), QStringLiteral("encerra")}));
     EXPECT_GE(respostas.size(), 3);
@@ -205,9 +259,18 @@ TEST_F(Backup, ForeignOrDamagedFilesAreRefusedAndChangeNothing)
         danificado[i] = char(0x5A);
     loja.db.execute(QStringLiteral("DELETE FROM CatVenda WHERE Documento = 1"));
     const auto antes = tabelaInteira(loja.db, QStringLiteral("CatVenda"));
+    // A database of ours without a single table.
+    const QString vazio = QDir(origem).filePath(QStringLiteral("vazio.mdb"));
+    data::Database::create(vazio).close();
+    const QByteArray semTabelas = le(vazio);
+    QFile::remove(vazio);
     struct Caso { const char* nome; QByteArray conteudo; const char* numero; };
     for (const Caso& c : {Caso{"estranho", QByteArray("isto não é um banco de dados").repeated(200), "3343"},
-                          Caso{"danificado", danificado, "3224"}}) {
+                          Caso{"danificado", danificado, "3224"},
+                          Caso{"sem 1 byte", bom.left(bom.size() - 1), "3224"},
+                          Caso{"sem 10 bytes", bom.left(bom.size() - 10), "3224"},
+                          Caso{"sem uma página", bom.left(bom.size() - 4096), "3224"},
+                          Caso{"nosso, sem tabelas", semTabelas, "3078"}}) {
         SCOPED_TRACE(c.nome);
         escreve(QStringLiteral("dravik.mdb"), c.conteudo, origem);
         QFile::remove(QDir(origem).filePath(QStringLiteral("DRAVIK.MDB")));
@@ -225,7 +288,85 @@ TEST_F(Backup, ForeignOrDamagedFilesAreRefusedAndChangeNothing)
         EXPECT_EQ(le(QDir(loja.pasta).filePath(QStringLiteral("VELPAR01.CFG"))), "modelo 1");
         EXPECT_FALSE(QDir(admin::pastaDeRestauracao(loja.pasta)).exists());
         EXPECT_TRUE(data::isSoundDatabase(banco()));
+        idaEVolta();
     }
+}
+
+// A backup cut short by less than a page, by the window: refused, nothing
+// replaced; the value in the last page stays as stored.
+TEST_F(Backup, ABackupCutShortIsNeverRestored)
+{
+    loja.db.execute(QStringLiteral("INSERT INTO CatRel60Mestre (Serie, TotalizadorGeral) VALUES ('A', 168.75)"));
+    ASSERT_TRUE(QDir().mkpath(pastaBackup()));
+    data::backupDatabase(banco(), QDir(pastaBackup()).filePath(QStringLiteral("DRAVIK.MDB")));
+    const QString copia = QDir(pastaBackup()).filePath(QStringLiteral("DRAVIK.MDB"));
+    const QByteArray bom = le(copia);
+    const auto antes = linhasDaLoja();
+    for (int corte : {1, 2, 10}) {
+        SCOPED_TRACE(corte);
+        escreve(QStringLiteral("DRAVIK.MDB"), bom.left(bom.size() - corte), pastaBackup());
+        Script script;
+        admin::FrmBackup w(vendas);
+        w.findChild<QRadioButton*>(QStringLiteral("Option2"))->click();
+        script.answer({ui::Answer::Yes, ui::Answer::Ok});
+        w.findChild<QPushButton*>(QStringLiteral("Command4"))->click();
+        ASSERT_EQ(script.messages().size(), 2u);
+        EXPECT_TRUE(script.messages()[1].text.startsWith(QStringLiteral("Os dados não foram restaurados")))
+            << script.messages()[1].text.toStdString();
+        EXPECT_TRUE(script.messages()[1].text.contains(QStringLiteral("3224")));
+        EXPECT_EQ(linhasDaLoja(), antes);
+    }
+    idaEVolta();
+}
+
+// Files that are not the shop's database never stop a restore: an old
+// foreign ".mdb" in the data folder goes to the backup and back as it is,
+// and the compaction copy that a killed maintenance leaves is no part of a
+// backup.
+TEST_F(Backup, StrayFilesInTheDataFolderNeverStopARestore)
+{
+    escreve(QStringLiteral("ANTIGO.MDB"), "um arquivo antigo de outro programa");
+    escreve(QStringLiteral("DRAVIKBACK.MDB"), "");
+    admin::FrmBackup w(vendas);
+    QStringList nomes;
+    for (int i = 0; i < w.File1()->count(); ++i)
+        nomes << w.File1()->item(i)->text();
+    EXPECT_FALSE(nomes.contains(QStringLiteral("DRAVIKBACK.MDB"))) << nomes.join(u',').toStdString();
+    idaEVolta();
+    EXPECT_FALSE(QFileInfo::exists(QDir(pastaBackup()).filePath(QStringLiteral("DRAVIKBACK.MDB"))));
+    EXPECT_EQ(le(QDir(loja.pasta).filePath(QStringLiteral("ANTIGO.MDB"))), "um arquivo antigo de outro programa");
+
+    // A backup taken before holds the leftover too: it is not restored.
+    escreve(QStringLiteral("DRAVIKBACK.MDB"), "", pastaBackup());
+    QFile::remove(QDir(loja.pasta).filePath(QStringLiteral("DRAVIKBACK.MDB")));
+    idaEVolta();
+    EXPECT_FALSE(QFileInfo::exists(QDir(loja.pasta).filePath(QStringLiteral("DRAVIKBACK.MDB"))));
+}
+
+// The restore's own staging folder chosen as the source: refused with a
+// message, its files and the data folder as they were.
+TEST_F(Backup, TheStagingFolderIsNoSourceOfARestore)
+{
+    const QString preparo = admin::pastaDeRestauracao(loja.pasta);
+    ASSERT_TRUE(QDir().mkpath(preparo));
+    data::backupDatabase(banco(), QDir(preparo).filePath(QStringLiteral("DRAVIK.MDB")));
+    loja.db.execute(QStringLiteral("DELETE FROM CatVenda WHERE Documento > 5"));
+    const auto antes = linhasDaLoja();
+    Script script;
+    script.answer(ui::Answer::Ok);
+    admin::FrmBackup w(vendas);
+    w.findChild<QRadioButton*>(QStringLiteral("Option2"))->click();
+    w.Dir3()->definePasta(preparo);
+    w.findChild<QPushButton*>(QStringLiteral("Command4"))->click();
+    EXPECT_EQ(script.messageTexts(),
+              QStringList{QStringLiteral("O diretório selecionado é a pasta de trabalho da restauração !\r\r"
+                                         "Operação cancelada.")});
+    EXPECT_TRUE(QFileInfo::exists(QDir(preparo).filePath(QStringLiteral("DRAVIK.MDB"))));
+    EXPECT_EQ(linhasDaLoja(), antes);
+    EXPECT_THROW(admin::restauraBackup(loja.pasta, preparo), data::Error);
+    EXPECT_TRUE(QFileInfo::exists(QDir(preparo).filePath(QStringLiteral("DRAVIK.MDB"))));
+    QDir(preparo).removeRecursively();
+    idaEVolta();
 }
 
 TEST_F(Backup, RestoreFromTheDataFolderItselfIsRefused)

@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 
+#include "app/sobras.h"
 #include "app/startup.h"
 #include "db/schema_check.h"
 #include "platform/data/database.h"
@@ -7,6 +8,7 @@
 #include "platform/data/recordset.h"
 #include "support/peer.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <functional>
 
@@ -213,4 +215,107 @@ TEST_F(Startup, AnotherWorkstationHoldingTheFileEndsTheStart)
         "Alguem está com o Banco de Dados aberto de forma exclusiva ! Acesso ao sistema cancelado.")});
     EXPECT_TRUE(window.calls.contains(QStringLiteral("encerra")));
     EXPECT_FALSE(window.calls.contains(QStringLiteral("login")));
+}
+
+// What killed runs of the program left in the data folder and in a backup's
+// destination is settled at the next start; files the program did not make
+// stay as they are.
+class Leftovers : public Startup {
+protected:
+    void SetUp() override
+    {
+        run(today);
+        ASSERT_TRUE(window.messages.isEmpty());
+        destination = folder_.file(QStringLiteral("destino"));
+        QDir().mkpath(destination);
+        staging = app::pastaDeRestauracao(dataFolder);
+        QDir().mkpath(staging);
+        write(file("VELPAR01.CFG"), "antigo");
+        // Files of the user's, named like the program's.
+        for (const char* name : {"ANTIGO.MDB", "DRAVIKBACK.MDB.old", "restauracao.tmp.txt", "notas.parcial"})
+            write(file(name), "do usuário");
+        write(QDir(destination).filePath(QStringLiteral("OUTRO.MDB")), "do usuário");
+        write(QDir(destination).filePath(QStringLiteral("notas.parcial")), "do usuário");
+    }
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void startAgain()
+    {
+        FakeWindow again;
+        app::SequenciaInicial(again, today);
+        EXPECT_TRUE(again.messages.isEmpty()) << again.messages.join('\n').toStdString();
+        EXPECT_TRUE(again.calls.contains(QStringLiteral("venda")));
+    }
+    void expectUsersFilesKept()
+    {
+        for (const char* name : {"ANTIGO.MDB", "DRAVIKBACK.MDB.old", "restauracao.tmp.txt", "notas.parcial"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(read(file(name)), "do usuário");
+        }
+        EXPECT_EQ(read(QDir(destination).filePath(QStringLiteral("OUTRO.MDB"))), "do usuário");
+        EXPECT_EQ(read(QDir(destination).filePath(QStringLiteral("notas.parcial"))), "do usuário");
+    }
+    QString destination;
+    QString staging;
+};
+
+TEST_F(Leftovers, AReadyRestoreWhoseDatabaseIsInPlaceIsFinished)
+{
+    write(QDir(staging).filePath(QStringLiteral("VELPAR01.CFG")), "restaurado");
+    write(app::marcaRestauracaoPronta(dataFolder), "");
+    write(file("DRAVIKBACK.MDB"), "");
+    write(file("DRAVIKBACK.MDB-journal"), "");
+    write(app::marcaBackupEmCurso(dataFolder), QDir(destination).absolutePath().toUtf8());
+    for (const char* name : {"DRAVIK.MDB.parcial", "VELPAR01.CFG.parcial", "DRAVIK.MDB.parcial-journal"})
+        write(QDir(destination).filePath(QString::fromLatin1(name)), "parcial");
+    startAgain();
+    EXPECT_EQ(read(file("VELPAR01.CFG")), "restaurado");
+    EXPECT_FALSE(QFileInfo::exists(staging));
+    EXPECT_FALSE(QFileInfo::exists(file("DRAVIKBACK.MDB")));
+    EXPECT_FALSE(QFileInfo::exists(file("DRAVIKBACK.MDB-journal")));
+    EXPECT_FALSE(QFileInfo::exists(app::marcaBackupEmCurso(dataFolder)));
+    EXPECT_EQ(QDir(destination).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase), (QStringList{"notas.parcial", "OUTRO.MDB"}));
+    expectUsersFilesKept();
+}
+
+// A staging folder that was not ready, or whose database never got into
+// place, is removed: nothing of it is put in place.
+TEST_F(Leftovers, ARestoreThatHadPutNothingInPlaceIsUndone)
+{
+    for (bool ready : {false, true}) {
+        SCOPED_TRACE(ready);
+        QDir().mkpath(staging);
+        write(QDir(staging).filePath(QStringLiteral("VELPAR01.CFG")), "restaurado");
+        write(QDir(staging).filePath(QStringLiteral("DRAVIK.MDB")), "ainda não posto");
+        if (ready)
+            write(app::marcaRestauracaoPronta(dataFolder), "");
+        startAgain();
+        EXPECT_FALSE(QFileInfo::exists(staging));
+        EXPECT_EQ(read(file("VELPAR01.CFG")), "antigo");
+        EXPECT_TRUE(data::Database::isOurDatabase(file("DRAVIK.MDB")));
+        expectUsersFilesKept();
+    }
+}
+
+// Another workstation has the database open: its own runs may be under
+// way, so nothing is touched.
+TEST_F(Leftovers, NothingIsTouchedWhileAnotherWorkstationHasTheDatabaseOpen)
+{
+    write(QDir(staging).filePath(QStringLiteral("VELPAR01.CFG")), "restaurado");
+    write(file("DRAVIKBACK.MDB"), "");
+    testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(peer.send(QStringLiteral("open %1 shared").arg(file("DRAVIK.MDB"))), "ok");
+    startAgain();
+    EXPECT_TRUE(QFileInfo::exists(QDir(staging).filePath(QStringLiteral("VELPAR01.CFG"))));
+    EXPECT_TRUE(QFileInfo::exists(file("DRAVIKBACK.MDB")));
+    peer.send(QStringLiteral("close"));
 }

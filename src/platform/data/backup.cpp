@@ -13,9 +13,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace data {
@@ -26,14 +28,16 @@ namespace {
 // then; without one the whole file goes in one step.
 constexpr int kPaginasPorPasso = 4096;
 
-void syncPath(const QString& path, int flags)
+// Syncs a file or a folder to the disk; false when it cannot be opened or
+// the sync or the close fails.
+bool syncPath(const QString& path, int flags)
 {
     const QByteArray f = QFile::encodeName(path);
     const int fd = ::open(f.constData(), flags | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return (::close(fd) == 0) && synced;
 }
 
 // Both ends of a copy go through this file system, which moves pages in
@@ -57,11 +61,19 @@ struct ArquivoEmLotes {
     int usados;              // bytes held
 };
 
-sqlite3_vfs* sistema()
+// The file system under the copy's: the engine's default when the copy's
+// was last registered (sistemaEmLotes()).
+sqlite3_vfs*& sistemaBase()
 {
-    static sqlite3_vfs* const vfs = sqlite3_vfs_find(nullptr);
+    static sqlite3_vfs* vfs = nullptr;
     return vfs;
 }
+
+sqlite3_vfs* sistema() { return sistemaBase(); }
+
+// The first error met while closing a file of the copy's file system: the
+// engine drops it, the copy must not.
+thread_local int erroAoFechar = SQLITE_OK;
 
 ArquivoEmLotes* emLotes(sqlite3_file* f) { return reinterpret_cast<ArquivoEmLotes*>(f); }
 
@@ -85,7 +97,10 @@ int fecha(sqlite3_file* file)
     const int rcFecha = f->real->pMethods->xClose(f->real);
     sqlite3_free(f->buffer);
     f->buffer = nullptr;
-    return rc != SQLITE_OK ? rc : rcFecha;
+    const int resultado = rc != SQLITE_OK ? rc : rcFecha;
+    if (resultado != SQLITE_OK && erroAoFechar == SQLITE_OK)
+        erroAoFechar = resultado;
+    return resultado;
 }
 
 int le(sqlite3_file* file, void* dados, int n, sqlite3_int64 onde)
@@ -243,36 +258,129 @@ sqlite3_vfs criaSistemaEmLotes()
     return v;
 }
 
-// The name of that file system, registered on first use.
+// The name of that file system, registered over the engine's default file
+// system of the moment (registered again when the default has changed).
 const char* sistemaEmLotes()
 {
-    static sqlite3_vfs vfs = criaSistemaEmLotes();
-    static const int registrado = sqlite3_vfs_register(&vfs, 0);
-    return registrado == SQLITE_OK ? vfs.zName : nullptr;
+    static sqlite3_vfs vfs{};
+    sqlite3_vfs* const padrao = sqlite3_vfs_find(nullptr);
+    if (sistemaBase() != padrao) {
+        if (sistemaBase())
+            sqlite3_vfs_unregister(&vfs);
+        sistemaBase() = padrao;
+        vfs = criaSistemaEmLotes();
+        if (sqlite3_vfs_register(&vfs, 0) != SQLITE_OK) {
+            sistemaBase() = nullptr;
+            return nullptr;
+        }
+    }
+    return vfs.zName;
 }
 
 struct Banco {
     sqlite3* db = nullptr;
-    ~Banco()
+    ~Banco() { fecha(); }
+    // Closes the handle; false when a file of it could not be closed whole.
+    bool fecha()
     {
-        if (db)
+        if (!db)
+            return true;
+        erroAoFechar = SQLITE_OK;
+        const int rc = sqlite3_close(db);
+        if (rc != SQLITE_OK) {
             sqlite3_close_v2(db);
+            erroAoFechar = rc;
+        }
+        db = nullptr;
+        return erroAoFechar == SQLITE_OK;
     }
+    bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 };
+
+void step(const char* name)
+{
+    if (detail::fileStepHook)
+        detail::fileStepHook(name);
+}
+
+quint32 bigEndian(const unsigned char* p, int bytes)
+{
+    quint32 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// The header of a database file read with plain reads: 0 when the file is
+// one of ours whose size is exactly the page size times the page count the
+// header records, else the error number for it.
+int checkHeader(const QString& path, QString& detalhe)
+{
+    const QByteArray f = QFile::encodeName(path);
+    const int fd = ::open(f.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        detalhe = path;
+        return err::FileNotFound;
+    }
+    unsigned char h[100];
+    ssize_t got = 0;
+    while (got < ssize_t(sizeof h)) {
+        const ssize_t n = ::pread(fd, h + got, sizeof h - size_t(got), got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (got < ssize_t(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0
+        || bigEndian(h + 68, 4) != quint32(detail::kApplicationId)) {
+        detalhe = path;
+        return err::UnrecognizedFormat;
+    }
+    const quint32 pagina = bigEndian(h + 16, 2) == 1 ? 65536 : bigEndian(h + 16, 2);
+    const quint32 paginas = bigEndian(h + 28, 4);
+    // The page count is valid only when written by the same change as the
+    // change counter.
+    const bool contado = bigEndian(h + 92, 4) == bigEndian(h + 24, 4) && paginas > 0;
+    if (!sized || !contado || qint64(st.st_size) != qint64(pagina) * qint64(paginas)) {
+        detalhe = QStringLiteral("%1: %2 bytes, o cabeçalho pede %3").arg(path).arg(qint64(st.st_size))
+                     .arg(qint64(pagina) * qint64(paginas));
+        return err::DatabaseDamaged;
+    }
+    return 0;
+}
 
 } // namespace
 
-void backupDatabase(const QString& path, const QString& destination, const std::function<void()>& progress)
+QString partialCopyPath(const QString& destination)
+{
+    const QFileInfo info(destination);
+    return QDir(info.absolutePath()).filePath(info.fileName() + QStringLiteral(".parcial"));
+}
+
+void backupDatabase(const QString& path, const QString& destination, const std::function<void()>& progress,
+                    const QStringList& requiredTables)
 {
     auto conn = detail::Connection::acquire(path);
     const QFileInfo destInfo(destination);
-    const QString temp = QDir(destInfo.absolutePath()).filePath(destInfo.fileName() + QStringLiteral(".parcial"));
-    QFile::remove(temp);
-    QFile::remove(temp + QStringLiteral("-journal"));
-    const auto falha = [&](int number, const QString& detail) {
+    const QString temp = partialCopyPath(destination);
+    const QString journal = temp + QStringLiteral("-journal");
+    const auto removeTemp = [&] {
         QFile::remove(temp);
-        QFile::remove(temp + QStringLiteral("-journal"));
+        QFile::remove(journal);
+    };
+    removeTemp();
+    if (QFileInfo::exists(temp))
+        raise(err::DiskError, QStringLiteral("não foi possível remover a cópia anterior %1").arg(temp));
+    const auto falha = [&](int number, const QString& detail) {
+        removeTemp();
         raise(number, detail);
+    };
+    const auto naoGravou = [&](const QString& porque) {
+        falha(err::DiskError, QStringLiteral("não foi possível gravar a cópia %1: %2").arg(destination, porque));
     };
     {
         // The source is read on a read-only connection of the copy's own, so
@@ -286,13 +394,15 @@ void backupDatabase(const QString& path, const QString& destination, const std::
         const QByteArray t = QFile::encodeName(temp);
         if (sqlite3_open_v2(t.constData(), &destino.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, sistemaEmLotes())
             != SQLITE_OK)
-            falha(err::DiskError, destination);
+            naoGravou(QString::fromUtf8(sqlite3_errmsg(destino.db)));
         // The copy is a new file that nobody opens before it is renamed into
-        // place: it is written with no journal and no sync (one sync below).
-        sqlite3_exec(destino.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        // place: it is written with no journal, and synced once, when the
+        // engine ends the copy (a sync that fails fails the copy).
+        if (!destino.exec("PRAGMA journal_mode=OFF") || !destino.exec("PRAGMA synchronous=FULL"))
+            naoGravou(QString::fromUtf8(sqlite3_errmsg(destino.db)));
         sqlite3_backup* copia = sqlite3_backup_init(destino.db, "main", origem.db, "main");
         if (!copia)
-            falha(err::DiskError, QString::fromUtf8(sqlite3_errmsg(destino.db)));
+            naoGravou(QString::fromUtf8(sqlite3_errmsg(destino.db)));
         // A file held by a writer is waited for as long as any statement
         // waits, then the copy gives up with the lock error.
         QElapsedTimer esperando;
@@ -315,48 +425,95 @@ void backupDatabase(const QString& path, const QString& destination, const std::
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
             falha(err::LockedRead, path);
         if (rc != SQLITE_DONE)
-            falha(err::DiskError, QString::fromUtf8(sqlite3_errstr(rc)));
+            naoGravou(QString::fromUtf8(sqlite3_errstr(rc)));
         // The copy keeps the journal mode of the file it came from.
-        sqlite3_exec(destino.db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        if (!destino.exec("PRAGMA journal_mode=DELETE"))
+            naoGravou(QString::fromUtf8(sqlite3_errmsg(destino.db)));
+        if (!destino.fecha())
+            naoGravou(QString::fromUtf8(sqlite3_errstr(erroAoFechar)));
     }
-    syncPath(temp, O_RDONLY);
+    if (!syncPath(temp, O_RDONLY))
+        naoGravou(QString::fromLocal8Bit(strerror(errno)));
+    step("copied");
+    // The copy is read back whole, as a restore would read it, before it
+    // may replace anything.
+    if (const FileCheck c = checkDatabaseFile(temp, requiredTables); !c.sound())
+        naoGravou(QStringLiteral("a cópia não passou na verificação (%1 - %2)").arg(c.number).arg(c.detail));
     // The rename replaces an older copy in one step: until then it stays.
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(destination).constData()) != 0)
-        falha(err::DiskError, destination);
-    syncPath(destInfo.absolutePath(), O_RDONLY | O_DIRECTORY);
+        naoGravou(QString::fromLocal8Bit(strerror(errno)));
+    if (!syncPath(destInfo.absolutePath(), O_RDONLY | O_DIRECTORY))
+        raise(err::DiskError, QStringLiteral("não foi possível gravar a pasta %1").arg(destInfo.absolutePath()));
 }
 
-bool isSoundDatabase(const QString& path)
+FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables)
 {
-    if (!Database::isOurDatabase(path))
-        return false;
-    sqlite3* db = nullptr;
+    FileCheck c;
+    if (!QFileInfo(path).isFile()) {
+        c.number = err::UnrecognizedFormat;
+        c.detail = path;
+        return c;
+    }
+    c.number = checkHeader(path, c.detail);
+    if (c.number != 0)
+        return c;
+    Banco banco;
     const QByteArray f = QFile::encodeName(path);
-    bool ok = false;
-    if (sqlite3_open_v2(f.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    bool integro = false;
+    QStringList tabelas;
+    if (sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         // The indexes on text are checked in the collation they were built with.
-        detail::registerTextFunctions(db);
+        detail::registerTextFunctions(banco.db);
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            ok = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
+        if (sqlite3_prepare_v2(banco.db, "PRAGMA integrity_check(1)", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            integro = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
+        sqlite3_finalize(st);
+        st = nullptr;
+        if (integro
+            && sqlite3_prepare_v2(banco.db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr)
+                   == SQLITE_OK) {
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                tabelas << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            integro = rc == SQLITE_DONE;
+        }
         sqlite3_finalize(st);
     }
-    sqlite3_close_v2(db);
-    return ok;
+    if (!integro) {
+        c.number = err::DatabaseDamaged;
+        c.detail = path;
+        return c;
+    }
+    for (const QString& tabela : requiredTables)
+        if (!tabelas.contains(tabela, Qt::CaseInsensitive)) {
+            c.number = err::TableNotFound;
+            c.detail = tabela;
+            return c;
+        }
+    return c;
 }
 
-void replaceDatabase(const QString& path, const QString& replacement)
+void requireSoundDatabase(const QString& path, const QStringList& requiredTables)
+{
+    if (const FileCheck c = checkDatabaseFile(path, requiredTables); !c.sound())
+        raise(c.number, c.detail);
+}
+
+bool isSoundDatabase(const QString& path, const QStringList& requiredTables)
+{
+    return checkDatabaseFile(path, requiredTables).sound();
+}
+
+void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables)
 {
     auto conn = detail::Connection::acquire(path);
     if (!conn->exclusive())
         raise(err::FileInUse, path);
-    if (!Database::isOurDatabase(replacement))
-        raise(err::UnrecognizedFormat, replacement);
-    if (!isSoundDatabase(replacement))
-        raise(err::DatabaseDamaged, replacement);
-    syncPath(replacement, O_RDONLY);
-    if (detail::fileStepHook)
-        detail::fileStepHook("checked");
+    requireSoundDatabase(replacement, requiredTables);
+    if (!syncPath(replacement, O_RDONLY))
+        raise(err::DiskError, replacement);
+    step("checked");
     conn->replaceFileWith(replacement);
 }
 

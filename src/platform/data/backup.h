@@ -1,25 +1,54 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace data {
 
+// What a look at a whole database file found: `number` is 0 for a sound
+// file, else the error a caller raises for it (3343 not one of our
+// databases, 3224 damaged or cut short, 3078 a required table missing),
+// with `detail` naming the table or the fault.
+struct FileCheck {
+    int number = 0;
+    QString detail;
+    bool sound() const { return number == 0; }
+};
+
+// Checks a database file before it is trusted as a copy of one: its size is
+// exactly the page size times the page count that its header records (a file
+// cut short by even a byte fails, though the engine would read it), it
+// carries this layer's application id, it passes the engine's consistency
+// check, and it holds every table named in `requiredTables` (letters of any
+// case). Reads the whole file; changes nothing.
+FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables = {});
+
+// Throws the error of a file that fails checkDatabaseFile().
+void requireSoundDatabase(const QString& path, const QStringList& requiredTables = {});
+
+// True when checkDatabaseFile() finds nothing wrong.
+bool isSoundDatabase(const QString& path, const QStringList& requiredTables = {});
+
 // Copies the database file at `path` into `destination` with the engine's
 // online backup: a consistent copy of the committed data, even while other
 // handles of this process use the file, never a byte copy of a file being
-// written. The copy is written beside `destination` and renamed over it
-// only once it is complete, so an interrupted copy never leaves a partial
-// file under that name. `progress`, when given, is called between chunks
-// of pages; a chunk that finds the file changed since the one before starts
-// the copy again. A file held by a writer is waited for up to the lock
-// patience (lockPatience()), then the copy fails with a lock error.
-void backupDatabase(const QString& path, const QString& destination,
-                    const std::function<void()>& progress = {});
+// written. The copy is written into `destination` + ".parcial", every write,
+// sync and close of it checked, then synced and checked as a restore checks
+// a file (checkDatabaseFile() with `requiredTables`); only then is it
+// renamed over `destination`. Any failure throws 3043 (the lock error
+// below aside), removes the partial copy and leaves an older file under
+// `destination` as it was. `progress`, when given, is called between
+// chunks of pages; a chunk that finds the file changed since the one
+// before starts the copy again. A file held by a writer is waited for up
+// to the lock patience (lockPatience()), then the copy fails with a lock
+// error.
+void backupDatabase(const QString& path, const QString& destination, const std::function<void()>& progress = {},
+                    const QStringList& requiredTables = {});
 
-// True when `path` is a database file made by this layer that passes the
-// engine's consistency check. Reads the whole file; changes nothing.
-bool isSoundDatabase(const QString& path);
+// The name under which backupDatabase() writes its copy of `destination`
+// until the copy is checked.
+QString partialCopyPath(const QString& destination);
 
 // Puts the database file `replacement` in place of the database at `path`
 // in one rename, while this process holds `path` alone (a Database opened
@@ -27,6 +56,8 @@ bool isSoundDatabase(const QString& path);
 // same file system. It is refused, and both files are left as they are,
 // when it is not one of our databases (3343) or is damaged (3224). Handles
 // of this process go on with the new file.
-void replaceDatabase(const QString& path, const QString& replacement);
+// It is refused the same way when it fails checkDatabaseFile() with
+// `requiredTables`.
+void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables = {});
 
 } // namespace data

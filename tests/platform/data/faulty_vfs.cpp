@@ -14,6 +14,7 @@ struct State {
     int failAt = 0;   // 0: never
     int steps = 0;
     int code = SQLITE_IOERR_WRITE;
+    sqlite3_int64 room = 0;   // 0: no limit
 };
 
 State& state()
@@ -48,6 +49,8 @@ int xWrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off)
 {
     if (failsNow())
         return state().code == SQLITE_FULL ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+    if (state().room > 0 && off + n > state().room)
+        return SQLITE_FULL;
     return realOf(f)->pMethods->xWrite(realOf(f), buf, n, off);
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size)
@@ -133,10 +136,16 @@ void FaultyDisk::failFrom(int n, Fault fault)
     s.code = fault == Fault::DiskFull ? SQLITE_FULL : SQLITE_IOERR_WRITE;
 }
 
+void FaultyDisk::roomFor(long long bytes)
+{
+    state().room = bytes;
+}
+
 void FaultyDisk::heal()
 {
     state().failAt = 0;
     state().steps = 0;
+    state().room = 0;
 }
 
 int FaultyDisk::steps() const { return state().steps; }

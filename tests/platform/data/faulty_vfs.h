@@ -18,6 +18,10 @@ public:
     // From now on, the `n`-th write, sync or truncation (1 = the next one)
     // and every later one fail with `fault`.
     void failFrom(int n, Fault fault = Fault::IoError);
+    // From now on, a write that would take a file past `bytes` fails as a
+    // full disk, writing nothing (0: no limit); as a folder with room for
+    // that much would.
+    void roomFor(long long bytes);
     // Everything passes again.
     void heal();
     // Writes, syncs and truncations since failFrom() (including failed ones).

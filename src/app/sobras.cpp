@@ -1,0 +1,161 @@
+#include "app/sobras.h"
+
+#include "db/schema_check.h"
+#include "platform/data/atomic.h"
+#include "platform/data/database.h"
+#include "platform/data/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+
+bool sincroniza(const QString& caminho, int flags)
+{
+    const int fd = ::open(QFile::encodeName(caminho).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    return (::close(fd) == 0) && ok;
+}
+
+// The name a file of `pasta` already has, letters of any case; empty when
+// there is none.
+QString nomeExistente(const QDir& pasta, const QString& nome)
+{
+    for (const QString& existente : pasta.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (existente.compare(nome, Qt::CaseInsensitive) == 0)
+            return existente;
+    return {};
+}
+
+// A restore killed midway: finished when it was ready and its database file
+// is already in place (the database goes first), otherwise undone, which
+// changes nothing of the data folder since nothing had been put in place.
+void concluiRestauracao(const QString& caminhoDados)
+{
+    const QString preparo = pastaDeRestauracao(caminhoDados);
+    if (!QFileInfo(preparo).isDir())
+        return;
+    const QDir preparado(preparo);
+    const QString banco = QFileInfo(db::databasePath(caminhoDados)).fileName();
+    const bool pronta = QFileInfo::exists(marcaRestauracaoPronta(caminhoDados));
+    if (pronta && nomeExistente(preparado, banco).isEmpty()) {
+        const QString marca = QFileInfo(marcaRestauracaoPronta(caminhoDados)).fileName();
+        const QDir dados(caminhoDados);
+        for (const QString& nome : preparado.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+            if (nome == marca || nome.endsWith(QStringLiteral(".parcial"), Qt::CaseInsensitive))
+                continue;
+            movePara(dados, preparado.filePath(nome));
+        }
+    }
+    QDir(preparo).removeRecursively();
+}
+
+void removeCopiasParciais(const QString& caminhoDados)
+{
+    const QString marca = marcaBackupEmCurso(caminhoDados);
+    QFile f(marca);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QString destino = QString::fromUtf8(f.readAll());
+    f.close();
+    const QDir pasta(destino);
+    if (!destino.isEmpty() && pasta.exists())
+        for (const QString& nome : pasta.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (ehCopiaParcial(nome) && !QFile::remove(pasta.filePath(nome)))
+                return;   // the mark stays for the next start
+    QFile::remove(marca);
+}
+
+} // namespace
+
+QString pastaDeRestauracao(const QString& caminhoDados)
+{
+    return QDir(caminhoDados).filePath(QStringLiteral("restauracao.tmp"));
+}
+
+QString marcaRestauracaoPronta(const QString& caminhoDados)
+{
+    return QDir(pastaDeRestauracao(caminhoDados)).filePath(QStringLiteral("restauracao.pronta"));
+}
+
+QString marcaBackupEmCurso(const QString& caminhoDados)
+{
+    return QDir(caminhoDados).filePath(QStringLiteral("backup.em-curso"));
+}
+
+void gravaMarca(const QString& arquivo, const QByteArray& conteudo)
+{
+    QFile f(arquivo);
+    const bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(conteudo) == conteudo.size()
+                    && f.flush() && ::fsync(f.handle()) == 0;
+    f.close();
+    if (!ok || f.error() != QFileDevice::NoError || !sincroniza(QFileInfo(arquivo).absolutePath(), O_RDONLY | O_DIRECTORY))
+        data::raise(data::err::DiskError, QStringLiteral("não foi possível gravar %1").arg(QDir::toNativeSeparators(arquivo)));
+}
+
+bool ehCopiaParcial(const QString& nome)
+{
+    QString base = nome;
+    if (base.endsWith(QStringLiteral("-journal"), Qt::CaseInsensitive))
+        base.chop(8);
+    if (!base.endsWith(QStringLiteral(".parcial"), Qt::CaseInsensitive))
+        return false;
+    base.chop(8);
+    for (const char* tipo : {".mdb", ".cfg", ".rtf"})
+        if (base.size() > 4 && base.endsWith(QLatin1String(tipo), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+void movePara(const QDir& pasta, const QString& arquivo)
+{
+    const QString nome = QFileInfo(arquivo).fileName();
+    const QString existente = nomeExistente(pasta, nome);
+    const QString para = pasta.filePath(existente.isEmpty() ? nome : existente);
+    if (std::rename(QFile::encodeName(arquivo).constData(), QFile::encodeName(para).constData()) != 0)
+        data::raise(data::err::DiskError, QStringLiteral("não foi possível gravar %1: %2")
+                                              .arg(QDir::toNativeSeparators(para), QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+void limpaSobras(const QString& caminhoDados)
+{
+    const QString banco = db::databasePath(caminhoDados);
+    if (!QFileInfo(banco).isFile())
+        return;
+    // A file in use elsewhere is not waited for: the start goes on at once.
+    struct SemEspera {
+        std::chrono::milliseconds antes = data::lockPatience();
+        SemEspera() { data::setLockPatience(std::chrono::milliseconds(0)); }
+        ~SemEspera() { data::setLockPatience(antes); }
+    };
+    try {
+        std::optional<SemEspera> semEspera(std::in_place);
+        // Held alone, nobody else's run can be under way.
+        data::Database sozinho = data::Database::open(banco, data::OpenMode::Exclusive);
+        semEspera.reset();
+        concluiRestauracao(caminhoDados);
+        const QString copia = db::compactionCopyPath(caminhoDados);
+        const QDir dados(caminhoDados);
+        for (const QString& nome : {QFileInfo(copia).fileName(), QFileInfo(copia).fileName() + QStringLiteral("-journal")})
+            if (const QString achado = nomeExistente(dados, nome); !achado.isEmpty())
+                QFile::remove(dados.filePath(achado));
+        removeCopiasParciais(caminhoDados);
+        sozinho.close();
+    } catch (const data::Error&) {
+        // In use elsewhere, or not settled now: a later start tries again.
+    }
+}
+
+} // namespace app

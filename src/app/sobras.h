@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QDir;
+
+namespace app {
+
+// The files that a backup or a restore keeps in the data folder while it
+// runs, and what the next start does with those that a killed run left.
+//
+// A restore copies the backup's files into its staging folder and checks
+// them; then it writes the mark that the restore is ready, puts the
+// database file in place, then the other files, each in one rename, and
+// removes the staging folder. A backup writes each copy under its name +
+// ".parcial" and renames it once complete; while it runs, a mark in the
+// data folder holds the destination folder.
+
+// The staging folder of a restore, inside the data folder.
+QString pastaDeRestauracao(const QString& caminhoDados);
+// The mark, inside the staging folder, that every file of the restore is
+// there and checked: from then on the restore is finished, never undone.
+QString marcaRestauracaoPronta(const QString& caminhoDados);
+// The mark, in the data folder, of a backup that is running; it holds the
+// destination folder.
+QString marcaBackupEmCurso(const QString& caminhoDados);
+
+// Writes `arquivo` with `conteudo` and syncs it and its folder; 3043 when
+// any of it fails.
+void gravaMarca(const QString& arquivo, const QByteArray& conteudo);
+
+// True when `nome` is the name of a copy that a backup writes before it is
+// complete: a data file's name followed by ".parcial", or the journal of
+// such a copy.
+bool ehCopiaParcial(const QString& nome);
+
+// Moves `arquivo` into the folder `pasta` in one rename, under the name a
+// file of that folder already has (letters of any case), or its own; 3043
+// when the rename fails.
+void movePara(const QDir& pasta, const QString& arquivo);
+
+// At start, before the schema check: when the database file exists and no
+// other workstation has it open, takes it alone for a moment and settles
+// what a killed run of this program left: a restore that was ready is
+// finished (the files it had not yet put in place are moved in), any other
+// staging folder is removed; the compaction copy and its journal are
+// removed; the partial copies of a backup that was running are removed
+// from its destination. Nothing else is touched; a database in use by
+// another workstation leaves everything as it is. Failures are left for a
+// later start.
+void limpaSobras(const QString& caminhoDados);
+
+} // namespace app

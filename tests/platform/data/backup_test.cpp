@@ -1,0 +1,168 @@
+// The backup's copy on a disk that fails or fills up at any point, and the
+// check that a restore makes of a whole file.
+
+#include "faulty_vfs.h"
+#include "fixture.h"
+
+#include "platform/data/backup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using testing_support::FaultyDisk;
+namespace err = data::err;
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+class BackupCopy : public DataTest {
+protected:
+    void SetUp() override
+    {
+        createCustomers();
+        fill(1, 1500);
+        destination_ = folder_.file(QStringLiteral("copia.mdb"));
+        // An older backup, then more work on the shop's file.
+        data::backupDatabase(path_, destination_);
+        older_ = bytesOf(destination_);
+        ASSERT_FALSE(older_.isEmpty());
+        fill(5000, 6500);
+        db_.execute(QStringLiteral("UPDATE CatFicha SET Saldo = 168.75 WHERE Código = 6500"));
+    }
+    void fill(int from, int to)
+    {
+        db_.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                   "INSERT INTO CatFicha (Código, Nome, Cidade, Saldo) "
+                                   "SELECT i, hex(randomblob(20)), hex(randomblob(10)), i * 0.25 FROM n"),
+                    {from, to});
+    }
+    QString contents(data::Database& db)
+    {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) || ' ' || SUM(Saldo) || ' ' || SUM(length(Nome)) FROM CatFicha"))
+            .toString();
+    }
+    // After a backup that failed or passed: the older copy whole, or a new
+    // copy sound and equal to the shop's file; never a partial copy left.
+    void expectOlderOrWhole(bool failed)
+    {
+        EXPECT_FALSE(QFileInfo::exists(data::partialCopyPath(destination_)));
+        if (failed) {
+            EXPECT_EQ(bytesOf(destination_), older_);
+            return;
+        }
+        ASSERT_TRUE(data::isSoundDatabase(destination_, {QStringLiteral("CatFicha")}));
+        data::Database copy = data::Database::open(destination_);
+        EXPECT_EQ(contents(copy), contents(db_));
+    }
+
+    QString destination_;
+    QByteArray older_;
+};
+
+// A destination with room for a little less than the copy, a little more,
+// or far less: the copy is refused with 3043 and the older one stays, or it
+// is whole; it is never reported done while damaged.
+TEST_F(BackupCopy, AFullDestinationFailsTheCopyAndKeepsTheOlderOne)
+{
+    const qint64 size = QFileInfo(path_).size();
+    const qint64 page = db_.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    ASSERT_GT(size, 4 * 65536);
+    struct Case { const char* name; qint64 room; bool fits; };
+    for (const Case& c : {Case{"one page short", size - page, false}, Case{"one byte short", size - 1, false},
+                          Case{"a run short", size - 65536 - page, false}, Case{"half", size / 2, false},
+                          Case{"one page", page, false}, Case{"exactly", size, true},
+                          Case{"one page over", size + page, true}}) {
+        SCOPED_TRACE(c.name);
+        bool failed = false;
+        {
+            FaultyDisk disk;
+            disk.roomFor(c.room);
+            try {
+                data::backupDatabase(path_, destination_, {}, {QStringLiteral("CatFicha")});
+            } catch (const data::Error& e) {
+                EXPECT_EQ(e.number(), err::DiskError) << e.what();
+                failed = true;
+            }
+        }
+        EXPECT_EQ(failed, !c.fits);
+        expectOlderOrWhole(failed);
+        if (!failed)
+            writeBytes(destination_, older_);
+    }
+}
+
+// Every write, sync and truncation of the copy failing in turn, as a full
+// or failing disk: each run fails with 3043 and keeps the older copy, until
+// the copy has no step left to fail.
+TEST_F(BackupCopy, ADiskFailingAtAnyStepFailsTheCopyAndKeepsTheOlderOne)
+{
+    bool passed = false;
+    int failures = 0;
+    for (int step = 1; step < 400 && !passed; ++step) {
+        SCOPED_TRACE(step);
+        bool failed = false;
+        {
+            FaultyDisk disk;
+            disk.failFrom(step, step % 2 ? FaultyDisk::Fault::DiskFull : FaultyDisk::Fault::IoError);
+            try {
+                data::backupDatabase(path_, destination_, {}, {QStringLiteral("CatFicha")});
+            } catch (const data::Error& e) {
+                EXPECT_EQ(e.number(), err::DiskError) << e.what();
+                failed = true;
+            }
+        }
+        failures += failed;
+        passed = !failed;
+        expectOlderOrWhole(failed);
+    }
+    EXPECT_TRUE(passed);
+    EXPECT_GE(failures, 3);   // the runs of pages and the sync at least
+}
+
+// A file is whole only when its size is exactly the page size times the
+// page count of its header, it is ours, sound, and holds the tables asked.
+TEST_F(BackupCopy, TheCheckOfAWholeFile)
+{
+    db_.close();
+    const QByteArray good = bytesOf(path_);
+    const int page = 4096;
+    ASSERT_EQ(good.size() % page, 0);
+    QByteArray foreign = good;
+    foreign[68] = char(foreign[68] ^ 0x11);
+    QByteArray grown = good + QByteArray(page, '\0');
+    struct Case { const char* name; QByteArray bytes; QStringList tables; int number; };
+    const QString checked = folder_.file(QStringLiteral("verificado.mdb"));
+    for (const Case& c : {Case{"whole", good, {QStringLiteral("catficha")}, 0},
+                          Case{"cut by 1 byte", good.left(good.size() - 1), {}, err::DatabaseDamaged},
+                          Case{"cut by 2 bytes", good.left(good.size() - 2), {}, err::DatabaseDamaged},
+                          Case{"cut by 10 bytes", good.left(good.size() - 10), {}, err::DatabaseDamaged},
+                          Case{"cut by one page", good.left(good.size() - page), {}, err::DatabaseDamaged},
+                          Case{"a page too many", grown, {}, err::DatabaseDamaged},
+                          Case{"not ours", foreign, {}, err::UnrecognizedFormat},
+                          Case{"empty", QByteArray(), {}, err::UnrecognizedFormat},
+                          Case{"without a table", good, {QStringLiteral("CatFicha"), QStringLiteral("CatLoja")},
+                               err::TableNotFound}}) {
+        SCOPED_TRACE(c.name);
+        writeBytes(checked, c.bytes);
+        EXPECT_EQ(data::isSoundDatabase(checked, c.tables), c.number == 0);
+        if (c.number == 0)
+            EXPECT_NO_THROW(data::requireSoundDatabase(checked, c.tables));
+        else
+            EXPECT_DATA_ERROR(c.number, data::requireSoundDatabase(checked, c.tables));
+    }
+}
+
+} // namespace

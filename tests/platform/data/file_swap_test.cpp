@@ -188,13 +188,23 @@ TEST_F(FileSwap, ARecordsetOpenAcrossAReplacementIsClosed)
     }
 }
 
+// A compaction, and a repair of a damaged file, keep every record's row id.
 TEST_F(FileSwap, ARepairKeepsEveryRecordsRowId)
 {
-    prepareRepair();
-    const std::string before = lines();
-    EXPECT_EQ(data::Database::repair(path_), QStringList{QStringLiteral("Outra$iValor")});
-    EXPECT_EQ(lines(), before);
-    EXPECT_TRUE(db_.checkIntegrity());
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "reparo" : "compactação");
+        if (damaged) {
+            rebuild();
+            prepareRepair();
+        } else {
+            db_.execute(QStringLiteral("DELETE FROM Itens WHERE Descrição IN ('L003', 'L005', 'L007')"));
+            holdAlone();
+        }
+        const std::string before = lines();
+        EXPECT_EQ(data::Database::repair(path_), damaged ? QStringList{QStringLiteral("Outra$iValor")} : QStringList{});
+        EXPECT_EQ(lines(), before);
+        EXPECT_TRUE(db_.checkIntegrity());
+    }
 }
 
 // Closing the file would end the transaction behind its caller's back, and

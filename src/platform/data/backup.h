@@ -54,10 +54,12 @@ QString partialCopyPath(const QString& destination);
 // in one rename, while this process holds `path` alone (a Database opened
 // with OpenMode::Exclusive; 3045 otherwise). `replacement` must be on the
 // same file system. It is refused, and both files are left as they are,
-// when it is not one of our databases (3343) or is damaged (3224). Handles
-// of this process go on with the new file.
-// It is refused the same way when it fails checkDatabaseFile() with
-// `requiredTables`.
+// when it is not one of our databases (3343), is damaged (3224) or fails
+// checkDatabaseFile() with `requiredTables`, while a row reader of this
+// process is still running (3045) and inside a transaction (3219). The
+// Database handles of this process go on with the new file; its recordsets
+// opened before are closed with the old one (a later use fails with 3420:
+// what they read names other records in the new file).
 void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables = {});
 
 } // namespace data

@@ -262,12 +262,19 @@ void Connection::openHandle()
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_handler(db_, &Connection::busyWait, this);
     registerTextFunctions(db_);
+    // The record a REPLACE deletes fires the delete triggers, so that the
+    // log of deletes sees it (freed_rowids.h).
+    exec("PRAGMA recursive_triggers=ON", Access::Read);
 }
 
 void Connection::replaceFileWith(const QString& replacement)
 {
     if (openReaders_ > 0)
         raise(err::FileInUse, QStringLiteral("uma leitura de linhas ainda está em curso em %1").arg(path_));
+    // Closing the handle would end the transaction behind its caller's back.
+    if (depth_ > 0)
+        raise(err::InvalidOperation, QStringLiteral("substituição do arquivo dentro de uma transação"));
+    ++replacements_;
     releaseStatements();
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -287,6 +294,9 @@ void Connection::replaceFileWith(const QString& replacement)
     openHandle();
     exec("PRAGMA journal_mode=DELETE", Access::Schema);
     schemaChanged();
+    // The new file is brought under the log of deletes as an opening does.
+    if (renamed && !lockReadOnly_)
+        trackKeylessTables(*this);
     if (!renamed)
         raise(err::DiskError, QString::fromLocal8Bit(strerror(renameErrno)));
 }

@@ -162,8 +162,16 @@ public:
 
     // Puts the file at `replacement` in place of this connection's file in
     // one rename, and goes on with it; the presence lock is kept throughout.
-    // Refused (3045) while a row reader is still running a statement.
+    // Refused (3045) while a row reader is still running a statement, and
+    // (3219) inside a transaction. The cursors opened before it are closed
+    // with the old file (see replacements()).
     void replaceFileWith(const QString& replacement);
+    // Counts the times replaceFileWith has closed this connection's file. A
+    // cursor opened at another count read what it holds (row ids, rows,
+    // marks of the log of deletes, the table's definition) from a file that
+    // is gone: row ids of the new file name other records, so it may
+    // neither read nor change anything more.
+    quint64 replacements() const { return replacements_; }
 
     // Row readers (row_reader.h) running a statement on this connection.
     void readerOpened() { ++openReaders_; }
@@ -177,6 +185,7 @@ private:
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;
     int openReaders_ = 0;
+    quint64 replacements_ = 0;
     int headerFd_ = -1;   // the file itself, for reading its change counter
     quint64 unreadableHeader_ = 0;
     qint64 version_ = 0;

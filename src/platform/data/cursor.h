@@ -30,6 +30,9 @@ public:
     virtual ~Cursor() = default;
 
     bool updatable() const { return table_ != nullptr; }
+    // True once the connection's file has been replaced since the cursor
+    // was opened (Connection::replacements): the cursor is closed with it.
+    bool fileReplaced() const { return replacementsAtOpen_ != conn_->replacements(); }
     virtual bool isTable() const { return false; }
     QString tableName() const { return table_ ? table_->name : QString(); }
 
@@ -154,6 +157,7 @@ protected:
     }
 
     std::shared_ptr<Connection> conn_;
+    quint64 replacementsAtOpen_;
     std::shared_ptr<const TableInfo> table_;
     std::vector<FieldDef> fields_;
     QHash<QString, int> byName_;      // case-folded names

@@ -9,7 +9,7 @@
 namespace data::detail {
 
 Cursor::Cursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table)
-    : conn_(std::move(conn)), table_(std::move(table))
+    : conn_(std::move(conn)), replacementsAtOpen_(conn_->replacements()), table_(std::move(table))
 {
     if (table_) {
         fields_ = table_->fields;

@@ -164,21 +164,26 @@ StmtPtr prepared(sqlite3* db, const QByteArray& sql)
 }
 
 // Copies every row that can still be read from `source` into `target`,
-// table by table; damaged stretches are skipped, and so are rows the new
-// table refuses. Answers the rows copied; a failure to write the copy
-// throws.
+// table by table, each under its own row id (a record keeps its identity,
+// and the log of deletes its meaning); damaged stretches are skipped, and
+// so are rows the new table refuses. Answers the rows copied; a failure to
+// write the copy throws.
 qint64 salvageRows(sqlite3* source, RawDb& target, const QByteArray& table)
 {
     const QByteArray name = quoted(table);
+    QByteArray names = "rowid";
+    QByteArray marks = "?";
     int columns = 0;
-    if (StmtPtr st = prepared(source, "SELECT * FROM " + name + " LIMIT 0"))
+    if (StmtPtr st = prepared(source, "SELECT * FROM " + name + " LIMIT 0")) {
         columns = sqlite3_column_count(st.get());
+        for (int i = 0; i < columns; ++i) {
+            names += ", " + quoted(sqlite3_column_name(st.get(), i));
+            marks += ", ?";
+        }
+    }
     if (columns == 0)
         return 0;
-    QByteArray marks = "?";
-    for (int i = 1; i < columns; ++i)
-        marks += ", ?";
-    StmtPtr insert = prepared(target.db, "INSERT INTO " + name + " VALUES (" + marks + ")");
+    StmtPtr insert = prepared(target.db, "INSERT INTO " + name + " (" + names + ") VALUES (" + marks + ")");
     if (!insert)
         raise(err::DiskError, QStringLiteral("não foi possível gravar a cópia: %1").arg(target.errorText()));
     StmtPtr read = prepared(source, "SELECT rowid, * FROM " + name + " WHERE rowid > ? ORDER BY rowid");
@@ -195,8 +200,8 @@ qint64 salvageRows(sqlite3* source, RawDb& target, const QByteArray& table)
         while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
             last = sqlite3_column_int64(read.get(), 0);
             jump = 1;
-            for (int i = 0; i < columns; ++i)
-                sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(read.get(), i + 1));
+            for (int i = 0; i <= columns; ++i)
+                sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(read.get(), i));
             const int written = sqlite3_step(insert.get());
             sqlite3_reset(insert.get());
             if (written == SQLITE_DONE)
@@ -295,6 +300,8 @@ QStringList Database::repair(const QString& path, const QString& copyPath)
     // Exclusive use is kept from the check to the end: compaction takes it
     // once more through this same connection.
     Database db = open(path, OpenMode::Exclusive);
+    if (db.transactionDepth() > 0)
+        raise(err::InvalidOperation, QStringLiteral("reparo dentro de uma transação"));
     if (db.checkIntegrity()) {
         compact(path, copyPath);
         return {};

@@ -21,6 +21,11 @@ QString literal(const QString& s)
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
+// The triggers that log a record put under a row id below the highest, and
+// a record moved to another row id.
+QString placedTriggerName(const QString& table) { return table + QStringLiteral("$placed"); }
+QString movedTriggerName(const QString& table) { return table + QStringLiteral("$moved"); }
+
 } // namespace
 
 QString freedTriggerName(const QString& table) { return table + QStringLiteral("$freed"); }
@@ -46,14 +51,27 @@ void trackFreedRowids(Connection& c, const QString& table)
               Access::Schema)
         .run();
     const QString t = quoteName(table);
-    c.prepare(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 "
-                             "WHEN NOT EXISTS (SELECT 1 FROM %2 WHERE rowid > OLD.rowid) BEGIN "
-                             "INSERT INTO %3 (tbl, floor) VALUES (%4, coalesce((SELECT max(rowid) FROM %2), 0)); "
-                             "DELETE FROM %3 WHERE seq <= (SELECT max(seq) FROM %3) - %5; "
-                             "END")
-                  .arg(quoteName(freedTriggerName(table)), t, logName(), literal(table), QString::number(kFreedKept)),
-              Access::Schema)
-        .run();
+    // Each trigger that is missing, on `event` and when `condition` holds,
+    // logs `floor` and drops the entries beyond the kept ones.
+    auto logOn = [&](const QString& name, const QString& event, const QString& condition, const QString& floor) {
+        c.prepare(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 %2 ON %3 WHEN %4 BEGIN "
+                                 "INSERT INTO %5 (tbl, floor) VALUES (%6, %7); "
+                                 "DELETE FROM %5 WHERE seq <= (SELECT max(seq) FROM %5) - %8; "
+                                 "END")
+                      .arg(quoteName(name), event, t, condition, logName(), literal(table), floor,
+                           QString::number(kFreedKept)),
+                  Access::Schema)
+            .run();
+    };
+    logOn(freedTriggerName(table), QStringLiteral("AFTER DELETE"),
+          QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE rowid > OLD.rowid)").arg(t),
+          QStringLiteral("coalesce((SELECT max(rowid) FROM %1), 0)").arg(t));
+    logOn(placedTriggerName(table), QStringLiteral("AFTER INSERT"),
+          QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE rowid > NEW.rowid)").arg(t), QStringLiteral("NEW.rowid - 1"));
+    // Named by every spelling of the row id, so that an update that
+    // assigns none of them runs no trigger at all.
+    logOn(movedTriggerName(table), QStringLiteral("AFTER UPDATE OF rowid, oid, _rowid_"),
+          QStringLiteral("NEW.rowid IS NOT OLD.rowid"), QStringLiteral("min(NEW.rowid, OLD.rowid) - 1"));
 }
 
 void trackKeylessTables(Connection& c)
@@ -81,14 +99,21 @@ void trackKeylessTables(Connection& c)
         }
         QStringList keyless;
         for (const QString& t : std::as_const(tables)) {
-            if (triggers.contains(freedTriggerName(t)))
+            const bool logged = triggers.contains(freedTriggerName(t));
+            if (logged && triggers.contains(placedTriggerName(t)) && triggers.contains(movedTriggerName(t)))
                 continue;
-            // A primary key is the one unique index the layer makes.
-            Stmt st = c.prepare(QByteArrayLiteral("SELECT 1 FROM pragma_index_list(?) WHERE \"unique\" AND origin = 'c'"),
-                                Access::Read);
-            st.bind(1, Value(t));
-            if (!st.step())
-                keyless << t;
+            // A table whose deletes are logged has no key; a file may lack
+            // the triggers made after that one.
+            if (!logged) {
+                // A primary key is the one unique index the layer makes.
+                Stmt st = c.prepare(
+                    QByteArrayLiteral("SELECT 1 FROM pragma_index_list(?) WHERE \"unique\" AND origin = 'c'"),
+                    Access::Read);
+                st.bind(1, Value(t));
+                if (st.step())
+                    continue;
+            }
+            keyless << t;
         }
         if (!keyless.isEmpty())
             atomically(c, [&] {

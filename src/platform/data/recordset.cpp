@@ -16,10 +16,14 @@ detail::Cursor& need(const std::unique_ptr<detail::Cursor>& c)
 {
     if (!c)
         raise(err::ObjectClosed, QStringLiteral("o conjunto de registros está fechado"));
+    if (c->fileReplaced())
+        raise(err::ObjectClosed, QStringLiteral("o arquivo do banco de dados foi substituído depois que o conjunto "
+                                                "de registros foi aberto"));
     return *c;
 }
 } // namespace
 
+bool Recordset::isOpen() const { return cursor_ && !cursor_->fileReplaced(); }
 void Recordset::close() { cursor_.reset(); }
 bool Recordset::updatable() const { return need(cursor_).updatable(); }
 bool Recordset::isTable() const { return need(cursor_).isTable(); }

@@ -32,7 +32,11 @@ public:
     Recordset(Recordset&&) noexcept;
     Recordset& operator=(Recordset&&) noexcept;
 
-    bool isOpen() const { return cursor_ != nullptr; }
+    // False once closed, and once the database file has been replaced in
+    // this process (a restore, a compaction, a repair): a recordset opened
+    // before that is closed with the old file, and every use of it but
+    // close() fails with 3420.
+    bool isOpen() const;
     void close();
     bool updatable() const;
     bool isTable() const;

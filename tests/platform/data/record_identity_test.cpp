@@ -303,24 +303,97 @@ TEST_F(KeylessIdentity, ALineChangedElsewhereIsAConflictWhateverElseWasDeleted)
               Value(QStringLiteral("Minha/Terceira/Daqui")));
 }
 
-// A file made before deletes were logged is brought under the log when it is
-// opened, and its log stays out of the list of tables.
+// SQL that puts a line under a row id of its choosing (the program sends
+// none): a line inserted with the row id of one deleted before it that was
+// not the last, a line moved onto such a row id, a line that a REPLACE puts
+// in place of another.
+TEST_F(KeylessIdentity, ALinePutUnderAChosenRowIdIsToldFromTheOneThatHadIt)
+{
+    struct Case {
+        const char* name;
+        int current;              // the line the set stands on
+        std::vector<QString> sql; // the other workstation's statements
+        QString stored;           // the lines afterwards, in row id order
+    };
+    const Case cases[] = {
+        {"INSERT com row id", 3,
+         {QStringLiteral("DELETE FROM Itens WHERE Descrição = 'Linha 3'"),
+          QStringLiteral("INSERT INTO Itens (rowid, Documento, Descrição) VALUES (3, 1, 'Nova')")},
+         QStringLiteral("Linha 1/Linha 2/Nova/Linha 4/Linha 5")},
+        {"UPDATE SET rowid", 3,
+         {QStringLiteral("DELETE FROM Itens WHERE Descrição = 'Linha 3'"),
+          QStringLiteral("UPDATE Itens SET rowid = 3 WHERE Descrição = 'Linha 5'")},
+         QStringLiteral("Linha 1/Linha 2/Linha 5/Linha 4")},
+        {"UPDATE SET _ROWID_", 3,
+         {QStringLiteral("DELETE FROM Itens WHERE Descrição = 'Linha 3'"),
+          QStringLiteral("UPDATE Itens SET _ROWID_ = 3 WHERE Descrição = 'Linha 4'")},
+         QStringLiteral("Linha 1/Linha 2/Linha 4/Linha 5")},
+        {"INSERT OR REPLACE", 5,
+         {QStringLiteral("INSERT OR REPLACE INTO Itens (rowid, Documento, Descrição) VALUES (5, 1, 'Nova')")},
+         QStringLiteral("Linha 1/Linha 2/Linha 3/Linha 4/Nova")},
+        {"UPDATE OR REPLACE", 5, {QStringLiteral("UPDATE OR REPLACE Itens SET rowid = 5 WHERE Descrição = 'Linha 2'")},
+         QStringLiteral("Linha 1/Linha 3/Linha 4/Linha 2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString current = line(c.current);
+        auto standOn = [current](data::Recordset rs) {
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                if (rs[QStringLiteral("Descrição")] == Value(current))
+                    break;
+            return rs;
+        };
+        const std::vector<Opening> openings = {
+            {"tabela", [standOn](data::Database& db) { return standOn(db.openTable(QStringLiteral("Itens"))); }},
+            {"dynaset filtrado",
+             [standOn](data::Database& db) {
+                 return standOn(db.openDynaset(QStringLiteral("Itens"), QStringLiteral("Documento = ?"), {1}));
+             }},
+        };
+        const Scene scene{QStringLiteral("Descrição"), [this] { fillLines(5); }, Value(current),
+                          [this, &c] {
+                              for (const QString& sql : c.sql)
+                                  ASSERT_EQ(peer_.send(QStringLiteral("exec ") + sql), "ok") << sql.toStdString();
+                          },
+                          c.stored};
+        expectEveryChangeRefused(openings, QStringLiteral("Itens"), scene);
+    }
+}
+
+// A file made before deletes were logged, or before lines put under a
+// chosen row id were, is brought under the whole log when it is opened,
+// and its log stays out of the list of tables.
 TEST_F(KeylessIdentity, AFileFromBeforeTheLogIsBroughtUnderItWhenOpened)
 {
-    db_.execute(QStringLiteral("DROP TRIGGER \"Itens$freed\""));
-    db_.execute(QStringLiteral("DROP TABLE \"$freed\""));
-    ASSERT_EQ(peer_.send(QStringLiteral("close")), "ok");
-    db_.close();
-    db_ = data::Database::open(path_);
-    ASSERT_EQ(peer_.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
-    EXPECT_EQ(db_.tables(), (QStringList{QStringLiteral("CatFicha"), QStringLiteral("Itens")}));
+    struct Vintage {
+        const char* name;
+        std::vector<const char*> dropped;
+    };
+    const Vintage vintages[] = {
+        {"sem registro", {"DROP TRIGGER \"Itens$freed\"", "DROP TRIGGER \"Itens$placed\"",
+                          "DROP TRIGGER \"Itens$moved\"", "DROP TABLE \"$freed\""}},
+        {"só exclusões", {"DROP TRIGGER \"Itens$placed\"", "DROP TRIGGER \"Itens$moved\""}},
+    };
+    for (const Vintage& v : vintages) {
+        SCOPED_TRACE(v.name);
+        for (const char* sql : v.dropped)
+            db_.execute(QString::fromUtf8(sql));
+        ASSERT_EQ(peer_.send(QStringLiteral("close")), "ok");
+        db_.close();
+        db_ = data::Database::open(path_);
+        ASSERT_EQ(peer_.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
+        EXPECT_EQ(db_.tables(), (QStringList{QStringLiteral("CatFicha"), QStringLiteral("Itens")}));
+        EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' "
+                                            "AND tbl_name = 'Itens'")),
+                  Value(3));
 
-    fillLines(3);
-    auto rs = db_.openTable(QStringLiteral("Itens"));
-    rs.moveLast();
-    replaceLastLine(3);
-    EXPECT_DATA_ERROR(err::RecordDeleted, rs.deleteCurrent());
-    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM Itens WHERE Descrição = 'Nova'")), Value(1));
+        fillLines(3);
+        auto rs = db_.openTable(QStringLiteral("Itens"));
+        rs.moveLast();
+        replaceLastLine(3);
+        EXPECT_DATA_ERROR(err::RecordDeleted, rs.deleteCurrent());
+        EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM Itens WHERE Descrição = 'Nova'")), Value(1));
+    }
 }
 
 // A line read inside a transaction that is then rolled back is still told

@@ -222,6 +222,12 @@ struct Janela {
         QApplication::processEvents();
     }
     void tecla(QKeyCombination k) { teclaNoFoco(w, k); }
+    // A chart kind from the toolbar and what it measures.
+    void escolhe(const char* chave, const char* opcao)
+    {
+        w.Toolbar1()->click(QString::fromUtf8(chave));
+        w.opcao(QString::fromUtf8(opcao))->setChecked(true);
+    }
     // The panel's fields walked with Enter, then its button pressed from the keyboard.
     void desenha(QPushButton* botao)
     {
@@ -305,8 +311,7 @@ TEST_F(Graficos, EachKindIsDrawnFromTheKeyboard)
         SCOPED_TRACE(c.chave);
         Script script;
         Janela j;
-        j.w.Toolbar1()->click(QString::fromUtf8(c.chave));
-        j.w.opcao(QString::fromUtf8(c.opcao))->setChecked(true);
+        j.escolhe(c.chave, c.opcao);
         if (j.w.Datas()->isVisible()) {
             EXPECT_EQ(j.w.Inicial()->text(), QStringLiteral("01/01/1900"));
             EXPECT_EQ(j.w.Final()->text(), QStringLiteral("31/12/3000"));
@@ -424,8 +429,7 @@ TEST_F(Graficos, TheChartAndItsGridAreReadableBesideTheToolbar)
         SCOPED_TRACE(c.chave);
         Script script;
         Janela j;
-        j.w.Toolbar1()->click(QString::fromUtf8(c.chave));
-        j.w.opcao(QString::fromUtf8(c.opcao))->setChecked(true);
+        j.escolhe(c.chave, c.opcao);
         if (c.porAno) {
             j.w.vAno()->setText(QStringLiteral("2009"));
             j.w.BotDes2_Click();

@@ -71,6 +71,10 @@ FrmFisco::FrmFisco(QWidget* pai)
 
     ui_->Label20->hide();
     ui_->Subsérie->hide();
+    // The file as it is written: in capitals, in the tax files' folder.
+    connect(ui_->Arquivo, &QLineEdit::textChanged, this, [this](const QString& texto) {
+        ui_->LblCaminhoArquivo->setText(u"( "_s + CaminhoPrevisto(RegraNomeArquivo(texto)) + u" )"_s);
+    });
     ui_->LblCaminhoArquivo->setText(u"( "_s + PastaArquivos() + u" )"_s);
 
     auto* walk = new ui::FieldWalk(this);
@@ -306,10 +310,12 @@ void FrmFisco::Gerar()
     const QString nome = RegraNomeArquivo(ui_->Arquivo->text());
     ui_->Arquivo->setText(nome);
     if (!NomeArquivoValido(nome)) {
-        aviso(nome.isEmpty() ? u"Nome do arquivo não pode estar em branco !"_s : u"Nome do arquivo inválido !"_s,
-              kTituloArquivo);
-        if (nome.isEmpty())
+        if (nome.isEmpty()) {
+            aviso(u"Nome do arquivo não pode estar em branco !"_s, kTituloArquivo);
             ui_->Arquivo->setText(NomePadrao(QDate::currentDate()));
+        } else {
+            aviso(u"Nome do arquivo inválido !"_s);
+        }
         ui_->Arquivo->setFocus();
         return;
     }
@@ -324,6 +330,11 @@ void FrmFisco::Gerar()
             campo->setFocus();
             return;
         }
+    if (LeData(ui_->DataI->text()) > LeData(ui_->DataF->text())) {
+        ui::msgBox(u"Data inicial maior que data final!"_s, ui::MsgIcon::Information, kTituloGeracao);
+        ui_->DataI->setFocus();
+        return;
+    }
     if (!NumeroEstabelecimento(ui_->Numero->text())) {
         aviso(u"Número do Estabelecimento inválido !"_s);
         ui_->Numero->setFocus();

@@ -2,6 +2,7 @@
 
 #include "app/estado.h"
 #include "platform/os/cp1252.h"
+#include "platform/data/error.h"
 #include "platform/os/error.h"
 #include "platform/os/folders.h"
 
@@ -9,10 +10,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <cerrno>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+
+using namespace Qt::StringLiterals;
 
 namespace fiscal {
 
@@ -23,18 +27,21 @@ bool letraOuDigito(QChar c)
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
 }
 
-// The number a failed file operation reports: no permission, a missing
-// folder, or any other access failure.
-[[noreturn]] void falhaArquivo(const QFileDevice& arquivo, const QString& caminho)
+// Why a file of the folder `pasta` could not be made or written, told the
+// way the user can act on it: a full disk, a refused access (a read-only
+// disk, a folder without write permission), or any other failure. The
+// system's own text of the failure tells the first two apart.
+[[noreturn]] void falhaArquivo(const QFileDevice& arquivo, const QString& pasta)
 {
-    switch (arquivo.error()) {
-    case QFileDevice::PermissionsError: os::fail(os::err::PermissionDenied, caminho);
-    case QFileDevice::OpenError:
-        if (!QFileInfo(caminho).dir().exists())
-            os::fail(os::err::PathNotFound, caminho);
-        os::fail(os::err::PathFileAccess, caminho);
-    default: os::fail(os::err::PathFileAccess, caminho);
-    }
+    const QString motivo = arquivo.errorString();
+    const auto eh = [&](int numero) { return motivo == qt_error_string(numero); };
+    if (arquivo.error() == QFileDevice::ResourceError || eh(ENOSPC) || eh(EDQUOT))
+        throw data::Error(os::err::DiskFull, u"Disco cheio : não há espaço para o arquivo na pasta "_s + pasta);
+    if (arquivo.error() == QFileDevice::PermissionsError || eh(EACCES) || eh(EPERM) || eh(EROFS))
+        throw data::Error(os::err::PermissionDenied, u"Acesso negado : não é possível gravar na pasta "_s + pasta);
+    if (!QFileInfo(pasta).isDir())
+        os::fail(os::err::PathNotFound, pasta);
+    os::fail(os::err::PathFileAccess, pasta);
 }
 
 #ifdef __SSE2__
@@ -115,9 +122,18 @@ QString PastaArquivos()
 QString CaminhoArquivo(const QString& nome)
 {
     const QString pasta = PastaArquivos();
-    if (!QDir().mkpath(pasta))
-        os::fail(os::err::PathNotFound, pasta);
-    return os::joinPath(pasta, nome.toUpper() + QStringLiteral(".TXT"));
+    if (!QDir().mkpath(pasta)) {
+        const int numero = errno;
+        if (numero == ENOSPC || numero == EDQUOT)
+            throw data::Error(os::err::DiskFull, u"Disco cheio : não há espaço para a pasta "_s + pasta);
+        throw data::Error(os::err::PermissionDenied, u"Acesso negado : não é possível criar a pasta "_s + pasta);
+    }
+    return CaminhoPrevisto(nome);
+}
+
+QString CaminhoPrevisto(const QString& nome)
+{
+    return os::joinPath(PastaArquivos(), nome.toUpper() + QStringLiteral(".TXT"));
 }
 
 QString RegraNomeArquivo(const QString& texto)
@@ -144,10 +160,15 @@ QByteArray codificaLinha(const QString& linha, int tamanho)
 }
 
 ArquivoFiscal::ArquivoFiscal(const QString& caminho)
-    : caminho_(caminho), arquivo_(std::make_unique<QSaveFile>(caminho))
+    : caminho_(caminho), pasta_(QDir::toNativeSeparators(QFileInfo(caminho).absolutePath())),
+      arquivo_(std::make_unique<QSaveFile>(caminho))
 {
-    if (!arquivo_->open(QIODevice::WriteOnly))
-        falhaArquivo(*arquivo_, caminho_);
+    // The file is written beside the final one and never anywhere else.
+    arquivo_->setDirectWriteFallback(false);
+    // Unbuffered: a write that fails (a full disk) says so at once, rather
+    // than in a flush that the commit does not report.
+    if (!arquivo_->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        falhaArquivo(*arquivo_, pasta_);
     bloco_.reserve(kBloco + 1024);
 }
 
@@ -174,7 +195,7 @@ void ArquivoFiscal::escreveBytes(const QByteArray& bytes)
 void ArquivoFiscal::descarrega()
 {
     if (!bloco_.isEmpty() && arquivo_->write(bloco_) != bloco_.size())
-        falhaArquivo(*arquivo_, caminho_);
+        falhaArquivo(*arquivo_, pasta_);
     bloco_.resize(0);   // keeps its room for the next block
 }
 
@@ -182,13 +203,14 @@ void ArquivoFiscal::conclui()
 {
     descarrega();
     if (!arquivo_->commit())
-        falhaArquivo(*arquivo_, caminho_);
+        falhaArquivo(*arquivo_, pasta_);
 }
 
-Reserva::Reserva() : arquivo_(std::make_unique<QTemporaryFile>())
+Reserva::Reserva(const QString& pasta)
+    : pasta_(pasta), arquivo_(std::make_unique<QTemporaryFile>(QDir(pasta).filePath(u"reserva_XXXXXX.tmp"_s)))
 {
     if (!arquivo_->open())
-        falhaArquivo(*arquivo_, arquivo_->fileTemplate());
+        falhaArquivo(*arquivo_, pasta_);
 }
 
 Reserva::~Reserva() = default;
@@ -204,7 +226,7 @@ void Reserva::guarda(QStringView linha, int tamanho)
 void Reserva::descarrega()
 {
     if (!bloco_.isEmpty() && arquivo_->write(bloco_) != bloco_.size())
-        falhaArquivo(*arquivo_, arquivo_->fileName());
+        falhaArquivo(*arquivo_, pasta_);
     bloco_.resize(0);   // keeps its room for the next block
 }
 
@@ -212,11 +234,11 @@ void Reserva::copiaPara(ArquivoFiscal& arquivo)
 {
     descarrega();
     if (!arquivo_->flush() || !arquivo_->seek(0))
-        falhaArquivo(*arquivo_, arquivo_->fileName());
+        falhaArquivo(*arquivo_, pasta_);
     while (!arquivo_->atEnd()) {
         const QByteArray bloco = arquivo_->read(kBloco);
         if (bloco.isEmpty())
-            falhaArquivo(*arquivo_, arquivo_->fileName());
+            falhaArquivo(*arquivo_, pasta_);
         arquivo.escreveBytes(bloco);
     }
 }

@@ -17,12 +17,17 @@ class QTemporaryFile;
 namespace fiscal {
 
 // The folder of the tax-authority files: "Fisco" in the data folder
-// (created when missing by CaminhoArquivo). Without a trailing separator.
+// (created when missing by CaminhoArquivo, which fails as ArquivoFiscal
+// does). Without a trailing separator.
 QString PastaArquivos();
 
 // The file `nome` + ".TXT", in capitals, in PastaArquivos(); the folder is
 // made when missing. `nome` must pass NomeArquivoValido.
 QString CaminhoArquivo(const QString& nome);
+
+// The path CaminhoArquivo gives for `nome`, without making the folder: what
+// a window shows of the file it is about to write.
+QString CaminhoPrevisto(const QString& nome);
 
 // The file-name rule of the convênio window: the trimmed text with only the
 // letters A-Z, a-z and the digits 0-9 kept, in order.
@@ -46,9 +51,13 @@ private:
 // CR LF, into a file beside the final one. conclui() puts it in place of any
 // earlier file of that name; a run that ends otherwise (an exception, an
 // object destroyed before conclui) leaves no file of its own behind.
+//
+// A file that cannot be made or written throws data::Error naming the
+// folder: os::err::DiskFull when the disk is full, os::err::PermissionDenied
+// when writing there is refused (a read-only disk, a folder without write
+// permission), another number otherwise.
 class ArquivoFiscal {
 public:
-    // Throws data::Error when the file cannot be created.
     explicit ArquivoFiscal(const QString& caminho);
     ~ArquivoFiscal();
     ArquivoFiscal(const ArquivoFiscal&) = delete;
@@ -66,16 +75,18 @@ private:
     void descarrega();
 
     QString caminho_;
+    QString pasta_;
     std::unique_ptr<QSaveFile> arquivo_;
     QByteArray bloco_;   // lines not yet written to the file
 };
 
-// Lines set aside during a run in a private temporary file, to be copied
-// into the run's file later in the order they were kept. Keeps memory flat
-// however many lines a run gathers.
+// Lines set aside during a run in a private temporary file of the folder
+// `pasta` (the run's own folder), to be copied into the run's file later in
+// the order they were kept. Keeps memory flat however many lines a run
+// gathers; the temporary file goes with the object. Fails as ArquivoFiscal.
 class Reserva {
 public:
-    Reserva();
+    explicit Reserva(const QString& pasta);
     ~Reserva();
     Reserva(const Reserva&) = delete;
     Reserva& operator=(const Reserva&) = delete;
@@ -87,6 +98,7 @@ public:
 private:
     void descarrega();
 
+    QString pasta_;
     std::unique_ptr<QTemporaryFile> arquivo_;
     QByteArray bloco_;   // lines not yet written to the file
     qint64 quantidade_ = 0;

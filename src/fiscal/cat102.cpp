@@ -232,7 +232,7 @@ private:
         auto& c = resultado_.contagem;
         Linha r20(linha_);
         r20 << u"20" << (n.cancelada ? u"C" : u"I") << (n.cancelada ? u"Justificativa do cancelamento" : u"")
-            << r.valueRef(Natureza).toString().left(60).trimmed() << QStringView(d_.Serie).trimmed()
+            << Esquerda(r.valueRef(Natureza).toString(), 60).trimmed() << QStringView(d_.Serie).trimmed()
             << QStringView(n.numero).trimmed();
         r20.data(r.valueRef(1).toDate()).continua(u" 00:00:00");
         r20.vazios(1) << (r.valueRef(SaidaEntrada).toString() == QLatin1String("S") ? u"1" : u"0");

@@ -23,9 +23,9 @@ struct ContagemCAT102 {
     qint64 Qtd20 = 0, Qtd30 = 0, Qtd40 = 0, Qtd50 = 0, Qtd60 = 0;
 };
 
-// The fields of one record joined by "|". A "|", carriage return or line
-// feed inside a field would shift the fields after it: each is written as a
-// blank.
+// The fields of one record joined by "|". A "|" or a control character (a
+// carriage return, a line feed, a tab) inside a field would shift the fields
+// after it or split the line: each is written as a blank.
 QString Registro(const QStringList& campos);
 
 // The first and the second code of a nature's CFOP ("5102/6102"), the second

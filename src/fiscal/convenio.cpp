@@ -129,6 +129,8 @@ void confere(const DadosConvenio& d)
         throw Cancelamento(u"Data Inicial Inválida !"_s);
     if (!d.DataF.isValid())
         throw Cancelamento(u"Data Final Inválida !"_s);
+    if (d.DataI > d.DataF)
+        throw Cancelamento(u"Data inicial maior que data final!"_s);
     if (!NumeroEstabelecimento(d.Numero))
         throw Cancelamento(u"Número do Estabelecimento inválido !"_s);
 }
@@ -136,7 +138,9 @@ void confere(const DadosConvenio& d)
 // One run: the reads, the records gathered aside and the counts.
 class Geracao {
 public:
-    Geracao(data::Database& db, const DadosConvenio& d) : db_(db), d_(d), arquivo_(CaminhoArquivo(d.Arquivo))
+    Geracao(data::Database& db, const DadosConvenio& d)
+        : db_(db), d_(d), arquivo_(CaminhoArquivo(d.Arquivo)), registros51_(PastaArquivos()),
+          registros54_(PastaArquivos()), registros75_(PastaArquivos())
     {
         resultado_.caminho = arquivo_.caminho();
     }

@@ -18,6 +18,12 @@ using Digitos = QVarLengthArray<char16_t, 40>;
 
 bool ehDigito(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// C0 controls (line feed, carriage return, tab ...), DEL and C1 controls.
+bool ehControle(char16_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
+
+// Either half of a UTF-16 surrogate pair.
+bool ehSubstituto(char16_t c) { return (c & 0xf800) == 0xd800; }
+
 // The pattern "0." followed by `decimais` zeros.
 QString padraoDecimal(int decimais) { return QStringLiteral("0.") + QString(decimais, u'0'); }
 
@@ -224,7 +230,7 @@ Campos& Campos::trocando(QStringView texto, QStringView quais, QChar por)
     const char16_t* de = texto.utf16();
     for (qsizetype i = 0, n = texto.size(); i < n; ++i) {
         char16_t u = de[i];
-        if (u < 128 ? (mapa[u >> 6] >> (u & 63)) & 1 : !soAscii && quais.contains(QChar(u)))
+        if (ehControle(u) || (u < 128 ? (mapa[u >> 6] >> (u & 63)) & 1 : !soAscii && quais.contains(QChar(u))))
             u = por.unicode();
         p[i] = u;
     }
@@ -235,9 +241,25 @@ Campos& Campos::texto(QStringView texto, int largura)
 {
     if (largura <= 0)
         return *this;
-    const QStringView campo = texto.left(largura);
-    *this << campo;
-    return repete(u' ', largura - int(campo.size()));
+    char16_t* p = espaco(largura);
+    const char16_t* de = texto.utf16();
+    const qsizetype n = texto.size();
+    int escritos = 0;
+    for (qsizetype i = 0; i < n && escritos < largura; ++i) {
+        char16_t u = de[i];
+        if (ehControle(u)) {
+            u = u' ';
+        } else if (ehSubstituto(u)) {
+            // A character beyond the BMP, or half of one: Windows-1252 has
+            // no place for it, and it takes one place in the field.
+            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(de[i + 1]))
+                ++i;
+            u = u'?';
+        }
+        p[escritos++] = u;
+    }
+    std::fill(p + escritos, p + largura, u' ');
+    return *this;
 }
 
 Campos& Campos::digitos(QStringView texto)
@@ -374,6 +396,14 @@ QString SoNumero(double valor, int largura, int decimais)
 QString Replicate(QStringView texto, int vezes)
 {
     return vezes > 0 ? texto.toString().repeated(vezes) : QString();
+}
+
+QStringView Esquerda(QStringView texto, int caracteres)
+{
+    qsizetype i = 0;
+    for (int k = 0; k < caracteres && i < texto.size(); ++k)
+        i += texto[i].isHighSurrogate() && i + 1 < texto.size() && texto[i + 1].isLowSurrogate() ? 2 : 1;
+    return texto.left(i);
 }
 
 QString SoDigitos(QStringView texto) { return Campos(texto.size()).digitos(texto).toma(); }

@@ -13,8 +13,11 @@
 // text first, so both forms give the same field.
 namespace fiscal {
 
-// A text field: the first `largura` characters of the text, unaltered,
-// filled with blanks on the right to exactly `largura` characters.
+// A text field: the first `largura` characters of the text, filled with
+// blanks on the right to exactly `largura` characters. A control character
+// (a line break, a tab) is written as a blank and a character beyond the
+// Basic Multilingual Plane (an emoji, which Windows-1252 cannot hold) as one
+// "?", so the field keeps its width in the file; nothing else is altered.
 QString FormataTexto(QStringView texto, int largura);
 
 // A text field of digits: the digits of the text in order (every other
@@ -33,6 +36,10 @@ QString SoNumero(double valor, int largura, int decimais);
 
 // The text repeated `vezes` times; nothing for 0 or less.
 QString Replicate(QStringView texto, int vezes);
+
+// The first `caracteres` characters of the text, a surrogate pair counted as
+// one character and never cut in two.
+QStringView Esquerda(QStringView texto, int caracteres);
 
 // The digits of the text, in order, nothing else; no filling and no cut.
 QString SoDigitos(QStringView texto);
@@ -74,7 +81,8 @@ public:
         *espaco(1) = c.unicode();
         return *this;
     }
-    // The text with each of the characters `quais` written as `por`.
+    // The text with each of the characters `quais`, and every control
+    // character (a line break, a tab), written as `por`.
     Campos& trocando(QStringView texto, QStringView quais, QChar por);
     // The character `vezes` times (Replicate).
     Campos& repete(QChar c, int vezes);

@@ -107,9 +107,14 @@ void ligaJanelas(FrmVendas& janela)
     janela.defineAbridor(QStringLiteral("MenReiniciar"),
                          [&janela](QWidget* pai) { admin::AbreManTudo(pai, vendasDe(janela)); });
     // The quotation window checks the rights of these itself.
-    quotes::FrmOrca::defineAbridor(QStringLiteral("MenCons"), [](QWidget* pai, long) { reports::AbreConsOrc(pai); });
+    quotes::FrmOrca::defineAbridor(QStringLiteral("MenCons"),
+                                   [](QWidget* pai, long, const std::function<void()>&) { reports::AbreConsOrc(pai); });
+    // The history reads the quotation window's quotation again before it
+    // closes itself when none is left to show.
     quotes::FrmOrca::defineAbridor(QStringLiteral("MenHist"),
-                                   [](QWidget* pai, long documento) { reports::AbreHisor(pai, documento); });
+                                   [](QWidget* pai, long documento, const std::function<void()>& recarrega) {
+                                       reports::AbreHisor(pai, documento, recarrega);
+                                   });
     // The invoice window checks right 79 before it hands over the sale.
     invoice::DefineAberturaFatura(finance::AbreFaturaDaVenda);
     janela.defineAbridor(QStringLiteral("MenRelVen"), [](QWidget* pai) {

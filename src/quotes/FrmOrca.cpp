@@ -754,7 +754,7 @@ void FrmOrca::MenCons_Click()
     const Abridor abre = abridores().value(MenCons->objectName());
     if (!abre || !app::TemPermissao(40))
         return;
-    abre(this, orc_.numero);
+    abre(this, orc_.numero, [this] { recarrega(); });
 }
 
 void FrmOrca::MenHist_Click()
@@ -766,7 +766,13 @@ void FrmOrca::MenHist_Click()
         aviso(u"Cadastro de Orçamentos está Vazio !"_s, ui::MsgIcon::Information);
         return;
     }
-    abre(this, Documento->text().toLong());
+    abre(this, Documento->text().toLong(), [this] { recarrega(); });
+}
+
+void FrmOrca::recarrega()
+{
+    Carrega_Orcamento(orc_.numero);
+    documentoAtual_ = orc_.numero;
 }
 
 void FrmOrca::MenBuscaRapida_Click() { app::abreBuscaRapida(this); }

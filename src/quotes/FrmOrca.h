@@ -33,9 +33,11 @@ public:
     // Windows of other folders that the menu opens: "MenCons" (the
     // quotation queries) and "MenHist" (the history of a quotation). The
     // program sets them once; each gets the window to open over and the
-    // number of the quotation shown. While one is not set, its menu entry
-    // and toolbar button stay off. An empty function takes it back.
-    using Abridor = std::function<void(QWidget* pai, long documento)>;
+    // number of the quotation shown, and a function that reads the
+    // quotation shown again (for a window that may see it deleted). While
+    // one is not set, its menu entry and toolbar button stay off. An empty
+    // function takes it back.
+    using Abridor = std::function<void(QWidget* pai, long documento, const std::function<void()>& recarrega)>;
     static void defineAbridor(const QString& menu, Abridor abridor);
 
     // --- Record commands ---
@@ -106,6 +108,9 @@ private slots:
 
 private:
     void anda(bool paraTras);
+    // Reads the quotation shown again; one deleted meanwhile leaves the
+    // screen empty.
+    void recarrega();
     bool Verifica_Loja_Apagada();
     bool Verifica_Usuario_Apagado();
     void Carrega_Orcamento(long numero);

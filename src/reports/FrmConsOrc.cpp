@@ -24,6 +24,8 @@
 #include "registers/barras_janela.h"
 #include "reports/FrmConsOrc_folha.h"
 #include "reports/FrmConsOrc_impressao.h"
+#include "reports/colunas.h"
+#include "reports/cons_venda_consultas.h"
 
 #include <QApplication>
 #include <QDate>
@@ -241,12 +243,15 @@ void FrmConsOrc::colunasDoHistorico()
 {
     Lista_->setColumn(0, u"Cód.Produto"_s, 1300);
     Lista_->setColumn(1, u"Descrição do Produto"_s, 4000);
-    Lista_->setColumn(2, u"Quantidade Recebida"_s, 1500);
+    // A single-precision field, shown as it holds the value ("2,3").
+    Lista_->setColumn(2, u"Quantidade Recebida"_s, 1500,
+                      [](const data::Value& v) { return v.isNull() ? QString() : textoNumero(v.toDouble(), true); });
     Lista_->setColumn(3, u"Data da Venda"_s, 1800, formato("dd/mm/yyyy"));
     Lista_->setColumn(4, u"Preço Unitário"_s, 1650, formato("Currency"));
     Lista_->setColumn(5, u"Cliente"_s, 4000);
     Lista_->setColumn(6, u"Loja"_s, 4000);
     Lista_->setColumn(7, u"Orçamento"_s, 1800, formato("0000000#"));
+    alargaAosTitulos(*Lista_);
 }
 
 void FrmConsOrc::mostra(const ConsultaOrc& consulta)
@@ -286,6 +291,7 @@ void FrmConsOrc::Processar()
         Lista_->setColumn(1, tipo_ == ConsultaLoja ? u"Loja"_s : u"Nome"_s, 4000);
         Lista_->setColumn(2, u"Valor Orçado"_s, 1300, formato("Currency"));
         Lista_->setColumn(3, u"Quantidade de Itens"_s, 1600);
+        alargaAosTitulos(*Lista_);
         legenda_->setText(tipo_ == ConsultaLoja ? u"Orçamento por Loja"_s : u"Orçamento por Funcionário"_s);
     }
     Lista_->setEnabled(true);

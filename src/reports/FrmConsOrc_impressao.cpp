@@ -7,6 +7,7 @@
 #include "platform/print/printer.h"
 #include "reports/FrmConsOrc_consultas.h"
 #include "reports/FrmConsOrc_folha.h"
+#include "reports/cons_venda_consultas.h"
 
 using namespace Qt::StringLiterals;
 
@@ -74,7 +75,8 @@ private:
 
     void historico(const data::Recordset& rs, int linha)
     {
-        const QString qtde = data::numberToText(rs[u"Quantidade"_s].toDouble());
+        // A single-precision field, written as it holds the value ("2,3").
+        const QString qtde = textoNumero(rs[u"Quantidade"_s].toDouble(), true);
         const data::Value baixa = rs[u"DataBaixada"_s];
         const QString fichav = rs[u"Fichav"_s].toString();
         pg_.escreve(linha, u"Código Produto : "_s + rs[u"CodProd"_s].toString() + u" Descrição : "_s

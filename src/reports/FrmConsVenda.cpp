@@ -20,6 +20,7 @@
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 #include "registers/barras_janela.h"
+#include "reports/colunas.h"
 #include "reports/cons_venda_impressao.h"
 
 #include <QFocusEvent>
@@ -326,6 +327,7 @@ void FrmConsVenda::aplicaColunas(int tipo)
         ui_->Lista->setColumn(i, c.legenda, c.largura,
                               [f = c.formato, s = c.simples](const data::Value& v) { return textoDaCelula(v, f, s); });
     }
+    alargaAosTitulos(*ui_->Lista);
 }
 
 void FrmConsVenda::Lista_HeadClick(int coluna)
@@ -345,10 +347,11 @@ void FrmConsVenda::MenImprime_Click()
 {
     if (!consultaConhecida(TipoConsulta_))
         return;
-    const app::Procura q = consultaDeVendas(TipoConsulta_, periodo_, FiltroProduto_,
-                                            TipoVenda(ui_->TipoVenda->currentIndex()), ordem_);
-    data::Recordset rs = banco().query(q.sql, q.valores);
-    if (rs.bof() && rs.eof()) {
+    // The result on the screen is printed, not the query run again: the
+    // rows the grid has not read yet come from the same result.
+    ui::RecordsetModel* linhas = ui_->Lista->recordsetModel();
+    linhas->fetchAll();
+    if (linhas->rowCount() == 0) {
         ui::msgBox(u"Não existem informações a serem impressas !"_s, ui::MsgButtons::Ok | ui::MsgIcon::Exclamation,
                    kTitulo);
         return;
@@ -362,13 +365,12 @@ void FrmConsVenda::MenImprime_Click()
         papel = 1;
     const CabecalhoConsultaVenda c{TipoConsulta_, ui_->DataI->text(), ui_->DataF->text(), totais_,
                                    app::estado().NomeLoja, *papel, QDate::currentDate()};
-    const auto imprime = [&] { imprimeConsultaVenda(impressora_, rs, c); };
+    const auto imprime = [&] { imprimeConsultaVenda(impressora_, *linhas, c); };
     bool impressa = false;
     ui::guarda([&] { impressa = ui::imprime(impressora_, imprime, {kTitulo, this}); }, kTitulo);
     if (!impressa)
         return;
     // The grid's current row becomes the last one.
-    ui_->Lista->recordsetModel()->fetchAll();
     ui_->Lista->setCurrentRecord(ui_->Lista->recordCount() - 1);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/toolbar.h"
+#include "reports/colunas.h"
 #include "platform/ui/twips.h"
 #include "registers/barras_janela.h"
 #include "reports/FrmGrafVenda_grafico.h"
@@ -38,6 +39,8 @@ namespace reports {
 namespace {
 
 const QString kTitulo = u"Quelvo & Riradirozod"_s;
+// Where the result grids begin, in twips from the window's left.
+constexpr int kEsquerdaGrade = 6240;
 const QString kInicial = u"01/01/1900"_s;
 // The end of an open period: every sale to come is inside it.
 const QString kFinal = u"31/12/3000"_s;
@@ -147,9 +150,13 @@ void FrmGrafVenda::montaJanela()
     Grid2_->setShape(13, 4, 1, 1);
     DBGrid1_ = new ui::DataGrid(this);
     DBGrid1_->setObjectName(u"DBGrid1"_s);
+    // The grids lie on one another beside the chart, below the toolbar, tall
+    // enough for the twelve months; the chart gives them its right part
+    // while one is shown.
     for (QWidget* g : std::initializer_list<QWidget*>{Grid_, Grid2_, DBGrid1_}) {
-        ui::setGeometryTwips(g, 6240, 0, 5055, 1095);
+        ui::setGeometryTwips(g, kEsquerdaGrade, 1200, 11295 - kEsquerdaGrade, 6015);
         g->hide();
+        g->installEventFilter(this);
     }
 }
 
@@ -367,6 +374,7 @@ void FrmGrafVenda::BotDesenhar_Click()
         DBGrid1_->setColumnWidthTwips(5, l.porcentagem);
         DBGrid1_->setColumnFormat(5, formato("00.00"));
     }
+    alargaAosTitulos(*DBGrid1_);
 
     Grafico& g = *grafico_;
     g.setNumPoints(int(pontos.size()));
@@ -415,6 +423,7 @@ void FrmGrafVenda::BotDes2_Click()
     Grid_->setTextMatrix(0, 1, m == Medida::Quantidade ? u"Quantidade"_s : m == Medida::Valor ? u"Valor"_s : u"Porcentagem"_s);
     Grid_->setColWidthTwips(0, 1000);
     Grid_->setColWidthTwips(1, 1500);
+    alargaAosTitulos(*Grid_);
     desenhaMes(meses, 1);
 
     Grafico& g = *grafico_;
@@ -449,6 +458,7 @@ void FrmGrafVenda::Desenha_OrcaVenda()
         Grid2_->setTextMatrix(0, c, titulos[c]);
         Grid2_->setColWidthTwips(c, larguras[c]);
     }
+    alargaAosTitulos(*Grid2_);
     for (int s = 0; s < 3; ++s)
         desenhaMes(meses[size_t(s)], s + 1);
 
@@ -485,8 +495,22 @@ bool FrmGrafVenda::dataValida(ui::MaskedEdit* caixa, bool avisa)
     return false;
 }
 
+void FrmGrafVenda::posicionaGrafico()
+{
+    bool comGrade = false;
+    for (QWidget* g : std::initializer_list<QWidget*>{Grid_, Grid2_, DBGrid1_})
+        comGrade = comGrade || g->isVisibleTo(this);
+    QWidget* vista = grafico_->vista();
+    vista->resize(ui::twipsToPixels(comGrade ? kEsquerdaGrade - 240 : 11175), vista->height());
+}
+
 bool FrmGrafVenda::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        && (watched == Grid_ || watched == Grid2_ || watched == DBGrid1_)) {
+        posicionaGrafico();
+        return false;
+    }
     auto* caixa = qobject_cast<ui::MaskedEdit*>(watched);
     if (!caixa)
         return QDialog::eventFilter(watched, event);

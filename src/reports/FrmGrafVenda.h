@@ -69,6 +69,9 @@ private:
     Medida medida(bool doAno) const;
     QString tituloDaUnidade() const;
     void desenhaMes(const MesesDaSerie& meses, int coluna);
+    // The chart takes the whole width, or leaves the right part to the
+    // result grid shown.
+    void posicionaGrafico();
     void Desenha_OrcaVenda();
     bool dataValida(ui::MaskedEdit* caixa, bool avisa);
     void imprime(int printStyle);

@@ -8,17 +8,56 @@
 #include <QHorizontalBarSeries>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QFontMetrics>
+#include <QLocale>
 #include <QValueAxis>
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace reports {
 
+namespace {
+
+// Parts the value axis is cut into, about.
+constexpr int kPartes = 5;
+// Room above the highest bar for its value, as a share of the bar.
+constexpr double kFolga = 1.15;
+
+bool todosInteiros(const std::vector<double>& valores)
+{
+    return std::all_of(valores.begin(), valores.end(), [](double v) { return v == std::floor(v); });
+}
+
+} // namespace
+
+EscalaDeValores escalaDeValores(double maior, bool inteiros)
+{
+    EscalaDeValores e;
+    if (!(maior > 0) || !std::isfinite(maior))
+        return e;
+    const double alvo = maior * kFolga;
+    const double bruto = alvo / kPartes;
+    const double grandeza = std::pow(10.0, std::floor(std::log10(bruto)));
+    const double norma = bruto / grandeza;
+    e.passo = (norma <= 1 ? 1 : norma <= 2 ? 2 : norma <= 5 ? 5 : 10) * grandeza;
+    if (inteiros && e.passo < 1)
+        e.passo = 1;
+    e.maximo = std::ceil(alvo / e.passo - 1e-9) * e.passo;
+    e.decimais = e.passo >= 1 ? 0 : int(std::ceil(-std::log10(e.passo) - 1e-9));
+    return e;
+}
+
 Grafico::Grafico(QWidget* pai) : vista_(new QChartView(pai))
 {
     vista_->setObjectName(u"Gráfico"_s);
     vista_->setRenderHint(QPainter::Antialiasing);
-    vista_->chart()->legend()->hide();
+    QChart* c = vista_->chart();
+    c->legend()->hide();
+    // Numbers the Brazilian way: "0,5", "1234,5".
+    c->setLocalizeNumbers(true);
+    c->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
 }
 
 QChart* Grafico::chart() const { return vista_->chart(); }
@@ -98,10 +137,19 @@ void Grafico::desenhaBarras()
                                             : static_cast<QAbstractBarSeries*>(new QBarSeries);
     for (int s = 0; s < series_; ++s) {
         auto* set = new QBarSet(legenda(s));
+        // Drawn to the cent, so a bar's value reads as money or a percentage.
         for (int p = 0; p < pontos_; ++p)
-            *set << valor(s, p);
+            *set << std::round(valor(s, p) * 100) / 100;
         barras->append(set);
     }
+    // Each bar's value beside its end; across the bar when bars stand up,
+    // so that narrow bars keep their values apart.
+    barras->setLabelsVisible(true);
+    barras->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    barras->setLabelsFormat(u"@value"_s);
+    barras->setLabelsPrecision(12);
+    if (!horizontal && pontos_ * series_ > 4)
+        barras->setLabelsAngle(-90);
     c->addSeries(barras);
     c->setDropShadowEnabled(GraphType == 4);
 
@@ -123,7 +171,21 @@ void Grafico::desenhaBarras()
     double maior = 0;
     for (double v : valores_)
         maior = qMax(maior, v);
-    eixoValores->setRange(0, maior > 0 ? maior * 1.1 : 1);
+    const EscalaDeValores escala = escalaDeValores(maior, todosInteiros(valores_));
+    eixoValores->setRange(0, escala.maximo);
+    eixoValores->setTickCount(int(std::lround(escala.maximo / escala.passo)) + 1);
+    eixoValores->setLabelFormat(u"%.%1f"_s.arg(escala.decimais));
+    // Labels that do not fit side by side under their bars stand up, whole.
+    if (!horizontal && pontos_ > 0) {
+        const QFontMetrics medida(eixoCategorias->labelsFont());
+        int largura = 0;
+        for (const QString& r : categorias)
+            largura = qMax(largura, medida.horizontalAdvance(r));
+        // The plot takes about the view's width less the value axis.
+        const int porCategoria = (vista_->width() - 100) / pontos_;
+        if (largura + 8 > porCategoria)
+            eixoCategorias->setLabelsAngle(-90);
+    }
     esquerda->setGridLineVisible(GridStyle == 1 || GridStyle == 3);
     baixo->setGridLineVisible(GridStyle == 2 || GridStyle == 3);
 }

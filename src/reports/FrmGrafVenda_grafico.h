@@ -21,6 +21,17 @@ namespace reports {
 // (GridStyle): 0 none, 1 horizontal, 2 vertical, 3 both. The unit axis
 // (the values') carries LeftTitle on vertical bars and BottomTitle on
 // horizontal ones; the category axis carries the point labels.
+// The value axis of a bar chart: from 0 to `maximo` in steps of `passo`
+// (1, 2 or 5 times a power of ten; whole for whole values), so that every
+// tick falls on a round value, with room above the highest bar for its
+// value, and the decimals the ticks need.
+struct EscalaDeValores {
+    double maximo = 1;
+    double passo = 1;
+    int decimais = 0;
+};
+EscalaDeValores escalaDeValores(double maior, bool inteiros);
+
 class Grafico {
 public:
     explicit Grafico(QWidget* pai);

@@ -3,8 +3,10 @@
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
+#include "platform/ui/data_grid.h"
 
 #include <QHash>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -68,16 +70,20 @@ QString titulosDasColunas(int tipo, bool a5)
     }
 }
 
-// The current row's fields by name, their places looked up once.
+// The current row's fields by name, their places looked up once: the
+// place of a name in the rows, and the value at a place of the current row.
 class Campos {
 public:
-    explicit Campos(data::Recordset& rs) : rs_(rs) {}
+    Campos(std::function<int(const QString&)> lugar, std::function<data::Value(int)> valor)
+        : lugar_(std::move(lugar)), valor_(std::move(valor))
+    {
+    }
     data::Value operator()(const QString& nome)
     {
         auto it = indices_.find(nome);
         if (it == indices_.end())
-            it = indices_.insert(nome, rs_.fieldIndex(nome));
-        return it.value() < 0 ? data::Value() : rs_.value(it.value());
+            it = indices_.insert(nome, lugar_(nome));
+        return it.value() < 0 ? data::Value() : valor_(it.value());
     }
     // Money padded to n, or n blanks when empty.
     QString moedaOuBrancos(const QString& nome, int n)
@@ -100,7 +106,8 @@ public:
     QString digitos(const QString& nome, const char* formato) { return os::format((*this)(nome).toDouble(), formato); }
 
 private:
-    data::Recordset& rs_;
+    std::function<int(const QString&)> lugar_;
+    std::function<data::Value(int)> valor_;
     QHash<QString, int> indices_;
 };
 
@@ -198,14 +205,15 @@ public:
         }
     }
 
-    void imprime(data::Recordset& rs)
+    // Prints a row of `campos` at each call of `proxima` that answers true
+    // (the first call moves to the first row).
+    void imprime(Campos& campos, const std::function<bool()>& proxima)
     {
         p_.setScaleMode(print::ScaleMode::Characters);
         papelEFonte();
         int linha = 0, pagina = 1, entradas = 0;
-        Campos campos(rs);
         const bool quatro = quatroLinhas(c_.tipo);
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        while (proxima()) {
             if (linha == v_.cheia || linha == 0) {
                 if (linha == v_.cheia) {
                     regua(v_.rodape);
@@ -258,7 +266,30 @@ QString tituloDaImpressao(const CabecalhoConsultaVenda& c)
 
 void imprimeConsultaVenda(print::Printer& impressora, data::Recordset& rs, const CabecalhoConsultaVenda& c)
 {
-    Relatorio(impressora, c).imprime(rs);
+    Campos campos([&](const QString& nome) { return rs.fieldIndex(nome); }, [&](int i) { return rs.value(i); });
+    bool primeira = true;
+    Relatorio(impressora, c).imprime(campos, [&] {
+        if (primeira)
+            rs.moveFirst();
+        else
+            rs.moveNext();
+        primeira = false;
+        return !rs.eof();
+    });
+}
+
+void imprimeConsultaVenda(print::Printer& impressora, const ui::RecordsetModel& linhas, const CabecalhoConsultaVenda& c)
+{
+    int atual = -1;
+    Campos campos(
+        [&](const QString& nome) {
+            for (int i = 0; i < linhas.columnCount(); ++i)
+                if (linhas.fieldName(i).compare(nome, Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
+        },
+        [&](int i) { return linhas.value(atual, i); });
+    Relatorio(impressora, c).imprime(campos, [&] { return ++atual < linhas.rowCount(); });
 }
 
 } // namespace reports

@@ -7,6 +7,7 @@
 
 namespace data { class Recordset; }
 namespace print { class Printer; }
+namespace ui { class RecordsetModel; }
 
 // The printed report of a sales query: a paged report in character cells
 // (columns of 120 twips, rows of 240), Courier New 10 points (9 on A5): a
@@ -38,5 +39,9 @@ QString tituloDaImpressao(const CabecalhoConsultaVenda& c);
 // names. A value wider than its place is cut to it. Throws the printer's
 // or the database's error; the caller drops the document then.
 void imprimeConsultaVenda(print::Printer& impressora, data::Recordset& rs, const CabecalhoConsultaVenda& c);
+// The same report of the rows a grid holds, as they were read when it
+// showed them: what is on the screen, whatever the database holds now.
+void imprimeConsultaVenda(print::Printer& impressora, const ui::RecordsetModel& linhas,
+                          const CabecalhoConsultaVenda& c);
 
 } // namespace reports

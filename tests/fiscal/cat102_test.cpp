@@ -104,7 +104,7 @@ TEST_F(CAT102Test, CarrierAndVolumes)
 {
     const QStringList t = comInicio(gera(), QStringLiteral("50|"));
     ASSERT_EQ(t.size(), 3);
-    EXPECT_EQ(t[0], QStringLiteral("50|0|22333444000155|TRANSPORTES RÁPIDO||AV B, 200|CAMPINAS|SP|ABC1234|SP|"
+    EXPECT_EQ(t[0], QStringLiteral("50|0|22333444000181|TRANSPORTES RÁPIDO||AV B, 200|CAMPINAS|SP|ABC1234|SP|"
                                    "000000000000005|CAIXA|ACME|1||"));
     EXPECT_EQ(t[1], QStringLiteral("50|1|||||||||0|||||"));
 }

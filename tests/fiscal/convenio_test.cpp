@@ -71,6 +71,15 @@ TEST_F(ConvenioTest, TheSampleMonthMatchesTheKeptFileByteForByte)
     EXPECT_EQ(r.vendasSemRegistro, std::vector<qint64>{105});
 }
 
+TEST_F(ConvenioTest, AReversedPeriodMakesNoFile)
+{
+    DadosConvenio d = dadosConvenio();
+    d.DataI = QDate(2008, 11, 30);
+    d.DataF = QDate(2008, 11, 1);
+    EXPECT_EQ(cancelamento(d), QStringLiteral("Data inicial maior que data final!"));
+    EXPECT_FALSE(QFileInfo::exists(CaminhoArquivo(d.Arquivo)));
+}
+
 TEST_F(ConvenioTest, Record10OfTheEstablishment)
 {
     DadosConvenio d = dadosConvenio();
@@ -287,8 +296,6 @@ TEST_F(ConvenioTest, PeriodsAndKinds)
     DadosConvenio d = dadosConvenio();
     d.DataI = d.DataF = QDate(2008, 11, 30);
     EXPECT_EQ(tipos(d), QStringLiteral("10 11 90"));
-    d.DataI = QDate(2008, 12, 1);
-    EXPECT_EQ(tipos(d), QStringLiteral("10 11 90"));   // the initial date after the final one gathers nothing
     d.DataI = d.DataF = QDate(2008, 11, 10);
     EXPECT_EQ(tipos(d), QStringLiteral("10 11 50 50 54 54 75 75 90"));
     d.DataF = QDate(2008, 12, 1);

@@ -38,6 +38,7 @@ TEST_F(FrmCAT102Test, OpeningShowsTheStoreCnpjTodayAndTheFile)
         EXPECT_EQ(w(QStringLiteral("TxtArquivo"))->text(), QStringLiteral("CAT102_") + QDate::currentDate().toString(u"MMyy"));
         EXPECT_TRUE(w(QStringLiteral("TxtArquivo"))->isReadOnly());
         EXPECT_EQ(w<QLabel>(QStringLiteral("LblCaminhoArquivo"))->text(), QStringLiteral("( ") + PastaArquivos() + u" )"_s);
+        fiscal_teste::confereInteiros(*janela);
         EXPECT_EQ(foco(), QStringLiteral("TxtDataI"));
     }));
 }

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 
@@ -47,7 +48,10 @@ TEST_F(FrmFiscoTest, OpeningFillsTheEstablishmentFromStore1AndWaitsInTheInitialD
         EXPECT_EQ(w(QStringLiteral("DataF"))->text(), hoje());
         EXPECT_EQ(w(QStringLiteral("Arquivo"))->text(), QStringLiteral("Rece") + QDate::currentDate().toString(u"MMyy"));
         EXPECT_FALSE(w(QStringLiteral("Subsérie"))->isVisible());
-        EXPECT_EQ(w<QLabel>(QStringLiteral("LblCaminhoArquivo"))->text(), QStringLiteral("( ") + PastaArquivos() + u" )"_s);
+        // The file as it is written, whole on the screen.
+        EXPECT_EQ(w<QLabel>(QStringLiteral("LblCaminhoArquivo"))->text(),
+                  u"( "_s + QDir::toNativeSeparators(QDir(PastaArquivos()).filePath(u"RECE"_s + QDate::currentDate().toString(u"MMyy") + u".TXT"_s)) + u" )"_s);
+        fiscal_teste::confereInteiros(j);
         EXPECT_EQ(foco(), QStringLiteral("DataI"));
     }));
     EXPECT_TRUE(mensagens().isEmpty());
@@ -190,6 +194,40 @@ TEST_F(FrmFiscoTest, TheFileNameRuleAndARefusedName)
         ASSERT_EQ(mensagens().size(), antes + 1);
         EXPECT_EQ(ultimaMensagem(), QStringLiteral("Nome do arquivo não pode estar em branco !"));
         EXPECT_EQ(ultimoTitulo(), QStringLiteral("Quelvo & Riradirozod)"));
+        EXPECT_TRUE(arquivosGerados().isEmpty());
+    }));
+}
+
+TEST_F(FrmFiscoTest, AnInvalidNameBearsTheWindowsCaption)
+{
+    ASSERT_TRUE(abre([&](FrmFisco&) {
+        vaiPara(QStringLiteral("Numero"));
+        digita(QStringLiteral("120"));
+        // A name longer than the box takes can only be set from outside it.
+        QLineEdit* arquivo = w(QStringLiteral("Arquivo"));
+        arquivo->setMaxLength(20);
+        arquivo->setText(QStringLiteral("Arquivo1108"));
+        menu("MenGerar");
+        EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Nome do arquivo inválido !")});
+        EXPECT_EQ(ultimoTitulo(), QStringLiteral("Quelvo & Riradirozod"));
+        EXPECT_EQ(foco(), QStringLiteral("Arquivo"));
+        EXPECT_TRUE(arquivosGerados().isEmpty());
+    }));
+}
+
+TEST_F(FrmFiscoTest, AReversedPeriodIsRefusedBeforeAnyFileIsMade)
+{
+    ASSERT_TRUE(abre([&](FrmFisco&) {
+        digita(QStringLiteral("30112008"));
+        aperta();
+        digita(QStringLiteral("01112008"));
+        aperta();
+        vaiPara(QStringLiteral("Numero"));
+        digita(QStringLiteral("120"));
+        menu("MenGerar");
+        EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Data inicial maior que data final!")});
+        EXPECT_EQ(script->messages().back().icon, ui::MsgIcon::Information);
+        EXPECT_EQ(foco(), QStringLiteral("DataI"));
         EXPECT_TRUE(arquivosGerados().isEmpty());
     }));
 }

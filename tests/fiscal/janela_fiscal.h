@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <functional>
 #include <optional>
@@ -84,5 +85,38 @@ protected:
     std::optional<ui::testing::Script> script;
     QDialog* janela = nullptr;
 };
+
+// The file-name box, its ".TXT" and the folder label of a tax-file window
+// show their texts whole, side by side, in the window's own font.
+inline void confereInteiros(QDialog& janela)
+{
+    for (const char* nome : {"Arquivo", "TxtArquivo"}) {
+        if (auto* caixa = janela.findChild<QLineEdit*>(QString::fromLatin1(nome))) {
+            SCOPED_TRACE(nome);
+            // The frame and the box's own margins take a few pixels each side.
+            EXPECT_LE(caixa->fontMetrics().horizontalAdvance(caixa->text()) + 10, caixa->width());
+        }
+    }
+    QList<QWidget*> linha;
+    for (QLabel* rotulo : janela.findChildren<QLabel*>()) {
+        if (rotulo->text() != QLatin1String(".TXT") && rotulo->objectName() != QLatin1String("LblCaminhoArquivo"))
+            continue;
+        SCOPED_TRACE(rotulo->objectName().toStdString());
+        EXPECT_LE(rotulo->fontMetrics().horizontalAdvance(rotulo->text()), rotulo->width());
+        linha << rotulo;
+    }
+    // Nothing of the row lies on anything else of it.
+    for (const char* nome : {"Arquivo", "TxtArquivo"})
+        if (auto* caixa = janela.findChild<QLineEdit*>(QString::fromLatin1(nome)))
+            linha << caixa;
+    for (QWidget* a : linha) {
+        for (QWidget* b : linha) {
+            if (a != b && a->parentWidget() == b->parentWidget()) {
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << a->objectName().toStdString() << " / " << b->objectName().toStdString();
+            }
+        }
+    }
+}
 
 } // namespace fiscal_teste

@@ -57,11 +57,11 @@ inline void preencheNotas(data::Database& db)
         "Telefone1) VALUES "
         "(10, 'JOSÉ DA SILVA', 'F', '123.456.789-09', ' ', 'RUA A, 10', 'CENTRO', 'SAO PAULO', 'SP', '01000-000', "
         "'(011___)5555-1234'), "
-        "(11, 'COMERCIAL NORTE LTDA', 'J', '98.765.432/0001-10', '110.042.490.114', 'AV ATLANTICA, 500', "
+        "(11, 'COMERCIAL NORTE LTDA', 'J', '98.765.432/0001-98', '110.042.490.114', 'AV ATLANTICA, 500', "
         "'COPACABANA', 'RIO DE JANEIRO', 'RJ', '22010-000', '(021___)2222-3333'), "
         "(12, 'BAR | LANCHES', 'J', '11.222.333/0001-81', 'ISENTO', 'RUA C, 3', 'MOOCA', 'SAO PAULO', 'SP', "
         "'03100-000', '(011___)4444-0000'), "
-        "(20, 'TRANSPORTES RÁPIDO', 'J', '22.333.444/0001-55', 'ISENTO', 'AV B, 200', 'JARDIM', 'CAMPINAS', 'SP', "
+        "(20, 'TRANSPORTES RÁPIDO', 'J', '22.333.444/0001-81', 'ISENTO', 'AV B, 200', 'JARDIM', 'CAMPINAS', 'SP', "
         "'13000-000', '(019___)3232-1010')");
     sql("INSERT INTO CatOpera (Código, Natureza, CFOP, CalculaISS, CalculaICMS, CalculaIPI) VALUES "
         "('01', 'Venda de mercadoria', '5.102', 0, -1, -1), ('02', 'Venda com substituição', '5102/6102', 0, -1, 0)");

@@ -45,8 +45,8 @@ struct MolduraOrcamento : LojaDeOrcamentos {
     // Openers that record what they were asked to open.
     void ligaAbridores()
     {
-        quotes::FrmOrca::defineAbridor(u"MenCons"_s, [this](QWidget*, long n) { abertos << u"consultas %1"_s.arg(n); });
-        quotes::FrmOrca::defineAbridor(u"MenHist"_s, [this](QWidget*, long n) { abertos << u"histórico %1"_s.arg(n); });
+        quotes::FrmOrca::defineAbridor(u"MenCons"_s, [this](QWidget*, long n, const std::function<void()>&) { abertos << u"consultas %1"_s.arg(n); });
+        quotes::FrmOrca::defineAbridor(u"MenHist"_s, [this](QWidget*, long n, const std::function<void()>&) { abertos << u"histórico %1"_s.arg(n); });
     }
     // Stores quotation `numero` with one line of P01.
     void grava(long numero)
@@ -350,6 +350,29 @@ TEST_F(MolduraOrcamento, TheQueriesAndHistoryStayOffUntilTheProgramGivesTheirWin
     tecla(Qt::Key_F5);
     tecla(Qt::Key_F11);
     EXPECT_EQ(abertos, (QStringList{u"consultas 1"_s, u"histórico 1"_s}));
+}
+
+// The history is given the way to read the quotation window's quotation
+// again, for when it closes itself because none is left.
+TEST_F(MolduraOrcamento, TheHistoryCanReadTheQuotationShownAgain)
+{
+    grava(1);
+    quotes::FrmOrca::defineAbridor(u"MenHist"_s, [this](QWidget*, long n, const std::function<void()>& recarrega) {
+        abertos << u"histórico %1"_s.arg(n);
+        ASSERT_TRUE(recarrega);
+        db().execute(u"DELETE FROM CatOrcaProd"_s);
+        db().execute(u"DELETE FROM CatOrca"_s);
+        recarrega();
+    });
+    Script script;
+    auto w = abre();
+    ASSERT_EQ(w->Documento->text().toLong(), 1);
+    tecla(Qt::Key_F11);
+    EXPECT_EQ(abertos, QStringList{u"histórico 1"_s});
+    // Nothing of the deleted quotation stays on the screen.
+    EXPECT_EQ(w->Documento->text().toLong(), 0);
+    EXPECT_EQ(w->DocumentoAtual(), 0);
+    EXPECT_TRUE(script.messages().empty());
 }
 
 TEST_F(MolduraOrcamento, CommandsWithARightShowTheRefusalAndDoNothingMore)

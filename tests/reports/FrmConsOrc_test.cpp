@@ -4,6 +4,7 @@
 #include "FrmConsOrc_fixture.h"
 
 #include "FrmConsOrc_teclado.h"
+#include "titulos_inteiros.h"
 #include "app/FrmFP.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/masked_edit.h"
@@ -163,6 +164,7 @@ TEST_F(ConsultasOrc, PerEmployeeFromTheKeyboardThenPrinted)
                                       QStringLiteral("8|BETO||")}));
     EXPECT_EQ(w.Lista()->recordsetModel()->caption(3), QStringLiteral("Quantidade de Itens"));
     EXPECT_EQ(w.Lista()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    confereTitulos(w.Lista());
 
     script.answer(ui::Answer::Yes);
     j.tecla(Qt::Key_F11);
@@ -239,6 +241,33 @@ TEST_F(ConsultasOrc, ProductHistoryFromTheKeyboardWithTheResort)
     EXPECT_EQ(w.DescProd()->text(), QStringLiteral("[Todos]"));
     EXPECT_EQ(w.Lista()->recordCount(), 5);
     EXPECT_TRUE(script.messages().empty());
+}
+
+TEST_F(ConsultasOrc, ASinglePrecisionQuantityShowsAndPrintsAsTheFieldHoldsIt)
+{
+    // 2,3 as a single-precision field holds it.
+    linha(2, "P02", double(2.3f), 4, {});
+    Script script;
+    Janela j(impressora);
+    auto& w = j.w;
+    j.w.acao(QStringLiteral("MenHist"))->trigger();
+    j.digita(QStringLiteral("P02"));
+    j.tecla(Qt::Key_Return);
+    j.tecla(Qt::CTRL | Qt::Key_S);
+    ASSERT_EQ(w.Lista()->recordCount(), 3);
+    QStringList quantidades;
+    for (int r = 0; r < w.Lista()->recordCount(); ++r)
+        quantidades << w.Lista()->cellText(r, 2);
+    EXPECT_TRUE(quantidades.contains(QStringLiteral("2,3"))) << quantidades.join(u' ').toStdString();
+    confereTitulos(w.Lista());
+
+    script.answer(ui::Answer::Yes);
+    j.tecla(Qt::Key_F11);
+    ASSERT_EQ(gravacao->ended().size(), 1u);
+    const QStringList pagina = gravacao->ended().front()->pages.at(0).grid();
+    const QString esperada = QStringLiteral("Quantidade : 2,3") + QString(12, u' ') + QStringLiteral(" Data da Venda : ");
+    EXPECT_TRUE(std::any_of(pagina.begin(), pagina.end(), [&](const QString& l) { return l.startsWith(esperada); }))
+        << pagina.join(u'\n').toStdString();
 }
 
 TEST_F(ConsultasOrc, AnUnknownCodeOpensThePickListOnTheTypedText)

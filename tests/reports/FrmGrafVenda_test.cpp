@@ -4,6 +4,7 @@
 // objects and rendered offscreen.
 
 #include "FrmConsOrc_teclado.h"
+#include "titulos_inteiros.h"
 #include "app/estado.h"
 #include "app/shop_database.h"
 #include "platform/data/recordset.h"
@@ -23,6 +24,10 @@
 #include <QChart>
 #include <QChartView>
 #include <QFrame>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QHeaderView>
+#include <QStyle>
 #include <QHorizontalBarSeries>
 #include <QImage>
 #include <QMenu>
@@ -31,6 +36,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QValueAxis>
+#include <cmath>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -216,6 +222,12 @@ struct Janela {
         QApplication::processEvents();
     }
     void tecla(QKeyCombination k) { teclaNoFoco(w, k); }
+    // A chart kind from the toolbar and what it measures.
+    void escolhe(const char* chave, const char* opcao)
+    {
+        w.Toolbar1()->click(QString::fromUtf8(chave));
+        w.opcao(QString::fromUtf8(opcao))->setChecked(true);
+    }
     // The panel's fields walked with Enter, then its button pressed from the keyboard.
     void desenha(QPushButton* botao)
     {
@@ -299,8 +311,7 @@ TEST_F(Graficos, EachKindIsDrawnFromTheKeyboard)
         SCOPED_TRACE(c.chave);
         Script script;
         Janela j;
-        j.w.Toolbar1()->click(QString::fromUtf8(c.chave));
-        j.w.opcao(QString::fromUtf8(c.opcao))->setChecked(true);
+        j.escolhe(c.chave, c.opcao);
         if (j.w.Datas()->isVisible()) {
             EXPECT_EQ(j.w.Inicial()->text(), QStringLiteral("01/01/1900"));
             EXPECT_EQ(j.w.Final()->text(), QStringLiteral("31/12/3000"));
@@ -355,6 +366,116 @@ TEST_F(Graficos, TablesBesideTheChart)
     EXPECT_EQ(j.w.DBGrid1()->cellText(0, 5), QStringLiteral("66,67"));
     EXPECT_EQ(j.w.DBGrid1()->cellText(0, 3), QStringLiteral("R$ 120,00"));
     EXPECT_TRUE(j.w.acao(QStringLiteral("MenPizza"))->isEnabled());
+}
+
+namespace {
+
+// Every text the chart's scene shows once laid out and drawn.
+QStringList textosDoGrafico(reports::FrmGrafVenda& w)
+{
+    w.grafico().vista()->grab();
+    QStringList textos;
+    for (QGraphicsItem* item : w.grafico().vista()->scene()->items())
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->isVisible())
+            textos << t->toPlainText();
+    return textos;
+}
+
+// A round step: 1, 2 or 5 times a power of ten.
+bool redondo(double passo)
+{
+    const double grandeza = std::pow(10.0, std::floor(std::log10(passo) + 1e-9));
+    const double norma = passo / grandeza;
+    return std::fabs(norma - 1) < 1e-9 || std::fabs(norma - 2) < 1e-9 || std::fabs(norma - 5) < 1e-9;
+}
+
+} // namespace
+
+TEST(EscalaDeValores, TicksFallOnRoundValues)
+{
+    struct Caso {
+        double maior;
+        bool inteiros;
+        double maximo, passo;
+        int decimais;
+    };
+    const Caso casos[] = {
+        {3, true, 4, 1, 0},          {12, true, 15, 5, 0},      {57.14, false, 80, 20, 0},
+        {1190, false, 1500, 500, 0}, {0.3, false, 0.4, 0.1, 1}, {0, true, 1, 1, 0},
+        {0.3, true, 1, 1, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.maior);
+        const auto e = reports::escalaDeValores(c.maior, c.inteiros);
+        EXPECT_NEAR(e.maximo, c.maximo, 1e-9);
+        EXPECT_NEAR(e.passo, c.passo, 1e-9);
+        EXPECT_EQ(e.decimais, c.decimais);
+    }
+}
+
+TEST_F(Graficos, TheChartAndItsGridAreReadableBesideTheToolbar)
+{
+    QStringList meses;
+    for (int m = 1; m <= 12; ++m)
+        meses << reports::nomeDoMes(m);
+    struct Caso {
+        const char* chave;
+        const char* opcao;
+        bool porAno;
+    };
+    const Caso casos[] = {{"KeyMensal", "Quantidade2", true}, {"KeyOrcaVen", "Valor2", true},
+                          {"KeyCodVenda", "Venda", false}, {"Key10", "Quantidade", false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.chave);
+        Script script;
+        Janela j;
+        j.escolhe(c.chave, c.opcao);
+        if (c.porAno) {
+            j.w.vAno()->setText(QStringLiteral("2009"));
+            j.w.BotDes2_Click();
+        } else {
+            j.w.Inicial()->setText(QStringLiteral("01/01/2009"));
+            j.w.Final()->setText(QStringLiteral("31/12/2009"));
+            j.w.BotDesenhar_Click();
+        }
+        QApplication::processEvents();
+        QTableView* grade = nullptr;
+        for (QTableView* g : std::initializer_list<QTableView*>{j.w.Grid(), j.w.Grid2(), j.w.DBGrid1()})
+            if (g->isVisible())
+                grade = g;
+        ASSERT_TRUE(grade);
+
+        // The grid leaves the toolbar's buttons and the chart free, and
+        // shows every row.
+        EXPECT_FALSE(grade->geometry().intersects(j.w.Toolbar1()->geometry()));
+        EXPECT_FALSE(grade->geometry().intersects(j.w.grafico().vista()->geometry()));
+        EXPECT_TRUE(j.w.rect().contains(grade->geometry()));
+        const int linhas = grade->model()->rowCount();
+        ASSERT_GT(linhas, 1);
+        EXPECT_LE(grade->rowViewportPosition(linhas - 1) + grade->rowHeight(linhas - 1), grade->viewport()->height());
+        confereTitulos(grade);
+
+        // Ticks at round values, whole for counts.
+        QValueAxis* eixo = nullptr;
+        for (QAbstractAxis* a : j.chart()->axes())
+            if (auto* v = qobject_cast<QValueAxis*>(a))
+                eixo = v;
+        ASSERT_TRUE(eixo);
+        const double passo = (eixo->max() - eixo->min()) / (eixo->tickCount() - 1);
+        EXPECT_EQ(eixo->min(), 0);
+        EXPECT_TRUE(redondo(passo)) << passo;
+        if (QString::fromUtf8(c.opcao).startsWith(u"Quantidade"))
+            EXPECT_GE(passo, 1);
+
+        // Each bar carries its value; the month names are whole.
+        auto* barras = qobject_cast<QAbstractBarSeries*>(j.chart()->series().front());
+        ASSERT_TRUE(barras);
+        EXPECT_TRUE(barras->isLabelsVisible());
+        const QStringList textos = textosDoGrafico(j.w);
+        if (c.porAno)
+            for (const QString& m : meses)
+                EXPECT_TRUE(textos.contains(m)) << m.toStdString() << " in " << textos.join(u'|').toStdString();
+    }
 }
 
 TEST_F(Graficos, StyleAndGridMenusRestyleTheSameData)

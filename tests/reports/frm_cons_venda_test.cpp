@@ -1,6 +1,7 @@
 // The sales query window driven by the keyboard, as a clerk uses it.
 
 #include "cons_venda_fixture.h"
+#include "titulos_inteiros.h"
 
 #include "app/ajuda.h"
 #include "platform/os/help.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
 #include "reports/FrmConsVenda.h"
+#include "support/peer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -374,6 +376,59 @@ TEST_F(JanelaDeConsultas, F11PrintsTheResultAndF12OpensTheQuickSearch)
     });
     atalho(janela.get(), QKeySequence(Qt::Key_F12));
     EXPECT_EQ(script.modals().size(), 1);
+}
+
+TEST_F(JanelaDeConsultas, F11PrintsTheResultOnTheScreenEvenWhenAnotherWorkstationSoldMeanwhile)
+{
+    abre();
+    toolbar("KeyHistorico");
+    digita(u"X"_s);
+    aperta();
+    aperta();
+    periodo("01012009", "31012009");
+    ASSERT_EQ(lista()->recordCount(), 3);
+
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(u"open %1 shared"_s.arg(db::databasePath(loja.pasta))), "ok");
+    ASSERT_EQ(outra.send(u"exec INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total, "
+                         "QualPreço, CodiVenda, TipoDoc, VD) VALUES (10, 1, 1, 7, '2009-01-05', 30, '1', '01', 'V', 'V')"_s),
+              "ok");
+    ASSERT_EQ(outra.send(u"exec INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário) "
+                         "VALUES (10, 'X', 99, 10, 3)"_s),
+              "ok");
+    outra.send(u"quit"_s);
+
+    script.answer(Answer::Yes);
+    atalho(janela.get(), QKeySequence(Qt::Key_F11));
+    ASSERT_EQ(gravacao->ended().size(), 1u);
+    int entradas = 0;
+    for (const auto& pagina : gravacao->ended()[0]->pages)
+        for (const QString& l : pagina.grid())
+            entradas += l.contains(u"Documento de Venda : "_s) ? 1 : 0;
+    EXPECT_EQ(entradas, 3);
+    const QStringList primeira = gravacao->ended()[0]->pages[0].grid();
+    EXPECT_TRUE(primeira[2].contains(u"Qtde. Total : 12 "_s)) << primeira[2].toStdString();
+    EXPECT_FALSE(primeira.join(u'\n').contains(u"00000010"_s));
+    EXPECT_EQ(lista()->recordCount(), 3);
+}
+
+TEST_F(JanelaDeConsultas, EveryKindShowsItsHeadingsWhole)
+{
+    abre();
+    for (const char* chave : {"KeyFunc", "KeyLoja", "KeyCodVenda", "KeyAcres", "KeyDesconto", "KeyAgrup"}) {
+        SCOPED_TRACE(chave);
+        toolbar(chave);
+        periodo("01012009", "31012009");
+        ASSERT_TRUE(lista()->isVisible());
+        confereTitulos(lista());
+        toolbar("KeyCancelar");
+    }
+    toolbar("KeyHistorico");
+    aperta();
+    aperta();
+    periodo("01012009", "31012009");
+    ASSERT_TRUE(lista()->isVisible());
+    confereTitulos(lista());
 }
 
 TEST_F(JanelaDeConsultas, PrintingAnEmptyResultOrWithoutPrinterOrPaperSaysSoAndRestoresThePointer)

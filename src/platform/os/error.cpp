@@ -9,6 +9,7 @@ QString describe(int number)
     switch (number) {
     case err::TypeMismatch: return QStringLiteral("Tipos incompatíveis");
     case err::FileNotFound: return QStringLiteral("Arquivo não encontrado");
+    case err::DiskFull: return QStringLiteral("Disco cheio");
     case err::InputPastEnd: return QStringLiteral("Entrada após o final do arquivo");
     case err::PermissionDenied: return QStringLiteral("Permissão negada");
     case err::PathFileAccess: return QStringLiteral("Erro de acesso a caminho/arquivo");

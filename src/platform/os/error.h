@@ -9,6 +9,7 @@ namespace os {
 namespace err {
 inline constexpr int TypeMismatch = 13;      // text that is not a number or a date
 inline constexpr int FileNotFound = 53;
+inline constexpr int DiskFull = 61;
 inline constexpr int InputPastEnd = 62;      // reading a line past the end of a file
 inline constexpr int PermissionDenied = 70;
 inline constexpr int PathFileAccess = 75;    // e.g. creating a folder that exists

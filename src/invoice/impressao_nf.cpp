@@ -256,12 +256,10 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
     // number and leaves nothing for the capture.
     auto imprimeFolha = [&](const std::function<void()>& totaliza) {
         const std::size_t folhas = Folhas.size(), itens = ItensNF.size();
-        const int primeiro = PrimeiroItemFolha;
         auto compoe = [&] {
             impressora.killDoc();
             Folhas.resize(folhas);
             ItensNF.resize(itens);
-            PrimeiroItemFolha = primeiro;
             if (numera) {
                 NumeroNF = db.scalar(QStringLiteral("SELECT NFNumeroInicial FROM CatConfig")).toDouble();
                 db.execute(QStringLiteral("UPDATE CatConfig SET NFNumeroInicial = ?"), {NumeroNF + 1});
@@ -283,35 +281,32 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
         }
     };
 
-    PrimeiroItemFolha = 0;
+    // The sheets of one kind, each with the items the split gives it.
+    auto imprimeFolhasDe = [&](const std::vector<int>& inicio, const std::function<void()>& totaliza,
+                               const std::function<void()>& aposFolha) {
+        const int folhas = static_cast<int>(inicio.size()) - 1;
+        for (Contador = 1; Contador <= folhas; ++Contador) {
+            PrimeiroItemFolha = inicio[static_cast<std::size_t>(Contador - 1)];
+            FimItensFolha = inicio[static_cast<std::size_t>(Contador)];
+            imprimeFolha(totaliza);
+            aposFolha();
+        }
+    };
+
     TemFolhaProdutos = TemProdutos;
     if (TemProdutos) {
         TipoFolha = QStringLiteral("P");
         LinhasProdutosFolha = AreaProdutos(LinhasModelo[43]).linhasArea - 1;
         confereArea(LinhasProdutosFolha);
-        const std::vector<int> inicio = folhasDe(ProdutosNF, AreaProdutos(LinhasModelo[43]).colunas[1],
-                                                 LinhasProdutosFolha);
-        const int folhas = static_cast<int>(inicio.size()) - 1;
-        for (Contador = 1; Contador <= folhas; ++Contador) {
-            PrimeiroItemFolha = inicio[static_cast<std::size_t>(Contador - 1)];
-            FimItensFolha = inicio[static_cast<std::size_t>(Contador)];
-            imprimeFolha([&] { totalizaProdutos(venda, entrada); });
-            registraAliquotas();
-        }
+        imprimeFolhasDe(folhasDe(ProdutosNF, AreaProdutos(LinhasModelo[43]).colunas[1], LinhasProdutosFolha),
+                        [&] { totalizaProdutos(venda, entrada); }, [&] { registraAliquotas(); });
     }
-    PrimeiroItemFolha = 0;
     if (TemServicos) {
         TipoFolha = QStringLiteral("S");
         LinhasServicosFolha = AreaServicos(LinhasModelo[44]).linhasArea - 1 - NotasRetencao(imprNFServ_);
         confereArea(LinhasServicosFolha);
-        const std::vector<int> inicio = folhasDe(ServicosNF, AreaServicos(LinhasModelo[44]).colunas[1],
-                                                 LinhasServicosFolha);
-        const int folhas = static_cast<int>(inicio.size()) - 1;
-        for (Contador = 1; Contador <= folhas; ++Contador) {
-            PrimeiroItemFolha = inicio[static_cast<std::size_t>(Contador - 1)];
-            FimItensFolha = inicio[static_cast<std::size_t>(Contador)];
-            imprimeFolha([&] { totalizaServicos(venda, entrada); });
-        }
+        imprimeFolhasDe(folhasDe(ServicosNF, AreaServicos(LinhasModelo[44]).colunas[1], LinhasServicosFolha),
+                        [&] { totalizaServicos(venda, entrada); }, [] {});
     }
     return FimImpressao::Impressa;
 }

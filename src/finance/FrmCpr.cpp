@@ -318,6 +318,15 @@ std::optional<Retrato> FrmCpr::contaAtual(bool avisaApagada, const QString& apag
     return r;
 }
 
+std::optional<Retrato> FrmCpr::mostraDeNovo(const Retrato& lida, const QString& apagada)
+{
+    Carrega();
+    std::optional<Retrato> agora = leConta(banco_, lida.codigo());
+    if (!agora)
+        aposApagada(apagada);
+    return agora;
+}
+
 void FrmCpr::aposApagada(const QString& aviso)
 {
     ui::msgBox(aviso, ui::MsgIcon::Exclamation, titulo());
@@ -365,10 +374,12 @@ void FrmCpr::Alterar()
         ui::msgBox(kJaBaixada, ui::MsgIcon::Exclamation, titulo());
         return;
     }
-    Carrega();
+    const std::optional<Retrato> mostrada = mostraDeNovo(*r, kApagadaNaGravacao);
+    if (!mostrada)
+        return;
     if (ui_->NomSac->text() == u"[Nenhum]"_s || ui_->NomSac->text() == kNenhum)
         ui_->NomSac->clear();
-    lida_ = *r;
+    lida_ = *mostrada;
     entrada_ = Entrada::Alteracao;
     Fecha_Botao();
     Abre();
@@ -446,7 +457,8 @@ void FrmCpr::Salvar()
 
 void FrmCpr::Excluir()
 {
-    const std::optional<Retrato> r = contaDoComando(15, u"Conta Apagada por outro Usuário !"_s);
+    const QString apagada = u"Conta Apagada por outro Usuário !"_s;
+    std::optional<Retrato> r = contaDoComando(15, apagada);
     if (!r)
         return;
     if (r->pago()) {
@@ -454,7 +466,9 @@ void FrmCpr::Excluir()
                    ui::MsgIcon::Exclamation, titulo());
         return;
     }
-    Carrega();
+    r = mostraDeNovo(*r, apagada);
+    if (!r)
+        return;
     if (ui::msgBox(u"Confirma a Exclusão desta conta ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, titulo())
         != ui::Answer::Yes)
         return;

@@ -87,6 +87,11 @@ private:
     // The receivable a command acts on, as stored now: none when the right
     // is refused, the list is empty or the receivable is gone (each said).
     std::optional<Retrato> contaDoComando(int direito, const QString& apagada);
+    // Shows `lida` afresh and answers it as stored once shown: the display
+    // itself stores CodPessoa 0 for a ficha deleted elsewhere, and the
+    // command's write is checked against that, not against the older read.
+    // None when the receivable is gone meanwhile (said).
+    std::optional<Retrato> mostraDeNovo(const Retrato& lida, const QString& apagada);
     void aposApagada(const QString& aviso);
     bool confereCampos();
     DadosConta dadosDigitados() const;

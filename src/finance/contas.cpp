@@ -38,11 +38,24 @@ void confere(data::Database& db, const Retrato& lida)
         data::raise(data::err::WriteConflict);
 }
 
+// Cash-book codes may repeat (the table has no key and the product line's
+// other programs write there too). Deleting a receivable takes every row of
+// its code; a reversal takes the one row a seek on the code finds, the
+// first stored.
 void apagaCaixa(data::Database& db, const Retrato& lida)
 {
     const data::Value codCaixa = lida[u"CodCaixa"];
     if (!codCaixa.isNull())
         db.execute(u"DELETE FROM CatCaixa WHERE Codigo = ?"_s, {codCaixa.toDouble()});
+}
+
+void apagaUmaLinhaDoCaixa(data::Database& db, const Retrato& lida)
+{
+    const data::Value codCaixa = lida[u"CodCaixa"];
+    if (!codCaixa.isNull())
+        db.execute(u"DELETE FROM CatCaixa WHERE rowid = "
+                   "(SELECT rowid FROM CatCaixa WHERE Codigo = ? ORDER BY rowid LIMIT 1)"_s,
+                   {codCaixa.toDouble()});
 }
 
 data::Values camposEditados(const DadosConta& d)
@@ -140,7 +153,7 @@ void EstornaConta(data::Database& db, const Retrato& lida)
 {
     data::runAtomically(db, [&] {
         confere(db, lida);
-        apagaCaixa(db, lida);
+        apagaUmaLinhaDoCaixa(db, lida);
         db.execute(u"UPDATE CatContasPR SET Pago = 'N', Dtpgto = NULL, Caixa = ' ', CodCaixa = NULL "
                    "WHERE Código = ?"_s,
                    {lida.codigo()});

@@ -75,8 +75,9 @@ void ExcluiConta(data::Database& db, const Retrato& lida);
 // no cash-book row is written.
 void BaixaConta(data::Database& db, const Retrato& lida, const QDate& data);
 
-// Reopens the settled `lida`: its cash-book rows (CodCaixa, when set) are
-// deleted, then Pago "N", Dtpgto and CodCaixa empty, Caixa " ".
+// Reopens the settled `lida`: the first cash-book row of its CodCaixa (when
+// set) is deleted, the others of that code stay; then Pago "N", Dtpgto and
+// CodCaixa empty, Caixa " ".
 void EstornaConta(data::Database& db, const Retrato& lida);
 
 } // namespace finance

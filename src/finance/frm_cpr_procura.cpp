@@ -136,6 +136,17 @@ void FrmCpr::Procurar()
         ui_->Datavenc1->setText(ModoProcura == 1 ? hoje() : u"01/01/1900"_s);
     if (ui_->Datavenc2->isBlank())
         ui_->Datavenc2->setText(u"31/12/3000"_s);
+    // The dates are checked again here: the button may be pressed without
+    // the box being left.
+    for (ui::MaskedEdit* caixa : {ui_->Datavenc1, ui_->Datavenc2}) {
+        if (!dataDe(caixa->text()).isValid() || caixa->text().contains(u'_')) {
+            ui::msgBox(u"Data inválida !"_s, ui::MsgIcon::Information, titulo());
+            caixa->setText(hoje());
+            if (caixa->isVisible())
+                caixa->setFocus();
+            return;
+        }
+    }
     const QDate inicio = dataDe(ui_->Datavenc1->text());
     const QDate fim = dataDe(ui_->Datavenc2->text());
     fechaPainelDatas();
@@ -209,6 +220,7 @@ void FrmCpr::Filtrar()
     ui_->LblAPagar->setText(os::format(totais.aPagar, "Currency"));
     ui_->LblPagas->setText(os::format(totais.pagas, "Currency"));
     ui_->PictureBasico->hide();
+    ui_->LegendaConsulta->show();
     grade->show();
     grade->setCurrentIndex(grade->model()->index(0, 1));   // the first shown column: código is hidden
     grade->setFocus();
@@ -229,6 +241,7 @@ void FrmCpr::EscolheLinha()
 void FrmCpr::saiDaGrade()
 {
     naGrade_ = false;
+    ui_->LegendaConsulta->hide();
     ui_->Consulta->hide();
     ui_->Consulta->clear();
     ui_->FrmTotais->hide();
@@ -289,15 +302,18 @@ void FrmCpr::BuscaDocumento()
 
 void FrmCpr::Baixar()
 {
-    const std::optional<Retrato> r = contaDoComando(17, u"Conta Apagada por Outro Usuário !"_s);
+    const QString apagada = u"Conta Apagada por Outro Usuário !"_s;
+    std::optional<Retrato> r = contaDoComando(17, apagada);
     if (!r)
         return;
     if (r->pago()) {
         ui::msgBox(kJaBaixada, ui::MsgIcon::Exclamation, titulo());
         return;
     }
+    r = mostraDeNovo(*r, apagada);
+    if (!r)
+        return;
     lida_ = *r;
-    Carrega();
     Fecha_Botao();
     Toolbar1_->setButtonEnabled(7, false);
     ui_->Pandtpgto->show();
@@ -347,14 +363,17 @@ bool FrmCpr::contaMudou(const data::Error& e, double codigo)
 
 void FrmCpr::Estornar()
 {
-    const std::optional<Retrato> r = contaDoComando(16, u"Conta Apagada por Outro Usuário !"_s);
+    const QString apagada = u"Conta Apagada por Outro Usuário !"_s;
+    std::optional<Retrato> r = contaDoComando(16, apagada);
     if (!r)
         return;
     if ((*r)[u"Pago"].toString() == u"N"_s) {
         ui::msgBox(u"Esta conta não está Baixada"_s, ui::MsgIcon::Exclamation, titulo());
         return;
     }
-    Carrega();
+    r = mostraDeNovo(*r, apagada);
+    if (!r)
+        return;
     if (ui::msgBox(u"Confirma o Estorno desta conta ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, titulo())
         != ui::Answer::Yes)
         return;

@@ -270,18 +270,30 @@ QString colunaNumero(double valor, const char* padrao, int largura)
 
 } // namespace
 
+// The lines of a description after its first, under it in its column, as
+// far as the item lines of the area go.
+void ImpressaoNF::continuaDescricao(print::Printer& p, const QStringList& descricao, int linhaItem, int ultima,
+                                    int coluna)
+{
+    for (int d = 1; d < descricao.size() && linhaItem + d <= ultima; ++d)
+        imprimeEm(p, linhaItem + d, coluna, descricao[d]);
+}
+
 void ImpressaoNF::ImprimeProdutos(print::Printer& p, const EntradaNF& e, int l0)
 {
     const AreaItens area = AreaProdutos(LinhasModelo[43]);
     const int n = area.linhasArea;
     const bool calculaICMS = caractereS(e.Natureza, 80), calculaIPI = caractereS(e.Natureza, 92);
-    for (int i = 1; i <= n - 1; ++i, ++PrimeiroItemFolha) {
-        if (PrimeiroItemFolha >= static_cast<int>(ProdutosNF.size()))
-            continue;
-        const ProdutoNF& prod = ProdutosNF[PrimeiroItemFolha];
+    const int ultima = l0 + n - 2;   // the area's last line is the surcharge's
+    const int fim = std::min<int>(FimItensFolha, static_cast<int>(ProdutosNF.size()));
+    int linha = l0;
+    for (int item = PrimeiroItemFolha; item < fim && linha <= ultima; ++item) {
+        const ProdutoNF& prod = ProdutosNF[item];
+        const QStringList descricao = descricaoEmLinhas(prod.Descrição, area.colunas[1]);
+        const int linhaItem = linha;
+        linha += static_cast<int>(descricao.size());
         if (prod.Descrição.isEmpty())
             continue;
-        const int linha = l0 + i - 1;
         const double q = numero(prod.Quantidade), preco = numero(prod.Preço), r = prod.IPI;
         const double semIPI = q * (preco / (1 + r / 100));
         const double unitario = calculoIPI_ == 1 ? semIPI / q : preco;
@@ -294,7 +306,7 @@ void ImpressaoNF::ImprimeProdutos(print::Printer& p, const EntradaNF& e, int l0)
                 continue;
             QString valor;
             switch (k) {
-            case 1: valor = colunaTexto(prod.Descrição, c.largura, nfLetra_); break;
+            case 1: valor = descricao.first(); break;
             case 2: valor = colunaTexto(prod.CodItem, c.largura, nfLetra_); break;
             case 3: valor = colunaTexto(prod.Unidade, c.largura, nfLetra_); break;
             case 4: valor = colunaTexto(prod.Quantidade, c.largura, nfLetra_); break;
@@ -306,8 +318,9 @@ void ImpressaoNF::ImprimeProdutos(print::Printer& p, const EntradaNF& e, int l0)
             case 10: valor = colunaTexto(os::format(prod.IPI), c.largura, nfLetra_); break;
             default: valor = colunaNumero(ipi, "##,##0.00", c.largura); break;
             }
-            imprimeEm(p, linha, c.coluna, valor);
+            imprimeEm(p, linhaItem, c.coluna, valor);
         }
+        continuaDescricao(p, descricao, linhaItem, ultima, area.colunas[1].coluna);
     }
     linhaAcrescimo(p, l0 + n - 1, area, 1, 6, TotalBrutoProdutosFolha);
 }
@@ -331,12 +344,16 @@ void ImpressaoNF::ImprimeServicos(print::Printer& p, const EntradaNF& e, int l0)
         }
     };
 
-    for (int v = 1; v <= n - 1 - k; ++v, ++PrimeiroItemFolha) {
-        const int linha = l0 + v - 1;
+    const int ultima = l0 + n - 2 - k;   // the notes and the surcharge below
+    for (int linha = l0; linha <= ultima; ++linha)
         totaisNaLinha(linha);
-        if (PrimeiroItemFolha >= static_cast<int>(ServicosNF.size()))
-            continue;
-        const ServicoNF& s = ServicosNF[PrimeiroItemFolha];
+    const int fim = std::min<int>(FimItensFolha, static_cast<int>(ServicosNF.size()));
+    int linha = l0;
+    for (int item = PrimeiroItemFolha; item < fim && linha <= ultima; ++item) {
+        const ServicoNF& s = ServicosNF[item];
+        const QStringList descricao = descricaoEmLinhas(s.Descrição, area.colunas[1]);
+        const int linhaItem = linha;
+        linha += static_cast<int>(descricao.size());
         if (s.Descrição.isEmpty())
             continue;
         const double q = numero(s.Quantidade), preco = numero(s.Preço);
@@ -346,14 +363,15 @@ void ImpressaoNF::ImprimeServicos(print::Printer& p, const EntradaNF& e, int l0)
                 continue;
             QString valor;
             switch (c) {
-            case 1: valor = colunaTexto(s.Descrição, col.largura, nfLetra_); break;
+            case 1: valor = descricao.first(); break;
             case 2: valor = colunaTexto(s.CodItem, col.largura, nfLetra_); break;
             case 3: valor = colunaTexto(s.Quantidade, col.largura, nfLetra_); break;
             case 4: valor = colunaNumero(preco, "##,##0.00", col.largura); break;
             default: valor = colunaNumero(q * preco, "##,##0.00", col.largura); break;
             }
-            imprimeEm(p, linha, col.coluna, valor);
+            imprimeEm(p, linhaItem, col.coluna, valor);
         }
+        continuaDescricao(p, descricao, linhaItem, ultima, area.colunas[1].coluna);
     }
 
     // The withheld-tax notes at the foot of the area.

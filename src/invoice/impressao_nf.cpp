@@ -1,5 +1,7 @@
 #include "invoice/impressao_nf.h"
 
+#include "invoice/texto_nf.h"
+
 #include "app/estado.h"
 #include "invoice/aliquota_icms.h"
 #include "platform/data/atomic.h"
@@ -61,11 +63,22 @@ int NotasRetencao(const QString& ImprNFServ)
     return (ImprNFServ.left(1) == QLatin1String("S") ? 1 : 0) + (ImprNFServ.mid(1, 1) == QLatin1String("S") ? 1 : 0);
 }
 
-int NumFolhas(int itens, int porFolha)
+QStringList ImpressaoNF::descricaoEmLinhas(const QString& descricao, const AreaItens::Coluna& coluna) const
 {
-    if (porFolha <= 0 || itens <= porFolha)
-        return 1;
-    return (itens + porFolha - 1) / porFolha;
+    if (!coluna.imprime)
+        return {QString()};
+    return LinhasDescricao(MaiusculaNF(descricao.trimmed(), nfLetra_), coluna.largura);
+}
+
+template <typename Item>
+std::vector<int> ImpressaoNF::folhasDe(const std::vector<Item>& itens, const AreaItens::Coluna& descricao,
+                                       int linhasFolha) const
+{
+    std::vector<int> linhas;
+    linhas.reserve(itens.size());
+    for (const Item& item : itens)
+        linhas.push_back(static_cast<int>(descricaoEmLinhas(item.Descrição, descricao).size()));
+    return DivideFolhas(linhas, linhasFolha);
 }
 
 FimImpressao ImpressaoNF::ImprimirNF(data::Database& db, print::Printer& impressora, const VendaNF& venda,
@@ -243,12 +256,10 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
     // number and leaves nothing for the capture.
     auto imprimeFolha = [&](const std::function<void()>& totaliza) {
         const std::size_t folhas = Folhas.size(), itens = ItensNF.size();
-        const int primeiro = PrimeiroItemFolha;
         auto compoe = [&] {
             impressora.killDoc();
             Folhas.resize(folhas);
             ItensNF.resize(itens);
-            PrimeiroItemFolha = primeiro;
             if (numera) {
                 NumeroNF = db.scalar(QStringLiteral("SELECT NFNumeroInicial FROM CatConfig")).toDouble();
                 db.execute(QStringLiteral("UPDATE CatConfig SET NFNumeroInicial = ?"), {NumeroNF + 1});
@@ -270,26 +281,32 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
         }
     };
 
-    PrimeiroItemFolha = 0;
+    // The sheets of one kind, each with the items the split gives it.
+    auto imprimeFolhasDe = [&](const std::vector<int>& inicio, const std::function<void()>& totaliza,
+                               const std::function<void()>& aposFolha) {
+        const int folhas = static_cast<int>(inicio.size()) - 1;
+        for (Contador = 1; Contador <= folhas; ++Contador) {
+            PrimeiroItemFolha = inicio[static_cast<std::size_t>(Contador - 1)];
+            FimItensFolha = inicio[static_cast<std::size_t>(Contador)];
+            imprimeFolha(totaliza);
+            aposFolha();
+        }
+    };
+
     TemFolhaProdutos = TemProdutos;
     if (TemProdutos) {
         TipoFolha = QStringLiteral("P");
         LinhasProdutosFolha = AreaProdutos(LinhasModelo[43]).linhasArea - 1;
         confereArea(LinhasProdutosFolha);
-        const int folhas = NumFolhas(static_cast<int>(ProdutosNF.size()), LinhasProdutosFolha);
-        for (Contador = 1; Contador <= folhas; ++Contador) {
-            imprimeFolha([&] { totalizaProdutos(venda, entrada); });
-            registraAliquotas();
-        }
+        imprimeFolhasDe(folhasDe(ProdutosNF, AreaProdutos(LinhasModelo[43]).colunas[1], LinhasProdutosFolha),
+                        [&] { totalizaProdutos(venda, entrada); }, [&] { registraAliquotas(); });
     }
-    PrimeiroItemFolha = 0;
     if (TemServicos) {
         TipoFolha = QStringLiteral("S");
         LinhasServicosFolha = AreaServicos(LinhasModelo[44]).linhasArea - 1 - NotasRetencao(imprNFServ_);
         confereArea(LinhasServicosFolha);
-        const int folhas = NumFolhas(static_cast<int>(ServicosNF.size()), LinhasServicosFolha);
-        for (Contador = 1; Contador <= folhas; ++Contador)
-            imprimeFolha([&] { totalizaServicos(venda, entrada); });
+        imprimeFolhasDe(folhasDe(ServicosNF, AreaServicos(LinhasModelo[44]).colunas[1], LinhasServicosFolha),
+                        [&] { totalizaServicos(venda, entrada); }, [] {});
     }
     return FimImpressao::Impressa;
 }
@@ -352,7 +369,7 @@ void ImpressaoNF::totalizaProdutos(const VendaNF& venda, const EntradaNF& entrad
     const bool calculaICMS = caractereS(entrada.Natureza, 80);
     const bool calculaIPI = caractereS(entrada.Natureza, 92);
     const QString folha = QStringLiteral("%1").arg(Contador, 2, 10, QLatin1Char('0'));
-    const int fim = std::min<int>(PrimeiroItemFolha + LinhasProdutosFolha, static_cast<int>(ProdutosNF.size()));
+    const int fim = std::min<int>(FimItensFolha, static_cast<int>(ProdutosNF.size()));
     for (int i = PrimeiroItemFolha; i < fim; ++i) {
         const ProdutoNF& p = ProdutosNF[i];
         const double q = numero(p.Quantidade), preco = numero(p.Preço);
@@ -419,7 +436,7 @@ void ImpressaoNF::totalizaServicos(const VendaNF& venda, const EntradaNF& entrad
     const double acrescimo = numero(venda.PercAcres), desconto = numero(venda.PercDesc);
     const QString& natureza = (TemProdutos && TemServicos) ? entrada.Natureza2 : entrada.Natureza;
     const bool calculaISS = caractereS(natureza, 67);
-    const int fim = std::min<int>(PrimeiroItemFolha + LinhasServicosFolha, static_cast<int>(ServicosNF.size()));
+    const int fim = std::min<int>(FimItensFolha, static_cast<int>(ServicosNF.size()));
     for (int i = PrimeiroItemFolha; i < fim; ++i) {
         const double q = numero(ServicosNF[i].Quantidade), p = numero(ServicosNF[i].Preço);
         double v = q * p;

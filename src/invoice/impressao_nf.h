@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <vector>
@@ -106,9 +107,6 @@ enum class FimImpressao {
 // for IRRF when the second is.
 int NotasRetencao(const QString& ImprNFServ);
 
-// Sheets needed for `itens` items at `porFolha` a sheet (at least one).
-int NumFolhas(int itens, int porFolha);
-
 class ImpressaoNF {
 public:
     // Runs the print of the sale on the printer, with the layout model
@@ -129,6 +127,7 @@ public:
     QString TipoFolha;
     int Contador = 0;                // sheet number within its kind
     int PrimeiroItemFolha = 0;       // 0-based row of the sheet's first item
+    int FimItensFolha = 0;           // 0-based row after the sheet's last item
     int LinhasProdutosFolha = 0, LinhasServicosFolha = 0;
     double TotalProdutosFolha = 0, TotalBrutoProdutosFolha = 0, ValorSemIPIFolha = 0;
     double BaseICMSFolha = 0, ValorICMSFolha = 0, ValorIPIFolha = 0, IsentoFolha = 0;
@@ -161,6 +160,14 @@ private:
     void linhaAcrescimo(print::Printer& p, int linha, const AreaItens& area, int colunaRotulo, int colunaValor,
                         double bruto);
     void imprimeEm(print::Printer& p, int linha, int coluna, const QString& texto);
+    // An item's description in the lines of the area's description column:
+    // a description longer than the column goes on in the lines below.
+    void continuaDescricao(print::Printer& p, const QStringList& descricao, int linhaItem, int ultima, int coluna);
+    QStringList descricaoEmLinhas(const QString& descricao, const AreaItens::Coluna& coluna) const;
+    // The first item of each sheet, then the number of items (DivideFolhas).
+    template <typename Item>
+    std::vector<int> folhasDe(const std::vector<Item>& itens, const AreaItens::Coluna& descricao,
+                              int linhasFolha) const;
     QString maiuscula(const QString& texto) const;
     bool folhaDoFrete() const;
     double fsd(const EntradaNF& entrada) const;

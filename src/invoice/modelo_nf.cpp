@@ -11,34 +11,36 @@ namespace invoice {
 
 namespace {
 
+[[noreturn]] void falha(int numero, const QString& texto)
+{
+    throw data::Error(numero, texto);
+}
+
 // The scrambling amounts. The record amount comes from the two digits of the
 // record number; the position amount cycles over five steps. Both are small,
 // so every printable character of the code page can be stored.
-int quantiaRegistro(const QString& chave)
+int quantiaRegistro(int registro) { return (registro * 7) % 11 + 1; }
+
+// The record number a key names: two ASCII digits, "01" to "82"; any other
+// key is refused (5).
+int registroDaChave(const QString& chave)
 {
-    int n = 0;
-    for (QChar c : chave)
-        if (c.isDigit())
-            n = n * 10 + c.digitValue();
-    return (n * 7) % 11 + 1;
+    const auto digito = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const int n = chave.size() == 2 && digito(chave[0]) && digito(chave[1])
+                      ? (chave[0].unicode() - u'0') * 10 + (chave[1].unicode() - u'0')
+                      : 0;
+    if (n < 1 || n > RegistrosModelo)
+        falha(err::InvalidCall, QStringLiteral("Chave de registro inválida (%1)").arg(chave.left(10)));
+    return n;
 }
 
 int quantiaPosicao(int posicao) { return posicao % 5; }
 
-bool areaDeItens(const QString& chave)
-{
-    const QString k = chave.trimmed();
-    return k == QLatin1String("43") || k == QLatin1String("44");
-}
+bool areaDeItens(int registro) { return registro == 43 || registro == 44; }
 
-int deslocamento(const QString& chave, int posicao)
+int deslocamento(int registro, int posicao)
 {
-    return quantiaRegistro(chave) + (areaDeItens(chave) ? 0 : quantiaPosicao(posicao));
-}
-
-[[noreturn]] void falha(int numero, const QString& texto)
-{
-    throw data::Error(numero, texto);
+    return quantiaRegistro(registro) + (areaDeItens(registro) ? 0 : quantiaPosicao(posicao));
 }
 
 void confereTamanho(const QByteArray& bytes)
@@ -95,6 +97,7 @@ QString Arquivo_Modelo_NF(int modelo)
 
 QString DecodificaLinhaModelo(const QString& linha, const QString& chave)
 {
+    const int n = registroDaChave(chave);
     const QByteArray guardada = os::toCp1252(linha);
     confereTamanho(guardada);
     QByteArray registro(guardada.size(), ' ');
@@ -102,7 +105,7 @@ QString DecodificaLinhaModelo(const QString& linha, const QString& chave)
         const int codigo = static_cast<unsigned char>(guardada[i]);
         if (codigo == ' ')
             continue;
-        const int original = codigo - deslocamento(chave, i + 1);
+        const int original = codigo - deslocamento(n, i + 1);
         if (original < 0 || original > 255)
             falha(err::InvalidCall, QStringLiteral("Chamada de procedimento ou argumento inválido"));
         registro[i] = static_cast<char>(original);
@@ -112,6 +115,7 @@ QString DecodificaLinhaModelo(const QString& linha, const QString& chave)
 
 QString CodificaLinhaModelo(const QString& registro, const QString& chave)
 {
+    const int n = registroDaChave(chave);
     const QByteArray original = os::toCp1252(registro);
     confereTamanho(original);
     QByteArray guardada(original.size(), ' ');
@@ -119,7 +123,7 @@ QString CodificaLinhaModelo(const QString& registro, const QString& chave)
         const int codigo = static_cast<unsigned char>(original[i]);
         if (codigo == ' ')
             continue;
-        const int deslocado = codigo + deslocamento(chave, i + 1);
+        const int deslocado = codigo + deslocamento(n, i + 1);
         if (codigo < 32 || deslocado > 255)
             falha(err::InvalidCall,
                   QStringLiteral("Caractere que não pode ser gravado no modelo (posição %1)").arg(i + 1));

@@ -32,13 +32,14 @@ QString Arquivo_Modelo_NF(int modelo);
 // The layout record held by one stored line. The key is the record number in
 // two digits ("01" to "82"). Blanks stay blanks; every other character is
 // shifted back by an amount of the record and, except in the item-area
-// records 43 and 44, by an amount of its position. Throws data::Error 6 on a
-// line of 255 characters or more and 5 on a character that falls outside the
-// code page.
+// records 43 and 44, by an amount of its position. Throws data::Error 5 on a
+// key that is not "01" to "82", 6 on a line of 255 characters or more and 5
+// on a character that falls outside the code page.
 QString DecodificaLinhaModelo(const QString& linha, const QString& chave);
 
 // The stored line of a layout record: the inverse of DecodificaLinhaModelo.
-// Throws data::Error 6 on a record of 255 characters or more and 5 on a
+// Throws data::Error 5 on a key that is not "01" to "82", 6 on a record of
+// 255 characters or more and 5 on a
 // character that cannot be stored (a control character, one outside the
 // code page, or one that would shift past its end).
 QString CodificaLinhaModelo(const QString& registro, const QString& chave);

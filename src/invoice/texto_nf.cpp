@@ -114,4 +114,38 @@ QString FExtenso(double valor)
     return extenso;
 }
 
+QStringList LinhasDescricao(const QString& texto, int largura)
+{
+    if (largura <= 0)
+        return {QString()};
+    QStringList linhas;
+    QString resto = texto.trimmed();
+    while (resto.size() > largura) {
+        qsizetype corte = resto.lastIndexOf(u' ', largura);
+        if (corte <= 0)
+            corte = largura;
+        linhas << resto.left(corte).trimmed();
+        resto = resto.mid(corte).trimmed();
+    }
+    linhas << resto;
+    return linhas;
+}
+
+std::vector<int> DivideFolhas(const std::vector<int>& linhasItem, int linhasFolha)
+{
+    std::vector<int> inicio{0};
+    const int itens = static_cast<int>(linhasItem.size());
+    int usadas = 0;
+    for (int i = 0; i < itens; ++i) {
+        const int linhas = std::max(1, linhasItem[static_cast<std::size_t>(i)]);
+        if (usadas > 0 && usadas + linhas > linhasFolha) {
+            inicio.push_back(i);
+            usadas = 0;
+        }
+        usadas += linhas;
+    }
+    inicio.push_back(itens);
+    return inicio;
+}
+
 } // namespace invoice

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 // The texts the invoice printers put on paper.
 namespace invoice {
@@ -34,5 +36,18 @@ bool MascaraVazia(const QString& texto);
 // 999.999.999,99; the sign is ignored and larger amounts keep their last
 // eleven digits.
 QString FExtenso(double valor);
+
+// An item's description in the lines of its column, `largura` characters
+// each at most: each line ends at a blank where there is one to end at (the
+// blank is dropped), else at the width. At least one line; a width of 0 or
+// less gives one empty line.
+QStringList LinhasDescricao(const QString& texto, int largura);
+
+// How the items split into sheets of `linhasFolha` item lines: item i takes
+// linhasItem[i] lines (at least one); a sheet takes the items that fit
+// whole, and at least one. Answers the first item of each sheet and, last,
+// the number of items, so sheet k (from 0) holds [inicio[k], inicio[k+1]);
+// no items still make one sheet ({0, 0}).
+std::vector<int> DivideFolhas(const std::vector<int>& linhasItem, int linhasFolha);
 
 } // namespace invoice

@@ -168,6 +168,7 @@ private:
 // conditions, and a filter past them is refused here with the rest.
 constexpr int kMaiorFiltro = 4000;       // characters
 constexpr int kMaisParenteses = 40;      // levels
+constexpr int kMaisNiveis = 40;          // levels of NOT and parentheses together
 constexpr int kMaisSimbolos = 1000;
 
 class Tradutor {
@@ -231,6 +232,23 @@ public:
     }
 
 private:
+    // One level deeper while it lives: every NOT and every parenthesis,
+    // of a condition or of a value, counts against the one limit.
+    class Nivel {
+    public:
+        explicit Nivel(int& nivel) : nivel_(nivel)
+        {
+            if (++nivel_ > kMaisNiveis)
+                throw Recusa{QStringLiteral("aninhamento demais")};
+        }
+        ~Nivel() { --nivel_; }
+        Nivel(const Nivel&) = delete;
+        Nivel& operator=(const Nivel&) = delete;
+
+    private:
+        int& nivel_;
+    };
+
     void fim()
     {
         if (l_.atual().tipo != Tipo::Fim)
@@ -265,6 +283,7 @@ private:
     {
         if (l_.palavra("NOT")) {
             l_.toma();
+            const Nivel nivel(nivel_);
             return QStringLiteral("NOT ") + negacao();
         }
         return predicado();
@@ -276,6 +295,7 @@ private:
     {
         if (l_.simbolo("(") && !operadorDepoisDe(l_.posicao())) {
             l_.toma();
+            const Nivel nivel(nivel_);
             QString dentro = expressao();
             espera(")");
             return u'(' + dentro + u')';
@@ -374,6 +394,7 @@ private:
     {
         if (l_.simbolo("(")) {
             l_.toma();
+            const Nivel nivel(nivel_);
             QString v = valor();
             espera(")");
             return u'(' + v + u')';
@@ -478,6 +499,7 @@ private:
     std::vector<int> fecha_;   // per symbol: where its parenthesis closes, or -1
     data::Values valores_;
     QSet<QString> tabelas_;
+    int nivel_ = 0;
 };
 
 template <typename F>

@@ -49,10 +49,7 @@ using namespace interno;
 
 void FrmVendas::Limpa_Lista()
 {
-    // Down to the heading row first: the row kept by a reshape keeps its cells.
-    ui::Grid* g = ui_->ListaItens;
-    g->setRows(1);
-    g->setShape(2, 6, 1, 1);
+    ui_->ListaItens->setShape(2, 6, 1, 1);
 }
 
 void FrmVendas::Monta_Cabecalho_Lista()

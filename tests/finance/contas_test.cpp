@@ -111,12 +111,14 @@ TEST_F(ContasTest, DeletionTakesTheCashRowOfItsCodeWhateverCaixaSays)
     const struct {
         const char* nome;
         Value codCaixa;
+        int linhas77;
         int caixasDepois;
-    } casos[] = {{"sem CodCaixa", Value(), 2}, {"com CodCaixa", 77.0, 1}};
+    } casos[] = {{"sem CodCaixa", Value(), 1, 2}, {"com CodCaixa", 77.0, 1, 1}, {"código repetido", 77.0, 2, 1}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         banco.execute(QStringLiteral("DELETE FROM CatCaixa"));
-        insereCaixa(banco, 77);
+        for (int i = 0; i < c.linhas77; ++i)
+            insereCaixa(banco, 77);
         insereCaixa(banco, 78);
         Linha l;
         l.CodCaixa = c.codCaixa;
@@ -144,26 +146,30 @@ TEST_F(ContasTest, SettlementMarksPaidWithoutTouchingTheCashBook)
     EXPECT_EQ(caixas(), 1);
 }
 
-TEST_F(ContasTest, ReversalReopensAndDeletesTheCashRowWheneverItsCodeIsSet)
+// The cash book's codes may repeat: a reversal deletes the one row of its
+// code that a seek finds (the first stored), never the others.
+TEST_F(ContasTest, ReversalReopensAndDeletesOneCashRowOfItsCodeWheneverTheCodeIsSet)
 {
     const struct {
         const char* nome;
         const char* caixa;
         Value codCaixa;
-        bool linhaExiste;
+        int linhas77;
         int caixasDepois;
     } casos[] = {
-        {"Caixa S com linha", "S", 77.0, true, 1},
-        {"Caixa N com CodCaixa (baixada depois de ligada)", "N", 77.0, true, 1},
-        {"Caixa N sem CodCaixa", "N", Value(), true, 2},
-        {"linha do caixa já apagada", "S", 77.0, false, 1},
+        {"Caixa S com linha", "S", 77.0, 1, 1},
+        {"Caixa N com CodCaixa (baixada depois de ligada)", "N", 77.0, 1, 1},
+        {"Caixa N sem CodCaixa", "N", Value(), 1, 2},
+        {"linha do caixa já apagada", "S", 77.0, 0, 1},
+        {"código repetido no caixa", "S", 77.0, 2, 2},
+        {"código três vezes no caixa", "S", 77.0, 3, 3},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         banco.execute(QStringLiteral("DELETE FROM CatCaixa"));
         banco.execute(QStringLiteral("DELETE FROM CatContasPR"));
-        if (c.linhaExiste)
-            insereCaixa(banco, 77);
+        for (int i = 0; i < c.linhas77; ++i)
+            insereCaixa(banco, 77, 10 + i);
         insereCaixa(banco, 78);
         Linha l;
         l.Pago = QStringLiteral("S");
@@ -177,6 +183,12 @@ TEST_F(ContasTest, ReversalReopensAndDeletesTheCashRowWheneverItsCodeIsSet)
         EXPECT_EQ(campo(1, "Caixa"), Value(" "));
         EXPECT_EQ(campo(1, "CodCaixa"), Value());
         EXPECT_EQ(caixas(), c.caixasDepois);
+        EXPECT_EQ(banco.scalar(QStringLiteral("SELECT COUNT(*) FROM CatCaixa WHERE Codigo = 78")).toInt(), 1);
+        if (c.linhas77 > 1 && !c.codCaixa.isNull()) {
+            // The first stored is the one gone.
+            EXPECT_EQ(banco.scalar(QStringLiteral("SELECT MIN(ValorMovim) FROM CatCaixa WHERE Codigo = 77")).toDouble(),
+                      11.0);
+        }
     }
 }
 

@@ -267,6 +267,150 @@ TEST_F(BaixaTest, AnotherWorkstationDeletingOrSettlingMeanwhileIsReportedAndNoth
     outra.send(QStringLiteral("quit"));
 }
 
+// Another workstation deletes the ficha of the receivable shown: the
+// command's display leaves the receivable without customer, and that is no
+// change by anyone else: the command goes through.
+TEST_F(BaixaTest, ACommandOnAReceivableWhoseFichaWasDeletedElsewhereGoesThrough)
+{
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(app::estado().CaminhoDados))), "ok");
+    enum Comando { Baixa, Estorno, Alteracao, Exclusao };
+    const struct {
+        const char* nome;
+        Comando comando;
+        bool baixada;
+    } casos[] = {
+        {"baixa", Baixa, false},
+        {"estorno", Estorno, true},
+        {"alteração", Alteracao, false},
+        {"exclusão", Exclusao, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.execute(QStringLiteral("DELETE FROM CatContasPR"));
+        banco.execute(QStringLiteral("DELETE FROM CatFicha"));
+        insereFicha(banco, 42, QStringLiteral("JOSE DA SILVA"));
+        Linha l;
+        l.CodPessoa = 42;
+        if (c.baixada) {
+            l.Pago = QStringLiteral("S");
+            l.Dtpgto = QDate(2009, 1, 15);
+        }
+        insereConta(banco, l);
+        ui::testing::Script script;
+        abre();
+        ASSERT_EQ(texto("NomSac"), QStringLiteral("JOSE DA SILVA"));
+        ASSERT_EQ(outra.send(QStringLiteral("exec DELETE FROM CatFicha WHERE Código = 42")), "ok");
+        script.acknowledgeOkBoxes();
+        if (c.comando != Alteracao)
+            script.answer(Answer::Yes);
+        switch (c.comando) {
+        case Baixa:
+            tecla(Qt::Key_F7);
+            ASSERT_EQ(foco(), QStringLiteral("DtPgto"));
+            enter();
+            EXPECT_EQ(campo(1, "Pago"), Value("S"));
+            break;
+        case Estorno:
+            tecla(Qt::Key_F6);
+            EXPECT_EQ(campo(1, "Pago"), Value("N"));
+            break;
+        case Alteracao:
+            botao("KeyAlterar");
+            ASSERT_EQ(foco(), QStringLiteral("CodSac"));
+            // The clerk clicks into the amount (Enter on "00000" would open the pick list).
+            janela->findChild<QWidget*>(QStringLiteral("Valor"))->setFocus(Qt::MouseFocusReason);
+            QApplication::processEvents();
+            apaga();
+            digita(QStringLiteral("80"));
+            enter();
+            botao("KeySalvar");
+            EXPECT_EQ(campo(1, "Valor"), Value(80.0));
+            break;
+        case Exclusao:
+            botao("KeyExcluir");
+            EXPECT_EQ(banco.scalar(QStringLiteral("SELECT COUNT(*) FROM CatContasPR")).toInt(), 0);
+            break;
+        }
+        const QStringList ditas = script.messageTexts();
+        EXPECT_TRUE(ditas.contains(QStringLiteral("A ficha de código 00042 foi Excluida por outro Usuário.\r\r"
+                                                  "Essa Conta ficará sem Sacado(r)")))
+            << ditas.join(u'|').toStdString();
+        for (const QString& m : ditas)
+            EXPECT_FALSE(m.contains(QStringLiteral("outro Usuário !"), Qt::CaseInsensitive)) << m.toStdString();
+        if (c.comando != Exclusao) {
+            EXPECT_EQ(campo(1, "CodPessoa"), Value(0));
+        }
+        EXPECT_TRUE(janela->Toolbar1()->isButtonEnabled(QStringLiteral("KeyCadastrar")));
+        EXPECT_TRUE(script.finished()) << script.errors().join(u'|').toStdString();
+        janela.reset();
+    }
+    outra.send(QStringLiteral("quit"));
+}
+
+// The date panel's Procurar checks its dates again, whether or not a box
+// was left: a date that is none is refused there and the panel stays.
+TEST_F(BaixaTest, ProcurarRefusesADateThatIsNoneAndKeepsThePanel)
+{
+    Linha l;
+    l.Vencimento = QDate::currentDate();
+    insereConta(banco, l);
+    const struct {
+        const char* nome;
+        const char* caixa;
+        const char* texto;
+    } casos[] = {
+        {"no such day, first box", "Datavenc1", "32/13/2008"},
+        {"no such day, second box", "Datavenc2", "30/02/2009"},
+        {"half typed", "Datavenc1", "12/0_/____"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ui::testing::Script script;
+        abre();
+        tecla(Qt::Key_F3);
+        ASSERT_TRUE(visivel("Paineldtproc"));
+        janela->findChild<ui::MaskedEdit*>(QString::fromUtf8(c.caixa))->setText(QString::fromUtf8(c.texto));
+        script.answer(Answer::Ok);
+        janela->findChild<QPushButton*>(QStringLiteral("Botproccons"))->click();
+        ASSERT_FALSE(script.messageTexts().isEmpty());
+        EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Data inválida !"));
+        EXPECT_TRUE(visivel("Paineldtproc"));
+        EXPECT_FALSE(visivel("Consulta"));
+        EXPECT_EQ(texto(c.caixa), hoje());
+        // Procurar again: today's receivable is listed.
+        janela->findChild<QPushButton*>(QStringLiteral("Botproccons"))->click();
+        EXPECT_TRUE(visivel("Consulta"));
+        EXPECT_TRUE(script.finished()) << script.errors().join(u'|').toStdString();
+        janela.reset();
+    }
+}
+
+// The grid carries its caption while it shows; every panel that opens over
+// the window paints its own background, so nothing under it shows through.
+TEST_F(BaixaTest, TheGridShowsItsCaptionAndThePanelsHideWhatLiesUnderThem)
+{
+    Linha l;
+    l.Vencimento = QDate::currentDate();
+    insereConta(banco, l);
+    abre();
+    for (const char* painel : {"Paineldtproc", "Pandtpgto", "FrmTotais", "LegendaConsulta"})
+        EXPECT_TRUE(janela->findChild<QWidget*>(QString::fromUtf8(painel))->autoFillBackground()) << painel;
+    EXPECT_FALSE(visivel("LegendaConsulta"));
+    tecla(Qt::Key_F2);
+    enter();
+    enter();
+    ASSERT_TRUE(visivel("Consulta"));
+    ASSERT_TRUE(visivel("LegendaConsulta"));
+    EXPECT_EQ(texto("LegendaConsulta"), QStringLiteral("Duplo clique ou [ENTER] para selecionar a conta"));
+    auto* legenda = janela->findChild<QWidget*>(QStringLiteral("LegendaConsulta"));
+    auto* grade = janela->findChild<QWidget*>(QStringLiteral("Consulta"));
+    EXPECT_LE(legenda->geometry().bottom(), grade->geometry().top());
+    enter();
+    EXPECT_FALSE(visivel("Consulta"));
+    EXPECT_FALSE(visivel("LegendaConsulta"));
+}
+
 TEST_F(BaixaTest, ThePeriodPanelFillsEmptyDatesAndRefusesDatesThatAreNone)
 {
     Linha l;

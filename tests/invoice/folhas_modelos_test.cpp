@@ -159,6 +159,52 @@ TEST_F(FolhasModelos, EachModelFillsItsFormWithEveryValueWhole)
     }
 }
 
+// A description as long as its field (50) prints whole on every model: what
+// its column cannot hold goes on in the lines below, within the item area,
+// and the next item follows under it.
+TEST_F(FolhasModelos, ADescriptionLongerThanItsColumnGoesOnInTheLinesBelow)
+{
+    cliente(QStringLiteral("13083-970"), QStringLiteral("(011___)9876-5432"));
+    const QString comBrancos = QStringLiteral("PARAFUSO SEXTAVADO ZINCADO 1/4 X 2 POLEGADAS ROSCA");
+    const QString semBrancos = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMN");
+    for (const QString& descricao : {comBrancos, semBrancos}) {
+        ASSERT_EQ(descricao.size(), 50);
+        loja.db.execute(QStringLiteral("UPDATE CatItem SET Descrição = ? WHERE Coditem = ?"), {descricao, Codigo});
+        for (const Modelo& m : modelos) {
+            SCOPED_TRACE(testing::Message() << descricao.toStdString() << ", modelo " << m.modelo);
+            const print::RecordedPage* pagina = imprime(m);
+            ASSERT_TRUE(pagina);
+            // The description's column: where its first part stands.
+            const print::RecordedText* primeira = nullptr;
+            for (const print::RecordedText& t : pagina->texts)
+                if (!t.text.trimmed().isEmpty() && descricao.startsWith(t.text.trimmed()) && t.text.trimmed().size() >= 10)
+                    primeira = &t;
+            ASSERT_TRUE(primeira);
+            std::map<double, QString> coluna;   // by line
+            for (const print::RecordedText& t : pagina->texts)
+                if (t.x == primeira->x && t.y >= primeira->y && !t.text.trimmed().isEmpty())
+                    coluna[t.y] += t.text.trimmed();
+            const QString separador = descricao == comBrancos ? QStringLiteral(" ") : QString();
+            QStringList partes;
+            double anterior = -1;
+            for (const auto& [y, texto] : coluna) {
+                if (partes.join(separador).size() >= descricao.size())
+                    break;
+                if (anterior >= 0) {
+                    EXPECT_LT(y - anterior, 250) << "a descrição continua na linha de baixo";
+                }
+                partes << texto;
+                anterior = y;
+            }
+            EXPECT_EQ(partes.join(separador), descricao);
+            // The next item stands under the description's last line.
+            const auto proxima = coluna.upper_bound(anterior);
+            ASSERT_NE(proxima, coluna.end());
+            EXPECT_EQ(proxima->second, QStringLiteral("ARRUELA"));
+        }
+    }
+}
+
 TEST_F(FolhasModelos, AMaskedFieldWhereNothingWasTypedPrintsBlank)
 {
     cliente(QStringLiteral("_____-___"), QStringLiteral("(______)____-____"));

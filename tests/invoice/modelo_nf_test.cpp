@@ -79,6 +79,33 @@ TEST(ModeloNF, CharactersThatDoNotDescrambleFail)
     EXPECT_EQ(erroDe([] { CodificaLinhaModelo(QStringLiteral("a\tb"), chave(1)); }), err::InvalidCall);
 }
 
+// A key is a record number of two digits; any other key is refused before
+// a single character is shifted, however many digits it holds.
+TEST(ModeloNF, KeysOtherThanARecordNumberAreRefused)
+{
+    const struct {
+        const char* nome;
+        QString chave;
+        int erro;
+    } casos[] = {
+        {"01", QStringLiteral("01"), 0},
+        {"82", QStringLiteral("82"), 0},
+        {"20 digits", QStringLiteral("12345678901234567890"), err::InvalidCall},
+        {"00", QStringLiteral("00"), err::InvalidCall},
+        {"83", QStringLiteral("83"), err::InvalidCall},
+        {"one digit", QStringLiteral("7"), err::InvalidCall},
+        {"blank and digit", QStringLiteral(" 7"), err::InvalidCall},
+        {"letters", QStringLiteral("ab"), err::InvalidCall},
+        {"other script's digits", QStringLiteral("\u0661\u0662"), err::InvalidCall},
+        {"empty", QString(), err::InvalidCall},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(erroDe([&] { DecodificaLinhaModelo(QStringLiteral("abc"), c.chave); }), c.erro);
+        EXPECT_EQ(erroDe([&] { CodificaLinhaModelo(QStringLiteral("abc"), c.chave); }), c.erro);
+    }
+}
+
 TEST(ModeloNF, RecordFields)
 {
     const QString r = QStringLiteral("07 S  23 40");

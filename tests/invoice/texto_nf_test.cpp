@@ -87,4 +87,50 @@ TEST(FExtenso, ClearsTheBufferFirst)
     EXPECT_EQ(FExtenso(3.0), QStringLiteral("TRÊS REAIS"));
 }
 
+TEST(LinhasDescricao, ADescriptionGoesOnInTheLinesBelowAtABlankWhereThereIsOne)
+{
+    const struct {
+        const char* texto;
+        int largura;
+        QStringList linhas;
+    } casos[] = {
+        {"ARRUELA", 30, {"ARRUELA"}},
+        {"  ARRUELA  ", 7, {"ARRUELA"}},
+        {"", 30, {""}},
+        {"PARAFUSO SEXTAVADO ZINCADO 1/4 X 2 POLEGADAS ROSCA", 30,
+         {"PARAFUSO SEXTAVADO ZINCADO 1/4", "X 2 POLEGADAS ROSCA"}},
+        {"PARAFUSO SEXTAVADO ZINCADO 1/4 X 2 POLEGADAS ROSCA", 33,
+         {"PARAFUSO SEXTAVADO ZINCADO 1/4 X", "2 POLEGADAS ROSCA"}},
+        {"PARAFUSO SEXTAVADO ZINCADO 1/4 X 2 POLEGADAS ROSCA", 20,
+         {"PARAFUSO SEXTAVADO", "ZINCADO 1/4 X 2", "POLEGADAS ROSCA"}},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMN", 30,
+         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "456789ABCDEFGHIJKLMN"}},
+        {"ARRUELA", 0, {""}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.texto << " / " << c.largura);
+        EXPECT_EQ(LinhasDescricao(QString::fromUtf8(c.texto), c.largura), c.linhas);
+    }
+}
+
+TEST(DivideFolhas, ASheetTakesTheItemsWhoseLinesFitWholeAndAtLeastOne)
+{
+    const struct {
+        const char* nome;
+        std::vector<int> linhas;
+        int porFolha;
+        std::vector<int> inicio;
+    } casos[] = {
+        {"no items", {}, 5, {0, 0}},
+        {"one line each", {1, 1, 1, 1, 1, 1, 1}, 3, {0, 3, 6, 7}},
+        {"exactly full", {1, 1, 1}, 3, {0, 3}},
+        {"a long one moves on", {1, 1, 2, 1}, 3, {0, 2, 4}},
+        {"longer than a sheet", {1, 5, 1}, 3, {0, 1, 2, 3}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(DivideFolhas(c.linhas, c.porFolha), c.inicio);
+    }
+}
+
 } // namespace

@@ -69,6 +69,19 @@ TEST(FiltrosSalvos, ProfundidadeETamanhoLimitados)
         {"41 levels", aninhado(41, QStringLiteral("catitem.tipo = 'P'")), false, "parênteses demais"},
         {"5000 levels", aninhado(5000, QStringLiteral("catitem.tipo = 'P'")), false, "filtro longo demais"},
         {"3000 opened", QString(3000, u'('), false, "parênteses demais"},
+        {"91 NOTs", QStringLiteral("NOT ").repeated(91) + QStringLiteral("preçovenda1 > 1"), false,
+         "aninhamento demais"},
+        {"41 NOTs", QStringLiteral("NOT ").repeated(41) + QStringLiteral("preçovenda1 > 1"), false,
+         "aninhamento demais"},
+        {"40 NOTs", QStringLiteral("NOT ").repeated(40) + QStringLiteral("preçovenda1 > 1"), true, ""},
+        {"21 NOTs in 20 parentheses",
+         QStringLiteral("(NOT ").repeated(20) + QStringLiteral("NOT preçovenda1 > 1") + QString(20, u')'), false,
+         "aninhamento demais"},
+        {"a NOT before 40 parentheses",
+         QStringLiteral("NOT ") + aninhado(40, QStringLiteral("catitem.tipo = 'P'")), false, "aninhamento demais"},
+        {"a NOT beside a value of 40 parentheses",
+         QStringLiteral("NOT ") + aninhado(40, QStringLiteral("preçovenda1")) + QStringLiteral(" > 1"), false,
+         "aninhamento demais"},
         {"many terms", QStringLiteral("preçovenda1 > 1").repeated(300).replace(QStringLiteral("1p"), QStringLiteral("1 OR p")),
          false, "filtro longo demais"},
     };
@@ -82,6 +95,30 @@ TEST(FiltrosSalvos, ProfundidadeETamanhoLimitados)
 }
 
 using CorrecaoDePrecos = LojaDeProdutos;
+
+// The deepest filter the limits let through runs on the engine.
+TEST_F(CorrecaoDePrecos, OFiltroMaisFundoQueOsLimitesAceitamRodaNoBanco)
+{
+    item(QStringLiteral("A"), QStringLiteral("ALFA"), QStringLiteral("P"), 10, 1);
+    item(QStringLiteral("B"), QStringLiteral("BETA"), QStringLiteral("P"), 10, 5);
+    const struct {
+        const char* nome;
+        QString filtro;
+        int selecionados;
+    } casos[] = {
+        {"40 NOTs", QStringLiteral("NOT ").repeated(40) + QStringLiteral("preçovenda1 > 1"), 1},
+        {"20 NOTs in 20 parentheses",
+         QStringLiteral("(NOT ").repeated(20) + QStringLiteral("preçovenda1 > 1") + QString(20, u')'), 1},
+        {"40 parentheses around a value",
+         QString(40, u'(') + QStringLiteral("preçovenda1") + QString(40, u')') + QStringLiteral(" > 1"), 1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Selecao s = SelecaoSalva(c.filtro, {});
+        ASSERT_FALSE(s.recusado) << s.motivo.toStdString();
+        EXPECT_EQ(ContaSelecao(db_, s), c.selecionados);
+    }
+}
 
 TEST_F(CorrecaoDePrecos, PorcentagemSobreACompraRecalculaAMargemSoNaSelecao)
 {

@@ -45,6 +45,11 @@ Grid::Grid(QWidget* parent) : QTableWidget(parent)
 
 void Grid::setShape(int rows, int cols, int fixedRows, int fixedCols)
 {
+    // A new shape starts empty: no cell, fixed or not, keeps its text.
+    clear();
+    corner_.clear();
+    if (cornerButton_)
+        cornerButton_->update();
     fixedRows_ = qBound(0, fixedRows, 1);
     fixedCols_ = qBound(0, fixedCols, 1);
     setRowCount(qMax(rows - fixedRows_, 0));
@@ -93,8 +98,6 @@ void Grid::reshape(int fixedRows, int fixedCols)
             line << textMatrix(i, j);
         texts << line;
     }
-    clear();
-    corner_.clear();
     setShape(r, c, fixedRows, fixedCols);
     for (int i = 0; i < r; ++i)
         for (int j = 0; j < c; ++j)

@@ -22,6 +22,8 @@ public:
     explicit Grid(QWidget* parent = nullptr);
 
     // --- Shape ---
+    // The grid takes this shape with every cell empty, headings included;
+    // widths and alignments stay.
     void setShape(int rows, int cols, int fixedRows = 1, int fixedCols = 1);
     int rows() const { return rowCount() + fixedRows_; }
     int cols() const { return columnCount() + fixedCols_; }

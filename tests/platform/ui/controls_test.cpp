@@ -300,6 +300,35 @@ TEST(Grid, WidthsInTwipsAndAlignments)
     EXPECT_EQ(h.colWidthTwips(0), 600);
 }
 
+// A new shape is an empty grid, whatever the old one held and whatever
+// rows the two shapes share.
+TEST(Grid, ANewShapeStartsWithEveryCellEmpty)
+{
+    const struct {
+        const char* nome;
+        int linhas, colunas, fixasL, fixasC;
+    } casos[] = {
+        {"same shape", 3, 3, 1, 1}, {"fewer rows", 2, 3, 1, 1}, {"more rows", 5, 4, 1, 1},
+        {"no fixed column", 2, 3, 1, 0}, {"nothing fixed", 2, 2, 0, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ui::Grid g;
+        g.setShape(3, 3, 1, 1);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                g.setTextMatrix(r, k, QStringLiteral("%1.%2").arg(r).arg(k));
+        g.setShape(c.linhas, c.colunas, c.fixasL, c.fixasC);
+        EXPECT_EQ(g.rows(), c.linhas);
+        EXPECT_EQ(g.cols(), c.colunas);
+        for (int r = 0; r < g.rows(); ++r)
+            for (int k = 0; k < g.cols(); ++k)
+                EXPECT_EQ(g.textMatrix(r, k), QString()) << r << "," << k;
+        if (g.columnCount() > 0 && c.fixasL == 1)
+            EXPECT_EQ(g.model()->headerData(0, Qt::Horizontal).toString(), QString());
+    }
+}
+
 TEST(Grid, ChangingFixedRowsKeepsTheTexts)
 {
     ui::Grid g;

@@ -39,7 +39,7 @@ TEST_F(Waits, AReadWaitsForAWriterAsLongAsAWriteWould)
     ASSERT_EQ(open(peer), "ok");
     ASSERT_EQ(peer.send(QStringLiteral("exec BEGIN EXCLUSIVE")), "ok");
     ASSERT_EQ(peer.send(QStringLiteral("exec UPDATE CatFicha SET Saldo = 3 WHERE Código = 1")), "ok");
-    // It keeps everybody out for longer than a read used to wait.
+    // It keeps everybody out for longer than a short busy timeout would wait.
     peer.post(QStringLiteral("sleep 2600"));
     peer.post(QStringLiteral("exec COMMIT"));
     EXPECT_EQ(db_.busyTimeout(), int(data::kLockPatience.count()));
@@ -62,7 +62,7 @@ TEST_F(Waits, OpeningWaitsForAWorkstationThatHasTheFileAlone)
     EXPECT_EQ(peer.receive(), "ok");
     EXPECT_EQ(peer.receive(), "ok");
 
-    // Past the patience, opening is refused as before.
+    // Past the patience, opening is refused.
     ASSERT_EQ(peer.send(QStringLiteral("patience 200")), "ok");
     EXPECT_EQ(open(peer, "shared"), "ok");
     db.close();

@@ -3,6 +3,7 @@
 // an open connection.
 
 #include "fixture.h"
+#include "support/lock_patience.h"
 #include "support/peer.h"
 
 #include "platform/data/atomic.h"
@@ -19,7 +20,13 @@ using data::Value;
 using testing_support::Peer;
 namespace err = data::err;
 
-class Waits : public DataTest {
+// These tests show waits that end: this process waits with the program's
+// patience (taken before the fixture's connection is made).
+struct ProgramPatience {
+    testing_support::LockPatience patience;
+};
+
+class Waits : private ProgramPatience, public DataTest {
 protected:
     void SetUp() override
     {

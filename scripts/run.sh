@@ -2,7 +2,8 @@
 # Builds the program (installing what is missing) and starts it.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$top/scripts/setup.sh"
+# Only the program is built (with its layout models), no test or benchmark.
+"$top/scripts/setup.sh" --program
 # Program and system folders stay writable: by default both live under the
 # user's own data folder unless the caller chose others.
 export QUELVO_HOME="${QUELVO_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/quelvo}"

@@ -33,7 +33,7 @@ namespace {
 
 const QString kTitulo = u"Quelvo & Riradirozod"_s;
 const QString kTituloGeracao = u"Quelvo e Riradirozod"_s;
-// The blank-file-name warning has always borne this caption.
+// The caption of the blank-file-name warning, closing parenthesis included.
 const QString kTituloArquivo = u"Quelvo & Riradirozod)"_s;
 const QString kCancelada = u"\r\rGeração do Arquivo Cancelada !"_s;
 const QString kCgcVazio = u"__.___.___/____-__"_s;

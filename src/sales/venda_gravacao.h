@@ -82,12 +82,12 @@ enum class FimSalvar {
     Recusada,        // a message was shown, nothing written: the entry stays as it is
     ItensRemovidos,  // deleted products reported and removed from `venda.itens`: the entry stays
     Desistiu,        // other workstations held the file and the user gave up: nothing written
-    Venda,           // N1: sale stored, no instalments; then the offers
-    Devolucao,       // R1: return stored; no offers
-    ConversaoNao,    // C1: the conversion was not confirmed
-    OrcamentoAlterado, // C2: the quotation changed on another workstation; nothing written
-    NadaBaixado,     // C3: no line sold; back to the sale shown before
-    Conversao,       // C4: conversion stored, no instalments; then the offers
+    Venda,           // sale stored, no instalments; then the offers
+    Devolucao,       // return stored; no offers
+    ConversaoNao,    // the conversion was not confirmed
+    OrcamentoAlterado, // the quotation changed on another workstation; nothing written
+    NadaBaixado,     // no line sold; back to the sale shown before
+    Conversao,       // conversion stored, no instalments; then the offers
     JaGravada,       // a conversion already stored: only show it
     Painel,          // the instalment panel opens; nothing written yet
     Postada,         // sale and instalments stored (the posting); then the offers

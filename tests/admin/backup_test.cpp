@@ -34,6 +34,9 @@ protected:
         vendas.libera = [this] { passos << QStringLiteral("libera"); };
         vendas.devolve = [this] { passos << QStringLiteral("devolve"); };
         vendas.encerra = [this] { passos << QStringLiteral("encerra"); };
+        // The other workstation gives up opening soon: while a step holds
+        // the file alone it is refused however long it waits.
+        EXPECT_EQ(outra.send(QStringLiteral("patience 200")), "ok");
     }
     void escreve(const QString& nome, const QByteArray& conteudo, const QString& pasta = {})
     {

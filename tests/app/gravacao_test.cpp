@@ -3,20 +3,24 @@
 #include "app/gravacao.h"
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
+#include "support/lock_patience.h"
 #include "support/peer.h"
 #include "support/temp_folder.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 using testing_support::Peer;
 
 // A timer of a window comes due while a write waits for another
-// workstation: its work waits until the write is over.
+// workstation: its work waits until the write is over. The other
+// workstation holds the file until the pause between two tries has begun
+// and the timer has come due inside it; only then is it told to commit.
 TEST(EsperaDeBloqueio, NenhumTemporizadorComecaTrabalhoDentroDaPausa)
 {
+    const testing_support::LockPatience paciencia;   // the tries go on until the other commits
     testing_support::TempFolder pasta;
     const QString caminho = pasta.file(QStringLiteral("DRAVIK.MDB"));
     data::Database db = data::Database::create(caminho);
@@ -27,8 +31,6 @@ TEST(EsperaDeBloqueio, NenhumTemporizadorComecaTrabalhoDentroDaPausa)
     ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(caminho)), "ok");
     ASSERT_EQ(outra.send(QStringLiteral("begin")), "ok");
     ASSERT_EQ(outra.send(QStringLiteral("exec INSERT INTO Conta (N) VALUES (1)")), "ok");
-    outra.post(QStringLiteral("sleep 400"));
-    outra.post(QStringLiteral("commit"));
 
     app::instalaEsperaDeBloqueio();
     bool gravando = false;
@@ -39,19 +41,27 @@ TEST(EsperaDeBloqueio, NenhumTemporizadorComecaTrabalhoDentroDaPausa)
         db.scalar(QStringLiteral("SELECT count(*) FROM Conta"));
         ++(gravando ? dentro : depois);
     });
+    // A posted call runs at the first events handled, inside the pause
+    // after the first refusal (no event is handled before it).
+    bool pausou = false;
+    QObject contexto;
+    QMetaObject::invokeMethod(&contexto, [&] {
+        pausou = gravando;
+        while (relogio.remainingTime() > 0)
+            QThread::msleep(1);
+        outra.post(QStringLiteral("commit"));
+    }, Qt::QueuedConnection);
     relogio.start();
     gravando = true;
     const bool gravou = app::gravaTudoOuNada(db, [&] { db.execute(QStringLiteral("INSERT INTO Conta (N) VALUES (2)")); });
     gravando = false;
     EXPECT_TRUE(gravou);
+    EXPECT_TRUE(pausou);
     EXPECT_EQ(dentro, 0);
-    QElapsedTimer espera;
-    espera.start();
-    while (depois == 0 && espera.elapsed() < 2000)
+    while (depois == 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_GT(depois, 0);   // the timer goes on after the pause
     data::setLockWait({});
-    EXPECT_EQ(outra.receive(), "ok");
     EXPECT_EQ(outra.receive(), "ok");
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM Conta")).toInt(), 2);
 }

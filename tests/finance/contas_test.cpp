@@ -75,7 +75,7 @@ TEST_F(ContasTest, TwoWorkstationsSavingAtOnceBothStoreWithDifferentNumbers)
     EscritaDeOutraEstacao outra(QStringLiteral(
         "INSERT INTO CatContasPR (Código, PagRec, Pago, Status, Valor) VALUES (2, 'R', 'N', 'A', 7)"));
     EXPECT_EQ(finance::IncluiConta(banco, d), 3);
-    EXPECT_GE(outra.esperas(), 1);
+    EXPECT_TRUE(outra.esperou());
     EXPECT_EQ(campo(2, "Valor"), Value(7.0));
     EXPECT_EQ(campo(3, "Valor"), Value(1.0));
 }

@@ -312,7 +312,7 @@ TEST_F(CodVendaTest, AStoredCodeIsRefusedAtTheCheckAndACodeStoredMeanwhileAtTheS
     EXPECT_TRUE(janela->Toolbar1()->isButtonEnabled(QStringLiteral("KeySalvar")));
     EXPECT_EQ(banco.scalar(QStringLiteral("SELECT COUNT(*) FROM CatCodVenda WHERE CodVenda = 'B2'")).toInt(), 1);
     EXPECT_EQ(campo(QStringLiteral("B2"), QStringLiteral("CVDescrição")), Value("Outra"));
-    EXPECT_GE(outra.esperas(), 1);
+    EXPECT_TRUE(outra.esperou());
 }
 
 TEST_F(CodVendaTest, TheKindSwitchRestartsANewCodeAndAReturnStoresOnlyItsOwnFields)

@@ -142,7 +142,7 @@ TEST_F(IcmsTest, TwoWorkstationsSavingTheSameNewStateAtOnceLeaveOneRow)
     // write ends while this one waits.
     EscritaDeOutraEstacao outra(QStringLiteral("INSERT INTO CatICMS (Estado, Aliquota) VALUES ('SP', 12)"));
     toolbar("KeySalvar");
-    EXPECT_GE(outra.esperas(), 1);
+    EXPECT_TRUE(outra.esperou());
     EXPECT_TRUE(script.messages().empty());
     EXPECT_EQ(linhasDe(QStringLiteral("SP")), 1);
     EXPECT_DOUBLE_EQ(aliquotaDe(QStringLiteral("SP")), 17);

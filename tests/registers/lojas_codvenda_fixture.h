@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/app_fixture.h"
 #include "app/estado.h"
@@ -15,10 +17,13 @@
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "support/lock_patience.h"
 #include "support/peer.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -98,37 +103,75 @@ protected:
 };
 
 // Another workstation in the middle of a write: it has begun a transaction
-// and run `sql`, so it holds the file, and it commits a moment later, while
-// this process waits its turn to write. Two saves of the same key "at once".
+// and run `sql`, so it holds the file, and it commits only once this process
+// has joined the writers' line behind it (its ticket drawn in the lock
+// file), or once the test asks whether this process waited. Two saves of
+// the same key "at once". Meanwhile this process waits with the program's
+// patience, so the save waits until the other's write has ended.
 class EscritaDeOutraEstacao {
 public:
     explicit EscritaDeOutraEstacao(const QString& sql) : outra_(QStringLiteral(QUELVO_DATA_PEER))
     {
-        EXPECT_EQ(outra_.send(QStringLiteral("open %1 shared").arg(db::databasePath(app::estado().CaminhoDados))), "ok");
+        const QString caminho = db::databasePath(app::estado().CaminhoDados);
+        esta_ = data::Database::open(caminho);
+        timeoutAntes_ = esta_.busyTimeout();
+        esta_.setBusyTimeout(int(data::kLockPatience.count()));
+        EXPECT_EQ(outra_.send(QStringLiteral("open %1 shared").arg(caminho)), "ok");
         EXPECT_EQ(outra_.send(QStringLiteral("begin")), "ok");
         EXPECT_EQ(outra_.send(QStringLiteral("exec ") + sql), "ok");
-        termina_ = std::thread([this] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        travas_ = ::open(QFile::encodeName(QFileInfo(caminho).canonicalFilePath() + QStringLiteral(".lock")).constData(),
+                         O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(travas_, 0);
+        const quint64 senhaDaOutra = senhas();
+        termina_ = std::thread([this, senhaDaOutra] {
+            while (travas_ >= 0 && !desiste_ && !esperou_) {
+                esperou_ = senhas() > senhaDaOutra;
+                if (!esperou_)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             confirmou_ = outra_.send(QStringLiteral("commit")) == "ok";
         });
     }
     ~EscritaDeOutraEstacao()
     {
+        desiste_ = true;
         if (termina_.joinable())
             termina_.join();
         outra_.send(QStringLiteral("quit"));
+        if (travas_ >= 0)
+            ::close(travas_);
+        esta_.setBusyTimeout(timeoutAntes_);
     }
-    // 1 once the other workstation's write has ended (it ends while this
-    // process waits for it).
-    int esperas()
+    // True when this process lined up to write behind the other workstation
+    // while it held the file, and the other's write ended after that.
+    bool esperou()
     {
+        desiste_ = true;
         if (termina_.joinable())
             termina_.join();
-        return confirmou_ ? 1 : 0;
+        return esperou_ && confirmou_;
     }
 
 private:
+    // The writers' tickets drawn so far on the file (the lock file's counter).
+    quint64 senhas() const
+    {
+        unsigned char b[8] = {};
+        if (::pread(travas_, b, sizeof b, 0) != ssize_t(sizeof b))
+            return 0;
+        quint64 n = 0;
+        for (unsigned char c : b)
+            n = (n << 8) | c;
+        return n;
+    }
+
+    testing_support::LockPatience paciencia_;
+    data::Database esta_;
+    int timeoutAntes_ = 0;
     testing_support::Peer outra_;
+    int travas_ = -1;
     std::thread termina_;
+    std::atomic<bool> desiste_{false};
+    std::atomic<bool> esperou_{false};
     std::atomic<bool> confirmou_{false};
 };

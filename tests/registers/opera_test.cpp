@@ -135,7 +135,7 @@ TEST_F(OperaTest, TwoWorkstationsSavingTheSameCodeAtOnceStoreItOnce)
     EscritaDeOutraEstacao outra(QStringLiteral("INSERT INTO CatOpera (Código, Natureza, CFOP) VALUES ('7', 'Outra', '6102')"));
     script.answer(Answer::Ok);
     toolbar("KeySalvar");
-    EXPECT_GE(outra.esperas(), 1);
+    EXPECT_TRUE(outra.esperou());
     EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Código já existente ! Você deverá digitar outro código."));
     EXPECT_EQ(naturezas("7"), 1);
     EXPECT_EQ(banco.scalar(QStringLiteral("SELECT Natureza FROM CatOpera WHERE Código = '7'")), Value("Outra"));

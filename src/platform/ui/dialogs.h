@@ -6,8 +6,8 @@ class QDialog;
 
 namespace ui {
 
-// The button that closed a message box. The numbers are the ones the shop's
-// code has always compared answers with (6 is Yes).
+// The button that closed a message box. Each has a fixed number (6 is Yes),
+// the one the shop's code compares answers with.
 enum class Answer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
 // Which buttons a message box offers.

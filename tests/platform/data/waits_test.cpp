@@ -3,6 +3,7 @@
 // an open connection.
 
 #include "fixture.h"
+#include "support/lock_patience.h"
 #include "support/peer.h"
 
 #include "platform/data/atomic.h"
@@ -19,7 +20,13 @@ using data::Value;
 using testing_support::Peer;
 namespace err = data::err;
 
-class Waits : public DataTest {
+// These tests show waits that end: this process waits with the program's
+// patience (taken before the fixture's connection is made).
+struct ProgramPatience {
+    testing_support::LockPatience patience;
+};
+
+class Waits : private ProgramPatience, public DataTest {
 protected:
     void SetUp() override
     {
@@ -39,7 +46,7 @@ TEST_F(Waits, AReadWaitsForAWriterAsLongAsAWriteWould)
     ASSERT_EQ(open(peer), "ok");
     ASSERT_EQ(peer.send(QStringLiteral("exec BEGIN EXCLUSIVE")), "ok");
     ASSERT_EQ(peer.send(QStringLiteral("exec UPDATE CatFicha SET Saldo = 3 WHERE Código = 1")), "ok");
-    // It keeps everybody out for longer than a read used to wait.
+    // It keeps everybody out for longer than a short busy timeout would wait.
     peer.post(QStringLiteral("sleep 2600"));
     peer.post(QStringLiteral("exec COMMIT"));
     EXPECT_EQ(db_.busyTimeout(), int(data::kLockPatience.count()));
@@ -62,7 +69,7 @@ TEST_F(Waits, OpeningWaitsForAWorkstationThatHasTheFileAlone)
     EXPECT_EQ(peer.receive(), "ok");
     EXPECT_EQ(peer.receive(), "ok");
 
-    // Past the patience, opening is refused as before.
+    // Past the patience, opening is refused.
     ASSERT_EQ(peer.send(QStringLiteral("patience 200")), "ok");
     EXPECT_EQ(open(peer, "shared"), "ok");
     db.close();

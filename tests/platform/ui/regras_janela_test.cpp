@@ -8,16 +8,21 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/twips.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -91,13 +96,31 @@ TEST_F(Regras, APanelsAccessKeysWinOverTheMenuBarWhileItHoldsTheFocus)
         menu->close();
 }
 
+// The darkest grey of a check box's caption as it is drawn on screen.
+int tintaDaLegenda(QCheckBox& caixa)
+{
+    caixa.resize(caixa.sizeHint());
+    QStyleOptionButton opcao;
+    opcao.initFrom(&caixa);
+    const QRect legenda = caixa.style()->subElementRect(QStyle::SE_CheckBoxContents, &opcao, &caixa);
+    const QImage imagem = caixa.grab(legenda).toImage();
+    int tinta = 255;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x)
+            tinta = std::min(tinta, qGray(imagem.pixel(x, y)));
+    return tinta;
+}
+
 TEST(RegrasDeJanela, DisabledCaptionsKeepADarkGrey)
 {
     ui::instalaRegrasDeJanela();
-    QCheckBox caixa(QStringLiteral("Produto"));
-    caixa.setEnabled(false);
-    EXPECT_EQ(caixa.palette().color(QPalette::Disabled, QPalette::WindowText), QColor::fromRgb(ui::CorDesabilitado));
-    EXPECT_EQ(caixa.palette().color(QPalette::Disabled, QPalette::Text), QColor::fromRgb(ui::CorDesabilitado));
+    QCheckBox ligada(QStringLiteral("Produto"));
+    QCheckBox desligada(QStringLiteral("Produto"));
+    desligada.setEnabled(false);
+    const int tintaLigada = tintaDaLegenda(ligada);
+    const int tintaDesligada = tintaDaLegenda(desligada);
+    EXPECT_GT(tintaDesligada, tintaLigada);   // a disabled caption is told apart
+    EXPECT_LE(tintaDesligada, 0x60);          // and stays dark enough to read
 }
 
 TEST(RegrasDeJanela, TheFixedColumnsHeadingIsDrawnInTheCorner)

@@ -187,11 +187,9 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--pairs")
             pairs = std::max(1, std::atoi(argv[i + 1]));
-    {
-        QApplication app(argc, argv);
-        ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
-        prepare();   // outside the timed runs
-    }
+    QApplication app(argc, argv);
+    ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
+    prepare();   // outside the timed runs
     std::vector<double> program, empty, ratios, programCpu, emptyCpu, cpuRatios, programPeak, emptyPeak;
     runChild(argv[0], "--empty");   // a first pair not counted: the files get into the cache
     runChild(argv[0], "--program");

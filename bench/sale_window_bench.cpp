@@ -225,14 +225,14 @@ void Layer_NewSaleNumber(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(sales::numeroPropostoVenda(j.w.banco()));
 }
-BENCHMARK(Layer_NewSaleNumber)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Layer_NewSaleNumber)->Unit(benchmark::kMillisecond);
 
 void Raw_NewSaleNumber(benchmark::State& state)
 {
     for (auto _ : state)
         cru().le(QStringLiteral("SELECT MAX(Documento) FROM CatVenda"));
 }
-BENCHMARK(Raw_NewSaleNumber)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Raw_NewSaleNumber)->Unit(benchmark::kMillisecond);
 
 // The searches of "Procura Selecionada": customers "Marina …" to "Nelson …"
 // (a tenth of the sales, 10,000 rows), every customer (every sale), the

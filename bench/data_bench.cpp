@@ -1,9 +1,12 @@
 // The database layer against raw SQLite prepared statements doing the same
 // work, on a generated table of 1,000,000 rows with a text index and a
 // composite index. Prints each pair's time ratio (layer / raw) and the
-// process's peak memory; then walks an SQL recordset over every row in a
-// process of its own and prints its time, its peak memory and how long
-// another workstation's writes waited meanwhile.
+// process's peak memory; then opens and walks SQL recordsets of every kind
+// (unordered, ordered, sorted, joined, grouped, aggregate), each in a
+// process of its own, and prints the time to the first page against the
+// raw statement with LIMIT, the walk's time, processor time, the walking
+// process's peak memory and how long another workstation's writes waited
+// meanwhile.
 //
 // The table is generated once into $QUELVO_BENCH_DIR (default
 // /tmp/quelvo-bench) and reused by later runs.
@@ -20,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <random>
@@ -382,19 +386,42 @@ BENCHMARK(Raw_AddNew10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(Layer_Aggregate)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_Aggregate)->Unit(benchmark::kMillisecond);
 
-// ---------------------------------------------------------------- SQL walk
+// ---------------------------------------------------------------- SQL walks
 //
-// A recordset from SQL over every row, opened and walked end to end in a
-// process of its own (so that its peak memory is its own), while this
-// process writes one row again and again through a raw connection and times
-// each write's wait.
+// Recordsets from SQL of every kind the program runs (unordered, ordered by
+// an index, sorted by a value no index orders, joined and ordered by the
+// joined table's column, grouped, aggregate), each opened and walked end
+// to end in a process of its own (so that its peak memory is its own),
+// while this process writes one row again and again through a raw
+// connection and times each write's wait. The first page (the rows a
+// window's list shows first) is timed against the raw statement with
+// LIMIT, prepared once; the walk against the raw statement walked whole.
 
 constexpr int kWalkPage = 200;   // the layer's rows per page read
-const char* const kWalkSql = "SELECT * FROM CatBench";
+
+struct Walk {
+    const char* kind;
+    const char* sql;
+};
+
+const Walk kWalks[] = {
+    {"unordered", "SELECT * FROM CatBench"},
+    {"index order", "SELECT * FROM CatBench ORDER BY Nome"},
+    {"sorted", "SELECT * FROM CatBench ORDER BY Valor"},
+    {"joined", "SELECT a.Código, a.Data, b.Nome, b.Valor FROM CatBench a JOIN CatBench b ON b.Código = a.Código "
+               "ORDER BY b.Nome"},
+    {"grouped", "SELECT substr(Data, 1, 7) AS Mes, count(*), sum(Valor) FROM CatBench GROUP BY Mes"},
+    {"aggregate", kAggregate},
+};
 
 double sinceEpochMs(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
+}
+
+double msSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
 // CPU time used so far by this process (or this thread), in milliseconds:
@@ -406,110 +433,172 @@ double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 
-// The child's side: prints "<opened at> <walked at> <rows> <peak KiB> <CPU ms>".
-int walkChild()
+// The child's side, for kWalks[which]: prints "<first page at> <walked at>
+// <rows> <peak KiB> <CPU ms> <first page ms> <first page CPU ms>"; the file
+// is opened and its schema read before the clocks start.
+int walkChild(int which)
 {
-    const double cpuStart = cpuMs();
     data::Database db = data::Database::open(dbPath());
-    auto rs = db.query(QString::fromUtf8(kWalkSql));
-    const auto opened = std::chrono::steady_clock::now();
+    // The schema read, as on the raw side, before the clocks start.
+    benchmark::DoNotOptimize(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")));
+    const double cpuStart = cpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    auto rs = db.query(QString::fromUtf8(kWalks[which].sql));
     long long rows = 0;
-    for (; !rs.eof(); rs.moveNext()) {
+    for (; rows < kFirstPage && !rs.eof(); rs.moveNext(), ++rows)
         readRow(rs);
-        ++rows;
-    }
+    const auto firstPage = std::chrono::steady_clock::now();
+    const double firstPageCpu = cpuMs() - cpuStart;
+    for (; !rs.eof(); rs.moveNext(), ++rows)
+        readRow(rs);
     const auto walked = std::chrono::steady_clock::now();
-    std::printf("%.3f %.3f %lld %ld %.3f\n", sinceEpochMs(opened), sinceEpochMs(walked), rows, bench::peakMemoryKiB(),
-                cpuMs() - cpuStart);
+    std::printf("%.3f %.3f %lld %ld %.3f %.3f %.3f\n", sinceEpochMs(firstPage), sinceEpochMs(walked), rows,
+                bench::peakMemoryKiB(), cpuMs() - cpuStart,
+                std::chrono::duration<double, std::milli>(firstPage - start).count(), firstPageCpu);
     return 0;
+}
+
+// The raw side of kWalks[which]: the first page by the statement with LIMIT
+// (prepared once, the median of a few runs) and the whole walk, elapsed and
+// processor time.
+struct RawTimes {
+    double firstPage = 0, firstPageCpu = 0, walk = 0, walkCpu = 0;
+    double layerFirstPage = 0, layerFirstPageCpu = 0;   // the layer's first page, timed alike
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+RawTimes rawWalk(const Walk& w)
+{
+    RawTimes t;
+    {
+        // The layer's first page the same way, with nobody else writing.
+        data::Database db = data::Database::open(dbPath());
+        std::vector<double> times, cpus;
+        for (int i = 0; i < 6; ++i) {
+            const double c0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+            const auto t0 = std::chrono::steady_clock::now();
+            {
+                auto rs = db.query(QString::fromUtf8(w.sql));
+                for (int n = 0; n < kFirstPage && !rs.eof(); rs.moveNext(), ++n)
+                    readRow(rs);
+            }
+            if (i == 0)
+                continue;   // the schema read
+            times.push_back(msSince(t0));
+            cpus.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - c0);
+        }
+        t.layerFirstPage = median(times);
+        t.layerFirstPageCpu = median(cpus);
+    }
+    Raw raw;
+    const std::string limited = std::string(w.sql) + " LIMIT " + std::to_string(kFirstPage);
+    sqlite3_stmt* first = raw.prepare(limited.c_str());
+    std::vector<double> times, cpus;
+    for (int i = 0; i < 5; ++i) {
+        const double c0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const auto t0 = std::chrono::steady_clock::now();
+        while (sqlite3_step(first) == SQLITE_ROW)
+            readRow(first, 0);
+        sqlite3_reset(first);
+        times.push_back(msSince(t0));
+        cpus.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - c0);
+    }
+    sqlite3_finalize(first);
+    t.firstPage = median(times);
+    t.firstPageCpu = median(cpus);
+    sqlite3_stmt* st = raw.prepare(w.sql);
+    const double c0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const auto t0 = std::chrono::steady_clock::now();
+    while (sqlite3_step(st) == SQLITE_ROW)
+        readRow(st, 0);
+    t.walk = msSince(t0);
+    t.walkCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID) - c0;
+    sqlite3_finalize(st);
+    return t;
 }
 
 void sqlWalkReport(const char* self)
 {
-    // Raw SQLite doing the same walk, for the time ratio.
-    double rawMs = 0, rawCpuMs = 0;
-    {
-        const double cpu0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
-        const auto t0 = std::chrono::steady_clock::now();
-        Raw raw;
-        sqlite3_stmt* st = raw.prepare(kWalkSql);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            readRow(st, 0);
-        sqlite3_finalize(st);
-        rawMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        rawCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
-    }
-
-    struct Write {
-        double start, wait;
-    };
-    std::vector<Write> writes;
-    std::mutex writesLock;
-    auto written = [&] {
-        const std::lock_guard<std::mutex> hold(writesLock);
-        return writes.size();
-    };
-    std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        Raw raw;
-        sqlite3_busy_timeout(raw.db, 60000);
-        sqlite3_stmt* st = raw.prepare("UPDATE CatBench SET Valor = Valor WHERE Código = 1");
-        while (!stop) {
-            const auto t0 = std::chrono::steady_clock::now();
-            sqlite3_step(st);
-            sqlite3_reset(st);
-            const auto t1 = std::chrono::steady_clock::now();
+    std::printf("\nSQL recordsets opened and walked in a process of their own while another workstation writes "
+                "one row every 5 ms\n(the first page, on both sides, the median of 5 runs with nobody writing)\n"
+                "%-12s %9s %9s %6s %6s %9s %9s %6s %6s %8s %9s %9s %9s\n",
+                "kind", "1st page", "raw LIMIT", "ratio", "CPU", "walk", "raw walk", "ratio", "CPU", "peak MiB",
+                "wait 1st", "wait walk", "wait alone");
+    std::printf("%-12s %9s %9s %6s %6s %9s %9s %6s %6s %8s %9s %9s %9s\n", "", "ms", "ms", "", "ratio", "ms", "ms",
+                "", "ratio", "", "ms", "ms", "ms");
+    for (size_t which = 0; which < std::size(kWalks); ++which) {
+        const Walk& w = kWalks[which];
+        const RawTimes raw = rawWalk(w);
+        struct Write {
+            double start, wait;
+        };
+        std::vector<Write> writes;
+        std::mutex writesLock;
+        auto written = [&] {
             const std::lock_guard<std::mutex> hold(writesLock);
-            writes.push_back({sinceEpochMs(t0), std::chrono::duration<double, std::milli>(t1 - t0).count()});
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return writes.size();
+        };
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            Raw writerDb;
+            sqlite3_busy_timeout(writerDb.db, 60000);
+            sqlite3_stmt* st = writerDb.prepare("UPDATE CatBench SET Valor = Valor WHERE Código = 1");
+            while (!stop) {
+                const auto t0 = std::chrono::steady_clock::now();
+                sqlite3_step(st);
+                sqlite3_reset(st);
+                const double wait = msSince(t0);
+                {
+                    const std::lock_guard<std::mutex> hold(writesLock);
+                    writes.push_back({sinceEpochMs(t0), wait});
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            sqlite3_finalize(st);
+        });
+        // How long one write takes with nobody else about, for comparison.
+        constexpr size_t before = 20;
+        while (written() < before)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QProcess child;
+        child.start(QString::fromLocal8Bit(self), {QStringLiteral("--sql-walk-child"), QString::number(which)});
+        child.waitForFinished(-1);
+        const double ended = sinceEpochMs(std::chrono::steady_clock::now());
+        stop = true;
+        writer.join();
+        const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        if (out.size() < 7) {
+            std::printf("%-12s the child failed\n", w.kind);
+            continue;
         }
-        sqlite3_finalize(st);
-    });
-    // How long one write takes with nobody else about, for comparison.
-    while (written() < 20)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    double alone = 0;
-    const size_t before = 20;
-    {
-        const std::lock_guard<std::mutex> hold(writesLock);
-        for (size_t i = 0; i < before; ++i)
-            alone = std::max(alone, writes[i].wait);
+        const double firstAt = out[0].toDouble(), walkedAt = out[1].toDouble();
+        const double peakMiB = out[3].toDouble() / 1024.0, childCpu = out[4].toDouble();
+        const double firstMs = out[5].toDouble(), firstCpu = out[6].toDouble();
+        double alone = 0, waitFirst = 0, waitWalk = 0;
+        for (size_t i = 0; i < writes.size(); ++i) {
+            const Write& x = writes[i];
+            if (i < before)
+                alone = std::max(alone, x.wait);
+            else if (x.start < firstAt && x.start + x.wait > firstAt - firstMs)
+                waitFirst = std::max(waitFirst, x.wait);
+            else if (x.start < walkedAt && x.start + x.wait > firstAt && x.start < ended)
+                waitWalk = std::max(waitWalk, x.wait);
+        }
+        const double walkMs = walkedAt - firstAt + firstMs;
+        (void)firstCpu;
+        std::printf("%-12s %9.2f %9.2f %6.2f %6.2f %9.0f %9.0f %6.2f %6.2f %8.1f %9.2f %9.2f %9.2f\n", w.kind,
+                    raw.layerFirstPage, raw.firstPage, raw.layerFirstPage / raw.firstPage,
+                    raw.layerFirstPageCpu / std::max(0.001, raw.firstPageCpu), walkMs,
+                    raw.walk, walkMs / raw.walk, childCpu / std::max(0.001, raw.walkCpu), peakMiB, waitFirst,
+                    waitWalk, alone);
+        std::printf("%-12s %s (%lld rows)\n", "", w.sql, out[2].toLongLong());
     }
-    QProcess child;
-    const auto started = std::chrono::steady_clock::now();
-    child.start(QString::fromLocal8Bit(self), {QStringLiteral("--sql-walk-child")});
-    child.waitForFinished(-1);
-    stop = true;
-    writer.join();
-    const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char(' '));
-    if (out.size() < 5) {
-        std::printf("\nSQL walk: the child failed\n");
-        return;
-    }
-    const double opened = out[0].toDouble(), walked = out[1].toDouble();
-    const long long rows = out[2].toLongLong();
-    const double peakMiB = out[3].toDouble() / 1024.0;
-    const double childCpuMs = out[4].toDouble();
-    double waitOpen = 0, waitWalk = 0;
-    for (size_t i = before; i < writes.size(); ++i) {
-        const Write& w = writes[i];
-        if (w.start < opened)
-            waitOpen = std::max(waitOpen, w.wait);
-        else if (w.start < walked)
-            waitWalk = std::max(waitWalk, w.wait);
-    }
-    const double openMs = opened - sinceEpochMs(started), walkMs = walked - opened;
-    const double pageMs = walkMs / std::max<double>(1, double(rows) / kWalkPage);
-    std::printf("\nSQL recordset over %lld rows (%s): open %.0f ms, walk %.0f ms, raw SQLite %.0f ms, ratio %.2f\n",
-                rows, kWalkSql, openMs, walkMs, rawMs, (openMs + walkMs) / rawMs);
-    std::printf("  CPU time: layer %.0f ms (opening the file included), raw SQLite %.0f ms (opening included), "
-                "ratio %.2f\n",
-                childCpuMs, rawCpuMs, childCpuMs / rawCpuMs);
-    std::printf("  peak memory of the walking process: %.1f MiB\n", peakMiB);
-    std::printf("  another workstation's single-row write took at most %.2f ms during the walk "
-                "(%.2f ms with nobody else about; one page read: %.2f ms), %.0f ms while it was opened; "
-                "%zu writes\n",
-                waitWalk, alone, pageMs, waitOpen, writes.size() - before);
+    std::printf("(%d rows a page read; a write waits on a statement that holds the file's read lock)\n", kWalkPage);
 }
 
 } // namespace
@@ -517,8 +606,8 @@ void sqlWalkReport(const char* self)
 int main(int argc, char** argv)
 {
     generate();
-    if (argc > 1 && std::string(argv[1]) == "--sql-walk-child")
-        return walkChild();
+    if (argc > 2 && std::string(argv[1]) == "--sql-walk-child")
+        return walkChild(std::atoi(argv[2]));
     bool sqlWalk = true;   // --no-sql-walk leaves the SQL walk out (to profile the rest alone)
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--no-sql-walk") {

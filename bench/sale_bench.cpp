@@ -400,11 +400,22 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--estacoes")
             segundos = std::atoi(argv[i + 1]);
+    // The shop goes back as it was found when the run ends (or when the
+    // next one starts, after a run cut short): the saves add sales to it.
+    const QString banco = caminho(), antes = caminho() + QStringLiteral(".antes");
+    if (QFileInfo::exists(antes)) {
+        QFile::remove(banco);
+        QFile::rename(antes, banco);
+    }
+    QFile::copy(banco, antes);
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios("Layer", "Raw");
+    reporter.printCpuRatios("Layer", "Raw");
     if (segundos > 0)
         estacoes(argv[0], segundos);
+    QFile::remove(banco);
+    QFile::rename(antes, banco);
     return 0;
 }

@@ -1,7 +1,9 @@
 // The sale window's reads on a shop of 100,000 sales and 300,000 lines,
 // against raw SQLite statements doing the same reads: showing one sale with
 // its lines, moving to the previous and next sale, the number a new sale
-// proposes, and a "Procura Selecionada" over a range of customer names.
+// proposes, and the searches of "Procura Selecionada". The raw side
+// prepares each statement once and reads each column as its type; prints
+// each pair's ratio of elapsed and of processor time.
 
 #include "app/estado.h"
 #include "platform/data/collation.h"
@@ -18,6 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -87,23 +92,37 @@ Janela& janela()
     return j;
 }
 
-// Raw statements on a connection of their own.
+// Raw statements on a connection of their own, each prepared once.
 struct Cru {
     sqlite3* db = nullptr;
+    std::map<QString, sqlite3_stmt*> preparadas;
     Cru()
     {
         prepara();
         sqlite3_open_v2(QFile::encodeName(db::databasePath(pasta())).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         data::detail::registerTextFunctions(db);
     }
-    ~Cru() { sqlite3_close(db); }
-    // Runs a statement with integer or text parameters and reads every column of every row.
+    ~Cru()
+    {
+        for (auto& [sql, st] : preparadas)
+            sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    sqlite3_stmt* preparada(const QString& sql)
+    {
+        sqlite3_stmt*& st = preparadas[sql];
+        if (!st) {
+            const QByteArray s = sql.toUtf8();
+            if (sqlite3_prepare_v2(db, s.constData(), -1, &st, nullptr) != SQLITE_OK)
+                qFatal("%s: %s", s.constData(), sqlite3_errmsg(db));
+        }
+        return st;
+    }
+    // Runs a statement with integer or text parameters and reads every
+    // column of every row as its type.
     int le(const QString& sql, const QList<QVariant>& valores = {})
     {
-        sqlite3_stmt* st = nullptr;
-        const QByteArray s = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, s.constData(), -1, &st, nullptr) != SQLITE_OK)
-            qFatal("%s: %s", s.constData(), sqlite3_errmsg(db));
+        sqlite3_stmt* st = preparada(sql);
         for (int i = 0; i < valores.size(); ++i) {
             if (valores[i].typeId() == QMetaType::QString) {
                 const QByteArray t = valores[i].toString().toUtf8();
@@ -115,10 +134,21 @@ struct Cru {
         int linhas = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             ++linhas;
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, c)); break;
+                case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, c)); break;
+                case SQLITE_TEXT: {
+                    QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                                  sqlite3_column_bytes(st, c));
+                    benchmark::DoNotOptimize(t);
+                    break;
+                }
+                default: break;
+                }
+            }
         }
-        sqlite3_finalize(st);
+        sqlite3_reset(st);
         return linhas;
     }
     // The reads that show one sale: its row, customer, store, employee, sale code and lines.
@@ -140,7 +170,7 @@ Cru& cru()
     return c;
 }
 
-void ShowSale(benchmark::State& state)
+void Layer_ShowSale(benchmark::State& state)
 {
     Janela& j = janela();
     qint64 k = 1;
@@ -150,9 +180,9 @@ void ShowSale(benchmark::State& state)
         j.w.Carrega_Vendas();
     }
 }
-BENCHMARK(ShowSale)->Unit(benchmark::kMillisecond);
+BENCHMARK(Layer_ShowSale)->Unit(benchmark::kMillisecond);
 
-void ShowSaleRaw(benchmark::State& state)
+void Raw_ShowSale(benchmark::State& state)
 {
     qint64 k = 1;
     for (auto _ : state) {
@@ -160,9 +190,9 @@ void ShowSaleRaw(benchmark::State& state)
         cru().mostra(k % kVendas + 1);
     }
 }
-BENCHMARK(ShowSaleRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_ShowSale)->Unit(benchmark::kMillisecond);
 
-void PreviousAndNext(benchmark::State& state)
+void Layer_PreviousAndNext(benchmark::State& state)
 {
     Janela& j = janela();
     j.w.BcoVendas.seek(u"=", {qint64(kVendas / 2)});
@@ -172,9 +202,9 @@ void PreviousAndNext(benchmark::State& state)
         volta = !volta;
     }
 }
-BENCHMARK(PreviousAndNext)->Unit(benchmark::kMillisecond);
+BENCHMARK(Layer_PreviousAndNext)->Unit(benchmark::kMillisecond);
 
-void PreviousAndNextRaw(benchmark::State& state)
+void Raw_PreviousAndNext(benchmark::State& state)
 {
     qint64 atual = kVendas / 2;
     bool volta = true;
@@ -187,32 +217,53 @@ void PreviousAndNextRaw(benchmark::State& state)
         volta = !volta;
     }
 }
-BENCHMARK(PreviousAndNextRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_PreviousAndNext)->Unit(benchmark::kMillisecond);
 
-void NewSaleNumber(benchmark::State& state)
+void Layer_NewSaleNumber(benchmark::State& state)
 {
     Janela& j = janela();
     for (auto _ : state)
         benchmark::DoNotOptimize(sales::numeroPropostoVenda(j.w.banco()));
 }
-BENCHMARK(NewSaleNumber)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Layer_NewSaleNumber)->Unit(benchmark::kMillisecond);
 
-void NewSaleNumberRaw(benchmark::State& state)
+void Raw_NewSaleNumber(benchmark::State& state)
 {
     for (auto _ : state)
         cru().le(QStringLiteral("SELECT MAX(Documento) FROM CatVenda"));
 }
-BENCHMARK(NewSaleNumberRaw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Raw_NewSaleNumber)->Unit(benchmark::kMillisecond);
 
-// Customers "Marina …" to "Nelson …": a tenth of the sales (10,000 rows).
-// Argument 256: the first page, what the result grid reads before it is
-// shown; 0: every row.
-void RangeSearch(benchmark::State& state)
+// The searches of "Procura Selecionada": customers "Marina …" to "Nelson …"
+// (a tenth of the sales, 10,000 rows), every customer (every sale), the
+// store (every sale, ordered by the store's name) and every number
+// ordered by date. Second argument 256: the first page, what the result
+// grid reads before it is shown; 0: every row.
+struct Busca {
+    int chave;
+    const char* inicio;
+    const char* fim;
+    int coluna;
+};
+const Busca kBuscas[] = {
+    {sales::PorCliente, "Marina", "Nelson", -1},
+    {sales::PorCliente, "A", "Z", -1},
+    {sales::PorLoja, "Loja", "Loja", -1},
+    {sales::PorDocumento, "1", "100000", 3},
+};
+
+std::optional<app::Procura> busca(int i)
+{
+    const Busca& b = kBuscas[i];
+    return sales::procuraSelecionada(b.chave, QString::fromUtf8(b.inicio), QString::fromUtf8(b.fim), b.coluna);
+}
+
+void Layer_RangeSearch(benchmark::State& state)
 {
     Janela& j = janela();
-    const int limite = int(state.range(0));
+    const int limite = int(state.range(1));
     for (auto _ : state) {
-        const auto p = sales::procuraSelecionada(sales::PorCliente, QStringLiteral("Marina"), QStringLiteral("Nelson"));
+        const auto p = busca(int(state.range(0)));
         int n = 0;
         for (data::Recordset rs = j.w.banco().query(p->sql, p->valores); !rs.eof() && (limite == 0 || n < limite);
              rs.moveNext()) {
@@ -223,18 +274,20 @@ void RangeSearch(benchmark::State& state)
         state.counters["rows"] = n;
     }
 }
-BENCHMARK(RangeSearch)->Arg(256)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(Layer_RangeSearch)->ArgsProduct({{0, 1, 2, 3}, {256, 0}})->Unit(benchmark::kMillisecond);
 
-void RangeSearchRaw(benchmark::State& state)
+void Raw_RangeSearch(benchmark::State& state)
 {
-    const int limite = int(state.range(0));
-    for (auto _ : state) {
-        const auto p = sales::procuraSelecionada(sales::PorCliente, QStringLiteral("Marina"), QStringLiteral("Nelson"));
-        const QString sql = limite == 0 ? p->sql : p->sql + QStringLiteral(" LIMIT %1").arg(limite);
-        state.counters["rows"] = cru().le(sql, {QStringLiteral("Marina"), QStringLiteral("Nelson"), p->valores[2].toString()});
-    }
+    const int limite = int(state.range(1));
+    const auto p = busca(int(state.range(0)));
+    const QString sql = limite == 0 ? p->sql : p->sql + QStringLiteral(" LIMIT %1").arg(limite);
+    QList<QVariant> valores;
+    for (const data::Value& v : p->valores)
+        valores << (v.kind() == data::Value::Kind::Text ? QVariant(v.toString()) : QVariant(v.toInt()));
+    for (auto _ : state)
+        state.counters["rows"] = cru().le(sql, valores);
 }
-BENCHMARK(RangeSearchRaw)->Arg(256)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_RangeSearch)->ArgsProduct({{0, 1, 2, 3}, {256, 0}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -243,6 +296,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    // The shop, the window and the raw connection are made before any timing.
+    janela();
+    cru();
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios("Layer", "Raw");
+    reporter.printCpuRatios("Layer", "Raw");
+    std::printf("\npeak memory of this process: %.1f MiB\n", bench::peakMemoryKiB() / 1024.0);
     return 0;
 }

@@ -1,10 +1,15 @@
-// The start of the program on a data folder with 100,000 sales: from the
-// main window's creation to the window waiting on its start panel (data
-// folder, schema check, configuration, upgrades, login, tables, cache,
-// last sale). The login window is answered by a script; the sequence's
-// own one-second pause is part of the figure.
+// The start of the program on a data folder with 100,000 sales, from the
+// process's start to its login window (data folder, schema check,
+// configuration, upgrades), against an empty Qt program from its start to
+// a 320x150 dialog shown: each a process of its own, started in turn, in
+// interleaved pairs. Prints min/median/max of each side's elapsed time, of
+// the ratios of the pairs, of processor time and of peak memory.
+// `--pairs N` sets the pairs (default 7).
 
+#include "app/FrmInicio.h"
+#include "bench_support.h"
 #include "app/estado.h"
+#include "app/gravacao.h"
 #include "db/schema_check.h"
 #include "platform/data/database.h"
 #include "platform/ui/testing.h"
@@ -15,11 +20,19 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
-#include <benchmark/benchmark.h>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -85,24 +98,121 @@ void prepare()
     f.open(QIODevice::WriteOnly);
 }
 
-void ProgramStart(benchmark::State& state)
+double monotonicMs() { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+double cpuMs()
 {
-    prepare();
-    for (auto _ : state) {
-        if (!start())
-            state.SkipWithError("the start did not reach the waiting window");
-    }
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
-BENCHMARK(ProgramStart)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A child's last words: "<monotonic ms> <CPU ms> <peak KiB>", then it ends
+// at once.
+[[noreturn]] void report()
+{
+    std::printf("%.3f %.3f %ld\n", monotonicMs(), cpuMs(), bench::peakMemoryKiB());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// The program as main() starts it, up to its login window.
+int programChild(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quelvo"));
+    ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
+    app::instalaEsperaDeBloqueio();
+    ui::testing::Script script;
+    script.modal([](QDialog& d) {
+        if (!qobject_cast<app::FrmInicio*>(&d)) {
+            std::printf("another window before the login: %s\n", qPrintable(d.objectName()));
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        d.show();
+        QCoreApplication::processEvents();
+        report();
+    });
+    sales::FrmVendas janela;
+    if (!janela.Form_Load())
+        return 1;
+    janela.show();
+    return app.exec();
+}
+
+// An empty Qt program up to a 320x150 dialog shown.
+int emptyChild(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QDialog d;
+    d.resize(320, 150);
+    d.show();
+    QTimer::singleShot(0, [] { report(); });
+    return app.exec();
+}
+
+struct Run {
+    double elapsed = 0, cpu = 0, peakMiB = 0;
+};
+
+Run runChild(const char* self, const char* mode)
+{
+    QProcess child;
+    const double t0 = monotonicMs();
+    child.start(QString::fromLocal8Bit(self), {QString::fromLatin1(mode)});
+    child.waitForFinished(-1);
+    const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    if (out.size() < 3)
+        qFatal("the %s child did not reach its window", mode);
+    return {out[0].toDouble() - t0, out[1].toDouble(), out[2].toDouble() / 1024.0};
+}
+
+void printLine(const char* what, std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    std::printf("%-28s %9.2f %9.2f %9.2f\n", what, v.front(), v[v.size() / 2], v.back());
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && std::string(argv[1]) == "--program")
+        return programChild(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--empty")
+        return emptyChild(argc, argv);
+    int pairs = 7;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--pairs")
+            pairs = std::max(1, std::atoi(argv[i + 1]));
     QApplication app(argc, argv);
     ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    prepare();   // outside the timed runs
+    std::vector<double> program, empty, ratios, programCpu, emptyCpu, cpuRatios, programPeak, emptyPeak;
+    runChild(argv[0], "--empty");   // a first pair not counted: the files get into the cache
+    runChild(argv[0], "--program");
+    for (int i = 0; i < pairs; ++i) {
+        const Run e = runChild(argv[0], "--empty");
+        const Run p = runChild(argv[0], "--program");
+        empty.push_back(e.elapsed);
+        program.push_back(p.elapsed);
+        ratios.push_back(p.elapsed / e.elapsed);
+        emptyCpu.push_back(e.cpu);
+        programCpu.push_back(p.cpu);
+        cpuRatios.push_back(p.cpu / e.cpu);
+        emptyPeak.push_back(e.peakMiB);
+        programPeak.push_back(p.peakMiB);
+    }
+    std::printf("\nprocess start to window, %d interleaved pairs   %9s %9s %9s\n", pairs, "min", "median", "max");
+    printLine("program to login (ms)", program);
+    printLine("empty Qt to dialog (ms)", empty);
+    printLine("ratio", ratios);
+    printLine("program CPU (ms)", programCpu);
+    printLine("empty Qt CPU (ms)", emptyCpu);
+    printLine("CPU ratio", cpuRatios);
+    printLine("program peak memory (MiB)", programPeak);
+    printLine("empty Qt peak memory (MiB)", emptyPeak);
     return 0;
 }

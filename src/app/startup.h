@@ -14,7 +14,7 @@ public:
     // The start panel and its progress box.
     virtual void mostraPainelInicial() = 0;
     virtual QString textoCarregando() const = 0;
-    virtual void setTextoCarregando(const QString& text) = 0;   // shown at once
+    virtual void setTextoCarregando(const QString& text) = 0;   // shown within a moment
     virtual void setOcupado(bool busy) = 0;                    // the hourglass pointer
     virtual void bipe() = 0;
     virtual void pausa(int milliseconds) = 0;

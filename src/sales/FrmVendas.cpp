@@ -66,8 +66,10 @@ FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new ::Ui::FrmVe
     ui_->GeraConta = nullptr;
     painelParcelas_->aoTerminar = [this](FimSalvar fim) { trata([this, fim] { terminaGravacao(fim); }); };
 
+    // The start sequence runs as soon as the event loop turns, once the
+    // window is shown: its first step paints the start panel itself.
     Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
+    Timer1->setInterval(0);
     connect(Timer1, &QTimer::timeout, this, &FrmVendas::Timer1_Timer);
 
     for (QWidget* w : {static_cast<QWidget*>(ui_->CaixaDravik), static_cast<QWidget*>(ui_->PainelPravenco),
@@ -458,7 +460,13 @@ void FrmVendas::setTextoCarregando(const QString& text)
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     ui_->TxtCarregando->setPlainText(shown);
-    ui_->TxtCarregando->repaint();
+    // The start sequence changes the text many times a second without
+    // letting the event loop turn: it is painted there and then at most
+    // every kPinturaCarregando ms (the last text shows when the loop turns).
+    if (!carregandoPintado_.isValid() || carregandoPintado_.elapsed() >= kPinturaCarregando) {
+        ui_->TxtCarregando->repaint();
+        carregandoPintado_.start();
+    }
 }
 
 void FrmVendas::setOcupado(bool busy)

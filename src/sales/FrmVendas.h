@@ -7,6 +7,7 @@
 #include "sales/venda_totais.h"
 #include "sales/venda_vista.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <functional>
@@ -269,6 +270,8 @@ private:
     ui::PanelStatusBar* statusBar_ = nullptr;
     ui::KeyedToolBar* Toolbar1 = nullptr;
     QTimer* Timer1 = nullptr;
+    static constexpr int kPinturaCarregando = 50;
+    QElapsedTimer carregandoPintado_;   // when the loading text was last painted
     QTimer* relogio_ = nullptr;
     QList<QAction*> MenPapel, MenPapelNF;
     struct Entrada {

@@ -7,8 +7,10 @@
 #include "platform/data/spare_rows.h"
 #include "platform/data/spill.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <optional>
 #include <sqlite3.h>
 
 namespace data::detail {
@@ -420,6 +422,18 @@ private:
 // skipped). A read-only result keeps its first rows in memory and copies
 // the rest, as the statement runs, into a private temporary file, from
 // which pages are read back.
+//
+// A read-only result is read in two steps: its first rows (a list's first
+// page and a little more) by the statement with a limit, which SQLite ends
+// as soon as it has them (a sort keeps only those rows, a join or grouping
+// stops there), and the whole result only when a move goes past them, or
+// the count or the last row is asked for. Each step is one statement, so
+// every row is whole as the file stood when its step ran: a row of a join
+// or of a grouping (a sale with its lines, a sum over them) never mixes
+// two moments. When another workstation writes between the two steps, the
+// rows from the second step on are as the file stands then; the first
+// rows already handed out are not read again, so a row the change moved
+// across the edge of the first rows can show twice or not at all there.
 class ResultCursor final : public Cursor {
 public:
     ResultCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table, QString sql,
@@ -430,12 +444,18 @@ public:
         rollbacksSeen_ = conn_->rollbacks();
         for (const auto& f : fields_)
             types_.push_back(f.type);
+        if (!table_)
+            firstRowsSql_ = firstRowsStatement(sql_);
         load();
     }
     ~ResultCursor() override { giveSpareRows(head_, 0, types_); }
 
     void moveFirst() override { go(0, +1); }
-    void moveLast() override { go(size() - 1, -1); }
+    void moveLast() override
+    {
+        readRest();
+        go(size() - 1, -1);
+    }
 
     void moveNext() override
     {
@@ -444,6 +464,8 @@ public:
         if (pos_ == Pos::Eof || pos_ == Pos::None || (bof_ && eof_))
             raise(err::NoCurrentRecord);
         const qint64 from = pos_ == Pos::Bof ? -1 : at_;
+        if (from + 1 >= size())
+            readRest();
         step(from + 1, +1);
     }
 
@@ -460,6 +482,7 @@ public:
     long long recordCount() override
     {
         followRollbacks();
+        readRest();
         return size() - deletedCount_;
     }
 
@@ -502,6 +525,25 @@ protected:
 private:
     static constexpr int kPage = 200;          // rows read at a time
     static constexpr int kInMemory = 1000;     // rows of a read-only result kept in memory
+    static constexpr int kFirstRows = 260;     // rows of its first read (a list's first page and more)
+
+    // `sql` limited to its first rows (the limit its last parameter), or
+    // empty when it has a limit of its own or is not a plain query: such a
+    // statement is read whole at once.
+    static QString firstRowsStatement(const QString& sql)
+    {
+        static const QRegularExpression limit(QStringLiteral("\\bLIMIT\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression query(QStringLiteral("^\\s*(SELECT|WITH)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        QString s = sql.trimmed();
+        while (s.endsWith(QLatin1Char(';')))
+            s = s.chopped(1).trimmed();
+        if (!query.match(s).hasMatch() || limit.match(s).hasMatch())
+            return {};
+        // On a line of its own: a comment at the end of the statement ends there.
+        return s + QStringLiteral("\nLIMIT ?");
+    }
 
     qint64 size() const { return table_ ? qint64(keys_.size()) : qint64(head_.size()) + spilled_; }
 
@@ -549,6 +591,7 @@ private:
         giveSpareRows(head_, 0, types_);
         spill_.reset();
         spilled_ = 0;
+        partial_ = false;
         page_.clear();
         pageStart_ = -1;
         deleted_.clear();
@@ -589,52 +632,118 @@ private:
             }
         } forget{this};
 
-        Stmt st = conn_->prepare(sql_, Access::Read);
-        st.bindAll(params_);
         if (table_) {
+            Stmt st = conn_->prepare(sql_, Access::Read);
+            st.bindAll(params_);
             while (st.step()) {
                 if (tracked_ && keys_.empty())
                     listMark_ = {st.columnInt(1), conn_->rollbacks()};
                 keys_.push_back(st.columnInt(0));
             }
-        } else {
-            bool first = true;
-            std::unique_ptr<Spill> spill;
-            // Rows are read into spare rows, each value written over in
-            // place; the spare rows not needed are given back.
-            size_t inMemory = 0;
-            while (st.step()) {
-                if (first) {
-                    describe(st);
-                    head_ = takeSpareRows(types_);
-                }
-                first = false;
-                if (inMemory < size_t(kInMemory)) {
-                    Row& row = inMemory < head_.size() ? head_[inMemory] : head_.emplace_back();
-                    ++inMemory;
-                    row.rowid = 0;
-                    row.mark = {};
-                    row.values.resize(fields_.size());
-                    for (size_t i = 0; i < fields_.size(); ++i)
-                        readCell(row.values[i], StatementCell(st.raw(), int(i)), types_[i]);
-                    continue;
-                }
-                if (!spill)
-                    spill = std::make_unique<Spill>(types_, kPage);
-                spill->add(st.raw(), 0);
-                ++spilled_;
-            }
-            giveSpareRows(head_, inMemory, types_);
-            if (first)
-                describe(st);
-            if (spill)
-                spill->seal();
-            spill_ = std::move(spill);
+        } else if (!readFirstRows()) {
+            readRows();
         }
         deleted_.assign(size_t(size()), false);
         loaded_ = size();
         forget.cursor = nullptr;
         go(0, +1);
+    }
+
+    // Reads the first rows of a read-only result, and keeps them when the
+    // statement gives more (the rest is read when needed); false when the
+    // statement is to be read whole.
+    bool readFirstRows()
+    {
+        if (firstRowsSql_.isEmpty())
+            return false;
+        std::optional<Stmt> st;
+        try {
+            st.emplace(conn_->prepare(firstRowsSql_, Access::Read));
+        } catch (const Error&) {
+            firstRowsSql_.clear();   // read whole, which says what is wrong
+            return false;
+        }
+        if (sqlite3_bind_parameter_count(st->raw()) != int(params_.size()) + 1) {
+            firstRowsSql_.clear();
+            return false;
+        }
+        for (size_t i = 0; i < params_.size(); ++i)
+            st->bind(int(i) + 1, params_[i]);
+        st->bind(int(params_.size()) + 1, Value(qint64(kFirstRows + 1)));
+        readRows(&*st);
+        partial_ = size() > kFirstRows;
+        return true;
+    }
+
+    // Reads the whole of a read-only result whose first rows alone were
+    // read. The current row stays current, as the cursor's own copy.
+    void readRest()
+    {
+        if (!partial_)
+            return;
+        detachCurrent();
+        page_.clear();
+        pageStart_ = -1;
+        giveSpareRows(head_, 0, types_);
+        head_.clear();
+        partial_ = false;
+        try {
+            readRows();
+        } catch (...) {
+            forgetRows();
+            throw;
+        }
+        deleted_.assign(size_t(size()), false);
+        deletedCount_ = 0;
+        loaded_ = size();
+    }
+
+    // Reads the rows of a read-only result: the first ones into memory,
+    // the rest into the temporary file. Reads `sql_` when `st` is null.
+    void readRows(Stmt* given = nullptr)
+    {
+        std::optional<Stmt> own;
+        if (!given) {
+            own.emplace(conn_->prepare(sql_, Access::Read));
+            own->bindAll(params_);
+            given = &*own;
+        }
+        Stmt& st = *given;
+        spill_.reset();
+        spilled_ = 0;
+        bool first = true;
+        std::unique_ptr<Spill> spill;
+        // Rows are read into spare rows, each value written over in
+        // place; the spare rows not needed are given back.
+        size_t inMemory = 0;
+        while (st.step()) {
+            if (first) {
+                if (fields_.empty())
+                    describe(st);
+                head_ = takeSpareRows(types_);
+            }
+            first = false;
+            if (inMemory < size_t(kInMemory)) {
+                Row& row = inMemory < head_.size() ? head_[inMemory] : head_.emplace_back();
+                ++inMemory;
+                row.rowid = 0;
+                row.mark = {};
+                row.values.resize(fields_.size());
+                for (size_t i = 0; i < fields_.size(); ++i)
+                    readCell(row.values[i], StatementCell(st.raw(), int(i)), types_[i]);
+                continue;
+            }
+            if (!spill)
+                spill = std::make_unique<Spill>(types_, kPage);
+            spill->add(st.raw(), 0);
+            ++spilled_;
+        }
+        giveSpareRows(head_, inMemory, types_);
+        if (first && fields_.empty())
+            describe(st);
+        if (spill)
+            spill->seal();
+        spill_ = std::move(spill);
     }
 
     // Field names and types of a statement's columns.
@@ -741,7 +850,8 @@ private:
     void go(qint64 from, int dir)
     {
         leaveEdit();
-        if (recordCount() == 0) {
+        followRollbacks();
+        if (size() - deletedCount_ == 0) {
             pos_ = dir > 0 ? Pos::Bof : Pos::Eof;
             bof_ = eof_ = true;
             return;
@@ -778,6 +888,8 @@ private:
     }
 
     QString sql_;
+    QString firstRowsSql_;                // sql_ limited to its first rows (firstRowsStatement)
+    bool partial_ = false;                // a read-only result whose first rows alone are read
     Values params_;
     std::vector<std::optional<FieldType>> types_;
     std::vector<qint64> keys_;            // a dynaset's row ids, in order

@@ -21,6 +21,28 @@ namespace detail { class Cursor; }
 // Recordsets from SQL (Database::query, read-only) and dynasets
 // (Database::openDynaset, updatable) hold the rows the statement returned.
 //
+// A read-only recordset reads its rows in steps, each one statement that
+// ends before the call returns, so another workstation can write between
+// two of them and never waits long for this one: a statement ordered by
+// what an index gives (or by the tables' ties of it) is read a slice at a
+// time after the last row read on its order; any other statement reads
+// its first rows first (a list's first page) and the whole result when a
+// move goes past them or the count or the last row is asked for. What it
+// promises when another workstation writes meanwhile:
+// - every row is whole as the file stood when its step read it: a row of a
+//   join or a grouping (a sale with its lines, a sum over a sale's lines)
+//   never mixes a document before and after a change;
+// - a slice continues after the last row read on the order, so rows come
+//   in order, each at most once; a row added or changed meanwhile shows
+//   when it lies beyond the rows already read, a row deleted meanwhile is
+//   gone when it lies beyond them;
+// - the rows past a result's first rows are as the file stood when they
+//   were read; the first rows are not read again, so a row the change
+//   moved across that edge shows twice or not at all there;
+// - a walk over it is not one moment of the file: totals that must agree
+//   with each other come from one statement (one row), not from adding up
+//   rows of a walk while others write.
+//
 // AddNew and Edit buffer the record in memory; Update writes it in one
 // statement, so no lock is held between calls.
 class Recordset {

@@ -3,6 +3,7 @@
 #include "platform/data/error.h"
 #include "platform/data/statement_shape.h"
 
+#include <algorithm>
 #include <chrono>
 #include <sqlite3.h>
 
@@ -306,23 +307,81 @@ private:
     int sliceSize_ = kFirstSlice;
 };
 
-// True when SQLite's plan for `sql` needs a sort of its own (no index gives
-// the order), which a slice would have to redo every time.
-bool needsSort(Connection& conn, const QString& sql, bool* plainScan = nullptr)
+// What SQLite's plan for a statement must sort itself: nothing (indexes
+// give the order), only the ties of the order's first columns (each run of
+// equal values sorted as it comes, which a limit stops early), or the whole.
+enum class Sort { None, Ties, Whole };
+
+struct Plan {
+    Sort sort = Sort::None;
+    bool plainScan = false;   // one table read straight through
+    QStringList loops;        // the tables, as the statement names them, outermost loop first
+};
+
+Plan planOf(Connection& conn, const QString& sql)
 {
     Stmt plan = conn.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, Access::Read);
-    bool sort = false;
+    Plan p;
     int steps = 0;
     bool scan = false;
     while (plan.step()) {
         const QString detail = plan.column(3, FieldType::Text).toString();
-        sort = sort || detail.contains(QLatin1String("TEMP B-TREE"));
+        if (detail.contains(QLatin1String("TEMP B-TREE"))) {
+            const bool ties = detail.contains(QLatin1String("RIGHT PART OF ORDER BY"))
+                              || detail.contains(QLatin1String("LAST TERM OF ORDER BY"));
+            p.sort = std::max(p.sort, ties ? Sort::Ties : Sort::Whole);
+        }
         scan = detail.startsWith(QLatin1String("SCAN ")) && !detail.contains(QLatin1String(" USING "));
+        if (detail.startsWith(QLatin1String("SCAN ")) || detail.startsWith(QLatin1String("SEARCH ")))
+            p.loops << detail.section(QLatin1Char(' '), 1, 1);
         ++steps;
     }
-    if (plainScan)
-        *plainScan = steps == 1 && scan;
-    return sort;
+    p.plainScan = steps == 1 && scan;
+    return p;
+}
+
+QString bareTableName(QString name)
+{
+    if (name.size() >= 2 && (name.front() == QLatin1Char('"') || name.front() == QLatin1Char('[')
+                             || name.front() == QLatin1Char('`')))
+        name = name.mid(1, name.size() - 2);
+    return name.toCaseFolded();
+}
+
+// The statement that reads `shape`'s rows with their keys, in the keys' order.
+QString keyedStatement(const StatementShape& shape)
+{
+    QStringList keys;
+    QStringList terms;
+    for (const auto& k : shape.keys) {
+        keys << k.expression;
+        terms << k.expression + (k.descending ? QStringLiteral(" DESC") : QString());
+    }
+    QString sql = QStringLiteral("SELECT ") + shape.selectList + QStringLiteral(", ") + keys.join(QStringLiteral(", "))
+                  + QStringLiteral(" FROM ") + shape.from;
+    if (!shape.where.isEmpty())
+        sql += QStringLiteral(" WHERE (") + shape.where + QLatin1Char(')');
+    return sql + QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+}
+
+QString keyTable(const StatementShape::Key& k) { return bareTableName(k.expression.section(QLatin1Char('.'), 0, -2)); }
+
+// Puts `shape`'s row id keys in the order of `tables` (the others after, as
+// they were); true when that changes their order.
+bool rowidsInOrder(StatementShape& shape, const QStringList& tables)
+{
+    auto rank = [&](const StatementShape::Key& k) {
+        const QString table = keyTable(k);
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            if (bareTableName(tables[i]) == table)
+                return i;
+        return tables.size();
+    };
+    const auto first = shape.keys.begin() + shape.orderColumns;
+    const auto before = shape.keys;
+    std::stable_sort(first, shape.keys.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    return !std::equal(before.begin(), before.end(), shape.keys.begin(),
+                       [](const auto& a, const auto& b) { return a.expression == b.expression; });
 }
 
 } // namespace
@@ -344,23 +403,32 @@ std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn
         if (shape->orderColumns == 0) {
             // Without ORDER BY, rows come in the order SQLite reads them: the
             // row ids' order when it reads one table straight through.
-            bool plainScan = false;
-            needsSort(*conn, sql, &plainScan);
-            if (shape->tables.size() != 1 || !plainScan)
+            if (shape->tables.size() != 1 || !planOf(*conn, sql).plainScan)
                 return nullptr;
         }
-        QStringList keys;
-        for (const auto& k : shape->keys)
-            keys << k.expression;
-        QString probe = QStringLiteral("SELECT ") + shape->selectList + QStringLiteral(", ") + keys.join(QStringLiteral(", "))
-                        + QStringLiteral(" FROM ") + shape->from;
-        if (!shape->where.isEmpty())
-            probe += QStringLiteral(" WHERE (") + shape->where + QLatin1Char(')');
-        QStringList terms;
-        for (const auto& k : shape->keys)
-            terms << k.expression + (k.descending ? QStringLiteral(" DESC") : QString());
-        probe += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
-        if (needsSort(*conn, probe))
+        // A slice may sort the ties of the order's columns (a run of equal
+        // values at a time), never the whole result. The row ids that make
+        // the order unique can go in any order: first in the order of the
+        // tables in FROM, then with the ordering columns' tables first (an
+        // index on a joined table's column then gives the order, and the
+        // lookups into the other tables their ties), then in the order in
+        // which that plan visits the tables.
+        Plan plan = planOf(*conn, keyedStatement(*shape));
+        QStringList orderTables;
+        for (int i = 0; i < shape->orderColumns; ++i)
+            if (shape->keys[size_t(i)].expression.contains(QLatin1Char('.')))
+                orderTables << keyTable(shape->keys[size_t(i)]);
+        for (int attempt = 0; attempt < 2 && plan.sort != Sort::None; ++attempt) {
+            StatementShape reordered = *shape;
+            if (!rowidsInOrder(reordered, attempt == 0 ? orderTables : plan.loops))
+                continue;
+            const Plan other = planOf(*conn, keyedStatement(reordered));
+            if (other.sort < plan.sort || (attempt == 0 && other.sort == plan.sort)) {
+                *shape = std::move(reordered);
+                plan = other;
+            }
+        }
+        if (plan.sort == Sort::Whole)
             return nullptr;
     } catch (const Error&) {
         return nullptr;   // run whole, which reports what is wrong

@@ -111,8 +111,8 @@ TEST_F(DynasetRows, ARefreshThatFailsMidwayLeavesNoRows)
         addCustomer(i, QStringLiteral("Cliente %1").arg(i), QStringLiteral("Santos"), i);
     db_.commitTrans();
     const QString filter = QStringLiteral("abs(Bloqueado) >= 0");
-    // DISTINCT: a result read whole when it opens (a sliced one reads its
-    // rows as it is walked).
+    // DISTINCT: a result not read in slices; with a limit of its own it is
+    // read whole when it opens, without one its first rows alone.
     const QString sql =
         QStringLiteral("SELECT DISTINCT Código, Nome FROM CatFicha WHERE abs(Bloqueado) >= 0 ORDER BY Código");
     struct Case {
@@ -121,8 +121,9 @@ TEST_F(DynasetRows, ARefreshThatFailsMidwayLeavesNoRows)
     };
     Case cases[] = {
         {"dynaset", db_.openDynaset(QStringLiteral("CatFicha"), filter, {}, QStringLiteral("Código"))},
-        {"resultado de SQL", db_.query(sql)},
+        {"resultado de SQL", db_.query(sql + QStringLiteral(" LIMIT -1"))},
     };
+    auto firstRows = db_.query(sql);
     // The smallest integer has no absolute value: abs() fails on that row.
     db_.execute(QStringLiteral("UPDATE CatFicha SET Bloqueado = -9223372036854775807 - 1 WHERE Código = 1400"));
     for (Case& c : cases) {
@@ -146,6 +147,11 @@ TEST_F(DynasetRows, ARefreshThatFailsMidwayLeavesNoRows)
             EXPECT_DATA_ERROR(err::NoCurrentRecord, rs.deleteCurrent());
         }
     }
+    // Read past its first rows, a result that fails midway has no rows either.
+    EXPECT_THROW(firstRows.recordCount(), data::Error);
+    EXPECT_FALSE(firstRows.hasCurrent());
+    EXPECT_EQ(firstRows.recordCount(), 0);
+    EXPECT_DATA_ERROR(err::NoCurrentRecord, firstRows.moveNext());
     // Once the row can be read, a refresh brings everything back.
     db_.execute(QStringLiteral("UPDATE CatFicha SET Bloqueado = 0 WHERE Código = 1400"));
     for (Case& c : cases) {

@@ -285,6 +285,11 @@ TEST(SlicedResults, GiveTheRowsAndOrderOfTheWholeStatement)
         {"SELECT i.N AS Número, g.Nome FROM Item AS i LEFT JOIN Grupo g ON i.Grupo = g.Código "
          "WHERE i.N BETWEEN ? AND ? ORDER BY i.N DESC",
          {10, 2900}},
+        // Ordered by a joined table's column, its ties by a column of the other.
+        {"SELECT i.N, g.Nome FROM Item i JOIN Grupo g ON g.Código = i.Grupo ORDER BY g.Nome DESC, i.N", {}},
+        {"SELECT i.N, g.Nome AS NomeGrupo FROM Item i LEFT JOIN Grupo g ON g.Código = i.Grupo "
+         "WHERE g.Nome >= ? ORDER BY g.Nome, i.Nome, i.N",
+         {"Grupo 3"}},
         {"SELECT count(*) FROM Item", {}},
         {"SELECT Grupo, count(*) FROM Item GROUP BY Grupo", {}},
     };

@@ -1,0 +1,158 @@
+// Read-only results over many rows: a sorted, joined or grouped result shows
+// its first rows without reading the rest (what another workstation commits
+// after they show is in the rows read later), and a result ordered by what
+// indexes give, ties of a joined table's column included, is read in
+// slices with other workstations' commits between them.
+
+#include "fixture.h"
+#include "support/peer.h"
+
+#include <QSet>
+#include <algorithm>
+
+using data::Value;
+using testing_support::Peer;
+
+namespace {
+
+constexpr int kRows = 20'000;
+
+// Every row of `rs` from its current one on, a line of text each.
+QStringList rest(data::Recordset& rs)
+{
+    QStringList rows;
+    for (; !rs.eof(); rs.moveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            row << rs.value(i).debugText();
+        rows << row.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+} // namespace
+
+class FirstRows : public DataTest {
+protected:
+    void SetUp() override
+    {
+        // Five groups whose names run the other way from their codes; lines
+        // spread over them, with a text no index orders.
+        db_.execute(QStringLiteral("CREATE TABLE Grupo (Código LONG_INT, Nome TEXT(20) COLLATE PTBR)"));
+        db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Grupo$iCódigo\" ON Grupo (Código)"));
+        db_.execute(QStringLiteral("CREATE INDEX \"Grupo$iNome\" ON Grupo (Nome)"));
+        db_.execute(QStringLiteral("CREATE TABLE Linhas (N LONG_INT, Texto MEMO_TEXT, Grupo LONG_INT)"));
+        db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Linhas$iN\" ON Linhas (N)"));
+        db_.execute(QStringLiteral("CREATE INDEX \"Linhas$iGrupo\" ON Linhas (Grupo)"));
+        db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 5) "
+                                   "INSERT INTO Grupo SELECT i, printf('Grupo %d', 6 - i) FROM k"));
+        db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                                   "INSERT INTO Linhas SELECT i, printf('linha %08d', i), i % 5 + 1 FROM k"),
+                    {kRows});
+        ASSERT_EQ(peer_.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
+        ASSERT_EQ(peer_.send(QStringLiteral("timeout 20")), "ok");
+    }
+
+    Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
+};
+
+// The other workstation changes rows far beyond the first ones after the
+// result shows its first row: the rest, read when the walk gets there, is
+// the statement's result as the file stands then.
+TEST_F(FirstRows, ASortedJoinedOrGroupedResultReadsItsRestWhenAMoveGetsThere)
+{
+    struct Case {
+        const char* sql;
+        const char* change;
+    };
+    const Case cases[] = {
+        {"SELECT N, Texto FROM Linhas ORDER BY Texto DESC", "DELETE FROM Linhas WHERE N = 5000"},
+        {"SELECT l.N, g.Nome FROM Linhas l JOIN Grupo g ON g.Código = l.Grupo ORDER BY g.Nome, l.Texto",
+         "UPDATE Linhas SET Grupo = 1 WHERE N = 15002"},
+        {"SELECT N % 1000 AS Resto, count(*) AS Quantos, sum(N) AS Soma FROM Linhas GROUP BY N % 1000",
+         "DELETE FROM Linhas WHERE N = 9900"},
+        {"SELECT DISTINCT Grupo, N / 10 AS Dezena FROM Linhas ORDER BY Dezena DESC, Grupo",
+         "UPDATE Linhas SET N = -N WHERE N BETWEEN 3000 AND 3009"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        auto rs = db_.query(sql);
+        ASSERT_TRUE(rs.hasCurrent());
+        const QString first = rs.value(0).debugText();
+        ASSERT_EQ(peer_.send(QStringLiteral("exec %1").arg(QString::fromUtf8(c.change))), "ok");
+        auto now = db_.query(sql + QStringLiteral(" LIMIT -1"));
+        const QStringList expected = rest(now);
+        ASSERT_GT(expected.size(), 300);
+        EXPECT_EQ(first, expected.front().section(QLatin1Char('|'), 0, 0));
+        EXPECT_EQ(rest(rs), expected);
+        EXPECT_EQ(rs.recordCount(), expected.size());
+    }
+}
+
+// Moves back and forth across the edge of the first rows, and the count and
+// last row asked for before any move, give the rows of the whole statement.
+TEST_F(FirstRows, MovesAcrossTheEdgeOfTheFirstRowsGiveTheWholeResult)
+{
+    const QString sql = QStringLiteral("SELECT N, Texto FROM Linhas WHERE N > ? ORDER BY Texto DESC");
+    {
+        auto rs = db_.query(sql, {100});
+        EXPECT_EQ(rs.recordCount(), kRows - 100);
+        rs.moveLast();
+        EXPECT_EQ(rs.value(0), Value(101));
+    }
+    auto rs = db_.query(sql, {100});
+    rs.moveLast();
+    EXPECT_EQ(rs.value(0), Value(101));
+    rs.moveFirst();
+    for (int i = 0; i < 400; ++i)
+        rs.moveNext();
+    EXPECT_EQ(rs.value(0), Value(kRows - 400));
+    for (int i = 0; i < 300; ++i)
+        rs.movePrevious();
+    EXPECT_EQ(rs.value(0), Value(kRows - 100));
+    rs.refresh();
+    EXPECT_EQ(rs.value(0), Value(kRows));
+    // A statement that gives fewer rows than a first read is read once.
+    auto few = db_.query(QStringLiteral("SELECT Grupo, count(*) FROM Linhas GROUP BY Grupo ORDER BY count(*), Grupo"));
+    EXPECT_EQ(few.recordCount(), 5);
+}
+
+// Ordered by a joined table's column with thousands of ties, the result is
+// read in slices: a row the other workstation deletes ahead of the walk,
+// after the walk's first slices were read, is not met.
+TEST_F(FirstRows, AJoinOrderedByTheJoinedTablesColumnIsReadInSlices)
+{
+    for (const char* order : {"g.Nome", "g.Nome DESC"}) {
+        SCOPED_TRACE(order);
+        const QString sql = QStringLiteral("SELECT l.N, g.Nome FROM Linhas l JOIN Grupo g ON g.Código = l.Grupo "
+                                           "ORDER BY %1").arg(QString::fromUtf8(order));
+        auto rs = db_.query(sql);
+        for (int i = 0; i < 2000; ++i)
+            rs.moveNext();
+        // A row of the group read last.
+        const bool descending = QByteArray(order).endsWith("DESC");
+        const int gone = descending ? 19'999 : 19'995;
+        ASSERT_EQ(peer_.send(QStringLiteral("exec DELETE FROM Linhas WHERE N = %1").arg(gone)), "ok");
+        QStringList names;
+        QSet<qint64> seen;
+        long long n = 2000;
+        for (; !rs.eof(); rs.moveNext(), ++n) {
+            const qint64 at = rs.value(0).toInt();
+            EXPECT_NE(at, gone);
+            EXPECT_FALSE(seen.contains(at));
+            seen.insert(at);
+            names << rs.value(1).toString();
+        }
+        EXPECT_EQ(n, kRows - 1);
+        QStringList sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        if (descending)
+            std::reverse(sorted.begin(), sorted.end());
+        EXPECT_EQ(names, sorted);
+        ASSERT_EQ(peer_.send(QStringLiteral("exec INSERT INTO Linhas VALUES (%1, 'de volta', %2)")
+                                 .arg(gone)
+                                 .arg(gone % 5 + 1)),
+                  "ok");
+    }
+}

@@ -704,7 +704,7 @@ void FrmFicha::ProcuraSelecionada()
                                                      QStringLiteral("&Procura Ficha"), this);
         const app::Procura p = faixaDeFichas(inicial, fim, !porNome());
         auto BcoSelecao = db_.query(p.sql, p.valores);
-        const bool temFichas = BcoSelecao.recordCount() > 0;
+        const bool temFichas = BcoSelecao.hasCurrent();
         u.ListaProcura->setRecordset(std::move(BcoSelecao));
         u.ListaProcura->setGeometry(ui::rectFromTwips(50, 840, 10320, 4400));
         u.LegendaProcura->setText(QStringLiteral("Duplo clique ou [ENTER] para selecionar a Ficha"));

@@ -102,8 +102,11 @@ private:
             sizedWith_ = m;
             applySize(window);
         }
-        // Centred again only while it stands where it was put.
-        if (screen_.isValid() && m != centredWith_ && window->pos() == placed_)
+        // Centred again only while it stands where it was put: its frame
+        // there, or its inside where a window manager took the place asked
+        // for the inside's.
+        const bool wherePut = window->pos() == placed_ || window->geometry().topLeft() == placed_;
+        if (screen_.isValid() && m != centredWith_ && wherePut)
             centre(window);
         busy_ = false;
     }

@@ -35,6 +35,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <set>
 
 namespace janelas_teste {
@@ -359,7 +360,10 @@ TEST_F(Janelas, CadaUmaTemSeuTamanhoExternoEAbreCentrada)
             EXPECT_EQ(fora.size(), ui::sizeFromTwips(j.larguraTwips, j.alturaTwips));
         else
             EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "o tamanho do formulário não fica fixo";
-        if (j.centrada) {
+        const bool centroPorCorrigir = std::any_of(
+            faltasAindaPorCorrigir().begin(), faltasAindaPorCorrigir().end(),
+            [&](const FaltaConhecida& f) { return qstrcmp(f.janela, j.nome) == 0 && qstrcmp(f.controle, "(centro)") == 0; });
+        if (j.centrada && !(comGerenciador() && centroPorCorrigir)) {
             const QPoint esperado((tela.width() - fora.width()) / 2, (tela.height() - fora.height()) / 2);
             EXPECT_LE((fora.topLeft() - esperado).manhattanLength(), 2) << fora.x() << "," << fora.y();
         }

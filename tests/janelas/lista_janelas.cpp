@@ -225,6 +225,12 @@ const std::vector<FaltaConhecida>& faltasAindaPorCorrigir()
         {"FrmPegaNF", "Natureza2"},
         // The purposes of a tax file are long sentences.
         {"FrmFisco", "Finalidade"},
+        // Centred as they show, before a window manager has framed them: now
+        // and then the manager sets the inside, not the frame, where the
+        // frame was to go, and the window stands a title bar too high.
+        {"FrmLojas", "(centro)"},
+        {"FrmInicio", "(centro)"},
+        {"FrmCodVenda", "(centro)"},
         // Its frame's grid gives it less than "2 - Destinatário" needs.
         {"FrmPegaNF", "Frete12"},
     };

@@ -1,3 +1,4 @@
+#include "app/centro_tela.h"
 #include "app/gravacao.h"
 #include "platform/ui/dialogs.h"
 #include "sales/FrmVendas.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     programa::ligaJanelas(janela);
     if (!janela.Form_Load())
         return 0;
+    app::centraNaTela(&janela);   // centred on the screen when first shown
     janela.show();
     return app.exec();
 }

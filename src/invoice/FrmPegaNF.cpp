@@ -147,7 +147,7 @@ FrmPegaNF::FrmPegaNF(const VendaNF& venda, const QString& NomeCli, const QString
         f->setParent(area);
         f->setFrameShape(QFrame::Panel);
         f->setAutoFillBackground(true);
-        ui::setGeometryTwips(f, 120, 840, 10575, 6600);
+        ui::setGeometryTwips(f, 120, 840, 10575, 6450);
         f->hide();
     }
 

@@ -580,14 +580,16 @@ void FrmOrca::Limpar()
     semOrcamento();
     Habilita_Campos(false);
     ajustaMenus();
-    if (documentoAtual_ != 0) {
-        if (!carregaOrcamento(banco_, documentoAtual_)) {
-            aviso(u"Este Orçamento foi Apagado por outro Usuário ! "_s);
-            Anterior();
-            return;
-        }
-        Carrega_Orcamento(documentoAtual_);
+    if (documentoAtual_ == 0) {
+        Documento->clear();   // no quotation to come back to: blank, as the window opens
+        return;
     }
+    if (!carregaOrcamento(banco_, documentoAtual_)) {
+        aviso(u"Este Orçamento foi Apagado por outro Usuário ! "_s);
+        Anterior();
+        return;
+    }
+    Carrega_Orcamento(documentoAtual_);
 }
 
 void FrmOrca::Salvar()

@@ -1,8 +1,13 @@
-// Every window of the program as a clerk sees it under a window manager:
-// at its Part's outer size with a title bar, every control inside the
-// window, no two overlapping unless one is a panel meant to cover the
-// other, no caption clipped, every toolbar button shown, Enter pressing the
-// focused button, disabled captions legible; and a screenshot of each.
+// Every window of the program as a clerk sees it, and each panel that opens
+// in it later: at its outer size (frame and title bar included) and centred,
+// every control inside the window, no two overlapping unless one is a panel
+// meant to cover the other, no caption, combo box text or grid heading
+// clipped, every toolbar button shown, Enter pressing the focused button,
+// disabled captions legible; and a screenshot of each.
+//
+// Offscreen no window manager draws frames: a stand-in frame makes each
+// inside as small as under one, and the outer size is the inside. Run under
+// a real window manager (Xvfb and openbox), the frames are its own.
 
 #include "loja_janelas.h"
 #include "platform/ui/twips.h"
@@ -12,6 +17,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -29,6 +35,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <set>
 
 namespace janelas_teste {
@@ -137,8 +144,12 @@ private:
     std::set<std::string> ditos_;
 };
 
-bool podeCobrir(const QString& janela, const QWidget* a, const QWidget* b)
+// Whether `a` and `b` may overlap: one is the panel open in the view, or a
+// pair listed as meant to.
+bool podeCobrir(const QString& janela, const char* painel, const QWidget* a, const QWidget* b)
 {
+    if (painel && (nome(a) == QString::fromUtf8(painel) || nome(b) == QString::fromUtf8(painel)))
+        return true;
     for (const Sobreposicao& s : sobreposicoesPermitidas()) {
         if (janela != QLatin1String(s.janela))
             continue;
@@ -218,6 +229,31 @@ QString cortado(QWidget* w)
     return {};
 }
 
+// The longest item of a combo box when the box cannot show it whole; empty
+// when every item fits.
+QString comboCortado(QComboBox* combo)
+{
+    const QFontMetrics fm = combo->fontMetrics();
+    QString maior;
+    int largura = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        if (const int l = fm.horizontalAdvance(combo->itemText(i)); l > largura)
+            largura = l, maior = combo->itemText(i);
+    if (combo->isEditable())
+        if (const int l = fm.horizontalAdvance(combo->currentText()); l > largura)
+            largura = l, maior = combo->currentText();
+    if (maior.isEmpty())
+        return {};
+    QStyleOptionComboBox opcao;
+    opcao.initFrom(combo);
+    opcao.editable = combo->isEditable();
+    opcao.frame = combo->hasFrame();
+    opcao.currentText = maior;
+    const QRect texto = combo->style()->subControlRect(QStyle::CC_ComboBox, &opcao, QStyle::SC_ComboBoxEditField, combo);
+    // The field keeps a few pixels of margin around its text.
+    return largura + 4 > texto.width() ? maior : QString();
+}
+
 // The headings of a grid that do not fit their columns; and the corner's
 // (the fixed column's heading) against the row headings' width.
 QStringList cabecalhosCortados(QTableView* grade)
@@ -279,23 +315,57 @@ protected:
         script_.acknowledgeOkBoxes();
     }
 
+    // Runs `verifica` on each view of a window, each with every tab page in
+    // front: the window as it opens, then, on a window of its own, each
+    // panel that opens in it later (`painel` names the panel open, null for
+    // none; `vista` counts the views from 0).
+    void emCadaVista(const Janela& j,
+                     const std::function<void(QWidget* w, const char* painel, int vista)>& verifica)
+    {
+        {
+            auto w = mostra(j);
+            emCadaAba(w.get(), [&] { verifica(w.get(), nullptr, 0); });
+        }
+        int vista = 0;
+        for (const Painel& p : j.paineis) {
+            SCOPED_TRACE(p.nome);
+            ++vista;
+            auto w = mostra(j);
+            p.abre(*w);
+            QApplication::processEvents();
+            auto* aberto = w->findChild<QWidget*>(QString::fromUtf8(p.nome));
+            if (!(aberto && aberto->isVisible())) {
+                ADD_FAILURE() << "o painel " << p.nome << " não abriu; mensagens: "
+                              << script_.messageTexts().join(u" | ").toStdString();
+                continue;
+            }
+            emCadaAba(w.get(), [&] { verifica(w.get(), p.nome, vista); });
+        }
+    }
+
     ui::testing::Script script_;
 };
 
-TEST_F(Janelas, CadaUmaTemOTamanhoExternoDaSuaParteEAbreCentrada)
+// The outer size and place a clerk sees: the frame is the one the window
+// system draws (none offscreen, where the outer size is the inside).
+TEST_F(Janelas, CadaUmaTemSeuTamanhoExternoEAbreCentrada)
 {
+    moldura_.reset();
     const QSize tela = QGuiApplication::primaryScreen()->size();
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
         auto w = mostra(j);
+        const QRect fora = w->frameGeometry();
         if (j.larguraTwips > 0)
-            EXPECT_EQ(ui::outerSize(w.get()), ui::sizeFromTwips(j.larguraTwips, j.alturaTwips));
+            EXPECT_EQ(fora.size(), ui::sizeFromTwips(j.larguraTwips, j.alturaTwips));
         else
             EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "o tamanho do formulário não fica fixo";
-        if (j.centrada) {
-            const QSize fora = ui::outerSize(w.get());
+        const bool centroPorCorrigir = std::any_of(
+            faltasAindaPorCorrigir().begin(), faltasAindaPorCorrigir().end(),
+            [&](const FaltaConhecida& f) { return qstrcmp(f.janela, j.nome) == 0 && qstrcmp(f.controle, "(centro)") == 0; });
+        if (j.centrada && !(comGerenciador() && centroPorCorrigir)) {
             const QPoint esperado((tela.width() - fora.width()) / 2, (tela.height() - fora.height()) / 2);
-            EXPECT_LE((w->pos() - esperado).manhattanLength(), 8) << w->pos().x() << "," << w->pos().y();
+            EXPECT_LE((fora.topLeft() - esperado).manhattanLength(), 2) << fora.x() << "," << fora.y();
         }
     }
 }
@@ -304,10 +374,9 @@ TEST_F(Janelas, TodoControleCabeNaJanelaENenhumCobreOutro)
 {
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
-        auto w = mostra(j);
         Achados falta;
-        emCadaAba(w.get(), [&] {
-            const QList<QWidget*> lista = controles(w.get());
+        emCadaVista(j, [&](QWidget* w, const char* painel, int) {
+            const QList<QWidget*> lista = controles(w);
             for (QWidget* c : lista) {
                 if (aindaPorCorrigir(j, c) || foraDeVista(j, c))
                     continue;
@@ -319,7 +388,7 @@ TEST_F(Janelas, TodoControleCabeNaJanelaENenhumCobreOutro)
             for (int a = 0; a < lista.size(); ++a)
                 for (int b = a + 1; b < lista.size(); ++b) {
                     QWidget *x = lista[a], *y = lista[b];
-                    if (x->parentWidget() != y->parentWidget() || podeCobrir(QString::fromUtf8(j.nome), x, y)
+                    if (x->parentWidget() != y->parentWidget() || podeCobrir(QString::fromUtf8(j.nome), painel, x, y)
                         || aindaPorCorrigir(j, x) || aindaPorCorrigir(j, y))
                         continue;
                     const QRect comum = x->geometry() & y->geometry();
@@ -334,12 +403,15 @@ TEST_F(Janelas, NenhumaLegendaNemCabecalhoFicaCortado)
 {
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
-        auto w = mostra(j);
         Achados falta;
-        emCadaAba(w.get(), [&] {
-            for (QWidget* c : controles(w.get()))
+        emCadaVista(j, [&](QWidget* w, const char*, int) {
+            for (QWidget* c : controles(w))
                 if (const QString corte = cortado(c); !corte.isEmpty() && !aindaPorCorrigir(j, c))
                     falta(nome(c).toStdString() + ": " + corte.toStdString());
+            for (QComboBox* combo : w->findChildren<QComboBox*>())
+                if (combo->isVisible() && !aindaPorCorrigir(j, combo))
+                    if (const QString item = comboCortado(combo); !item.isEmpty())
+                        falta(nome(combo).toStdString() + " não mostra \"" + item.toStdString() + "\"");
             for (QStatusBar* barra : w->findChildren<QStatusBar*>())
                 for (QLabel* painel : barra->findChildren<QLabel*>())
                     if (painel->isVisible()
@@ -356,16 +428,15 @@ TEST_F(Janelas, CadaBarraDeFerramentasMostraTodosOsBotoes)
 {
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
-        auto w = mostra(j);
         Achados falta;
-        emCadaAba(w.get(), [&] {
+        emCadaVista(j, [&](QWidget* w, const char*, int) {
             for (QToolBar* barra : w->findChildren<QToolBar*>()) {
                 if (!barra->isVisible() || aindaPorCorrigir(j, barra))
                     continue;
                 auto* mais = barra->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
                 if (mais && mais->isVisible())
                     falta(nome(barra).toStdString() + " esconde botões atrás de »");
-                const QRect naJanela(barra->mapTo(w.get(), QPoint(0, 0)), barra->size());
+                const QRect naJanela(barra->mapTo(w, QPoint(0, 0)), barra->size());
                 if (!w->rect().contains(naJanela))
                     falta(nome(barra).toStdString() + " sai da janela " + texto(naJanela));
                 for (QAction* a : barra->actions()) {
@@ -384,12 +455,14 @@ TEST_F(Janelas, EnterNoBotaoComFocoOPressiona)
 {
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
-        auto w = mostra(j);
         Achados falta;
         QSet<QAbstractButton*> vistos;
-        emCadaAba(w.get(), [&] {
+        int vistaAtual = 0;
+        emCadaVista(j, [&](QWidget* w, const char*, int vista) {
+            if (vista != vistaAtual)
+                vistos.clear(), vistaAtual = vista;
             QList<QAbstractButton*> botoes;
-            for (QWidget* c : controles(w.get()))
+            for (QWidget* c : controles(w))
                 if (auto* b = qobject_cast<QAbstractButton*>(c);
                     b && !vistos.contains(b) && b->isEnabled() && (b->focusPolicy() & Qt::TabFocus)
                     && (qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)))
@@ -414,16 +487,15 @@ TEST_F(Janelas, LegendasDesabilitadasSeLeem)
 {
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
-        auto w = mostra(j);
         Achados falta;
-        emCadaAba(w.get(), [&] {
-            for (QWidget* c : controles(w.get())) {
+        emCadaVista(j, [&](QWidget* w, const char*, int) {
+            for (QWidget* c : controles(w)) {
                 QString texto;
                 if (qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c) || qobject_cast<QLabel*>(c))
                     texto = legenda(c);
                 if (texto.trimmed().isEmpty() || c->isEnabled() || aindaPorCorrigir(j, c))
                     continue;
-                if (const double visto = contrasteDoTexto(w.get(), c); visto < 3.0)
+                if (const double visto = contrasteDoTexto(w, c); visto < 3.0)
                     falta(nome(c).toStdString() + " com contraste " + std::to_string(visto));
             }
         });
@@ -436,13 +508,16 @@ TEST_F(Janelas, CapturasDeTelaFicamNaPastaDeCompilacao)
     ASSERT_TRUE(pasta.mkpath(QStringLiteral(".")));
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
-        auto w = mostra(j);
-        // One picture of the window as it opens, and one of each other tab
-        // page ("FrmConfSist-2.png" for the second).
-        int pagina = 0;
-        emCadaAba(w.get(), [&] {
-            const QString arquivo = pasta.filePath(QString::fromUtf8(j.nome)
-                                                   + (++pagina > 1 ? u"-%1"_s.arg(pagina) : QString()) + u".png"_s);
+        // One picture of the window as it opens, one of each other tab page
+        // ("FrmConfSist-2.png" for the second), and one of each panel that
+        // opens later, numbered in the window's list ("FrmPegaNF-p1-Receita.png").
+        int pagina = 0, vistaAtual = 0;
+        emCadaVista(j, [&](QWidget* w, const char* painel, int vista) {
+            if (vista != vistaAtual)
+                pagina = 0, vistaAtual = vista;
+            const QString base = QString::fromUtf8(j.nome)
+                                 + (painel ? u"-p%1-%2"_s.arg(vista).arg(QString::fromUtf8(painel)) : QString());
+            const QString arquivo = pasta.filePath(base + (++pagina > 1 ? u"-%1"_s.arg(pagina) : QString()) + u".png"_s);
             EXPECT_TRUE(w->grab().save(arquivo));
             EXPECT_TRUE(QFile::exists(arquivo));
         });

@@ -1,8 +1,9 @@
 #pragma once
 
 // Every window of the program, as the window tests over all of them see it:
-// how to build it on the test shop, the outer size its Part gives (twips,
-// frame and title bar included) and whether it opens centred.
+// how to build it on the test shop, its outer size (twips, frame and title
+// bar included), whether it opens centred, and the panels that open in it
+// later.
 //
 // A new window joins by one line in lista_janelas.cpp; the pairs of
 // controls that may cover each other (a panel opened over fields) are
@@ -16,9 +17,15 @@
 
 namespace janelas_teste {
 
+// A panel that a command opens over its window, and how a clerk opens it.
+struct Painel {
+    const char* nome;   // the panel's object name
+    std::function<void(QWidget&)> abre;
+};
+
 struct Janela {
     const char* nome;
-    // 0 by 0 for a window whose Part gives no size: it keeps its form's.
+    // 0 by 0 for a window that keeps its form's size.
     int larguraTwips;
     int alturaTwips;
     bool centrada;
@@ -26,6 +33,8 @@ struct Janela {
     std::function<std::unique_ptr<QWidget>()> cria;
     // Runs once the window is shown (the start-up of a main window).
     std::function<void(QWidget&)> aoMostrar = {};
+    // The panels that open later: each is looked at open, on a window of its own.
+    std::vector<Painel> paineis = {};
 };
 
 const std::vector<Janela>& todasAsJanelas();
@@ -50,7 +59,7 @@ struct ForaDeVista {
 
 const std::vector<ForaDeVista>& foraDeVistaDePropósito();
 
-// Controls whose place or size is still wrong in their form (outside the
+// Controls whose place or size is wrong in their form (outside the
 // window with a real title bar, over a neighbour, caption cut): each is a
 // fault to mend, listed so the checks hold every other control and every
 // window added later. Mending one means deleting its line here.

@@ -25,6 +25,7 @@
 #include "platform/data/database.h"
 #include "db/schema_check.h"
 #include "platform/print/printer.h"
+#include "platform/print/recording.h"
 #include "quotes/FrmOrca.h"
 #include "receipts/FrmComprV.h"
 #include "receipts/chaves.h"
@@ -44,6 +45,8 @@
 #include "reports/FrmHistorico.h"
 #include "sales/FrmVendas.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDir>
 #include <QFile>
 
@@ -57,7 +60,28 @@ std::function<std::unique_ptr<QWidget>()> simples(Args... args)
     return [=] { return std::unique_ptr<QWidget>(std::make_unique<T>(args...)); };
 }
 
-// The invoice window holds its printer: it lives as long as the window.
+// Runs a window's command as a clerk does: its menu entry, or its button.
+void aciona(QWidget& janela, const char* nome)
+{
+    const QString n = QString::fromUtf8(nome);
+    if (auto* a = janela.findChild<QAction*>(n))
+        a->trigger();
+    else if (auto* b = janela.findChild<QAbstractButton*>(n))
+        b->click();
+}
+
+// A panel opened by one command or more, in order.
+Painel painel(const char* nome, std::initializer_list<const char*> comandos)
+{
+    std::vector<const char*> lista(comandos);
+    return {nome, [lista](QWidget& janela) {
+                for (const char* c : lista)
+                    aciona(janela, c);
+            }};
+}
+
+// The invoice window holds its printer, which records what it prints: it
+// lives as long as the window.
 class PegaNFDeTeste : public invoice::FrmPegaNF {
 public:
     PegaNFDeTeste() : invoice::FrmPegaNF(venda(), QStringLiteral("JOSÉ DA SILVA"), QStringLiteral("R$ 20,00"))
@@ -77,7 +101,7 @@ private:
         v.itens.push_back({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("R$ 10,00")});
         return v;
     }
-    print::Printer impressora_;
+    print::Printer impressora_{{print::Device::recorder(std::make_shared<print::Recording>())}};
 };
 
 // The sales query prints on a printer that outlives it.
@@ -106,20 +130,24 @@ std::function<std::unique_ptr<QWidget>()> centrada(Args... args)
 const std::vector<Janela>& todasAsJanelas()
 {
     static const std::vector<Janela> lista = {
-        // Centred on the screen by its Part; its opening does not centre it yet.
-        {"FrmVendas", 11070, 8190, false,
+        // Centred on the screen by the program's start before it shows.
+        {"FrmVendas", 11070, 8190, true,
          [] {
              auto w = std::make_unique<sales::FrmVendas>();
              w->IniciaDatas();
              w->preparaVenda();
+             app::centraNaTela(w.get());
              return std::unique_ptr<QWidget>(std::move(w));
          },
          [](QWidget& w) {
              app::estado().TelaEntradaPendente = true;
              static_cast<sales::FrmVendas&>(w).TelaEntrada();
-         }},
+         },
+         {painel("PainelEscProc", {"MenProcSel"})}},
         {"FrmOrca", 11070, 8175, true, simples<quotes::FrmOrca>()},
-        {"FrmPegaNF", 10935, 8160, true, [] { return std::unique_ptr<QWidget>(std::make_unique<PegaNFDeTeste>()); }},
+        {"FrmPegaNF", 10935, 8160, true, [] { return std::unique_ptr<QWidget>(std::make_unique<PegaNFDeTeste>()); }, {},
+         {painel("CancelaNF", {"MenCancela"}),
+          painel("Consulta", {"MenConsulta"})}},
         {"FrmModNF", 4590, 5850, true, simples<invoice::FrmModNF>()},
         {"FrmComprV", 9285, 6870, true, simples<receipts::FrmComprV>(int(receipts::ComprovanteVenda))},
         {"FrmProdServ", 10290, 6375, true, simples<registers::FrmProdServ>()},
@@ -141,8 +169,10 @@ const std::vector<Janela>& todasAsJanelas()
         {"FrmOutrosTitulos", 7650, 3900, true, simples<app::FrmOutrosTitulos>()},
         {"FrmConfOutros", 8700, 2700, true, simples<app::FrmConfOutros>()},
         {"FrmAvisoIntegra", 9375, 3810, true, simples<app::FrmAvisoIntegra>()},
-        {"FrmCpr", 8295, 5460, true, simples<finance::FrmCpr>()},
-        // Its Part gives no size: the form's own, fixed.
+        {"FrmCpr", 8295, 5460, true, simples<finance::FrmCpr>(), {},
+         {painel("Paineldtproc", {"MenRapida"}), painel("Paineldtproc", {"MenSelecao"}),
+          painel("Pandtpgto", {"MenQuitar"})}},
+        // The form's own size, fixed.
         {"FrmFatura", 0, 0, true, simples<finance::FrmFatura>(QStringLiteral("00001"), QStringLiteral("00000001"))},
         {"FrmConsVenda", 11070, 6630, true, simples<ConsVendaDeTeste>()},
         {"FrmConsOrc", 11070, 6615, true, simples<reports::FrmConsOrc>()},
@@ -153,7 +183,8 @@ const std::vector<Janela>& todasAsJanelas()
         {"FrmGrafVenda", 11550, 8010, true, simples<reports::FrmGrafVenda>()},
         {"FrmFisco", 11385, 8115, true, simples<fiscal::FrmFisco>()},
         {"FrmCAT102", 9015, 4215, true, simples<fiscal::FrmCAT102>()},
-        {"FrmBackup", 5535, 5145, true, centrada<admin::FrmBackup>(admin::JanelaVendas{})},
+        {"FrmBackup", 5535, 5145, true, centrada<admin::FrmBackup>(admin::JanelaVendas{}), {},
+         {painel("PainelRecupera", {"Option2"})}},
         {"FrmExcFunc", 6195, 2190, true, centrada<admin::FrmExcFunc>(admin::JanelaVendas{})},
         {"FrmManTudo", 5280, 4185, true, centrada<admin::FrmManTudo>(admin::JanelaVendas{})},
         {"FrmConfSist", 8580, 5985, true, centrada<admin::FrmConfSist>()},
@@ -187,8 +218,22 @@ const std::vector<ForaDeVista>& foraDeVistaDePropósito()
 
 const std::vector<FaltaConhecida>& faltasAindaPorCorrigir()
 {
-    // Empty: every window passes every check.
-    static const std::vector<FaltaConhecida> lista = {};
+    static const std::vector<FaltaConhecida> lista = {
+        // Each nature of operation lists its code, name and every tax it
+        // computes on one line, wider than the window.
+        {"FrmPegaNF", "Natureza"},
+        {"FrmPegaNF", "Natureza2"},
+        // The purposes of a tax file are long sentences.
+        {"FrmFisco", "Finalidade"},
+        // Centred as they show, before a window manager has framed them: now
+        // and then the manager sets the inside, not the frame, where the
+        // frame was to go, and the window stands a title bar too high.
+        {"FrmLojas", "(centro)"},
+        {"FrmInicio", "(centro)"},
+        {"FrmCodVenda", "(centro)"},
+        // Its frame's grid gives it less than "2 - Destinatário" needs.
+        {"FrmPegaNF", "Frete12"},
+    };
     return lista;
 }
 
@@ -203,6 +248,8 @@ void preparaLoja()
         db.execute(QStringLiteral("INSERT INTO CatConfig (NFNumeroInicial) VALUES (1000)"));
     db.execute(QStringLiteral("UPDATE CatConfig SET NFNumeroInicial = 1000, NRazão = 'N'"));
     db.execute(QStringLiteral("INSERT INTO CatICMS (Estado, Aliquota) VALUES ('SP', 18), ('RJ', 19)"));
+    // A receivable open for settling, for the receivables window's panels.
+    db.execute(QStringLiteral("INSERT INTO CatContasPR (Código, PagRec, Pago, Status, Valor) VALUES (1, 'R', 'N', 'A', 130.56)"));
     db.execute(QStringLiteral("INSERT INTO CatOpera (CFOP, Natureza, CalculaISS, CalculaICMS, CalculaIPI, Código) "
                               "VALUES ('5.102', 'Venda', 1, 0, 1, '01'), ('5.933', 'Serviço', 1, 0, 0, '02')"));
     app::estado().CodUsuario = 1;

@@ -10,6 +10,9 @@
 #include "support/temp_folder.h"
 
 #include <QApplication>
+#include <QTest>
+#include <QWindow>
+#include <optional>
 
 namespace janelas_teste {
 
@@ -21,6 +24,8 @@ protected:
         antigoHome_ = qgetenv("QUELVO_HOME");
         qputenv("QUELVO_HOME", QDir::toNativeSeparators(programa_.path()).toUtf8());
         preparaLoja();
+        if (!comGerenciador())
+            moldura_.emplace(QMargins(4, 30, 4, 4));
     }
     void TearDown() override
     {
@@ -28,21 +33,34 @@ protected:
         LojaVendas::TearDown();
     }
 
-    // Builds and shows a window of the list, as the program opens it.
+    // Whether a window manager draws the windows' frames (on a display of
+    // X); the offscreen platform draws none.
+    static bool comGerenciador() { return QGuiApplication::platformName() == u"xcb"; }
+
+    // Builds and shows a window of the list, as the program opens it; under
+    // a window manager, once the manager has framed it.
     std::unique_ptr<QWidget> mostra(const Janela& j)
     {
         auto w = j.cria();
         w->show();
         QApplication::setActiveWindow(w.get());
+        if (comGerenciador()) {
+            // The manager gives the window the focus once it has framed it
+            // (a window that closes itself on an empty shop, or does not
+            // take the focus, is looked at all the same).
+            QTest::qWaitForWindowActive(w.get(), 2000);
+            QTest::qWait(200);   // the size and place asked once the frame is known
+        }
         if (j.aoMostrar)
             j.aoMostrar(*w);
         QApplication::processEvents();
         return w;
     }
 
-    // Frames a window system draws: a title bar of about 30 pixels and
-    // thin borders.
-    ui::testing::SimulatedFrame moldura_{QMargins(4, 30, 4, 4)};
+    // Where no window manager frames the windows, a frame like one draws
+    // (a title bar of about 30 pixels, thin borders) stands in, so each
+    // window's inside is as small as under one.
+    std::optional<ui::testing::SimulatedFrame> moldura_;
 
 private:
     testing_support::TempFolder programa_;

@@ -331,6 +331,23 @@ TEST_F(MolduraOrcamento, MenusAndToolbarFollowTheModeOfTheWindow)
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
 }
 
+// With no quotation stored, a new one cancelled leaves the number box as
+// the window opened: blank.
+TEST_F(MolduraOrcamento, ANewQuotationCancelledWithNoneStoredLeavesTheNumberBlank)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    ASSERT_EQ(w->Documento->text(), QString());
+    tecla(Qt::Key_N, Qt::ControlModifier);     // "Iniciar Novo Orçamento"
+    ASSERT_EQ(w->ModoOrca(), 1);
+    EXPECT_EQ(w->Documento->text(), u"00000001"_s);
+    tecla(Qt::Key_L, Qt::ControlModifier);     // "Limpar Dados"
+    ASSERT_EQ(w->ModoOrca(), 0);
+    EXPECT_EQ(w->Documento->text(), QString());
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}
+
 TEST_F(MolduraOrcamento, TheQueriesAndHistoryStayOffUntilTheProgramGivesTheirWindows)
 {
     grava(1);

@@ -3,14 +3,17 @@
 #include "platform/os/folders.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QPointer>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace os {
 
@@ -51,6 +54,53 @@ QUrl pageUrl(const QString& path, const QString& fragment)
 
 QPointer<QWidget> g_owner;
 QPointer<HelpWindow> g_window;
+
+// The window the help is asked from: the modal window in front when there
+// is one (it blocks every other), else the active window, else the owner.
+QWidget* askingWindow()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); active && active != g_window)
+        return active;
+    return g_owner;
+}
+
+// Sets the help window above the window that asks for it: a window modal
+// for the whole program leaves its own dependent windows free, so the help
+// can be read, scrolled and closed while that window stays open.
+void standAbove(HelpWindow* help, QWidget* asking)
+{
+    QWindow* own = help->windowHandle();
+    QWindow* above = asking ? asking->window()->windowHandle() : nullptr;
+    if (own && above && own != above && own->transientParent() != above)
+        own->setTransientParent(above);
+}
+
+// Keeps the help window, frame included, inside the free area of the screen
+// the asking window is on; the first time it opens it stands in the middle.
+void fitOnScreen(HelpWindow* help, QWidget* asking, bool centre)
+{
+    QScreen* screen = asking ? asking->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QMargins frame = help->windowHandle() ? help->windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull() && asking && asking->window()->windowHandle())
+        frame = asking->window()->windowHandle()->frameMargins();   // the same window manager frames both
+    const QSize inside = help->size().boundedTo(area.size().shrunkBy(frame));
+    if (inside != help->size())
+        help->resize(inside);
+    QRect outer(help->pos(), inside.grownBy(frame));
+    if (centre)
+        outer.moveCenter(area.center());
+    outer.moveLeft(qBound(area.left(), outer.left(), area.left() + area.width() - outer.width()));
+    outer.moveTop(qBound(area.top(), outer.top(), area.top() + area.height() - outer.height()));
+    if (outer.topLeft() != help->pos())
+        help->move(outer.topLeft());
+}
 
 } // namespace
 
@@ -139,9 +189,14 @@ void setHelpOwner(QWidget* owner)
 
 bool showHelp(const QString& topic)
 {
-    if (!g_window)
+    QWidget* asking = askingWindow();
+    const bool first = !g_window;
+    if (first)
         g_window = new HelpWindow(g_owner);
     const bool found = g_window->showTopic(topic);
+    g_window->winId();   // its window exists, to be set above the asking one before it shows
+    standAbove(g_window, asking);
+    fitOnScreen(g_window, asking, first);
     g_window->show();
     g_window->raise();
     g_window->activateWindow();

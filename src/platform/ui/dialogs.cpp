@@ -6,8 +6,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <vector>
 
 namespace ui {
@@ -66,6 +68,20 @@ QString captionOr(const QString& caption)
     return caption.isEmpty() ? applicationTitle() : caption;
 }
 
+// A box's title bar: its title and a close button, nothing to minimise or
+// maximise.
+constexpr Qt::WindowFlags FlagsDeCaixa = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+
+// The width a title bar needs for the whole title in the bold font window
+// managers draw titles in, with room for the close button and margins.
+int larguraDoTitulo(const QWidget* box)
+{
+    QFont fonte = box->font();
+    fonte.setBold(true);
+    return QFontMetrics(fonte).horizontalAdvance(box->windowTitle()) + 80;
+}
+
 } // namespace
 
 namespace {
@@ -112,6 +128,11 @@ MessageBox::MessageBox(const QString& text, MsgStyle style, const QString& capti
         setEscapeButton(cancel);
     else if (answers_.size() == 1)
         setEscapeButton(buttons_[0]);
+    setWindowFlags(FlagsDeCaixa);
+    // A short message still leaves its title whole.
+    if (auto* grade = qobject_cast<QGridLayout*>(layout()))
+        grade->addItem(new QSpacerItem(larguraDoTitulo(this), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                       grade->rowCount(), 0, 1, grade->columnCount());
 }
 
 QAbstractButton* MessageBox::buttonFor(Answer a) const
@@ -148,8 +169,9 @@ QString inputBox(const QString& prompt, const QString& caption, const QString& d
     if (auto* script = testing::Script::active())
         return script->onInput(prompt, caption, defaultText);
 
-    QInputDialog box(QApplication::activeWindow());
+    QInputDialog box(QApplication::activeWindow(), FlagsDeCaixa);
     box.setWindowTitle(captionOr(caption));
+    box.setMinimumWidth(larguraDoTitulo(&box));
     box.setLabelText(displayText(prompt));
     box.setTextValue(defaultText);
     box.setOkButtonText(buttonText(Answer::Ok));

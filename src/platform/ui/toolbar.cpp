@@ -17,11 +17,14 @@ const char* const keyProperty = "ui_buttonKey";
 QIcon standardPicture(const QString& key)
 {
     static const std::pair<const char*, QStyle::StandardPixmap> pictures[] = {
-        {"keyvoltar", QStyle::SP_ArrowBack},        {"keynovo", QStyle::SP_FileIcon},
+        {"keyvoltar", QStyle::SP_ArrowBack},        {"keysair", QStyle::SP_ArrowBack},
+        {"keynovo", QStyle::SP_FileIcon},
         {"keycadastrar", QStyle::SP_FileIcon},      {"keyalterar", QStyle::SP_FileDialogDetailedView},
         {"keyexcluir", QStyle::SP_TrashIcon},       {"keylimpar", QStyle::SP_DialogResetButton},
         {"keysalvar", QStyle::SP_DialogSaveButton}, {"keyanterior", QStyle::SP_ArrowLeft},
-        {"keyproximo", QStyle::SP_ArrowRight},      {"keyimprimir", QStyle::SP_FileDialogListView},
+        {"keyproximo", QStyle::SP_ArrowRight},      {"keyproxima", QStyle::SP_ArrowRight},
+        {"keybaixar", QStyle::SP_DialogApplyButton}, {"keygera", QStyle::SP_DriveFDIcon},
+        {"keyimprimir", QStyle::SP_FileDialogListView},
         {"keyfatura", QStyle::SP_FileDialogInfoView}, {"keycorrige", QStyle::SP_BrowserReload},
     };
     const QString k = key.toLower();
@@ -43,11 +46,12 @@ KeyedToolBar::KeyedToolBar(QWidget* parent) : QToolBar(parent)
 QAction* KeyedToolBar::addButton(const QString& key, const QString& text, const QIcon& icon,
                                  const QString& toolTip)
 {
-    QAction* action = addAction(icon.isNull() ? standardPicture(key) : icon, text);
+    QAction* action = new QAction(icon.isNull() ? standardPicture(key) : icon, text, this);
     action->setToolTip(toolTip.isEmpty() ? text : toolTip);
     action->setProperty(keyProperty, key);
     action->setObjectName(key);
     buttons_ << action;
+    addAction(action);
     connect(action, &QAction::triggered, this, [this, key] { emit buttonClicked(key); });
     return action;
 }
@@ -84,9 +88,17 @@ void KeyedToolBar::resizeEvent(QResizeEvent* event)
     dobraLegendas();
 }
 
+// One look for the whole bar: pictures when every button has one, else
+// every button's text, none with a picture beside captions.
 void KeyedToolBar::actionEvent(QActionEvent* event)
 {
     QToolBar::actionEvent(event);
+    bool todasComFigura = true;
+    for (QAction* a : std::as_const(buttons_))
+        todasComFigura = todasComFigura && !a->icon().isNull();
+    const Qt::ToolButtonStyle estilo = todasComFigura ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly;
+    if (toolButtonStyle() != estilo)
+        setToolButtonStyle(estilo);
     dobraLegendas();
 }
 
@@ -109,13 +121,13 @@ void KeyedToolBar::dobraLegendas()
     ajustando_ = false;
 }
 
-// Shows the buttons without a picture with their texts on one line or two,
+// Shows the buttons' texts, when the bar shows texts, on one line or two,
 // in the bar's font or in `pontos` points (0: the bar's font).
 void KeyedToolBar::aplicaLegendas(bool dobra, double pontos)
 {
+    if (toolButtonStyle() != Qt::ToolButtonTextOnly)
+        return;
     for (QAction* a : std::as_const(buttons_)) {
-        if (!a->icon().isNull())
-            continue;
         const QString texto = dobra ? emDuasLinhas(semAtalho(a->text())) : QString();
         if (a->property("ui_legendaDobrada").toString() != texto) {
             a->setProperty("ui_legendaDobrada", texto);

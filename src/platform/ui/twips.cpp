@@ -20,19 +20,32 @@ std::optional<QMargins>& simulatedFrame()
     return frame;
 }
 
-// Holds a top-level window at an outer size: its inside is that size less
-// the frame the window system gives it, which is known once the window is
-// shown (and may change when the window manager frames it).
-class TamanhoExterno : public QObject {
+// Holds a top-level window at an outer size and in the middle of a screen.
+// The frame the window system draws is known only once the window is shown,
+// and a window manager may frame it later still: each time the frame turns
+// out other than the one the window was sized and centred with, the inside
+// is made the outer size less that frame and the window, frame included,
+// is centred again. A window the user has moved since keeps its place.
+class Moldura : public QObject {
 public:
-    TamanhoExterno(QWidget* window, QSize outer) : QObject(window), outer_(outer)
+    explicit Moldura(QWidget* window) : QObject(window)
     {
-        setObjectName(QStringLiteral("TamanhoExterno"));
+        setObjectName(QStringLiteral("Moldura"));
         window->installEventFilter(this);
     }
-    void setOuter(QSize outer) { outer_ = outer; }
-    void apply(QWidget* window) const
+    static Moldura* of(QWidget* window)
     {
+        auto* m = window->findChild<Moldura*>(QStringLiteral("Moldura"), Qt::FindDirectChildrenOnly);
+        return m ? m : new Moldura(window);
+    }
+
+    void setOuter(QSize outer) { outer_ = outer; }
+    void setScreen(QSize screen) { screen_ = screen; }
+
+    void applySize(QWidget* window) const
+    {
+        if (!outer_.isValid())
+            return;
         const QMargins m = frameMargins(window);
         window->setFixedSize(outer_.width() - m.left() - m.right(), outer_.height() - m.top() - m.bottom());
         // A dialog's menu bar spans its inside, as a main window's does.
@@ -43,16 +56,68 @@ public:
                 menus->resize(window->width(), menus->height());
     }
 
+    void centre(QWidget* window)
+    {
+        if (!screen_.isValid())
+            return;
+        const QSize outer = outer_.isValid() ? outer_ : outerSize(window);
+        centredWith_ = frameMargins(window);
+        placed_ = QPoint((screen_.width() - outer.width()) / 2, (screen_.height() - outer.height()) / 2);
+        window->move(placed_);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show || event->type() == QEvent::Move)
-            apply(static_cast<QWidget*>(watched));
+        auto* window = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+            adjust(window, true);
+            break;
+        case QEvent::Resize:
+            adjust(window, false);
+            break;
+        // A window manager may frame a window without moving it: the first
+        // activation or painting after that finds the frame changed.
+        case QEvent::WindowActivate:
+        case QEvent::Paint:
+            if (frameMargins(window) != sizedWith_)
+                QMetaObject::invokeMethod(this, [this, window] { adjust(window, true); }, Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
 private:
+    void adjust(QWidget* window, bool always)
+    {
+        if (busy_)
+            return;
+        busy_ = true;
+        const QMargins m = frameMargins(window);
+        if (always || m != sizedWith_) {
+            sizedWith_ = m;
+            applySize(window);
+        }
+        // Centred again only while it stands where it was put: its frame
+        // there, or its inside where a window manager took the place asked
+        // for the inside's.
+        const bool wherePut = window->pos() == placed_ || window->geometry().topLeft() == placed_;
+        if (screen_.isValid() && m != centredWith_ && wherePut)
+            centre(window);
+        busy_ = false;
+    }
+
+private:
     QSize outer_;
+    QSize screen_;
+    QMargins sizedWith_;
+    QMargins centredWith_;
+    QPoint placed_;
+    bool busy_ = false;
 };
 
 } // namespace
@@ -76,8 +141,14 @@ void centreTwips(QWidget* window, int screenWidth, int screenHeight)
 {
     if (screenWidth <= 0 || screenHeight <= 0)
         return;
-    const QSize outer = outerSize(window);
-    window->move((twipsToPixels(screenWidth) - outer.width()) / 2, (twipsToPixels(screenHeight) - outer.height()) / 2);
+    if (!window->isWindow()) {
+        const QSize outer = window->size();
+        window->move((twipsToPixels(screenWidth) - outer.width()) / 2, (twipsToPixels(screenHeight) - outer.height()) / 2);
+        return;
+    }
+    Moldura* moldura = Moldura::of(window);
+    moldura->setScreen(sizeFromTwips(screenWidth, screenHeight));
+    moldura->centre(window);
 }
 
 namespace detail {
@@ -92,15 +163,21 @@ void setFixedSizeTwips(QWidget* window, int width, int height)
         window->setFixedSize(outer);
         return;
     }
-    auto* tamanho = window->findChild<TamanhoExterno*>(QStringLiteral("TamanhoExterno"), Qt::FindDirectChildrenOnly);
-    if (tamanho)
-        tamanho->setOuter(outer);
-    else
-        tamanho = new TamanhoExterno(window, outer);
-    tamanho->apply(window);
-    if (window->windowFlags() & Qt::WindowMaximizeButtonHint) {
+    Moldura* moldura = Moldura::of(window);
+    moldura->setOuter(outer);
+    moldura->applySize(window);
+    // A window of fixed size has no maximise button; a window manager
+    // draws only the buttons a window names once it names any.
+    Qt::WindowFlags flags = window->windowFlags();
+    if (!(flags & Qt::CustomizeWindowHint)) {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (window->windowType() == Qt::Window)
+            flags |= Qt::WindowMinimizeButtonHint;   // a main window can be minimised, a dialog cannot
+    }
+    flags &= ~Qt::WindowMaximizeButtonHint;
+    if (flags != window->windowFlags()) {
         const bool shown = window->isVisible();   // changing the flags hides a window
-        window->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+        window->setWindowFlags(flags);
         if (shown)
             window->show();
     }

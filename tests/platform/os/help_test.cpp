@@ -4,9 +4,14 @@
 #include "support/temp_folder.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
+#include <QTest>
 #include <QTextBrowser>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,6 +103,57 @@ TEST_F(OsHelp, OneHelpWindowBelongsToTheOwner)
     ASSERT_NE(os::currentHelpWindow(), nullptr);
     delete owner;
     EXPECT_EQ(os::currentHelpWindow(), nullptr);
+    os::setHelpOwner(nullptr);
+}
+
+// F1 pressed in a window that holds the whole program (a modal one): the
+// help opens above it and takes the keyboard while that window stays open.
+TEST_F(OsHelp, HelpAskedFromAModalWindowCanBeUsedWhileItStaysOpen)
+{
+    page("vendas.html", "Vendas", "<p>venda</p>");
+    QWidget owner;
+    owner.show();
+    os::setHelpOwner(&owner);
+    QDialog modal(&owner);
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    QApplication::setActiveWindow(&modal);
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+
+    ASSERT_TRUE(os::showHelp("vendas"));
+    os::HelpWindow* help = os::currentHelpWindow();
+    ASSERT_NE(help, nullptr);
+    QApplication::setActiveWindow(help);
+    // Alt+Right, Alt+Left and Esc reach it as keys from the keyboard do.
+    help->browser()->setSource(QUrl::fromLocalFile(dir.file("help/vendas.html")));
+    QTest::keyClick(help->windowHandle(), Qt::Key_F1);
+    EXPECT_EQ(help->currentTopic(), "index") << "F1 in the help window did not reach it";
+    QTest::keyClick(help->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible()) << "the help window stays blocked behind the modal window";
+    EXPECT_TRUE(modal.isVisible());
+    os::closeHelp();
+    os::setHelpOwner(nullptr);
+}
+
+// The help window, frame included, stays inside the screen's free area,
+// also after the clerk has dragged it partly off the screen.
+TEST_F(OsHelp, HelpWindowFitsTheScreen)
+{
+    QWidget owner;
+    owner.show();
+    os::setHelpOwner(&owner);
+    os::showHelp();
+    os::HelpWindow* help = os::currentHelpWindow();
+    ASSERT_NE(help, nullptr);
+    const QRect area = help->screen()->availableGeometry();
+    auto dentro = [&] { return area.contains(help->frameGeometry()); };
+    EXPECT_TRUE(dentro());
+    help->move(area.right() - 100, area.bottom() - 100);
+    help->resize(area.width() + 200, area.height() + 200);
+    os::showHelp("index");
+    EXPECT_TRUE(dentro()) << help->frameGeometry().x() << "," << help->frameGeometry().y() << " "
+                          << help->frameGeometry().width() << "x" << help->frameGeometry().height();
+    os::closeHelp();
     os::setHelpOwner(nullptr);
 }
 

@@ -9,12 +9,14 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +50,65 @@ TEST(Twips, FixedSizeWindowCannotGrow)
     window.resize(900, 900);
     EXPECT_EQ(window.size(), QSize(757, 434));
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+// A window manager draws every button unless the window names its own.
+TEST(Twips, FixedSizeWindowsNameTheirTitleBarButtons)
+{
+    const struct {
+        const char* caso;
+        Qt::WindowType tipo;
+        bool minimiza;
+    } casos[] = {{"janela principal", Qt::Window, true}, {"caixa", Qt::Dialog, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QWidget janela(nullptr, c.tipo);
+        ui::setFixedSizeTwips(&janela, 4800, 2250);
+        const Qt::WindowFlags f = janela.windowFlags();
+        EXPECT_TRUE(f & Qt::CustomizeWindowHint);
+        EXPECT_TRUE(f & Qt::WindowTitleHint);
+        EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+        EXPECT_EQ(bool(f & Qt::WindowMinimizeButtonHint), c.minimiza);
+    }
+}
+
+// The frame becomes known only once the window is shown (a window manager
+// frames it after it appears): the inside is made the outer size less that
+// frame, and a window centred by its size is centred again, frame included.
+TEST(Twips, AFrameKnownAfterShowingResizesAndCentresAgain)
+{
+    std::optional<ui::testing::SimulatedFrame> moldura;
+    moldura.emplace(QMargins());   // not framed yet
+    QDialog parte;   // an outer size in twips
+    ui::setFixedSizeTwips(&parte, 4800, 2250);
+    ui::centreTwips(&parte, 1280 * 15, 800 * 15);
+    QDialog formulario;   // a size of its own
+    formulario.setFixedSize(400, 300);
+    ui::centreTwips(&formulario, 1280 * 15, 800 * 15);
+    for (QDialog* w : {&parte, &formulario})
+        w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(parte.size(), QSize(320, 150));
+    EXPECT_EQ(parte.pos(), QPoint(480, 325));
+    EXPECT_EQ(formulario.pos(), QPoint(440, 250));
+
+    moldura.reset();
+    moldura.emplace(QMargins(1, 20, 1, 1));
+    for (QDialog* w : {&parte, &formulario}) {   // framed where it stands
+        QMoveEvent emoldurada(w->pos(), w->pos());
+        QApplication::sendEvent(w, &emoldurada);
+    }
+    EXPECT_EQ(parte.size(), QSize(318, 129));
+    EXPECT_EQ(parte.pos(), QPoint(480, 325));
+    EXPECT_EQ(formulario.size(), QSize(400, 300));
+    EXPECT_EQ(formulario.pos(), QPoint(439, 239));
+
+    // Moved by the user, it stays where it is put.
+    formulario.move(10, 10);
+    QMoveEvent movida(QPoint(10, 10), QPoint(439, 239));
+    QApplication::sendEvent(&formulario, &movida);
+    EXPECT_EQ(formulario.pos(), QPoint(10, 10));
 }
 
 TEST(Twips, ADialogsMenuBarSpansItsInside)
@@ -98,7 +159,7 @@ TEST(KeyedToolBar, TextsThatDoNotFitGoOnTwoLinesThenTakeASmallerFontAndEveryButt
         int largura;
         bool duasLinhas;
         bool menor;
-    } casos[] = {{cinco, 900, false, false}, {cinco, 420, true, false}, {dez, 1600, false, false}, {dez, 640, true, true}};
+    } casos[] = {{cinco, 900, false, false}, {cinco, 470, true, false}, {dez, 1600, false, false}, {dez, 640, true, true}};
     for (const auto& c : casos) {
         SCOPED_TRACE(std::to_string(c.textos.size() + 1) + " botões em " + std::to_string(c.largura));
         QWidget janela;
@@ -117,7 +178,7 @@ TEST(KeyedToolBar, TextsThatDoNotFitGoOnTwoLinesThenTakeASmallerFontAndEveryButt
             QWidget* botao = barra.widgetForAction(a);
             ASSERT_TRUE(botao && botao->isVisible());
             EXPECT_TRUE(barra.rect().contains(botao->geometry()));
-            const bool texto = a->icon().isNull();
+            const bool texto = true;   // "Voltar" has a picture, the others none: every button shows its text
             EXPECT_EQ(a->iconText().contains(u'\n'), c.duasLinhas && texto && a->text().contains(u' '));
             EXPECT_EQ(a->toolTip(), a->text());
             const double pontos = botao->font().pointSizeF();
@@ -127,6 +188,41 @@ TEST(KeyedToolBar, TextsThatDoNotFitGoOnTwoLinesThenTakeASmallerFontAndEveryButt
             } else {
                 EXPECT_EQ(pontos, barra.font().pointSizeF());
             }
+        }
+    }
+}
+
+// What a button shows: its picture alone, or its text.
+static bool mostraTexto(const ui::KeyedToolBar& barra, QAction* a)
+{
+    auto* botao = qobject_cast<QToolButton*>(barra.widgetForAction(a));
+    return botao && (botao->toolButtonStyle() != Qt::ToolButtonIconOnly || botao->icon().isNull());
+}
+
+TEST(KeyedToolBar, EveryButtonOfABarHasOneLook)
+{
+    const struct {
+        const char* caso;
+        QStringList chaves;
+        bool textos;
+    } casos[] = {
+        {"todas com figura", {u"KeyVoltar"_s, u"KeySalvar"_s, u"KeyImprimir"_s}, false},
+        {"uma sem figura", {u"KeyVoltar"_s, u"KeyProcessar"_s, u"KeySalvar"_s}, true},
+        {"nenhuma com figura", {u"KeyProcessar"_s, u"KeyAgrup"_s}, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QWidget janela;
+        ui::KeyedToolBar barra(&janela);
+        for (const QString& chave : c.chaves)
+            barra.addButton(chave, chave.mid(3));
+        barra.setGeometry(0, 0, 600, 40);
+        janela.resize(600, 100);
+        janela.show();
+        QApplication::processEvents();
+        for (int i = 1; i <= barra.buttonCount(); ++i) {
+            SCOPED_TRACE(barra.button(i)->text().toStdString());
+            EXPECT_EQ(mostraTexto(barra, barra.button(i)), c.textos);
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/testing.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -278,4 +279,27 @@ TEST(MessageBoxWindow, EscapeIsCancelOrTheOnlyButton)
     EXPECT_EQ(note.buttonFor(Answer::Ok)->text(), QStringLiteral("OK"));
     EXPECT_EQ(note.escapeButton(), note.buttonFor(Answer::Ok));
     EXPECT_EQ(note.windowTitle(), ui::applicationTitle());
+}
+
+// A message box as the window manager frames it: a title bar with the
+// title and a close button only, wide enough for the whole title even when
+// the message is short.
+TEST(MessageBoxLook, TitleBarHasNoMinimiseOrMaximiseAndTheTitleFits)
+{
+    for (const char* texto : {"?", "Aviso !", "Confirma impressão da Fatura ?"}) {
+        SCOPED_TRACE(texto);
+        ui::MessageBox box(QString::fromUtf8(texto), MsgButtons::Ok | MsgIcon::Exclamation, Title);
+        box.show();
+        QApplication::processEvents();
+        const Qt::WindowFlags f = box.windowFlags();
+        EXPECT_TRUE(f & Qt::CustomizeWindowHint);
+        EXPECT_TRUE(f & Qt::WindowTitleHint);
+        EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+        QFont negrito = box.font();
+        negrito.setBold(true);
+        EXPECT_GE(box.width(), QFontMetrics(negrito).horizontalAdvance(Title) + 60);
+        box.close();
+    }
 }

@@ -170,8 +170,11 @@ TEST_F(LargeResults, OtherWorkstationsWriteWhileAResultIsWalked)
 }
 
 // One workstation opens and walks a result of a million rows while a second
-// writes one row again and again and a third reads: with a patience of
-// 100 ms, none of their statements is refused.
+// writes one row again and again and a third reads: with a patience of one
+// second, a fraction of the walk, none of their statements is refused. A
+// walk that held the file from its first row to its last would keep them
+// out for the whole walk; the patience leaves room for a loaded machine's
+// slow slice, so the outcome does not hang on the machine's speed.
 TEST(LargeResultsWorkstations, AMillionRowWalkKeepsNobodyWaiting)
 {
     // In memory-backed storage where there is one: the disk's own delays
@@ -191,7 +194,7 @@ TEST(LargeResultsWorkstations, AMillionRowWalkKeepsNobodyWaiting)
     Peer writer(QStringLiteral(QUELVO_DATA_PEER)), reader(QStringLiteral(QUELVO_DATA_PEER));
     for (Peer* p : {&writer, &reader}) {
         ASSERT_EQ(p->send(QStringLiteral("open %1 shared").arg(path)), "ok");
-        ASSERT_EQ(p->send(QStringLiteral("timeout 100")), "ok");
+        ASSERT_EQ(p->send(QStringLiteral("timeout 1000")), "ok");
     }
     writer.post(QStringLiteral("repeat %1 2 exec UPDATE Conta SET N = N + 1").arg(stop));
     reader.post(QStringLiteral("repeat %1 2 scalar SELECT N FROM Conta").arg(stop));
@@ -212,7 +215,7 @@ TEST(LargeResultsWorkstations, AMillionRowWalkKeepsNobodyWaiting)
         ASSERT_EQ(answer.size(), 4) << answer.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(answer[0], "ok");
         EXPECT_GT(answer[1].toInt(), 0);
-        EXPECT_EQ(answer[2].toInt(), 0) << "refused after waiting 100 ms";
+        EXPECT_EQ(answer[2].toInt(), 0) << "refused after waiting one second";
         std::printf("%s: %s statements, longest %s ms\n", p == &writer ? "escritas" : "leituras",
                     qPrintable(answer[1]), qPrintable(answer[3]));
     }

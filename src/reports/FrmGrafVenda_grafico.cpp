@@ -20,7 +20,7 @@ namespace reports {
 
 namespace {
 
-// Parts the value axis is cut into, about.
+// How many steps the value axis is cut into, about.
 constexpr int kPartes = 5;
 // Room above the highest bar for its value, as a share of the bar.
 constexpr double kFolga = 1.15;

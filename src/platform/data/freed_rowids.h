@@ -78,7 +78,7 @@ void trackFreedRowids(Connection& c, const QString& table);
 // primary key and without the trigger), or before some of its triggers
 // existed, under it. Done when the file is opened, and when another file
 // is put in its place; a file that cannot be written now (another
-// workstation writing, read-only) is left as it is and works as before, to
+// workstation writing, read-only) is left as it is, without the log, to
 // be brought under the log at a later opening.
 void trackKeylessTables(Connection& c);
 

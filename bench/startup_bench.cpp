@@ -156,11 +156,13 @@ struct Run {
     double elapsed = 0, cpu = 0, peakMiB = 0;
 };
 
-Run runChild(const char* self, const char* mode)
+// The children are this same executable, by its absolute path: the shop's
+// preparation may leave the working folder elsewhere.
+Run runChild(const char* mode)
 {
     QProcess child;
     const double t0 = monotonicMs();
-    child.start(QString::fromLocal8Bit(self), {QString::fromLatin1(mode)});
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode)});
     child.waitForFinished(-1);
     const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
     if (out.size() < 3)
@@ -191,11 +193,11 @@ int main(int argc, char** argv)
     ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
     prepare();   // outside the timed runs
     std::vector<double> program, empty, ratios, programCpu, emptyCpu, cpuRatios, programPeak, emptyPeak;
-    runChild(argv[0], "--empty");   // a first pair not counted: the files get into the cache
-    runChild(argv[0], "--program");
+    runChild("--empty");   // a first pair not counted: the files get into the cache
+    runChild("--program");
     for (int i = 0; i < pairs; ++i) {
-        const Run e = runChild(argv[0], "--empty");
-        const Run p = runChild(argv[0], "--program");
+        const Run e = runChild("--empty");
+        const Run p = runChild("--program");
         empty.push_back(e.elapsed);
         program.push_back(p.elapsed);
         ratios.push_back(p.elapsed / e.elapsed);

@@ -11,6 +11,7 @@
 #include "finance/cpr_textos.h"
 #include "platform/data/error.h"
 #include "platform/os/format.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
@@ -22,7 +23,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMenuBar>
+#include <QMenu>
 #include <QShortcut>
 
 using namespace Qt::StringLiterals;
@@ -58,82 +59,42 @@ FrmCpr::~FrmCpr() = default;
 
 void FrmCpr::montaMenus()
 {
-    auto* menus = new QMenuBar(this);
-    auto acao = [](QMenu* m, const QString& nome, const QString& texto, const QString& atalho = {}) {
-        QAction* a = m->addAction(texto);
-        a->setObjectName(nome);
-        if (!atalho.isEmpty())
-            a->setShortcut(QKeySequence(atalho));
-        return a;
-    };
-    MenVoltar_ = menus->addAction(u"&Voltar"_s);
-    MenVoltar_->setObjectName(u"MenVoltar"_s);
-    MenContas_ = menus->addMenu(u"&Contas a Receber"_s);
-    MenContas_->setObjectName(u"MenContas"_s);
-    MenCadastrar_ = acao(MenContas_, u"MenCadastrar"_s, u"Cadastrar Nova Conta"_s, u"Ctrl+N"_s);
-    MenAlterar_ = acao(MenContas_, u"MenAlterar"_s, u"&Alterar Contas"_s);
-    MenExcluir_ = acao(MenContas_, u"MenExcluir"_s, u"&Excluir Contas"_s);
-    MenQuitar_ = acao(MenContas_, u"MenQuitar"_s, u"Quitar Contas"_s, u"F7"_s);
-    MenLimpar_ = acao(MenContas_, u"MenLimpar"_s, u"Limpar Dados"_s, u"Ctrl+L"_s);
-    MenSalvar_ = acao(MenContas_, u"MenSalvar"_s, u"Salvar Dados"_s, u"Ctrl+S"_s);
-    MenContas_->addSeparator();
-    MenEstornar_ = acao(MenContas_, u"MenEstornar"_s, u"Estornar Baixa de Contas"_s, u"F6"_s);
-    MenProc_ = menus->addMenu(u"&Procuras"_s);
-    MenProc_->setObjectName(u"MenProc"_s);
-    MenAnterior_ = acao(MenProc_, u"MenAnterior"_s, u"Anterior"_s, u"Ctrl+A"_s);
-    MenRapida_ = acao(MenProc_, u"MenRapida"_s, u"Procura &Rápida"_s, u"F2"_s);
-    MenSelecao_ = acao(MenProc_, u"MenSelecao"_s, u"Procura por &Seleção"_s, u"F3"_s);
-    MenProximo_ = acao(MenProc_, u"MenProximo"_s, u"Próximo"_s, u"Ctrl+P"_s);
-    MenProc_->addSeparator();
-    MenDocumento_ = acao(MenProc_, u"MenDocumento"_s, u"Busca por &Documento"_s, u"F4"_s);
-
-    Toolbar1_ = new ui::KeyedToolBar(this);
-    Toolbar1_->setObjectName(u"Toolbar1"_s);
-    const std::pair<const char16_t*, const char16_t*> botoes[] = {
-        {u"KeyVoltar", u"Voltar"},
-        {u"KeyCadastrar", u"Cadastrar Conta a Receber"},
-        {u"KeyAlterar", u"Alterar Conta a Receber"},
-        {u"KeyExcluir", u"Apagar Conta"},
-        {u"KeyBaixar", u"Baixar Contas a Receber"},
-        {u"KeyLimpar", u"Limpar Dados"},
-        {u"KeySalvar", u"Salvar Dados"},
-        {u"keyAnterior", u"Conta Anterior"},
-        {u"KeyProxima", u"Próxima Conta"}};
-    for (const auto& [chave, texto] : botoes)
-        Toolbar1_->addButton(QString::fromUtf16(chave), QString::fromUtf16(texto));
-    registers::encaixaBarras(this, menus, Toolbar1_, 8295, 5460, 840);
+    const ui::BarrasDeComandos barras = ui::montaComandos(this, {
+        {u"MenVoltar"_s, u"&Voltar"_s, {}, u"KeyVoltar"_s, u"Voltar"_s, [this] { close(); }},
+        ui::abreMenu(u"MenContas"_s, u"&Contas a Receber"_s),
+        {u"MenCadastrar"_s, u"Cadastrar Nova Conta"_s, u"Ctrl+N"_s, u"KeyCadastrar"_s, u"Cadastrar Conta a Receber"_s,
+         [this] { Cadastrar(); }},
+        {u"MenAlterar"_s, u"&Alterar Contas"_s, {}, u"KeyAlterar"_s, u"Alterar Conta a Receber"_s, [this] { Alterar(); }},
+        {u"MenExcluir"_s, u"&Excluir Contas"_s, {}, u"KeyExcluir"_s, u"Apagar Conta"_s, [this] { Excluir(); }},
+        {u"MenQuitar"_s, u"Quitar Contas"_s, u"F7"_s, u"KeyBaixar"_s, u"Baixar Contas a Receber"_s, [this] { Baixar(); }},
+        {u"MenLimpar"_s, u"Limpar Dados"_s, u"Ctrl+L"_s, u"KeyLimpar"_s, u"Limpar Dados"_s, [this] { Limpar(); }},
+        {u"MenSalvar"_s, u"Salvar Dados"_s, u"Ctrl+S"_s, u"KeySalvar"_s, u"Salvar Dados"_s, [this] { Salvar(); }},
+        ui::separador(),
+        {u"MenEstornar"_s, u"Estornar Baixa de Contas"_s, u"F6"_s, {}, {}, [this] { Estornar(); }},
+        ui::abreMenu(u"MenProc"_s, u"&Procuras"_s),
+        {u"MenAnterior"_s, u"Anterior"_s, u"Ctrl+A"_s, u"keyAnterior"_s, u"Conta Anterior"_s, [this] { Anterior(); }},
+        {u"MenRapida"_s, u"Procura &Rápida"_s, u"F2"_s, {}, {}, [this] { ProcuraRapida(); }},
+        {u"MenSelecao"_s, u"Procura por &Seleção"_s, u"F3"_s, {}, {}, [this] { ProcuraSelecao(); }},
+        {u"MenProximo"_s, u"Próximo"_s, u"Ctrl+P"_s, u"KeyProxima"_s, u"Próxima Conta"_s, [this] { Proximo(); }},
+        ui::separador(),
+        {u"MenDocumento"_s, u"Busca por &Documento"_s, u"F4"_s, {}, {}, [this] { BuscaDocumento(); }}});
+    Toolbar1_ = barras.barras[0];
+    barras.atribui({{&MenContas_, u"MenContas"_s}, {&MenProc_, u"MenProc"_s}});
+    barras.atribui({{&MenLimpar_, u"MenLimpar"_s}, {&MenSalvar_, u"MenSalvar"_s}});
+    registers::encaixaBarras(this, barras.menus, Toolbar1_, 8295, 5460, 840);
     ui_->FrmTotais->raise();
     ui_->Pandtpgto->raise();
 
     base_ = new registers::CadastroBase(this);
-    base_->regra({MenVoltar_, MenCadastrar_, MenAlterar_, MenExcluir_, MenQuitar_, MenEstornar_}, Chave::Liga,
-                 Chave::Desliga);
+    base_->regra({barras.acao(u"MenVoltar"_s), barras.acao(u"MenCadastrar"_s), barras.acao(u"MenAlterar"_s),
+                  barras.acao(u"MenExcluir"_s), barras.acao(u"MenQuitar"_s), barras.acao(u"MenEstornar"_s)},
+                 Chave::Liga, Chave::Desliga);
     base_->regra(MenProc_, Chave::Liga, Chave::Desliga);
     base_->regra(MenLimpar_, Chave::Desliga, Chave::Liga);
     base_->regra(MenSalvar_, Chave::Desliga, Chave::Mantem);
     base_->regra(Toolbar1_, {1, 2, 3, 4, 5, 8, 9}, Chave::Liga, Chave::Desliga);
     base_->regra(Toolbar1_, {6, 7}, Chave::Desliga, Chave::Liga);
     base_->entraConsulta();
-
-    const std::pair<QAction*, std::function<void()>> comandos[] = {
-        {MenVoltar_, [this] { close(); }},        {MenCadastrar_, [this] { Cadastrar(); }},
-        {MenAlterar_, [this] { Alterar(); }},     {MenExcluir_, [this] { Excluir(); }},
-        {MenQuitar_, [this] { Baixar(); }},       {MenLimpar_, [this] { Limpar(); }},
-        {MenSalvar_, [this] { Salvar(); }},       {MenEstornar_, [this] { Estornar(); }},
-        {MenAnterior_, [this] { Anterior(); }},   {MenRapida_, [this] { ProcuraRapida(); }},
-        {MenSelecao_, [this] { ProcuraSelecao(); }}, {MenProximo_, [this] { Proximo(); }},
-        {MenDocumento_, [this] { BuscaDocumento(); }}};
-    for (const auto& [a, c] : comandos)
-        base_->liga(a, c);
-    base_->liga(Toolbar1_, {{u"keyvoltar"_s, [this] { close(); }},
-                            {u"keycadastrar"_s, [this] { Cadastrar(); }},
-                            {u"keyalterar"_s, [this] { Alterar(); }},
-                            {u"keyexcluir"_s, [this] { Excluir(); }},
-                            {u"keybaixar"_s, [this] { Baixar(); }},
-                            {u"keylimpar"_s, [this] { Limpar(); }},
-                            {u"keysalvar"_s, [this] { Salvar(); }},
-                            {u"keyanterior"_s, [this] { Anterior(); }},
-                            {u"keyproxima"_s, [this] { Proximo(); }}});
 }
 
 QAction* FrmCpr::menu(const QString& nome) const { return findChild<QAction*>(nome); }

@@ -120,10 +120,7 @@ private:
     ui::KeyedToolBar* Toolbar1_ = nullptr;
     QMenu* MenContas_ = nullptr;
     QMenu* MenProc_ = nullptr;
-    QAction *MenVoltar_ = nullptr, *MenCadastrar_ = nullptr, *MenAlterar_ = nullptr, *MenExcluir_ = nullptr,
-            *MenQuitar_ = nullptr, *MenLimpar_ = nullptr, *MenSalvar_ = nullptr, *MenEstornar_ = nullptr,
-            *MenAnterior_ = nullptr, *MenRapida_ = nullptr, *MenSelecao_ = nullptr, *MenProximo_ = nullptr,
-            *MenDocumento_ = nullptr;
+    QAction *MenLimpar_ = nullptr, *MenSalvar_ = nullptr;
 
     data::Database banco_;
     data::Recordset BcoCpr;

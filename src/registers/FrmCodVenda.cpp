@@ -13,6 +13,7 @@
 #include "platform/data/error.h"
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
@@ -27,7 +28,6 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMenuBar>
 #include <QRegularExpression>
 #include <QShortcut>
 
@@ -98,49 +98,30 @@ FrmCodVenda::FrmCodVenda(QWidget* parent)
     }
 
     // Menu bar and toolbar above the form's controls.
-    auto* menus = new QMenuBar(this);
-    MenVolta_ = menus->addAction(u"&Voltar"_s);
-    MenVolta_->setObjectName(u"MenVolta"_s);
-    QMenu* cad = menus->addMenu(u"&Códigos de Venda"_s);
-    cad->setObjectName(u"MenCadLoja"_s);
-    MenNovo_ = cad->addAction(u"Cadastrar Novo"_s);
-    MenNovo_->setObjectName(u"MenNovo"_s);
-    MenNovo_->setShortcut(QKeySequence(u"Ctrl+N"_s));
-    MenAlt_ = cad->addAction(u"&Alterar Código de Venda"_s);
-    MenAlt_->setObjectName(u"MenAlt"_s);
-    MenExc_ = cad->addAction(u"&Excluir Código de Venda"_s);
-    MenExc_->setObjectName(u"MenExc"_s);
-    MenLimpa_ = cad->addAction(u"Limpar Dados"_s);
-    MenLimpa_->setObjectName(u"MenLimpa"_s);
-    MenLimpa_->setShortcut(QKeySequence(u"Ctrl+L"_s));
-    MenSalvar_ = cad->addAction(u"Salvar Dados"_s);
-    MenSalvar_->setObjectName(u"MenSalvar"_s);
-    MenSalvar_->setShortcut(QKeySequence(u"Ctrl+S"_s));
-    cad->addSeparator();
-    MenImprimir_ = cad->addAction(u"Imprimir Códigos de Venda"_s);
-    MenImprimir_->setObjectName(u"MenImprimir"_s);
-    MenImprimir_->setShortcut(QKeySequence(Qt::Key_F11));
-    MenProc_ = menus->addMenu(u"&Procuras"_s);
-    MenProc_->setObjectName(u"MenProc"_s);
-    MenAnt_ = MenProc_->addAction(u"Código de Venda Anterior"_s);
-    MenAnt_->setObjectName(u"MenAnt"_s);
-    MenAnt_->setShortcut(QKeySequence(u"Ctrl+A"_s));
-    MenProx_ = MenProc_->addAction(u"Próximo Código de Venda"_s);
-    MenProx_->setObjectName(u"MenProx"_s);
-    MenProx_->setShortcut(QKeySequence(u"Ctrl+P"_s));
+    const ui::BarrasDeComandos barras = ui::montaComandos(this, {
+        {u"MenVolta"_s, u"&Voltar"_s, {}, u"KeyVoltar"_s, u"Voltar"_s, [this] { close(); }},
+        ui::abreMenu(u"MenCadLoja"_s, u"&Códigos de Venda"_s),
+        {u"MenNovo"_s, u"Cadastrar Novo"_s, u"Ctrl+N"_s, u"KeyNovo"_s, u"Novo Código de Venda"_s, [this] { Novo(); }},
+        {u"MenAlt"_s, u"&Alterar Código de Venda"_s, {}, u"KeyAlterar"_s, u"Alterar Código de Venda"_s,
+         [this] { Alterar(); }},
+        {u"MenExc"_s, u"&Excluir Código de Venda"_s, {}, u"KeyExcluir"_s, u"Excluir Código de Venda"_s,
+         [this] { Excluir(); }},
+        {u"MenLimpa"_s, u"Limpar Dados"_s, u"Ctrl+L"_s, u"KeyLimpar"_s, u"Limpar Dados"_s, [this] { Limpar(); }},
+        {u"MenSalvar"_s, u"Salvar Dados"_s, u"Ctrl+S"_s, u"KeySalvar"_s, u"Salvar Dados"_s, [this] { Salvar(); }},
+        ui::separador(),
+        {u"MenImprimir"_s, u"Imprimir Códigos de Venda"_s, u"F11"_s, {}, {}, [this] { MenImprimir_Click(); }},
+        ui::abreMenu(u"MenProc"_s, u"&Procuras"_s),
+        {u"MenAnt"_s, u"Código de Venda Anterior"_s, u"Ctrl+A"_s, u"KeyAnterior"_s, u"Código de Venda Anterior"_s,
+         [this] { Anterior(); }},
+        {u"MenProx"_s, u"Próximo Código de Venda"_s, u"Ctrl+P"_s, u"KeyProximo"_s, u"Próximo Código de Venda"_s,
+         [this] { Proximo(); }}});
+    Toolbar1_ = barras.barras[0];
+    barras.atribui({{&MenVolta_, u"MenVolta"_s}, {&MenNovo_, u"MenNovo"_s}, {&MenAlt_, u"MenAlt"_s},
+                    {&MenExc_, u"MenExc"_s}, {&MenLimpa_, u"MenLimpa"_s}, {&MenSalvar_, u"MenSalvar"_s},
+                    {&MenImprimir_, u"MenImprimir"_s}});
+    MenProc_ = barras.menu(u"MenProc"_s);
 
-    Toolbar1_ = new ui::KeyedToolBar(this);
-    Toolbar1_->setObjectName(u"Toolbar1"_s);
-    Toolbar1_->addButton(u"KeyVoltar"_s, u"Voltar"_s);
-    Toolbar1_->addButton(u"KeyNovo"_s, u"Novo Código de Venda"_s);
-    Toolbar1_->addButton(u"KeyAlterar"_s, u"Alterar Código de Venda"_s);
-    Toolbar1_->addButton(u"KeyExcluir"_s, u"Excluir Código de Venda"_s);
-    Toolbar1_->addButton(u"KeyLimpar"_s, u"Limpar Dados"_s);
-    Toolbar1_->addButton(u"KeySalvar"_s, u"Salvar Dados"_s);
-    Toolbar1_->addButton(u"KeyAnterior"_s, u"Código de Venda Anterior"_s);
-    Toolbar1_->addButton(u"KeyProximo"_s, u"Próximo Código de Venda"_s);
-
-    encaixaBarras(this, menus, Toolbar1_, 11145, 6645, 840);
+    encaixaBarras(this, barras.menus, Toolbar1_, 11145, 6645, 840);
 
     // Modes: browse enables navigation and the register commands, edit only
     // clear and (once the entry may be saved) save.
@@ -153,24 +134,6 @@ FrmCodVenda::FrmCodVenda(QWidget* parent)
     base_->regra(Toolbar1_, {5}, Chave::Desliga, Chave::Liga);
     base_->regra(Toolbar1_, {6}, Chave::Desliga, Chave::Desliga);
     base_->entraConsulta();
-
-    base_->liga(MenVolta_, [this] { close(); });
-    base_->liga(MenNovo_, [this] { Novo(); });
-    base_->liga(MenAlt_, [this] { Alterar(); });
-    base_->liga(MenExc_, [this] { Excluir(); });
-    base_->liga(MenLimpa_, [this] { Limpar(); });
-    base_->liga(MenSalvar_, [this] { Salvar(); });
-    base_->liga(MenImprimir_, [this] { MenImprimir_Click(); });
-    base_->liga(MenAnt_, [this] { Anterior(); });
-    base_->liga(MenProx_, [this] { Proximo(); });
-    base_->liga(Toolbar1_, {{u"keyvoltar"_s, [this] { close(); }},
-                            {u"keyanterior"_s, [this] { Anterior(); }},
-                            {u"keyproximo"_s, [this] { Proximo(); }},
-                            {u"keynovo"_s, [this] { Novo(); }},
-                            {u"keylimpar"_s, [this] { Limpar(); }},
-                            {u"keysalvar"_s, [this] { Salvar(); }},
-                            {u"keyalterar"_s, [this] { Alterar(); }},
-                            {u"keyexcluir"_s, [this] { Excluir(); }}});
 
     // The keyboard walk: Enter and Tab run each field's check; Up (Left in
     // the lists) goes back.

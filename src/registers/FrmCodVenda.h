@@ -92,8 +92,7 @@ private:
     ui::FieldWalk* walk_ = nullptr;
     ui::KeyedToolBar* Toolbar1_ = nullptr;
     QAction *MenVolta_ = nullptr, *MenNovo_ = nullptr, *MenAlt_ = nullptr, *MenExc_ = nullptr,
-            *MenLimpa_ = nullptr, *MenSalvar_ = nullptr, *MenImprimir_ = nullptr, *MenAnt_ = nullptr,
-            *MenProx_ = nullptr;
+            *MenLimpa_ = nullptr, *MenSalvar_ = nullptr, *MenImprimir_ = nullptr;
     QMenu* MenProc_ = nullptr;
     std::array<QLineEdit*, 12> Text4{}, Text2{}, Text3{};
     std::array<QCheckBox*, 12> Check1{};

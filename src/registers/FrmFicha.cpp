@@ -9,6 +9,7 @@
 #include "app/rights.h"
 #include "db/schema_check.h"
 #include "platform/data/error.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
@@ -24,6 +25,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
+
+using namespace Qt::StringLiterals;
 
 namespace registers {
 
@@ -84,61 +87,36 @@ FrmFicha::~FrmFicha() = default;
 
 void FrmFicha::montaMenus()
 {
-    Menus = new QMenuBar(this);
+    const ui::BarrasDeComandos barras = ui::montaComandos(this, {
+        {u"menvolta"_s, u"&Volta"_s, {}, u"KeyVoltar"_s, u"Voltar"_s, [this] { close(); }},
+        ui::abreMenu(u"MenCadFic"_s, u"Cadastro de &Fichas"_s),
+        {u"MenNovo"_s, u"Cadastrar Novo"_s, u"Ctrl+N"_s, u"KeyCadastrar"_s, u"Novo Fornecedor"_s, [this] { Cadastrar(); }},
+        {u"MenAlt"_s, u"&Alterar Ficha"_s, {}, u"KeyAlterar"_s, u"Alterar Fornecedor"_s, [this] { Alterar(); }},
+        {u"MenExc"_s, u"&Excluir Ficha"_s, {}, u"KeyExcluir"_s, u"Excluir Fornecedor"_s, [this] { Excluir(); }},
+        {u"Menlimpa"_s, u"Limpar Ficha"_s, u"Ctrl+L"_s, u"KeyLimpar"_s, u"Limpar Dados"_s, [this] { Limpar(); }},
+        {u"mensalvar"_s, u"Salvar Ficha"_s, u"Ctrl+S"_s, u"KeySalvar"_s, u"Salvar Dados"_s, [this] { Salvar(); }},
+        ui::abreMenu(u"MenProc"_s, u"&Procuras"_s),
+        {u"Menant"_s, u"Ficha Anterior"_s, u"Ctrl+A"_s, u"KeyAnterior"_s, u"Fornecedor Anterior"_s, [this] { Anterior(); },
+         QStyle::SP_MediaSeekBackward},
+        {u"MenPR"_s, u"Procura Rápida"_s, u"F2"_s, {}, {}, [this] { ProcuraRapida(); }},
+        {u"MenPS"_s, u"Procura Selecionada"_s, u"F3"_s, {}, {}, [this] { ProcuraSelecionada(); }},
+        {u"menprox"_s, u"Próxima Ficha"_s, u"Ctrl+P"_s, u"KeyProximo"_s, u"Próximo Fornecedor"_s, [this] { Proxima(); },
+         QStyle::SP_MediaSeekForward},
+        ui::separador(),
+        {u"meniCod"_s, u"Ordenada pelo &Código"_s, {}, {}, {}, [this] { OrdenaPorCodigo(); }, {}, 0, true},
+        {u"meniNome"_s, u"Ordenada pelo &Nome"_s, {}, {}, {}, [this] { OrdenaPorNome(); }, {}, 0, true},
+        ui::abreMenu(u"MenUtil"_s, u"&Utilitários"_s),
+        {u"menCodLivre"_s, u"Código Livre"_s, u"Ctrl+O"_s, {}, {}, [this] { Verifica_Cod_Livre(); }}});
+    Menus = barras.menus;
     Menus->setGeometry(0, 0, width(), 22);
-    menvolta = Menus->addAction(QStringLiteral("&Volta"));
-    MenCadFic = Menus->addMenu(QStringLiteral("Cadastro de &Fichas"));
-    MenNovo = MenCadFic->addAction(QStringLiteral("Cadastrar Novo"));
-    MenNovo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    MenAlt = MenCadFic->addAction(QStringLiteral("&Alterar Ficha"));
-    MenExc = MenCadFic->addAction(QStringLiteral("&Excluir Ficha"));
-    Menlimpa = MenCadFic->addAction(QStringLiteral("Limpar Ficha"));
-    Menlimpa->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    mensalvar = MenCadFic->addAction(QStringLiteral("Salvar Ficha"));
-    mensalvar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    MenProc = Menus->addMenu(QStringLiteral("&Procuras"));
-    Menant = MenProc->addAction(QStringLiteral("Ficha Anterior"));
-    Menant->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    MenPR = MenProc->addAction(QStringLiteral("Procura Rápida"));
-    MenPR->setShortcut(QKeySequence(Qt::Key_F2));
-    MenPS = MenProc->addAction(QStringLiteral("Procura Selecionada"));
-    MenPS->setShortcut(QKeySequence(Qt::Key_F3));
-    menprox = MenProc->addAction(QStringLiteral("Próxima Ficha"));
-    menprox->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    MenProc->addSeparator();
-    meniCod = MenProc->addAction(QStringLiteral("Ordenada pelo &Código"));
-    meniCod->setCheckable(true);
-    meniCod->setChecked(true);
-    meniNome = MenProc->addAction(QStringLiteral("Ordenada pelo &Nome"));
-    meniNome->setCheckable(true);
-    MenUtil = Menus->addMenu(QStringLiteral("&Utilitários"));
-    menCodLivre = MenUtil->addAction(QStringLiteral("Código Livre"));
-    menCodLivre->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    const std::pair<QAction*, const char*> nomes[] = {
-        {menvolta, "menvolta"}, {MenNovo, "MenNovo"},   {MenAlt, "MenAlt"},         {MenExc, "MenExc"},
-        {Menlimpa, "Menlimpa"}, {mensalvar, "mensalvar"}, {Menant, "Menant"},       {MenPR, "MenPR"},
-        {MenPS, "MenPS"},       {menprox, "menprox"},   {meniCod, "meniCod"},       {meniNome, "meniNome"},
-        {menCodLivre, "menCodLivre"}};
-    for (auto [acao, nome] : nomes)
-        acao->setObjectName(QString::fromLatin1(nome));
-    MenCadFic->setObjectName(QStringLiteral("MenCadFic"));
-    MenProc->setObjectName(QStringLiteral("MenProc"));
-    MenUtil->setObjectName(QStringLiteral("MenUtil"));
-
-    Toolbar1 = new ui::KeyedToolBar(this);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1 = barras.barras[0];
     Toolbar1->setGeometry(0, 22, 300, 32);
-    const std::pair<const char*, const char*> botoes[] = {
-        {"KeyVoltar", "Voltar"},           {"KeyCadastrar", "Novo Fornecedor"}, {"KeyAlterar", "Alterar Fornecedor"},
-        {"KeyExcluir", "Excluir Fornecedor"}, {"KeyLimpar", "Limpar Dados"},     {"KeySalvar", "Salvar Dados"},
-        {"KeyAnterior", "Fornecedor Anterior"}, {"KeyProximo", "Próximo Fornecedor"}};
-    const QStyle::StandardPixmap icones[] = {
-        QStyle::SP_ArrowBack,       QStyle::SP_FileIcon,     QStyle::SP_FileDialogDetailedView,
-        QStyle::SP_TrashIcon,       QStyle::SP_DialogResetButton, QStyle::SP_DialogSaveButton,
-        QStyle::SP_MediaSeekBackward, QStyle::SP_MediaSeekForward};
-    for (int i = 0; i < 8; ++i)
-        Toolbar1->addButton(QString::fromLatin1(botoes[i].first), QString::fromUtf8(botoes[i].second),
-                            style()->standardIcon(icones[i]));
+    barras.atribui({{&menvolta, u"menvolta"_s}, {&MenNovo, u"MenNovo"_s}, {&MenAlt, u"MenAlt"_s}, {&MenExc, u"MenExc"_s},
+                    {&Menlimpa, u"Menlimpa"_s}, {&mensalvar, u"mensalvar"_s}, {&Menant, u"Menant"_s},
+                    {&MenPR, u"MenPR"_s}, {&MenPS, u"MenPS"_s}, {&menprox, u"menprox"_s}, {&meniCod, u"meniCod"_s},
+                    {&meniNome, u"meniNome"_s}, {&menCodLivre, u"menCodLivre"_s}});
+    barras.atribui({{&MenCadFic, u"MenCadFic"_s}, {&MenProc, u"MenProc"_s}, {&MenUtil, u"MenUtil"_s}});
+    meniCod->setChecked(true);
 
     // Browse mode: close, new, alter, delete, the searches, previous, next;
     // edit mode: cancel and save.
@@ -147,28 +125,6 @@ void FrmFicha::montaMenus()
     base_->regra({Menlimpa, mensalvar, menCodLivre}, Chave::Desliga, Chave::Mantem);
     base_->regra(Toolbar1, {1, 2, 3, 4, 7, 8}, Chave::Liga, Chave::Desliga);
     base_->regra(Toolbar1, {5, 6}, Chave::Desliga, Chave::Liga);
-
-    base_->liga(menvolta, [this] { close(); });
-    base_->liga(MenNovo, [this] { Cadastrar(); });
-    base_->liga(MenAlt, [this] { Alterar(); });
-    base_->liga(MenExc, [this] { Excluir(); });
-    base_->liga(Menlimpa, [this] { Limpar(); });
-    base_->liga(mensalvar, [this] { Salvar(); });
-    base_->liga(Menant, [this] { Anterior(); });
-    base_->liga(menprox, [this] { Proxima(); });
-    base_->liga(MenPR, [this] { ProcuraRapida(); });
-    base_->liga(MenPS, [this] { ProcuraSelecionada(); });
-    base_->liga(meniCod, [this] { OrdenaPorCodigo(); });
-    base_->liga(meniNome, [this] { OrdenaPorNome(); });
-    base_->liga(menCodLivre, [this] { Verifica_Cod_Livre(); });
-    base_->liga(Toolbar1, {{QStringLiteral("keyvoltar"), [this] { close(); }},
-                           {QStringLiteral("keycadastrar"), [this] { Cadastrar(); }},
-                           {QStringLiteral("keyalterar"), [this] { Alterar(); }},
-                           {QStringLiteral("keyexcluir"), [this] { Excluir(); }},
-                           {QStringLiteral("keylimpar"), [this] { Limpar(); }},
-                           {QStringLiteral("keysalvar"), [this] { Salvar(); }},
-                           {QStringLiteral("keyanterior"), [this] { Anterior(); }},
-                           {QStringLiteral("keyproximo"), [this] { Proxima(); }}});
 }
 
 void FrmFicha::montaCampos()

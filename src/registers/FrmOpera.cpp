@@ -9,6 +9,7 @@
 #include "db/schema_check.h"
 #include "platform/data/atomic.h"
 #include "platform/data/error.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
@@ -17,7 +18,6 @@
 #include "registers/cadastro_base.h"
 
 #include <QFocusEvent>
-#include <QMenuBar>
 #include <QShortcut>
 
 using namespace Qt::StringLiterals;
@@ -46,63 +46,29 @@ FrmOpera::FrmOpera(QWidget* parent)
     new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmopera"_s); });
     ui_->Codigo->setObjectName(u"Código"_s);
 
-    auto* menus = new QMenuBar(this);
-    MenVoltar_ = menus->addAction(u"&Voltar"_s);
-    MenVoltar_->setObjectName(u"MenVoltar"_s);
-    QMenu* nat = menus->addMenu(u"&Natureza da Operação"_s);
-    menNovo_ = nat->addAction(u"Cadastrar Novo"_s);
-    menNovo_->setObjectName(u"menNovo"_s);
-    menNovo_->setShortcut(QKeySequence(u"Ctrl+N"_s));
-    menAltera_ = nat->addAction(u"&Alterar "_s);
-    menAltera_->setObjectName(u"menAltera"_s);
-    menExclui_ = nat->addAction(u"&Excluir "_s);
-    menExclui_->setObjectName(u"menExclui"_s);
-    menLimpa_ = nat->addAction(u"Limpar Dados"_s);
-    menLimpa_->setObjectName(u"menLimpa"_s);
-    menLimpa_->setShortcut(QKeySequence(u"Ctrl+L"_s));
-    menSalvar_ = nat->addAction(u"Salvar Dados"_s);
-    menSalvar_->setObjectName(u"menSalvar"_s);
-    menSalvar_->setShortcut(QKeySequence(u"Ctrl+S"_s));
-    MenProc_ = menus->addMenu(u"&Procuras"_s);
-    MenProc_->setObjectName(u"MenProc"_s);
-    QAction* menAnt = MenProc_->addAction(u"Código Anterior"_s);
-    menAnt->setObjectName(u"MenAnt"_s);
-    menAnt->setShortcut(QKeySequence(u"Ctrl+A"_s));
-    QAction* menProx = MenProc_->addAction(u"Próximo Código"_s);
-    menProx->setObjectName(u"MenProx"_s);
-    menProx->setShortcut(QKeySequence(u"Ctrl+P"_s));
-    Toolbar1_ = new ui::KeyedToolBar(this);
-    Toolbar1_->setObjectName(u"Toolbar1"_s);
-    const std::pair<const char16_t*, const char16_t*> botoes[] = {
-        {u"KeyVoltar", u"Voltar"},       {u"KeyCadastrar", u"Cadastrar Item"},  {u"KeyAlterar", u"Alterar Item"},
-        {u"KeyLimpar", u"Limpar Dados"}, {u"KeySalvar", u"Salvar Dados"},       {u"KeyAnterior", u"Código Anterior"},
-        {u"KeyProximo", u"Próximo Código"}};
-    for (const auto& [chave, texto] : botoes)
-        Toolbar1_->addButton(QString::fromUtf16(chave), QString::fromUtf16(texto));
-    encaixaBarras(this, menus, Toolbar1_, 8445, 3690, 840);
+    const ui::BarrasDeComandos barras = ui::montaComandos(this, {
+        {u"MenVoltar"_s, u"&Voltar"_s, {}, u"KeyVoltar"_s, u"Voltar"_s, [this] { close(); }},
+        ui::abreMenu({}, u"&Natureza da Operação"_s),
+        {u"menNovo"_s, u"Cadastrar Novo"_s, u"Ctrl+N"_s, u"KeyCadastrar"_s, u"Cadastrar Item"_s, [this] { Novo(); }},
+        {u"menAltera"_s, u"&Alterar "_s, {}, u"KeyAlterar"_s, u"Alterar Item"_s, [this] { Alterar(); }},
+        {u"menExclui"_s, u"&Excluir "_s, {}, {}, {}, [this] { Excluir(); }},
+        {u"menLimpa"_s, u"Limpar Dados"_s, u"Ctrl+L"_s, u"KeyLimpar"_s, u"Limpar Dados"_s, [this] { Limpar(); }},
+        {u"menSalvar"_s, u"Salvar Dados"_s, u"Ctrl+S"_s, u"KeySalvar"_s, u"Salvar Dados"_s, [this] { Salvar(); }},
+        ui::abreMenu(u"MenProc"_s, u"&Procuras"_s),
+        {u"MenAnt"_s, u"Código Anterior"_s, u"Ctrl+A"_s, u"KeyAnterior"_s, u"Código Anterior"_s, [this] { Anterior(); }},
+        {u"MenProx"_s, u"Próximo Código"_s, u"Ctrl+P"_s, u"KeyProximo"_s, u"Próximo Código"_s, [this] { Proximo(); }}});
+    Toolbar1_ = barras.barras[0];
+    menExclui_ = barras.acao(u"menExclui"_s);
+    encaixaBarras(this, barras.menus, Toolbar1_, 8445, 3690, 840);
 
     base_ = new CadastroBase(this);
-    base_->regra({MenVoltar_, menNovo_, menAltera_, menExclui_}, Chave::Liga, Chave::Desliga);
-    base_->regra(MenProc_, Chave::Liga, Chave::Desliga);
-    base_->regra({menLimpa_, menSalvar_}, Chave::Desliga, Chave::Liga);
+    base_->regra({barras.acao(u"MenVoltar"_s), barras.acao(u"menNovo"_s), barras.acao(u"menAltera"_s), menExclui_},
+                 Chave::Liga, Chave::Desliga);
+    base_->regra(barras.menu(u"MenProc"_s), Chave::Liga, Chave::Desliga);
+    base_->regra({barras.acao(u"menLimpa"_s), barras.acao(u"menSalvar"_s)}, Chave::Desliga, Chave::Liga);
     base_->regra(Toolbar1_, {1, 2, 3, 6, 7}, Chave::Liga, Chave::Desliga);
     base_->regra(Toolbar1_, {4, 5}, Chave::Desliga, Chave::Liga);
     base_->entraConsulta();
-    base_->liga(MenVoltar_, [this] { close(); });
-    base_->liga(menNovo_, [this] { Novo(); });
-    base_->liga(menAltera_, [this] { Alterar(); });
-    base_->liga(menExclui_, [this] { Excluir(); });
-    base_->liga(menLimpa_, [this] { Limpar(); });
-    base_->liga(menSalvar_, [this] { Salvar(); });
-    base_->liga(menAnt, [this] { Anterior(); });
-    base_->liga(menProx, [this] { Proximo(); });
-    base_->liga(Toolbar1_, {{u"keyvoltar"_s, [this] { close(); }},
-                            {u"keycadastrar"_s, [this] { Novo(); }},
-                            {u"keyalterar"_s, [this] { Alterar(); }},
-                            {u"keylimpar"_s, [this] { Limpar(); }},
-                            {u"keysalvar"_s, [this] { Salvar(); }},
-                            {u"keyanterior"_s, [this] { Anterior(); }},
-                            {u"keyproximo"_s, [this] { Proximo(); }}});
 
     auto* walk = new ui::FieldWalk(this);
     walk->setCheck(ui_->IPI, [] { return false; });   // Enter in the last list stays

@@ -7,7 +7,6 @@
 #include <memory>
 
 class QAction;
-class QMenu;
 namespace Ui { class FrmOpera; }
 namespace ui { class KeyedToolBar; }
 
@@ -58,9 +57,7 @@ private:
     std::unique_ptr<Ui::FrmOpera> ui_;
     CadastroBase* base_ = nullptr;
     ui::KeyedToolBar* Toolbar1_ = nullptr;
-    QAction *MenVoltar_ = nullptr, *menNovo_ = nullptr, *menAltera_ = nullptr, *menExclui_ = nullptr,
-            *menLimpa_ = nullptr, *menSalvar_ = nullptr;
-    QMenu* MenProc_ = nullptr;
+    QAction* menExclui_ = nullptr;
     data::Database banco_;
     data::Recordset BcoOpera;
 

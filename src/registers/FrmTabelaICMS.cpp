@@ -10,6 +10,7 @@
 #include "platform/data/convert.h"
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
@@ -17,7 +18,6 @@
 #include "registers/barras_janela.h"
 #include "registers/cadastro_base.h"
 
-#include <QMenuBar>
 #include <QShortcut>
 
 using namespace Qt::StringLiterals;
@@ -49,40 +49,21 @@ FrmTabelaICMS::FrmTabelaICMS(QWidget* parent)
     // F1 opens this window's help page.
     new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmtabelaicms"_s); });
 
-    auto* menus = new QMenuBar(this);
-    MenVoltar_ = menus->addAction(u"&Voltar"_s);
-    MenVoltar_->setObjectName(u"MenVoltar"_s);
-    QMenu* icms = menus->addMenu(u"&ICMS por Estado"_s);
-    menAltera_ = icms->addAction(u"&Alterar Item"_s);
-    menAltera_->setObjectName(u"menAltera"_s);
-    menLimpa_ = icms->addAction(u"Limpar Dados"_s);
-    menLimpa_->setObjectName(u"menLimpa"_s);
-    menLimpa_->setShortcut(QKeySequence(u"Ctrl+L"_s));
-    menSalvar_ = icms->addAction(u"Salvar Dados"_s);
-    menSalvar_->setObjectName(u"menSalvar"_s);
-    menSalvar_->setShortcut(QKeySequence(u"Ctrl+S"_s));
-    Toolbar1_ = new ui::KeyedToolBar(this);
-    Toolbar1_->setObjectName(u"Toolbar1"_s);
-    Toolbar1_->addButton(u"KeyVoltar"_s, u"Voltar"_s);
-    Toolbar1_->addButton(u"KeyAlterar"_s, u"Alterar Item"_s);
-    Toolbar1_->addButton(u"KeyLimpar"_s, u"Limpar Dados"_s);
-    Toolbar1_->addButton(u"KeySalvar"_s, u"Salvar Dados"_s);
-    encaixaBarras(this, menus, Toolbar1_, 4185, 4545, 840);
+    const ui::BarrasDeComandos barras = ui::montaComandos(this, {
+        {u"MenVoltar"_s, u"&Voltar"_s, {}, u"KeyVoltar"_s, u"Voltar"_s, [this] { close(); }},
+        ui::abreMenu({}, u"&ICMS por Estado"_s),
+        {u"menAltera"_s, u"&Alterar Item"_s, {}, u"KeyAlterar"_s, u"Alterar Item"_s, [this] { Alterar(); }},
+        {u"menLimpa"_s, u"Limpar Dados"_s, u"Ctrl+L"_s, u"KeyLimpar"_s, u"Limpar Dados"_s, [this] { Limpar(); }},
+        {u"menSalvar"_s, u"Salvar Dados"_s, u"Ctrl+S"_s, u"KeySalvar"_s, u"Salvar Dados"_s, [this] { Salvar(); }}});
+    Toolbar1_ = barras.barras[0];
+    encaixaBarras(this, barras.menus, Toolbar1_, 4185, 4545, 840);
 
     base_ = new CadastroBase(this);
-    base_->regra({MenVoltar_, menAltera_}, Chave::Liga, Chave::Desliga);
-    base_->regra({menLimpa_, menSalvar_}, Chave::Desliga, Chave::Liga);
+    base_->regra({barras.acao(u"MenVoltar"_s), barras.acao(u"menAltera"_s)}, Chave::Liga, Chave::Desliga);
+    base_->regra({barras.acao(u"menLimpa"_s), barras.acao(u"menSalvar"_s)}, Chave::Desliga, Chave::Liga);
     base_->regra(Toolbar1_, {1, 2}, Chave::Liga, Chave::Desliga);
     base_->regra(Toolbar1_, {3, 4}, Chave::Desliga, Chave::Liga);
     base_->entraConsulta();
-    base_->liga(MenVoltar_, [this] { close(); });
-    base_->liga(menAltera_, [this] { Alterar(); });
-    base_->liga(menLimpa_, [this] { Limpar(); });
-    base_->liga(menSalvar_, [this] { Salvar(); });
-    base_->liga(Toolbar1_, {{u"keyvoltar"_s, [this] { close(); }},
-                            {u"keyalterar"_s, [this] { Alterar(); }},
-                            {u"keylimpar"_s, [this] { Limpar(); }},
-                            {u"keysalvar"_s, [this] { Salvar(); }}});
 
     auto* walk = new ui::FieldWalk(this);
     walk->setCheck(ui_->Aliquota, [this] {

@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <memory>
 
-class QAction;
 namespace Ui { class FrmTabelaICMS; }
 namespace ui { class KeyedToolBar; }
 
@@ -41,7 +40,6 @@ private:
     std::unique_ptr<Ui::FrmTabelaICMS> ui_;
     CadastroBase* base_ = nullptr;
     ui::KeyedToolBar* Toolbar1_ = nullptr;
-    QAction *MenVoltar_ = nullptr, *menAltera_ = nullptr, *menLimpa_ = nullptr, *menSalvar_ = nullptr;
     data::Database banco_;
 };
 

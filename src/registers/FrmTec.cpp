@@ -11,6 +11,7 @@
 #include "platform/data/collation.h"
 #include "platform/data/error.h"
 #include "platform/os/format.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
@@ -30,7 +31,8 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 #include <stdexcept>
-#include <tuple>
+
+using namespace Qt::StringLiterals;
 
 namespace registers {
 
@@ -102,71 +104,54 @@ FrmTec::~FrmTec() = default;
 
 void FrmTec::montaMenus()
 {
-    Menus = new QMenuBar(this);
+    const ui::BarrasDeComandos barras = ui::montaComandos(this, {
+        {u"menvolta"_s, u"&Voltar"_s, {}, u"KeyVoltar"_s, u"Voltar"_s, [this] { close(); }},
+        ui::abreMenu(u"MenCadTec"_s, u"Cadastro de &Funcionário"_s),
+        {u"MenNovo"_s, u"Cadastrar Novo"_s, u"Ctrl+N"_s, u"KeyCadastrar"_s, u"Nova Ficha"_s, [this] { Cadastrar(); }},
+        {u"MenAlt"_s, u"&Alterar Ficha"_s, {}, u"KeyAlterar"_s, u"Alterar Ficha"_s, [this] { Alterar(); }},
+        {u"Menlimpa"_s, u"Limpar Ficha"_s, u"Ctrl+L"_s, u"KeyLimpar"_s, u"Limpar Dados"_s, [this] { Limpar(); }},
+        {u"mensalvar"_s, u"Salvar Dados"_s, u"Ctrl+S"_s, u"KeySalvar"_s, u"Salvar Dados"_s, [this] { Salvar(); }},
+        ui::abreMenu(u"MenProc"_s, u"&Procuras"_s),
+        {u"Menant"_s, u"Funcionário Anterior"_s, u"Ctrl+A"_s, u"KeyAnterior"_s, u"Ficha Anterior"_s,
+         [this] { Anterior(); }, QStyle::SP_MediaSeekBackward},
+        {u"MenPR"_s, u"Procura Rápida"_s, u"F2"_s, {}, {}, [this] { ProcuraRapida(); }},
+        {u"MenPS"_s, u"Procura Selecionada"_s, u"F3"_s, {}, {}, [this] { ProcuraSelecionada(); }},
+        {u"menprox"_s, u"Próximo Funcionário"_s, u"Ctrl+P"_s, u"KeyProxima"_s, u"Próxima Ficha"_s,
+         [this] { Proximo(); }, QStyle::SP_MediaSeekForward},
+        ui::separador(),
+        {u"meniCod"_s, u"Ordenada pelo &Código"_s, {}, {}, {}, [this] { OrdenaPorCodigo(); }, {}, 0, true},
+        {u"meniNome"_s, u"Ordenada pelo &Nome"_s, {}, {}, {}, [this] { OrdenaPorNome(); }, {}, 0, true},
+        ui::abreMenu(u"MenUtil"_s, u"&Utilitários"_s),
+        {u"MenSenhas"_s, u"Cadastro de Senhas"_s, u"Ctrl+E"_s, u"KeySenha"_s, u"Alterar Senha de Acesso"_s,
+         [this] { Senhas(); }, QStyle::SP_DialogApplyButton, 1},
+        {u"MenDistribuicao"_s, u"Distribuição de Acesso"_s, u"Ctrl+D"_s, u"KeyDist"_s, u"Distribuição de Acesso"_s,
+         [this] { Distribuicao(); }, QStyle::SP_FileDialogListView, 1},
+        ui::separador(),
+        {u"menCodLivre"_s, u"Código Livre"_s, u"Ctrl+O"_s, {}, {}, [this] { Verifica_Cod_Livre(); }}}, 2);
+    Menus = barras.menus;
+    Toolbar1 = barras.barras[0];
+    Toolbar2 = barras.barras[1];
+    barras.atribui({{&menvolta, u"menvolta"_s}, {&MenNovo, u"MenNovo"_s}, {&MenAlt, u"MenAlt"_s},
+                    {&Menlimpa, u"Menlimpa"_s}, {&mensalvar, u"mensalvar"_s}, {&Menant, u"Menant"_s},
+                    {&MenPR, u"MenPR"_s}, {&MenPS, u"MenPS"_s}, {&menprox, u"menprox"_s}, {&meniCod, u"meniCod"_s},
+                    {&meniNome, u"meniNome"_s}, {&MenSenhas, u"MenSenhas"_s},
+                    {&MenDistribuicao, u"MenDistribuicao"_s}, {&menCodLivre, u"menCodLivre"_s}});
+    barras.atribui({{&MenCadTec, u"MenCadTec"_s}, {&MenProc, u"MenProc"_s}, {&MenUtil, u"MenUtil"_s}});
+    meniCod->setChecked(true);
+    Menlimpa->setEnabled(false);
+    mensalvar->setEnabled(false);
+    menCodLivre->setEnabled(false);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setMenuBar(Menus);
-    auto* barras = new QHBoxLayout;
-    // Icon buttons; the text is each button's tool tip.
-    auto barra = [this](const char* nome, std::initializer_list<std::tuple<const char*, const char*, QStyle::StandardPixmap>> botoes) {
-        auto* b = new ui::KeyedToolBar(this);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        for (const auto& [chave, texto, icone] : botoes)
-            b->addButton(QString::fromLatin1(chave), QString::fromUtf8(texto), style()->standardIcon(icone));
-        return b;
-    };
-    Toolbar1 = barra("Toolbar1", {{"KeyVoltar", "Voltar", QStyle::SP_ArrowBack},
-                                  {"KeyCadastrar", "Nova Ficha", QStyle::SP_FileIcon},
-                                  {"KeyAlterar", "Alterar Ficha", QStyle::SP_FileDialogDetailedView},
-                                  {"KeyLimpar", "Limpar Dados", QStyle::SP_DialogResetButton},
-                                  {"KeySalvar", "Salvar Dados", QStyle::SP_DialogSaveButton},
-                                  {"KeyAnterior", "Ficha Anterior", QStyle::SP_MediaSeekBackward},
-                                  {"KeyProxima", "Próxima Ficha", QStyle::SP_MediaSeekForward}});
-    Toolbar2 = barra("Toolbar2", {{"KeySenha", "Alterar Senha de Acesso", QStyle::SP_DialogApplyButton},
-                                  {"KeyDist", "Distribuição de Acesso", QStyle::SP_FileDialogListView}});
-    barras->addWidget(Toolbar1);
-    barras->addStretch();
-    barras->addWidget(Toolbar2);
-    layout->addLayout(barras);
+    auto* barrasDeBotoes = new QHBoxLayout;
+    barrasDeBotoes->addWidget(Toolbar1);
+    barrasDeBotoes->addStretch();
+    barrasDeBotoes->addWidget(Toolbar2);
+    layout->addLayout(barrasDeBotoes);
     layout->addWidget(ui_->Corpo, 1);
-
-    menvolta = Menus->addAction(QStringLiteral("&Voltar"));
-    MenCadTec = Menus->addMenu(QStringLiteral("Cadastro de &Funcionário"));
-    MenNovo = MenCadTec->addAction(QStringLiteral("Cadastrar Novo"));
-    MenNovo->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    MenAlt = MenCadTec->addAction(QStringLiteral("&Alterar Ficha"));
-    Menlimpa = MenCadTec->addAction(QStringLiteral("Limpar Ficha"));
-    Menlimpa->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
-    mensalvar = MenCadTec->addAction(QStringLiteral("Salvar Dados"));
-    mensalvar->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    MenProc = Menus->addMenu(QStringLiteral("&Procuras"));
-    Menant = MenProc->addAction(QStringLiteral("Funcionário Anterior"));
-    Menant->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
-    MenPR = MenProc->addAction(QStringLiteral("Procura Rápida"));
-    MenPR->setShortcut(QKeySequence(Qt::Key_F2));
-    MenPS = MenProc->addAction(QStringLiteral("Procura Selecionada"));
-    MenPS->setShortcut(QKeySequence(Qt::Key_F3));
-    menprox = MenProc->addAction(QStringLiteral("Próximo Funcionário"));
-    menprox->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-    MenProc->addSeparator();
-    meniCod = MenProc->addAction(QStringLiteral("Ordenada pelo &Código"));
-    meniNome = MenProc->addAction(QStringLiteral("Ordenada pelo &Nome"));
-    meniCod->setCheckable(true);
-    meniNome->setCheckable(true);
-    meniCod->setChecked(true);
-    MenUtil = Menus->addMenu(QStringLiteral("&Utilitários"));
-    MenSenhas = MenUtil->addAction(QStringLiteral("Cadastro de Senhas"));
-    MenSenhas->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
-    MenDistribuicao = MenUtil->addAction(QStringLiteral("Distribuição de Acesso"));
-    MenDistribuicao->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
-    MenUtil->addSeparator();
-    menCodLivre = MenUtil->addAction(QStringLiteral("Código Livre"));
-    menCodLivre->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-    Menlimpa->setEnabled(false);
-    mensalvar->setEnabled(false);
-    menCodLivre->setEnabled(false);
 
     base_ = new CadastroBase(this);
     base_->regra({menvolta, MenNovo, MenAlt, MenSenhas, MenDistribuicao}, Chave::Liga, Chave::Desliga);
@@ -175,30 +160,6 @@ void FrmTec::montaMenus()
     base_->regra(Toolbar1, {1, 2, 3, 6, 7}, Chave::Liga, Chave::Desliga);
     base_->regra(Toolbar1, {4, 5}, Chave::Desliga, Chave::Liga);
     base_->regra(Toolbar2, {1, 2}, Chave::Liga, Chave::Desliga);
-
-    base_->liga(menvolta, [this] { close(); });
-    base_->liga(MenNovo, [this] { Cadastrar(); });
-    base_->liga(MenAlt, [this] { Alterar(); });
-    base_->liga(Menlimpa, [this] { Limpar(); });
-    base_->liga(mensalvar, [this] { Salvar(); });
-    base_->liga(Menant, [this] { Anterior(); });
-    base_->liga(MenPR, [this] { ProcuraRapida(); });
-    base_->liga(MenPS, [this] { ProcuraSelecionada(); });
-    base_->liga(menprox, [this] { Proximo(); });
-    base_->liga(meniCod, [this] { OrdenaPorCodigo(); });
-    base_->liga(meniNome, [this] { OrdenaPorNome(); });
-    base_->liga(MenSenhas, [this] { Senhas(); });
-    base_->liga(MenDistribuicao, [this] { Distribuicao(); });
-    base_->liga(menCodLivre, [this] { Verifica_Cod_Livre(); });
-    base_->liga(Toolbar1, {{QStringLiteral("keyvoltar"), [this] { close(); }},
-                           {QStringLiteral("keycadastrar"), [this] { Cadastrar(); }},
-                           {QStringLiteral("keyalterar"), [this] { Alterar(); }},
-                           {QStringLiteral("keylimpar"), [this] { Limpar(); }},
-                           {QStringLiteral("keysalvar"), [this] { Salvar(); }},
-                           {QStringLiteral("keyanterior"), [this] { Anterior(); }},
-                           {QStringLiteral("keyproxima"), [this] { Proximo(); }}});
-    base_->liga(Toolbar2, {{QStringLiteral("keysenha"), [this] { Senhas(); }},
-                           {QStringLiteral("keydist"), [this] { Distribuicao(); }}});
 }
 
 void FrmTec::montaCampos()

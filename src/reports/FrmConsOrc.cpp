@@ -12,6 +12,7 @@
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
@@ -35,7 +36,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QShortcut>
 #include <QTableWidget>
 
@@ -137,68 +137,29 @@ void FrmConsOrc::montaJanela()
 
 void FrmConsOrc::montaMenus()
 {
-    auto* menus = new QMenuBar(this);
-    MenVolta_ = menus->addAction(u"&Volta"_s);
-    MenVolta_->setObjectName(u"MenVolta"_s);
-    QMenu* cons = menus->addMenu(u"&Consultas"_s);
-    cons->setObjectName(u"MenCons"_s);
-    const auto entrada = [cons](const char16_t* nome, const QString& texto, const char16_t* atalho = nullptr) {
-        QAction* a = cons->addAction(texto);
-        a->setObjectName(QString::fromUtf16(nome));
-        if (atalho)
-            a->setShortcut(QKeySequence(QString::fromUtf16(atalho)));
-        return a;
-    };
-    MenHist_ = entrada(u"MenHist", u"&Histórico do Produto"_s);
-    MenCompFun_ = entrada(u"MenCompFun", u"Orçamentos por &Funcionário"_s);
-    MenLoja_ = entrada(u"MenLoja", u"Orçamentos por &Loja"_s);
-    cons->addSeparator();
-    MenCancel_ = entrada(u"MenCancel", u"Cancelar"_s, u"Ctrl+L");
-    MenProcess_ = entrada(u"MenProcess", u"Processar Consulta"_s, u"Ctrl+S");
-    cons->addSeparator();
-    MenImprime_ = entrada(u"MenImprime", u"Imprime Consulta"_s, u"F11");
+    const ui::BarrasDeComandos barras = ui::montaComandos(this, {
+        {u"MenVolta"_s, u"&Volta"_s, {}, u"KeyVoltar"_s, u"Voltar"_s, [this] { close(); }},
+        ui::abreMenu(u"MenCons"_s, u"&Consultas"_s),
+        {u"MenHist"_s, u"&Histórico do Produto"_s, {}, u"KeyHistorico"_s, u"Histórico do Produto"_s,
+         [this] { Historico(); }},
+        {u"MenCompFun"_s, u"Orçamentos por &Funcionário"_s, {}, u"KeyOrcaFun"_s, u"Orçamentos por Funcionário"_s,
+         [this] { Funcionario(); }},
+        {u"MenLoja"_s, u"Orçamentos por &Loja"_s, {}, u"KeyOrcaLoja"_s, u"Orçamentos por Loja"_s, [this] { Loja2(); }},
+        ui::separador(),
+        {u"MenCancel"_s, u"Cancelar"_s, u"Ctrl+L"_s, u"KeyCancelar"_s, u"Cancelar"_s, [this] { Limpar(); }},
+        {u"MenProcess"_s, u"Processar Consulta"_s, u"Ctrl+S"_s, u"KeyProcessar"_s, u"Processar Consulta"_s,
+         [this] { Processar(); }},
+        ui::separador(),
+        {u"MenImprime"_s, u"Imprime Consulta"_s, u"F11"_s, {}, {}, [this] { MenImprime_Click(); }}});
+    Toolbar1_ = barras.barras[0];
+    barras.atribui({{&MenVolta_, u"MenVolta"_s}, {&MenHist_, u"MenHist"_s}, {&MenCompFun_, u"MenCompFun"_s},
+                    {&MenLoja_, u"MenLoja"_s}, {&MenCancel_, u"MenCancel"_s}, {&MenProcess_, u"MenProcess"_s},
+                    {&MenImprime_, u"MenImprime"_s}});
     for (QAction* a : {MenCancel_, MenProcess_, MenImprime_})
         a->setEnabled(false);
-
-    Toolbar1_ = new ui::KeyedToolBar(this);
-    Toolbar1_->setObjectName(u"Toolbar1"_s);
-    const std::pair<const char16_t*, const char16_t*> botoes[] = {
-        {u"KeyVoltar", u"Voltar"},
-        {u"KeyHistorico", u"Histórico do Produto"},
-        {u"KeyOrcaFun", u"Orçamentos por Funcionário"},
-        {u"KeyOrcaLoja", u"Orçamentos por Loja"},
-        {u"KeyCancelar", u"Cancelar"},
-        {u"KeyProcessar", u"Processar Consulta"}};
-    for (const auto& [chave, texto] : botoes)
-        Toolbar1_->addButton(QString::fromUtf16(chave), QString::fromUtf16(texto));
     Toolbar1_->setButtonEnabled(5, false);
     Toolbar1_->setButtonEnabled(6, false);
-    registers::encaixaBarras(this, menus, Toolbar1_, 11070, 6615, 840);
-
-    const std::pair<QAction*, void (FrmConsOrc::*)()> comandos[] = {
-        {MenHist_, &FrmConsOrc::Historico},     {MenCompFun_, &FrmConsOrc::Funcionario},
-        {MenLoja_, &FrmConsOrc::Loja2},         {MenCancel_, &FrmConsOrc::Limpar},
-        {MenProcess_, &FrmConsOrc::Processar},  {MenImprime_, &FrmConsOrc::MenImprime_Click}};
-    for (const auto& [a, f] : comandos)
-        connect(a, &QAction::triggered, this, [this, f = f] { ui::guarda([&] { (this->*f)(); }); });
-    connect(MenVolta_, &QAction::triggered, this, &QDialog::close);
-    connect(Toolbar1_, &ui::KeyedToolBar::buttonClicked, this, [this](const QString& chave) {
-        const QString k = chave.toLower();
-        ui::guarda([&] {
-            if (k == u"keyvoltar")
-                close();
-            else if (k == u"keycancelar")
-                Limpar();
-            else if (k == u"keyprocessar")
-                Processar();
-            else if (k == u"keyhistorico")
-                Historico();
-            else if (k == u"keyorcafun")
-                Funcionario();
-            else if (k == u"keyorcaloja")
-                Loja2();
-        });
-    });
+    registers::encaixaBarras(this, barras.menus, Toolbar1_, 11070, 6615, 840);
 }
 
 void FrmConsOrc::Habilita_Botoes(bool ligado)

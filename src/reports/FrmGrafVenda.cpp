@@ -8,6 +8,7 @@
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
@@ -27,7 +28,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenuBar>
+#include <QMenu>
 #include <QShortcut>
 #include <QPushButton>
 #include <QRadioButton>
@@ -162,74 +163,39 @@ void FrmGrafVenda::montaJanela()
 
 void FrmGrafVenda::montaMenus()
 {
-    auto* menus = new QMenuBar(this);
-    QAction* volta = menus->addAction(u"&Volta"_s);
-    volta->setObjectName(u"MenVolta"_s);
-    connect(volta, &QAction::triggered, this, &QDialog::close);
-    const auto entrada = [this](QMenu* m, const char16_t* nome, const QString& texto, auto comando) {
-        QAction* a = m->addAction(texto);
-        a->setObjectName(QString::fromUtf16(nome));
-        connect(a, &QAction::triggered, this, [this, comando] { ui::guarda([&] { comando(); }); });
-        return a;
-    };
-    QMenu* graficos = menus->addMenu(u"&Gráficos"_s);
-    graficos->setObjectName(u"MenGráficos"_s);
-    entrada(graficos, u"Men20Mais", u"10 &Itens mais Vendidos"_s, [this] { DezMais(); });
-    entrada(graficos, u"MenFunc", u"Venda por &Funcionário"_s, [this] { GFunc(); });
-    entrada(graficos, u"MenCodV", u"Venda por &Cód. Venda"_s, [this] { GCodV(); });
-    entrada(graficos, u"MenMensal", u"Venda &Mensal"_s, [this] { GMensal(); });
-    entrada(graficos, u"MenOrMen", u"&Orçamento/Venda Anual"_s, [this] { GOrcaVenda(); });
-    QMenu* estilos = menus->addMenu(u"&Estilos"_s);
-    estilos->setObjectName(u"MenEstilos"_s);
-    entrada(estilos, u"MenBarraHor", u"Barra &Horizontal 3D"_s, [this] { estilo(4, 1); });
-    entrada(estilos, u"MenBarraVer", u"Barra &Vertical 3D"_s, [this] { estilo(4, 0); });
-    MenPizza_ = entrada(estilos, u"MenPizza", u"&Pizza 3D"_s, [this] { estilo(2, 4); });
-    estilos->addSeparator();
-    entrada(estilos, u"MenBarraHor2D", u"Barra H&orizontal 2D"_s, [this] { estilo(3, 1); });
-    entrada(estilos, u"MenBarraVer2D", u"Barra V&ertical 2D"_s, [this] { estilo(3, 0); });
-    MenPizza2D_ = entrada(estilos, u"MenPizza2D", u"P&izza 2D"_s, [this] { estilo(1, 4); });
-    QMenu* grades = menus->addMenu(u"G&rades"_s);
-    grades->setObjectName(u"MenGrades"_s);
-    entrada(grades, u"MenAmbas", u"&Ambas"_s, [this] { grade(3); });
-    entrada(grades, u"MenHorizontal", u"&Horizontal"_s, [this] { grade(1); });
-    entrada(grades, u"MenVertical", u"&Vertical"_s, [this] { grade(2); });
-    entrada(grades, u"MenNenhuma", u"&Nenhuma"_s, [this] { grade(0); });
+    const ui::BarrasDeComandos barras = ui::montaComandos(this, {
+        {u"MenVolta"_s, u"&Volta"_s, {}, u"KeyVoltar"_s, u"Voltar"_s, [this] { close(); }},
+        ui::abreMenu(u"MenGráficos"_s, u"&Gráficos"_s),
+        {u"Men20Mais"_s, u"10 &Itens mais Vendidos"_s, {}, u"Key10"_s, u"10 Itens mais Vendidos"_s, [this] { DezMais(); }},
+        {u"MenFunc"_s, u"Venda por &Funcionário"_s, {}, u"KeyFunc"_s, u"Venda por Funcionário"_s, [this] { GFunc(); }},
+        {u"MenCodV"_s, u"Venda por &Cód. Venda"_s, {}, u"KeyCodVenda"_s, u"Venda por Códigos de Venda"_s,
+         [this] { GCodV(); }},
+        {u"MenMensal"_s, u"Venda &Mensal"_s, {}, u"KeyMensal"_s, u"Venda Mensal"_s, [this] { GMensal(); }},
+        {u"MenOrMen"_s, u"&Orçamento/Venda Anual"_s, {}, u"KeyOrcaVen"_s, u"Orçamento / Venda Anual"_s,
+         [this] { GOrcaVenda(); }},
+        ui::abreMenu(u"MenEstilos"_s, u"&Estilos"_s),
+        {u"MenBarraHor"_s, u"Barra &Horizontal 3D"_s, {}, {}, {}, [this] { estilo(4, 1); }},
+        {u"MenBarraVer"_s, u"Barra &Vertical 3D"_s, {}, {}, {}, [this] { estilo(4, 0); }},
+        {u"MenPizza"_s, u"&Pizza 3D"_s, {}, {}, {}, [this] { estilo(2, 4); }},
+        ui::separador(),
+        {u"MenBarraHor2D"_s, u"Barra H&orizontal 2D"_s, {}, {}, {}, [this] { estilo(3, 1); }},
+        {u"MenBarraVer2D"_s, u"Barra V&ertical 2D"_s, {}, {}, {}, [this] { estilo(3, 0); }},
+        {u"MenPizza2D"_s, u"P&izza 2D"_s, {}, {}, {}, [this] { estilo(1, 4); }},
+        ui::abreMenu(u"MenGrades"_s, u"G&rades"_s),
+        {u"MenAmbas"_s, u"&Ambas"_s, {}, {}, {}, [this] { grade(3); }},
+        {u"MenHorizontal"_s, u"&Horizontal"_s, {}, {}, {}, [this] { grade(1); }},
+        {u"MenVertical"_s, u"&Vertical"_s, {}, {}, {}, [this] { grade(2); }},
+        {u"MenNenhuma"_s, u"&Nenhuma"_s, {}, {}, {}, [this] { grade(0); }},
+        ui::abreMenu(u"MenImpress"_s, u"&Impressão"_s),
+        {u"MenColorida"_s, u"&Colorida"_s, {}, {}, {}, [this] { imprime(1); }},
+        {u"MenPB"_s, u"&Preto e Branco"_s, {}, {}, {}, [this] { imprime(0); }}});
+    Toolbar1_ = barras.barras[0];
+    MenPizza_ = barras.acao(u"MenPizza"_s);
+    MenPizza2D_ = barras.acao(u"MenPizza2D"_s);
     // The print menu is there but hidden, and nothing shows it.
-    MenImpress_ = menus->addMenu(u"&Impressão"_s);
-    MenImpress_->setObjectName(u"MenImpress"_s);
+    MenImpress_ = barras.menu(u"MenImpress"_s);
     MenImpress_->menuAction()->setVisible(false);
-    entrada(MenImpress_, u"MenColorida", u"&Colorida"_s, [this] { imprime(1); });
-    entrada(MenImpress_, u"MenPB", u"&Preto e Branco"_s, [this] { imprime(0); });
-
-    Toolbar1_ = new ui::KeyedToolBar(this);
-    Toolbar1_->setObjectName(u"Toolbar1"_s);
-    const std::pair<const char16_t*, const char16_t*> botoes[] = {
-        {u"KeyVoltar", u"Voltar"},
-        {u"Key10", u"10 Itens mais Vendidos"},
-        {u"KeyFunc", u"Venda por Funcionário"},
-        {u"KeyCodVenda", u"Venda por Códigos de Venda"},
-        {u"KeyMensal", u"Venda Mensal"},
-        {u"KeyOrcaVen", u"Orçamento / Venda Anual"}};
-    for (const auto& [chave, texto] : botoes)
-        Toolbar1_->addButton(QString::fromUtf16(chave), QString::fromUtf16(texto));
-    connect(Toolbar1_, &ui::KeyedToolBar::buttonClicked, this, [this](const QString& chave) {
-        const QString k = chave.toLower();
-        ui::guarda([&] {
-            if (k == u"keyvoltar")
-                close();
-            else if (k == u"key10")
-                DezMais();
-            else if (k == u"keyfunc")
-                GFunc();
-            else if (k == u"keycodvenda")
-                GCodV();
-            else if (k == u"keymensal")
-                GMensal();
-            else if (k == u"keyorcaven")
-                GOrcaVenda();
-        });
-    });
-    registers::encaixaBarras(this, menus, Toolbar1_, 11550, 8010, 840);
+    registers::encaixaBarras(this, barras.menus, Toolbar1_, 11550, 8010, 840);
     for (QWidget* g : std::initializer_list<QWidget*>{Grid_, Grid2_, DBGrid1_})
         g->raise();
 }

@@ -8,6 +8,7 @@
 #include "db/schema_check.h"
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
@@ -22,6 +23,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 namespace registers {
 
@@ -46,26 +49,14 @@ FrmCorrPreco::FrmCorrPreco(QWidget* parent)
     banco_ = data::Database::open(db::databasePath(app::estado().CaminhoDados));
     base_ = new CadastroBase(this);
 
-    auto* menus = new QMenuBar(this);
-    menus->setGeometry(0, 0, width(), 22);
-    QAction* volta = menus->addAction(QStringLiteral("&Voltar"));
-    volta->setObjectName(QStringLiteral("menvolta"));
-    QMenu* opcoes = menus->addMenu(QStringLiteral("&Opções"));
-    opcoes->setObjectName(QStringLiteral("menOpcoes"));
-    QAction* corrigir = opcoes->addAction(QStringLiteral("&Corrigir Preços"));
-    corrigir->setObjectName(QStringLiteral("menCorrigir"));
-    corrigir->setShortcut(QKeySequence(Qt::Key_F6));
-    corrigir->setShortcutContext(Qt::WindowShortcut);
-    addAction(corrigir);
-    base_->liga(volta, [this] { close(); });
-    base_->liga(corrigir, [this] { Corrige(); });
-    Toolbar1_ = new ui::KeyedToolBar(this);
-    Toolbar1_->setObjectName(QStringLiteral("Toolbar1"));
+    const ui::BarrasDeComandos barras = ui::montaComandos(this, {
+        {u"menvolta"_s, u"&Voltar"_s, {}, u"KeyVoltar"_s, u"Voltar"_s, [this] { close(); }},
+        ui::abreMenu(u"menOpcoes"_s, u"&Opções"_s),
+        {u"menCorrigir"_s, u"&Corrigir Preços"_s, u"F6"_s, u"KeyCorrige"_s, u"Corrigir Preço"_s, [this] { Corrige(); }}});
+    barras.menus->setGeometry(0, 0, width(), 22);
+    addAction(barras.acao(u"menCorrigir"_s));
+    Toolbar1_ = barras.barras[0];
     ui::setGeometryTwips(Toolbar1_, 0, 360, 1395, 600);
-    Toolbar1_->addButton(QStringLiteral("KeyVoltar"), QStringLiteral("Voltar"));
-    Toolbar1_->addButton(QStringLiteral("KeyCorrige"), QStringLiteral("Corrigir Preço"));
-    base_->liga(Toolbar1_, {{QStringLiteral("keyvoltar"), [this] { close(); }},
-                            {QStringLiteral("keycorrige"), [this] { Corrige(); }}});
 
     Ui::FrmCorrPreco& c = *ui_;
     c.PrecoAtualizar->addItems(itensPreco());

@@ -12,6 +12,7 @@
 #include "platform/data/collation.h"
 #include "platform/data/error.h"
 #include "platform/os/format.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
@@ -88,67 +89,43 @@ QAction* FrmProdServ::acao(const QString& nome) const { return findChild<QAction
 
 void FrmProdServ::montaMenus()
 {
-    menus_ = new QMenuBar(this);
+    const ui::BarrasDeComandos barras = ui::montaComandos(this, {
+        {u"MenVoltar"_s, u"&Voltar"_s, {}, u"KeySair"_s, u"Voltar"_s, [this] { close(); }},
+        ui::abreMenu(u"MenCadItem"_s, u"&Cadastro de Produtos"_s),
+        {u"MenNovo"_s, u"Cadastrar Novo"_s, u"Ctrl+N"_s, u"KeyNovo"_s, u"Cadastrar Item"_s, [this] { CadastrarProd(); }},
+        {u"MenAlterar"_s, u"&Alterar Produto"_s, {}, u"KeyAlterar"_s, u"Alterar Item"_s, [this] { Alterar(); }},
+        {u"MenExcluir"_s, u"&Excluir Produto"_s, {}, u"KeyExcluir"_s, u"Excluir Item"_s, [this] { Apagar(); }},
+        {u"MenLimpa"_s, u"&Limpar Dados"_s, u"Ctrl+L"_s, u"KeyLimpar"_s, u"Limpar Dados"_s, [this] { Limpar(); }},
+        {u"MenSalvar"_s, u"&Salvar Dados"_s, u"Ctrl+S"_s, u"KeySalvar"_s, u"Salvar Dados"_s, [this] { Salvar(); }},
+        ui::abreMenu(u"MenProcura"_s, u"&Procuras"_s),
+        {u"MenAnterior"_s, u"Produto Anterior"_s, u"Ctrl+A"_s, u"KeyAnterior"_s, u"Item Anterior"_s,
+         [this] { Anterior(); }},
+        {u"MenProcRap"_s, u"Procura Rápida"_s, u"F2"_s, {}, {}, [this] { ProcuraRapida(); }},
+        {u"MenProcSel"_s, u"Procura Selecionada"_s, u"F3"_s, {}, {}, [this] { ProcuraSelecionada(); }},
+        {u"MenPróximo"_s, u"Próximo Produto"_s, u"Ctrl+P"_s, u"KeyProxima"_s, u"Próximo Item"_s, [this] { Proximo(); }},
+        ui::separador(),
+        {u"meniCod"_s, u"Ordenada pelo &Código"_s, {}, {}, {}, [this] { OrdenaPorCodigo(); }, {}, 0, true},
+        {u"meniNome"_s, u"Ordenada pela &Descrição"_s, {}, {}, {}, [this] { OrdenaPorDescricao(); }, {}, 0, true},
+        ui::abreMenu(u"MenUtil"_s, u"&Utilitários"_s),
+        {u"menCodLivre"_s, u"Código Livre"_s, u"Ctrl+O"_s, {}, {}, [this] { Verifica_Cod_Livre(); }},
+        {u"menCorrecaoPreco"_s, u"Correção de &Preços"_s, {}, {}, {}, [this] { CorrecaoDePrecos(); }},
+        {u"MenTroca"_s, u"&Trocar Código do Item"_s, {}, {}, {}, [this] { TrocaCodigo(); }}});
+    menus_ = barras.menus;
     menus_->setGeometry(0, 0, width(), 22);
-    Toolbar1_ = new ui::KeyedToolBar(this);
-    Toolbar1_->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1_ = barras.barras[0];
     Toolbar1_->setGeometry(0, 24, 326, 34);
-    const std::pair<const char*, const char*> botoes[] = {
-        {"KeySair", "Voltar"},           {"KeyNovo", "Cadastrar Item"}, {"KeyAlterar", "Alterar Item"},
-        {"KeyExcluir", "Excluir Item"},  {"KeyLimpar", "Limpar Dados"}, {"KeySalvar", "Salvar Dados"},
-        {"KeyAnterior", "Item Anterior"}, {"KeyProxima", "Próximo Item"}};
-    for (const auto& [chave, dica] : botoes)
-        Toolbar1_->addButton(QString::fromUtf8(chave), QString::fromUtf8(dica));
+    addActions(barras.itens);
+    barras.atribui({{&MenCadItem_, u"MenCadItem"_s}, {&MenProcura_, u"MenProcura"_s}, {&MenUtil_, u"MenUtil"_s}});
+    barras.acao(u"meniCod"_s)->setChecked(true);
 
-    auto item = [this](QMenu* menu, const char* nome, const char* texto, const QKeySequence& atalho,
-                       std::function<void()> comando) {
-        QAction* a = menu ? menu->addAction(QString::fromUtf8(texto)) : menus_->addAction(QString::fromUtf8(texto));
-        a->setObjectName(QString::fromUtf8(nome));
-        a->setShortcut(atalho);
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-        base_->liga(a, std::move(comando));
-        return a;
-    };
-    QAction* voltar = item(nullptr, "MenVoltar", "&Voltar", {}, [this] { close(); });
-    MenCadItem_ = menus_->addMenu(QStringLiteral("&Cadastro de Produtos"));
-    MenCadItem_->setObjectName(QStringLiteral("MenCadItem"));
-    QAction* novo = item(MenCadItem_, "MenNovo", "Cadastrar Novo", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { CadastrarProd(); });
-    QAction* alterar = item(MenCadItem_, "MenAlterar", "&Alterar Produto", {}, [this] { Alterar(); });
-    QAction* excluir = item(MenCadItem_, "MenExcluir", "&Excluir Produto", {}, [this] { Apagar(); });
-    QAction* limpa = item(MenCadItem_, "MenLimpa", "&Limpar Dados", QKeySequence(Qt::CTRL | Qt::Key_L), [this] { Limpar(); });
-    QAction* salvar = item(MenCadItem_, "MenSalvar", "&Salvar Dados", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Salvar(); });
-    MenProcura_ = menus_->addMenu(QStringLiteral("&Procuras"));
-    MenProcura_->setObjectName(QStringLiteral("MenProcura"));
-    item(MenProcura_, "MenAnterior", "Produto Anterior", QKeySequence(Qt::CTRL | Qt::Key_A), [this] { Anterior(); });
-    item(MenProcura_, "MenProcRap", "Procura Rápida", QKeySequence(Qt::Key_F2), [this] { ProcuraRapida(); });
-    item(MenProcura_, "MenProcSel", "Procura Selecionada", QKeySequence(Qt::Key_F3), [this] { ProcuraSelecionada(); });
-    item(MenProcura_, "MenPróximo", "Próximo Produto", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { Proximo(); });
-    MenProcura_->addSeparator();
-    QAction* cod = item(MenProcura_, "meniCod", "Ordenada pelo &Código", {}, [this] { OrdenaPorCodigo(); });
-    QAction* nome = item(MenProcura_, "meniNome", "Ordenada pela &Descrição", {}, [this] { OrdenaPorDescricao(); });
-    cod->setCheckable(true);
-    nome->setCheckable(true);
-    cod->setChecked(true);
-    MenUtil_ = menus_->addMenu(QStringLiteral("&Utilitários"));
-    MenUtil_->setObjectName(QStringLiteral("MenUtil"));
-    QAction* livre = item(MenUtil_, "menCodLivre", "Código Livre", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Verifica_Cod_Livre(); });
-    QAction* correcao = item(MenUtil_, "menCorrecaoPreco", "Correção de &Preços", {}, [this] { CorrecaoDePrecos(); });
-    QAction* troca = item(MenUtil_, "MenTroca", "&Trocar Código do Item", {}, [this] { TrocaCodigo(); });
-
-    base_->regra({voltar, novo, alterar, excluir, correcao, troca}, Chave::Liga, Chave::Desliga);
+    base_->regra({barras.acao(u"MenVoltar"_s), barras.acao(u"MenNovo"_s), barras.acao(u"MenAlterar"_s),
+                  barras.acao(u"MenExcluir"_s), barras.acao(u"menCorrecaoPreco"_s), barras.acao(u"MenTroca"_s)},
+                 Chave::Liga, Chave::Desliga);
     base_->regra(MenProcura_, Chave::Liga, Chave::Desliga);
-    base_->regra({limpa, salvar, livre}, Chave::Desliga, Chave::Liga);
+    base_->regra({barras.acao(u"MenLimpa"_s), barras.acao(u"MenSalvar"_s), barras.acao(u"menCodLivre"_s)},
+                 Chave::Desliga, Chave::Liga);
     base_->regra(Toolbar1_, {1, 2, 3, 4, 7, 8}, Chave::Liga, Chave::Desliga);
     base_->regra(Toolbar1_, {5, 6}, Chave::Desliga, Chave::Liga);
-    base_->liga(Toolbar1_, {{u"keysair"_s, [this] { close(); }},
-                            {u"keynovo"_s, [this] { CadastrarProd(); }},
-                            {u"keyalterar"_s, [this] { Alterar(); }},
-                            {u"keyexcluir"_s, [this] { Apagar(); }},
-                            {u"keylimpar"_s, [this] { Limpar(); }},
-                            {u"keysalvar"_s, [this] { Salvar(); }},
-                            {u"keyanterior"_s, [this] { Anterior(); }},
-                            {u"keyproxima"_s, [this] { Proximo(); }}});
 }
 
 void FrmProdServ::montaCampos()

@@ -104,21 +104,6 @@ void CadastroBase::liga(QAction* acao, std::function<void()> comando)
     connect(acao, &QAction::triggered, this, [comando = std::move(comando)] { ui::guarda(comando); });
 }
 
-void CadastroBase::liga(ui::KeyedToolBar* barra,
-                        std::vector<std::pair<QString, std::function<void()>>> comandos)
-{
-    connect(barra, &ui::KeyedToolBar::buttonClicked, this,
-            [comandos = std::move(comandos)](const QString& chave) {
-                const QString k = chave.toLower();
-                for (const auto& [nome, comando] : comandos) {
-                    if (k == nome) {
-                        ui::guarda(comando);
-                        return;
-                    }
-                }
-            });
-}
-
 void CadastroBase::aoAbrir(std::function<void()> primeira)
 {
     primeira_ = std::move(primeira);

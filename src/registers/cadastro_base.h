@@ -2,8 +2,8 @@
 
 // What every register window (products, fichas, employees, sale codes,
 // natures) shares: browse and edit modes with the commands each mode
-// enables, the toolbar's dispatch by key, previous/next with their messages,
-// the Up-arrow stops of the field walk and the save's lock-retry question.
+// enables, previous/next with their messages, the Up-arrow stops of the
+// field walk and the save's lock-retry question.
 // Each window keeps its own controls and procedures; it declares once which
 // command belongs to which mode and then calls entraConsulta()/entraEdicao()
 // where its procedures switch mode. In edit mode Esc does nothing, so
@@ -67,11 +67,6 @@ public:
     // --- Command wiring (every handler runs through ui::guarda) ---
     // Runs `comando` when the action is triggered.
     void liga(QAction* acao, std::function<void()> comando);
-    // The toolbar's click: the button's key, lower-cased, is compared with
-    // each key in turn (given in lower case); the first match runs its
-    // command; any other key does nothing.
-    void liga(ui::KeyedToolBar* barra,
-              std::vector<std::pair<QString, std::function<void()>>> comandos);
 
     // --- Opening ---
     // Runs `primeira` once, when the window is first shown; every later

@@ -13,6 +13,7 @@
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
@@ -73,66 +74,42 @@ FrmConsVenda::~FrmConsVenda() = default;
 
 void FrmConsVenda::montaMenus()
 {
-    auto* menus = new QMenuBar(this);
-    MenVolta_ = menus->addAction(u"&Volta"_s);
-    MenVolta_->setObjectName(u"MenVolta"_s);
-    QMenu* cons = menus->addMenu(u"&Consultas"_s);
-    cons->setObjectName(u"MenCons"_s);
-    auto item = [&](QAction*& a, const char* nome, const QString& texto, const char* atalho = nullptr) {
-        a = cons->addAction(texto);
-        a->setObjectName(QString::fromUtf8(nome));
-        if (atalho)
-            a->setShortcut(QKeySequence(QString::fromLatin1(atalho)));
-    };
-    item(MenHist_, "MenHist", u"&Histórico do Produto"_s);
-    item(MenCompFun_, "MenCompFun", u"Vendas por &Funcionário"_s);
-    item(MenLoja_, "MenLoja", u"Vendas por &Loja"_s);
-    item(MenCodv_, "MenCodv", u"Vendas por &Códigos de Venda"_s);
-    item(MenAcres_, "MenAcres", u"&Acréscimos Cedidos"_s);
-    item(mendesc_, "mendesc", u"&Descontos Cedidos"_s);
-    item(MenAgrupados_, "MenAgrupados", u"Produtos A&grupados"_s);
-    cons->addSeparator();
-    item(MenCancel_, "MenCancel", u"Cancelar"_s, "Ctrl+L");
-    item(MenProcess_, "MenProcess", u"Processar Consulta"_s, "Ctrl+S");
-    cons->addSeparator();
-    item(MenImprime_, "MenImprime", u"Imprime Consulta"_s, "F11");
-    cons->addSeparator();
-    item(MenBuscaRapida_, "MenBuscaRápida", u"Busca Rápida"_s, "F12");
-    for (QAction* a : cons->actions())
-        a->setShortcutContext(Qt::WindowShortcut);
-    addActions(cons->actions());
+    const ui::BarrasDeComandos barras = ui::montaComandos(this, {
+        {u"MenVolta"_s, u"&Volta"_s, {}, u"KeyVoltar"_s, u"Voltar"_s, [this] { Volta(); }},
+        ui::abreMenu(u"MenCons"_s, u"&Consultas"_s),
+        {u"MenHist"_s, u"&Histórico do Produto"_s, {}, u"KeyHistorico"_s, u"Histórico do Produto"_s,
+         [this] { Historico(); }},
+        {u"MenCompFun"_s, u"Vendas por &Funcionário"_s, {}, u"KeyFunc"_s, u"Vendas por Funcionário"_s,
+         [this] { Funcionario(); }},
+        {u"MenLoja"_s, u"Vendas por &Loja"_s, {}, u"KeyLoja"_s, u"Vendas por Loja"_s, [this] { VLoja(); }},
+        {u"MenCodv"_s, u"Vendas por &Códigos de Venda"_s, {}, u"KeyCodVenda"_s, u"Vendas por Códigos de Venda"_s,
+         [this] { CodVenda(); }},
+        {u"MenAcres"_s, u"&Acréscimos Cedidos"_s, {}, u"KeyAcres"_s, u"Acréscimos Cedidos"_s, [this] { Acrescimo(); }},
+        {u"mendesc"_s, u"&Descontos Cedidos"_s, {}, u"KeyDesconto"_s, u"Descontos Cedidos"_s, [this] { Desconto(); }},
+        {u"MenAgrupados"_s, u"Produtos A&grupados"_s, {}, u"KeyAgrup"_s, u"Produtos Agrupados"_s,
+         [this] { MenAgrupados_Click(); }},
+        ui::separador(),
+        {u"MenCancel"_s, u"Cancelar"_s, u"Ctrl+L"_s, u"KeyCancelar"_s, u"Cancelar"_s, [this] { Cancelar(); }},
+        {u"MenProcess"_s, u"Processar Consulta"_s, u"Ctrl+S"_s, u"KeyProcessar"_s, u"Processar Consulta"_s,
+         [this] { Processar(); }},
+        ui::separador(),
+        {u"MenImprime"_s, u"Imprime Consulta"_s, u"F11"_s, {}, {}, [this] { MenImprime_Click(); }},
+        ui::separador(),
+        {u"MenBuscaRápida"_s, u"Busca Rápida"_s, u"F12"_s, {}, {}, [this] { app::abreBuscaRapida(this); }}},
+        1, kTitulo);
+    Toolbar1_ = barras.barras[0];
+    // The questions' keys work wherever the focus is in the window.
+    addActions(barras.itens);
+    barras.atribui({{&MenVolta_, u"MenVolta"_s}, {&MenHist_, u"MenHist"_s}, {&MenCompFun_, u"MenCompFun"_s},
+                    {&MenLoja_, u"MenLoja"_s}, {&MenCodv_, u"MenCodv"_s}, {&MenAcres_, u"MenAcres"_s},
+                    {&mendesc_, u"mendesc"_s}, {&MenAgrupados_, u"MenAgrupados"_s}, {&MenCancel_, u"MenCancel"_s},
+                    {&MenProcess_, u"MenProcess"_s}, {&MenImprime_, u"MenImprime"_s},
+                    {&MenBuscaRapida_, u"MenBuscaRápida"_s}});
     MenCancel_->setEnabled(false);
     MenProcess_->setEnabled(false);
     MenImprime_->setEnabled(false);
-
-    Toolbar1_ = new ui::KeyedToolBar(this);
-    Toolbar1_->setObjectName(u"Toolbar1"_s);
-    Toolbar1_->addButton(u"KeyVoltar"_s, u"Voltar"_s);
-    Toolbar1_->addButton(u"KeyHistorico"_s, u"Histórico do Produto"_s);
-    Toolbar1_->addButton(u"KeyFunc"_s, u"Vendas por Funcionário"_s);
-    Toolbar1_->addButton(u"KeyLoja"_s, u"Vendas por Loja"_s);
-    Toolbar1_->addButton(u"KeyCodVenda"_s, u"Vendas por Códigos de Venda"_s);
-    Toolbar1_->addButton(u"KeyAcres"_s, u"Acréscimos Cedidos"_s);
-    Toolbar1_->addButton(u"KeyDesconto"_s, u"Descontos Cedidos"_s);
-    Toolbar1_->addButton(u"KeyAgrup"_s, u"Produtos Agrupados"_s);
-    Toolbar1_->addButton(u"KeyCancelar"_s, u"Cancelar"_s);
-    Toolbar1_->addButton(u"KeyProcessar"_s, u"Processar Consulta"_s);
     Toolbar1_->setButtonEnabled(9, false);
     Toolbar1_->setButtonEnabled(10, false);
-    connect(Toolbar1_, &ui::KeyedToolBar::buttonClicked, this,
-            [this](const QString& chave) { trata([&] { Toolbar1_ButtonClick(chave); }); });
-
-    const std::pair<QAction*, void (FrmConsVenda::*)()> comandos[] = {
-        {MenHist_, &FrmConsVenda::Historico},       {MenCompFun_, &FrmConsVenda::Funcionario},
-        {MenLoja_, &FrmConsVenda::VLoja},           {MenCodv_, &FrmConsVenda::CodVenda},
-        {MenAcres_, &FrmConsVenda::Acrescimo},      {mendesc_, &FrmConsVenda::Desconto},
-        {MenAgrupados_, &FrmConsVenda::MenAgrupados_Click}, {MenCancel_, &FrmConsVenda::Cancelar},
-        {MenProcess_, &FrmConsVenda::Processar},    {MenImprime_, &FrmConsVenda::MenImprime_Click},
-    };
-    for (const auto& [acao, comando] : comandos)
-        connect(acao, &QAction::triggered, this, [this, c = comando] { trata([&] { (this->*c)(); }); });
-    connect(MenVolta_, &QAction::triggered, this, [this] { Volta(); });
-    connect(MenBuscaRapida_, &QAction::triggered, this, [this] { trata([&] { app::abreBuscaRapida(this); }); });
 }
 
 void FrmConsVenda::trata(const std::function<void()>& handler) { ui::guarda(handler, kTitulo); }
@@ -145,24 +122,6 @@ void FrmConsVenda::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void FrmConsVenda::Toolbar1_ButtonClick(const QString& chave)
-{
-    // Keys compared in lower case, in this order; the first match runs.
-    static const std::pair<const char16_t*, void (FrmConsVenda::*)()> comandos[] = {
-        {u"keyvoltar", &FrmConsVenda::Volta},        {u"keyhistorico", &FrmConsVenda::Historico},
-        {u"keycancelar", &FrmConsVenda::Cancelar},   {u"keyprocessar", &FrmConsVenda::Processar},
-        {u"keyfunc", &FrmConsVenda::Funcionario},    {u"keyloja", &FrmConsVenda::VLoja},
-        {u"keycodvenda", &FrmConsVenda::CodVenda},   {u"keyacres", &FrmConsVenda::Acrescimo},
-        {u"keydesconto", &FrmConsVenda::Desconto},   {u"keyagrup", &FrmConsVenda::MenAgrupados_Click},
-    };
-    const QString k = chave.toLower();
-    for (const auto& [nome, comando] : comandos)
-        if (k == QStringView(nome)) {
-            (this->*comando)();
-            return;
-        }
 }
 
 void FrmConsVenda::Volta() { QDialog::reject(); }

@@ -59,7 +59,6 @@ protected:
 
 private:
     void montaMenus();
-    void Toolbar1_ButtonClick(const QString& chave);
     void Volta();
     void Habilita_Consultas();
     void Desabilita_Consultas();

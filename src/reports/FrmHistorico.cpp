@@ -13,6 +13,7 @@
 #include "platform/data/error.h"
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/erros.h"
 #include "platform/ui/impressao.h"
@@ -24,7 +25,7 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QMenuBar>
+#include <QMenu>
 #include <QShortcut>
 #include <QTimer>
 #include <limits>
@@ -107,64 +108,32 @@ QAction* FrmHistorico::acao(const QString& nome) const
 
 void FrmHistorico::montaMenus()
 {
-    auto* menus = new QMenuBar(this);
-    const auto entrada = [](QMenu* m, const char16_t* nome, const QString& texto, const char16_t* atalho = nullptr) {
-        QAction* a = m->addAction(texto);
-        a->setObjectName(QString::fromUtf16(nome));
-        if (atalho)
-            a->setShortcut(QKeySequence(QString::fromUtf16(atalho)));
-        return a;
-    };
-    MenVoltar_ = menus->addAction(u"&Voltar"_s);
-    MenVoltar_->setObjectName(u"MenVoltar"_s);
-    QMenu* hist = menus->addMenu(tipo_.menuHistorico);
-    hist->setObjectName(u"MenHist"_s);
-    MenEditHist_ = entrada(hist, u"MenEditHist", u"Editar Histórico"_s, u"F4");
-    Mencancelar_ = entrada(hist, u"Mencancelar", u"Cancelar Edição"_s, u"Ctrl+L");
-    MenSalvar_ = entrada(hist, u"MenSalvar", u"Salvar Edição"_s, u"Ctrl+S");
-    hist->addSeparator();
-    MenImprimir_ = entrada(hist, u"MenImprimir", u"&Imprimir Histórico"_s, u"F11");
-    MenProc_ = menus->addMenu(u"&Procuras"_s);
-    MenProc_->setObjectName(u"MenProc"_s);
-    QAction* ant = entrada(MenProc_, u"MenAnterior", tipo_.menuAnterior, u"Ctrl+A");
-    QAction* proc = entrada(MenProc_, u"MenProcura", tipo_.procurar, u"F2");
-    QAction* prox = entrada(MenProc_, u"MenProxima", tipo_.proximo, u"Ctrl+P");
-    QAction* busca = nullptr;
+    // Searching and printing stand on the toolbar after the rest.
+    std::vector<ui::Comando> tabela = {
+        {u"MenVoltar"_s, u"&Voltar"_s, {}, u"KeyVoltar"_s, u"Voltar"_s, [this] { close(); }},
+        ui::abreMenu(u"MenHist"_s, tipo_.menuHistorico),
+        {u"MenEditHist"_s, u"Editar Histórico"_s, u"F4"_s, u"KeyEditar"_s, u"Editar Histórico"_s, [this] { Editar(); }},
+        {u"Mencancelar"_s, u"Cancelar Edição"_s, u"Ctrl+L"_s, u"KeyLimpar"_s, u"Limpar Dados"_s, [this] { Limpar(); }},
+        {u"MenSalvar"_s, u"Salvar Edição"_s, u"Ctrl+S"_s, u"KeySalvar"_s, u"Salvar Dados"_s, [this] { Salvar(); }},
+        ui::separador(),
+        {u"MenImprimir"_s, u"&Imprimir Histórico"_s, u"F11"_s, {}, {}, [this] { Imprimir(); }},
+        ui::abreMenu(u"MenProc"_s, u"&Procuras"_s),
+        {u"MenAnterior"_s, tipo_.menuAnterior, u"Ctrl+A"_s, u"KeyAnterior"_s, tipo_.anterior, [this] { Anterior(); }},
+        {u"MenProcura"_s, tipo_.procurar, u"F2"_s, {}, {}, [this] { Procurar(); }},
+        {u"MenProxima"_s, tipo_.proximo, u"Ctrl+P"_s, tipo_.chaveProximo, tipo_.proximo, [this] { Proximo(); }},
+        {{}, {}, {}, u"KeyProcurar"_s, tipo_.procurar, [this] { Procurar(); }},
+        {{}, {}, {}, u"KeyImprimir"_s, u"Imprimir Histórico"_s, [this] { Imprimir(); }}};
     if (tipo_.buscaRapida) {
-        MenProc_->addSeparator();
-        busca = entrada(MenProc_, u"MenBuscaRápida", u"Busca Rápida"_s, u"F12");
+        tabela.push_back(ui::separador());
+        tabela.push_back({u"MenBuscaRápida"_s, u"Busca Rápida"_s, u"F12"_s, {}, {}, [this] { app::abreBuscaRapida(this); }});
     }
-
-    Toolbar1_ = new ui::KeyedToolBar(this);
-    Toolbar1_->setObjectName(u"Toolbar1"_s);
-    const std::pair<QString, QString> botoes[] = {
-        {u"KeyVoltar"_s, u"Voltar"_s},       {u"KeyEditar"_s, u"Editar Histórico"_s},
-        {u"KeyLimpar"_s, u"Limpar Dados"_s}, {u"KeySalvar"_s, u"Salvar Dados"_s},
-        {u"KeyAnterior"_s, tipo_.anterior},  {tipo_.chaveProximo, tipo_.proximo},
-        {u"KeyProcurar"_s, tipo_.procurar},  {u"KeyImprimir"_s, u"Imprimir Histórico"_s}};
-    for (const auto& [chave, texto] : botoes)
-        Toolbar1_->addButton(chave, texto);
-    registers::encaixaBarras(this, menus, Toolbar1_, 10785, 7755, 840);
-
-    auto* base = new registers::CadastroBase(this);
-    base->liga(MenVoltar_, [this] { close(); });
-    base->liga(MenEditHist_, [this] { Editar(); });
-    base->liga(Mencancelar_, [this] { Limpar(); });
-    base->liga(MenSalvar_, [this] { Salvar(); });
-    base->liga(MenImprimir_, [this] { Imprimir(); });
-    base->liga(ant, [this] { Anterior(); });
-    base->liga(proc, [this] { Procurar(); });
-    base->liga(prox, [this] { Proximo(); });
-    if (busca)
-        base->liga(busca, [this] { app::abreBuscaRapida(this); });
-    base->liga(Toolbar1_, {{u"keyvoltar"_s, [this] { close(); }},
-                           {u"keyanterior"_s, [this] { Anterior(); }},
-                           {tipo_.chaveProximo.toLower(), [this] { Proximo(); }},
-                           {u"keyprocurar"_s, [this] { Procurar(); }},
-                           {u"keyeditar"_s, [this] { Editar(); }},
-                           {u"keylimpar"_s, [this] { Limpar(); }},
-                           {u"keysalvar"_s, [this] { Salvar(); }},
-                           {u"keyimprimir"_s, [this] { Imprimir(); }}});
+    const ui::BarrasDeComandos barras = ui::montaComandos(this, tabela);
+    Toolbar1_ = barras.barras[0];
+    barras.atribui({{&MenVoltar_, u"MenVoltar"_s}, {&MenEditHist_, u"MenEditHist"_s}, {&Mencancelar_, u"Mencancelar"_s},
+                    {&MenSalvar_, u"MenSalvar"_s}, {&MenImprimir_, u"MenImprimir"_s}});
+    MenProc_ = barras.menu(u"MenProc"_s);
+    registers::encaixaBarras(this, barras.menus, Toolbar1_, 10785, 7755, 840);
+    new registers::CadastroBase(this);   // a minimized window comes back when shown again
     this->botoes(true);
 }
 

@@ -107,19 +107,6 @@ TEST(CadastroBase, EachModeSwitchesItsCommandsAndLeavesTheRest)
     EXPECT_TRUE(desligados({w.MenSalvar, w.MenCodLivre, t->button(5), t->button(6)}));
 }
 
-TEST(CadastroBase, ToolbarRunsTheFirstMatchingKeyWithoutRegardToCase)
-{
-    Registro w;
-    QStringList rodados;
-    w.base->liga(w.Toolbar1, {{QStringLiteral("keyvoltar"), [&] { rodados << QStringLiteral("voltar"); }},
-                              {QStringLiteral("keyalterar"), [&] { rodados << QStringLiteral("alterar"); }},
-                              {QStringLiteral("keyalterar"), [&] { rodados << QStringLiteral("segundo"); }}});
-    w.Toolbar1->click(QStringLiteral("KeyAlterar"));
-    w.Toolbar1->click(QStringLiteral("KeyVoltar"));
-    w.Toolbar1->click(QStringLiteral("KeyExcluir"));   // no command: nothing happens
-    EXPECT_EQ(rodados, (QStringList{QStringLiteral("alterar"), QStringLiteral("voltar")}));
-}
-
 TEST(CadastroBase, AHandlerErrorIsShownAndGoesNoFurther)
 {
     Registro w;

@@ -11,6 +11,7 @@
 #include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
@@ -38,13 +39,12 @@ FrmConfSist::FrmConfSist(QWidget* parent)
       ui_(std::make_unique<Ui::FrmConfSist>())
 {
     ui_->setupUi(this);
-    auto* barra = new QMenuBar(this);
-    menVolta_ = barra->addAction(QStringLiteral("&Volta"));
-    menVolta_->setObjectName(QStringLiteral("MenVolta"));
-    barra->setGeometry(0, 0, width(), ui_->SSTab1->y() - 4);
+    const ui::BarrasDeComandos barras = ui::montaComandos(
+        this, {{QStringLiteral("MenVolta"), QStringLiteral("&Volta"), {}, {}, {}, [this] { MenVolta_Click(); }}}, 0);
+    menVolta_ = barras.acao(QStringLiteral("MenVolta"));
+    barras.menus->setGeometry(0, 0, width(), ui_->SSTab1->y() - 4);
     ui::setFixedSizeTwips(this, kLarguraTwips, kAlturaTwips);
     montaTeclas();
-    connect(menVolta_, &QAction::triggered, this, [this] { ui::guarda([this] { MenVolta_Click(); }); });
     connect(ui_->SSTab1, &QTabWidget::currentChanged, this, [this](int aba) { SSTab1_Click(aba); });
     ui::guarda([this] { Form_Load(); });
 }

@@ -16,8 +16,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A window with the shape of a register window: a command straight on the
-// menu bar, two menus, a separator, commands only in the menu and one with
-// a button on a second toolbar.
+// menu bar, two menus, a separator, commands only in the menu, one with a
+// button on a second toolbar and a button with no menu item.
 struct Janela {
     QDialog janela;
     QStringList rodados;
@@ -38,7 +38,8 @@ struct Janela {
              QStyle::SP_MediaSeekBackward},
             {u"meniCod"_s, u"Ordenada pelo &Código"_s, {}, {}, {}, roda(u"ordena"_s), {}, 0, true},
             {u"MenSenha"_s, u"Senhas"_s, {}, u"KeySenha"_s, u"Senhas"_s, roda(u"senha"_s), QStyle::SP_DialogApplyButton,
-             1}}, 2);
+             1},
+            {{}, {}, {}, u"KeyImprimir"_s, u"Imprimir Tudo"_s, roda(u"imprime"_s)}}, 2);
     }
 };
 
@@ -73,11 +74,13 @@ TEST(Comandos, MenusAndToolbarsFollowTheTable)
     ui::KeyedToolBar* b2 = j.barras.barras[1];
     EXPECT_EQ(b1->objectName(), u"Toolbar1"_s);
     EXPECT_EQ(b2->objectName(), u"Toolbar2"_s);
-    ASSERT_EQ(b1->buttonCount(), 3);
+    ASSERT_EQ(b1->buttonCount(), 4);
     EXPECT_EQ(b1->key(b1->button(1)), u"KeyVoltar"_s);
     EXPECT_EQ(b1->key(b1->button(2)), u"KeyNovo"_s);
     EXPECT_EQ(b1->button(2)->text(), u"Novo Item"_s);
     EXPECT_EQ(b1->key(b1->button(3)), u"KeyAnterior"_s);
+    EXPECT_EQ(b1->key(b1->button(4)), u"KeyImprimir"_s);
+    EXPECT_EQ(j.barras.itens.size(), 7);
     ASSERT_EQ(b2->buttonCount(), 1);
     EXPECT_EQ(b2->key(b2->button(1)), u"KeySenha"_s);
     // Every button shows a picture: the key's standard one or the row's own.
@@ -99,8 +102,9 @@ TEST(Comandos, MenuItemKeyAndButtonRunTheSameHandler)
     j.barras.acao(u"MenNovo"_s)->trigger();
     QTest::keyClick(&j.janela, Qt::Key_F11);
     j.barras.barras[1]->click(u"KeySenha"_s);
+    j.barras.barras[0]->click(u"KeyImprimir"_s);
     j.barras.acao(u"MenVolta"_s)->trigger();
-    EXPECT_EQ(j.rodados, QStringList({u"novo"_s, u"novo"_s, u"novo"_s, u"imprime"_s, u"senha"_s, u"volta"_s}));
+    EXPECT_EQ(j.rodados, QStringList({u"novo"_s, u"novo"_s, u"novo"_s, u"imprime"_s, u"senha"_s, u"imprime"_s, u"volta"_s}));
 }
 
 TEST(Comandos, AFailingHandlerShowsItsErrorAndLetsNothingOut)

@@ -1,8 +1,10 @@
 // The receivables grid's filter on a shop of 100,000 receivables and
 // payables (open and settled): the period's rows made ready for the grid and
-// their open and settled sums, against the grid's statement run by raw
-// SQLite and walked, the period's rows read one by one and summed. Peak memory is reported beside each run, for a month
-// and for the whole table, so a result's size shows whether it is held.
+// their open and settled sums, against the same work on raw SQLite (the
+// grid's statement read for the rows of its first read, the sums' statement
+// run), both statements prepared once. Peak memory is reported beside each
+// run, for a month and for the whole table, so a result's size shows whether
+// it is held.
 
 #include "finance/filtro_contas.h"
 #include "platform/data/collation.h"
@@ -21,6 +23,9 @@
 namespace {
 
 constexpr int kContas = 100000;
+// The rows of a grid's first read (a page and a little more); the rest is
+// read when the grid moves past them.
+constexpr int kPrimeiraLeitura = 261;
 const QDate kInicio(2015, 1, 1);
 
 QString pasta()
@@ -93,37 +98,60 @@ void FilterPeriod(benchmark::State& state)
 }
 BENCHMARK(FilterPeriod)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A statement prepared once, its dates bound.
+sqlite3_stmt* preparaCru(sqlite3* db, const finance::Consulta& c)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = c.sql.toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        qFatal("%s", sqlite3_errmsg(db));
+    for (int i = 0; i < int(c.valores.size()); ++i) {
+        const QByteArray d = c.valores[size_t(i)].toDate().toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(st, i + 1, d.constData(), int(d.size()), SQLITE_TRANSIENT);
+    }
+    return st;
+}
+
+// The same work done directly: the grid's statement limited to the rows the
+// grid's first read takes, each column read as its type, and the sums'
+// aggregate statement; both prepared once.
 void FilterPeriodRaw(benchmark::State& state)
 {
     banco();
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(db::databasePath(pasta())).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     data::detail::registerTextFunctions(db);
-    const finance::Consulta c = finance::consultaDoPeriodo(kInicio, fimDe(int(state.range(0))));
-    const QByteArray sql = c.sql.toUtf8();
-    const QByteArray inicio = kInicio.toString(Qt::ISODate).toUtf8();
-    const QByteArray fim = fimDe(int(state.range(0))).toString(Qt::ISODate).toUtf8();
-    long long linhas = 0;
+    const QDate fim = fimDe(int(state.range(0)));
+    finance::Consulta grade = finance::consultaDoPeriodo(kInicio, fim);
+    grade.sql += QStringLiteral("\nLIMIT ?");
+    sqlite3_stmt* linhas = preparaCru(db, grade);
+    sqlite3_bind_int(linhas, int(grade.valores.size()) + 1, kPrimeiraLeitura);
+    sqlite3_stmt* somas = preparaCru(db, finance::consultaDasSomas(kInicio, fim));
+    long long total = 0;
     for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
-            qFatal("%s", sqlite3_errmsg(db));
-        sqlite3_bind_text(st, 1, inicio.constData(), int(inicio.size()), SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, fim.constData(), int(fim.size()), SQLITE_STATIC);
-        double aPagar = 0, pagas = 0;
-        linhas = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            ++linhas;
-            for (int col = 0; col < sqlite3_column_count(st); ++col)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, col));
-            const bool paga = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))) == "S";
-            (paga ? pagas : aPagar) += sqlite3_column_double(st, 5);
+        int lidas = 0;
+        while (sqlite3_step(linhas) == SQLITE_ROW) {
+            ++lidas;
+            for (int col = 0; col < sqlite3_column_count(linhas); ++col)
+                switch (sqlite3_column_type(linhas, col)) {
+                case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(linhas, col)); break;
+                case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(linhas, col)); break;
+                case SQLITE_TEXT: benchmark::DoNotOptimize(sqlite3_column_text(linhas, col)); break;
+                default: break;
+                }
         }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(aPagar + pagas);
+        sqlite3_reset(linhas);
+        benchmark::DoNotOptimize(lidas);
+        if (sqlite3_step(somas) == SQLITE_ROW) {
+            total = sqlite3_column_int64(somas, 0);
+            benchmark::DoNotOptimize(sqlite3_column_double(somas, 1) + sqlite3_column_double(somas, 2));
+        }
+        sqlite3_reset(somas);
     }
+    sqlite3_finalize(linhas);
+    sqlite3_finalize(somas);
     sqlite3_close(db);
-    state.counters["linhas"] = double(linhas);
+    state.counters["linhas"] = double(total);
     state.counters["pico_MiB"] = picoMiB();
 }
 BENCHMARK(FilterPeriodRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -136,13 +164,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n(ratio: ours / raw SQLite, same statement walked)\n");
-    for (const char* arg : {"0", "1"}) {
-        const auto ours = reporter.times.find(std::string("FilterPeriod/") + arg);
-        const auto raw = reporter.times.find(std::string("FilterPeriodRaw/") + arg);
-        if (ours != reporter.times.end() && raw != reporter.times.end())
-            std::printf("FilterPeriod/%s %10.3f ms %10.3f ms ratio %.2f\n", arg, ours->second, raw->second,
-                        ours->second / raw->second);
-    }
+    std::printf("\n(ratio: ours / raw SQLite, the same statements)\n");
+    for (const auto& [what, times] : {std::pair{"elapsed", &reporter.times}, std::pair{"CPU", &reporter.cpuTimes}})
+        for (const char* arg : {"0", "1"}) {
+            const auto ours = times->find(std::string("FilterPeriod/") + arg);
+            const auto raw = times->find(std::string("FilterPeriodRaw/") + arg);
+            if (ours != times->end() && raw != times->end())
+                std::printf("FilterPeriod/%s %-8s %10.3f ms %10.3f ms ratio %.2f\n", arg, what, ours->second,
+                            raw->second, ours->second / raw->second);
+        }
     return 0;
 }

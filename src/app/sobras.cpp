@@ -78,6 +78,21 @@ void removeCopiasParciais(const QString& caminhoDados)
     QFile::remove(marca);
 }
 
+// True when the data folder holds anything an interrupted run leaves: a
+// restore's staging folder, the compaction copy or its journal, a backup's
+// mark.
+bool haSobras(const QString& caminhoDados)
+{
+    if (QFileInfo::exists(pastaDeRestauracao(caminhoDados)) || QFileInfo::exists(marcaBackupEmCurso(caminhoDados)))
+        return true;
+    const QString copia = QFileInfo(db::compactionCopyPath(caminhoDados)).fileName();
+    const QString diario = copia + QStringLiteral("-journal");
+    for (const QString& nome : QDir(caminhoDados).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (nome.compare(copia, Qt::CaseInsensitive) == 0 || nome.compare(diario, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString pastaDeRestauracao(const QString& caminhoDados)
@@ -133,6 +148,11 @@ void limpaSobras(const QString& caminhoDados)
 {
     const QString banco = db::databasePath(caminhoDados);
     if (!QFileInfo(banco).isFile())
+        return;
+    // Most starts find nothing left over: the file is taken alone only when
+    // something is there to settle. What appears after this look belongs to
+    // a run under way elsewhere, which the start leaves alone in any case.
+    if (!haSobras(caminhoDados))
         return;
     // A file in use elsewhere is not waited for: the start goes on at once.
     struct SemEspera {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace app {
@@ -69,6 +70,7 @@ void SequenciaInicial(JanelaInicial& j, const QDate& hoje)
 {
     const QString pasta = estado().CaminhoDados;
     bool bancoNovo = false;
+    std::optional<data::Database> aberto;
 
     const std::vector<std::function<void()>> passos = {
         [&] {
@@ -106,6 +108,16 @@ void SequenciaInicial(JanelaInicial& j, const QDate& hoje)
         [&] {
             if (bancoNovo)
                 db::Compacta(pasta);
+        },
+        [&] {
+            // The steps up to the login and after it open the file one after
+            // another: one handle kept open lets each share its connection
+            // rather than open the file (and read its schema) anew. A file
+            // that cannot be opened now is left to the step that meets it.
+            try {
+                aberto.emplace(data::Database::open(db::databasePath(pasta)));
+            } catch (const data::Error&) {
+            }
         },
         [&] { Completa_CatConfig(pasta, bancoNovo); },
         [&] { db::runStartupUpgrades(pasta); },

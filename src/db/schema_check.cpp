@@ -3,8 +3,10 @@
 #include "db/catalogue.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
+#include "platform/data/row_reader.h"
 
 #include <QDir>
+#include <QSet>
 #include <algorithm>
 
 namespace db {
@@ -39,11 +41,38 @@ const data::TableDef& catalogued(const QString& table)
     return *def;
 }
 
+// True when the file holds the table and every catalogued index of it, by
+// one look at the engine's catalogue under the names the data layer stores
+// indexes by ("<table>$<index>"). Then there is nothing to make. False
+// sends the table through the comparison of its definitions, which alone
+// decides what is made.
+bool tudoPresente(data::Database& db, const data::TableDef& def)
+{
+    const QString tabela = def.name.toLower();
+    const QString prefixo = tabela + QLatin1Char('$');
+    bool achada = false;
+    QSet<QString> indices;
+    data::RowReader r = db.read(QStringLiteral("SELECT type, name FROM sqlite_master "
+                                               "WHERE tbl_name = ? COLLATE NOCASE AND type IN ('table', 'index')"),
+                                {def.name});
+    while (r.next()) {
+        const QString nome = r.value(1).toString().toLower();
+        if (r.value(0).toString() == QLatin1String("table"))
+            achada = achada || nome == tabela;
+        else if (nome.startsWith(prefixo))
+            indices.insert(nome.mid(prefixo.size()));
+    }
+    return achada && std::all_of(def.indexes.begin(), def.indexes.end(),
+                                 [&](const data::IndexDef& ix) { return indices.contains(ix.name.toLower()); });
+}
+
 } // namespace
 
 void criaTabela(data::Database& db, const QString& table)
 {
     const data::TableDef& def = catalogued(table);
+    if (tudoPresente(db, def))
+        return;
     if (!db.tableExists(def.name)) {
         db.createTable(def);
         return;

@@ -38,7 +38,7 @@ void Totais::soma(const QString& pago, const data::Value& valor)
     ++linhas;
 }
 
-Totais somaPeriodo(data::Database& db, const QDate& inicio, const QDate& fim)
+Consulta consultaDasSomas(const QDate& inicio, const QDate& fim)
 {
     // The sums of Totais::soma, taken by the engine: Pago compared as the
     // program compares it (letter case counts), a row without a value
@@ -48,7 +48,13 @@ Totais somaPeriodo(data::Database& db, const QDate& inicio, const QDate& fim)
         u"SELECT COUNT(*), TOTAL(CASE WHEN c.Pago = 'S' COLLATE BINARY THEN 0 ELSE c.Valor END), "
         "TOTAL(CASE WHEN c.Pago = 'S' COLLATE BINARY THEN c.Valor ELSE 0 END) FROM CatContasPR c WHERE "_s
         + kDoPeriodo;
-    data::Recordset r = db.query(sql, {inicio, fim});
+    return {sql, {inicio, fim}};
+}
+
+Totais somaPeriodo(data::Database& db, const QDate& inicio, const QDate& fim)
+{
+    const Consulta c = consultaDasSomas(inicio, fim);
+    data::Recordset r = db.query(c.sql, c.valores);
     Totais t;
     t.linhas = r.value(0).toInt();
     t.aPagar = r.value(1).toDouble();

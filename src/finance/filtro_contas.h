@@ -38,6 +38,10 @@ struct Totais {
     void soma(const QString& pago, const data::Value& valor);
 };
 
+// The aggregate statement of somaPeriodo(): one row of three columns, the
+// count of the period's rows, the open sum and the settled sum.
+Consulta consultaDasSomas(const QDate& inicio, const QDate& fim);
+
 // The period's sums (what Totais::soma gives over the rows of
 // consultaDoPeriodo), taken by one aggregate statement over the same rows,
 // so that no row is read into the program.

@@ -39,6 +39,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTimer>
 
 namespace sales {
@@ -81,6 +82,7 @@ FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new ::Ui::FrmVe
 
     // Fonts the form's table gives in fractional sizes.
     ui::setFontPoints(ui_->TxtCarregando, 9.75);
+    ui_->TxtCarregando->setUndoRedoEnabled(false);   // read-only: nothing to undo
     for (QWidget* w : {ui_->Label1_0, ui_->Label1_1, ui_->Label1_2, ui_->Label1_3, ui_->Label1_4, ui_->Label1_5,
                        ui_->Label1_7, ui_->Label1_12, ui_->Label1_13})
         ui::setFontPoints(w, 9.75);
@@ -459,7 +461,17 @@ void FrmVendas::setTextoCarregando(const QString& text)
 {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    ui_->TxtCarregando->setPlainText(shown);
+    // The sequence puts each new line on top of what the box holds: only
+    // those lines are inserted, so the box lays out the new lines rather
+    // than its whole text at every step.
+    const QString antes = ui_->TxtCarregando->toPlainText();
+    if (!antes.isEmpty() && shown.size() > antes.size() && shown.endsWith(antes)) {
+        QTextCursor inicio(ui_->TxtCarregando->document());
+        inicio.insertText(shown.left(shown.size() - antes.size()));
+        ui_->TxtCarregando->moveCursor(QTextCursor::Start);   // where a new text leaves it
+    } else {
+        ui_->TxtCarregando->setPlainText(shown);
+    }
     // The start sequence changes the text many times a second without
     // letting the event loop turn: it is painted there and then at most
     // every kPinturaCarregando ms (the last text shows when the loop turns).

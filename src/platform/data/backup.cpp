@@ -464,6 +464,9 @@ FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTabl
     if (sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         // The indexes on text are checked in the collation they were built with.
         detail::registerTextFunctions(banco.db);
+        // Checking each index walks its table again: a page cache of 64 MiB
+        // keeps those pages in memory instead of reading them once per index.
+        sqlite3_exec(banco.db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(banco.db, "PRAGMA integrity_check(1)", -1, &st, nullptr) == SQLITE_OK
             && sqlite3_step(st) == SQLITE_ROW)

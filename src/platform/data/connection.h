@@ -22,7 +22,9 @@ struct sqlite3_stmt;
 namespace data::detail {
 
 // What a statement was doing when it failed; chooses the lock number.
-enum class Access { Read, Write, Schema };
+// Private: it reads the file and writes only the connection's own
+// temporary tables, so it takes no writers' turn.
+enum class Access { Read, Write, Schema, Private };
 
 class Connection;
 

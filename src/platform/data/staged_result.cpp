@@ -30,10 +30,21 @@ int copiesMade = 0;
 // The table's first row id less one and its last row id; nothing when empty.
 std::optional<std::pair<qint64, qint64>> rowidRange(Connection& conn, const QString& table)
 {
-    Stmt st = conn.prepare(QStringLiteral("SELECT min(rowid) - 1, max(rowid) FROM main.") + table, Access::Read);
-    if (!st.step() || st.column(1, std::nullopt).isNull())
+    // Each end by itself, which SQLite reads from the table's b-tree at once
+    // (min and max in one statement would read every row).
+    auto end = [&](const char* order) -> std::optional<qint64> {
+        Stmt st = conn.prepare(QStringLiteral("SELECT rowid FROM main.%1 ORDER BY rowid %2 LIMIT 1")
+                                   .arg(table, QLatin1String(order)),
+                               Access::Read);
+        if (!st.step())
+            return std::nullopt;
+        return st.columnInt(0);
+    };
+    const auto first = end("ASC");
+    const auto last = end("DESC");
+    if (!first || !last)
         return std::nullopt;
-    return std::pair{st.columnInt(0), st.columnInt(1)};
+    return std::pair{*first - 1, *last};
 }
 
 // True when the outermost loop of the statement's plan reads the whole

@@ -682,6 +682,11 @@ int Connection::currentSchemaVersion()
     return int(st.columnInt(0));
 }
 
+QString Connection::planKey(const QString& sql)
+{
+    return path_ + QChar(0) + QString::number(currentSchemaVersion()) + QChar(0) + sql;
+}
+
 void Connection::schemaChanged()
 {
     tables_.clear();

@@ -159,6 +159,9 @@ public:
     std::shared_ptr<const TableInfo> requireTable(const QString& name);  // 3078 when missing
     QStringList tableNames();
     void schemaChanged();
+    // `sql` marked with this file and its schema's version: a key under
+    // which what SQLite's plan for it says may be kept.
+    QString planKey(const QString& sql);
 
     void exec(const char* sql, Access access);   // no parameters, no rows
 

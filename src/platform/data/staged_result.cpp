@@ -48,16 +48,24 @@ std::optional<std::pair<qint64, qint64>> rowidRange(Connection& conn, const QStr
 }
 
 // True when the outermost loop of the statement's plan reads the whole
-// table (not a search through an index that keeps to a few rows).
+// table (not a search through an index that keeps to a few rows). A
+// program runs the same few statements again and again: each text's plan
+// is looked at once per thread and schema.
 bool scansWholeTable(Connection& conn, const QString& sql)
 {
+    thread_local QHash<QString, bool> seen;
+    const QString key = conn.planKey(sql);
+    if (auto it = seen.constFind(key); it != seen.constEnd())
+        return *it;
+    if (seen.size() >= 512)
+        seen.clear();
     Stmt plan = conn.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, Access::Read);
     while (plan.step()) {
         const QString detail = plan.column(3, FieldType::Text).toString();
         if (detail.startsWith(QLatin1String("SCAN ")) || detail.startsWith(QLatin1String("SEARCH ")))
-            return detail.startsWith(QLatin1String("SCAN "));
+            return *seen.insert(key, detail.startsWith(QLatin1String("SCAN ")));
     }
-    return false;
+    return *seen.insert(key, false);
 }
 
 // The field a document's rows share: the first of the primary index when
@@ -92,15 +100,17 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
         const auto info = conn->table(one->table);
         if (!info)
             return nullptr;
+        if (!scansWholeTable(*conn, sql))
+            return nullptr;
+        const QString table = quoteName(info->name);
+        const auto range = rowidRange(*conn, table);
+        if (!range || range->second - range->first < kStageFromRows)
+            return nullptr;
         {
             Stmt st = conn->prepare(sql, Access::Read);
             if (!sqlite3_stmt_readonly(st.raw()))
                 return nullptr;
         }
-        const QString table = quoteName(info->name);
-        const auto range = rowidRange(*conn, table);
-        if (!range || range->second - range->first < kStageFromRows || !scansWholeTable(*conn, sql))
-            return nullptr;
         const auto shape = statementShape(sql);
         if (shape && shape->orderColumns == 0)
             return nullptr;   // read in the tables' order, or through an index

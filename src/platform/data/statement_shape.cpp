@@ -299,7 +299,26 @@ std::optional<StatementShape> shapeOf(const QString& sql)
 
 } // namespace
 
+namespace {
+
+std::optional<OneTableStatement> oneTableOf(const QString& sql);
+
+} // namespace
+
 std::optional<OneTableStatement> oneTableStatement(const QString& sql)
+{
+    // Each text looked at once per thread, as statementShape does.
+    thread_local QHash<QString, std::optional<OneTableStatement>> seen;
+    if (auto it = seen.constFind(sql); it != seen.constEnd())
+        return *it;
+    if (seen.size() >= 512)
+        seen.clear();
+    return *seen.insert(sql, oneTableOf(sql));
+}
+
+namespace {
+
+std::optional<OneTableStatement> oneTableOf(const QString& sql)
 {
     auto parsed = selectTokens(sql);
     if (!parsed)
@@ -372,5 +391,7 @@ std::optional<OneTableStatement> oneTableStatement(const QString& sql)
     }
     return one;
 }
+
+} // namespace
 
 } // namespace data::detail

@@ -435,6 +435,9 @@ private:
 // rows from the second step on are as the file stands then; the first
 // rows already handed out are not read again, so a row the change moved
 // across the edge of the first rows can show twice or not at all there.
+// A statement that sorts, groups or sums the whole of one large table runs
+// in each step over a copy of that table's rows made for the step, a slice
+// at a time, with the file free between two slices (staged_result.h).
 class ResultCursor final : public Cursor {
 public:
     ResultCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table, QString sql,

@@ -183,17 +183,16 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
         const QString run = name + QStringLiteral(".rowid > ? AND ") + name + QStringLiteral(".rowid <= ?");
         if (s->documentKey_.isEmpty()) {
             s->slices_.push_back((s->insert_ + run).toUtf8());
-            if (s->copiesFirstRows())
-            {
+            if (s->copiesFirstRows()) {
                 s->firstSlice_ = (s->insert_ + run + s->firstOrder_ + QStringLiteral(" LIMIT ?")).toUtf8();
                 // Once the copy holds the first rows of the slices so far,
                 // a slice copies only the rows that can come before the last
                 // of them: its lead column's value at most that one's (Nulls
                 // come first going up, last going down).
                 const QString lead = name + QLatin1Char('.') + s->leadColumn_;
-                const QString within = s->leadDescending_
-                                           ? lead + QStringLiteral(" >= ?")
-                                           : QLatin1Char('(') + lead + QStringLiteral(" <= ? OR ") + lead + QStringLiteral(" IS NULL)");
+                const QString within = s->leadDescending_ ? lead + QStringLiteral(" >= ?")
+                                                          : QLatin1Char('(') + lead + QStringLiteral(" <= ? OR ") + lead
+                                                                + QStringLiteral(" IS NULL)");
                 s->firstWithin_ = (s->insert_ + run + QStringLiteral(" AND ") + within + s->firstOrder_
                                    + QStringLiteral(" LIMIT ?"))
                                       .toUtf8();

@@ -35,7 +35,8 @@ QMap<QString, std::weak_ptr<Connection>>& registry()
 int lockNumber(Access access)
 {
     switch (access) {
-    case Access::Read: return err::LockedRead;
+    case Access::Read:
+    case Access::Private: return err::LockedRead;
     case Access::Write: return err::LockedWrite;
     case Access::Schema: return err::LockedTable;
     }
@@ -136,7 +137,8 @@ void Stmt::endTurn()
 
 bool Stmt::step()
 {
-    if (!turn_ && conn_->depth() == 0 && !sqlite3_stmt_busy(stmt_) && !sqlite3_stmt_readonly(stmt_)) {
+    if (!turn_ && access_ != Access::Private && conn_->depth() == 0 && !sqlite3_stmt_busy(stmt_)
+        && !sqlite3_stmt_readonly(stmt_)) {
         conn_->takeTurn();
         turn_ = true;
     }
@@ -678,6 +680,11 @@ int Connection::currentSchemaVersion()
     Stmt st = prepare(QByteArrayLiteral("PRAGMA schema_version"), Access::Read);
     st.step();
     return int(st.columnInt(0));
+}
+
+QString Connection::planKey(const QString& sql)
+{
+    return path_ + QChar(0) + QString::number(currentSchemaVersion()) + QChar(0) + sql;
 }
 
 void Connection::schemaChanged()

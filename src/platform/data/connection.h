@@ -22,7 +22,9 @@ struct sqlite3_stmt;
 namespace data::detail {
 
 // What a statement was doing when it failed; chooses the lock number.
-enum class Access { Read, Write, Schema };
+// Private: it reads the file and writes only the connection's own
+// temporary tables, so it takes no writers' turn.
+enum class Access { Read, Write, Schema, Private };
 
 class Connection;
 
@@ -157,6 +159,9 @@ public:
     std::shared_ptr<const TableInfo> requireTable(const QString& name);  // 3078 when missing
     QStringList tableNames();
     void schemaChanged();
+    // `sql` marked with this file and its schema's version: a key under
+    // which what SQLite's plan for it says may be kept.
+    QString planKey(const QString& sql);
 
     void exec(const char* sql, Access access);   // no parameters, no rows
 

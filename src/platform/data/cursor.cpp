@@ -6,6 +6,7 @@
 #include "platform/data/sliced_result.h"
 #include "platform/data/spare_rows.h"
 #include "platform/data/spill.h"
+#include "platform/data/staged_result.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -434,6 +435,9 @@ private:
 // rows from the second step on are as the file stands then; the first
 // rows already handed out are not read again, so a row the change moved
 // across the edge of the first rows can show twice or not at all there.
+// A statement that sorts, groups or sums the whole of one large table runs
+// in each step over a copy of that table's rows made for the step, a slice
+// at a time, with the file free between two slices (staged_result.h).
 class ResultCursor final : public Cursor {
 public:
     ResultCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table, QString sql,
@@ -444,8 +448,12 @@ public:
         rollbacksSeen_ = conn_->rollbacks();
         for (const auto& f : fields_)
             types_.push_back(f.type);
-        if (!table_)
+        if (!table_) {
+            staging_ = Staging::make(conn_, sql_, params_);
+            if (staging_)
+                sql_ = staging_->statement();
             firstRowsSql_ = firstRowsStatement(sql_);
+        }
         load();
     }
     ~ResultCursor() override { giveSpareRows(head_, 0, types_); }
@@ -640,8 +648,15 @@ private:
                     listMark_ = {st.columnInt(1), conn_->rollbacks()};
                 keys_.push_back(st.columnInt(0));
             }
-        } else if (!readFirstRows()) {
-            readRows();
+        } else {
+            const bool firstOnly = !firstRowsSql_.isEmpty();
+            if (staging_)
+                staging_->copy(firstOnly ? kFirstRows + 1 : 0);
+            if (!readFirstRows()) {
+                if (staging_ && firstOnly)
+                    staging_->copy();
+                readRows();
+            }
         }
         deleted_.assign(size_t(size()), false);
         loaded_ = size();
@@ -688,6 +703,8 @@ private:
         head_.clear();
         partial_ = false;
         try {
+            if (staging_)
+                staging_->copy();
             readRows();
         } catch (...) {
             forgetRows();
@@ -887,6 +904,7 @@ private:
         curGeneration_ = conn_->generation();
     }
 
+    std::unique_ptr<Staging> staging_;    // a copy of the rows of a read-only result's one table, when made
     QString sql_;
     QString firstRowsSql_;                // sql_ limited to its first rows (firstRowsStatement)
     bool partial_ = false;                // a read-only result whose first rows alone are read

@@ -42,6 +42,23 @@ namespace detail { class Cursor; }
 // - a walk over it is not one moment of the file: totals that must agree
 //   with each other come from one statement (one row), not from adding up
 //   rows of a walk while others write.
+// A statement that sorts (in an order no index gives), groups, sums or
+// drops repeated rows over the whole of one large table runs over a
+// private copy of that table's rows, copied a slice of row ids at a time
+// with the file free between two slices (staged_result.h). Its rows then
+// promise:
+// - each document is counted whole as it stood at one moment: the rows
+//   that share a document's number (the first field of the table's first
+//   index, or of its primary index when that has several) are copied
+//   together by one statement, so a sale's lines are never counted partly
+//   before and partly after another workstation's save;
+// - rows added after the copy began are left out; a change made while the
+//   copy runs shows in the documents copied after it and not in those
+//   copied before it: a total over many documents is not the file at one
+//   moment;
+// - a sort's first rows come from a copy of the first rows of each slice,
+//   the rest (when a move goes past them) from a whole copy made then, as
+//   above.
 //
 // AddNew and Edit buffer the record in memory; Update writes it in one
 // statement, so no lock is held between calls.

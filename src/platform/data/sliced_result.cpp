@@ -384,6 +384,10 @@ bool rowidsInOrder(StatementShape& shape, const QStringList& tables)
                        [](const auto& a, const auto& b) { return a.expression == b.expression; });
 }
 
+// The shape `sql` is read in slices by (its row ids placed as the plan
+// wants them), or nothing when it is read whole: what the plans say.
+std::optional<StatementShape> slicedShape(Connection& conn, const QString& sql, StatementShape shape);
+
 } // namespace
 
 std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn, const QString& sql,
@@ -400,40 +404,63 @@ std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn
                 return nullptr;
             columns = st.columnCount();
         }
-        if (shape->orderColumns == 0) {
-            // Without ORDER BY, rows come in the order SQLite reads them: the
-            // row ids' order when it reads one table straight through.
-            if (shape->tables.size() != 1 || !planOf(*conn, sql).plainScan)
-                return nullptr;
+        // A program opens the same few statements again and again: each
+        // text's plans are looked at once per thread and schema.
+        thread_local QHash<QString, std::optional<StatementShape>> seen;
+        const QString key = conn->planKey(sql);
+        auto it = seen.constFind(key);
+        if (it == seen.constEnd()) {
+            if (seen.size() >= 512)
+                seen.clear();
+            it = seen.insert(key, slicedShape(*conn, sql, std::move(*shape)));
         }
-        // A slice may sort the ties of the order's columns (a run of equal
-        // values at a time), never the whole result. The row ids that make
-        // the order unique can go in any order: first in the order of the
-        // tables in FROM, then with the ordering columns' tables first (an
-        // index on a joined table's column then gives the order, and the
-        // lookups into the other tables their ties), then in the order in
-        // which that plan visits the tables.
-        Plan plan = planOf(*conn, keyedStatement(*shape));
-        QStringList orderTables;
-        for (int i = 0; i < shape->orderColumns; ++i)
-            if (shape->keys[size_t(i)].expression.contains(QLatin1Char('.')))
-                orderTables << keyTable(shape->keys[size_t(i)]);
-        for (int attempt = 0; attempt < 2 && plan.sort != Sort::None; ++attempt) {
-            StatementShape reordered = *shape;
-            if (!rowidsInOrder(reordered, attempt == 0 ? orderTables : plan.loops))
-                continue;
-            const Plan other = planOf(*conn, keyedStatement(reordered));
-            if (other.sort < plan.sort || (attempt == 0 && other.sort == plan.sort)) {
-                *shape = std::move(reordered);
-                plan = other;
-            }
-        }
-        if (plan.sort == Sort::Whole)
+        if (!*it)
             return nullptr;
+        shape = **it;
     } catch (const Error&) {
         return nullptr;   // run whole, which reports what is wrong
     }
     return std::make_unique<SlicedCursor>(conn, std::move(*shape), params, columns);
 }
+
+namespace {
+
+std::optional<StatementShape> slicedShape(Connection& conn, const QString& sql, StatementShape given)
+{
+    std::optional<StatementShape> shape = std::move(given);
+    if (shape->orderColumns == 0) {
+        // Without ORDER BY, rows come in the order SQLite reads them: the
+        // row ids' order when it reads one table straight through.
+        if (shape->tables.size() != 1 || !planOf(conn, sql).plainScan)
+            return std::nullopt;
+    }
+    // A slice may sort the ties of the order's columns (a run of equal
+    // values at a time), never the whole result. The row ids that make
+    // the order unique can go in any order: first in the order of the
+    // tables in FROM, then with the ordering columns' tables first (an
+    // index on a joined table's column then gives the order, and the
+    // lookups into the other tables their ties), then in the order in
+    // which that plan visits the tables.
+    Plan plan = planOf(conn, keyedStatement(*shape));
+    QStringList orderTables;
+    for (int i = 0; i < shape->orderColumns; ++i)
+        if (shape->keys[size_t(i)].expression.contains(QLatin1Char('.')))
+            orderTables << keyTable(shape->keys[size_t(i)]);
+    for (int attempt = 0; attempt < 2 && plan.sort != Sort::None; ++attempt) {
+        StatementShape reordered = *shape;
+        if (!rowidsInOrder(reordered, attempt == 0 ? orderTables : plan.loops))
+            continue;
+        const Plan other = planOf(conn, keyedStatement(reordered));
+        if (other.sort < plan.sort || (attempt == 0 && other.sort == plan.sort)) {
+            *shape = std::move(reordered);
+            plan = other;
+        }
+    }
+    if (plan.sort == Sort::Whole)
+        return std::nullopt;
+    return shape;
+}
+
+} // namespace
 
 } // namespace data::detail

@@ -135,16 +135,27 @@ std::optional<StatementShape> statementShape(const QString& sql)
 
 namespace {
 
-std::optional<StatementShape> shapeOf(const QString& sql)
+// The tokens of a SELECT statement of four tokens or more, without the
+// semicolons at its end; nothing when it is not one.
+std::optional<std::vector<Token>> selectTokens(const QString& sql)
 {
     auto parsed = tokenize(sql);
-    if (!parsed || parsed->empty())
+    if (!parsed)
         return std::nullopt;
     std::vector<Token>& t = *parsed;
     while (!t.empty() && t.back().symbol(';'))
         t.pop_back();
-    if (t.size() < 4 || !t[0].is("SELECT") || t[1].is("DISTINCT"))
+    if (t.size() < 4 || !t[0].is("SELECT"))
         return std::nullopt;
+    return parsed;
+}
+
+std::optional<StatementShape> shapeOf(const QString& sql)
+{
+    auto parsed = selectTokens(sql);
+    if (!parsed || (*parsed)[1].is("DISTINCT"))
+        return std::nullopt;
+    std::vector<Token>& t = *parsed;
 
     // Where the clauses begin, at the outer level.
     qsizetype from = -1, where = -1, order = -1;
@@ -284,6 +295,101 @@ std::optional<StatementShape> shapeOf(const QString& sql)
     for (const QString& table : shape.tables)
         shape.keys.push_back({table + QStringLiteral(".rowid"), descending});
     return shape;
+}
+
+} // namespace
+
+namespace {
+
+std::optional<OneTableStatement> oneTableOf(const QString& sql);
+
+} // namespace
+
+std::optional<OneTableStatement> oneTableStatement(const QString& sql)
+{
+    // Each text looked at once per thread, as statementShape does.
+    thread_local QHash<QString, std::optional<OneTableStatement>> seen;
+    if (auto it = seen.constFind(sql); it != seen.constEnd())
+        return *it;
+    if (seen.size() >= 512)
+        seen.clear();
+    return *seen.insert(sql, oneTableOf(sql));
+}
+
+namespace {
+
+std::optional<OneTableStatement> oneTableOf(const QString& sql)
+{
+    auto parsed = selectTokens(sql);
+    if (!parsed)
+        return std::nullopt;
+    std::vector<Token>& t = *parsed;
+    OneTableStatement one;
+    qsizetype from = -1, where = -1, whereEnd = -1;
+    int depth = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token& k = t[i];
+        if (k.symbol('('))
+            ++depth;
+        else if (k.symbol(')'))
+            --depth;
+        if (k.kind == Kind::Word || k.kind == Kind::Quoted)
+            one.words << bareName(k).toCaseFolded();
+        if (k.symbol('*') && i > 0 && from < 0
+            && (t[i - 1].symbol(',') || t[i - 1].symbol('.') || oneOf(t[i - 1], {"SELECT", "DISTINCT", "ALL"})))
+            one.star = true;
+        if (k.kind == Kind::Param) {
+            if (k.text != QLatin1String("?"))
+                return std::nullopt;
+            if (where < 0)
+                ++one.paramsBefore;
+            else if (whereEnd < 0)
+                ++one.paramsInWhere;
+            else
+                return std::nullopt;
+        }
+        if (i > 0 && oneOf(k, {"SELECT", "UNION", "INTERSECT", "EXCEPT", "VALUES", "RETURNING", "LIMIT", "JOIN"}))
+            return std::nullopt;
+        if (depth != 0 || k.kind != Kind::Word)
+            continue;
+        if (k.is("FROM") && from < 0)
+            from = qsizetype(i);
+        else if (k.is("WHERE") && from >= 0 && where < 0)
+            where = qsizetype(i);
+        else if (where >= 0 && whereEnd < 0 && oneOf(k, {"GROUP", "HAVING", "ORDER", "WINDOW"}))
+            whereEnd = qsizetype(i);
+    }
+    if (depth != 0 || from < 2 || size_t(from) + 1 >= t.size())
+        return std::nullopt;
+    // FROM [schema.]table [[AS] alias], then a clause or the end.
+    size_t i = size_t(from) + 1;
+    auto isName = [&](size_t j) { return j < t.size() && (t[j].kind == Kind::Word || t[j].kind == Kind::Quoted); };
+    if (!isName(i))
+        return std::nullopt;
+    one.nameStart = t[i].start;
+    if (i + 2 < t.size() && t[i + 1].symbol('.')) {
+        if (bareName(t[i]).compare(QLatin1String("main"), Qt::CaseInsensitive) != 0 || !isName(i + 2))
+            return std::nullopt;
+        i += 2;
+    }
+    one.table = bareName(t[i]);
+    one.name = t[i].text;
+    one.nameEnd = t[i].end;
+    ++i;
+    if (i < t.size() && t[i].is("AS"))
+        ++i;
+    if (isName(i) && !oneOf(t[i], {"WHERE", "GROUP", "HAVING", "ORDER", "WINDOW"})) {
+        one.aliased = true;
+        one.name = t[i].text;
+        ++i;
+    }
+    if (i < t.size() && !oneOf(t[i], {"WHERE", "GROUP", "HAVING", "ORDER", "WINDOW"}))
+        return std::nullopt;
+    if (where >= 0) {
+        const qsizetype end = whereEnd >= 0 ? t[size_t(whereEnd)].start : t.back().end;
+        one.where = sql.mid(t[size_t(where)].end, end - t[size_t(where)].end).trimmed();
+    }
+    return one;
 }
 
 } // namespace

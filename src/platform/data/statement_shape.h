@@ -30,4 +30,21 @@ struct StatementShape {
 // The shape of `sql`, or nothing when it is not of that kind.
 std::optional<StatementShape> statementShape(const QString& sql);
 
+// A SELECT from one table, with no subquery, compound or LIMIT, whose
+// parameters ("?") lie in its select list and WHERE only: what may be run
+// again over a copy of that table's rows.
+struct OneTableStatement {
+    QString table;                     // the table's name, unquoted
+    qsizetype nameStart = 0;           // where its name (schema and all) is written
+    qsizetype nameEnd = 0;
+    bool aliased = false;              // the statement gives the table a name of its own
+    QString name;                      // the name the statement refers to it by, as written
+    QString where;                     // as written, after WHERE; empty when none
+    int paramsBefore = 0;              // "?" before WHERE
+    int paramsInWhere = 0;             // "?" in WHERE
+    QStringList words;                 // the statement's words and quoted names, unquoted and case-folded
+    bool star = false;                 // its select list has "*" or "<name>.*"
+};
+std::optional<OneTableStatement> oneTableStatement(const QString& sql);
+
 } // namespace data::detail

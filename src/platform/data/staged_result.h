@@ -1,0 +1,74 @@
+#pragma once
+
+// Internal to the database layer: a statement over one large table run
+// again over a private copy of that table's rows, copied in slices.
+
+#include "platform/data/connection.h"
+
+#include <memory>
+
+namespace data::detail {
+
+// A copy, in a temporary table of this connection (which takes no lock on
+// the shared file), of the rows a statement reads from its one table. The
+// rows are copied a slice of row ids at a time, each slice one statement
+// that ends within a few milliseconds, so another workstation can write
+// between two slices; the statement then sorts, groups or sums the copy
+// with no lock on the file at all.
+//
+// What a result read over the copy holds when another workstation writes
+// while the copy is made:
+// - each row as the file stood when its slice was copied, and rows added
+//   after the copy began (row ids past the last one then) are left out;
+// - the rows of one document (those that share the first field of the
+//   table's first index, or of its primary index when that has several
+//   fields: a sale's lines share its number) are copied together by one
+//   statement, so a document is counted whole as it stood at one moment,
+//   never partly before and partly after a change;
+// - documents copied at different moments: a sum over many documents is
+//   not the file at one moment.
+class Staging {
+public:
+    // Nothing when the statement is not of that kind, or when its table is
+    // small enough to be read whole within a few milliseconds.
+    static std::unique_ptr<Staging> make(const std::shared_ptr<Connection>& conn, const QString& sql,
+                                         const Values& params);
+    ~Staging();
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+
+    // The statement, reading the copy in place of the table.
+    const QString& statement() const { return statement_; }
+    // True when the statement's first rows can come from a copy of only
+    // the first `n` rows of each slice in the statement's order (a sort
+    // with no grouping).
+    bool copiesFirstRows() const { return !firstOrder_.isEmpty(); }
+    // Copies the table's rows the statement reads (with `first` > 0 and
+    // copiesFirstRows(), only the first `first` rows of each slice).
+    void copy(int first = 0);
+
+private:
+    Staging() = default;
+
+    std::shared_ptr<Connection> conn_;
+    QString copyName_;         // the temporary table, quoted
+    QString statement_;
+    QString insert_;           // INSERT INTO the copy ... SELECT its columns ... WHERE (the statement's filter) AND
+    QString documentKey_;      // the field a document's rows share (quoted); empty when each row is one
+    QString tableRef_;         // the table as the slices read it ("main.<table>")
+    std::vector<QByteArray> slices_;   // the statements of a slice, each after the one before
+    QByteArray firstSlice_;    // the statement of a slice of first rows; empty when not a plain sort
+    QByteArray firstWithin_;   // the same, of rows whose lead column lies within a bound
+    QByteArray firstNulls_;    // the same, of rows whose lead column is Null
+    QByteArray lastFirst_;     // the lead column of the copy's row at a position in the order
+    QString leadColumn_;       // the order's first column (quoted as written, without its table)
+    bool leadDescending_ = false;
+    QString firstOrder_;       // ORDER BY of the first rows' slices; empty when not a plain sort
+    Values whereParams_;
+};
+
+// Called between two slices of a copy (tests hand another workstation its
+// turn there); null by default.
+extern void (*stagingSliceHook)();
+
+} // namespace data::detail

@@ -1,0 +1,150 @@
+// A statement that sorts, groups or sums a large table reads it a slice at
+// a time into a private copy: another workstation's save goes through
+// between two slices (its wait is short enough to take no turn at all),
+// and each document of the result is whole, as it stood at one moment.
+
+#include "fixture.h"
+#include "platform/data/staged_result.h"
+#include "support/peer.h"
+
+#include <QMap>
+#include <QSet>
+#include <functional>
+
+using data::Value;
+using testing_support::Peer;
+
+namespace {
+
+constexpr int kLines = 30'000;
+constexpr int kDocuments = 3'000;   // ten lines each, spread over the whole table
+
+std::function<void()> betweenSlices;
+
+void callBetweenSlices()
+{
+    if (betweenSlices)
+        betweenSlices();
+}
+
+} // namespace
+
+class CopiedRows : public DataTest {
+protected:
+    void SetUp() override
+    {
+        // A document's lines share its number (the field of the table's
+        // first index); line i belongs to document i % 3000 + 1.
+        db_.execute(QStringLiteral("CREATE TABLE Itens (Doc LONG_INT, Valor DOUBLE, Texto MEMO_TEXT COLLATE PTBR)"));
+        db_.execute(QStringLiteral("CREATE INDEX \"Itens$iDoc\" ON Itens (Doc)"));
+        db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                                   "INSERT INTO Itens SELECT i % ? + 1, 1, printf('linha %06d', i) FROM k"),
+                    {kLines, kDocuments});
+        ASSERT_EQ(peer_.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
+        // A save that had to wait for a whole statement would be refused.
+        ASSERT_EQ(peer_.send(QStringLiteral("timeout 20")), "ok");
+        data::detail::stagingSliceHook = callBetweenSlices;
+    }
+    void TearDown() override
+    {
+        data::detail::stagingSliceHook = nullptr;
+        betweenSlices = nullptr;
+    }
+
+    Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
+};
+
+// Between the first two slices the other workstation saves document 2
+// (whose first line lies in the first slice, its others far beyond) and
+// adds a new one. The saves complete while the statement runs; document 2
+// is counted whole, before or after the save, never half of each; a sum
+// leaves out the document added after its read began.
+TEST_F(CopiedRows, AnotherWorkstationSavesWhileAGroupingOrSumRunsAndEachDocumentStaysWhole)
+{
+    enum class Kind { Grouped, Sums, Distinct };
+    struct Case {
+        const char* sql;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"SELECT Doc, count(*) AS Linhas, sum(Valor) AS Soma FROM Itens GROUP BY Doc ORDER BY Doc", Kind::Grouped},
+        {"SELECT count(*) AS Linhas, sum(Valor) AS Soma, sum(CASE WHEN Doc = 2 THEN Valor END) AS Dois FROM Itens",
+         Kind::Sums},
+        {"SELECT DISTINCT Doc, Valor FROM Itens ORDER BY Doc DESC", Kind::Distinct},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        ASSERT_EQ(peer_.send(QStringLiteral("exec UPDATE Itens SET Valor = 1")), "ok");
+        ASSERT_EQ(peer_.send(QStringLiteral("exec DELETE FROM Itens WHERE Doc = 9999")), "ok");
+        QStringList events;
+        betweenSlices = [&] {
+            if (events.isEmpty())
+                events << peer_.send(QStringLiteral("exec UPDATE Itens SET Valor = Valor + 1 WHERE Doc = 2"))
+                       << peer_.send(QStringLiteral("exec INSERT INTO Itens VALUES (9999, 5, 'nova')"));
+        };
+        auto rs = db_.query(QString::fromUtf8(c.sql));
+        events << QStringLiteral("read");
+        betweenSlices = nullptr;
+        // The other workstation's saves went through while the statement ran.
+        EXPECT_EQ(events, (QStringList{QStringLiteral("ok"), QStringLiteral("ok"), QStringLiteral("read")}));
+
+        if (c.kind == Kind::Sums) {
+            ASSERT_TRUE(rs.hasCurrent());
+            EXPECT_EQ(rs.value(0), Value(kLines));
+            const double two = rs.value(2).toDouble();
+            EXPECT_TRUE(two == 10 || two == 20) << two;
+            EXPECT_EQ(rs.value(1).toDouble() - two, kLines - 10);
+            continue;
+        }
+        QMap<qint64, QList<double>> byDocument;
+        for (; !rs.eof(); rs.moveNext()) {
+            if (c.kind == Kind::Grouped) {
+                if (rs.value(0) != Value(9999))
+                    EXPECT_EQ(rs.value(1), Value(10)) << rs.value(0).debugText().toStdString();
+                byDocument[rs.value(0).toInt()] << rs.value(2).toDouble();
+            } else {
+                byDocument[rs.value(0).toInt()] << rs.value(1).toDouble();
+            }
+        }
+        // The rows past the first page are read (copied again) when the walk
+        // gets there, after the save: the added document shows there when
+        // it lies past the first page.
+        EXPECT_EQ(byDocument.size(), kDocuments + (c.kind == Kind::Grouped ? 1 : 0));
+        // Document 2 gives one value: all its lines before the save, or all after.
+        ASSERT_EQ(byDocument.value(2).size(), 1);
+        const double two = byDocument.value(2).front();
+        const double one = c.kind == Kind::Grouped ? 10 : 1;
+        EXPECT_TRUE(two == one || two == 2 * one) << two;
+        EXPECT_EQ(byDocument.value(3), QList<double>{one});
+    }
+}
+
+// A sort no index gives shows its first rows from the first rows of each
+// slice; the other workstation's save between two slices goes through, and
+// the rows past the first page are the statement's result as the file
+// stands when the walk gets there.
+TEST_F(CopiedRows, AWholeSortShowsItsFirstRowsWhileAnotherWorkstationSaves)
+{
+    const QString sql = QStringLiteral("SELECT Doc, Texto FROM Itens WHERE Valor > ? ORDER BY Texto DESC");
+    QStringList events;
+    betweenSlices = [&] {
+        if (events.isEmpty())
+            events << peer_.send(QStringLiteral("exec DELETE FROM Itens WHERE Texto = 'linha 015000'"));
+    };
+    auto rs = db_.query(sql, {0});
+    events << QStringLiteral("first rows");
+    betweenSlices = nullptr;
+    EXPECT_EQ(events, (QStringList{QStringLiteral("ok"), QStringLiteral("first rows")}));
+    ASSERT_TRUE(rs.hasCurrent());
+    EXPECT_EQ(rs.value(1), Value(QStringLiteral("linha 030000")));
+    QStringList walked;
+    for (; !rs.eof(); rs.moveNext())
+        walked << rs.value(1).toString();
+    ASSERT_EQ(walked.size(), kLines - 1);
+    EXPECT_FALSE(walked.contains(QStringLiteral("linha 015000")));
+    EXPECT_TRUE(std::is_sorted(walked.rbegin(), walked.rend()));
+    // The first page holds the first rows themselves: the rest, read
+    // whole, repeats none of them.
+    EXPECT_EQ(QSet<QString>(walked.begin(), walked.end()).size(), walked.size());
+    EXPECT_EQ(walked.back(), QStringLiteral("linha 000001"));
+}

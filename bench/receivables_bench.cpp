@@ -1,13 +1,16 @@
 // The receivables grid's filter on a shop of 100,000 receivables and
 // payables (open and settled): the period's rows made ready for the grid and
-// their open and settled sums, against the grid's statement run by raw
-// SQLite and walked, the period's rows read one by one and summed. Peak memory is reported beside each run, for a month
-// and for the whole table, so a result's size shows whether it is held.
+// their open and settled sums, the grid's first page or every row read,
+// against the same two statements run by raw SQLite and read the same way,
+// for a month and for the whole table. Prints elapsed and processor ratios
+// and the peak memory of the process.
 
 #include "finance/filtro_contas.h"
 #include "platform/data/collation.h"
 #include "platform/data/database.h"
+#include "platform/ui/data_grid.h"
 #include "bench_support.h"
+#include "raw_sqlite.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -15,8 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -57,15 +58,12 @@ void prepara()
     f.open(QIODevice::WriteOnly);
 }
 
-double picoMiB()
-{
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return uso.ru_maxrss / 1024.0;
-}
-
 // The period of a run: a month (0) or the whole table (1).
 QDate fimDe(int arg) { return arg == 0 ? kInicio.addMonths(1) : kInicio.addYears(11); }
+
+// The rows a run reads of the grid's result: its first page (what the grid
+// reads before it is shown) or every row.
+long long linhasLidas(int arg) { return arg == 0 ? ui::RecordsetModel::BatchSize : 0; }
 
 data::Database& banco()
 {
@@ -76,57 +74,61 @@ data::Database& banco()
     return db;
 }
 
+bench::RawConnection& cru()
+{
+    static bench::RawConnection c((prepara(), db::databasePath(pasta())));
+    return c;
+}
+
+// What the grid's filter does: the period's rows and their sums; the grid's
+// first page or every row of it read, every column.
 void FilterPeriod(benchmark::State& state)
 {
     data::Database& db = banco();
     const QDate fim = fimDe(int(state.range(0)));
-    finance::Totais t;
-    for (auto _ : state) {
-        // What the grid's filter does: the rows for the grid and their sums.
-        finance::Filtro f = finance::filtra(db, kInicio, fim);
-        t = f.totais;
-        benchmark::DoNotOptimize(f.linhas.eof());
-        benchmark::DoNotOptimize(t.aPagar);
-    }
-    state.counters["linhas"] = double(t.linhas);
-    state.counters["pico_MiB"] = picoMiB();
-}
-BENCHMARK(FilterPeriod)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-void FilterPeriodRaw(benchmark::State& state)
-{
-    banco();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(db::databasePath(pasta())).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    data::detail::registerTextFunctions(db);
-    const finance::Consulta c = finance::consultaDoPeriodo(kInicio, fimDe(int(state.range(0))));
-    const QByteArray sql = c.sql.toUtf8();
-    const QByteArray inicio = kInicio.toString(Qt::ISODate).toUtf8();
-    const QByteArray fim = fimDe(int(state.range(0))).toString(Qt::ISODate).toUtf8();
+    const long long limite = linhasLidas(int(state.range(1)));
     long long linhas = 0;
     for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
-            qFatal("%s", sqlite3_errmsg(db));
-        sqlite3_bind_text(st, 1, inicio.constData(), int(inicio.size()), SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, fim.constData(), int(fim.size()), SQLITE_STATIC);
-        double aPagar = 0, pagas = 0;
+        finance::Filtro f = finance::filtra(db, kInicio, fim);
         linhas = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        for (data::Recordset& rs = f.linhas; !rs.eof() && (limite == 0 || linhas < limite); rs.moveNext()) {
             ++linhas;
-            for (int col = 0; col < sqlite3_column_count(st); ++col)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, col));
-            const bool paga = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))) == "S";
-            (paga ? pagas : aPagar) += sqlite3_column_double(st, 5);
+            for (int c = 0; c < rs.fieldCount(); ++c)
+                benchmark::DoNotOptimize(rs.valueRef(c));
         }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(aPagar + pagas);
+        benchmark::DoNotOptimize(f.totais.aPagar + f.totais.pagas);
     }
-    sqlite3_close(db);
     state.counters["linhas"] = double(linhas);
-    state.counters["pico_MiB"] = picoMiB();
 }
-BENCHMARK(FilterPeriodRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FilterPeriod)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The same two statements (the grid's, with LIMIT for the first page, and
+// the sums') prepared once on a connection of their own, read the same way.
+void FilterPeriodRaw(benchmark::State& state)
+{
+    bench::RawConnection& db = cru();
+    const QDate fim = fimDe(int(state.range(0)));
+    const long long limite = linhasLidas(int(state.range(1)));
+    finance::Consulta c = finance::consultaDoPeriodo(kInicio, fim);
+    if (limite != 0)
+        c.sql += QStringLiteral(" LIMIT %1").arg(limite);
+    // The sums' statement as the layer's somaPeriodo runs it.
+    const QString soma = QStringLiteral(
+        "SELECT COUNT(*), TOTAL(CASE WHEN c.Pago = 'S' COLLATE BINARY THEN 0 ELSE c.Valor END), "
+        "TOTAL(CASE WHEN c.Pago = 'S' COLLATE BINARY THEN c.Valor ELSE 0 END) FROM CatContasPR c WHERE "
+        "c.PagRec = 'R' AND (CASE WHEN c.Pago = 'N' THEN c.Vencimento ELSE c.Dtpgto END) BETWEEN ? AND ?");
+    long long linhas = 0;
+    for (auto _ : state) {
+        linhas = db.walk(c.sql, c.valores);
+        sqlite3_stmt* st = db.bound(soma, c.valores);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0) + sqlite3_column_double(st, 1)
+                                     + sqlite3_column_double(st, 2));
+        sqlite3_reset(st);
+    }
+    state.counters["linhas"] = double(linhas);
+}
+BENCHMARK(FilterPeriodRaw)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -134,15 +136,24 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The shop and both connections are made before any timing.
+    banco();
+    cru();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n(ratio: ours / raw SQLite, same statement walked)\n");
-    for (const char* arg : {"0", "1"}) {
-        const auto ours = reporter.times.find(std::string("FilterPeriod/") + arg);
-        const auto raw = reporter.times.find(std::string("FilterPeriodRaw/") + arg);
-        if (ours != reporter.times.end() && raw != reporter.times.end())
-            std::printf("FilterPeriod/%s %10.3f ms %10.3f ms ratio %.2f\n", arg, ours->second, raw->second,
-                        ours->second / raw->second);
+    std::printf("\n(ratio: ours / raw SQLite, same statements read the same way;"
+                " first argument: a month (0) or the whole table (1); second: the first page (0) or every row (1))\n");
+    for (const auto& [nome, ours] : reporter.times) {
+        if (nome.rfind("FilterPeriod/", 0) != 0)
+            continue;
+        const std::string resto = nome.substr(std::string("FilterPeriod/").size());
+        const auto raw = reporter.times.find("FilterPeriodRaw/" + resto);
+        if (raw != reporter.times.end())
+            std::printf("FilterPeriod/%-10s %10.3f ms %10.3f ms ratio %.2f  CPU %10.3f ms %10.3f ms ratio %.2f\n",
+                        resto.c_str(), ours, raw->second, ours / raw->second, reporter.cpuTimes.at(nome),
+                        reporter.cpuTimes.at("FilterPeriodRaw/" + resto),
+                        reporter.cpuTimes.at(nome) / reporter.cpuTimes.at("FilterPeriodRaw/" + resto));
     }
+    std::printf("\npeak memory of this process: %.1f MiB\n", bench::peakMemoryKiB() / 1024.0);
     return 0;
 }

@@ -124,20 +124,20 @@ void Roda(benchmark::State& state)
 }
 
 using namespace reports;
-BENCHMARK(Roda<consulta::Historico, camada>)->Name("Layer_Historico")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Historico, cru>)->Name("Raw_Historico")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Funcionario, camada>)->Name("Layer_Funcionario")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Funcionario, cru>)->Name("Raw_Funcionario")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Loja, camada>)->Name("Layer_Loja")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Loja, cru>)->Name("Raw_Loja")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::CodVenda, camada>)->Name("Layer_CodVenda")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::CodVenda, cru>)->Name("Raw_CodVenda")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Acrescimo, camada>)->Name("Layer_Acrescimo")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Acrescimo, cru>)->Name("Raw_Acrescimo")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Desconto, camada>)->Name("Layer_Desconto")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Desconto, cru>)->Name("Raw_Desconto")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Agrupados, camada>)->Name("Layer_Agrupados")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Agrupados, cru>)->Name("Raw_Agrupados")->Unit(benchmark::kMillisecond);
+BENCHMARK(Roda<consulta::Historico, camada>)->Name("Layer_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Historico, cru>)->Name("Raw_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Funcionario, camada>)->Name("Layer_Funcionario")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Funcionario, cru>)->Name("Raw_Funcionario")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Loja, camada>)->Name("Layer_Loja")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Loja, cru>)->Name("Raw_Loja")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::CodVenda, camada>)->Name("Layer_CodVenda")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::CodVenda, cru>)->Name("Raw_CodVenda")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Acrescimo, camada>)->Name("Layer_Acrescimo")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Acrescimo, cru>)->Name("Raw_Acrescimo")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Desconto, camada>)->Name("Layer_Desconto")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Desconto, cru>)->Name("Raw_Desconto")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Agrupados, camada>)->Name("Layer_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Agrupados, cru>)->Name("Raw_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3);
 
 long maxRssKb()
 {

@@ -73,7 +73,7 @@ void Layer_CorrecaoDePrecos(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(Layer_CorrecaoDePrecos)->Unit(benchmark::kMillisecond);
+BENCHMARK(Layer_CorrecaoDePrecos)->Unit(benchmark::kMillisecond)->MinTime(4);
 
 void Raw_CorrecaoDePrecos(benchmark::State& state)
 {
@@ -95,7 +95,7 @@ void Raw_CorrecaoDePrecos(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(Raw_CorrecaoDePrecos)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_CorrecaoDePrecos)->Unit(benchmark::kMillisecond)->MinTime(4);
 
 // The selected search from "A" to "Z": every product listed, the grid shown
 // with its first rows.

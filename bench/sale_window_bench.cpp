@@ -113,37 +113,59 @@ Cru& cru()
     return c;
 }
 
+// One sale shown, a prime's stride away from the one before.
+void mostraCamada(qint64& k)
+{
+    k = k % kVendas + 7919;
+    janela().w.BcoVendas.seek(u"=", {k % kVendas + 1});
+    janela().w.Carrega_Vendas();
+}
+
+void mostraCru(qint64& k)
+{
+    k = k % kVendas + 7919;
+    cru().mostra(k % kVendas + 1);
+}
+
+// One move back or on, in turns, from the middle of the sales.
+void navegaCamada(bool& volta)
+{
+    volta ? janela().w.Anterior() : janela().w.Proximo();
+    volta = !volta;
+}
+
+void navegaCru(qint64& atual, bool& volta)
+{
+    cru().le(volta ? QStringLiteral("SELECT Documento FROM CatVenda WHERE Documento < ? ORDER BY Documento DESC LIMIT 1")
+                   : QStringLiteral("SELECT Documento FROM CatVenda WHERE Documento > ? ORDER BY Documento LIMIT 1"),
+             {atual});
+    atual += volta ? -1 : 1;
+    cru().mostra(atual);
+    volta = !volta;
+}
+
 void Layer_ShowSale(benchmark::State& state)
 {
-    Janela& j = janela();
     qint64 k = 1;
-    for (auto _ : state) {
-        k = k % kVendas + 7919;
-        j.w.BcoVendas.seek(u"=", {k % kVendas + 1});
-        j.w.Carrega_Vendas();
-    }
+    for (auto _ : state)
+        mostraCamada(k);
 }
 BENCHMARK(Layer_ShowSale)->Unit(benchmark::kMillisecond);
 
 void Raw_ShowSale(benchmark::State& state)
 {
     qint64 k = 1;
-    for (auto _ : state) {
-        k = k % kVendas + 7919;
-        cru().mostra(k % kVendas + 1);
-    }
+    for (auto _ : state)
+        mostraCru(k);
 }
 BENCHMARK(Raw_ShowSale)->Unit(benchmark::kMillisecond);
 
 void Layer_PreviousAndNext(benchmark::State& state)
 {
-    Janela& j = janela();
-    j.w.BcoVendas.seek(u"=", {qint64(kVendas / 2)});
+    janela().w.BcoVendas.seek(u"=", {qint64(kVendas / 2)});
     bool volta = true;
-    for (auto _ : state) {
-        volta ? j.w.Anterior() : j.w.Proximo();
-        volta = !volta;
-    }
+    for (auto _ : state)
+        navegaCamada(volta);
 }
 BENCHMARK(Layer_PreviousAndNext)->Unit(benchmark::kMillisecond);
 
@@ -151,14 +173,8 @@ void Raw_PreviousAndNext(benchmark::State& state)
 {
     qint64 atual = kVendas / 2;
     bool volta = true;
-    for (auto _ : state) {
-        cru().le(volta ? QStringLiteral("SELECT Documento FROM CatVenda WHERE Documento < ? ORDER BY Documento DESC LIMIT 1")
-                       : QStringLiteral("SELECT Documento FROM CatVenda WHERE Documento > ? ORDER BY Documento LIMIT 1"),
-                 {atual});
-        atual += volta ? -1 : 1;
-        cru().mostra(atual);
-        volta = !volta;
-    }
+    for (auto _ : state)
+        navegaCru(atual, volta);
 }
 BENCHMARK(Raw_PreviousAndNext)->Unit(benchmark::kMillisecond);
 
@@ -201,33 +217,65 @@ std::optional<app::Procura> busca(int i)
     return sales::procuraSelecionada(b.chave, QString::fromUtf8(b.inicio), QString::fromUtf8(b.fim), b.coluna);
 }
 
+// Search `i` through the layer, the first `limite` rows (every row when 0)
+// read, every column: the rows read.
+int buscaCamada(int i, int limite)
+{
+    const auto p = busca(i);
+    int n = 0;
+    for (data::Recordset rs = janela().w.banco().query(p->sql, p->valores); !rs.eof() && (limite == 0 || n < limite);
+         rs.moveNext()) {
+        for (int c = 0; c < 6; ++c)
+            benchmark::DoNotOptimize(rs.value(c));
+        ++n;
+    }
+    return n;
+}
+
+// The same statement with LIMIT `limite` (none when 0), raw.
+int buscaCru(int i, int limite)
+{
+    const auto p = busca(i);
+    return cru().le(limite == 0 ? p->sql : p->sql + QStringLiteral(" LIMIT %1").arg(limite), p->valores);
+}
+
 void Layer_RangeSearch(benchmark::State& state)
 {
-    Janela& j = janela();
-    const int limite = int(state.range(1));
-    for (auto _ : state) {
-        const auto p = busca(int(state.range(0)));
-        int n = 0;
-        for (data::Recordset rs = j.w.banco().query(p->sql, p->valores); !rs.eof() && (limite == 0 || n < limite);
-             rs.moveNext()) {
-            for (int c = 0; c < 6; ++c)
-                benchmark::DoNotOptimize(rs.value(c));
-            ++n;
-        }
-        state.counters["rows"] = n;
-    }
+    for (auto _ : state)
+        state.counters["rows"] = buscaCamada(int(state.range(0)), int(state.range(1)));
 }
 BENCHMARK(Layer_RangeSearch)->ArgsProduct({{0, 1, 2, 3}, {256, 0}})->Unit(benchmark::kMillisecond);
 
 void Raw_RangeSearch(benchmark::State& state)
 {
-    const int limite = int(state.range(1));
-    const auto p = busca(int(state.range(0)));
-    const QString sql = limite == 0 ? p->sql : p->sql + QStringLiteral(" LIMIT %1").arg(limite);
     for (auto _ : state)
-        state.counters["rows"] = cru().le(sql, p->valores);
+        state.counters["rows"] = buscaCru(int(state.range(0)), int(state.range(1)));
 }
 BENCHMARK(Raw_RangeSearch)->ArgsProduct({{0, 1, 2, 3}, {256, 0}})->Unit(benchmark::kMillisecond);
+
+// The goals' pairs again, one side beside the other in each round, so that
+// a machine whose speed drifts moves both alike.
+void rodadasPareadas()
+{
+    constexpr int kRodadas = 15;
+    constexpr int kVezes = 200;
+    bench::printPairedHeading("Layer", "Raw", kRodadas);
+    qint64 k = 1, kCru = 1;
+    bench::printPairedRatios(
+        "ShowSale_x200", kRodadas, [&] { for (int i = 0; i < kVezes; ++i) mostraCamada(k); },
+        [&] { for (int i = 0; i < kVezes; ++i) mostraCru(kCru); });
+    janela().w.BcoVendas.seek(u"=", {qint64(kVendas / 2)});
+    bool volta = true, voltaCru = true;
+    qint64 atual = kVendas / 2;
+    bench::printPairedRatios(
+        "PreviousAndNext_x200", kRodadas, [&] { for (int i = 0; i < kVezes; ++i) navegaCamada(volta); },
+        [&] { for (int i = 0; i < kVezes; ++i) navegaCru(atual, voltaCru); });
+    for (int i : {0, 1})
+        bench::printPairedRatios(
+            i == 0 ? "RangeSearch/0/256_x20" : "RangeSearch/1/256_x20", kRodadas,
+            [&] { for (int v = 0; v < 20; ++v) buscaCamada(i, 256); },
+            [&] { for (int v = 0; v < 20; ++v) buscaCru(i, 256); });
+}
 
 } // namespace
 
@@ -242,5 +290,6 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::printRatiosAndMemory(reporter, "Layer", "Raw");
+    rodadasPareadas();
     return 0;
 }

@@ -9,13 +9,13 @@
 #include "platform/data/recordset.h"
 #include "reports/FrmGrafVenda_consultas.h"
 #include "bench_support.h"
+#include "raw_sqlite.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -81,15 +81,9 @@ data::Database& banco()
     return db;
 }
 
-sqlite3* cru()
+bench::RawConnection& cru()
 {
-    static sqlite3* db = [] {
-        prepara();
-        sqlite3* d = nullptr;
-        sqlite3_open_v2(QFile::encodeName(db::databasePath(pasta())).constData(), &d, SQLITE_OPEN_READONLY, nullptr);
-        data::detail::registerTextFunctions(d);
-        return d;
-    }();
+    static bench::RawConnection db((prepara(), db::databasePath(pasta())), SQLITE_OPEN_READONLY);
     return db;
 }
 
@@ -107,32 +101,13 @@ void nosso(benchmark::State& state, const reports::ConsultaGrafico& c)
     }
 }
 
+// The same statement prepared once on a connection of its own, every column
+// of every row read as its type.
 void direto(benchmark::State& state, const reports::ConsultaGrafico& c)
 {
-    sqlite3* db = cru();
-    const QByteArray sql = c.sql.toUtf8();
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
-            qFatal("%s: %s", sql.constData(), sqlite3_errmsg(db));
-        for (size_t i = 0; i < c.valores.size(); ++i) {
-            const data::Value& v = c.valores[i];
-            if (v.kind() == data::Value::Kind::Date) {
-                const QByteArray t = data::dateTimeToStorage(v.toDateTime()).toUtf8();
-                sqlite3_bind_text(st, int(i) + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            } else {
-                sqlite3_bind_int64(st, int(i) + 1, v.toInt());
-            }
-        }
-        int linhas = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            ++linhas;
-            for (int col = 0; col < sqlite3_column_count(st); ++col)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, col));
-        }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(linhas);
-    }
+    bench::RawConnection& db = cru();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.walk(c.sql, c.valores));
 }
 
 void registra()
@@ -164,10 +139,13 @@ void registra()
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    // The shop and both connections are made before any timing.
+    banco();
+    cru();
     registra();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios("Ours", "Raw");
+    bench::printRatiosAndMemory(reporter, "Ours", "Raw");
     benchmark::Shutdown();
     return 0;
 }

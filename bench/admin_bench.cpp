@@ -249,6 +249,9 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios("Layer", "Raw");
+    reporter.printCpuRatios("Layer", "Raw");
     reporter.printRatios("Layer", "RawSqlite");
+    reporter.printCpuRatios("Layer", "RawSqlite");
+    std::printf("\npeak memory of this process: %.1f MiB\n", bench::peakMemoryKiB() / 1024.0);
     return 0;
 }

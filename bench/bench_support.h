@@ -114,6 +114,14 @@ inline long peakMemoryKiB()
     return -1;
 }
 
+// Both ratio tables of `reporter` and the peak memory of this process.
+inline void printRatiosAndMemory(const RatioReporter& reporter, const std::string& ours, const std::string& theirs)
+{
+    reporter.printRatios(ours, theirs);
+    reporter.printCpuRatios(ours, theirs);
+    std::printf("\npeak memory of this process: %.1f MiB\n", peakMemoryKiB() / 1024.0);
+}
+
 // Paired rounds: `ours` and then `theirs`, `rounds` times (after one round
 // not counted), each round giving the ratio of their elapsed times and of
 // their processor times; prints the median of each, under `title`. A

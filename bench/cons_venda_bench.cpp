@@ -12,6 +12,7 @@
 #include "reports/cons_venda_consultas.h"
 #include "reports/cons_venda_impressao.h"
 #include "bench_support.h"
+#include "raw_sqlite.h"
 
 #include <QApplication>
 #include <QDate>
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 
 namespace {
@@ -91,36 +91,12 @@ data::Database& banco()
 }
 
 // The statement run by raw SQLite on a connection of its own (with the
-// layer's text functions, the collation the columns declare), every column
-// of every row read.
+// layer's text functions, the collation the columns declare), prepared once,
+// every column of every row read as its type.
 long long cru(const app::Procura& q)
 {
-    static sqlite3* conexao = [] {
-        sqlite3* c = nullptr;
-        prepara();
-        sqlite3_open_v2(QFile::encodeName(db::databasePath(pasta())).constData(), &c, SQLITE_OPEN_READWRITE, nullptr);
-        data::detail::registerTextFunctions(c);
-        return c;
-    }();
-    sqlite3_stmt* st = nullptr;
-    const QByteArray s = q.sql.toUtf8();
-    if (sqlite3_prepare_v2(conexao, s.constData(), -1, &st, nullptr) != SQLITE_OK)
-        qFatal("%s: %s", s.constData(), sqlite3_errmsg(conexao));
-    int i = 0;
-    for (const data::Value& v : q.valores) {
-        const QByteArray t = v.kind() == data::Value::Kind::Date ? data::dateTimeToStorage(v.toDateTime()).toUtf8()
-                                                                 : v.toString().toUtf8();
-        sqlite3_bind_text(st, ++i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
-    long long linhas = 0;
-    const int colunas = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        ++linhas;
-        for (int c = 0; c < colunas; ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-    }
-    sqlite3_finalize(st);
-    return linhas;
+    static bench::RawConnection conexao((prepara(), db::databasePath(pasta())));
+    return conexao.walk(q.sql, q.valores);
 }
 
 long long camada(const app::Procura& q)
@@ -148,20 +124,20 @@ void Roda(benchmark::State& state)
 }
 
 using namespace reports;
-BENCHMARK(Roda<consulta::Historico, camada>)->Name("Layer_Historico")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Historico, cru>)->Name("Raw_Historico")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Funcionario, camada>)->Name("Layer_Funcionario")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Funcionario, cru>)->Name("Raw_Funcionario")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Loja, camada>)->Name("Layer_Loja")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Loja, cru>)->Name("Raw_Loja")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::CodVenda, camada>)->Name("Layer_CodVenda")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::CodVenda, cru>)->Name("Raw_CodVenda")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Acrescimo, camada>)->Name("Layer_Acrescimo")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Acrescimo, cru>)->Name("Raw_Acrescimo")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Desconto, camada>)->Name("Layer_Desconto")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Desconto, cru>)->Name("Raw_Desconto")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Agrupados, camada>)->Name("Layer_Agrupados")->Unit(benchmark::kMillisecond);
-BENCHMARK(Roda<consulta::Agrupados, cru>)->Name("Raw_Agrupados")->Unit(benchmark::kMillisecond);
+BENCHMARK(Roda<consulta::Historico, camada>)->Name("Layer_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Historico, cru>)->Name("Raw_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Funcionario, camada>)->Name("Layer_Funcionario")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Funcionario, cru>)->Name("Raw_Funcionario")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Loja, camada>)->Name("Layer_Loja")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Loja, cru>)->Name("Raw_Loja")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::CodVenda, camada>)->Name("Layer_CodVenda")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::CodVenda, cru>)->Name("Raw_CodVenda")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Acrescimo, camada>)->Name("Layer_Acrescimo")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Acrescimo, cru>)->Name("Raw_Acrescimo")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Desconto, camada>)->Name("Layer_Desconto")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Desconto, cru>)->Name("Raw_Desconto")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Agrupados, camada>)->Name("Layer_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Agrupados, cru>)->Name("Raw_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3);
 
 long maxRssKb()
 {
@@ -216,7 +192,7 @@ int main(int argc, char** argv)
     banco();   // the shop is made before any timing
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios("Layer", "Raw");
+    bench::printRatiosAndMemory(reporter, "Layer", "Raw");
     benchmark::Shutdown();
     return 0;
 }

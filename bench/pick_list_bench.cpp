@@ -1,21 +1,25 @@
 // Opening the pick list over 100,000 fichas: from the caller's request to
 // the list shown with its rows (the name filter every caller sends, with an
-// empty name: every customer).
+// empty name: every customer), against a dialog with a plain table view
+// filled with the same first page of the same statement, run by raw SQLite
+// (prepared once, columns read as their types). Prints elapsed and
+// processor ratios and the peak memory of the process.
 
 #include "app/estado.h"
 #include "app/procura.h"
 #include "db/schema_check.h"
-#include "db/upgrades.h"
 #include "platform/data/database.h"
+#include "platform/ui/data_grid.h"
 #include "platform/ui/testing.h"
+#include "bench_support.h"
+#include "raw_grid.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
-#include "bench_support.h"
-
+#include <QTableView>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -24,25 +28,24 @@ constexpr int kFichas = 100000;
 
 QString folder()
 {
-    const QString b = qEnvironmentVariableIsSet("QUELVO_BENCH_DIR") ? qEnvironmentVariable("QUELVO_BENCH_DIR")
-                                                                    : QStringLiteral("/tmp/quelvo-bench");
-    const QString dir = QDir(b).filePath(QStringLiteral("fichas-v1"));
-    if (!QFileInfo::exists(db::databasePath(dir))) {
-        data::Database db = bench::createShop(dir);
+    const QString dir = QDir(bench::benchDir()).filePath(QStringLiteral("fichas-v1"));
+    bench::prepareShopOnce(dir, [](data::Database& db) {
         data::Transaction t(db);
         const char* nomes[] = {"JOSÉ", "MARIA", "ANA", "JOÃO", "ANTÔNIO", "LÚCIA", "PEDRO", "MÁRCIA"};
         for (int i = 1; i <= kFichas; ++i)
             db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, Cidade, ClienFornec) VALUES (?, ?, 'Santos', 'C')"),
                        {i, QStringLiteral("%1 DA SILVA %2").arg(QString::fromUtf8(nomes[i % 8])).arg(i)});
         t.commit();
-    }
-    return dir + QDir::separator();
+    });
+    return QDir(dir).absolutePath() + QDir::separator();
 }
 
-void OpenPickList(benchmark::State& state)
+void Layer_OpenPickList(benchmark::State& state)
 {
     app::resetEstado();
     app::estado().CaminhoDados = folder();
+    // The program's windows keep the file open while the list is used.
+    data::Database aberto = data::Database::open(db::databasePath(folder()));
     QWidget caller;
     QLineEdit code(&caller), name(&caller);
     for (auto _ : state) {
@@ -53,7 +56,28 @@ void OpenPickList(benchmark::State& state)
         app::mostraListaEscolha();
     }
 }
-BENCHMARK(OpenPickList)->Unit(benchmark::kMillisecond);
+BENCHMARK(Layer_OpenPickList)->Unit(benchmark::kMillisecond);
+
+void Raw_OpenPickList(benchmark::State& state)
+{
+    bench::RawConnection db(db::databasePath(folder()));
+    QWidget caller;
+    QDialog lista(&caller, Qt::Dialog);
+    auto* grade = new QTableView(&lista);
+    (new QVBoxLayout(&lista))->addWidget(grade);
+    bench::RawRowsModel modelo;
+    grade->setModel(&modelo);
+    for (auto _ : state) {
+        const app::Procura p = app::procuraFichasPorNome(QString(), app::Fichas::Clientes);
+        lista.show();
+        lista.activateWindow();
+        modelo.load(db.bound(p.sql, p.valores), ui::RecordsetModel::BatchSize);
+        grade->selectRow(0);
+        grade->setFocus();
+        lista.reject();
+    }
+}
+BENCHMARK(Raw_OpenPickList)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -62,6 +86,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    folder();   // the shop is made before any timing
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::printRatiosAndMemory(reporter, "Layer", "Raw");
     return 0;
 }

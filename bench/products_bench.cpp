@@ -1,23 +1,32 @@
 // Products: the price correction of 50,000 products against the same
-// change written by hand as one UPDATE in one transaction, and the opening
-// of the product register's selected search over 100,000 products (from the
-// range typed to the list shown).
+// change written by hand with raw SQLite (two UPDATEs prepared once, in one
+// transaction), and the opening of the product register's selected search
+// over 100,000 products (from the range typed to the list shown with its
+// first rows) against a dialog asking the range and a plain table view
+// filled with the same first page of the same statement by raw SQLite.
+// Both sides of the correction start from the prices the shop was made
+// with, put back outside the timing, so the shop ends as it was found.
+// Prints elapsed and processor ratios and the peak memory of the process.
 
 #include "app/FrmTexto.h"
 #include "app/estado.h"
+#include "platform/data/collation.h"
 #include "platform/data/database.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/testing.h"
 #include "registers/FrmProdServ.h"
 #include "registers/produtos_correcao.h"
 #include "bench_support.h"
+#include "raw_grid.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -26,8 +35,7 @@ namespace {
 QString shop(int produtos)
 {
     const QString dir = QDir(bench::benchDir()).filePath(QStringLiteral("produtos-%1-v1").arg(produtos));
-    if (!QFileInfo::exists(db::databasePath(dir))) {
-        data::Database db = bench::createShop(dir);
+    bench::prepareShopOnce(dir, [produtos](data::Database& db) {
         data::Transaction t(db);
         const char* nomes[] = {"PARAFUSO", "ARRUELA", "BUCHA", "PORCA", "CORRENTE", "DOBRADIÇA", "TRINCO", "MOLA"};
         for (int i = 1; i <= produtos; ++i) {
@@ -41,39 +49,57 @@ QString shop(int produtos)
                        {codigo, i % 13});
         }
         t.commit();
-    }
-    return dir + QDir::separator();
+    });
+    return QDir(dir).absolutePath() + QDir::separator();
+}
+
+// The prices the shop is made with (sale price 1 and margin 0).
+void precosOriginais(bench::RawConnection& db)
+{
+    db.run(QStringLiteral("UPDATE CatItem SET PreçoVenda1 = 0, LucroBruto = 0"));
 }
 
 // Sale price 1 from the purchase price plus 10 %, with the margin, over
 // every product with a store-1 stock row.
-void CorrecaoDePrecos(benchmark::State& state)
+void Layer_CorrecaoDePrecos(benchmark::State& state)
 {
     data::Database db = data::Database::open(db::databasePath(shop(50000)));
+    bench::RawConnection volta(db::databasePath(shop(50000)));
     const registers::Selecao s = registers::SelecaoFixa(registers::filtroTodosProdutos());
-    for (auto _ : state)
-        registers::CorrigePrecos(db, s, {1, 0, registers::Regra::Porcentagem, 10});
-}
-BENCHMARK(CorrecaoDePrecos)->Unit(benchmark::kMillisecond);
-
-void CorrecaoEscritaAMao(benchmark::State& state)
-{
-    data::Database db = data::Database::open(db::databasePath(shop(50000)));
     for (auto _ : state) {
-        data::Transaction t(db);
-        db.execute(QStringLiteral("UPDATE CatItem SET PreçoVenda1 = round(PreçoCompra * 1.1, 2) WHERE Tipo = 'P' "
-                                  "AND Coditem IN (SELECT CodProduto FROM CatEstoque WHERE CodLoja = 1)"));
-        db.execute(QStringLiteral("UPDATE CatItem SET LucroBruto = CASE WHEN PreçoCompra <= 0 THEN 0 ELSE "
-                                  "round(100 * (PreçoVenda1 / PreçoCompra - 1), 5) END WHERE Tipo = 'P' "
-                                  "AND Coditem IN (SELECT CodProduto FROM CatEstoque WHERE CodLoja = 1)"));
-        t.commit();
+        registers::CorrigePrecos(db, s, {1, 0, registers::Regra::Porcentagem, 10});
+        state.PauseTiming();
+        precosOriginais(volta);
+        state.ResumeTiming();
     }
 }
-BENCHMARK(CorrecaoEscritaAMao)->Unit(benchmark::kMillisecond);
+BENCHMARK(Layer_CorrecaoDePrecos)->Unit(benchmark::kMillisecond)->MinTime(4);
+
+void Raw_CorrecaoDePrecos(benchmark::State& state)
+{
+    bench::RawConnection db(db::databasePath(shop(50000)));
+    const QString preco = QStringLiteral(
+        "UPDATE CatItem SET PreçoVenda1 = round(PreçoCompra * ?, 2) WHERE Tipo = 'P' "
+        "AND Coditem IN (SELECT CodProduto FROM CatEstoque WHERE CodLoja = 1)");
+    const QString lucro = QStringLiteral(
+        "UPDATE CatItem SET LucroBruto = CASE WHEN PreçoCompra <= 0 THEN 0 ELSE "
+        "round(100 * (PreçoVenda1 / PreçoCompra - 1), 5) END WHERE Tipo = 'P' "
+        "AND Coditem IN (SELECT CodProduto FROM CatEstoque WHERE CodLoja = 1)");
+    for (auto _ : state) {
+        db.run(QStringLiteral("BEGIN IMMEDIATE"));
+        db.run(preco, {1.1});
+        db.run(lucro);
+        db.run(QStringLiteral("COMMIT"));
+        state.PauseTiming();
+        precosOriginais(db);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(Raw_CorrecaoDePrecos)->Unit(benchmark::kMillisecond)->MinTime(4);
 
 // The selected search from "A" to "Z": every product listed, the grid shown
 // with its first rows.
-void ProcuraSelecionada(benchmark::State& state)
+void Layer_ProcuraSelecionada(benchmark::State& state)
 {
     app::resetEstado();
     app::estado().CaminhoDados = shop(100000);
@@ -98,7 +124,50 @@ void ProcuraSelecionada(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(ProcuraSelecionada)->Unit(benchmark::kMillisecond);
+BENCHMARK(Layer_ProcuraSelecionada)->Unit(benchmark::kMillisecond);
+
+// The window's statement for that range, prepared once.
+const QString kProcura = QStringLiteral(
+    "SELECT CatItem.Coditem, CatItem.CodOrigem, CatItem.Descrição, "
+    "CASE WHEN CatItem.Tipo = 'S' THEN 'Serviço' ELSE 'Produto' END AS TipoPS, "
+    "CASE WHEN CatItem.ICMS <> 0 THEN 'Sim' ELSE 'Não' END AS ICMSSN, CatItem.Unidade, CatItem.Tamanho, "
+    "CatItem.Peso, CatItem.Local, CatItem.LucroPretendido, CatItem.BaseICMS, CatItem.PreçoLista, "
+    "CatItem.PreçoCompra, CatItem.LucroBruto, CatItem.PreçoVenda1, CatItem.PreçoVenda2, CatItem.PreçoVenda3, "
+    "CatItem.IPI, CatItem.ClassFiscal, CatItem.SituTribu, CatTipoProd.Tipo, CatTipoProd_1.Tipo AS Tipo_1, "
+    "CatFicha.Nome FROM ((CatItem LEFT JOIN CatFicha ON CatItem.CodFornec = CatFicha.Código) "
+    "LEFT JOIN CatTipoProd ON CatItem.Tipo1 = CatTipoProd.Código) "
+    "LEFT JOIN CatTipoProd AS CatTipoProd_1 ON CatItem.Tipo2 = CatTipoProd_1.Código "
+    "WHERE CatItem.Descrição >= ? AND (CatItem.Descrição <= ? OR CatItem.Descrição LIKE ? ESCAPE '\\') "
+    "ORDER BY CatItem.Coditem");
+
+void Raw_ProcuraSelecionada(benchmark::State& state)
+{
+    bench::RawConnection db(db::databasePath(shop(100000)));
+    QWidget janela;
+    auto* grade = new QTableView(&janela);
+    (new QVBoxLayout(&janela))->addWidget(grade);
+    bench::RawRowsModel modelo;
+    grade->setModel(&modelo);
+    janela.show();
+    for (auto _ : state) {
+        // The range asked in a dialog of two fields.
+        QDialog faixa(&janela);
+        auto* inicio = new QLineEdit(&faixa);
+        auto* fim = new QLineEdit(&faixa);
+        auto* ok = new QPushButton(QStringLiteral("&Procura Item"), &faixa);
+        QObject::connect(ok, &QPushButton::clicked, &faixa, &QDialog::accept);
+        faixa.show();
+        inicio->setText(QStringLiteral("A"));
+        fim->setText(QStringLiteral("Z"));
+        ok->click();
+        modelo.load(db.bound(kProcura, {inicio->text(), fim->text(), data::likeStartingWith(fim->text())}),
+                    ui::RecordsetModel::BatchSize);
+        grade->selectRow(0);
+        grade->setFocus();
+        benchmark::DoNotOptimize(modelo.rowCount());
+    }
+}
+BENCHMARK(Raw_ProcuraSelecionada)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -107,6 +176,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    // The shops are made before any timing.
+    shop(50000);
+    shop(100000);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::printRatiosAndMemory(reporter, "Layer", "Raw");
     return 0;
 }

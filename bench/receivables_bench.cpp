@@ -1,15 +1,16 @@
 // The receivables grid's filter on a shop of 100,000 receivables and
 // payables (open and settled): the period's rows made ready for the grid and
-// their open and settled sums, against the same work on raw SQLite (the
-// grid's statement read for the rows of its first read, the sums' statement
-// run), both statements prepared once. Peak memory is reported beside each
-// run, for a month and for the whole table, so a result's size shows whether
-// it is held.
+// their open and settled sums, the grid's first page or every row read,
+// against the same two statements run by raw SQLite and read the same way,
+// for a month and for the whole table. Prints elapsed and processor ratios
+// and the peak memory of the process.
 
 #include "finance/filtro_contas.h"
 #include "platform/data/collation.h"
 #include "platform/data/database.h"
+#include "platform/ui/data_grid.h"
 #include "bench_support.h"
+#include "raw_sqlite.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -17,15 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-#include <sys/resource.h>
 
 namespace {
 
 constexpr int kContas = 100000;
-// The rows of a grid's first read (a page and a little more); the rest is
-// read when the grid moves past them.
-constexpr int kPrimeiraLeitura = 261;
 const QDate kInicio(2015, 1, 1);
 
 QString pasta()
@@ -62,15 +58,12 @@ void prepara()
     f.open(QIODevice::WriteOnly);
 }
 
-double picoMiB()
-{
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return uso.ru_maxrss / 1024.0;
-}
-
 // The period of a run: a month (0) or the whole table (1).
 QDate fimDe(int arg) { return arg == 0 ? kInicio.addMonths(1) : kInicio.addYears(11); }
+
+// The rows a run reads of the grid's result: its first page (what the grid
+// reads before it is shown) or every row.
+long long linhasLidas(int arg) { return arg == 0 ? ui::RecordsetModel::BatchSize : 0; }
 
 data::Database& banco()
 {
@@ -81,80 +74,58 @@ data::Database& banco()
     return db;
 }
 
+bench::RawConnection& cru()
+{
+    static bench::RawConnection c((prepara(), db::databasePath(pasta())));
+    return c;
+}
+
+// What the grid's filter does: the period's rows and their sums; the grid's
+// first page or every row of it read, every column.
 void FilterPeriod(benchmark::State& state)
 {
     data::Database& db = banco();
     const QDate fim = fimDe(int(state.range(0)));
-    finance::Totais t;
+    const long long limite = linhasLidas(int(state.range(1)));
+    long long linhas = 0;
     for (auto _ : state) {
-        // What the grid's filter does: the rows for the grid and their sums.
         finance::Filtro f = finance::filtra(db, kInicio, fim);
-        t = f.totais;
-        benchmark::DoNotOptimize(f.linhas.eof());
-        benchmark::DoNotOptimize(t.aPagar);
+        linhas = 0;
+        for (data::Recordset& rs = f.linhas; !rs.eof() && (limite == 0 || linhas < limite); rs.moveNext()) {
+            ++linhas;
+            for (int c = 0; c < rs.fieldCount(); ++c)
+                benchmark::DoNotOptimize(rs.valueRef(c));
+        }
+        benchmark::DoNotOptimize(f.totais.aPagar + f.totais.pagas);
     }
-    state.counters["linhas"] = double(t.linhas);
-    state.counters["pico_MiB"] = picoMiB();
+    state.counters["linhas"] = double(linhas);
 }
-BENCHMARK(FilterPeriod)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FilterPeriod)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-// A statement prepared once, its dates bound.
-sqlite3_stmt* preparaCru(sqlite3* db, const finance::Consulta& c)
-{
-    sqlite3_stmt* st = nullptr;
-    const QByteArray sql = c.sql.toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-        qFatal("%s", sqlite3_errmsg(db));
-    for (int i = 0; i < int(c.valores.size()); ++i) {
-        const QByteArray d = c.valores[size_t(i)].toDate().toString(Qt::ISODate).toUtf8();
-        sqlite3_bind_text(st, i + 1, d.constData(), int(d.size()), SQLITE_TRANSIENT);
-    }
-    return st;
-}
-
-// The same work done directly: the grid's statement limited to the rows the
-// grid's first read takes, each column read as its type, and the sums'
-// aggregate statement; both prepared once.
+// The same two statements (the grid's, with LIMIT for the first page, and
+// the sums') prepared once on a connection of their own, read the same way.
 void FilterPeriodRaw(benchmark::State& state)
 {
-    banco();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(db::databasePath(pasta())).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    data::detail::registerTextFunctions(db);
+    bench::RawConnection& db = cru();
     const QDate fim = fimDe(int(state.range(0)));
-    finance::Consulta grade = finance::consultaDoPeriodo(kInicio, fim);
-    grade.sql += QStringLiteral("\nLIMIT ?");
-    sqlite3_stmt* linhas = preparaCru(db, grade);
-    sqlite3_bind_int(linhas, int(grade.valores.size()) + 1, kPrimeiraLeitura);
-    sqlite3_stmt* somas = preparaCru(db, finance::consultaDasSomas(kInicio, fim));
-    long long total = 0;
+    const long long limite = linhasLidas(int(state.range(1)));
+    finance::Consulta c = finance::consultaDoPeriodo(kInicio, fim);
+    if (limite != 0)
+        c.sql += QStringLiteral(" LIMIT %1").arg(limite);
+    // The sums' statement the layer's somaPeriodo runs.
+    const finance::Consulta soma = finance::consultaDasSomas(kInicio, fim);
+    long long linhas = 0;
     for (auto _ : state) {
-        int lidas = 0;
-        while (sqlite3_step(linhas) == SQLITE_ROW) {
-            ++lidas;
-            for (int col = 0; col < sqlite3_column_count(linhas); ++col)
-                switch (sqlite3_column_type(linhas, col)) {
-                case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(linhas, col)); break;
-                case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(linhas, col)); break;
-                case SQLITE_TEXT: benchmark::DoNotOptimize(sqlite3_column_text(linhas, col)); break;
-                default: break;
-                }
-        }
-        sqlite3_reset(linhas);
-        benchmark::DoNotOptimize(lidas);
-        if (sqlite3_step(somas) == SQLITE_ROW) {
-            total = sqlite3_column_int64(somas, 0);
-            benchmark::DoNotOptimize(sqlite3_column_double(somas, 1) + sqlite3_column_double(somas, 2));
-        }
-        sqlite3_reset(somas);
+        linhas = db.walk(c.sql, c.valores);
+        sqlite3_stmt* st = db.bound(soma.sql, soma.valores);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0) + sqlite3_column_double(st, 1)
+                                     + sqlite3_column_double(st, 2));
+        sqlite3_reset(st);
     }
-    sqlite3_finalize(linhas);
-    sqlite3_finalize(somas);
-    sqlite3_close(db);
-    state.counters["linhas"] = double(total);
-    state.counters["pico_MiB"] = picoMiB();
+    state.counters["linhas"] = double(linhas);
 }
-BENCHMARK(FilterPeriodRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FilterPeriodRaw)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -162,16 +133,24 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The shop and both connections are made before any timing.
+    banco();
+    cru();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n(ratio: ours / raw SQLite, the same statements)\n");
-    for (const auto& [what, times] : {std::pair{"elapsed", &reporter.times}, std::pair{"CPU", &reporter.cpuTimes}})
-        for (const char* arg : {"0", "1"}) {
-            const auto ours = times->find(std::string("FilterPeriod/") + arg);
-            const auto raw = times->find(std::string("FilterPeriodRaw/") + arg);
-            if (ours != times->end() && raw != times->end())
-                std::printf("FilterPeriod/%s %-8s %10.3f ms %10.3f ms ratio %.2f\n", arg, what, ours->second,
-                            raw->second, ours->second / raw->second);
-        }
+    std::printf("\n(ratio: ours / raw SQLite, same statements read the same way;"
+                " first argument: a month (0) or the whole table (1); second: the first page (0) or every row (1))\n");
+    for (const auto& [nome, ours] : reporter.times) {
+        if (nome.rfind("FilterPeriod/", 0) != 0)
+            continue;
+        const std::string resto = nome.substr(std::string("FilterPeriod/").size());
+        const auto raw = reporter.times.find("FilterPeriodRaw/" + resto);
+        if (raw != reporter.times.end())
+            std::printf("FilterPeriod/%-10s %10.3f ms %10.3f ms ratio %.2f  CPU %10.3f ms %10.3f ms ratio %.2f\n",
+                        resto.c_str(), ours, raw->second, ours / raw->second, reporter.cpuTimes.at(nome),
+                        reporter.cpuTimes.at("FilterPeriodRaw/" + resto),
+                        reporter.cpuTimes.at(nome) / reporter.cpuTimes.at("FilterPeriodRaw/" + resto));
+    }
+    std::printf("\npeak memory of this process: %.1f MiB\n", bench::peakMemoryKiB() / 1024.0);
     return 0;
 }

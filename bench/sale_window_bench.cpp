@@ -6,13 +6,13 @@
 // each pair's ratio of elapsed and of processor time.
 
 #include "app/estado.h"
-#include "platform/data/collation.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 #include "platform/ui/testing.h"
 #include "sales/FrmVendas.h"
 #include "sales/venda_dados.h"
 #include "bench_support.h"
+#include "raw_sqlite.h"
 
 #include <QApplication>
 #include <QDate>
@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <sqlite3.h>
 
 namespace {
 
@@ -93,74 +92,18 @@ Janela& janela()
 }
 
 // Raw statements on a connection of their own, each prepared once.
-struct Cru {
-    sqlite3* db = nullptr;
-    std::map<QString, sqlite3_stmt*> preparadas;
-    Cru()
-    {
-        prepara();
-        sqlite3_open_v2(QFile::encodeName(db::databasePath(pasta())).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        data::detail::registerTextFunctions(db);
-    }
-    ~Cru()
-    {
-        for (auto& [sql, st] : preparadas)
-            sqlite3_finalize(st);
-        sqlite3_close(db);
-    }
-    sqlite3_stmt* preparada(const QString& sql)
-    {
-        sqlite3_stmt*& st = preparadas[sql];
-        if (!st) {
-            const QByteArray s = sql.toUtf8();
-            if (sqlite3_prepare_v2(db, s.constData(), -1, &st, nullptr) != SQLITE_OK)
-                qFatal("%s: %s", s.constData(), sqlite3_errmsg(db));
-        }
-        return st;
-    }
-    // Runs a statement with integer or text parameters and reads every
-    // column of every row as its type.
-    int le(const QString& sql, const QList<QVariant>& valores = {})
-    {
-        sqlite3_stmt* st = preparada(sql);
-        for (int i = 0; i < valores.size(); ++i) {
-            if (valores[i].typeId() == QMetaType::QString) {
-                const QByteArray t = valores[i].toString().toUtf8();
-                sqlite3_bind_text(st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            } else {
-                sqlite3_bind_int64(st, i + 1, valores[i].toLongLong());
-            }
-        }
-        int linhas = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            ++linhas;
-            for (int c = 0; c < sqlite3_column_count(st); ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, c)); break;
-                case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, c)); break;
-                case SQLITE_TEXT: {
-                    QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                                  sqlite3_column_bytes(st, c));
-                    benchmark::DoNotOptimize(t);
-                    break;
-                }
-                default: break;
-                }
-            }
-        }
-        sqlite3_reset(st);
-        return linhas;
-    }
-    // The reads that show one sale: its row, customer, store, employee, sale code and lines.
+struct Cru : bench::RawConnection {
+    Cru() : RawConnection((prepara(), db::databasePath(pasta()))) {}
+    int le(const QString& sql, const data::Values& valores = {}) { return int(walk(sql, valores)); }
+    // The reads that show one sale, as the window makes them: its row, its
+    // customer, store, employee and sale code (one statement), its lines.
     void mostra(qint64 documento)
     {
         le(QStringLiteral("SELECT * FROM CatVenda WHERE Documento = ?"), {documento});
-        le(QStringLiteral("SELECT Nome FROM CatFicha WHERE Código = ?"), {1 + documento % kFichas});
-        le(QStringLiteral("SELECT Nome FROM CatLoja WHERE Código = 1"));
-        le(QStringLiteral("SELECT uApelido FROM CatTecnico WHERE Código = 1"));
-        le(QStringLiteral("SELECT CVDescrição FROM CatCodVenda WHERE CodVenda = '01'"));
+        const app::Procura c = sales::cadastrosDaVenda(1 + documento % kFichas, 1, 1, QStringLiteral("01"));
+        le(c.sql, c.valores);
         const app::Procura p = sales::itensDaVenda(documento);
-        le(p.sql, {documento});
+        le(p.sql, p.valores);
     }
 };
 
@@ -170,37 +113,59 @@ Cru& cru()
     return c;
 }
 
+// One sale shown, a prime's stride away from the one before.
+void mostraCamada(qint64& k)
+{
+    k = k % kVendas + 7919;
+    janela().w.BcoVendas.seek(u"=", {k % kVendas + 1});
+    janela().w.Carrega_Vendas();
+}
+
+void mostraCru(qint64& k)
+{
+    k = k % kVendas + 7919;
+    cru().mostra(k % kVendas + 1);
+}
+
+// One move back or on, in turns, from the middle of the sales.
+void navegaCamada(bool& volta)
+{
+    volta ? janela().w.Anterior() : janela().w.Proximo();
+    volta = !volta;
+}
+
+void navegaCru(qint64& atual, bool& volta)
+{
+    cru().le(volta ? QStringLiteral("SELECT Documento FROM CatVenda WHERE Documento < ? ORDER BY Documento DESC LIMIT 1")
+                   : QStringLiteral("SELECT Documento FROM CatVenda WHERE Documento > ? ORDER BY Documento LIMIT 1"),
+             {atual});
+    atual += volta ? -1 : 1;
+    cru().mostra(atual);
+    volta = !volta;
+}
+
 void Layer_ShowSale(benchmark::State& state)
 {
-    Janela& j = janela();
     qint64 k = 1;
-    for (auto _ : state) {
-        k = k % kVendas + 7919;
-        j.w.BcoVendas.seek(u"=", {k % kVendas + 1});
-        j.w.Carrega_Vendas();
-    }
+    for (auto _ : state)
+        mostraCamada(k);
 }
 BENCHMARK(Layer_ShowSale)->Unit(benchmark::kMillisecond);
 
 void Raw_ShowSale(benchmark::State& state)
 {
     qint64 k = 1;
-    for (auto _ : state) {
-        k = k % kVendas + 7919;
-        cru().mostra(k % kVendas + 1);
-    }
+    for (auto _ : state)
+        mostraCru(k);
 }
 BENCHMARK(Raw_ShowSale)->Unit(benchmark::kMillisecond);
 
 void Layer_PreviousAndNext(benchmark::State& state)
 {
-    Janela& j = janela();
-    j.w.BcoVendas.seek(u"=", {qint64(kVendas / 2)});
+    janela().w.BcoVendas.seek(u"=", {qint64(kVendas / 2)});
     bool volta = true;
-    for (auto _ : state) {
-        volta ? j.w.Anterior() : j.w.Proximo();
-        volta = !volta;
-    }
+    for (auto _ : state)
+        navegaCamada(volta);
 }
 BENCHMARK(Layer_PreviousAndNext)->Unit(benchmark::kMillisecond);
 
@@ -208,14 +173,8 @@ void Raw_PreviousAndNext(benchmark::State& state)
 {
     qint64 atual = kVendas / 2;
     bool volta = true;
-    for (auto _ : state) {
-        cru().le(volta ? QStringLiteral("SELECT Documento FROM CatVenda WHERE Documento < ? ORDER BY Documento DESC LIMIT 1")
-                       : QStringLiteral("SELECT Documento FROM CatVenda WHERE Documento > ? ORDER BY Documento LIMIT 1"),
-                 {atual});
-        atual += volta ? -1 : 1;
-        cru().mostra(atual);
-        volta = !volta;
-    }
+    for (auto _ : state)
+        navegaCru(atual, volta);
 }
 BENCHMARK(Raw_PreviousAndNext)->Unit(benchmark::kMillisecond);
 
@@ -258,36 +217,65 @@ std::optional<app::Procura> busca(int i)
     return sales::procuraSelecionada(b.chave, QString::fromUtf8(b.inicio), QString::fromUtf8(b.fim), b.coluna);
 }
 
+// Search `i` through the layer, the first `limite` rows (every row when 0)
+// read, every column: the rows read.
+int buscaCamada(int i, int limite)
+{
+    const auto p = busca(i);
+    int n = 0;
+    for (data::Recordset rs = janela().w.banco().query(p->sql, p->valores); !rs.eof() && (limite == 0 || n < limite);
+         rs.moveNext()) {
+        for (int c = 0; c < 6; ++c)
+            benchmark::DoNotOptimize(rs.value(c));
+        ++n;
+    }
+    return n;
+}
+
+// The same statement with LIMIT `limite` (none when 0), raw.
+int buscaCru(int i, int limite)
+{
+    const auto p = busca(i);
+    return cru().le(limite == 0 ? p->sql : p->sql + QStringLiteral(" LIMIT %1").arg(limite), p->valores);
+}
+
 void Layer_RangeSearch(benchmark::State& state)
 {
-    Janela& j = janela();
-    const int limite = int(state.range(1));
-    for (auto _ : state) {
-        const auto p = busca(int(state.range(0)));
-        int n = 0;
-        for (data::Recordset rs = j.w.banco().query(p->sql, p->valores); !rs.eof() && (limite == 0 || n < limite);
-             rs.moveNext()) {
-            for (int c = 0; c < 6; ++c)
-                benchmark::DoNotOptimize(rs.value(c));
-            ++n;
-        }
-        state.counters["rows"] = n;
-    }
+    for (auto _ : state)
+        state.counters["rows"] = buscaCamada(int(state.range(0)), int(state.range(1)));
 }
 BENCHMARK(Layer_RangeSearch)->ArgsProduct({{0, 1, 2, 3}, {256, 0}})->Unit(benchmark::kMillisecond);
 
 void Raw_RangeSearch(benchmark::State& state)
 {
-    const int limite = int(state.range(1));
-    const auto p = busca(int(state.range(0)));
-    const QString sql = limite == 0 ? p->sql : p->sql + QStringLiteral(" LIMIT %1").arg(limite);
-    QList<QVariant> valores;
-    for (const data::Value& v : p->valores)
-        valores << (v.kind() == data::Value::Kind::Text ? QVariant(v.toString()) : QVariant(v.toInt()));
     for (auto _ : state)
-        state.counters["rows"] = cru().le(sql, valores);
+        state.counters["rows"] = buscaCru(int(state.range(0)), int(state.range(1)));
 }
 BENCHMARK(Raw_RangeSearch)->ArgsProduct({{0, 1, 2, 3}, {256, 0}})->Unit(benchmark::kMillisecond);
+
+// The goals' pairs again, one side beside the other in each round, so that
+// a machine whose speed drifts moves both alike.
+void rodadasPareadas()
+{
+    constexpr int kRodadas = 15;
+    constexpr int kVezes = 200;
+    bench::printPairedHeading("Layer", "Raw", kRodadas);
+    qint64 k = 1, kCru = 1;
+    bench::printPairedRatios(
+        "ShowSale_x200", kRodadas, [&] { for (int i = 0; i < kVezes; ++i) mostraCamada(k); },
+        [&] { for (int i = 0; i < kVezes; ++i) mostraCru(kCru); });
+    janela().w.BcoVendas.seek(u"=", {qint64(kVendas / 2)});
+    bool volta = true, voltaCru = true;
+    qint64 atual = kVendas / 2;
+    bench::printPairedRatios(
+        "PreviousAndNext_x200", kRodadas, [&] { for (int i = 0; i < kVezes; ++i) navegaCamada(volta); },
+        [&] { for (int i = 0; i < kVezes; ++i) navegaCru(atual, voltaCru); });
+    for (int i : {0, 1})
+        bench::printPairedRatios(
+            i == 0 ? "RangeSearch/0/256_x20" : "RangeSearch/1/256_x20", kRodadas,
+            [&] { for (int v = 0; v < 20; ++v) buscaCamada(i, 256); },
+            [&] { for (int v = 0; v < 20; ++v) buscaCru(i, 256); });
+}
 
 } // namespace
 
@@ -301,8 +289,7 @@ int main(int argc, char** argv)
     cru();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios("Layer", "Raw");
-    reporter.printCpuRatios("Layer", "Raw");
-    std::printf("\npeak memory of this process: %.1f MiB\n", bench::peakMemoryKiB() / 1024.0);
+    bench::printRatiosAndMemory(reporter, "Layer", "Raw");
+    rodadasPareadas();
     return 0;
 }

@@ -238,6 +238,11 @@ private:
     void pegaDaLista();
     void Sair_Da_Procura(bool achou);
     void mostraMarcaCF(bool cf);
+    // The store, employee and sale code shown for a sale: `achado` is the
+    // code found on record (Null when gone), `nome` its name.
+    void mostraLoja(long codigo, const data::Value& achado, const QString& nome);
+    void mostraUsuario(long codigo, const data::Value& achado, const QString& apelido);
+    void mostraCodVenda(const QString& codigo, const data::Value& achado, const QString& descricao);
     void navega(bool paraTras);
     // menus
     void MenVolta_Click();

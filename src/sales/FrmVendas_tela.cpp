@@ -19,6 +19,7 @@
 #include "db/schema_check.h"
 #include "platform/data/convert.h"
 #include "platform/data/error.h"
+#include "platform/data/row_reader.h"
 #include "platform/os/desktop.h"
 #include "platform/os/format.h"
 #include "platform/ui/dialogs.h"
@@ -40,6 +41,7 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QTimer>
+#include <vector>
 
 namespace sales {
 
@@ -399,24 +401,32 @@ void FrmVendas::Carrega_Vendas()
     const data::Value documento = campo("Documento");
     ui_->Documento->setText(documento.isNull() ? QStringLiteral("00000000") : os::format(documento.toDouble(), "0000000#"));
 
+    // The customer, store, employee and sale code, read by one statement.
     const qint64 cliente = campo("CodCli").toInt();
+    const long funcionario = long(campo("CodFuncionario").toInt());
+    const QString codVenda = campo("CodiVenda").toString();
+    data::Values achados;
+    {
+        const app::Procura cadastros = cadastrosDaVenda(cliente, 1, funcionario, codVenda);
+        data::RowReader rs = banco_.read(cadastros.sql, cadastros.valores);
+        rs.next();
+        for (int c = 0; c < 8; ++c)
+            achados.push_back(rs.value(c));
+    }
     if (cliente == 0) {
         ui_->CodCli->clear();
         ui_->NomeCli->setText(QStringLiteral("[Nenhum]"));
     } else {
         ui_->CodCli->setText(os::format(double(cliente), "0000#"));
-        BcoFichas.refresh();
-        BcoFichas.setIndex(QStringLiteral("iCódigo"));
-        BcoFichas.seek(u"=", {cliente});
-        ui_->NomeCli->setText(BcoFichas.noMatch() ? QStringLiteral("Apagado") : BcoFichas[QStringLiteral("Nome")].toString());
+        ui_->NomeCli->setText(achados[0].isNull() ? QStringLiteral("Apagado") : achados[1].toString());
     }
-    Chama_Qual_Loja(1);
+    mostraLoja(1, achados[2], achados[3].toString());
     // A number reserved by a save still running elsewhere has no employee or
     // sale code yet: it shows both as gone.
-    Chama_Qual_Usuario(long(campo("CodFuncionario").toInt()));
+    mostraUsuario(funcionario, achados[4], achados[5].toString());
+    mostraCodVenda(codVenda, achados[6], achados[7].toString());
     const int qual = int(campo("QualPreço").toInt());
     QualPrecoVenda_ = qual >= 1 && qual <= 3 ? qual : 1;
-    Chama_Qual_CodVenda(campo("CodiVenda").toString());
     const data::Value data = campo("DtPedido");
     ui_->DtPedido->setText(data.isNull() ? kDataVazia : os::format(data.toDate(), "dd/mm/yyyy"));
     Carrega_Itens();
@@ -434,23 +444,31 @@ void FrmVendas::Carrega_Vendas()
 
 void FrmVendas::Carrega_Itens()
 {
-    const app::Procura linhas = itensDaVenda(ui_->Documento->text().toLongLong());
-    data::Recordset rs = banco_.query(linhas.sql, linhas.valores);
+    // The lines are read to their end first, so the file is free again
+    // before the grid is filled.
+    struct Linha {
+        QString codigo, descricao, quantidadeTexto;
+        double quantidade, preco;
+    };
+    std::vector<Linha> lidas;
+    {
+        const app::Procura linhas = itensDaVenda(ui_->Documento->text().toLongLong());
+        for (data::RowReader rs = banco_.read(linhas.sql, linhas.valores); rs.next();)
+            lidas.push_back({rs.value(1).toString(), rs.value(2).toString(), rs.value(3).toString(),
+                             rs.value(3).toDouble(), rs.value(4).toDouble()});
+    }
     Limpa_Lista();
     ui::Grid* grid = ui_->ListaItens;
     // The rows at once: the grid lays itself out again at each change.
-    if (const long long linhasLidas = rs.recordCount(); linhasLidas > 1)
-        grid->setRows(int(linhasLidas) + 1);
-    int k = 0;
-    for (; !rs.eof(); rs.moveNext(), ++k) {
-        const double quantidade = rs.value(3).toDouble();
-        const double preco = rs.value(4).toDouble();
-        const QString descricao = rs.value(2).toString();
-        grid->setTextMatrix(k + 1, 1, rs.value(1).toString());
-        grid->setTextMatrix(k + 1, 2, descricao.isEmpty() ? QStringLiteral(" ") : descricao);
-        grid->setTextMatrix(k + 1, 3, rs.value(3).toString());
-        grid->setTextMatrix(k + 1, 4, moeda(preco));
-        grid->setTextMatrix(k + 1, 5, moeda(quantidade * preco));
+    if (lidas.size() > 1)
+        grid->setRows(int(lidas.size()) + 1);
+    for (int k = 0; k < int(lidas.size()); ++k) {
+        const Linha& l = lidas[size_t(k)];
+        grid->setTextMatrix(k + 1, 1, l.codigo);
+        grid->setTextMatrix(k + 1, 2, l.descricao.isEmpty() ? QStringLiteral(" ") : l.descricao);
+        grid->setTextMatrix(k + 1, 3, l.quantidadeTexto);
+        grid->setTextMatrix(k + 1, 4, moeda(l.preco));
+        grid->setTextMatrix(k + 1, 5, moeda(l.quantidade * l.preco));
     }
     const int linhasGrade = grid->rows() - 1;
     for (int r = 1; r <= linhasGrade; ++r)
@@ -485,24 +503,40 @@ bool interno::achaNaTabela(data::Recordset& rs, const QString& indice, const dat
 void FrmVendas::Chama_Qual_Loja(long codigo)
 {
     const bool achou = achaNaTabela(BcoLoja, QStringLiteral("iCódigo"), qint64(codigo));
-    ui_->Loja->setText(achou ? BcoLoja[QStringLiteral("Nome")].toString() : QStringLiteral("<Loja Excluida>"));
-    CodLojaVenda_ = achou ? long(BcoLoja[QStringLiteral("Código")].toInt()) : -codigo;
+    mostraLoja(codigo, achou ? BcoLoja[QStringLiteral("Código")] : data::Value(),
+               achou ? BcoLoja[QStringLiteral("Nome")].toString() : QString());
+}
+
+void FrmVendas::mostraLoja(long codigo, const data::Value& achado, const QString& nome)
+{
+    ui_->Loja->setText(achado.isNull() ? QStringLiteral("<Loja Excluida>") : nome);
+    CodLojaVenda_ = achado.isNull() ? -codigo : long(achado.toInt());
 }
 
 void FrmVendas::Chama_Qual_Usuario(long codigo)
 {
     const bool achou = achaNaTabela(BcoFuncionarios, QStringLiteral("iCódigo"), qint64(codigo));
-    ui_->lblUsuarioCompra->setText(achou ? BcoFuncionarios[QStringLiteral("uApelido")].toString()
-                                         : QStringLiteral("<Usuário Excluido>"));
-    CodFuncionarioVenda_ = achou ? codigo : -codigo;
+    mostraUsuario(codigo, achou ? BcoFuncionarios[QStringLiteral("Código")] : data::Value(),
+                  achou ? BcoFuncionarios[QStringLiteral("uApelido")].toString() : QString());
+}
+
+void FrmVendas::mostraUsuario(long codigo, const data::Value& achado, const QString& apelido)
+{
+    ui_->lblUsuarioCompra->setText(achado.isNull() ? QStringLiteral("<Usuário Excluido>") : apelido);
+    CodFuncionarioVenda_ = achado.isNull() ? -codigo : codigo;
 }
 
 void FrmVendas::Chama_Qual_CodVenda(const QString& codigo)
 {
     const bool achou = achaNaTabela(BcoCodVenda, QStringLiteral("CodigoVenda"), codigo);
-    ui_->CodVenda->setEditText(achou ? BcoCodVenda[QStringLiteral("CVDescrição")].toString()
-                                     : QStringLiteral("<Código de Venda Excluido>"));
-    CodVendaAtual_ = achou ? BcoCodVenda[QStringLiteral("CodVenda")].toString() : QStringLiteral("*") + codigo;
+    mostraCodVenda(codigo, achou ? BcoCodVenda[QStringLiteral("CodVenda")] : data::Value(),
+                   achou ? BcoCodVenda[QStringLiteral("CVDescrição")].toString() : QString());
+}
+
+void FrmVendas::mostraCodVenda(const QString& codigo, const data::Value& achado, const QString& descricao)
+{
+    ui_->CodVenda->setEditText(achado.isNull() ? QStringLiteral("<Código de Venda Excluido>") : descricao);
+    CodVendaAtual_ = achado.isNull() ? QStringLiteral("*") + codigo : achado.toString();
 }
 
 void FrmVendas::Anterior() { navega(true); }

@@ -34,8 +34,19 @@ app::Procura itensDaVenda(qint64 documento)
     return {QStringLiteral("SELECT CatVendaProd.Linha, CatVendaProd.CodProd, CatItem.Descrição,"
                            " CatVendaProd.Quantidade, CatVendaProd.PreçoUnitário"
                            " FROM CatVendaProd LEFT JOIN CatItem ON CatVendaProd.CodProd = CatItem.Coditem"
-                           " WHERE CatVendaProd.Documento = ? ORDER BY CatVendaProd.Linha"),
+                           " WHERE CatVendaProd.Documento = ? ORDER BY CatVendaProd.Linha, CatVendaProd.rowid"),
             {documento}};
+}
+
+app::Procura cadastrosDaVenda(qint64 cliente, qint64 loja, qint64 funcionario, const QString& codVenda)
+{
+    return {QStringLiteral("SELECT f.Código, f.Nome, l.Código, l.Nome, t.Código, t.uApelido, c.CodVenda, c.CVDescrição"
+                           " FROM (SELECT 1) AS um"
+                           " LEFT JOIN CatFicha AS f ON f.Código = ?"
+                           " LEFT JOIN CatLoja AS l ON l.Código = ?"
+                           " LEFT JOIN CatTecnico AS t ON t.Código = ?"
+                           " LEFT JOIN CatCodVenda AS c ON c.CodVenda = ?"),
+            {cliente, loja, funcionario, codVenda}};
 }
 
 namespace {

@@ -26,9 +26,16 @@ std::optional<qint64> numeroPropostoVenda(data::Database& banco);
 // The keys of the sale search.
 enum ChaveProcura { PorDocumento = 1, PorCliente = 2, PorLoja = 3, PorFuncionario = 4 };
 
-// The lines of a sale in line order: Linha, CodProd, Descrição (Null when
-// the product is gone), Quantidade, PreçoUnitário.
+// The lines of a sale in line order (lines of the same number in the order
+// they were stored): Linha, CodProd, Descrição (Null when the product is
+// gone), Quantidade, PreçoUnitário.
 app::Procura itensDaVenda(qint64 documento);
+
+// The rows a sale shows beside its codes, by their primary keys, in one
+// row: customer Código and Nome, store Código and Nome, employee Código and
+// uApelido, sale code CodVenda and CVDescrição. A pair is Null when its row
+// is not on record.
+app::Procura cadastrosDaVenda(qint64 cliente, qint64 loja, qint64 funcionario, const QString& codVenda);
 
 // "Procura Rápida" by a name key (2 to 4): the number of the first sale at
 // or after the text (customer and store: the first name at or after it and

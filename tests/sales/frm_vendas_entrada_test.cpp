@@ -276,6 +276,19 @@ TEST_F(JanelaDeVendas, BrowsingShowsWhatAnotherWorkstationChanged)
     outroPosto(QStringLiteral("UPDATE CatFicha SET Nome = 'Carla Reis' WHERE Código = 9"));
     aperta(Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(texto("NomeCli"), QStringLiteral("Carla Reis"));
+
+    // The employee, the sale code and the store as stored now, the store gone.
+    outroPosto(QStringLiteral("UPDATE CatTecnico SET uApelido = 'Caixa Dois' WHERE Código = 1"));
+    outroPosto(QStringLiteral("UPDATE CatCodVenda SET CVDescrição = 'Dinheiro' WHERE CodVenda = '01'"));
+    outroPosto(QStringLiteral("DELETE FROM CatLoja WHERE Código = 1"));
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000001"));
+    EXPECT_EQ(campo<QLabel>("lblUsuarioCompra")->text(), QStringLiteral("Caixa Dois"));
+    EXPECT_EQ(w->CodFuncAtual(), 1);
+    EXPECT_EQ(campo<QComboBox>("CodVenda")->currentText(), QStringLiteral("Dinheiro"));
+    EXPECT_EQ(w->CodVendaAtual(), QStringLiteral("01"));
+    EXPECT_EQ(texto("Loja"), QStringLiteral("<Loja Excluida>"));
+    EXPECT_EQ(w->CodLojaVenda(), -1);
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
 

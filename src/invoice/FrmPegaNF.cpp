@@ -81,6 +81,15 @@ QComboBox* lista(QWidget* pai, const QString& nome, const QStringList& itens = {
     return c;
 }
 
+// A list of a few short items: never narrower than its longest item.
+QComboBox* listaCurta(QWidget* pai, const QString& nome, const QStringList& itens)
+{
+    QComboBox* c = lista(pai, nome, itens);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    c->setMinimumWidth(c->sizeHint().width());
+    return c;
+}
+
 // A button of a frame; Enter in the frame's boxes never presses it.
 QPushButton* botao(QWidget* pai, const QString& nome, const QString& texto, std::function<void()> clique)
 {
@@ -233,14 +242,10 @@ void FrmPegaNF::montaEntrada()
     Emissao_->setMinimumWidth(Emissao_->fontMetrics().horizontalAdvance(u"00/00/00000"_s) + 12);
     g3->addWidget(Emissao_, 2, 3);
     g3->addWidget(rotulo(Frame3_, u"Saída/Entrada :"_s), 2, 4);
-    ES_ = lista(Frame3_, u"ES"_s, {u"Saída"_s, u"Entrada"_s});
-    ES_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    ES_->setMinimumWidth(ES_->sizeHint().width());
+    ES_ = listaCurta(Frame3_, u"ES"_s, {u"Saída"_s, u"Entrada"_s});
     g3->addWidget(ES_, 2, 5);
     g3->addWidget(rotulo(Frame3_, u"Revenda/Consumidor :"_s), 3, 0);
-    RC_ = lista(Frame3_, u"RC"_s, {u"Consumidor"_s, u"Revenda"_s});
-    RC_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    RC_->setMinimumWidth(RC_->sizeHint().width());
+    RC_ = listaCurta(Frame3_, u"RC"_s, {u"Consumidor"_s, u"Revenda"_s});
     g3->addWidget(RC_, 3, 1);
     g3->addWidget(rotulo(Frame3_, u"Para indústria :"_s), 3, 2);
     Reduzido_ = lista(Frame3_, u"Reduzido"_s, {u"ICMS Normal (Sobre IPI)"_s, u"ICMS Reduzido (Sem IPI)"_s});
@@ -273,7 +278,7 @@ void FrmPegaNF::montaEntrada()
                  u"RN"_s, u"RO"_s, u"RR"_s, u"RS"_s, u"SC"_s, u"SE"_s, u"SP"_s, u"TO"_s});
     g2->addWidget(UF_, 0, 3);
     g2->addWidget(rotulo(Frame2_, u"Frete :"_s), 0, 4);
-    Frete12_ = lista(Frame2_, u"Frete12"_s, {u"1 - Emitente"_s, u"2 - Destinatário"_s});
+    Frete12_ = listaCurta(Frame2_, u"Frete12"_s, {u"1 - Emitente"_s, u"2 - Destinatário"_s});
     g2->addWidget(Frete12_, 0, 5);
     g2->addWidget(rotulo(Frame2_, u"S/Pedido :"_s), 0, 6);
     g2->addWidget(caixa(Frame2_, u"SPedido"_s, 20), 0, 7);

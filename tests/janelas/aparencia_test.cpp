@@ -13,6 +13,7 @@
 #include "platform/ui/twips.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -161,21 +162,19 @@ bool podeCobrir(const QString& janela, const char* painel, const QWidget* a, con
     return false;
 }
 
-bool foraDeVista(const Janela& j, const QWidget* c)
+// Whether a control of a window is named in one of the lists beside the
+// windows' (each a window's name and a control's).
+template <class Item>
+bool listado(const std::vector<Item>& lista, const Janela& j, const QWidget* c)
 {
-    for (const ForaDeVista& f : foraDeVistaDePropósito())
-        if (qstrcmp(f.janela, j.nome) == 0 && nome(c) == QString::fromUtf8(f.controle))
-            return true;
-    return false;
+    return std::any_of(lista.begin(), lista.end(), [&](const Item& i) {
+        return qstrcmp(i.janela, j.nome) == 0 && nome(c) == QString::fromUtf8(i.controle);
+    });
 }
 
-bool aindaPorCorrigir(const Janela& j, const QWidget* c)
-{
-    for (const FaltaConhecida& f : faltasAindaPorCorrigir())
-        if (qstrcmp(f.janela, j.nome) == 0 && nome(c) == QString::fromUtf8(f.controle))
-            return true;
-    return false;
-}
+bool foraDeVista(const Janela& j, const QWidget* c) { return listado(foraDeVistaDePropósito(), j, c); }
+
+bool aindaPorCorrigir(const Janela& j, const QWidget* c) { return listado(faltasAindaPorCorrigir(), j, c); }
 
 int larguraDoTexto(const QFontMetrics& fm, const QString& texto)
 {
@@ -229,9 +228,40 @@ QString cortado(QWidget* w)
     return {};
 }
 
-// The longest item of a combo box when the box cannot show it whole; empty
-// when every item fits.
-QString comboCortado(QComboBox* combo)
+// Whether a combo box shows `texto` whole in its field.
+bool cabeNaCaixa(QComboBox* combo, const QString& texto)
+{
+    QStyleOptionComboBox opcao;
+    opcao.initFrom(combo);
+    opcao.editable = combo->isEditable();
+    opcao.frame = combo->hasFrame();
+    opcao.currentText = texto;
+    const QRect campo = combo->style()->subControlRect(QStyle::CC_ComboBox, &opcao, QStyle::SC_ComboBoxEditField, combo);
+    // The field keeps a few pixels of margin around its text.
+    return combo->fontMetrics().horizontalAdvance(texto) + 4 <= campo.width();
+}
+
+// Whether a combo box's drop-down list, open, shows `texto` whole.
+bool cabeNaLista(QComboBox* combo, const QString& texto)
+{
+    combo->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* vista = combo->view();
+    const int margem = 2 * (vista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista) + 1);
+    const bool cabe = vista->isVisible()
+                      && vista->fontMetrics().horizontalAdvance(texto) + margem <= vista->viewport()->width();
+    combo->hidePopup();
+    QApplication::processEvents();
+    return cabe;
+}
+
+bool listaLarga(const Janela& j, const QWidget* c) { return listado(listasMaisLargasQueACaixa(), j, c); }
+
+// The longest item of a combo box when a clerk cannot read it whole: in the
+// box, or for a list wider than its box can be, in the list as it opens;
+// or the text typed in an editable box when the box cuts it. Empty when
+// everything shows.
+QString comboCortado(const Janela& j, QComboBox* combo)
 {
     const QFontMetrics fm = combo->fontMetrics();
     QString maior;
@@ -239,19 +269,11 @@ QString comboCortado(QComboBox* combo)
     for (int i = 0; i < combo->count(); ++i)
         if (const int l = fm.horizontalAdvance(combo->itemText(i)); l > largura)
             largura = l, maior = combo->itemText(i);
-    if (combo->isEditable())
-        if (const int l = fm.horizontalAdvance(combo->currentText()); l > largura)
-            largura = l, maior = combo->currentText();
-    if (maior.isEmpty())
-        return {};
-    QStyleOptionComboBox opcao;
-    opcao.initFrom(combo);
-    opcao.editable = combo->isEditable();
-    opcao.frame = combo->hasFrame();
-    opcao.currentText = maior;
-    const QRect texto = combo->style()->subControlRect(QStyle::CC_ComboBox, &opcao, QStyle::SC_ComboBoxEditField, combo);
-    // The field keeps a few pixels of margin around its text.
-    return largura + 4 > texto.width() ? maior : QString();
+    if (!maior.isEmpty() && !(listaLarga(j, combo) ? cabeNaLista(combo, maior) : cabeNaCaixa(combo, maior)))
+        return maior;
+    if (combo->isEditable() && combo->findText(combo->currentText()) < 0 && !cabeNaCaixa(combo, combo->currentText()))
+        return combo->currentText();
+    return {};
 }
 
 // The headings of a grid that do not fit their columns; and the corner's
@@ -410,7 +432,7 @@ TEST_F(Janelas, NenhumaLegendaNemCabecalhoFicaCortado)
                     falta(nome(c).toStdString() + ": " + corte.toStdString());
             for (QComboBox* combo : w->findChildren<QComboBox*>())
                 if (combo->isVisible() && !aindaPorCorrigir(j, combo))
-                    if (const QString item = comboCortado(combo); !item.isEmpty())
+                    if (const QString item = comboCortado(j, combo); !item.isEmpty())
                         falta(nome(combo).toStdString() + " não mostra \"" + item.toStdString() + "\"");
             for (QStatusBar* barra : w->findChildren<QStatusBar*>())
                 for (QLabel* painel : barra->findChildren<QLabel*>())

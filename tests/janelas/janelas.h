@@ -59,6 +59,16 @@ struct ForaDeVista {
 
 const std::vector<ForaDeVista>& foraDeVistaDePropósito();
 
+// Drop-down lists whose items are wider than their form can give the box:
+// the box shows the start of the item chosen, and the list, open, shows
+// every item whole (any other box shows its longest item whole).
+struct ListaLarga {
+    const char* janela;
+    const char* controle;
+};
+
+const std::vector<ListaLarga>& listasMaisLargasQueACaixa();
+
 // Controls whose place or size is wrong in their form (outside the
 // window with a real title bar, over a neighbour, caption cut): each is a
 // fault to mend, listed so the checks hold every other control and every

@@ -26,6 +26,7 @@
 #include "db/schema_check.h"
 #include "platform/print/printer.h"
 #include "platform/print/recording.h"
+#include "platform/ui/testing.h"
 #include "quotes/FrmOrca.h"
 #include "receipts/FrmComprV.h"
 #include "receipts/chaves.h"
@@ -49,6 +50,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 namespace janelas_teste {
 
@@ -146,11 +148,25 @@ const std::vector<Janela>& todasAsJanelas()
          {painel("PainelEscProc", {"MenProcSel"})}},
         {"FrmOrca", 11070, 8175, true, simples<quotes::FrmOrca>()},
         {"FrmPegaNF", 10935, 8160, true, [] { return std::unique_ptr<QWidget>(std::make_unique<PegaNFDeTeste>()); }, {},
-         {painel("CancelaNF", {"MenCancela"}),
+         {{"Receita", [](QWidget& w) {
+               // Printed: the panel for the invoices' numbers opens.
+               ui::testing::Script::active()->answer(ui::Answer::Yes);
+               aciona(w, "MenImprimir");
+           }},
+          painel("CancelaNF", {"MenCancela"}),
           painel("Consulta", {"MenConsulta"})}},
         {"FrmModNF", 4590, 5850, true, simples<invoice::FrmModNF>()},
         {"FrmComprV", 9285, 6870, true, simples<receipts::FrmComprV>(int(receipts::ComprovanteVenda))},
-        {"FrmProdServ", 10290, 6375, true, simples<registers::FrmProdServ>()},
+        {"FrmProdServ", 10290, 6375, true, simples<registers::FrmProdServ>(), {},
+         {{"TabelaEstados", [](QWidget& w) {
+               // A new product's code and original code typed, its rates by
+               // state opened.
+               aciona(w, "MenNovo");
+               QTest::keyClicks(w.findChild<QWidget*>(QStringLiteral("Código")), QStringLiteral("900"));
+               QTest::keyClick(w.findChild<QWidget*>(QStringLiteral("Código")), Qt::Key_Return);
+               QTest::keyClick(w.findChild<QWidget*>(QStringLiteral("CódigoOriginal")), Qt::Key_Return);
+               aciona(w, "BotDiferenciado");
+           }}}},
         {"FrmCorrPreco", 11355, 6510, true, simples<registers::FrmCorrPreco>()},
         {"FrmFicha", 10530, 6030, true, simples<registers::FrmFicha>()},
         {"FrmTec", 10350, 6915, true, simples<registers::FrmTec>()},
@@ -216,24 +232,22 @@ const std::vector<ForaDeVista>& foraDeVistaDePropósito()
     return lista;
 }
 
-const std::vector<FaltaConhecida>& faltasAindaPorCorrigir()
+const std::vector<ListaLarga>& listasMaisLargasQueACaixa()
 {
-    static const std::vector<FaltaConhecida> lista = {
-        // Each nature of operation lists its code, name and every tax it
-        // computes on one line, wider than the window.
+    static const std::vector<ListaLarga> lista = {
+        // A nature of operation's line holds its code, name and every tax it
+        // computes, wider than the window's frame.
         {"FrmPegaNF", "Natureza"},
         {"FrmPegaNF", "Natureza2"},
-        // The purposes of a tax file are long sentences.
+        // The purposes of a tax file are sentences as wide as the window.
         {"FrmFisco", "Finalidade"},
-        // Centred as they show, before a window manager has framed them: now
-        // and then the manager sets the inside, not the frame, where the
-        // frame was to go, and the window stands a title bar too high.
-        {"FrmLojas", "(centro)"},
-        {"FrmInicio", "(centro)"},
-        {"FrmCodVenda", "(centro)"},
-        // Its frame's grid gives it less than "2 - Destinatário" needs.
-        {"FrmPegaNF", "Frete12"},
     };
+    return lista;
+}
+
+const std::vector<FaltaConhecida>& faltasAindaPorCorrigir()
+{
+    static const std::vector<FaltaConhecida> lista = {};
     return lista;
 }
 
@@ -248,6 +262,8 @@ void preparaLoja()
         db.execute(QStringLiteral("INSERT INTO CatConfig (NFNumeroInicial) VALUES (1000)"));
     db.execute(QStringLiteral("UPDATE CatConfig SET NFNumeroInicial = 1000, NRazão = 'N'"));
     db.execute(QStringLiteral("INSERT INTO CatICMS (Estado, Aliquota) VALUES ('SP', 18), ('RJ', 19)"));
+    // The shop's state, whose rate an invoice to a consumer takes.
+    db.execute(QStringLiteral("UPDATE CatLoja SET Estado = 'SP' WHERE Código = 1"));
     // A receivable open for settling, for the receivables window's panels.
     db.execute(QStringLiteral("INSERT INTO CatContasPR (Código, PagRec, Pago, Status, Valor) VALUES (1, 'R', 'N', 'A', 130.56)"));
     db.execute(QStringLiteral("INSERT INTO CatOpera (CFOP, Natureza, CalculaISS, CalculaICMS, CalculaIPI, Código) "

@@ -63,7 +63,7 @@ public:
         const QSize outer = outer_.isValid() ? outer_ : outerSize(window);
         centredWith_ = frameMargins(window);
         placed_ = QPoint((screen_.width() - outer.width()) / 2, (screen_.height() - outer.height()) / 2);
-        window->move(placed_);
+        place(window);
     }
 
 protected:
@@ -81,6 +81,13 @@ protected:
         // A window manager may frame a window without moving it: the first
         // activation or painting after that finds the frame changed.
         case QEvent::WindowActivate:
+            // A window manager may also place a window of its own accord as
+            // it frames it: the window is found elsewhere when it first
+            // takes the focus, before anyone could move it.
+            if (!activated_ && screen_.isValid())
+                QMetaObject::invokeMethod(this, [this, window] { centreIfElsewhere(window); }, Qt::QueuedConnection);
+            activated_ = true;
+            [[fallthrough]];
         case QEvent::Paint:
             if (frameMargins(window) != sizedWith_)
                 QMetaObject::invokeMethod(this, [this, window] { adjust(window, true); }, Qt::QueuedConnection);
@@ -92,6 +99,39 @@ protected:
     }
 
 private:
+    // The frame the window system reports for the window now (none before
+    // it is shown, none offscreen).
+    static QMargins systemFrame(const QWidget* window)
+    {
+        const QWindow* h = window->windowHandle();
+        return h && window->testAttribute(Qt::WA_WState_Created) ? h->frameMargins() : QMargins();
+    }
+
+    // Puts the window's frame at `placed_`. Before the window exists the
+    // window system takes the place as the frame's. Once it exists the
+    // place is given for the inside, by the frame the window system reports
+    // now: the frame a widget keeps of its own follows a window manager's
+    // framing only at the next move the manager reports, and a move by it
+    // in between would put the inside where the frame was to go.
+    void place(QWidget* window) const
+    {
+        if (!window->testAttribute(Qt::WA_WState_Created) || !window->windowHandle()) {
+            window->move(placed_);
+            return;
+        }
+        const QMargins m = systemFrame(window);
+        window->setGeometry(QRect(placed_ + QPoint(m.left(), m.top()), window->size()));
+    }
+
+    void centreIfElsewhere(QWidget* window)
+    {
+        if (!window->isVisible())
+            return;
+        const QMargins m = systemFrame(window);
+        if (window->geometry().topLeft() != placed_ + QPoint(m.left(), m.top()))
+            centre(window);
+    }
+
     void adjust(QWidget* window, bool always)
     {
         if (busy_)
@@ -105,7 +145,9 @@ private:
         // Centred again only while it stands where it was put: its frame
         // there, or its inside where a window manager took the place asked
         // for the inside's.
-        const bool wherePut = window->pos() == placed_ || window->geometry().topLeft() == placed_;
+        const QPoint inside = window->geometry().topLeft();
+        const QMargins system = systemFrame(window);
+        const bool wherePut = inside == placed_ || inside == placed_ + QPoint(system.left(), system.top());
         if (screen_.isValid() && m != centredWith_ && wherePut)
             centre(window);
         busy_ = false;
@@ -118,6 +160,7 @@ private:
     QMargins centredWith_;
     QPoint placed_;
     bool busy_ = false;
+    bool activated_ = false;
 };
 
 } // namespace

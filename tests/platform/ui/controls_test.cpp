@@ -111,6 +111,32 @@ TEST(Twips, AFrameKnownAfterShowingResizesAndCentresAgain)
     EXPECT_EQ(formulario.pos(), QPoint(10, 10));
 }
 
+// A window manager may place a window where it likes as it frames it: a
+// centred window found elsewhere when it first takes the focus is centred
+// again; moved after that, it stays where it is put.
+TEST(Twips, AWindowPlacedElsewhereBeforeItsFirstActivationIsCentredAgain)
+{
+    QDialog janela;
+    ui::setFixedSizeTwips(&janela, 4800, 2250);
+    janela.show();
+    ui::centreTwips(&janela, 1280 * 15, 800 * 15);
+    QApplication::processEvents();
+    const QRect centrada = janela.frameGeometry();
+    ASSERT_EQ(centrada.topLeft(), QPoint(480, 325));
+
+    janela.move(11, 60);   // the manager's own place
+    QApplication::setActiveWindow(&janela);
+    QApplication::processEvents();
+    EXPECT_EQ(janela.frameGeometry(), centrada);
+
+    janela.move(11, 60);   // the user's
+    QApplication::processEvents();
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&janela);
+    QApplication::processEvents();
+    EXPECT_EQ(janela.frameGeometry().topLeft(), QPoint(11, 60));
+}
+
 TEST(Twips, ADialogsMenuBarSpansItsInside)
 {
     ui::testing::SimulatedFrame moldura(QMargins(4, 30, 4, 4));

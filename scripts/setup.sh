@@ -11,7 +11,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 
 packages=(
-  build-essential cmake pkg-config ccache
+  build-essential cmake pkg-config ccache ninja-build lld
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libsqlite3-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -35,8 +35,11 @@ fi
 export CCACHE_BASEDIR="$top"
 jobs=$(nproc 2>/dev/null || echo 2)
 # Line tables are all the debugging information a stack needs, and the
-# build from nothing compiles a third faster with them alone.
-cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+# build from nothing compiles a third faster with them alone. A unity build
+# compiles each target's sources a batch at a time (the headers are read
+# once a batch, not once a file); Ninja compiles a library's sources while
+# the libraries below it are still being archived.
+"$top/scripts/configure.sh" build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 if [ "${1:-}" = "--program" ]; then
   cmake --build build -j "$jobs" --target quelvo

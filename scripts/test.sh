@@ -18,7 +18,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   shift
   "$top/scripts/setup.sh" --packages-only
   cd "$top"
-  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVO_SANITIZE=ON -DQUELVO_BENCH=OFF >/dev/null
+  "$top/scripts/configure.sh" build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVO_SANITIZE=ON -DQUELVO_BENCH=OFF >/dev/null
   cmake --build build-sanitize -j "$cores"
   # A test process touches every page of the memory it has freed while that
   # memory waits in quarantine: 16 MB (not 256) keeps recent frees guarded

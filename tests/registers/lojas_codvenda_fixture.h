@@ -19,6 +19,7 @@
 #include "platform/data/recordset.h"
 #include "support/lock_patience.h"
 #include "support/peer.h"
+#include "support/printers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,14 +27,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QWidget>
-
-namespace data {
-inline void PrintTo(const Value& v, std::ostream* os) { *os << v.debugText().toStdString(); }
-} // namespace data
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace registros_teste {
 

@@ -8,12 +8,9 @@
 #include "db/schema_check.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "support/printers.h"
 
 #include <QDir>
-
-namespace data {
-inline void PrintTo(const Value& v, std::ostream* os) { *os << v.debugText().toStdString(); }
-} // namespace data
 
 class LojaDeProdutos : public AppFolders {
 protected:

@@ -9,14 +9,11 @@
 #include "platform/data/recordset.h"
 #include "platform/print/printer.h"
 #include "reports/FrmConsOrc_consultas.h"
+#include "support/printers.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 struct LojaDeConsultasOrc : ::testing::Test {
     LojaDeConsultasOrc()

@@ -12,6 +12,7 @@
 #include "reports/FrmHisor.h"
 #include "reports/FrmHistVenda.h"
 #include "reports/FrmHistorico.h"
+#include "support/printers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,10 +21,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <memory>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 struct LojaDeHistoricos : ::testing::Test {
     LojaDeHistoricos()

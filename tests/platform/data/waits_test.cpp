@@ -1,6 +1,9 @@
 // Waiting for other workstations: one patience for reading, writing and
 // opening; writers served in the order they came; a file cut short under
-// an open connection.
+// an open connection. A test lets the other workstation go only once it has
+// seen the wait it shows begin (a thread of this process asleep between two
+// asks for a lock, a request in the kernel's queue for the lock file, a
+// ticket drawn), so that the wait is there however fast or slow the machine.
 
 #include "fixture.h"
 #include "support/lock_patience.h"
@@ -13,12 +16,83 @@
 #include <QDir>
 #include <QSet>
 #include <QThread>
+#include <atomic>
 #include <csignal>
+#include <functional>
+#include <future>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using data::Value;
 using testing_support::Peer;
 namespace err = data::err;
+
+namespace {
+
+// Looks until `happened` holds; false when it has not after two minutes
+// (the event then never comes: no machine is that slow).
+bool seen(const std::function<bool()>& happened)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!happened()) {
+        if (clock.elapsed() > 120000)
+            return false;
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+// True while the thread `tid` of this process sleeps between two asks for
+// a lock (the connection's busy handler is the only sleep of a read).
+bool pausesBetweenAsks(pid_t tid)
+{
+    QFile file(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool number = false;
+    const long call = file.readAll().split(' ').value(0).trimmed().toLong(&number);
+    return number && (call == SYS_nanosleep || call == SYS_clock_nanosleep);
+}
+
+// The lock requests waiting in the kernel's queue on the lock file beside
+// the database at `path` (opening behind exclusive use, writers in line).
+int lockWaiters(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path + QStringLiteral(".lock")).constData(), &st) != 0)
+        return 0;
+    const QByteArray file = QString::asprintf("%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                                                 static_cast<unsigned long long>(st.st_ino)).toLatin1();
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return 0;
+    int waiting = 0;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.value(1) == "->" && fields.contains(file))
+            ++waiting;
+    }
+    return waiting;
+}
+
+// The writers' tickets drawn so far on the database at `path` (the counter
+// at the start of its lock file).
+quint64 ticketsDrawn(const QString& path)
+{
+    QFile file(path + QStringLiteral(".lock"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray b = file.read(8);
+    quint64 n = 0;
+    for (char c : b)
+        n = (n << 8) | static_cast<unsigned char>(c);
+    return b.size() == 8 ? n : 0;
+}
+
+} // namespace
 
 // These tests show waits that end: this process waits with the program's
 // patience (taken before the fixture's connection is made).
@@ -40,21 +114,33 @@ protected:
     }
 };
 
+// The read waits behind the writer past the point where a workstation with
+// a short busy timeout has given up, and then sees what the writer wrote.
 TEST_F(Waits, AReadWaitsForAWriterAsLongAsAWriteWould)
 {
+    Peer hasty(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(open(hasty), "ok");
+    ASSERT_EQ(hasty.send(QStringLiteral("timeout 200")), "ok");
     Peer peer(QStringLiteral(QUELVO_DATA_PEER));
     ASSERT_EQ(open(peer), "ok");
     ASSERT_EQ(peer.send(QStringLiteral("exec BEGIN EXCLUSIVE")), "ok");
     ASSERT_EQ(peer.send(QStringLiteral("exec UPDATE CatFicha SET Saldo = 3 WHERE Código = 1")), "ok");
-    // It keeps everybody out for longer than a short busy timeout would wait.
-    peer.post(QStringLiteral("sleep 2600"));
-    peer.post(QStringLiteral("exec COMMIT"));
     EXPECT_EQ(db_.busyTimeout(), int(data::kLockPatience.count()));
-    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Saldo FROM CatFicha WHERE Código = 1")), Value(3.0));
+
+    std::atomic<pid_t> reader{0};
+    auto read = std::async(std::launch::async, [&] {
+        reader = ::gettid();
+        return db_.scalar(QStringLiteral("SELECT Saldo FROM CatFicha WHERE Código = 1"));
+    });
+    ASSERT_TRUE(seen([&] { return reader != 0 && pausesBetweenAsks(reader); }));
+    const QString refused = hasty.send(QStringLiteral("scalar SELECT Saldo FROM CatFicha WHERE Código = 1"));
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("err ")) && data::isLockError(refused.mid(4).toInt())) << qPrintable(refused);
+    EXPECT_EQ(read.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    ASSERT_EQ(peer.send(QStringLiteral("exec COMMIT")), "ok");
+    EXPECT_EQ(read.get(), Value(3.0));
     auto rs = db_.openTable(QStringLiteral("CatFicha"));
     EXPECT_EQ(rs[QStringLiteral("Código")], Value(1));
-    EXPECT_EQ(peer.receive(), "ok");
-    EXPECT_EQ(peer.receive(), "ok");
 }
 
 TEST_F(Waits, OpeningWaitsForAWorkstationThatHasTheFileAlone)
@@ -62,12 +148,11 @@ TEST_F(Waits, OpeningWaitsForAWorkstationThatHasTheFileAlone)
     db_.close();
     Peer peer(QStringLiteral(QUELVO_DATA_PEER));
     ASSERT_EQ(open(peer, "exclusive"), "ok");
-    peer.post(QStringLiteral("sleep 4000"));
-    peer.post(QStringLiteral("close"));
-    data::Database db = data::Database::open(path_);
+    auto opening = std::async(std::launch::async, [&] { return data::Database::open(path_); });
+    ASSERT_TRUE(seen([&] { return lockWaiters(path_) == 1; }));
+    EXPECT_EQ(peer.send(QStringLiteral("close")), "ok");
+    data::Database db = opening.get();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatFicha")), Value(5));
-    EXPECT_EQ(peer.receive(), "ok");
-    EXPECT_EQ(peer.receive(), "ok");
 
     // Past the patience, opening is refused.
     ASSERT_EQ(peer.send(QStringLiteral("patience 200")), "ok");
@@ -79,8 +164,8 @@ TEST_F(Waits, OpeningWaitsForAWorkstationThatHasTheFileAlone)
 }
 
 // Three workstations write one row each; the first holds the file while the
-// second and then, well after it, the third ask to write. The second, which
-// came first, writes first, although the third asks again more often by then.
+// second and then, once the second waits in line, the third ask to write.
+// The second, which came first, writes first.
 TEST_F(Waits, WritersAreServedInTheOrderTheyCame)
 {
     db_.execute(QStringLiteral("CREATE TABLE Ordem (Quem TEXT)"));
@@ -92,10 +177,11 @@ TEST_F(Waits, WritersAreServedInTheOrderTheyCame)
     Peer& holder = *peers[0];
     ASSERT_EQ(holder.send(QStringLiteral("begin")), "ok");
     ASSERT_EQ(holder.send(QStringLiteral("exec INSERT INTO Ordem (Quem) VALUES ('A')")), "ok");
+    const quint64 drawn = ticketsDrawn(path_);
     peers[1]->post(QStringLiteral("exec INSERT INTO Ordem (Quem) VALUES ('B')"));
-    QThread::msleep(1300);
+    ASSERT_TRUE(seen([&] { return ticketsDrawn(path_) == drawn + 1 && lockWaiters(path_) == 1; }));
     peers[2]->post(QStringLiteral("exec INSERT INTO Ordem (Quem) VALUES ('C')"));
-    QThread::msleep(150);
+    ASSERT_TRUE(seen([&] { return ticketsDrawn(path_) == drawn + 2 && lockWaiters(path_) == 2; }));
     ASSERT_EQ(holder.send(QStringLiteral("commit")), "ok");
     EXPECT_EQ(peers[1]->receive(), "ok");
     EXPECT_EQ(peers[2]->receive(), "ok");
@@ -129,8 +215,8 @@ QSet<qint64> children()
 
 // A writer that has just finished and asks again at once finds the turn
 // free for an instant, before a writer already waiting has been given the
-// processor to take it (here it is held stopped for a while, as a busy
-// machine may hold it): it still goes behind that writer.
+// processor to take it (here it is held stopped until the first has asked
+// again, as a busy machine may hold it): it still goes behind that writer.
 TEST_F(Waits, AWriterThatAsksAgainAtOnceGoesBehindThoseWaiting)
 {
     db_.execute(QStringLiteral("CREATE TABLE Ordem (Quem TEXT)"));
@@ -146,12 +232,15 @@ TEST_F(Waits, AWriterThatAsksAgainAtOnceGoesBehindThoseWaiting)
     ASSERT_EQ(holder.send(QStringLiteral("begin")), "ok");
     ASSERT_EQ(holder.send(QStringLiteral("exec INSERT INTO Ordem (Quem) VALUES ('A')")), "ok");
     waiter.post(QStringLiteral("exec INSERT INTO Ordem (Quem) VALUES ('B')"));
-    QThread::msleep(300);
+    ASSERT_TRUE(seen([&] { return lockWaiters(path_) == 1; }));
     ASSERT_EQ(::kill(waiterPid, SIGSTOP), 0);
-    ASSERT_EQ(holder.send(QStringLiteral("commit")), "ok");
+    const quint64 drawn = ticketsDrawn(path_);
+    const bool committed = holder.send(QStringLiteral("commit")) == "ok";
     holder.post(QStringLiteral("exec INSERT INTO Ordem (Quem) VALUES ('A2')"));
-    QThread::msleep(300);
+    const bool lined = seen([&] { return ticketsDrawn(path_) == drawn + 1 && lockWaiters(path_) == 1; });
     ASSERT_EQ(::kill(waiterPid, SIGCONT), 0);
+    ASSERT_TRUE(committed);
+    ASSERT_TRUE(lined);
     EXPECT_EQ(waiter.receive(), "ok");
     EXPECT_EQ(holder.receive(), "ok");
     QStringList order;

@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 constexpr qint64 kStageFromRows = 20'000;
 // The time a slice aims at (each slice keeps the file's read lock that
 // long), and the row ids of the first one.
-constexpr auto kSliceTime = std::chrono::microseconds(4000);
+constexpr auto kCopySliceTime = std::chrono::microseconds(4000);
 constexpr qint64 kFirstWidth = 2048;
 
 // Copies made by this process so far (each copy's table has a name of its own).
@@ -284,7 +284,7 @@ void Staging::copy(int first)
         // The next run of row ids as long as this one took its time to.
         const auto took = std::max<qint64>(
             1, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
-        width = std::clamp<qint64>(width * kSliceTime.count() / took, std::max<qint64>(64, width / 4), width * 2);
+        width = std::clamp<qint64>(width * kCopySliceTime.count() / took, std::max<qint64>(64, width / 4), width * 2);
         done = end;
         if (done < last && stagingSliceHook)
             stagingSliceHook();

@@ -119,18 +119,25 @@ namespace {
 
 std::optional<StatementShape> shapeOf(const QString& sql);
 
-} // namespace
-
-std::optional<StatementShape> statementShape(const QString& sql)
+// A program runs the same few statements again and again (a page of a
+// report, the next slice): each text is looked at once per thread and kind
+// of look.
+template <typename T>
+std::optional<T> lookedAtOnce(const QString& sql, std::optional<T> (*look)(const QString&))
 {
-    // A program runs the same few statements again and again (a page of a
-    // report, the next slice): each text is looked at once per thread.
-    thread_local QHash<QString, std::optional<StatementShape>> seen;
+    thread_local QHash<QString, std::optional<T>> seen;
     if (auto it = seen.constFind(sql); it != seen.constEnd())
         return *it;
     if (seen.size() >= 512)
         seen.clear();
-    return *seen.insert(sql, shapeOf(sql));
+    return *seen.insert(sql, look(sql));
+}
+
+} // namespace
+
+std::optional<StatementShape> statementShape(const QString& sql)
+{
+    return lookedAtOnce(sql, &shapeOf);
 }
 
 namespace {
@@ -307,13 +314,7 @@ std::optional<OneTableStatement> oneTableOf(const QString& sql);
 
 std::optional<OneTableStatement> oneTableStatement(const QString& sql)
 {
-    // Each text looked at once per thread, as statementShape does.
-    thread_local QHash<QString, std::optional<OneTableStatement>> seen;
-    if (auto it = seen.constFind(sql); it != seen.constEnd())
-        return *it;
-    if (seen.size() >= 512)
-        seen.clear();
-    return *seen.insert(sql, oneTableOf(sql));
+    return lookedAtOnce(sql, &oneTableOf);
 }
 
 namespace {

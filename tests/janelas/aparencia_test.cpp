@@ -387,7 +387,13 @@ TEST_F(Janelas, CadaUmaTemSeuTamanhoExternoEAbreCentrada)
             [&](const FaltaConhecida& f) { return qstrcmp(f.janela, j.nome) == 0 && qstrcmp(f.controle, "(centro)") == 0; });
         if (j.centrada && !(comGerenciador() && centroPorCorrigir)) {
             const QPoint esperado((tela.width() - fora.width()) / 2, (tela.height() - fora.height()) / 2);
-            EXPECT_LE((fora.topLeft() - esperado).manhattanLength(), 2) << fora.x() << "," << fora.y();
+            // A window manager moves the window when it gets to it: the
+            // check waits for the move, not for a time.
+            const auto centrada = [&] { return (w->frameGeometry().topLeft() - esperado).manhattanLength() <= 2; };
+            if (comGerenciador())
+                QTest::qWaitFor(centrada, 10000);
+            const QRect agora = w->frameGeometry();
+            EXPECT_LE((agora.topLeft() - esperado).manhattanLength(), 2) << agora.x() << "," << agora.y();
         }
     }
 }

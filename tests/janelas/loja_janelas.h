@@ -6,6 +6,7 @@
 
 #include "janelas.h"
 #include "platform/ui/testing.h"
+#include "platform/ui/twips.h"
 #include "sales/loja_vendas.h"
 #include "support/temp_folder.h"
 
@@ -48,7 +49,11 @@ protected:
             // The manager gives the window the focus once it has framed it
             // (a window that closes itself on an empty shop, or does not
             // take the focus, is looked at all the same).
-            QTest::qWaitForWindowActive(w.get(), 2000);
+            // On a busy machine the manager may take seconds: the wait ends
+            // at the event, the long limit only for a window that never
+            // takes the focus.
+            QTest::qWaitFor([&] { return !w->isVisible() || w->isActiveWindow(); }, 10000);
+            QTest::qWaitFor([&] { return !w->isVisible() || !ui::frameMargins(w.get()).isNull(); }, 5000);
             QTest::qWait(200);   // the size and place asked once the frame is known
         }
         if (j.aoMostrar)

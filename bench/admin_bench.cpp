@@ -1,7 +1,7 @@
 // Backup and table maintenance against the same work done directly: the
 // online backup of a 200 MB database against a plain copy of the file
-// (synced at its end as the backup is) and against SQLite's own online
-// backup on a plain connection, and
+// (synced at its end as the backup is) and against the checked copy a
+// careful programmer makes with SQLite's own online backup, and
 // the maintenance passes over 100,000 sales against the same statements on
 // a raw SQLite connection.
 
@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -69,25 +70,6 @@ void Layer_Backup200MB(benchmark::State& state)
         data::backupDatabase(origem, destino);
 }
 
-// The same copy through SQLite's own online backup on a plain connection.
-void RawSqlite_Backup200MB(benchmark::State& state)
-{
-    const QString origem = lojaGrande();
-    const QString destino = pasta("admin-backup-copia.mdb");
-    for (auto _ : state) {
-        QFile::remove(destino);
-        sqlite3* de = abreCru(origem);
-        sqlite3* para = nullptr;
-        sqlite3_open(QFile::encodeName(destino).constData(), &para);
-        exec(para, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
-        sqlite3_backup* b = sqlite3_backup_init(para, "main", de, "main");
-        sqlite3_backup_step(b, -1);
-        sqlite3_backup_finish(b);
-        sqlite3_close(para);
-        sqlite3_close(de);
-    }
-}
-
 // Makes what was written to `caminho` durable (a folder: its entries).
 void sincroniza(const QString& caminho, int modo)
 {
@@ -95,6 +77,42 @@ void sincroniza(const QString& caminho, int modo)
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
+    }
+}
+
+// The backup a careful programmer makes with SQLite's own online backup on
+// plain connections: the copy written under a temporary name with no
+// journal, synced, checked whole with PRAGMA integrity_check, then renamed
+// over the older copy and its folder synced.
+void RawSqlite_Backup200MB(benchmark::State& state)
+{
+    const QString origem = lojaGrande();
+    const QString destino = pasta("admin-backup-copia.mdb");
+    const QByteArray temp = QFile::encodeName(destino + QStringLiteral(".tmp"));
+    for (auto _ : state) {
+        ::unlink(temp.constData());
+        sqlite3* de = abreCru(origem);
+        sqlite3* para = nullptr;
+        sqlite3_open(temp.constData(), &para);
+        exec(para, "PRAGMA journal_mode=OFF; PRAGMA synchronous=FULL");
+        sqlite3_backup* b = sqlite3_backup_init(para, "main", de, "main");
+        if (sqlite3_backup_step(b, -1) != SQLITE_DONE)
+            std::abort();
+        sqlite3_backup_finish(b);
+        sqlite3_close(para);
+        sqlite3_close(de);
+        sqlite3* copia = nullptr;
+        sqlite3_open_v2(temp.constData(), &copia, SQLITE_OPEN_READONLY, nullptr);
+        data::detail::registerTextFunctions(copia);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(copia, "PRAGMA integrity_check(1)", -1, &st, nullptr);
+        if (sqlite3_step(st) != SQLITE_ROW || std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") != 0)
+            std::abort();
+        sqlite3_finalize(st);
+        sqlite3_close(copia);
+        if (::rename(temp.constData(), QFile::encodeName(destino).constData()) != 0)
+            std::abort();
+        sincroniza(QFileInfo(destino).absolutePath(), O_RDONLY | O_DIRECTORY);
     }
 }
 
@@ -235,9 +253,11 @@ void Raw_Maintenance100k(benchmark::State& state)
     }
 }
 
-BENCHMARK(Layer_Backup200MB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Raw_Backup200MB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(RawSqlite_Backup200MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The backup syncs its copy on a thread of its own: processor time is the
+// whole process's.
+BENCHMARK(Layer_Backup200MB)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Raw_Backup200MB)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(RawSqlite_Backup200MB)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Layer_Maintenance100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Raw_Maintenance100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 

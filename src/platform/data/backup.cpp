@@ -18,7 +18,9 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace data {
 
@@ -40,14 +42,18 @@ bool syncPath(const QString& path, int flags)
     return (::close(fd) == 0) && synced;
 }
 
-// Both ends of a copy go through this file system, which moves pages in
-// large runs rather than one system call a page. The copy, a new file
-// opened for writing, is handed over in runs: the engine writes a new
-// database's pages in ascending order (once the copy is done, and when its
-// cache fills), so the runs are long; a write elsewhere, a read, a size
-// asked, a truncation, a sync or a close first sends what is held. The
-// source, opened read-only, is read ahead in runs; what was read ahead is
-// dropped whenever the engine takes or releases a lock, so it never
+// Both ends of a copy, and the check of a whole file, go through this file
+// system, which moves pages in large runs rather than one system call a
+// page. The copy, a new file opened for writing, is handed over in runs:
+// the engine writes a new database's pages in ascending order (once the
+// copy is done, and when its cache fills), so the runs are long; a write
+// elsewhere, a read, a size asked, a truncation, a sync or a close first
+// sends what is held. A file opened read-only (the source, or a file being
+// checked) is read ahead in runs where it is read in order: the first read,
+// or one that goes on from where the one before it ended, fills the run
+// from where it starts; a read elsewhere (an index's page met among a
+// table's) is read alone and leaves the run as it is. What was read ahead
+// is dropped whenever the engine takes or releases a lock, so it never
 // outlives the read transaction in which the file cannot change. The
 // system's file system takes reads and writes below 128 KiB only.
 constexpr int kBufferBytes = 64 << 10;
@@ -56,9 +62,10 @@ struct ArquivoEmLotes {
     sqlite3_file base;       // first: the engine sees this
     sqlite3_file* real;      // the file of the system's own file system, right after this struct
     char* buffer;            // nullptr: every call goes straight through
-    bool leitura;            // reads ahead (the source) rather than holding writes (the copy)
+    bool leitura;            // reads ahead (the source, a file checked) rather than holding writes (the copy)
     sqlite3_int64 inicio;    // offset of the first byte held
     int usados;              // bytes held
+    sqlite3_int64 fimDaUltima;   // offset right after the last byte read
 };
 
 // The file system under the copy's: the engine's default when the copy's
@@ -106,8 +113,13 @@ int fecha(sqlite3_file* file)
 int le(sqlite3_file* file, void* dados, int n, sqlite3_int64 onde)
 {
     ArquivoEmLotes* f = emLotes(file);
+    const bool emOrdem = onde == f->fimDaUltima;
+    f->fimDaUltima = onde + n;
     if (f->buffer && f->leitura && n < kBufferBytes) {
-        if (onde < f->inicio || onde + n > f->inicio + f->usados) {
+        const bool guardada = onde >= f->inicio && onde + n <= f->inicio + f->usados;
+        if (!guardada && f->usados > 0 && !emOrdem)
+            return f->real->pMethods->xRead(f->real, dados, n, onde);
+        if (!guardada) {
             f->usados = 0;
             sqlite3_int64 tamanho = 0;
             if (const int rc = f->real->pMethods->xFileSize(f->real, &tamanho); rc != SQLITE_OK)
@@ -213,6 +225,7 @@ int abre(sqlite3_vfs*, sqlite3_filename nome, sqlite3_file* file, int flags, int
     f->leitura = (flags & SQLITE_OPEN_READONLY) != 0;
     f->inicio = 0;
     f->usados = 0;
+    f->fimDaUltima = 0;
     const int rc = sistema()->xOpen(sistema(), nome, f->real, flags, saida);
     if (rc != SQLITE_OK)
         return rc;
@@ -275,6 +288,22 @@ const char* sistemaEmLotes()
         }
     }
     return vfs.zName;
+}
+
+// Syncs the file at `caminho` to the disk through the file system under
+// the copy's; SQLITE_OK, or the error of the open, the sync or the close.
+int sincronizaArquivo(const QByteArray& caminho)
+{
+    sqlite3_vfs* const vfs = sistema();
+    std::vector<char> memoria(size_t(vfs->szOsFile));
+    auto* arquivo = reinterpret_cast<sqlite3_file*>(memoria.data());
+    int saida = 0;
+    int rc = vfs->xOpen(vfs, caminho.constData(), arquivo, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE, &saida);
+    if (rc != SQLITE_OK)
+        return rc;
+    rc = arquivo->pMethods->xSync(arquivo, SQLITE_SYNC_FULL);
+    const int rcFecha = arquivo->pMethods->xClose(arquivo);
+    return rc != SQLITE_OK ? rc : rcFecha;
 }
 
 struct Banco {
@@ -396,9 +425,8 @@ void backupDatabase(const QString& path, const QString& destination, const std::
             != SQLITE_OK)
             naoGravou(QString::fromUtf8(sqlite3_errmsg(destino.db)));
         // The copy is a new file that nobody opens before it is renamed into
-        // place: it is written with no journal, and synced once, when the
-        // engine ends the copy (a sync that fails fails the copy).
-        if (!destino.exec("PRAGMA journal_mode=OFF") || !destino.exec("PRAGMA synchronous=FULL"))
+        // place: it is written with no journal and synced once, below.
+        if (!destino.exec("PRAGMA journal_mode=OFF") || !destino.exec("PRAGMA synchronous=OFF"))
             naoGravou(QString::fromUtf8(sqlite3_errmsg(destino.db)));
         sqlite3_backup* copia = sqlite3_backup_init(destino.db, "main", origem.db, "main");
         if (!copia)
@@ -432,12 +460,21 @@ void backupDatabase(const QString& path, const QString& destination, const std::
         if (!destino.fecha())
             naoGravou(QString::fromUtf8(sqlite3_errstr(erroAoFechar)));
     }
-    if (!syncPath(temp, O_RDONLY))
-        naoGravou(QString::fromLocal8Bit(strerror(errno)));
-    step("copied");
     // The copy is read back whole, as a restore would read it, before it
-    // may replace anything.
-    if (const FileCheck c = checkDatabaseFile(temp, requiredTables); !c.sound())
+    // may replace anything; meanwhile another thread syncs it to the disk
+    // (the check reads the same bytes before the sync ends as after it).
+    // Both must pass.
+    int sincronizada = SQLITE_ERROR;
+    FileCheck c;
+    {
+        const QByteArray t = QFile::encodeName(temp);
+        std::jthread sincronizando([&sincronizada, t] { sincronizada = sincronizaArquivo(t); });
+        c = checkDatabaseFile(temp, requiredTables);
+    }
+    if (sincronizada != SQLITE_OK)
+        naoGravou(QString::fromUtf8(sqlite3_errstr(sincronizada)));
+    step("copied");
+    if (!c.sound())
         naoGravou(QStringLiteral("a cópia não passou na verificação (%1 - %2)").arg(c.number).arg(c.detail));
     // The rename replaces an older copy in one step: until then it stays.
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(destination).constData()) != 0)
@@ -461,12 +498,15 @@ FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTabl
     const QByteArray f = QFile::encodeName(path);
     bool integro = false;
     QStringList tabelas;
-    if (sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    // The file is read through the copy's file system, which reads the runs
+    // of pages met in order in one call.
+    if (sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY, sistemaEmLotes()) == SQLITE_OK) {
         // The indexes on text are checked in the collation they were built with.
         detail::registerTextFunctions(banco.db);
-        // Checking each index walks its table again: a page cache of 64 MiB
-        // keeps those pages in memory instead of reading them once per index.
-        sqlite3_exec(banco.db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+        // The check walks each table once, looking each row up in every
+        // index of its table: 16 MiB of pages keep the indexes in memory
+        // while the table's pages pass through.
+        sqlite3_exec(banco.db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(banco.db, "PRAGMA integrity_check(1)", -1, &st, nullptr) == SQLITE_OK
             && sqlite3_step(st) == SQLITE_ROW)

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
+#include <sqlite3.h>
 
 using testing_support::FaultyDisk;
 namespace err = data::err;
@@ -130,6 +132,56 @@ TEST_F(BackupCopy, ADiskFailingAtAnyStepFailsTheCopyAndKeepsTheOlderOne)
     }
     EXPECT_TRUE(passed);
     EXPECT_GE(failures, 3);   // the runs of pages and the sync at least
+}
+
+// A shop's file damaged where the engine still reads it: an index whose
+// entries disagree with its table's rows (only a check of each row against
+// its indexes sees it), or one page of the table overwritten. The copy,
+// synced while it is checked, is refused with 3043 and the older one stays;
+// once the file is mended a backup passes again.
+TEST_F(BackupCopy, ADamagedFileIsNeverCopiedOverTheOlderOne)
+{
+    const QByteArray file = QFile::encodeName(path_);
+    const auto rawExec = [&](const char* sql) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        char* message = nullptr;
+        const int rc = sqlite3_exec(raw, sql, nullptr, nullptr, &message);
+        EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(raw);
+    };
+    const int page = db_.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    ASSERT_EQ(db_.scalar(QStringLiteral("PRAGMA freelist_count")).toInt(), 0);
+    const QByteArray sound = bytesOf(path_);
+    struct Case { const char* name; std::function<void()> damage; };
+    const Case cases[] = {
+        {"an index that disagrees with its table",
+         [&] {
+             rawExec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '(\"Saldo\"', "
+                     "'(\"Nascimento\"') WHERE type = 'index' AND tbl_name = 'CatFicha'");
+         }},
+        {"a page overwritten",
+         [&] {
+             QFile f(path_);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.seek(qint64(sound.size() / page / 2) * page));
+             ASSERT_EQ(f.write(QByteArray(page, char(0x5A))), page);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        ASSERT_FALSE(data::isSoundDatabase(path_));
+        EXPECT_DATA_ERROR(err::DiskError, data::backupDatabase(path_, destination_, {}, {QStringLiteral("CatFicha")}));
+        expectOlderOrWhole(true);
+        writeBytes(path_, sound);
+        ASSERT_TRUE(data::isSoundDatabase(path_));
+    }
+    db_.close();
+    db_ = data::Database::open(path_);
+    data::backupDatabase(path_, destination_, {}, {QStringLiteral("CatFicha")});
+    expectOlderOrWhole(false);
 }
 
 // A file is whole only when its size is exactly the page size times the

@@ -34,9 +34,10 @@ bool isSoundDatabase(const QString& path, const QStringList& requiredTables = {}
 // online backup: a consistent copy of the committed data, even while other
 // handles of this process use the file, never a byte copy of a file being
 // written. The copy is written into `destination` + ".parcial", every write,
-// sync and close of it checked, then synced and checked as a restore checks
-// a file (checkDatabaseFile() with `requiredTables`); only then is it
-// renamed over `destination`. Any failure throws 3043 (the lock error
+// sync and close of it checked, then synced to the disk (on a thread of its
+// own) while it is checked as a restore checks a file (checkDatabaseFile()
+// with `requiredTables`); only when both pass is it renamed over
+// `destination`. Any failure throws 3043 (the lock error
 // below aside), removes the partial copy and leaves an older file under
 // `destination` as it was. `progress`, when given, is called between
 // chunks of pages; a chunk that finds the file changed since the one

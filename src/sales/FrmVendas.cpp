@@ -26,6 +26,7 @@
 #include "platform/ui/erros.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/status_bar.h"
+#include "platform/ui/figuras.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 #include "sales/GeraConta.h"
@@ -132,7 +133,7 @@ void FrmVendas::montaToolbar()
         {"KeyProxima", "Próxima Venda", QStyle::SP_ArrowRight},
     };
     for (const Botao& b : botoes)
-        Toolbar1->addButton(QString::fromUtf8(b.chave), QString::fromUtf8(b.dica), style()->standardIcon(b.figura),
+        Toolbar1->addButton(QString::fromUtf8(b.chave), QString::fromUtf8(b.dica), ui::figuraPadrao(b.figura, this),
                             QString::fromUtf8(b.dica));
     Toolbar1->setButtonEnabled(7, false);
     Toolbar1->setButtonEnabled(8, false);

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <chrono>
-#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -144,6 +143,21 @@ void movePara(const QDir& pasta, const QString& arquivo)
                                               .arg(QDir::toNativeSeparators(para), QString::fromLocal8Bit(std::strerror(errno))));
 }
 
+data::Database abreSemEsperar(const QString& banco, data::OpenMode modo)
+{
+    const std::chrono::milliseconds paciencia = data::lockPatience();
+    data::setLockPatience(std::chrono::milliseconds(0));
+    try {
+        data::Database db = data::Database::open(banco, modo);
+        data::setLockPatience(paciencia);
+        db.setBusyTimeout(int(paciencia.count()));
+        return db;
+    } catch (...) {
+        data::setLockPatience(paciencia);
+        throw;
+    }
+}
+
 void limpaSobras(const QString& caminhoDados)
 {
     const QString banco = db::databasePath(caminhoDados);
@@ -154,17 +168,10 @@ void limpaSobras(const QString& caminhoDados)
     // a run under way elsewhere, which the start leaves alone in any case.
     if (!haSobras(caminhoDados))
         return;
-    // A file in use elsewhere is not waited for: the start goes on at once.
-    struct SemEspera {
-        std::chrono::milliseconds antes = data::lockPatience();
-        SemEspera() { data::setLockPatience(std::chrono::milliseconds(0)); }
-        ~SemEspera() { data::setLockPatience(antes); }
-    };
     try {
-        std::optional<SemEspera> semEspera(std::in_place);
-        // Held alone, nobody else's run can be under way.
-        data::Database sozinho = data::Database::open(banco, data::OpenMode::Exclusive);
-        semEspera.reset();
+        // Held alone, nobody else's run can be under way. A file in use
+        // elsewhere is not waited for: the start goes on at once.
+        data::Database sozinho = abreSemEsperar(banco, data::OpenMode::Exclusive);
         concluiRestauracao(caminhoDados);
         const QString copia = db::compactionCopyPath(caminhoDados);
         const QDir dados(caminhoDados);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/database.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -39,6 +41,11 @@ bool ehCopiaParcial(const QString& nome);
 // file of that folder already has (letters of any case), or its own; 3043
 // when the rename fails.
 void movePara(const QDir& pasta, const QString& arquivo);
+
+// Opens `banco` without waiting for another workstation: one that holds the
+// file alone, or holds a lock the opening needs, makes it raise at once.
+// The handle's statements then wait for locks as any others do.
+data::Database abreSemEsperar(const QString& banco, data::OpenMode modo = data::OpenMode::Shared);
 
 // At start, before the schema check: when the database file exists and no
 // other workstation has it open, takes it alone for a moment and settles

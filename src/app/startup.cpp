@@ -102,22 +102,26 @@ void SequenciaInicial(JanelaInicial& j, const QDate& hoje)
                 limpaSobras(pasta);
         },
         [&] {
+            // The schema check and the steps up to the login and after it
+            // open the file one after another: one handle kept open lets each
+            // share its connection rather than open the file (and read its
+            // schema) anew. A compaction or a repair goes on through it with
+            // the new file. A file that cannot be opened now is left to the
+            // step that meets it, without waiting here: the check waits for
+            // a file in use elsewhere and says what keeps it. It is taken
+            // after the leftovers are settled, which may need the file alone.
+            try {
+                aberto.emplace(abreSemEsperar(db::databasePath(pasta)));
+            } catch (const data::Error&) {
+            }
+        },
+        [&] {
             Painel painel(j);
             db::Verifica_Base(pasta, painel);
         },
         [&] {
             if (bancoNovo)
                 db::Compacta(pasta);
-        },
-        [&] {
-            // The steps up to the login and after it open the file one after
-            // another: one handle kept open lets each share its connection
-            // rather than open the file (and read its schema) anew. A file
-            // that cannot be opened now is left to the step that meets it.
-            try {
-                aberto.emplace(data::Database::open(db::databasePath(pasta)));
-            } catch (const data::Error&) {
-            }
         },
         [&] { Completa_CatConfig(pasta, bancoNovo); },
         [&] { db::runStartupUpgrades(pasta); },

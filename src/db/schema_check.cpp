@@ -6,6 +6,7 @@
 #include "platform/data/row_reader.h"
 
 #include <QDir>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -41,29 +42,44 @@ const data::TableDef& catalogued(const QString& table)
     return *def;
 }
 
-// True when the file holds the table and every catalogued index of it, by
-// one look at the engine's catalogue under the names the data layer stores
-// indexes by ("<table>$<index>"). Then there is nothing to make. False
-// sends the table through the comparison of its definitions, which alone
-// decides what is made.
+// The tables and the indexes a file holds, by lower-case table name: the
+// table's own name (when it is there) and its indexes' names as stored
+// ("<table>$<index>").
+using ObjetosDoArquivo = QHash<QString, QSet<QString>>;
+
+ObjetosDoArquivo leObjetosDoArquivo(data::Database& db, const QString& tabela = {})
+{
+    ObjetosDoArquivo objetos;
+    data::RowReader r = tabela.isEmpty()
+                            ? db.read(QStringLiteral("SELECT type, tbl_name, name FROM sqlite_master "
+                                                     "WHERE type IN ('table', 'index')"))
+                            : db.read(QStringLiteral("SELECT type, tbl_name, name FROM sqlite_master "
+                                                     "WHERE tbl_name = ? COLLATE NOCASE AND type IN ('table', 'index')"),
+                                      {tabela});
+    while (r.next())
+        objetos[r.value(1).toString().toLower()].insert(r.value(2).toString().toLower());
+    return objetos;
+}
+
+// What the schema check read of the file before its first step, while it
+// runs: each step makes only its own table's objects, after looking at them.
+const ObjetosDoArquivo* objetosLidosPelaVerificacao = nullptr;
+
+// True when the file holds the table and every catalogued index of it,
+// under the names the data layer stores indexes by. Then there is nothing
+// to make. False sends the table through the comparison of its
+// definitions, which alone decides what is made.
 bool tudoPresente(data::Database& db, const data::TableDef& def)
 {
     const QString tabela = def.name.toLower();
+    const ObjetosDoArquivo lidos = objetosLidosPelaVerificacao ? ObjetosDoArquivo() : leObjetosDoArquivo(db, def.name);
+    const ObjetosDoArquivo& objetos = objetosLidosPelaVerificacao ? *objetosLidosPelaVerificacao : lidos;
+    const auto nomes = objetos.constFind(tabela);
+    if (nomes == objetos.constEnd() || !nomes->contains(tabela))
+        return false;
     const QString prefixo = tabela + QLatin1Char('$');
-    bool achada = false;
-    QSet<QString> indices;
-    data::RowReader r = db.read(QStringLiteral("SELECT type, name FROM sqlite_master "
-                                               "WHERE tbl_name = ? COLLATE NOCASE AND type IN ('table', 'index')"),
-                                {def.name});
-    while (r.next()) {
-        const QString nome = r.value(1).toString().toLower();
-        if (r.value(0).toString() == QLatin1String("table"))
-            achada = achada || nome == tabela;
-        else if (nome.startsWith(prefixo))
-            indices.insert(nome.mid(prefixo.size()));
-    }
-    return achada && std::all_of(def.indexes.begin(), def.indexes.end(),
-                                 [&](const data::IndexDef& ix) { return indices.contains(ix.name.toLower()); });
+    return std::all_of(def.indexes.begin(), def.indexes.end(),
+                       [&](const data::IndexDef& ix) { return nomes->contains(prefixo + ix.name.toLower()); });
 }
 
 } // namespace
@@ -150,6 +166,12 @@ CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel)
     try {
         data::Database db = data::Database::open(databasePath(caminhoDados));
         db.probeForDamage();
+        // One look at the file's objects serves every table's step.
+        const ObjetosDoArquivo objetos = leObjetosDoArquivo(db);
+        struct Lidos {
+            explicit Lidos(const ObjetosDoArquivo& o) { objetosLidosPelaVerificacao = &o; }
+            ~Lidos() { objetosLidosPelaVerificacao = nullptr; }
+        } lidos(objetos);
         for (const CheckStep& step : checkSteps()) {
             onTop(step.opening, "\r\n\r\n");
             QString closing = QStringLiteral("Tabela %1 OK !").arg(step.table);

@@ -26,6 +26,7 @@
 #include "platform/ui/erros.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/status_bar.h"
+#include "platform/ui/figuras.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 #include "sales/GeraConta.h"
@@ -132,7 +133,7 @@ void FrmVendas::montaToolbar()
         {"KeyProxima", "Próxima Venda", QStyle::SP_ArrowRight},
     };
     for (const Botao& b : botoes)
-        Toolbar1->addButton(QString::fromUtf8(b.chave), QString::fromUtf8(b.dica), style()->standardIcon(b.figura),
+        Toolbar1->addButton(QString::fromUtf8(b.chave), QString::fromUtf8(b.dica), ui::figuraPadrao(b.figura, this),
                             QString::fromUtf8(b.dica));
     Toolbar1->setButtonEnabled(7, false);
     Toolbar1->setButtonEnabled(8, false);
@@ -429,6 +430,7 @@ void FrmVendas::Timer1_Timer()
     emSequencia_ = true;
     Timer1->stop();   // runs once, whatever happens inside
     app::SequenciaInicial(*this);
+    poeTextoCarregando();
     emSequencia_ = false;
 }
 
@@ -455,30 +457,44 @@ void FrmVendas::mostraPainelInicial()
     ui_->PainelPravenco->repaint();
 }
 
-QString FrmVendas::textoCarregando() const { return ui_->TxtCarregando->toPlainText(); }
+QString FrmVendas::textoCarregando() const { return textoCarregando_; }
 
 void FrmVendas::setTextoCarregando(const QString& text)
 {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    // The sequence puts each new line on top of what the box holds: only
-    // those lines are inserted, so the box lays out the new lines rather
-    // than its whole text at every step.
-    const QString antes = ui_->TxtCarregando->toPlainText();
-    if (!antes.isEmpty() && shown.size() > antes.size() && shown.endsWith(antes)) {
-        QTextCursor inicio(ui_->TxtCarregando->document());
-        inicio.insertText(shown.left(shown.size() - antes.size()));
-        ui_->TxtCarregando->moveCursor(QTextCursor::Start);   // where a new text leaves it
-    } else {
-        ui_->TxtCarregando->setPlainText(shown);
-    }
+    textoCarregando_ = text;
+    textoCarregando_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     // The start sequence changes the text many times a second without
-    // letting the event loop turn: it is painted there and then at most
-    // every kPinturaCarregando ms (the last text shows when the loop turns).
+    // letting the event loop turn: the box takes it and is painted there and
+    // then at most every kPinturaCarregando ms; in between, the box takes
+    // the last text when the loop turns, when the sequence pauses or ends.
     if (!carregandoPintado_.isValid() || carregandoPintado_.elapsed() >= kPinturaCarregando) {
+        poeTextoCarregando();
         ui_->TxtCarregando->repaint();
         carregandoPintado_.start();
+    } else if (!carregandoPendente_) {
+        carregandoPendente_ = true;
+        QTimer::singleShot(0, this, [this] { poeTextoCarregando(); });
     }
+}
+
+void FrmVendas::poeTextoCarregando()
+{
+    carregandoPendente_ = false;
+    if (textoCarregando_ == carregandoNaCaixa_)
+        return;
+    // The sequence puts each new line on top of what the box holds: only
+    // those lines are inserted, so the box lays out the new lines rather
+    // than its whole text.
+    const QString& novo = textoCarregando_;
+    const QString& antes = carregandoNaCaixa_;
+    if (!antes.isEmpty() && novo.size() > antes.size() && novo.endsWith(antes)) {
+        QTextCursor inicio(ui_->TxtCarregando->document());
+        inicio.insertText(novo.left(novo.size() - antes.size()));
+        ui_->TxtCarregando->moveCursor(QTextCursor::Start);   // where a new text leaves it
+    } else {
+        ui_->TxtCarregando->setPlainText(novo);
+    }
+    carregandoNaCaixa_ = novo;
 }
 
 void FrmVendas::setOcupado(bool busy)
@@ -493,6 +509,7 @@ void FrmVendas::bipe() { os::beep(); }
 
 void FrmVendas::pausa(int milliseconds)
 {
+    poeTextoCarregando();
     ui_->FraAguardando->repaint();
     os::sleepMilliseconds(milliseconds);
 }

@@ -270,6 +270,7 @@ private:
     void totaisDaBaixa();
     void Volta_Lista_Itens();
     void voltaAVendaMostrada();
+    void poeTextoCarregando();
 
     std::unique_ptr<::Ui::FrmVendas> ui_;
     ui::PanelStatusBar* statusBar_ = nullptr;
@@ -277,6 +278,9 @@ private:
     QTimer* Timer1 = nullptr;
     static constexpr int kPinturaCarregando = 50;
     QElapsedTimer carregandoPintado_;   // when the loading text was last painted
+    QString textoCarregando_;           // the loading text, newest line first
+    QString carregandoNaCaixa_;         // what the box holds of it
+    bool carregandoPendente_ = false;   // the box takes the text when the loop turns
     QTimer* relogio_ = nullptr;
     QList<QAction*> MenPapel, MenPapelNF;
     struct Entrada {

@@ -205,6 +205,33 @@ TEST_F(Startup, ALeftoverCompactionCopyIsNeverStartedOver)
     EXPECT_EQ(bytes(file("DRAVIKBACK.MDB")), QByteArray("cópia"));
 }
 
+TEST_F(Startup, ADamagedFileIsRepairedWhileTheStartHoldsItAndTheStartGoesOn)
+{
+    run(today);
+    {
+        data::Database db = data::Database::open(file("DRAVIK.MDB"));
+        data::Transaction t(db);
+        for (int i = 1; i <= 3000; ++i)
+            db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (?)"), {i});
+        t.commit();
+    }
+    {
+        QFile f(file("DRAVIK.MDB"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() - 4096 * 2);
+        f.write(QByteArray(4096 * 2, char(0x33)));
+    }
+    window = FakeWindow();
+    run(today.addDays(1));
+    EXPECT_EQ(window.messages, QStringList{QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar.")});
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("login")));
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("venda")));
+    EXPECT_FALSE(QFileInfo::exists(file("DRAVIKBACK.MDB")));
+    data::Database db = data::Database::open(file("DRAVIK.MDB"));
+    EXPECT_TRUE(db.checkIntegrity());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT VersaoVendas FROM CatConfig")), data::Value("1.03"));
+}
+
 TEST_F(Startup, AnotherWorkstationHoldingTheFileEndsTheStart)
 {
     data::Database::create(file("DRAVIK.MDB")).close();

@@ -8,10 +8,12 @@
 #include "support/peer.h"
 #include "support/temp_folder.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using data::Value;
 
@@ -276,6 +278,79 @@ TEST_F(SchemaCheck, ADamagedFileIsRepaired)
     // The next start checks every table again.
     RecordingPanel third;
     EXPECT_EQ(db::Verifica_Base(dataFolder, third), db::CheckOutcome::Done);
+}
+
+// The first page number an engine's statement gives on the file, 0 for none.
+int pageOf(const QString& path, const QString& sql)
+{
+    sqlite3* raw = nullptr;
+    int page = 0;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            page = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(raw);
+    return page;
+}
+
+TEST_F(SchemaCheck, DamageAtEitherEndOfATableOrIndexOrInTheRowsTheyReachIsRepaired)
+{
+    // The sales' rows in one order by number and in another by date; the
+    // last sale by number and the last by date carry a history three pages
+    // long, ahead of the columns that follow it.
+    const QString dbPath = db::databasePath(dataFolder);
+    const QString longo(12000, QLatin1Char('h'));
+    const QString leaf = QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = 'leaf' ORDER BY path %2 LIMIT 1");
+    const QString firstOverflow = QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'CatVenda' AND pagetype = 'overflow' "
+                                                 "AND path LIKE '%+000000' ORDER BY path %1 LIMIT 1");
+    struct Case {
+        const char* what;
+        QString sql;
+    };
+    const QString dateIndex = QStringLiteral("(SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE '%$iData')");
+    const QString dateLeaf = QStringLiteral("SELECT pageno FROM dbstat WHERE name = %1 AND pagetype = 'leaf' ORDER BY path %2 LIMIT 1");
+    const Case cases[] = {
+        {"the table's first leaf", leaf.arg(QStringLiteral("CatVenda"), QStringLiteral("ASC"))},
+        {"the table's last leaf", leaf.arg(QStringLiteral("CatVenda"), QStringLiteral("DESC"))},
+        {"the overflow of the table's last row", firstOverflow.arg(QStringLiteral("DESC"))},
+        {"an index's first leaf", dateLeaf.arg(dateIndex, QStringLiteral("ASC"))},
+        {"an index's last leaf", dateLeaf.arg(dateIndex, QStringLiteral("DESC"))},
+        {"the overflow of the row an index's last entry names", firstOverflow.arg(QStringLiteral("ASC"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dbPath);
+        createFile();
+        RecordingPanel first;
+        ASSERT_EQ(db::Verifica_Base(dataFolder, first), db::CheckOutcome::Done);
+        {
+            data::Database db = data::Database::open(dbPath);
+            data::Transaction t(db);
+            for (int i = 1; i <= 3000; ++i)
+                db.execute(QStringLiteral("INSERT INTO CatVenda (Documento, DtPedido, Histórico, VD) VALUES (?, ?, ?, 'S')"),
+                           {i, QDate(2020, 1, 1).addDays(i == 1500 ? 5000 : (i * 7919) % 3000),
+                            i == 1500 || i == 3000 ? longo : QStringLiteral("h")});
+            t.commit();
+        }
+        const int page = pageOf(dbPath, c.sql);
+        ASSERT_GT(page, 1);
+        const int pageSize = pageOf(dbPath, QStringLiteral("PRAGMA page_size"));
+        {
+            QFile f(dbPath);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(qint64(page - 1) * pageSize);
+            f.write(QByteArray(pageSize, char(0x33)));
+        }
+        RecordingPanel second;
+        try {
+            db::Verifica_Base(dataFolder, second);
+        } catch (const data::Error&) {
+            // What the repair could not mend is not what this looks at.
+        }
+        EXPECT_EQ(second.messages, QStringList{QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar.")});
+    }
 }
 
 TEST_F(SchemaCheck, AnotherWorkstationHoldingTheFileEndsTheStart)

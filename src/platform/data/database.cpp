@@ -9,6 +9,7 @@
 #include "platform/data/row_reader.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QSet>
 #include <cerrno>
@@ -427,34 +428,79 @@ bool Database::checkIntegrity()
 void Database::probeForDamage()
 {
     auto& c = need(conn_);
-    std::vector<std::pair<QString, QString>> objects;   // table, index ("" for the table itself)
+    // Each table's columns and each index's columns, in the engine's order.
+    struct Indice {
+        QString nome;
+        QStringList colunas;
+    };
+    struct Tabela {
+        QString nome;
+        QStringList colunas;
+        std::vector<Indice> indices;
+    };
+    std::vector<Tabela> tabelas;
+    QHash<QString, std::size_t> posicao;
     {
-        detail::Stmt st = c.prepare(QByteArrayLiteral("SELECT tbl_name, CASE type WHEN 'index' THEN name ELSE '' END "
-                                                      "FROM sqlite_master WHERE type IN ('table', 'index') "
-                                                      "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"),
+        detail::Stmt st = c.prepare(QByteArrayLiteral("SELECT m.tbl_name, p.name FROM sqlite_master m, pragma_table_info(m.name) p "
+                                                      "WHERE m.type = 'table' AND substr(m.name, 1, 7) <> 'sqlite_' "
+                                                      "ORDER BY m.rowid, p.cid"),
                                     Access::Read);
-        while (st.step())
-            objects.emplace_back(st.column(0, FieldType::Text).toString(), st.column(1, FieldType::Text).toString());
+        while (st.step()) {
+            const QString tabela = st.column(0, FieldType::Text).toString();
+            if (!posicao.contains(tabela)) {
+                posicao.insert(tabela, tabelas.size());
+                tabelas.push_back({tabela, {}, {}});
+            }
+            tabelas[posicao.value(tabela)].colunas << st.column(1, FieldType::Text).toString();
+        }
     }
-    for (const auto& [table, index] : objects) {
-        QString order = QStringLiteral("rowid");
-        QString from = quoteName(table);
-        if (!index.isEmpty()) {
-            QStringList cols;
-            detail::Stmt st = c.prepare(QStringLiteral("PRAGMA index_info(%1)").arg(quoteName(index)), Access::Read);
-            while (st.step())
-                cols << quoteName(st.column(2, FieldType::Text).toString());
-            if (cols.isEmpty())
+    {
+        detail::Stmt st = c.prepare(QByteArrayLiteral("SELECT m.tbl_name, m.name, p.name FROM sqlite_master m, pragma_index_info(m.name) p "
+                                                      "WHERE m.type = 'index' AND substr(m.name, 1, 7) <> 'sqlite_' "
+                                                      "ORDER BY m.rowid, p.seqno"),
+                                    Access::Read);
+        while (st.step()) {
+            const auto t = posicao.constFind(st.column(0, FieldType::Text).toString());
+            if (t == posicao.constEnd())
                 continue;
-            order = cols.join(QStringLiteral(", "));
-            from += QStringLiteral(" INDEXED BY ") + quoteName(index);
+            auto& indices = tabelas[*t].indices;
+            const QString nome = st.column(1, FieldType::Text).toString();
+            if (indices.empty() || indices.back().nome != nome)
+                indices.push_back({nome, {}});
+            indices.back().colunas << st.column(2, FieldType::Text).toString();
         }
-        for (const char* direction : {" ASC", " DESC"}) {
-            const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2%3 LIMIT 1")
-                                    .arg(from, order.split(QStringLiteral(", ")).join(QLatin1String(direction) + QStringLiteral(", ")),
-                                         QLatin1String(direction));
-            c.prepare(sql, Access::Read).run();
+    }
+    // One statement per table reads the first and the last entry of the
+    // table and of each of its indexes, as whole rows are read: for the
+    // table, its last column (the record to its end, overflow pages
+    // included); through an index, the last column the index does not hold
+    // (the index entry, then the table's row as far as a row read through
+    // the index goes).
+    for (const Tabela& t : tabelas) {
+        if (t.colunas.isEmpty())
+            continue;
+        const QString tabela = quoteName(t.nome);
+        QStringList leituras;
+        auto primeiraEUltima = [&](const QString& coluna, const QString& de, const QStringList& ordem) {
+            for (const char* direcao : {" ASC", " DESC"})
+                leituras << QStringLiteral("(SELECT %1 FROM %2 ORDER BY %3%4 LIMIT 1)")
+                                .arg(coluna, de, ordem.join(QLatin1String(direcao) + QStringLiteral(", ")),
+                                     QLatin1String(direcao));
+        };
+        primeiraEUltima(quoteName(t.colunas.back()), tabela, {QStringLiteral("rowid")});
+        for (const Indice& ix : t.indices) {
+            QString coluna = t.colunas.back();
+            for (auto it = t.colunas.crbegin(); it != t.colunas.crend(); ++it)
+                if (!ix.colunas.contains(*it, Qt::CaseInsensitive)) {
+                    coluna = *it;
+                    break;
+                }
+            QStringList ordem;
+            for (const QString& col : ix.colunas)
+                ordem << quoteName(col);
+            primeiraEUltima(quoteName(coluna), tabela + QStringLiteral(" INDEXED BY ") + quoteName(ix.nome), ordem);
         }
+        c.prepare(QStringLiteral("SELECT ") + leituras.join(QStringLiteral(", ")), Access::Read).run();
     }
 }
 

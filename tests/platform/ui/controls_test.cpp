@@ -1,3 +1,4 @@
+#include "platform/ui/figuras.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/toolbar.h"
@@ -11,6 +12,8 @@
 #include <QMenuBar>
 #include <QMoveEvent>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -250,6 +253,45 @@ TEST(KeyedToolBar, EveryButtonOfABarHasOneLook)
             SCOPED_TRACE(barra.button(i)->text().toStdString());
             EXPECT_EQ(mostraTexto(barra, barra.button(i)), c.textos);
         }
+    }
+}
+
+TEST(StandardPictures, ShowTheStylesOwnPictureAtEverySizeAndMode)
+{
+    QWidget janela;
+    const QStyle::StandardPixmap figuras[] = {
+        QStyle::SP_DialogCloseButton, QStyle::SP_FileIcon,           QStyle::SP_FileDialogContentsView,
+        QStyle::SP_TrashIcon,         QStyle::SP_FileDialogDetailedView, QStyle::SP_ArrowDown,
+        QStyle::SP_DialogResetButton, QStyle::SP_DialogSaveButton,   QStyle::SP_ArrowLeft,
+        QStyle::SP_ArrowRight,        QStyle::SP_DriveFDIcon,        QStyle::SP_BrowserReload,
+    };
+    const auto imagem = [](const QPixmap& pm) { return pm.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    for (QStyle::StandardPixmap figura : figuras) {
+        const QIcon esperado = janela.style()->standardIcon(figura, nullptr, &janela);
+        const QIcon icone = ui::figuraPadrao(figura, &janela);
+        for (int lado : {8, 16, 20, 24, 32, 48, 64, 128, 200})
+            for (QIcon::Mode modo : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
+                for (qreal dpr : {1.0, 2.0}) {
+                    SCOPED_TRACE(testing::Message() << "picture " << int(figura) << ", side " << lado << ", mode "
+                                                    << int(modo) << ", ratio " << dpr);
+                    const QSize tamanho(lado, lado);
+                    EXPECT_EQ(icone.actualSize(tamanho, modo), esperado.actualSize(tamanho, modo));
+                    const QPixmap a = icone.pixmap(tamanho, dpr, modo);
+                    const QPixmap b = esperado.pixmap(tamanho, dpr, modo);
+                    EXPECT_EQ(a.devicePixelRatio(), b.devicePixelRatio());
+                    EXPECT_TRUE(imagem(a) == imagem(b));
+                }
+        // Painted into a rectangle, as a button draws it.
+        QImage pintada(40, 40, QImage::Format_ARGB32_Premultiplied), esperada = pintada;
+        pintada.fill(Qt::white);
+        esperada.fill(Qt::white);
+        {
+            QPainter p(&pintada);
+            icone.paint(&p, QRect(4, 4, 24, 24), Qt::AlignCenter, QIcon::Disabled);
+            QPainter q(&esperada);
+            esperado.paint(&q, QRect(4, 4, 24, 24), Qt::AlignCenter, QIcon::Disabled);
+        }
+        EXPECT_TRUE(pintada == esperada) << int(figura);
     }
 }
 

@@ -37,6 +37,9 @@ private:
     QByteArray b_;
 };
 
+unsigned long long operacoesDoHash = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+size_t memoriaDoHash = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+
 QString textOf(const data::Recordset& row, const QString& field)
 {
     const data::Value v = row.value(field);
@@ -60,8 +63,8 @@ QString hashSenha(const QString& typed)
     iniciaSodium();
     const Bytes senha(normalizaSenha(typed));
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, senha.data(), senha.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13)
+    if (crypto_pwhash_str_alg(out, senha.data(), senha.size(), operacoesDoHash, memoriaDoHash,
+                              crypto_pwhash_ALG_ARGON2ID13)
         != 0)
         throw std::runtime_error("memória insuficiente para proteger a senha");
     return QString::fromLatin1(out);
@@ -107,5 +110,13 @@ void gravaSenha(data::Recordset& row, const QString& typed)
     row.setValue(kSenha, QString::fromUtf16(SenhaMarcada));
     row.setValue(kHash, hash);
 }
+
+namespace detail {
+void setCustoDoHash(unsigned long long operacoes, size_t memoria)
+{
+    operacoesDoHash = operacoes;
+    memoriaDoHash = memoria;
+}
+} // namespace detail
 
 } // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 
 namespace data { class Recordset; }
 
@@ -59,5 +60,13 @@ bool senhaConfere(const data::Recordset& row, const QString& typed);
 // new hash. A password longer than TamanhoMaximoSenha once trimmed is
 // refused with data::Error 3163, as the field it once lived in refused it.
 void gravaSenha(data::Recordset& row, const QString& typed);
+
+namespace detail {
+// The work and memory each new hash takes: libsodium's interactive limits
+// unless lowered. Test processes lower them to the library's least, since
+// they hash hundreds of passwords; a hash records its own limits, so one
+// made with any limits is checked alike.
+void setCustoDoHash(unsigned long long operacoes, size_t memoria);
+} // namespace detail
 
 } // namespace app

@@ -2,7 +2,8 @@
 // change written by hand with raw SQLite (two UPDATEs prepared once, in one
 // transaction), and the opening of the product register's selected search
 // over 100,000 products (from the range typed to the list shown with its
-// first rows) against a dialog asking the range and a plain table view
+// first rows) against a dialog asking the range (its two questions in the
+// program's fonts, its two fields and its button) and a plain table view
 // filled with the same first page of the same statement by raw SQLite.
 // Both sides of the correction start from the prices the shop was made
 // with, put back outside the timing, so the shop ends as it was found.
@@ -21,7 +22,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QDialog>
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -150,11 +155,31 @@ void Raw_ProcuraSelecionada(benchmark::State& state)
     grade->setModel(&modelo);
     janela.show();
     for (auto _ : state) {
-        // The range asked in a dialog of two fields.
+        // The range asked in a dialog of two questions and two fields, in
+        // the program's fonts and size.
         QDialog faixa(&janela);
+        faixa.setWindowTitle(QStringLiteral("Quelvo"));
+        faixa.setFixedSize(447, 134);
+        QFont pergunta(QStringLiteral("Arial"), 10);
+        pergunta.setBold(true);
+        QPalette azul = faixa.palette();
+        azul.setColor(QPalette::WindowText, QColor(0, 0, 0x80));
+        auto* texto1 = new QLabel(QStringLiteral("Digite a descrição inicial da procura :"), &faixa);
+        auto* texto2 = new QLabel(QStringLiteral("Digite a descrição final da procura :"), &faixa);
+        for (QLabel* l : {texto1, texto2}) {
+            l->setFont(pergunta);
+            l->setPalette(azul);
+        }
         auto* inicio = new QLineEdit(&faixa);
         auto* fim = new QLineEdit(&faixa);
+        for (QLineEdit* e : {inicio, fim})
+            e->setFont(QFont(QStringLiteral("Arial"), 8));
         auto* ok = new QPushButton(QStringLiteral("&Procura Item"), &faixa);
+        texto1->setGeometry(8, 8, 300, 20);
+        inicio->setGeometry(8, 30, 300, 22);
+        texto2->setGeometry(8, 62, 300, 20);
+        fim->setGeometry(8, 84, 300, 22);
+        ok->setGeometry(320, 84, 110, 26);
         QObject::connect(ok, &QPushButton::clicked, &faixa, &QDialog::accept);
         faixa.show();
         inicio->setText(QStringLiteral("A"));

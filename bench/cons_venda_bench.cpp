@@ -100,18 +100,22 @@ long long cru(const app::Procura& q)
     return conexao.walk(q.sql, q.valores);
 }
 
-long long camada(const app::Procura& q)
+// The first `limite` rows of `q` (every row when 0) through the layer,
+// every column read: the rows read.
+long long percorre(const app::Procura& q, long long limite)
 {
     data::Recordset rs = banco().query(q.sql, q.valores);
     long long linhas = 0;
     const int n = rs.fieldCount();
-    for (; !rs.eof(); rs.moveNext()) {
+    for (; !rs.eof() && (limite == 0 || linhas < limite); rs.moveNext()) {
         ++linhas;
         for (int c = 0; c < n; ++c)
             benchmark::DoNotOptimize(rs.value(c));
     }
     return linhas;
 }
+
+long long camada(const app::Procura& q) { return percorre(q, 0); }
 
 // One query kind walked by `walk` (the layer or raw SQLite).
 template <int Tipo, long long (*Walk)(const app::Procura&)>
@@ -144,18 +148,7 @@ BENCHMARK(Roda<consulta::Agrupados, cru>)->Name("Raw_Agrupados")->Unit(benchmark
 // (256 rows, every column), against the raw statement with LIMIT 256.
 constexpr int kPrimeiraPagina = 256;
 
-long long primeiraPaginaCamada(const app::Procura& q)
-{
-    data::Recordset rs = banco().query(q.sql, q.valores);
-    long long linhas = 0;
-    const int n = rs.fieldCount();
-    for (; !rs.eof() && linhas < kPrimeiraPagina; rs.moveNext()) {
-        ++linhas;
-        for (int c = 0; c < n; ++c)
-            benchmark::DoNotOptimize(rs.value(c));
-    }
-    return linhas;
-}
+long long primeiraPaginaCamada(const app::Procura& q) { return percorre(q, kPrimeiraPagina); }
 
 long long primeiraPaginaCrua(const app::Procura& q)
 {

@@ -209,5 +209,11 @@ TEST_F(FirstRows, ASliceLooksAtTheRowsOfASortedTieOnce)
         const QStringList expected = rest(whole);
         EXPECT_EQ(expected.size(), kVendas * 3);
         EXPECT_TRUE(rest(again) == expected);
+        // And walked back from its last row.
+        QStringList back;
+        for (again.moveLast(); !again.bof(); again.movePrevious())
+            back.prepend(QStringList{again.value(0).debugText(), again.value(1).debugText(), again.value(2).debugText()}
+                             .join(QLatin1Char('|')));
+        EXPECT_TRUE(back == expected);
     }
 }

@@ -4,7 +4,8 @@
 // over 100,000 products (from the range typed to the list shown with its
 // first rows) against a dialog asking the range (its two questions in the
 // program's fonts, its two fields and its button) and a plain table view
-// filled with the same first page of the same statement by raw SQLite.
+// filled with the same first page of the same statement by raw SQLite and
+// shown (each side hides its list again outside the timing).
 // Both sides of the correction start from the prices the shop was made
 // with, put back outside the timing, so the shop ends as it was found.
 // Prints elapsed and processor ratios and the peak memory of the process.
@@ -154,6 +155,7 @@ void Raw_ProcuraSelecionada(benchmark::State& state)
     bench::RawRowsModel modelo;
     grade->setModel(&modelo);
     janela.show();
+    grade->hide();
     for (auto _ : state) {
         // The range asked in a dialog of two questions and two fields, in
         // the program's fonts and size.
@@ -187,9 +189,15 @@ void Raw_ProcuraSelecionada(benchmark::State& state)
         ok->click();
         modelo.load(db.bound(kProcura, {inicio->text(), fim->text(), data::likeStartingWith(fim->text())}),
                     ui::RecordsetModel::BatchSize);
+        grade->show();
         grade->selectRow(0);
         grade->setFocus();
         benchmark::DoNotOptimize(modelo.rowCount());
+        // The list goes away when a product is chosen from it, as the
+        // window's does.
+        state.PauseTiming();
+        grade->hide();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(Raw_ProcuraSelecionada)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,9 @@
 // The sales query window's seven queries on a shop of 100,000 sales and
 // 300,000 lines, each run through our database layer and walked (every
 // column of every row read), against the same statement with the same
-// bound values run by raw SQLite and walked; and the printed report of
-// 10,000 rows on the recording printer.
+// bound values run by raw SQLite and walked; the first page of the history
+// and of the grouped products against the raw statement with LIMIT; and
+// the printed report of 10,000 rows on the recording printer.
 
 #include "app/estado.h"
 #include "platform/data/collation.h"
@@ -99,18 +100,22 @@ long long cru(const app::Procura& q)
     return conexao.walk(q.sql, q.valores);
 }
 
-long long camada(const app::Procura& q)
+// The first `limite` rows of `q` (every row when 0) through the layer,
+// every column read: the rows read.
+long long percorre(const app::Procura& q, long long limite)
 {
     data::Recordset rs = banco().query(q.sql, q.valores);
     long long linhas = 0;
     const int n = rs.fieldCount();
-    for (; !rs.eof(); rs.moveNext()) {
+    for (; !rs.eof() && (limite == 0 || linhas < limite); rs.moveNext()) {
         ++linhas;
         for (int c = 0; c < n; ++c)
             benchmark::DoNotOptimize(rs.value(c));
     }
     return linhas;
 }
+
+long long camada(const app::Procura& q) { return percorre(q, 0); }
 
 // One query kind walked by `walk` (the layer or raw SQLite).
 template <int Tipo, long long (*Walk)(const app::Procura&)>
@@ -138,6 +143,22 @@ BENCHMARK(Roda<consulta::Desconto, camada>)->Name("Layer_Desconto")->Unit(benchm
 BENCHMARK(Roda<consulta::Desconto, cru>)->Name("Raw_Desconto")->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(Roda<consulta::Agrupados, camada>)->Name("Layer_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(Roda<consulta::Agrupados, cru>)->Name("Raw_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The first page of a query, what the window's grid reads before it shows
+// (256 rows, every column), against the raw statement with LIMIT 256.
+constexpr int kPrimeiraPagina = 256;
+
+long long primeiraPaginaCamada(const app::Procura& q) { return percorre(q, kPrimeiraPagina); }
+
+long long primeiraPaginaCrua(const app::Procura& q)
+{
+    return cru({q.sql + QStringLiteral(" LIMIT %1").arg(kPrimeiraPagina), q.valores});
+}
+
+BENCHMARK(Roda<consulta::Historico, primeiraPaginaCamada>)->Name("Layer_FirstPage_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Historico, primeiraPaginaCrua>)->Name("Raw_FirstPage_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Agrupados, primeiraPaginaCamada>)->Name("Layer_FirstPage_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Agrupados, primeiraPaginaCrua>)->Name("Raw_FirstPage_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3);
 
 long maxRssKb()
 {

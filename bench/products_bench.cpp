@@ -2,8 +2,10 @@
 // change written by hand with raw SQLite (two UPDATEs prepared once, in one
 // transaction), and the opening of the product register's selected search
 // over 100,000 products (from the range typed to the list shown with its
-// first rows) against a dialog asking the range and a plain table view
-// filled with the same first page of the same statement by raw SQLite.
+// first rows) against a dialog asking the range (its two questions in the
+// program's fonts, its two fields and its button) and a plain table view
+// filled with the same first page of the same statement by raw SQLite and
+// shown (each side hides its list again outside the timing).
 // Both sides of the correction start from the prices the shop was made
 // with, put back outside the timing, so the shop ends as it was found.
 // Prints elapsed and processor ratios and the peak memory of the process.
@@ -21,7 +23,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QDialog>
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -149,12 +155,33 @@ void Raw_ProcuraSelecionada(benchmark::State& state)
     bench::RawRowsModel modelo;
     grade->setModel(&modelo);
     janela.show();
+    grade->hide();
     for (auto _ : state) {
-        // The range asked in a dialog of two fields.
+        // The range asked in a dialog of two questions and two fields, in
+        // the program's fonts and size.
         QDialog faixa(&janela);
+        faixa.setWindowTitle(QStringLiteral("Quelvo"));
+        faixa.setFixedSize(447, 134);
+        QFont pergunta(QStringLiteral("Arial"), 10);
+        pergunta.setBold(true);
+        QPalette azul = faixa.palette();
+        azul.setColor(QPalette::WindowText, QColor(0, 0, 0x80));
+        auto* texto1 = new QLabel(QStringLiteral("Digite a descrição inicial da procura :"), &faixa);
+        auto* texto2 = new QLabel(QStringLiteral("Digite a descrição final da procura :"), &faixa);
+        for (QLabel* l : {texto1, texto2}) {
+            l->setFont(pergunta);
+            l->setPalette(azul);
+        }
         auto* inicio = new QLineEdit(&faixa);
         auto* fim = new QLineEdit(&faixa);
+        for (QLineEdit* e : {inicio, fim})
+            e->setFont(QFont(QStringLiteral("Arial"), 8));
         auto* ok = new QPushButton(QStringLiteral("&Procura Item"), &faixa);
+        texto1->setGeometry(8, 8, 300, 20);
+        inicio->setGeometry(8, 30, 300, 22);
+        texto2->setGeometry(8, 62, 300, 20);
+        fim->setGeometry(8, 84, 300, 22);
+        ok->setGeometry(320, 84, 110, 26);
         QObject::connect(ok, &QPushButton::clicked, &faixa, &QDialog::accept);
         faixa.show();
         inicio->setText(QStringLiteral("A"));
@@ -162,9 +189,15 @@ void Raw_ProcuraSelecionada(benchmark::State& state)
         ok->click();
         modelo.load(db.bound(kProcura, {inicio->text(), fim->text(), data::likeStartingWith(fim->text())}),
                     ui::RecordsetModel::BatchSize);
+        grade->show();
         grade->selectRow(0);
         grade->setFocus();
         benchmark::DoNotOptimize(modelo.rowCount());
+        // The list goes away when a product is chosen from it, as the
+        // window's does.
+        state.PauseTiming();
+        grade->hide();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(Raw_ProcuraSelecionada)->Unit(benchmark::kMillisecond);

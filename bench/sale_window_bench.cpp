@@ -1,6 +1,7 @@
 // The sale window's reads on a shop of 100,000 sales and 300,000 lines,
 // against raw SQLite statements doing the same reads: showing one sale with
-// its lines, moving to the previous and next sale, the number a new sale
+// its lines (laid out in plain widgets on the raw side, as the window lays
+// them out), moving to the previous and next sale, the number a new sale
 // proposes, and the searches of "Procura Selecionada". The raw side
 // prepares each statement once and reads each column as its type; prints
 // each pair's ratio of elapsed and of processor time.
@@ -15,10 +16,16 @@
 #include "raw_sqlite.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTableWidget>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -91,19 +98,109 @@ Janela& janela()
     return j;
 }
 
+// What a careful programmer's window shows of one sale: its fields in text
+// boxes, its user in a label, its sale code in an editable list, its lines
+// in a table widget (item, code, product, quantity, unit price, subtotal).
+struct TelaCru {
+    QWidget janela;
+    QLineEdit* documento = new QLineEdit(&janela);
+    QLineEdit* data = new QLineEdit(&janela);
+    QLineEdit* codCli = new QLineEdit(&janela);
+    QLineEdit* nomeCli = new QLineEdit(&janela);
+    QLineEdit* loja = new QLineEdit(&janela);
+    QLabel* usuario = new QLabel(&janela);
+    QComboBox* codVenda = new QComboBox(&janela);
+    QTableWidget* linhas = new QTableWidget(1, 6, &janela);
+    QLineEdit* percAcres = new QLineEdit(&janela);
+    QLineEdit* percDesc = new QLineEdit(&janela);
+    QLineEdit* total = new QLineEdit(&janela);
+    QLineEdit* acrescimo = new QLineEdit(&janela);
+    QLineEdit* desconto = new QLineEdit(&janela);
+    QLabel* origem = new QLabel(&janela);
+    QLocale local{QLocale::Portuguese, QLocale::Brazil};
+    TelaCru()
+    {
+        auto* grade = new QGridLayout(&janela);
+        int i = 0;
+        for (QWidget* w : std::initializer_list<QWidget*>{documento, data, codCli, nomeCli, loja, usuario, codVenda,
+                                                          percAcres, percDesc, total, acrescimo, desconto, origem})
+            grade->addWidget(w, i / 4, i % 4), ++i;
+        grade->addWidget(linhas, 4, 0, 1, 4);
+        codVenda->setEditable(true);
+        linhas->setHorizontalHeaderLabels({QStringLiteral("Item"), QStringLiteral("Código"), QStringLiteral("Produto"),
+                                           QStringLiteral("Quantidade"), QStringLiteral("Preço Unitário"),
+                                           QStringLiteral("Sub-Total")});
+        janela.resize(800, 500);   // not shown, as the sale window is not
+    }
+    QString moeda(double v) const { return local.toCurrencyString(v, QStringLiteral("R$")); }
+};
+
 // Raw statements on a connection of their own, each prepared once.
 struct Cru : bench::RawConnection {
     Cru() : RawConnection((prepara(), db::databasePath(pasta()))) {}
     int le(const QString& sql, const data::Values& valores = {}) { return int(walk(sql, valores)); }
+    static QString texto(sqlite3_stmt* st, int c)
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+    }
     // The reads that show one sale, as the window makes them: its row, its
-    // customer, store, employee and sale code (one statement), its lines.
+    // customer, store, employee and sale code (one statement), its lines;
+    // what they hold laid out in `tela` as the window lays it out.
     void mostra(qint64 documento)
     {
-        le(QStringLiteral("SELECT * FROM CatVenda WHERE Documento = ?"), {documento});
-        const app::Procura c = sales::cadastrosDaVenda(1 + documento % kFichas, 1, 1, QStringLiteral("01"));
-        le(c.sql, c.valores);
+        TelaCru& t = tela();
+        sqlite3_stmt* v = bound(QStringLiteral("SELECT Documento, CodCli, CodLoja, CodFuncionario, CodiVenda, DtPedido,"
+                                               " QualPreço, PercAcres, PercDesc, Total, PedOrcaOrigem, TipoDoc"
+                                               " FROM CatVenda WHERE Documento = ?"),
+                                {documento});
+        if (sqlite3_step(v) != SQLITE_ROW)
+            qFatal("venda %lld", documento);
+        const qint64 cliente = sqlite3_column_int64(v, 1);
+        t.documento->setText(QStringLiteral("%1").arg(sqlite3_column_int64(v, 0), 8, 10, QLatin1Char('0')));
+        t.data->setText(QDate::fromString(texto(v, 5).left(10), Qt::ISODate).toString(QStringLiteral("dd/MM/yyyy")));
+        const double acres = sqlite3_column_double(v, 7), desc = sqlite3_column_double(v, 8);
+        t.percAcres->setText(t.local.toString(acres, 'f', 5));
+        t.percDesc->setText(t.local.toString(desc, 'f', 5));
+        t.total->setText(t.moeda(sqlite3_column_double(v, 9)));
+        const qint64 origem = sqlite3_column_int64(v, 10);
+        const app::Procura c = sales::cadastrosDaVenda(cliente, sqlite3_column_int64(v, 2), sqlite3_column_int64(v, 3),
+                                                       texto(v, 4));
+        sqlite3_reset(v);
+        sqlite3_stmt* k = bound(c.sql, c.valores);
+        sqlite3_step(k);
+        t.codCli->setText(QStringLiteral("%1").arg(cliente, 5, 10, QLatin1Char('0')));
+        t.nomeCli->setText(texto(k, 1));
+        t.loja->setText(texto(k, 3));
+        t.usuario->setText(texto(k, 5));
+        t.codVenda->setEditText(texto(k, 7));
+        sqlite3_reset(k);
         const app::Procura p = sales::itensDaVenda(documento);
-        le(p.sql, p.valores);
+        sqlite3_stmt* l = bound(p.sql, p.valores);
+        t.linhas->clearContents();
+        int n = 0;
+        double soma = 0;
+        while (sqlite3_step(l) == SQLITE_ROW) {
+            if (n >= t.linhas->rowCount())
+                t.linhas->setRowCount(n + 1);
+            const double quantidade = sqlite3_column_double(l, 3), preco = sqlite3_column_double(l, 4);
+            const QString celulas[] = {QString::number(n + 1), texto(l, 1), texto(l, 2), texto(l, 3), t.moeda(preco),
+                                       t.moeda(quantidade * preco)};
+            for (int col = 0; col < 6; ++col)
+                t.linhas->setItem(n, col, new QTableWidgetItem(celulas[col]));
+            soma += quantidade * preco;
+            ++n;
+        }
+        sqlite3_reset(l);
+        t.linhas->setRowCount(std::max(n, 1));
+        t.acrescimo->setText(t.moeda(acres * soma / 100));
+        t.desconto->setText(t.moeda(desc * soma / 100));
+        t.origem->setText(QStringLiteral("Venda originária do Orçamento : %1").arg(origem, 8, 10, QLatin1Char('0')));
+        t.origem->setVisible(origem != 0);
+    }
+    static TelaCru& tela()
+    {
+        static TelaCru t;
+        return t;
     }
 };
 
@@ -287,6 +384,7 @@ int main(int argc, char** argv)
     // The shop, the window and the raw connection are made before any timing.
     janela();
     cru();
+    Cru::tela();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::printRatiosAndMemory(reporter, "Layer", "Raw");

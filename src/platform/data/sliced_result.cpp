@@ -22,8 +22,9 @@ constexpr int kLargestSlice = 1024;
 
 class SlicedCursor final : public Cursor {
 public:
-    SlicedCursor(std::shared_ptr<Connection> conn, StatementShape shape, Values params, int columns)
-        : Cursor(std::move(conn), nullptr), shape_(std::move(shape)), params_(std::move(params)), columns_(columns)
+    SlicedCursor(std::shared_ptr<Connection> conn, StatementShape shape, int sortedAfter, Values params, int columns)
+        : Cursor(std::move(conn), nullptr), shape_(std::move(shape)), sortedAfter_(sortedAfter),
+          params_(std::move(params)), columns_(columns)
     {
         QStringList keys;
         for (const auto& k : shape_.keys)
@@ -133,6 +134,20 @@ private:
         return steps;
     }
 
+    // Conditions that keys [from, to) equal those of `key` (Null or not).
+    void prefixOf(const Values& key, int from, int to, QStringList& conditions, Values& values) const
+    {
+        for (int i = from; i < to; ++i) {
+            const Value& v = key[size_t(i)];
+            if (v.isNull()) {
+                conditions << shape_.keys[size_t(i)].expression + QStringLiteral(" IS NULL");
+            } else {
+                conditions << shape_.keys[size_t(i)].expression + QStringLiteral(" = ?");
+                values.push_back(v);
+            }
+        }
+    }
+
     // Runs the statements that give, in order, the rows beyond the key
     // `after` (every row when null) and hands each to `take`, until `limit`
     // rows or the slice's time is up. Every statement ends before this
@@ -162,27 +177,48 @@ private:
         };
         if (!after) {
             run({}, {});
-        } else {
-            for (int level = keyCount() - 1; level >= 0 && !stopped; --level) {
+            s.complete = !stopped;
+            return s;
+        }
+        // When SQLite sorts the rows that tie on the keys an index gives,
+        // the rows of that run which lie beyond `after` are read by one
+        // statement: the run's condition picks them (by the index) and the
+        // order sorts them, so that the run is looked at once a slice, not
+        // once for every key after those.
+        int level = keyCount() - 1;
+        if (sortedAfter_ > 0 && sortedAfter_ < keyCount()) {
+            QStringList group;
+            Values values;
+            prefixOf(*after, 0, sortedAfter_, group, values);
+            QStringList alternatives;
+            for (; level >= sortedAfter_; --level) {
                 QStringList prefix;
                 Values prefixValues;
-                for (int i = 0; i < level; ++i) {
-                    const Value& v = (*after)[size_t(i)];
-                    if (v.isNull()) {
-                        prefix << shape_.keys[size_t(i)].expression + QStringLiteral(" IS NULL");
-                    } else {
-                        prefix << shape_.keys[size_t(i)].expression + QStringLiteral(" = ?");
-                        prefixValues.push_back(v);
-                    }
-                }
+                prefixOf(*after, sortedAfter_, level, prefix, prefixValues);
                 for (const Step& step : levelSteps(level, (*after)[size_t(level)], forward)) {
-                    Values values = prefixValues;
+                    alternatives << QLatin1Char('(') + QStringList(prefix + QStringList{step.condition}).join(QStringLiteral(" AND "))
+                                        + QLatin1Char(')');
+                    values.insert(values.end(), prefixValues.begin(), prefixValues.end());
                     if (step.bindsValue)
                         values.push_back((*after)[size_t(level)]);
-                    run(QStringList(prefix + QStringList{step.condition}).join(QStringLiteral(" AND ")), values);
-                    if (stopped)
-                        break;
                 }
+            }
+            if (!alternatives.isEmpty()) {
+                group << QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+                run(group.join(QStringLiteral(" AND ")), values);
+            }
+        }
+        for (; level >= 0 && !stopped; --level) {
+            QStringList prefix;
+            Values prefixValues;
+            prefixOf(*after, 0, level, prefix, prefixValues);
+            for (const Step& step : levelSteps(level, (*after)[size_t(level)], forward)) {
+                Values values = prefixValues;
+                if (step.bindsValue)
+                    values.push_back((*after)[size_t(level)]);
+                run(QStringList(prefix + QStringList{step.condition}).join(QStringLiteral(" AND ")), values);
+                if (stopped)
+                    break;
             }
         }
         s.complete = !stopped;
@@ -296,6 +332,7 @@ private:
     }
 
     StatementShape shape_;
+    int sortedAfter_;   // the keys an index gives in order, the rest sorted by SQLite; 0 when none is
     Values params_;
     int columns_;
     QString keyList_;
@@ -384,9 +421,17 @@ bool rowidsInOrder(StatementShape& shape, const QStringList& tables)
                        [](const auto& a, const auto& b) { return a.expression == b.expression; });
 }
 
-// The shape `sql` is read in slices by (its row ids placed as the plan
-// wants them), or nothing when it is read whole: what the plans say.
-std::optional<StatementShape> slicedShape(Connection& conn, const QString& sql, StatementShape shape);
+// How a statement is read in slices: its shape (its row ids placed as the
+// plan wants them) and how many of its keys an index gives in order when
+// SQLite sorts the rest (0 when it sorts nothing).
+struct SlicedPlan {
+    StatementShape shape;
+    int sortedAfter = 0;
+};
+
+// How `sql` is read in slices, or nothing when it is read whole: what the
+// plans say.
+std::optional<SlicedPlan> slicedPlan(Connection& conn, const QString& sql, StatementShape shape);
 
 } // namespace
 
@@ -406,26 +451,32 @@ std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn
         }
         // A program opens the same few statements again and again: each
         // text's plans are looked at once per thread and schema.
-        thread_local QHash<QString, std::optional<StatementShape>> seen;
+        thread_local QHash<QString, std::optional<SlicedPlan>> seen;
         const QString key = conn->planKey(sql);
         auto it = seen.constFind(key);
         if (it == seen.constEnd()) {
             if (seen.size() >= 512)
                 seen.clear();
-            it = seen.insert(key, slicedShape(*conn, sql, std::move(*shape)));
+            it = seen.insert(key, slicedPlan(*conn, sql, std::move(*shape)));
         }
         if (!*it)
             return nullptr;
-        shape = **it;
+        return std::make_unique<SlicedCursor>(conn, (*it)->shape, (*it)->sortedAfter, params, columns);
     } catch (const Error&) {
         return nullptr;   // run whole, which reports what is wrong
     }
-    return std::make_unique<SlicedCursor>(conn, std::move(*shape), params, columns);
 }
 
 namespace {
 
-std::optional<StatementShape> slicedShape(Connection& conn, const QString& sql, StatementShape given)
+// Whether an index gives the first `count` keys of `shape` in order.
+bool keysInIndexOrder(Connection& conn, StatementShape shape, int count)
+{
+    shape.keys.resize(size_t(count));
+    return planOf(conn, keyedStatement(shape)).sort == Sort::None;
+}
+
+std::optional<SlicedPlan> slicedPlan(Connection& conn, const QString& sql, StatementShape given)
 {
     std::optional<StatementShape> shape = std::move(given);
     if (shape->orderColumns == 0) {
@@ -458,7 +509,13 @@ std::optional<StatementShape> slicedShape(Connection& conn, const QString& sql, 
     }
     if (plan.sort == Sort::Whole)
         return std::nullopt;
-    return shape;
+    SlicedPlan sliced{std::move(*shape)};
+    if (plan.sort == Sort::Ties) {
+        const int keys = int(sliced.shape.keys.size());
+        while (sliced.sortedAfter + 1 < keys && keysInIndexOrder(conn, sliced.shape, sliced.sortedAfter + 1))
+            ++sliced.sortedAfter;
+    }
+    return sliced;
 }
 
 } // namespace

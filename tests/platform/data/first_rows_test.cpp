@@ -5,10 +5,12 @@
 // slices with other workstations' commits between them.
 
 #include "fixture.h"
+#include "platform/data/connection.h"
 #include "support/peer.h"
 
 #include <QSet>
 #include <algorithm>
+#include <sqlite3.h>
 
 using data::Value;
 using testing_support::Peer;
@@ -154,5 +156,64 @@ TEST_F(FirstRows, AJoinOrderedByTheJoinedTablesColumnIsReadInSlices)
                                  .arg(gone)
                                  .arg(gone % 5 + 1)),
                   "ok");
+    }
+}
+
+// Rows that tie on the order's first column, which an index gives, the rest
+// of the order sorted by SQLite (a sale's lines by the sale's date, then by
+// product): the move that reads the next slice looks at the rows of that
+// tie once (not once for every key after the first), and the walk gives
+// the whole statement's rows in its order, Nulls and mixed directions
+// included.
+TEST_F(FirstRows, ASliceLooksAtTheRowsOfASortedTieOnce)
+{
+    constexpr int kVendas = 6000;   // three lines each, on four dates
+    constexpr int kEmpate = kVendas * 3 / 4;
+    static int looked = 0;
+    auto conn = data::detail::Connection::acquire(path_);
+    ASSERT_EQ(sqlite3_create_function(
+                  conn->handle(), "olhada", 1, SQLITE_UTF8, nullptr,
+                  [](sqlite3_context* c, int, sqlite3_value**) {
+                      ++looked;
+                      sqlite3_result_int(c, 1);
+                  },
+                  nullptr, nullptr),
+              SQLITE_OK);
+    db_.execute(QStringLiteral("CREATE TABLE Venda (Doc LONG_INT, Dia LONG_INT)"));
+    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Venda$iDoc\" ON Venda (Doc)"));
+    db_.execute(QStringLiteral("CREATE INDEX \"Venda$iDia\" ON Venda (Dia)"));
+    db_.execute(QStringLiteral("CREATE TABLE Item (Doc LONG_INT, Cod TEXT(10) COLLATE PTBR)"));
+    db_.execute(QStringLiteral("CREATE INDEX \"Item$iDoc\" ON Item (Doc)"));
+    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                               "INSERT INTO Venda SELECT i, i % 4 FROM k"),
+                {kVendas});
+    db_.execute(QStringLiteral("INSERT INTO Item SELECT v.Doc, CASE WHEN (v.Doc + l.n) % 11 = 0 THEN NULL "
+                               "ELSE printf('P%03d', (v.Doc * 7 + l.n) % 500) END FROM Venda v, "
+                               "(SELECT 1 AS n UNION ALL SELECT 2 UNION ALL SELECT 3) l"));
+    for (const char* order : {"v.Dia, i.Cod, i.Doc", "v.Dia DESC, i.Cod DESC, i.Doc DESC", "v.Dia, i.Cod DESC, i.Doc"}) {
+        SCOPED_TRACE(order);
+        const QString sql = QStringLiteral("SELECT i.Doc, v.Dia, i.Cod FROM Item i JOIN Venda v ON v.Doc = i.Doc "
+                                           "WHERE v.Dia >= ? AND olhada(i.Doc) ORDER BY %1")
+                                .arg(QString::fromUtf8(order));
+        auto rs = db_.query(sql, {0});
+        ASSERT_TRUE(rs.hasCurrent());
+        // The moves within the first slice look at nothing; the one past it
+        // reads the next slice.
+        looked = 0;
+        while (looked == 0 && !rs.eof())
+            rs.moveNext();
+        ASSERT_FALSE(rs.eof());
+        EXPECT_LE(looked, kEmpate);
+        auto again = db_.query(sql, {0});
+        auto whole = db_.query(sql + QStringLiteral(" LIMIT -1"), {0});
+        const QStringList expected = rest(whole);
+        EXPECT_EQ(expected.size(), kVendas * 3);
+        EXPECT_TRUE(rest(again) == expected);
+        // And walked back from its last row.
+        QStringList back;
+        for (again.moveLast(); !again.bof(); again.movePrevious())
+            back.prepend(QStringList{again.value(0).debugText(), again.value(1).debugText(), again.value(2).debugText()}
+                             .join(QLatin1Char('|')));
+        EXPECT_TRUE(back == expected);
     }
 }

@@ -450,9 +450,9 @@ public:
             types_.push_back(f.type);
         if (!table_) {
             staging_ = Staging::make(conn_, sql_, params_);
-            if (staging_)
-                sql_ = staging_->statement();
             firstRowsSql_ = firstRowsStatement(sql_);
+            if (staging_ && !staging_->runsDirect(firstRowsSql_.isEmpty()))
+                readCopy();
         }
         load();
     }
@@ -648,20 +648,55 @@ private:
                     listMark_ = {st.columnInt(1), conn_->rollbacks()};
                 keys_.push_back(st.columnInt(0));
             }
-        } else {
-            const bool firstOnly = !firstRowsSql_.isEmpty();
-            if (staging_)
-                staging_->copy(firstOnly ? kFirstRows + 1 : 0);
-            if (!readFirstRows()) {
-                if (staging_ && firstOnly)
-                    staging_->copy();
-                readRows();
+        } else if (staging_ && sql_ != staging_->statement()) {
+            const bool whole = firstRowsSql_.isEmpty();
+            if (!staging_->readWithin(whole, [this] {
+                    if (!readFirstRows())
+                        readRows();
+                })) {
+                dropReadRows();
+                readCopy();
+                readStaged();
             }
+        } else {
+            readStaged();
         }
         deleted_.assign(size_t(size()), false);
         loaded_ = size();
         forget.cursor = nullptr;
         go(0, +1);
+    }
+
+    // Reads a read-only result's first rows, or the whole result, over the
+    // copy of its table when it has one.
+    void readStaged()
+    {
+        const bool firstOnly = !firstRowsSql_.isEmpty();
+        if (staging_)
+            staging_->copy(firstOnly ? kFirstRows + 1 : 0);
+        if (!readFirstRows()) {
+            if (staging_ && firstOnly)
+                staging_->copy();
+            readRows();
+        }
+    }
+
+    // Runs the statement over the copy of its table from now on.
+    void readCopy()
+    {
+        const bool firstOnly = !firstRowsSql_.isEmpty();
+        sql_ = staging_->statement();
+        firstRowsSql_ = firstOnly ? firstRowsStatement(sql_) : QString();
+    }
+
+    // Drops the rows of a read stopped midway, to read them again.
+    void dropReadRows()
+    {
+        giveSpareRows(head_, 0, types_);
+        head_.clear();
+        spill_.reset();
+        spilled_ = 0;
+        partial_ = false;
     }
 
     // Reads the first rows of a read-only result, and keeps them when the
@@ -703,9 +738,20 @@ private:
         head_.clear();
         partial_ = false;
         try {
-            if (staging_)
-                staging_->copy();
-            readRows();
+            if (staging_ && sql_ != staging_->statement() && !staging_->runsDirect(true))
+                readCopy();
+            if (staging_ && sql_ != staging_->statement()) {
+                if (!staging_->readWithin(true, [this] { readRows(); })) {
+                    dropReadRows();
+                    readCopy();
+                    staging_->copy();
+                    readRows();
+                }
+            } else {
+                if (staging_)
+                    staging_->copy();
+                readRows();
+            }
         } catch (...) {
             forgetRows();
             throw;

@@ -9,6 +9,7 @@
 
 #include <QMap>
 #include <QSet>
+#include <chrono>
 #include <functional>
 
 using data::Value;
@@ -44,12 +45,17 @@ protected:
         // A save that had to wait for a whole statement would be refused.
         ASSERT_EQ(peer_.send(QStringLiteral("timeout 20")), "ok");
         data::detail::stagingSliceHook = callBetweenSlices;
+        // Every statement stopped at once when run directly: each runs over a copy.
+        data::detail::stagingDirectLimit = std::chrono::microseconds(0);
     }
     void TearDown() override
     {
         data::detail::stagingSliceHook = nullptr;
+        data::detail::stagingDirectLimit = limitBefore_;
         betweenSlices = nullptr;
     }
+
+    const std::chrono::microseconds limitBefore_ = data::detail::stagingDirectLimit;
 
     Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
 };
@@ -147,4 +153,51 @@ TEST_F(CopiedRows, AWholeSortShowsItsFirstRowsWhileAnotherWorkstationSaves)
     // whole, repeats none of them.
     EXPECT_EQ(QSet<QString>(walked.begin(), walked.end()).size(), walked.size());
     EXPECT_EQ(walked.back(), QStringLiteral("linha 000001"));
+}
+
+// A statement that ends within the time limit runs directly, with no copy
+// made (no slice ever taken), first page and whole walk alike; one stopped
+// at the limit runs over the copy, and its text goes straight to the copy
+// the next time, whatever the limit then.
+TEST_F(CopiedRows, AStatementRunsDirectlyWithinTheTimeLimitAndOverTheCopyPastIt)
+{
+    const char* const statements[] = {
+        "SELECT Doc, count(*) AS Linhas, sum(Valor) AS Soma FROM Itens GROUP BY Doc ORDER BY Doc",
+        "SELECT count(*) AS Linhas, sum(Valor) AS Soma FROM Itens",
+        "SELECT Doc, Texto FROM Itens WHERE Valor > 0 ORDER BY Texto DESC",
+    };
+    const auto hours = std::chrono::microseconds(std::chrono::hours(1));
+    int slices = 0;
+    betweenSlices = [&] { ++slices; };
+    auto walk = [&](const QString& sql) {
+        auto rs = db_.query(sql);
+        qint64 rows = 0;
+        for (; !rs.eof(); rs.moveNext())
+            ++rows;
+        return rows;
+    };
+    for (const char* text : statements) {
+        SCOPED_TRACE(text);
+        const QString sql = QString::fromUtf8(text);
+        const qint64 expected = sql.contains(QLatin1String("GROUP BY")) ? kDocuments
+                                : sql.contains(QLatin1String("count(")) ? 1
+                                                                         : kLines;
+
+        data::detail::stagingDirectLimit = hours;
+        slices = 0;
+        EXPECT_EQ(walk(sql), expected);
+        EXPECT_EQ(slices, 0);
+
+        // The same statement as a text not seen before.
+        const QString stopped = QStringLiteral("SELECT  ") + sql.mid(7);
+        data::detail::stagingDirectLimit = std::chrono::microseconds(0);
+        slices = 0;
+        EXPECT_EQ(walk(stopped), expected);
+        EXPECT_GT(slices, 0);
+
+        data::detail::stagingDirectLimit = hours;
+        slices = 0;
+        EXPECT_EQ(walk(stopped), expected);
+        EXPECT_GT(slices, 0);
+    }
 }

@@ -201,3 +201,25 @@ TEST_F(CopiedRows, AStatementRunsDirectlyWithinTheTimeLimitAndOverTheCopyPastIt)
         EXPECT_GT(slices, 0);
     }
 }
+
+// Whether a statement reads the whole table is SQLite's plan for it, which
+// new statistics change with the schema left as it was: the plan is looked
+// at again then.
+TEST_F(CopiedRows, NewStatisticsThatTurnASearchIntoAWholeReadAreHeeded)
+{
+    const QString sql = QStringLiteral("SELECT Texto, count(*) AS Linhas FROM Itens WHERE Doc = ? GROUP BY Texto");
+    int slices = 0;
+    betweenSlices = [&] { ++slices; };
+    db_.execute(QStringLiteral("ANALYZE"));
+    auto searched = db_.query(sql, {7});
+    EXPECT_EQ(searched.recordCount(), kLines / kDocuments);
+    EXPECT_EQ(slices, 0);
+
+    // Statistics by which the index tells no row from another: the plan
+    // reads the whole table.
+    db_.execute(QStringLiteral("UPDATE sqlite_stat1 SET stat = '30000 30000' WHERE idx = 'Itens$iDoc'"));
+    db_.execute(QStringLiteral("ANALYZE sqlite_master"));
+    auto scanned = db_.query(sql, {7});
+    EXPECT_EQ(scanned.recordCount(), kLines / kDocuments);
+    EXPECT_GT(slices, 0);
+}

@@ -11,10 +11,13 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <sqlite3.h>
 
 namespace data::detail {
+
+std::chrono::microseconds slowWholeRead = std::chrono::milliseconds(2);
 
 // ================================================================ table-type
 
@@ -425,7 +428,9 @@ private:
 // which pages are read back.
 //
 // A read-only result is read in two steps: its first rows (a list's first
-// page and a little more) by the statement with a limit, which SQLite ends
+// page and a little more, or as many as memory keeps when the statement's
+// whole result was found that small and slow to read before) by the
+// statement with a limit, which SQLite ends
 // as soon as it has them (a sort keeps only those rows, a join or grouping
 // stops there), and the whole result only when a move goes past them, or
 // the count or the last row is asked for. Each step is one statement, so
@@ -719,10 +724,37 @@ private:
         }
         for (size_t i = 0; i < params_.size(); ++i)
             st->bind(int(i) + 1, params_[i]);
-        st->bind(int(params_.size()) + 1, Value(qint64(kFirstRows + 1)));
+        // A copy of only the first rows of each slice holds no more of the
+        // result's first rows than that.
+        const bool copyOfFirstRows = staging_ && sql_ == staging_->statement();
+        const int limit = !copyOfFirstRows && smallSlowResults().contains(sql_) ? kInMemory : kFirstRows + 1;
+        st->bind(int(params_.size()) + 1, Value(qint64(limit)));
         readRows(&*st);
-        partial_ = size() > kFirstRows;
+        partial_ = size() >= limit;
         return true;
+    }
+
+    // Statement texts whose whole result, read after its first rows, took
+    // some milliseconds (a sort or a read of a whole table) and fit in
+    // memory: their first read takes that many rows, so that a walk over
+    // the result runs the statement once, not twice.
+    static QSet<QString>& smallSlowResults()
+    {
+        thread_local QSet<QString> texts;
+        if (texts.size() >= 512)
+            texts.clear();
+        return texts;
+    }
+
+    // Notes how the whole of the result of `sql_` came out.
+    void noteWholeRead(std::chrono::steady_clock::duration took)
+    {
+        if (staging_ && sql_ == staging_->statement())
+            return;
+        if (size() < kInMemory && took >= slowWholeRead)
+            smallSlowResults().insert(sql_);
+        else if (size() >= kInMemory)
+            smallSlowResults().remove(sql_);
     }
 
     // Reads the whole of a read-only result whose first rows alone were
@@ -737,6 +769,7 @@ private:
         giveSpareRows(head_, 0, types_);
         head_.clear();
         partial_ = false;
+        const auto started = std::chrono::steady_clock::now();
         try {
             if (staging_ && sql_ != staging_->statement() && !staging_->runsDirect(true))
                 readCopy();
@@ -756,6 +789,7 @@ private:
             forgetRows();
             throw;
         }
+        noteWholeRead(std::chrono::steady_clock::now() - started);
         deleted_.assign(size_t(size()), false);
         deletedCount_ = 0;
         loaded_ = size();

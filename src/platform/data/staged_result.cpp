@@ -31,6 +31,11 @@ int copiesMade = 0;
 // The virtual machine's steps between two looks at the clock of a
 // statement run directly (a thousand take some microseconds).
 constexpr int kDirectCheckEvery = 1000;
+// A table of this many rows or more is not read within the time limit
+// (some tens of nanoseconds a row at the very least): a statement over it
+// runs over the copy without a try.
+constexpr qint64 kDirectBelowRows = 500'000;
+
 // A statement text stopped at the time limit runs over the copy the next
 // time, and after each further stop twice as many times, up to this many,
 // before it is tried directly again: a run slowed once (the file's pages
@@ -148,6 +153,7 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
         const auto range = rowidRange(*conn, table);
         if (!range || range->second - range->first < kStageFromRows)
             return nullptr;
+        s->rows_ = range->second - range->first;
         {
             Stmt st = conn->prepare(sql, Access::Read);
             if (!sqlite3_stmt_readonly(st.raw()))
@@ -267,8 +273,9 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
     } catch (const Error&) {
         return nullptr;
     }
-    s->firstDirect_ = runDirectFirst(s->costKey_, false);
-    s->wholeDirect_ = runDirectFirst(s->costKey_, true);
+    const bool large = s->rows_ >= kDirectBelowRows;
+    s->firstDirect_ = !large && runDirectFirst(s->costKey_, false);
+    s->wholeDirect_ = !large && runDirectFirst(s->costKey_, true);
     return s;
 }
 

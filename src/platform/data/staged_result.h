@@ -33,7 +33,8 @@ namespace data::detail {
 // Such a statement is first run directly, with a time limit: one that ends
 // within it (most statements over a table of some ten thousand rows) holds
 // the file no longer than another workstation's save may wait, and runs at
-// the statement's own speed. One stopped at the limit runs over the copy,
+// the statement's own speed; one over a table far too large for that runs
+// over the copy at once. One stopped at the limit runs over the copy,
 // and its text goes straight to the copy for the next runs (more of them
 // after each further stop), then is tried directly again.
 class Staging {
@@ -72,6 +73,7 @@ private:
     QString costKey_;          // the statement's text, file and schema, for what its direct runs cost
     bool firstDirect_ = true;
     bool wholeDirect_ = true;
+    qint64 rows_ = 0;          // the table's span of row ids when the statement was looked at
     QString copyName_;         // the temporary table, quoted
     QString statement_;
     QString insert_;           // INSERT INTO the copy ... SELECT its columns ... WHERE (the statement's filter) AND

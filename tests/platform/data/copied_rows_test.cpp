@@ -223,3 +223,18 @@ TEST_F(CopiedRows, NewStatisticsThatTurnASearchIntoAWholeReadAreHeeded)
     EXPECT_EQ(scanned.recordCount(), kLines / kDocuments);
     EXPECT_GT(slices, 0);
 }
+
+// A statement over a table far too large to be read within the time limit
+// runs over the copy without a try, whatever the limit.
+TEST_F(CopiedRows, AStatementOverAVeryLargeTableRunsOverTheCopyAtOnce)
+{
+    db_.execute(QStringLiteral("CREATE TABLE Grande (Valor DOUBLE)"));
+    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 500000) "
+                               "INSERT INTO Grande SELECT 1 FROM k"));
+    data::detail::stagingDirectLimit = std::chrono::hours(1);
+    int slices = 0;
+    betweenSlices = [&] { ++slices; };
+    auto rs = db_.query(QStringLiteral("SELECT count(*) AS Linhas, sum(Valor) AS Soma FROM Grande"));
+    EXPECT_EQ(rs.value(0), Value(500000));
+    EXPECT_GT(slices, 0);
+}

@@ -119,8 +119,7 @@ void LinhasDaPagina::abre(data::Database& db, const LeituraDaPagina& leitura, co
         const size_t inicio = linhas_ * colunas_;
         if (valores_.size() < inicio + colunas_)
             valores_.resize(inicio + colunas_);
-        for (size_t i = 0; i < colunas_; ++i)
-            valores_[inicio + i] = r.valueRef(int(i));
+        r.readRowInto(valores_.data() + inicio);
         ++linhas_;
     }
 }

@@ -28,6 +28,7 @@
 #include <mutex>
 #include <random>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -411,8 +412,19 @@ const Walk kWalks[] = {
     {"joined", "SELECT a.Código, a.Data, b.Nome, b.Valor FROM CatBench a JOIN CatBench b ON b.Código = a.Código "
                "ORDER BY b.Nome"},
     {"grouped", "SELECT substr(Data, 1, 7) AS Mes, count(*), sum(Valor) FROM CatBench GROUP BY Mes"},
+    {"joined grp", "SELECT substr(a.Data, 1, 7) AS Mes, count(*), sum(b.Valor) FROM CatBench a JOIN CatBench b "
+                   "ON b.Código = a.Código GROUP BY Mes"},
     {"aggregate", kAggregate},
 };
+
+// The writer asks again for a lock held by another as a workstation of the
+// program does (within a millisecond), not after SQLite's own sleeps, which
+// grow to 100 ms apart: its wait is then how long the lock was held.
+int askAgainSoon(void*, int count)
+{
+    ::usleep(count < 20 ? 100 : count < 40 ? 250 : 1000);
+    return count < 60'000 ? 1 : 0;
+}
 
 double sinceEpochMs(std::chrono::steady_clock::time_point t)
 {
@@ -546,7 +558,7 @@ void sqlWalkReport(const char* self)
         std::atomic<bool> stop{false};
         std::thread writer([&] {
             Raw writerDb;
-            sqlite3_busy_timeout(writerDb.db, 60000);
+            sqlite3_busy_handler(writerDb.db, askAgainSoon, nullptr);
             sqlite3_stmt* st = writerDb.prepare("UPDATE CatBench SET Valor = Valor WHERE Código = 1");
             while (!stop) {
                 const auto t0 = std::chrono::steady_clock::now();

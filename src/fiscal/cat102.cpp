@@ -209,7 +209,7 @@ private:
         notas_.clear();
         const qint64 linha = r.valueRef(0).toInt();
         for (; fisco_.em(linha); fisco_.proxima()) {
-            const data::RowReader& f = fisco_.r();
+            const LinhaDaPagina f = fisco_.r();
             const QString numero = f.valueRef(2).toString();
             auto n = std::find_if(notas_.begin(), notas_.end(), [&](const Nota& x) { return x.numero == numero; });
             if (n == notas_.end())
@@ -250,7 +250,7 @@ private:
         double produtos = 0;
         const qint64 linha = r.valueRef(0).toInt();
         for (; itens_.em(linha, n.primeiraLinha); itens_.proxima()) {
-            const data::RowReader& p = itens_.r();
+            const LinhaDaPagina p = itens_.r();
             const double quantidade = p.valueRef(Quantidade).toDouble(), valor = p.valueRef(Valor).toDouble(),
                          ipi = p.valueRef(IPI).toDouble();
             produtos += valor;

@@ -196,7 +196,7 @@ private:
             return;
         }
         for (; fisco_.em(linhaNota); fisco_.proxima()) {
-            const data::RowReader& f = fisco_.r();
+            const LinhaDaPagina f = fisco_.r();
             if (!ehTexto(f.valueRef(3), u"P"))
                 continue;
             const LinhaFisco linha{f.valueRef(2).toString(), f.valueRef(7).toDouble(), f.valueRef(8).toDouble(),
@@ -221,7 +221,7 @@ private:
             return;
         CabecaRegistro54(cabeca54_, d_, nota, linha.NúmeroNF);
         for (; itens_.em(linhaNota, linhaFisco); itens_.proxima()) {
-            const data::RowReader& p = itens_.r();
+            const LinhaDaPagina p = itens_.r();
             if (p.valueRef(Coditem).isNull())
                 continue;   // the product is gone: no record for it
             // The product's texts other than its code go only to its record

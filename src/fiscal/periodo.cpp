@@ -101,7 +101,6 @@ void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& 
 
 void LinhasDaPagina::abre(data::Database& db, const LeituraDaPagina& leitura, const Pagina& pagina)
 {
-    // The statement of the page before goes back first, for this one to use.
     fecha();
     lugar_ = pagina.lugar;
     const QString chaves = leitura.chaves.join(QStringLiteral(", "));
@@ -111,24 +110,33 @@ void LinhasDaPagina::abre(data::Database& db, const LeituraDaPagina& leitura, co
     if (!leitura.filtro.isEmpty())
         sql += QStringLiteral(" AND ") + leitura.filtro;
     sql += QStringLiteral(" ORDER BY d.Emissão, d.rowid, ") + chaves;
-    r_ = pagina.inteira
-             ? db.read(sql, {pagina.primeiraData, pagina.ateData})
-             : db.read(sql, {pagina.deData, pagina.ateData, pagina.deLinha, pagina.ateLinha});
-    r_.next();
+    data::RowReader r = pagina.inteira
+                            ? db.read(sql, {pagina.primeiraData, pagina.ateData})
+                            : db.read(sql, {pagina.deData, pagina.ateData, pagina.deLinha, pagina.ateLinha});
+    // The values of the page before are written over in place.
+    colunas_ = size_t(r.columnCount());
+    while (r.next()) {
+        const size_t inicio = linhas_ * colunas_;
+        if (valores_.size() < inicio + colunas_)
+            valores_.resize(inicio + colunas_);
+        r.readRowInto(valores_.data() + inicio);
+        ++linhas_;
+    }
 }
 
 bool LinhasDaPagina::em(qint64 linha, std::optional<qint64> chave)
 {
     const int alvo = lugar_.value(linha, -1);
-    for (; r_.hasCurrent(); r_.next()) {
-        const int lugar = lugar_.value(r_.valueRef(0).toInt(), -1);
+    for (; atual_ < linhas_; ++atual_) {
+        const data::Value* r = valores_.data() + atual_ * colunas_;
+        const int lugar = lugar_.value(r[0].toInt(), -1);
         if (lugar < 0 || lugar < alvo)
             continue;   // a row the walk has passed, or one it does not hold
         if (lugar > alvo)
             return false;
         if (!chave)
             return true;
-        const qint64 segunda = r_.valueRef(1).toInt();
+        const qint64 segunda = r[1].toInt();
         if (segunda == *chave)
             return true;
         if (segunda > *chave)

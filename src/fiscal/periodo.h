@@ -57,28 +57,57 @@ struct LeituraDaPagina {
     QString filtro;
 };
 
-// The rows of a LeituraDaPagina over one page, read alongside the walk
-// by one statement, a row at a time: it keeps running (and holds the file's
-// shared lock) while the page's invoices are worked through, until its rows
-// are all read or fecha() ends it; the walk's fimDaPagina is where to.
+// A row of a LinhasDaPagina: its values by position from 0 ("d.rowid",
+// the keys, then the columns), good until the next read of a page.
+class LinhaDaPagina {
+public:
+    bool hasCurrent() const { return valores_ != nullptr; }
+    const data::Value& valueRef(int i) const { return valores_[i]; }
+
+private:
+    friend class LinhasDaPagina;
+    const data::Value* valores_ = nullptr;
+};
+
+// The rows of a LeituraDaPagina over one page, read whole by one statement
+// when the page starts (so each invoice's rows are as they stood at one
+// moment) and then gone through alongside the walk from memory: the file
+// is free while the page's invoices are worked through.
 class LinhasDaPagina {
 public:
-    // Starts the read of a page's rows, ending that of the page before.
+    // Reads a page's rows, in place of those of the page before.
     void abre(data::Database& db, const LeituraDaPagina& leitura, const Pagina& pagina);
-    // Ends the read (and lets go of the file's lock) before the page's end.
-    void fecha() { r_ = data::RowReader(); }
+    // Lets go of the rows before the page's end.
+    void fecha()
+    {
+        linhas_ = 0;
+        atual_ = 0;
+    }
 
     // Moves on to the rows of the walk's row `linha` (and, with `chave`, to
     // those whose first key is `chave`), passing over the rows of the walk's
     // earlier rows and of rows the walk does not hold; true when the current
     // row is one of them.
     bool em(qint64 linha, std::optional<qint64> chave = std::nullopt);
-    void proxima() { r_.next(); }
-    const data::RowReader& r() const { return r_; }
+    void proxima()
+    {
+        if (atual_ < linhas_)
+            ++atual_;
+    }
+    LinhaDaPagina r() const
+    {
+        LinhaDaPagina l;
+        if (atual_ < linhas_)
+            l.valores_ = valores_.data() + atual_ * colunas_;
+        return l;
+    }
 
 private:
-    QHash<qint64, int> lugar_;   // the page's places, by "d.rowid"
-    data::RowReader r_;
+    QHash<qint64, int> lugar_;        // the page's places, by "d.rowid"
+    std::vector<data::Value> valores_;   // the rows read, a row's columns after another's
+    size_t colunas_ = 0;
+    size_t linhas_ = 0;
+    size_t atual_ = 0;
 };
 
 // The first row of CatOpera with the nature code "d.Natureza", as a seek of

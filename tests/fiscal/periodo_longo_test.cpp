@@ -11,6 +11,7 @@
 #include "loja_fiscal.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "support/peer.h"
 
 #include <QFile>
 #include <algorithm>
@@ -256,8 +257,8 @@ bool outraEstacaoGrava(const LojaDeTeste& loja)
 
 TEST_F(PeriodoLongoTest, AnotherWorkstationCanWriteBetweenPages)
 {
-    // The items of each page, read along the walk but left unread past each
-    // invoice's first: the read is still running when the page's rows end.
+    // The items of each page, gone through along the walk but left unread
+    // past each invoice's first: rows are left when the page's rows end.
     const LeituraDaPagina itens{{QStringLiteral("p.rowid")},
                                 QStringLiteral("p.CodProd"),
                                 QStringLiteral("CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda "
@@ -286,6 +287,47 @@ TEST_F(PeriodoLongoTest, AnotherWorkstationCanWriteBetweenPages)
     EXPECT_TRUE(lendoNoFim);
     EXPECT_EQ(livres, paginas);
     EXPECT_TRUE(outraEstacaoGrava(loja));
+}
+
+// While a page's invoices are worked through, with its items read and not
+// yet all gone through, another workstation's save goes through (its
+// patience far shorter than the writing of a page).
+TEST_F(PeriodoLongoTest, AnotherWorkstationSavesWhileAPageIsWorkedThrough)
+{
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(loja.pasta))), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("timeout 20")), "ok");
+    const LeituraDaPagina itens{{QStringLiteral("p.rowid")},
+                                QStringLiteral("p.CodProd"),
+                                QStringLiteral("CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda "
+                                               "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF"),
+                                {}};
+    LinhasDaPagina linhas;
+    QStringList gravacoes;
+    bool inicioDaPagina = false;
+    int itensLidos = 0;
+    PercorrePeriodo(
+        loja.db, QStringLiteral("d.NVenda"), {}, QDate(2009, 1, 1), QDate(2009, 1, 31),
+        [&](const Pagina& pagina) {
+            linhas.abre(loja.db, itens, pagina);
+            inicioDaPagina = true;
+        },
+        [&](const data::Recordset& r) {
+            for (; linhas.em(r.valueRef(0).toInt()); linhas.proxima())
+                ++itensLidos;
+            if (inicioDaPagina && linhas.r().hasCurrent())
+                gravacoes << outra.send(QStringLiteral("exec UPDATE CatFicha SET Nome = Nome WHERE Código = 10"));
+            inicioDaPagina = false;
+        },
+        [&] { linhas.fecha(); });
+    outra.send(QStringLiteral("quit"));
+    ASSERT_GE(gravacoes.size(), 3);
+    EXPECT_EQ(gravacoes, QStringList(gravacoes.size(), QStringLiteral("ok")));
+    // Every item of every invoice gone through, once for each of its rates.
+    int itensEsperados = 0;
+    for (const Venda& v : vendas)
+        itensEsperados += v.registrada ? (v.duasAliquotas ? 4 : 2) : 0;
+    EXPECT_EQ(itensLidos, itensEsperados);
 }
 
 } // namespace

@@ -682,9 +682,33 @@ int Connection::currentSchemaVersion()
     return int(st.columnInt(0));
 }
 
+size_t Connection::statisticsMark(int schemaVersion)
+{
+    // ANALYZE rewrites the statistics without changing the schema's version
+    // (once their table is there).
+    if (schemaVersion != statsSchemaVersion_) {
+        Stmt st = prepare(QByteArrayLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_stat1'"),
+                          Access::Read);
+        hasStats_ = st.step();
+        statsSchemaVersion_ = schemaVersion;
+    }
+    if (!hasStats_)
+        return 0;
+    Stmt st = prepare(QByteArrayLiteral("SELECT tbl, idx, stat FROM main.sqlite_stat1"), Access::Read);
+    size_t mark = 1;
+    while (st.step())
+        for (int i = 0; i < 3; ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), i));
+            mark = qHashMulti(mark, QByteArrayView(text ? text : ""));
+        }
+    return mark;
+}
+
 QString Connection::planKey(const QString& sql)
 {
-    return path_ + QChar(0) + QString::number(currentSchemaVersion()) + QChar(0) + sql;
+    const int version = currentSchemaVersion();
+    return path_ + QChar(0) + QString::number(version) + QChar(0) + QString::number(statisticsMark(version))
+           + QChar(0) + sql;
 }
 
 void Connection::schemaChanged()

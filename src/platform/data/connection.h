@@ -159,8 +159,9 @@ public:
     std::shared_ptr<const TableInfo> requireTable(const QString& name);  // 3078 when missing
     QStringList tableNames();
     void schemaChanged();
-    // `sql` marked with this file and its schema's version: a key under
-    // which what SQLite's plan for it says may be kept.
+    // `sql` marked with this file, its schema's version and the statistics
+    // the planner weighs (sqlite_stat1): a key under which what SQLite's
+    // plan for it says may be kept.
     QString planKey(const QString& sql);
 
     void exec(const char* sql, Access access);   // no parameters, no rows
@@ -232,6 +233,10 @@ private:
     int schemaVersion_ = -1;
     QHash<QString, std::shared_ptr<const TableInfo>> tables_;
     int currentSchemaVersion();
+    // A mark of the statistics in sqlite_stat1 (0 when there are none).
+    size_t statisticsMark(int schemaVersion);
+    int statsSchemaVersion_ = -1;   // the schema version hasStats_ was found for
+    bool hasStats_ = false;
 };
 
 // Runs `work`, which changes definitions, inside a transaction level of

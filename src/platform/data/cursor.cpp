@@ -11,10 +11,13 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <sqlite3.h>
 
 namespace data::detail {
+
+std::chrono::microseconds slowWholeRead = std::chrono::milliseconds(2);
 
 // ================================================================ table-type
 
@@ -425,7 +428,9 @@ private:
 // which pages are read back.
 //
 // A read-only result is read in two steps: its first rows (a list's first
-// page and a little more) by the statement with a limit, which SQLite ends
+// page and a little more, or as many as memory keeps when the statement's
+// whole result was found that small and slow to read before) by the
+// statement with a limit, which SQLite ends
 // as soon as it has them (a sort keeps only those rows, a join or grouping
 // stops there), and the whole result only when a move goes past them, or
 // the count or the last row is asked for. Each step is one statement, so
@@ -450,9 +455,9 @@ public:
             types_.push_back(f.type);
         if (!table_) {
             staging_ = Staging::make(conn_, sql_, params_);
-            if (staging_)
-                sql_ = staging_->statement();
             firstRowsSql_ = firstRowsStatement(sql_);
+            if (staging_ && !staging_->runsDirect(firstRowsSql_.isEmpty()))
+                readCopy();
         }
         load();
     }
@@ -648,20 +653,55 @@ private:
                     listMark_ = {st.columnInt(1), conn_->rollbacks()};
                 keys_.push_back(st.columnInt(0));
             }
-        } else {
-            const bool firstOnly = !firstRowsSql_.isEmpty();
-            if (staging_)
-                staging_->copy(firstOnly ? kFirstRows + 1 : 0);
-            if (!readFirstRows()) {
-                if (staging_ && firstOnly)
-                    staging_->copy();
-                readRows();
+        } else if (staging_ && sql_ != staging_->statement()) {
+            const bool whole = firstRowsSql_.isEmpty();
+            if (!staging_->readWithin(whole, [this] {
+                    if (!readFirstRows())
+                        readRows();
+                })) {
+                dropReadRows();
+                readCopy();
+                readStaged();
             }
+        } else {
+            readStaged();
         }
         deleted_.assign(size_t(size()), false);
         loaded_ = size();
         forget.cursor = nullptr;
         go(0, +1);
+    }
+
+    // Reads a read-only result's first rows, or the whole result, over the
+    // copy of its table when it has one.
+    void readStaged()
+    {
+        const bool firstOnly = !firstRowsSql_.isEmpty();
+        if (staging_)
+            staging_->copy(firstOnly ? kFirstRows + 1 : 0);
+        if (!readFirstRows()) {
+            if (staging_ && firstOnly)
+                staging_->copy();
+            readRows();
+        }
+    }
+
+    // Runs the statement over the copy of its table from now on.
+    void readCopy()
+    {
+        const bool firstOnly = !firstRowsSql_.isEmpty();
+        sql_ = staging_->statement();
+        firstRowsSql_ = firstOnly ? firstRowsStatement(sql_) : QString();
+    }
+
+    // Drops the rows of a read stopped midway, to read them again.
+    void dropReadRows()
+    {
+        giveSpareRows(head_, 0, types_);
+        head_.clear();
+        spill_.reset();
+        spilled_ = 0;
+        partial_ = false;
     }
 
     // Reads the first rows of a read-only result, and keeps them when the
@@ -684,10 +724,37 @@ private:
         }
         for (size_t i = 0; i < params_.size(); ++i)
             st->bind(int(i) + 1, params_[i]);
-        st->bind(int(params_.size()) + 1, Value(qint64(kFirstRows + 1)));
+        // A copy of only the first rows of each slice holds no more of the
+        // result's first rows than that.
+        const bool copyOfFirstRows = staging_ && sql_ == staging_->statement();
+        const int limit = !copyOfFirstRows && smallSlowResults().contains(sql_) ? kInMemory : kFirstRows + 1;
+        st->bind(int(params_.size()) + 1, Value(qint64(limit)));
         readRows(&*st);
-        partial_ = size() > kFirstRows;
+        partial_ = size() >= limit;
         return true;
+    }
+
+    // Statement texts whose whole result, read after its first rows, took
+    // some milliseconds (a sort or a read of a whole table) and fit in
+    // memory: their first read takes that many rows, so that a walk over
+    // the result runs the statement once, not twice.
+    static QSet<QString>& smallSlowResults()
+    {
+        thread_local QSet<QString> texts;
+        if (texts.size() >= 512)
+            texts.clear();
+        return texts;
+    }
+
+    // Notes how the whole of the result of `sql_` came out.
+    void noteWholeRead(std::chrono::steady_clock::duration took)
+    {
+        if (staging_ && sql_ == staging_->statement())
+            return;
+        if (size() < kInMemory && took >= slowWholeRead)
+            smallSlowResults().insert(sql_);
+        else if (size() >= kInMemory)
+            smallSlowResults().remove(sql_);
     }
 
     // Reads the whole of a read-only result whose first rows alone were
@@ -702,14 +769,27 @@ private:
         giveSpareRows(head_, 0, types_);
         head_.clear();
         partial_ = false;
+        const auto started = std::chrono::steady_clock::now();
         try {
-            if (staging_)
-                staging_->copy();
-            readRows();
+            if (staging_ && sql_ != staging_->statement() && !staging_->runsDirect(true))
+                readCopy();
+            if (staging_ && sql_ != staging_->statement()) {
+                if (!staging_->readWithin(true, [this] { readRows(); })) {
+                    dropReadRows();
+                    readCopy();
+                    staging_->copy();
+                    readRows();
+                }
+            } else {
+                if (staging_)
+                    staging_->copy();
+                readRows();
+            }
         } catch (...) {
             forgetRows();
             throw;
         }
+        noteWholeRead(std::chrono::steady_clock::now() - started);
         deleted_.assign(size_t(size()), false);
         deletedCount_ = 0;
         loaded_ = size();

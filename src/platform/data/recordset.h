@@ -43,10 +43,11 @@ namespace detail { class Cursor; }
 //   with each other come from one statement (one row), not from adding up
 //   rows of a walk while others write.
 // A statement that sorts (in an order no index gives), groups, sums or
-// drops repeated rows over the whole of one large table runs over a
-// private copy of that table's rows, copied a slice of row ids at a time
-// with the file free between two slices (staged_result.h). Its rows then
-// promise:
+// drops repeated rows over the whole of one large table runs directly when
+// it ends within what another workstation's save may wait (it is stopped
+// at that time), and otherwise over a private copy of that table's rows,
+// copied a slice of row ids at a time with the file free between two
+// slices (staged_result.h). Its rows, read over the copy, promise:
 // - each document is counted whole as it stood at one moment: the rows
 //   that share a document's number (the first field of the table's first
 //   index, or of its primary index when that has several) are copied

@@ -85,6 +85,14 @@ bool RowReader::next()
     return true;
 }
 
+void RowReader::readRowInto(Value* out) const
+{
+    if (!current_)
+        raise(err::NoCurrentRecord);
+    for (size_t k = 0; k < types_.size(); ++k)
+        detail::readCell(out[k], detail::StatementCell(stmt_->raw(), int(k)), types_[k]);
+}
+
 const Value& RowReader::read(int i) const
 {
     if (!current_)

@@ -48,6 +48,9 @@ public:
         return read(i);
     }
     Value value(int i) const { return valueRef(i); }
+    // Reads every column of the current row into out[0] .. out[columnCount() - 1],
+    // each written over in place (reusing the memory of the text it holds).
+    void readRowInto(Value* out) const;
 
 private:
     friend class Database;

@@ -11,6 +11,7 @@
 namespace data::detail {
 
 void (*stagingSliceHook)() = nullptr;
+std::chrono::microseconds stagingDirectLimit = std::chrono::milliseconds(45);
 
 namespace {
 
@@ -26,6 +27,52 @@ constexpr qint64 kFirstWidth = 2048;
 
 // Copies made by this process so far (each copy's table has a name of its own).
 int copiesMade = 0;
+
+// The virtual machine's steps between two looks at the clock of a
+// statement run directly (a thousand take some microseconds).
+constexpr int kDirectCheckEvery = 1000;
+// A table of this many rows or more is not read within the time limit
+// (some tens of nanoseconds a row at the very least): a statement over it
+// runs over the copy without a try.
+constexpr qint64 kDirectBelowRows = 500'000;
+
+// A statement text stopped at the time limit runs over the copy the next
+// time, and after each further stop twice as many times, up to this many,
+// before it is tried directly again: a run slowed once (the file's pages
+// not in memory yet, a busy machine) costs one copy, a statement that is
+// always too long costs one stopped run in so many.
+constexpr int kMostCopiesBetweenTries = 16;
+
+struct Stops {
+    int copies = 0;   // the runs over the copy after the last stop
+    int left = 0;     // of them, those still to come
+};
+
+// Per statement text (with its file and schema, and whether of the whole
+// result or of its first rows) stopped at the time limit.
+QHash<QString, Stops>& stoppedStatements()
+{
+    thread_local QHash<QString, Stops> stopped;
+    if (stopped.size() >= 512)
+        stopped.clear();
+    return stopped;
+}
+
+QString stoppedKey(const QString& costKey, bool whole)
+{
+    return costKey + QChar(0) + (whole ? QLatin1Char('w') : QLatin1Char('f'));
+}
+
+// True when the statement is to be run directly first.
+bool runDirectFirst(const QString& costKey, bool whole)
+{
+    auto& stopped = stoppedStatements();
+    const auto it = stopped.find(stoppedKey(costKey, whole));
+    if (it == stopped.end() || it->left == 0)
+        return true;
+    --it->left;
+    return false;
+}
 
 // The table's first row id less one and its last row id; nothing when empty.
 std::optional<std::pair<qint64, qint64>> rowidRange(Connection& conn, const QString& table)
@@ -106,6 +153,7 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
         const auto range = rowidRange(*conn, table);
         if (!range || range->second - range->first < kStageFromRows)
             return nullptr;
+        s->rows_ = range->second - range->first;
         {
             Stmt st = conn->prepare(sql, Access::Read);
             if (!sqlite3_stmt_readonly(st.raw()))
@@ -221,10 +269,49 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
             if (!sql->isEmpty())
                 conn->prepare(*sql, Access::Private);
         conn->prepare(s->statement_, Access::Read);
+        s->costKey_ = conn->planKey(sql);
     } catch (const Error&) {
         return nullptr;
     }
+    const bool large = s->rows_ >= kDirectBelowRows;
+    s->firstDirect_ = !large && runDirectFirst(s->costKey_, false);
+    s->wholeDirect_ = !large && runDirectFirst(s->costKey_, true);
     return s;
+}
+
+bool Staging::readWithin(bool whole, const std::function<void()>& read)
+{
+    struct Limit {
+        Clock::time_point until;
+        bool reached = false;
+    } limit{Clock::now() + stagingDirectLimit};
+    sqlite3* db = conn_->handle();
+    sqlite3_progress_handler(
+        db, kDirectCheckEvery,
+        [](void* arg) {
+            auto* l = static_cast<Limit*>(arg);
+            l->reached = l->reached || Clock::now() >= l->until;
+            return l->reached ? 1 : 0;
+        },
+        &limit);
+    struct Off {
+        sqlite3* db;
+        ~Off() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+    } off{db};
+    const QString key = stoppedKey(costKey_, whole);
+    try {
+        read();
+    } catch (const Error&) {
+        if (!limit.reached)
+            throw;
+        Stops& stops = stoppedStatements()[key];
+        stops.copies = std::clamp(stops.copies * 2, 1, kMostCopiesBetweenTries);
+        stops.left = stops.copies;
+        (whole ? wholeDirect_ : firstDirect_) = false;
+        return false;
+    }
+    stoppedStatements().remove(key);
+    return true;
 }
 
 Staging::~Staging()

@@ -5,6 +5,8 @@
 
 #include "platform/data/connection.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace data::detail {
@@ -27,6 +29,14 @@ namespace data::detail {
 //   never partly before and partly after a change;
 // - documents copied at different moments: a sum over many documents is
 //   not the file at one moment.
+//
+// Such a statement is first run directly, with a time limit: one that ends
+// within it (most statements over a table of some ten thousand rows) holds
+// the file no longer than another workstation's save may wait, and runs at
+// the statement's own speed; one over a table far too large for that runs
+// over the copy at once. One stopped at the limit runs over the copy,
+// and its text goes straight to the copy for the next runs (more of them
+// after each further stop), then is tried directly again.
 class Staging {
 public:
     // Nothing when the statement is not of that kind, or when its table is
@@ -37,6 +47,15 @@ public:
     Staging(const Staging&) = delete;
     Staging& operator=(const Staging&) = delete;
 
+    // True when the statement (of its whole result, or of its first rows)
+    // is to be run directly first: not found too long for that before.
+    bool runsDirect(bool whole) const { return whole ? wholeDirect_ : firstDirect_; }
+    // Runs `read`, which runs the statement directly, stopping it once it
+    // has held the file for stagingDirectLimit. False when it was stopped:
+    // what it read is to be dropped and the statement run over the copy,
+    // and runsDirect(whole) is false from then on (and for the next runs
+    // of this text).
+    bool readWithin(bool whole, const std::function<void()>& read);
     // The statement, reading the copy in place of the table.
     const QString& statement() const { return statement_; }
     // True when the statement's first rows can come from a copy of only
@@ -51,6 +70,10 @@ private:
     Staging() = default;
 
     std::shared_ptr<Connection> conn_;
+    QString costKey_;          // the statement's text, file and schema, for what its direct runs cost
+    bool firstDirect_ = true;
+    bool wholeDirect_ = true;
+    qint64 rows_ = 0;          // the table's span of row ids when the statement was looked at
     QString copyName_;         // the temporary table, quoted
     QString statement_;
     QString insert_;           // INSERT INTO the copy ... SELECT its columns ... WHERE (the statement's filter) AND
@@ -70,5 +93,10 @@ private:
 // Called between two slices of a copy (tests hand another workstation its
 // turn there); null by default.
 extern void (*stagingSliceHook)();
+
+// How long a statement run directly may hold the file's read lock before
+// it is stopped and run over a copy: within what another workstation's
+// one-row save may wait. Tests set it to zero (stopped at once) or to hours.
+extern std::chrono::microseconds stagingDirectLimit;
 
 } // namespace data::detail

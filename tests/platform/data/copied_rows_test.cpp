@@ -9,6 +9,7 @@
 
 #include <QMap>
 #include <QSet>
+#include <chrono>
 #include <functional>
 
 using data::Value;
@@ -44,12 +45,17 @@ protected:
         // A save that had to wait for a whole statement would be refused.
         ASSERT_EQ(peer_.send(QStringLiteral("timeout 20")), "ok");
         data::detail::stagingSliceHook = callBetweenSlices;
+        // Every statement stopped at once when run directly: each runs over a copy.
+        data::detail::stagingDirectLimit = std::chrono::microseconds(0);
     }
     void TearDown() override
     {
         data::detail::stagingSliceHook = nullptr;
+        data::detail::stagingDirectLimit = limitBefore_;
         betweenSlices = nullptr;
     }
+
+    const std::chrono::microseconds limitBefore_ = data::detail::stagingDirectLimit;
 
     Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
 };
@@ -147,4 +153,88 @@ TEST_F(CopiedRows, AWholeSortShowsItsFirstRowsWhileAnotherWorkstationSaves)
     // whole, repeats none of them.
     EXPECT_EQ(QSet<QString>(walked.begin(), walked.end()).size(), walked.size());
     EXPECT_EQ(walked.back(), QStringLiteral("linha 000001"));
+}
+
+// A statement that ends within the time limit runs directly, with no copy
+// made (no slice ever taken), first page and whole walk alike; one stopped
+// at the limit runs over the copy, and its text goes straight to the copy
+// the next time, whatever the limit then.
+TEST_F(CopiedRows, AStatementRunsDirectlyWithinTheTimeLimitAndOverTheCopyPastIt)
+{
+    const char* const statements[] = {
+        "SELECT Doc, count(*) AS Linhas, sum(Valor) AS Soma FROM Itens GROUP BY Doc ORDER BY Doc",
+        "SELECT count(*) AS Linhas, sum(Valor) AS Soma FROM Itens",
+        "SELECT Doc, Texto FROM Itens WHERE Valor > 0 ORDER BY Texto DESC",
+    };
+    const auto hours = std::chrono::microseconds(std::chrono::hours(1));
+    int slices = 0;
+    betweenSlices = [&] { ++slices; };
+    auto walk = [&](const QString& sql) {
+        auto rs = db_.query(sql);
+        qint64 rows = 0;
+        for (; !rs.eof(); rs.moveNext())
+            ++rows;
+        return rows;
+    };
+    for (const char* text : statements) {
+        SCOPED_TRACE(text);
+        const QString sql = QString::fromUtf8(text);
+        const qint64 expected = sql.contains(QLatin1String("GROUP BY")) ? kDocuments
+                                : sql.contains(QLatin1String("count(")) ? 1
+                                                                         : kLines;
+
+        data::detail::stagingDirectLimit = hours;
+        slices = 0;
+        EXPECT_EQ(walk(sql), expected);
+        EXPECT_EQ(slices, 0);
+
+        // The same statement as a text not seen before.
+        const QString stopped = QStringLiteral("SELECT  ") + sql.mid(7);
+        data::detail::stagingDirectLimit = std::chrono::microseconds(0);
+        slices = 0;
+        EXPECT_EQ(walk(stopped), expected);
+        EXPECT_GT(slices, 0);
+
+        data::detail::stagingDirectLimit = hours;
+        slices = 0;
+        EXPECT_EQ(walk(stopped), expected);
+        EXPECT_GT(slices, 0);
+    }
+}
+
+// Whether a statement reads the whole table is SQLite's plan for it, which
+// new statistics change with the schema left as it was: the plan is looked
+// at again then.
+TEST_F(CopiedRows, NewStatisticsThatTurnASearchIntoAWholeReadAreHeeded)
+{
+    const QString sql = QStringLiteral("SELECT Texto, count(*) AS Linhas FROM Itens WHERE Doc = ? GROUP BY Texto");
+    int slices = 0;
+    betweenSlices = [&] { ++slices; };
+    db_.execute(QStringLiteral("ANALYZE"));
+    auto searched = db_.query(sql, {7});
+    EXPECT_EQ(searched.recordCount(), kLines / kDocuments);
+    EXPECT_EQ(slices, 0);
+
+    // Statistics by which the index tells no row from another: the plan
+    // reads the whole table.
+    db_.execute(QStringLiteral("UPDATE sqlite_stat1 SET stat = '30000 30000' WHERE idx = 'Itens$iDoc'"));
+    db_.execute(QStringLiteral("ANALYZE sqlite_master"));
+    auto scanned = db_.query(sql, {7});
+    EXPECT_EQ(scanned.recordCount(), kLines / kDocuments);
+    EXPECT_GT(slices, 0);
+}
+
+// A statement over a table far too large to be read within the time limit
+// runs over the copy without a try, whatever the limit.
+TEST_F(CopiedRows, AStatementOverAVeryLargeTableRunsOverTheCopyAtOnce)
+{
+    db_.execute(QStringLiteral("CREATE TABLE Grande (Valor DOUBLE)"));
+    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 500000) "
+                               "INSERT INTO Grande SELECT 1 FROM k"));
+    data::detail::stagingDirectLimit = std::chrono::hours(1);
+    int slices = 0;
+    betweenSlices = [&] { ++slices; };
+    auto rs = db_.query(QStringLiteral("SELECT count(*) AS Linhas, sum(Valor) AS Soma FROM Grande"));
+    EXPECT_EQ(rs.value(0), Value(500000));
+    EXPECT_GT(slices, 0);
 }

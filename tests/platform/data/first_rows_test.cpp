@@ -6,10 +6,12 @@
 
 #include "fixture.h"
 #include "platform/data/connection.h"
+#include "platform/data/cursor.h"
 #include "support/peer.h"
 
 #include <QSet>
 #include <algorithm>
+#include <chrono>
 #include <sqlite3.h>
 
 using data::Value;
@@ -215,5 +217,47 @@ TEST_F(FirstRows, ASliceLooksAtTheRowsOfASortedTieOnce)
             back.prepend(QStringList{again.value(0).debugText(), again.value(1).debugText(), again.value(2).debugText()}
                              .join(QLatin1Char('|')));
         EXPECT_TRUE(back == expected);
+    }
+}
+
+// A result found small enough to keep in memory and slow to read whole is
+// read whole by its first read the next time: the walk past its first rows
+// runs the statement no second time, and shows the rows as they stood at
+// that read (the other workstation's later change is not in them).
+TEST_F(FirstRows, ASmallResultSlowToReadIsReadWholeAtOnceTheNextTime)
+{
+    struct Restore {
+        std::chrono::microseconds value = data::detail::slowWholeRead;
+        ~Restore() { data::detail::slowWholeRead = value; }
+    } restore;
+    struct Case {
+        std::chrono::microseconds slow;
+        const char* sql;
+        int n;       // the line the other workstation deletes, of the group n % 500
+        int place;   // where that group comes in the result, past the first rows
+        int count;   // its count the walk shows after the change
+    };
+    const Case cases[] = {
+        {std::chrono::microseconds(0),
+         "SELECT N % 500 AS Resto, count(*) AS Quantos FROM Linhas GROUP BY N % 500 ORDER BY Resto", 400, 400, 40},
+        {std::chrono::hours(1),
+         "SELECT N % 500 AS Resto, count(*) AS Quantos FROM Linhas GROUP BY N % 500 ORDER BY Resto DESC", 100, 399,
+         39},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        data::detail::slowWholeRead = c.slow;
+        const QString sql = QString::fromUtf8(c.sql);
+        {
+            auto rs = db_.query(sql);
+            EXPECT_EQ(rest(rs).size(), 500);
+        }
+        auto rs = db_.query(sql);
+        ASSERT_TRUE(rs.hasCurrent());
+        ASSERT_EQ(peer_.send(QStringLiteral("exec DELETE FROM Linhas WHERE N = %1").arg(c.n)), "ok");
+        const QStringList rows = rest(rs);
+        ASSERT_EQ(rows.size(), 500);
+        EXPECT_EQ(rows[c.place].section(QLatin1Char('|'), 0, 0), Value(c.n % 500).debugText());
+        EXPECT_EQ(rows[c.place].section(QLatin1Char('|'), 1, 1), Value(c.count).debugText());
     }
 }

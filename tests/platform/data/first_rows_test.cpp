@@ -7,6 +7,7 @@
 #include "fixture.h"
 #include "platform/data/connection.h"
 #include "platform/data/cursor.h"
+#include "platform/data/staged_result.h"
 #include "support/peer.h"
 
 #include <QSet>
@@ -40,6 +41,10 @@ class FirstRows : public DataTest {
 protected:
     void SetUp() override
     {
+        // These results are read from the file itself: no statement is
+        // stopped and run over a private copy, however slow the machine
+        // (the copy has tests of its own).
+        data::detail::stagingDirectLimit = std::chrono::hours(1);
         // Five groups whose names run the other way from their codes; lines
         // spread over them, with a text no index orders.
         db_.execute(QStringLiteral("CREATE TABLE Grupo (Código LONG_INT, Nome TEXT(20) COLLATE PTBR)"));
@@ -57,6 +62,13 @@ protected:
         ASSERT_EQ(peer_.send(QStringLiteral("timeout 20")), "ok");
     }
 
+    void TearDown() override
+    {
+        data::detail::stagingDirectLimit = limitBefore_;
+        DataTest::TearDown();
+    }
+
+    const std::chrono::microseconds limitBefore_ = data::detail::stagingDirectLimit;
     Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
 };
 

@@ -15,6 +15,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
+#include "platform/ui/lista_larga.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
@@ -78,6 +79,15 @@ QComboBox* lista(QWidget* pai, const QString& nome, const QStringList& itens = {
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c->setMinimumContentsLength(8);
     c->addItems(itens);
+    return c;
+}
+
+// A nature of operation's line is wider than the window: the box shows its
+// start, the list open shows every line whole.
+QComboBox* listaDeNaturezas(QWidget* pai, const QString& nome)
+{
+    auto* c = new ui::ListaLarga(pai);
+    c->setObjectName(nome);
     return c;
 }
 
@@ -224,12 +234,12 @@ void FrmPegaNF::montaEntrada()
     auto rotulo = [](QWidget* pai, const QString& t) { return new QLabel(t, pai); };
     Label1_0 = rotulo(Frame3_, u"Natureza da Operação :"_s);
     Label1_0->setObjectName(u"Label1_0"_s);
-    Natureza_ = lista(Frame3_, u"Natureza"_s);
+    Natureza_ = listaDeNaturezas(Frame3_, u"Natureza"_s);
     g3->addWidget(Label1_0, 0, 0);
     g3->addWidget(Natureza_, 0, 1, 1, 5);
     Label1_22 = rotulo(Frame3_, u"Natureza p/Serviço :"_s);
     Label1_22->setObjectName(u"Label1_22"_s);
-    Natureza2_ = lista(Frame3_, u"Natureza2"_s);
+    Natureza2_ = listaDeNaturezas(Frame3_, u"Natureza2"_s);
     g3->addWidget(Label1_22, 1, 0);
     g3->addWidget(Natureza2_, 1, 1, 1, 5);
     Label1_22->hide();

@@ -149,9 +149,12 @@ const std::vector<Janela>& todasAsJanelas()
         {"FrmOrca", 11070, 8175, true, simples<quotes::FrmOrca>()},
         {"FrmPegaNF", 10935, 8160, true, [] { return std::unique_ptr<QWidget>(std::make_unique<PegaNFDeTeste>()); }, {},
          {{"Receita", [](QWidget& w) {
-               // Printed: the panel for the invoices' numbers opens.
+               // Enter in the last field prints, once confirmed: the panel
+               // for the invoices' numbers opens.
                ui::testing::Script::active()->answer(ui::Answer::Yes);
-               aciona(w, "MenImprimir");
+               auto* ultimo = w.findChild<QWidget*>(QStringLiteral("Obs3"));
+               ultimo->setFocus();
+               QTest::keyClick(ultimo, Qt::Key_Return);
            }},
           painel("CancelaNF", {"MenCancela"}),
           painel("Consulta", {"MenConsulta"})}},

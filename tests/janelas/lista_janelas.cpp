@@ -100,7 +100,7 @@ private:
         v.CodCli = QStringLiteral("00001");
         v.PercAcres = v.PercDesc = QStringLiteral("00,00000");
         v.Codivenda = data::Value(QStringLiteral("01"));
-        v.itens.push_back({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("R$ 10,00")});
+        v.itens.push_back({QStringLiteral("P001"), QStringLiteral("2"), QStringLiteral("R$ 10,00")});
         return v;
     }
     print::Printer impressora_{{print::Device::recorder(std::make_shared<print::Recording>())}};

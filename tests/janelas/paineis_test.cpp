@@ -19,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPaintDevice>
@@ -197,8 +198,9 @@ TEST_F(Paineis, CadaItemDeCadaListaSeLeInteiroNaCaixaOuNaListaAberta)
     EXPECT_GE(maisLargos, 3);
 }
 
-// The invoice of a sale to the shop's customer 1, printed on a printer that
-// records what it prints, with the bill of its one instalment.
+// The invoice of a sale of two screws to the shop's customer 1, printed on
+// a printer that records what it prints, with the bill of its one
+// instalment.
 class ImpressaoPeloTeclado : public Paineis {
 protected:
     void SetUp() override
@@ -211,7 +213,7 @@ protected:
         venda_.CodCli = u"00001"_s;
         venda_.PercAcres = venda_.PercDesc = u"00,00000"_s;
         venda_.Codivenda = data::Value(u"01"_s);
-        venda_.itens.push_back({u"1"_s, u"2"_s, u"R$ 10,00"_s});
+        venda_.itens.push_back({u"P001"_s, u"2"_s, u"R$ 10,00"_s});
         invoice::DefineAberturaFatura(finance::AbreFaturaDaVenda);
     }
     void TearDown() override
@@ -268,6 +270,9 @@ TEST_F(ImpressaoPeloTeclado, SoAJanelaDaNotaEADaFaturaSeMostram)
         aperta(Qt::Key_Return);
         ASSERT_TRUE(nf.findChild<QWidget*>(u"Receita"_s)->isVisible()) << script_.messageTexts().join(u" | "_s).toStdString();
         ASSERT_EQ(nomeDoFoco(), u"NúmeroNF"_s);
+        // One sheet printed, its total shown for its number.
+        EXPECT_EQ(nf.findChild<QLabel*>(u"Título"_s)->text(), u"1ª Nota Fiscal Impressa"_s);
+        EXPECT_EQ(nf.findChild<QLineEdit*>(u"Valor"_s)->text(), u"R$ 20,00"_s);
         QTest::keyClicks(foco(), u"1234"_s);
         aperta(Qt::Key_Return);
         aperta(Qt::Key_G, Qt::AltModifier);   // "&Grava Números das Notas Fiscais"

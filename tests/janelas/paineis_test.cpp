@@ -260,12 +260,13 @@ TEST_F(ImpressaoPeloTeclado, SoAJanelaDaNotaEADaFaturaSeMostram)
     const QString nota = u"FrmPegaNF: Quelvo & Riradirozod -  Impressão da Nota Fiscal"_s;
     const QString fatura = u"FrmFatura: Quelvo & Riradirozod - Impressão da Fatura"_s;
     JanelasMostradas mostradas;
-    QStringList naConfirmacao;
+    QStringList naConfirmacaoDaNota, naConfirmacao;
     script_.modal([&](QDialog& nf) {
         ativa(nf);
         ASSERT_EQ(nomeDoFoco(), u"Natureza"_s);
         enterAte(u"Obs3"_s);
         // Enter in the last field prints, once confirmed.
+        naConfirmacaoDaNota = visiveis();
         script_.answer(ui::Answer::Yes);
         aperta(Qt::Key_Return);
         ASSERT_TRUE(nf.findChild<QWidget*>(u"Receita"_s)->isVisible()) << script_.messageTexts().join(u" | "_s).toStdString();
@@ -298,6 +299,7 @@ TEST_F(ImpressaoPeloTeclado, SoAJanelaDaNotaEADaFaturaSeMostram)
     const QStringList mensagens = script_.messageTexts();
     EXPECT_TRUE(mensagens.contains(u"Confirma impressão da N.F. ?"_s)) << mensagens.join(u" | "_s).toStdString();
     EXPECT_TRUE(mensagens.contains(u"Confirma impressão da Fatura ?"_s)) << mensagens.join(u" | "_s).toStdString();
+    EXPECT_EQ(naConfirmacaoDaNota, QStringList({nota}));
     EXPECT_EQ(naConfirmacao, QStringList({fatura, nota}));
     EXPECT_EQ(mostradas.lista, QStringList({nota, fatura}));
 }

@@ -15,13 +15,14 @@ class ListaLarga : public QComboBox {
 public:
     explicit ListaLarga(QWidget* parent = nullptr);
 
-    // What the closed box shows of the chosen item.
-    QString textoMostrado() const;
-
     void showPopup() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // What the closed box shows of the chosen item.
+    QString textoMostrado() const;
 };
 
 } // namespace ui

@@ -2,8 +2,9 @@
 // 300,000 lines, each run through our database layer and walked (every
 // column of every row read), against the same statement with the same
 // bound values run by raw SQLite and walked; the first page of the history
-// and of the grouped products against the raw statement with LIMIT; and
-// the printed report of 10,000 rows on the recording printer.
+// and of the grouped products against the raw statement with LIMIT (both
+// pairs again in paired rounds, one side beside the other); and the
+// printed report of 10,000 rows on the recording printer.
 
 #include "app/estado.h"
 #include "platform/data/collation.h"
@@ -203,6 +204,26 @@ void WalkEveryLineMemory(benchmark::State& state)
 }
 BENCHMARK(WalkEveryLineMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The grouped products and the history, walked whole and to their first
+// page, one side beside the other in each round, so that a machine whose
+// speed drifts moves both alike.
+void rodadasPareadas()
+{
+    constexpr int kRodadas = 15;
+    bench::printPairedHeading("Layer", "Raw", kRodadas);
+    const std::pair<const char*, int> consultas[] = {{"Historico", consulta::Historico},
+                                                     {"Agrupados", consulta::Agrupados}};
+    for (const auto& [nome, tipo] : consultas) {
+        const app::Procura q = consulta(tipo);
+        bench::printPairedRatios(
+            nome, kRodadas, [&] { benchmark::DoNotOptimize(camada(q)); }, [&] { benchmark::DoNotOptimize(cru(q)); });
+        bench::printPairedRatios(
+            (std::string("FirstPage_") + nome).c_str(), kRodadas,
+            [&] { benchmark::DoNotOptimize(primeiraPaginaCamada(q)); },
+            [&] { benchmark::DoNotOptimize(primeiraPaginaCrua(q)); });
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -214,6 +235,7 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::printRatiosAndMemory(reporter, "Layer", "Raw");
+    rodadasPareadas();
     benchmark::Shutdown();
     return 0;
 }

@@ -81,51 +81,74 @@ bench::RawConnection& cru()
 }
 
 // What the grid's filter does: the period's rows and their sums; the grid's
-// first page or every row of it read, every column.
+// first page or every row of it read, every column. The rows read.
+long long filtraCamada(int periodo, int leitura)
+{
+    const long long limite = linhasLidas(leitura);
+    finance::Filtro f = finance::filtra(banco(), kInicio, fimDe(periodo));
+    long long linhas = 0;
+    for (data::Recordset& rs = f.linhas; !rs.eof() && (limite == 0 || linhas < limite); rs.moveNext()) {
+        ++linhas;
+        for (int c = 0; c < rs.fieldCount(); ++c)
+            benchmark::DoNotOptimize(rs.valueRef(c));
+    }
+    benchmark::DoNotOptimize(f.totais.aPagar + f.totais.pagas);
+    return linhas;
+}
+
+// The same two statements (the grid's, with LIMIT for the first page, and
+// the sums' that the layer's somaPeriodo runs) prepared once on a
+// connection of their own, read the same way.
+long long filtraCru(int periodo, int leitura)
+{
+    bench::RawConnection& db = cru();
+    const QDate fim = fimDe(periodo);
+    const long long limite = linhasLidas(leitura);
+    finance::Consulta c = finance::consultaDoPeriodo(kInicio, fim);
+    if (limite != 0)
+        c.sql += QStringLiteral(" LIMIT %1").arg(limite);
+    const finance::Consulta soma = finance::consultaDasSomas(kInicio, fim);
+    const long long linhas = db.walk(c.sql, c.valores);
+    sqlite3_stmt* st = db.bound(soma.sql, soma.valores);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        benchmark::DoNotOptimize(sqlite3_column_int64(st, 0) + sqlite3_column_double(st, 1)
+                                 + sqlite3_column_double(st, 2));
+    sqlite3_reset(st);
+    return linhas;
+}
+
 void FilterPeriod(benchmark::State& state)
 {
-    data::Database& db = banco();
-    const QDate fim = fimDe(int(state.range(0)));
-    const long long limite = linhasLidas(int(state.range(1)));
     long long linhas = 0;
-    for (auto _ : state) {
-        finance::Filtro f = finance::filtra(db, kInicio, fim);
-        linhas = 0;
-        for (data::Recordset& rs = f.linhas; !rs.eof() && (limite == 0 || linhas < limite); rs.moveNext()) {
-            ++linhas;
-            for (int c = 0; c < rs.fieldCount(); ++c)
-                benchmark::DoNotOptimize(rs.valueRef(c));
-        }
-        benchmark::DoNotOptimize(f.totais.aPagar + f.totais.pagas);
-    }
+    for (auto _ : state)
+        linhas = filtraCamada(int(state.range(0)), int(state.range(1)));
     state.counters["linhas"] = double(linhas);
 }
 BENCHMARK(FilterPeriod)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-// The same two statements (the grid's, with LIMIT for the first page, and
-// the sums') prepared once on a connection of their own, read the same way.
 void FilterPeriodRaw(benchmark::State& state)
 {
-    bench::RawConnection& db = cru();
-    const QDate fim = fimDe(int(state.range(0)));
-    const long long limite = linhasLidas(int(state.range(1)));
-    finance::Consulta c = finance::consultaDoPeriodo(kInicio, fim);
-    if (limite != 0)
-        c.sql += QStringLiteral(" LIMIT %1").arg(limite);
-    // The sums' statement the layer's somaPeriodo runs.
-    const finance::Consulta soma = finance::consultaDasSomas(kInicio, fim);
     long long linhas = 0;
-    for (auto _ : state) {
-        linhas = db.walk(c.sql, c.valores);
-        sqlite3_stmt* st = db.bound(soma.sql, soma.valores);
-        if (sqlite3_step(st) == SQLITE_ROW)
-            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0) + sqlite3_column_double(st, 1)
-                                     + sqlite3_column_double(st, 2));
-        sqlite3_reset(st);
-    }
+    for (auto _ : state)
+        linhas = filtraCru(int(state.range(0)), int(state.range(1)));
     state.counters["linhas"] = double(linhas);
 }
 BENCHMARK(FilterPeriodRaw)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The four pairs again, one side beside the other in each round, so that a
+// machine whose speed drifts moves both alike.
+void rodadasPareadas()
+{
+    constexpr int kRodadas = 15;
+    bench::printPairedHeading("FilterPeriod", "Raw", kRodadas);
+    for (int periodo : {0, 1})
+        for (int leitura : {0, 1}) {
+            const std::string nome = "FilterPeriod/" + std::to_string(periodo) + "/" + std::to_string(leitura);
+            bench::printPairedRatios(
+                nome.c_str(), kRodadas, [&] { benchmark::DoNotOptimize(filtraCamada(periodo, leitura)); },
+                [&] { benchmark::DoNotOptimize(filtraCru(periodo, leitura)); });
+        }
+}
 
 } // namespace
 
@@ -151,6 +174,7 @@ int main(int argc, char** argv)
                         reporter.cpuTimes.at("FilterPeriodRaw/" + resto),
                         reporter.cpuTimes.at(nome) / reporter.cpuTimes.at("FilterPeriodRaw/" + resto));
     }
+    rodadasPareadas();
     std::printf("\npeak memory of this process: %.1f MiB\n", bench::peakMemoryKiB() / 1024.0);
     return 0;
 }

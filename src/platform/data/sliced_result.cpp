@@ -36,8 +36,8 @@ public:
     void moveFirst() override
     {
         leaveEdit();
-        if (fromStart_ && !win_.empty()) {
-            // The first slice read is still the one in memory.
+        if (atStart_ && !win_.empty()) {
+            // The slice in memory holds the first rows.
             show(0);
             return;
         }
@@ -46,6 +46,10 @@ public:
     void moveLast() override
     {
         leaveEdit();
+        if (atEnd_ && !win_.empty()) {
+            show(int(win_.size()) - 1);
+            return;
+        }
         place(false);
     }
     void moveNext() override { move(true); }
@@ -227,15 +231,16 @@ private:
 
     // Up to `limit` rows beyond `after`, nearest first, read into `spare_`
     // (whose rows and their value lists are reused from slice to slice, so
-    // a long walk does not allocate them again for every row).
-    void readBeyond(const Row* after, bool forward, int limit)
+    // a long walk does not allocate them again for every row); true when
+    // they are every row beyond it.
+    bool readBeyond(const Row* after, bool forward, int limit)
     {
         Values key;
         if (after)
             key.assign(after->values.begin() + columns_, after->values.end());
         const int width = columns_ + keyCount();
         size_t n = 0;
-        readSlice(after ? &key : nullptr, forward, false, limit, [&](const Stmt& st) {
+        const Slice s = readSlice(after ? &key : nullptr, forward, false, limit, [&](const Stmt& st) {
             if (fields_.empty())
                 describe(st);
             if (n == spare_.size())
@@ -248,6 +253,7 @@ private:
             return true;
         });
         spare_.resize(n);
+        return s.complete;
     }
 
     // Makes the rows just read the window, in the order of the records.
@@ -279,11 +285,11 @@ private:
     {
         detachCurrent();
         win_.clear();
-        fromStart_ = false;
+        atStart_ = atEnd_ = false;
         pos_ = Pos::None;
         bof_ = eof_ = true;
         sliceSize_ = kFirstSlice;
-        readBeyond(nullptr, first, nextSize());
+        const bool whole = readBeyond(nullptr, first, nextSize());
         if (fields_.empty())
             describeEmpty();
         if (spare_.empty()) {
@@ -291,7 +297,8 @@ private:
             return;
         }
         takeSpare(first);
-        fromStart_ = first;
+        (first ? atStart_ : atEnd_) = true;
+        (first ? atEnd_ : atStart_) = whole;
         show(first ? 0 : int(win_.size()) - 1);
     }
 
@@ -309,7 +316,10 @@ private:
             raise(err::NoCurrentRecord);
         const Pos behind = forward ? Pos::Bof : Pos::Eof;
         if (pos_ == behind) {
-            place(forward);
+            if (forward)
+                moveFirst();
+            else
+                moveLast();
             return;
         }
         if (pos_ != Pos::Current)
@@ -319,15 +329,20 @@ private:
             show(next);
             return;
         }
-        readBeyond(&shown(), forward, nextSize());
-        if (spare_.empty()) {
+        // Past a slice that was read to the result's end the result, as it
+        // stood when that slice was read, ends.
+        bool& atEdge = forward ? atEnd_ : atStart_;
+        const bool whole = !atEdge && readBeyond(&shown(), forward, nextSize());
+        if (atEdge || spare_.empty()) {
+            atEdge = true;
             pos_ = forward ? Pos::Eof : Pos::Bof;
             eof_ = forward;
             bof_ = !forward;
             return;
         }
         takeSpare(forward);
-        fromStart_ = false;
+        (forward ? atStart_ : atEnd_) = false;
+        (forward ? atEnd_ : atStart_) = whole;
         show(forward ? 0 : int(win_.size()) - 1);
     }
 
@@ -340,7 +355,8 @@ private:
     std::vector<Row> win_;
     std::vector<Row> spare_;   // the slice being read, then the one left before
     int winPos_ = 0;
-    bool fromStart_ = false;   // the window holds the first rows, read from the start
+    bool atStart_ = false;     // no row lay before the window's first when its slice was read
+    bool atEnd_ = false;       // nor after its last
     int sliceSize_ = kFirstSlice;
 };
 

@@ -35,6 +35,20 @@ QStringList rest(data::Recordset& rs)
     return rows;
 }
 
+// Registers on the connection `conn` the SQL function `name`, which gives
+// its argument back and counts in `calls` the rows it is called for.
+void countsCalls(const std::shared_ptr<data::detail::Connection>& conn, const char* name, int& calls)
+{
+    ASSERT_EQ(sqlite3_create_function(
+                  conn->handle(), name, 1, SQLITE_UTF8, &calls,
+                  [](sqlite3_context* c, int, sqlite3_value** v) {
+                      ++*static_cast<int*>(sqlite3_user_data(c));
+                      sqlite3_result_value(c, v[0]);
+                  },
+                  nullptr, nullptr),
+              SQLITE_OK);
+}
+
 } // namespace
 
 class FirstRows : public DataTest {
@@ -183,16 +197,9 @@ TEST_F(FirstRows, ASliceLooksAtTheRowsOfASortedTieOnce)
 {
     constexpr int kVendas = 6000;   // three lines each, on four dates
     constexpr int kEmpate = kVendas * 3 / 4;
-    static int looked = 0;
+    int looked = 0;
     auto conn = data::detail::Connection::acquire(path_);
-    ASSERT_EQ(sqlite3_create_function(
-                  conn->handle(), "olhada", 1, SQLITE_UTF8, nullptr,
-                  [](sqlite3_context* c, int, sqlite3_value**) {
-                      ++looked;
-                      sqlite3_result_int(c, 1);
-                  },
-                  nullptr, nullptr),
-              SQLITE_OK);
+    countsCalls(conn, "olhada", looked);
     db_.execute(QStringLiteral("CREATE TABLE Venda (Doc LONG_INT, Dia LONG_INT)"));
     db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Venda$iDoc\" ON Venda (Doc)"));
     db_.execute(QStringLiteral("CREATE INDEX \"Venda$iDia\" ON Venda (Dia)"));
@@ -271,5 +278,67 @@ TEST_F(FirstRows, ASmallResultSlowToReadIsReadWholeAtOnceTheNextTime)
         ASSERT_EQ(rows.size(), 500);
         EXPECT_EQ(rows[c.place].section(QLatin1Char('|'), 0, 0), Value(c.n % 500).debugText());
         EXPECT_EQ(rows[c.place].section(QLatin1Char('|'), 1, 1), Value(c.count).debugText());
+    }
+}
+
+// A walk that reaches the end of a result read in slices ends there: the
+// move past its last row, back onto it, and on to the first row and before
+// it, read no rows the slices already went past, however many rows beyond
+// the result the statement's condition leaves out; forward and back, the
+// walk gives the whole statement's rows.
+TEST_F(FirstRows, AWalkThatReachedTheEndOfASlicedResultReadsNoRowAgain)
+{
+    int looked = 0;
+    auto conn = data::detail::Connection::acquire(path_);
+    countsCalls(conn, "vista", looked);
+    struct Case {
+        const char* sql;
+        int edge;
+        int rows;
+    };
+    const Case cases[] = {
+        {"SELECT N, Texto FROM Linhas WHERE vista(N) < ? ORDER BY N", 151, 150},
+        {"SELECT N, Texto FROM Linhas WHERE vista(N) < ? ORDER BY N", 701, 700},
+        {"SELECT l.N, g.Nome FROM Linhas l LEFT JOIN Grupo g ON g.Código = l.Grupo WHERE vista(l.N) < ? "
+         "ORDER BY l.N",
+         701, 700},
+        {"SELECT l.N, g.Nome FROM Linhas l LEFT JOIN Grupo g ON g.Código = l.Grupo WHERE vista(l.N) > ? "
+         "ORDER BY l.N DESC",
+         kRows - 700, 700},
+    };
+    // The rows from the current one to the end `forward` goes to, in the
+    // result's order; `looked` is then what the move past the last looked at.
+    auto walk = [&looked](data::Recordset& rs, bool forward) {
+        QStringList rows;
+        for (;;) {
+            const QString row = rs.value(0).debugText() + QLatin1Char('|') + rs.value(1).debugText();
+            if (forward)
+                rows.append(row);
+            else
+                rows.prepend(row);
+            looked = 0;
+            if (forward)
+                rs.moveNext();
+            else
+                rs.movePrevious();
+            if (forward ? rs.eof() : rs.bof())
+                return rows;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        auto whole = db_.query(sql + QStringLiteral(" LIMIT -1"), {c.edge});
+        const QStringList expected = rest(whole);
+        ASSERT_EQ(expected.size(), c.rows);
+        auto rs = db_.query(sql, {c.edge});
+        EXPECT_TRUE(walk(rs, true) == expected);
+        EXPECT_EQ(looked, 0);
+        looked = 0;
+        rs.movePrevious();
+        ASSERT_TRUE(rs.hasCurrent());
+        EXPECT_EQ(looked, 0);
+        EXPECT_TRUE(walk(rs, false) == expected);
+        EXPECT_EQ(looked, 0);
     }
 }

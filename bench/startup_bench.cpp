@@ -4,7 +4,9 @@
 // a 320x150 dialog shown: each a process of its own, started in turn, in
 // interleaved pairs. Prints min/median/max of each side's elapsed time, of
 // the ratios of the pairs, of processor time and of peak memory.
-// `--pairs N` sets the pairs (default 7).
+// `--pairs N` sets the pairs (default 7). `--shots <folder>` starts the
+// program once on the shop an earlier run prepared and saves the sale window and the login window there as
+// pictures when the login shows, to compare what the clerk sees.
 
 #include "app/FrmInicio.h"
 #include "bench_support.h"
@@ -72,10 +74,16 @@ bool start()
     return !w.encerrado() && script.errors().isEmpty();
 }
 
-void prepare()
+// The program and system folders of the shop, for this process and its children.
+void useShopFolders()
 {
     qputenv("QUELVO_HOME", base().toLocal8Bit());
     qputenv("QUELVO_SYSTEM_DIR", QDir(base()).filePath(QStringLiteral("sistema")).toLocal8Bit());
+}
+
+void prepare()
+{
+    useShopFolders();
     const QString dados = QDir(base()).filePath(QStringLiteral("dados")) + QDir::separator();
     if (QFileInfo::exists(QDir(base()).filePath(QStringLiteral("pronto"))))
         return;
@@ -116,15 +124,18 @@ double cpuMs()
     std::_Exit(0);
 }
 
-// The program as main() starts it, up to its login window.
-int programChild(int argc, char** argv)
+// The program as main() starts it, up to its login window. With a folder
+// (`--shots`), the sale window and the login window are saved there as
+// pictures when the login shows, to compare what the clerk sees.
+int programChild(int argc, char** argv, const QString& shots = {})
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quelvo"));
     ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
     app::instalaEsperaDeBloqueio();
     ui::testing::Script script;
-    script.modal([](QDialog& d) {
+    sales::FrmVendas* principal = nullptr;
+    script.modal([&](QDialog& d) {
         if (!qobject_cast<app::FrmInicio*>(&d)) {
             std::printf("another window before the login: %s\n", qPrintable(d.objectName()));
             std::fflush(stdout);
@@ -132,9 +143,14 @@ int programChild(int argc, char** argv)
         }
         d.show();
         QCoreApplication::processEvents();
+        if (!shots.isEmpty()) {
+            principal->grab().save(QDir(shots).filePath(QStringLiteral("FrmVendas.png")));
+            d.grab().save(QDir(shots).filePath(QStringLiteral("FrmInicio.png")));
+        }
         report();
     });
     sales::FrmVendas janela;
+    principal = &janela;
     if (!janela.Form_Load())
         return 1;
     janela.show();
@@ -183,6 +199,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && std::string(argv[1]) == "--program")
         return programChild(argc, argv);
+    if (argc > 2 && std::string(argv[1]) == "--shots") {
+        useShopFolders();
+        return programChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+    }
     if (argc > 1 && std::string(argv[1]) == "--empty")
         return emptyChild(argc, argv);
     int pairs = 7;

@@ -5,7 +5,9 @@
 #include "platform/data/error.h"
 #include "platform/data/row_reader.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QtEndian>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -82,7 +84,52 @@ bool tudoPresente(data::Database& db, const data::TableDef& def)
                        [&](const data::IndexDef& ix) { return nomes->contains(prefixo + ix.name.toLower()); });
 }
 
+// Whether the schema check running now found the file's columns current.
+bool colunasConhecidasNaVerificacao = false;
+
+// What the columns of a current file are, as a number: the columns the
+// add-field steps and the upgrades add, the width of CatOpera.CFOP and the
+// password hash. A program whose upgrades add or change a column gives
+// another number, so a file marked by an older one is checked again.
+quint32 impressaoDasColunas()
+{
+    static const quint32 impressao = [] {
+        QString texto = QStringLiteral("CatOpera.CFOP/10;CatTecnico.uSenhaHash/128;");
+        for (const auto* lista : {&addFieldColumns(), &upgradeColumns()})
+            for (const AddedColumn& c : *lista)
+                texto += QStringLiteral("%1.%2/%3/%4;").arg(c.table, c.field.name).arg(int(c.field.type)).arg(c.field.size);
+        const QByteArray h = QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Sha1);
+        return qFromBigEndian<quint32>(h.constData());
+    }();
+    return impressao;
+}
+
+// The mark of a file whose definitions stand at `versaoDoEsquema` (SQLite's
+// schema cookie, which every change of a definition moves on), kept in the
+// file's user version: never 0, which is what a file nobody marked holds.
+int marcaDasColunas(qint64 versaoDoEsquema)
+{
+    const quint32 v = impressaoDasColunas() ^ (quint32(versaoDoEsquema) * 0x9E3779B1U);
+    return int((v & 0x7fffffffU) | 1U);
+}
+
 } // namespace
+
+bool colunasEmDia(data::Database& db)
+{
+    data::RowReader r = db.read(QStringLiteral("SELECT u.user_version, s.schema_version "
+                                               "FROM pragma_user_version u, pragma_schema_version s"));
+    if (!r.next())
+        return false;
+    const qint64 marca = r.value(0).toInt();
+    return marca != 0 && marca == marcaDasColunas(r.value(1).toInt());
+}
+
+void marcaColunasEmDia(data::Database& db)
+{
+    const qint64 versao = db.scalar(QStringLiteral("SELECT schema_version FROM pragma_schema_version")).toInt();
+    db.execute(QStringLiteral("PRAGMA user_version = %1").arg(marcaDasColunas(versao)));
+}
 
 void criaTabela(data::Database& db, const QString& table)
 {
@@ -133,7 +180,10 @@ const std::vector<CheckStep>& checkSteps()
         };
         auto adder = [&](const QString& opening, const char* table, const char* field) {
             const QString t = QString::fromUtf8(table), f = QString::fromUtf8(field);
-            out.push_back({opening, t, [t, f](data::Database& db) { adicionaCampo(db, t, f); }});
+            out.push_back({opening, t, [t, f](data::Database& db) {
+                               if (!colunasConhecidasNaVerificacao)
+                                   adicionaCampo(db, t, f);
+                           }});
         };
         creator("CatConfig");
         adder(QStringLiteral("- Adicionando Campos em Tabela CatConfig ..."), "CatConfig", "VersaoVendas");
@@ -168,10 +218,19 @@ CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel)
         db.probeForDamage();
         // One look at the file's objects serves every table's step.
         const ObjetosDoArquivo objetos = leObjetosDoArquivo(db);
+        const bool colunas = colunasEmDia(db);
         struct Lidos {
-            explicit Lidos(const ObjetosDoArquivo& o) { objetosLidosPelaVerificacao = &o; }
-            ~Lidos() { objetosLidosPelaVerificacao = nullptr; }
-        } lidos(objetos);
+            Lidos(const ObjetosDoArquivo& o, bool c)
+            {
+                objetosLidosPelaVerificacao = &o;
+                colunasConhecidasNaVerificacao = c;
+            }
+            ~Lidos()
+            {
+                objetosLidosPelaVerificacao = nullptr;
+                colunasConhecidasNaVerificacao = false;
+            }
+        } lidos(objetos, colunas);
         for (const CheckStep& step : checkSteps()) {
             onTop(step.opening, "\r\n\r\n");
             QString closing = QStringLiteral("Tabela %1 OK !").arg(step.table);

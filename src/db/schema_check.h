@@ -43,6 +43,16 @@ void criaTabela(data::Database& db, const QString& table);
 // Adds one column when the table lacks it.
 void adicionaCampo(data::Database& db, const QString& table, const QString& field);
 
+// Whether the file's columns are known current, by one read: the start-up
+// upgrades of this program completed on it and none of its definitions
+// changed since (a table or column made, changed or dropped by any program
+// clears it). The column checks of the schema check and of the upgrades
+// are left out on such a file; the tables and indexes are still looked at.
+bool colunasEmDia(data::Database& db);
+// Marks the file's columns current as its definitions stand now; the
+// upgrades call it once they have found every column in place.
+void marcaColunasEmDia(data::Database& db);
+
 enum class CheckOutcome {
     Done,         // every step ran
     Repaired,     // the file was damaged and has been repaired; the steps stop there

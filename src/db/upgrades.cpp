@@ -37,14 +37,25 @@ bool addMissingColumns(data::Database& db, const QString& table)
     return added;
 }
 
-} // namespace
+// Whether every column the add-field steps and the upgrades make is there,
+// CatOpera.CFOP widened.
+bool everyColumnThere(data::Database& db)
+{
+    for (const auto* columns : {&addFieldColumns(), &upgradeColumns()})
+        for (const auto& c : *columns)
+            if (!db.fieldExists(c.table, c.field.name))
+                return false;
+    const QString T = QStringLiteral("CatOpera");
+    return db.fieldExists(QStringLiteral("CatTecnico"), QStringLiteral("uSenhaHash")) && db.fieldExists(T, QStringLiteral("CFOP"))
+           && !db.fieldExists(T, QStringLiteral("CFOP2")) && db.fieldDef(T, QStringLiteral("CFOP")).size == 10;
+}
 
-void Atualiza_CatItem(const QString& caminhoDados)
+void atualizaCatItem(const QString& caminhoDados, bool columnsKnown)
 {
     try {
         data::Database db = openData(caminhoDados);
         // Most starts find nothing to do: look before taking the write lock.
-        if (!lacksAColumn(db, QStringLiteral("CatItem"))
+        if ((columnsKnown || !lacksAColumn(db, QStringLiteral("CatItem")))
             && db.scalar(QStringLiteral("SELECT 1 FROM CatItem WHERE Procedencia IS NULL OR NCM IS NULL LIMIT 1")).isNull())
             return;
         data::runAtomically(db, [&] {
@@ -57,14 +68,14 @@ void Atualiza_CatItem(const QString& caminhoDados)
     }
 }
 
-void Atualiza_CatConfig(const QString& caminhoDados)
+void atualizaCatConfig(const QString& caminhoDados, bool columnsKnown)
 {
     try {
         data::Database db = openData(caminhoDados);
         const std::pair<const char*, data::Value> defaults[] = {
             {"NFCOFINS", 3.0}, {"NFPIS", 0.65}, {"NFCSLL", 1.0}, {"NFIRRF", 1.5}, {"ImprNFServ", "NN"}};
         // Most starts find nothing to do: look before taking the write lock.
-        if (!lacksAColumn(db, QStringLiteral("CatConfig"))) {
+        if (columnsKnown || !lacksAColumn(db, QStringLiteral("CatConfig"))) {
             auto first = db.openTable(QStringLiteral("CatConfig"));
             bool empty = false;
             for (const auto& [field, value] : defaults)
@@ -94,6 +105,11 @@ void Atualiza_CatConfig(const QString& caminhoDados)
         // Left for the next start, which tries again.
     }
 }
+
+} // namespace
+
+void Atualiza_CatItem(const QString& caminhoDados) { atualizaCatItem(caminhoDados, false); }
+void Atualiza_CatConfig(const QString& caminhoDados) { atualizaCatConfig(caminhoDados, false); }
 
 void Atualiza_CFOP(const QString& caminhoDados)
 {
@@ -138,11 +154,29 @@ void Atualiza_SenhaHash(const QString& caminhoDados)
 
 void runStartupUpgrades(const QString& caminhoDados)
 {
-    Atualiza_CatItem(caminhoDados);
-    Atualiza_CatConfig(caminhoDados);
-    Atualiza_CFOP(caminhoDados);
+    // A file whose columns are known current needs only the upgrades that
+    // look at rows.
+    bool columnsKnown = false;
+    try {
+        data::Database db = openData(caminhoDados);
+        columnsKnown = colunasEmDia(db);
+    } catch (const data::Error&) {
+    }
+    atualizaCatItem(caminhoDados, columnsKnown);
+    atualizaCatConfig(caminhoDados, columnsKnown);
+    if (!columnsKnown)
+        Atualiza_CFOP(caminhoDados);
     Limpa_ICMS_Zero(caminhoDados);
+    if (columnsKnown)
+        return;
     Atualiza_SenhaHash(caminhoDados);
+    try {
+        data::Database db = openData(caminhoDados);
+        if (everyColumnThere(db))
+            marcaColunasEmDia(db);
+    } catch (const data::Error&) {
+        // Marked at a later start.
+    }
 }
 
 } // namespace db

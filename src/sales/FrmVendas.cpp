@@ -32,7 +32,9 @@
 #include "sales/GeraConta.h"
 #include "sales/venda_dados.h"
 #include "sales/venda_gravacao.h"
-#include "ui_FrmVendas.h"
+#include "sales/FrmVendas_ui.h"
+#include "ui_FrmVendas.h"        // (made from the forms by the build)
+#include "ui_FrmVendasPainel.h"
 
 #include <QApplication>
 #include <QDate>
@@ -47,10 +49,10 @@ namespace sales {
 
 using namespace interno;
 
-FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new ::Ui::FrmVendas)
+FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new FrmVendasUi())
 {
     app::Inicia_Ajuda(this);
-    ui_->setupUi(this);
+    ui_->Ui::FrmVendas::setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     montaToolbar();
     montaStatusBar();
@@ -59,14 +61,6 @@ FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new ::Ui::FrmVe
     ui_->PanFuncionario->setParent(this);
     ui_->PanFuncionario->move(ui::twipsToPixels(6120), menuBar()->sizeHint().height() + 1);
     ui_->PanFuncionario->hide();
-
-    // The instalment panel takes the place the form keeps for it.
-    painelParcelas_ = new GeraConta(ui_->GeraConta->parentWidget());
-    painelParcelas_->setGeometry(ui_->GeraConta->geometry());
-    painelParcelas_->layout()->activate();
-    delete ui_->GeraConta;
-    ui_->GeraConta = nullptr;
-    painelParcelas_->aoTerminar = [this](FimSalvar fim) { trata([this, fim] { terminaGravacao(fim); }); };
 
     // The start sequence runs as soon as the event loop turns, once the
     // window is shown: its first step paints the start panel itself.
@@ -84,6 +78,29 @@ FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new ::Ui::FrmVe
     // Fonts the form's table gives in fractional sizes.
     ui::setFontPoints(ui_->TxtCarregando, 9.75);
     ui_->TxtCarregando->setUndoRedoEnabled(false);   // read-only: nothing to undo
+
+    montaMenus();
+    ui::setFixedSizeTwips(this, 11070, 8190);
+}
+
+void FrmVendas::montaPainel()
+{
+    if (painelMontado_)
+        return;
+    painelMontado_ = true;
+    // Hidden until the start panel gives way: the login does not wait for
+    // them, their grids and their fonts.
+    ui_->Ui::FrmVendasPainel::setupUi(ui_->centralwidget);
+
+    // The instalment panel takes the place the form keeps for it.
+    painelParcelas_ = new GeraConta(ui_->GeraConta->parentWidget());
+    painelParcelas_->setGeometry(ui_->GeraConta->geometry());
+    painelParcelas_->layout()->activate();
+    delete ui_->GeraConta;
+    ui_->GeraConta = nullptr;
+    painelParcelas_->aoTerminar = [this](FimSalvar fim) { trata([this, fim] { terminaGravacao(fim); }); };
+
+    // Fonts the form's table gives in fractional sizes.
     for (QWidget* w : {ui_->Label1_0, ui_->Label1_1, ui_->Label1_2, ui_->Label1_3, ui_->Label1_4, ui_->Label1_5,
                        ui_->Label1_7, ui_->Label1_12, ui_->Label1_13})
         ui::setFontPoints(w, 9.75);
@@ -96,11 +113,9 @@ FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new ::Ui::FrmVe
         ui::setFontPoints(w, 8.25);
     ui_->TotalCompra->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    montaMenus();
     liga();
     // The window opens browsing: the header boxes and the item commands wait for a new sale.
     Desabilita_Campos();
-    ui::setFixedSizeTwips(this, 11070, 8190);
 }
 
 FrmVendas::~FrmVendas()
@@ -171,6 +186,7 @@ void FrmVendas::montaStatusBar()
 
 void FrmVendas::trata(const std::function<void()>& handler)
 {
+    montaPainel();
     ++profundidade_;
     ui::guarda(handler, kTitulo);
     if (--profundidade_ == 0 && focoPendente_) {
@@ -438,6 +454,7 @@ void FrmVendas::TelaEntrada()
 {
     if (!app::estado().TelaEntradaPendente || !ui_->CaixaDravik->isVisible())
         return;
+    montaPainel();
     ui_->CaixaDravik->hide();
     ui_->PainelPravenco->hide();
     ui_->FraAguardando->hide();
@@ -610,6 +627,7 @@ void FrmVendas::mensagem(const QString& text, bool critica)
 
 void FrmVendas::IniciaDatas()
 {
+    montaPainel();
     banco_ = data::Database::open(db::databasePath(app::estado().CaminhoDados));
     const std::pair<data::Recordset*, const char*> ligacoes[] = {
         {&BcoLoja, "CatLoja"},         {&BcoProdutos, "CatItem"},      {&BcoFichas, "CatFicha"},
@@ -633,6 +651,7 @@ void FrmVendas::liberaLigacoes()
 
 void FrmVendas::preparaVenda()
 {
+    montaPainel();
     Limpa_Lista();
     Monta_Cabecalho_Lista();
     BcoVendas.refresh();

@@ -17,11 +17,11 @@ class QTimer;
 class QAction;
 class QLineEdit;
 class QMenu;
-namespace Ui { class FrmVendas; }
 namespace ui { class KeyedToolBar; class PanelStatusBar; class Grid; }
 
 namespace sales {
 
+struct FrmVendasUi;
 class GeraConta;
 class GravacaoVenda;
 struct VendaTela;
@@ -272,7 +272,12 @@ private:
     void voltaAVendaMostrada();
     void poeTextoCarregando();
 
-    std::unique_ptr<::Ui::FrmVendas> ui_;
+    // Makes the working panels, once: at the first of the start's steps
+    // after the login, the first click or menu, or the first command.
+    void montaPainel();
+
+    std::unique_ptr<FrmVendasUi> ui_;
+    bool painelMontado_ = false;
     ui::PanelStatusBar* statusBar_ = nullptr;
     ui::KeyedToolBar* Toolbar1 = nullptr;
     QTimer* Timer1 = nullptr;

@@ -30,7 +30,7 @@
 #include "sales/GeraConta.h"
 #include "sales/venda_dados.h"
 #include "sales/venda_gravacao.h"
-#include "ui_FrmVendas.h"
+#include "sales/FrmVendas_ui.h"
 
 #include <QApplication>
 #include <QDate>

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -436,4 +437,72 @@ TEST_F(SchemaCheck, ACurrentFileIsCheckedAndUpgradedWithoutWriting)
     EXPECT_EQ(second.text.count(QStringLiteral(" OK !")), 33);
     EXPECT_NO_THROW(db::runStartupUpgrades(dataFolder));
     ASSERT_EQ(peer.send(QStringLiteral("rollback")), "ok");
+}
+
+// Every field of a file, whatever its place in its table.
+static QStringList everyField(data::Database& db)
+{
+    QStringList out;
+    for (const QString& t : db.tables())
+        for (const auto& f : db.fields(t))
+            out << QStringLiteral("%1.%2/%3/%4").arg(t, f.name).arg(int(f.type)).arg(f.size);
+    out.sort();
+    return out;
+}
+
+TEST_F(SchemaCheck, AFileIsKnownCurrentUntilADefinitionOfItChangesAndIsThenCheckedAgain)
+{
+    createFile();
+    {
+        data::Database db = data::Database::open(db::databasePath(dataFolder));
+        EXPECT_FALSE(db::colunasEmDia(db));   // a file nobody marked
+    }
+    db::Verifica_Base(dataFolder, panel);
+    db::runStartupUpgrades(dataFolder);
+    QStringList current;
+    {
+        data::Database db = data::Database::open(db::databasePath(dataFolder));
+        EXPECT_TRUE(db::colunasEmDia(db));
+        db.execute(QStringLiteral("INSERT INTO CatConfig DEFAULT VALUES"));   // rows leave it current
+        EXPECT_TRUE(db::colunasEmDia(db));
+        current = everyField(db);
+    }
+    // What another program may do to the definitions afterwards; each is
+    // found by the next start and put right.
+    const struct {
+        const char* what;
+        std::function<void(data::Database&)> change;
+    } cases[] = {
+        {"a column of an add-field step dropped",
+         [](data::Database& db) { db.dropField(QStringLiteral("CatTecnico"), QStringLiteral("uPermissaoVendas")); }},
+        {"a column of an upgrade dropped",
+         [](data::Database& db) { db.dropField(QStringLiteral("CatItem"), QStringLiteral("NCM")); }},
+        {"CFOP narrowed again",
+         [](data::Database& db) {
+             db.dropField(QStringLiteral("CatOpera"), QStringLiteral("CFOP"));
+             db.addField(QStringLiteral("CatOpera"), data::textField(QStringLiteral("CFOP"), 7));
+         }},
+        {"the password hash dropped",
+         [](data::Database& db) { db.dropField(QStringLiteral("CatTecnico"), QStringLiteral("uSenhaHash")); }},
+        {"an unrelated column added",
+         [](data::Database& db) { db.addField(QStringLiteral("CatFicha"), data::textField(QStringLiteral("Extra"), 5)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            data::Database db = data::Database::open(db::databasePath(dataFolder));
+            c.change(db);
+            EXPECT_FALSE(db::colunasEmDia(db));
+        }
+        RecordingPanel again;
+        ASSERT_EQ(db::Verifica_Base(dataFolder, again), db::CheckOutcome::Done);
+        EXPECT_EQ(again.text.count(QStringLiteral(" OK !")), 33);
+        db::runStartupUpgrades(dataFolder);
+        data::Database db = data::Database::open(db::databasePath(dataFolder));
+        EXPECT_TRUE(db::colunasEmDia(db));
+        if (db.fieldExists(QStringLiteral("CatFicha"), QStringLiteral("Extra")))
+            db.dropField(QStringLiteral("CatFicha"), QStringLiteral("Extra"));
+        else
+            EXPECT_EQ(everyField(db), current);
+    }
 }

@@ -116,3 +116,50 @@ TEST_F(ProgramStart, FromEmptyFoldersToTheWindowWaitingOnItsStartPanel)
     const QString progress = w.findChild<QPlainTextEdit*>(QStringLiteral("TxtCarregando"))->toPlainText();
     EXPECT_FALSE(progress.contains(QStringLiteral("Criando")));
 }
+
+TEST_F(ProgramStart, TheLoginComesBeforeTheWorkingPanelsAreMadeAndTheyAreThereWhenTheStartEnds)
+{
+    // The panels the start panel hides, and a control of each.
+    const char* const paineis[] = {"PainelBasico", "ListaItens", "PainelProdutos", "Troco", "PainelProcura",
+                                   "ListaProcura", "ListaOrçamento", "PainelPreço"};
+    ui::testing::Script script;
+    sales::FrmVendas w;
+    auto nenhum = [&] {
+        for (const char* nome : paineis) {
+            SCOPED_TRACE(nome);
+            EXPECT_EQ(w.findChild<QWidget*>(QString::fromUtf8(nome)), nullptr);
+        }
+    };
+    auto todos = [&] {
+        for (const char* nome : paineis) {
+            SCOPED_TRACE(nome);
+            EXPECT_NE(w.findChild<QWidget*>(QString::fromUtf8(nome)), nullptr);
+        }
+    };
+    script.modal([&](QDialog& d) {
+        nenhum();   // the login shows while the start panel is all there is
+        login(QStringLiteral("Loja Central"), QStringLiteral("maria"), QStringLiteral("Abc12"))(d);
+    });
+    script.modal([](QDialog& tips) { tips.reject(); });
+    script.acknowledgeOkBoxes();
+    ASSERT_TRUE(w.Form_Load());
+    w.show();
+    nenhum();
+    w.Timer1_Timer();
+    ASSERT_FALSE(w.encerrado());
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+    todos();   // the sale is loaded behind the start panel
+    EXPECT_TRUE(w.painelInicialVisivel());
+    w.TelaEntrada();
+    EXPECT_TRUE(w.findChild<QWidget*>(QStringLiteral("PainelBasico"))->isVisible());
+    EXPECT_FALSE(w.findChild<QWidget*>(QStringLiteral("Troco"))->isVisible());
+
+    // A window whose start never ran makes them at the first click.
+    sales::FrmVendas outra;
+    EXPECT_EQ(outra.findChild<QWidget*>(QStringLiteral("PainelBasico")), nullptr);
+    outra.show();
+    app::estado().TelaEntradaPendente = true;
+    outra.TelaEntrada();
+    ASSERT_NE(outra.findChild<QWidget*>(QStringLiteral("PainelBasico")), nullptr);
+    EXPECT_TRUE(outra.findChild<QWidget*>(QStringLiteral("PainelBasico"))->isVisible());
+}

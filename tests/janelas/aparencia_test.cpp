@@ -37,7 +37,6 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <iostream>
 #include <set>
 
 namespace janelas_teste {
@@ -391,15 +390,8 @@ TEST_F(Janelas, CadaUmaTemSeuTamanhoExternoEAbreCentrada)
             // A window manager moves the window when it gets to it: the
             // check waits for the move, not for a time.
             const auto centrada = [&] { return (w->frameGeometry().topLeft() - esperado).manhattanLength() <= 2; };
-            if (comGerenciador() && !QTest::qWaitFor(centrada, 10000)
-                && w->geometry().topLeft() == QPoint(0, 0)) {
-                // A known fault under openbox, now and then: a window left
-                // where the manager first put it (the screen's corner), not
-                // centred again. Reported here, not failed, until it is
-                // mended; a window found anywhere else still fails.
-                std::cout << "[ AVISO    ] " << j.nome << " ficou no canto onde o gerenciador de janelas o pôs\n";
-                continue;
-            }
+            if (comGerenciador())
+                QTest::qWaitFor(centrada, 10000);
             const QRect agora = w->frameGeometry();
             EXPECT_LE((agora.topLeft() - esperado).manhattanLength(), 2) << agora.x() << "," << agora.y();
         }

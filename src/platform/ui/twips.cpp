@@ -22,13 +22,20 @@ std::optional<QMargins>& simulatedFrame()
 
 // Holds a top-level window at an outer size and in the middle of a screen.
 // The frame the window system draws is known only once the window is shown,
-// and a window manager may frame it later still: each time the frame turns
-// out other than the one the window was sized and centred with, the inside
-// is made the outer size less that frame and the window, frame included,
-// is centred again. A window the user has moved since keeps its place.
+// and a window manager frames it later still, may place it where it likes
+// as it does, and reports the frame, the place and the activation in any
+// order. A window asked to be centred stays "to be centred" until the window
+// system reports it framed and with its frame in the middle; until then
+// every report (shown, moved, resized, painted, activated) finds it where it
+// stands and puts it back in the middle, whoever put it elsewhere: no one
+// else could have moved a window not yet framed. Once centred, a move is
+// the user's and the window keeps its place. Each time the frame turns out
+// other than the one the window was sized with, the inside is made the
+// outer size less that frame; a window still where it was centred when its
+// frame changes is centred again with the new frame.
 class Moldura : public QObject {
 public:
-    explicit Moldura(QWidget* window) : QObject(window)
+    explicit Moldura(QWidget* window) : QObject(window), window_(window)
     {
         setObjectName(QStringLiteral("Moldura"));
         window->installEventFilter(this);
@@ -42,55 +49,52 @@ public:
     void setOuter(QSize outer) { outer_ = outer; }
     void setScreen(QSize screen) { screen_ = screen; }
 
-    void applySize(QWidget* window) const
+    void applySize() const
     {
         if (!outer_.isValid())
             return;
-        const QMargins m = frameMargins(window);
-        window->setFixedSize(outer_.width() - m.left() - m.right(), outer_.height() - m.top() - m.bottom());
+        const QMargins m = frameMargins(window_);
+        window_->setFixedSize(outer_.width() - m.left() - m.right(), outer_.height() - m.top() - m.bottom());
         // A dialog's menu bar spans its inside, as a main window's does.
-        if (qobject_cast<QMainWindow*>(window))
+        if (qobject_cast<QMainWindow*>(window_))
             return;
-        for (QMenuBar* menus : window->findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly))
-            if (!window->layout() || window->layout()->menuBar() != menus)
-                menus->resize(window->width(), menus->height());
+        for (QMenuBar* menus : window_->findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly))
+            if (!window_->layout() || window_->layout()->menuBar() != menus)
+                menus->resize(window_->width(), menus->height());
     }
 
-    void centre(QWidget* window)
+    void centre()
     {
         if (!screen_.isValid())
             return;
-        const QSize outer = outer_.isValid() ? outer_ : outerSize(window);
-        centredWith_ = frameMargins(window);
-        placed_ = QPoint((screen_.width() - outer.width()) / 2, (screen_.height() - outer.height()) / 2);
-        place(window);
+        toCentre_ = true;
+        attempts_ = 0;
+        place();
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        auto* window = static_cast<QWidget*>(watched);
         switch (event->type()) {
+        // Shown, the window is not on the screen yet: what it reports then
+        // is what it asks for, nothing the window system has done.
         case QEvent::Show:
+            follow(false, true);
+            break;
         case QEvent::Move:
-            adjust(window, true);
+            follow(true, true);
             break;
         case QEvent::Resize:
-            adjust(window, false);
+            follow(true, false);
             break;
-        // A window manager may frame a window without moving it: the first
-        // activation or painting after that finds the frame changed.
+        // Reports that come while the window is being painted or activated
+        // are looked at once that is over.
         case QEvent::WindowActivate:
-            // A window manager may also place a window of its own accord as
-            // it frames it: the window is found elsewhere when it first
-            // takes the focus, before anyone could move it.
-            if (!activated_ && screen_.isValid())
-                QMetaObject::invokeMethod(this, [this, window] { centreIfElsewhere(window); }, Qt::QueuedConnection);
-            activated_ = true;
-            [[fallthrough]];
         case QEvent::Paint:
-            if (frameMargins(window) != sizedWith_)
-                QMetaObject::invokeMethod(this, [this, window] { adjust(window, true); }, Qt::QueuedConnection);
+            if (!followQueued_ && (toCentre_ || frameMargins(window_) != sizedWith_)) {
+                followQueued_ = true;
+                QMetaObject::invokeMethod(this, [this] { followQueued_ = false; follow(true, true); }, Qt::QueuedConnection);
+            }
             break;
         default:
             break;
@@ -99,68 +103,98 @@ protected:
     }
 
 private:
+    // A window manager that keeps putting a window elsewhere has its way
+    // after this many tries.
+    static constexpr int MaxAttempts = 16;
+
     // The frame the window system reports for the window now (none before
     // it is shown, none offscreen).
-    static QMargins systemFrame(const QWidget* window)
+    QMargins systemFrame() const
     {
-        const QWindow* h = window->windowHandle();
-        return h && window->testAttribute(Qt::WA_WState_Created) ? h->frameMargins() : QMargins();
+        const QWindow* h = window_->windowHandle();
+        return h && window_->testAttribute(Qt::WA_WState_Created) ? h->frameMargins() : QMargins();
     }
 
-    // Puts the window's frame at `placed_`. Before the window exists the
+    // Where the frame's top left goes for the window to stand in the
+    // middle of the screen, with the frame known now.
+    QPoint centrePoint() const
+    {
+        const QSize outer = outer_.isValid() ? outer_ : outerSize(window_);
+        return {(screen_.width() - outer.width()) / 2, (screen_.height() - outer.height()) / 2};
+    }
+
+    // Where the window system reports the window's inside, for its frame
+    // to stand at `frame`: before the window exists, where a move puts it.
+    QPoint insideFor(QPoint frame) const
+    {
+        const QMargins m = systemFrame();
+        return frame + QPoint(m.left(), m.top());
+    }
+
+    // Puts the window's frame in the middle. Before the window exists the
     // window system takes the place as the frame's. Once it exists the
     // place is given for the inside, by the frame the window system reports
     // now: the frame a widget keeps of its own follows a window manager's
     // framing only at the next move the manager reports, and a move by it
     // in between would put the inside where the frame was to go.
-    void place(QWidget* window) const
+    void place()
     {
-        if (!window->testAttribute(Qt::WA_WState_Created) || !window->windowHandle()) {
-            window->move(placed_);
+        centredAt_ = centrePoint();
+        centredWith_ = frameMargins(window_);
+        if (!window_->testAttribute(Qt::WA_WState_Created) || !window_->windowHandle()) {
+            window_->move(centredAt_);
             return;
         }
-        const QMargins m = systemFrame(window);
-        window->setGeometry(QRect(placed_ + QPoint(m.left(), m.top()), window->size()));
+        window_->setGeometry(QRect(insideFor(centredAt_), window_->size()));
     }
 
-    void centreIfElsewhere(QWidget* window)
-    {
-        if (!window->isVisible())
-            return;
-        const QMargins m = systemFrame(window);
-        if (window->geometry().topLeft() != placed_ + QPoint(m.left(), m.top()))
-            centre(window);
-    }
-
-    void adjust(QWidget* window, bool always)
+    // Brings size and place in line with what the window system reports;
+    // `reported` when the window stands where the window system put it.
+    // The size is set again when the frame has changed, or `always`.
+    void follow(bool reported, bool always)
     {
         if (busy_)
             return;
         busy_ = true;
-        const QMargins m = frameMargins(window);
-        if (always || m != sizedWith_) {
-            sizedWith_ = m;
-            applySize(window);
+        const QMargins frame = frameMargins(window_);
+        if (frame != sizedWith_)
+            attempts_ = 0;   // a new frame: the window manager's doing, not a refusal
+        if (always || frame != sizedWith_) {
+            sizedWith_ = frame;
+            applySize();
         }
-        // Centred again only while it stands where it was put: its frame
-        // there, or its inside where a window manager took the place asked
-        // for the inside's.
-        const QPoint inside = window->geometry().topLeft();
-        const QMargins system = systemFrame(window);
-        const bool wherePut = inside == placed_ || inside == placed_ + QPoint(system.left(), system.top());
-        if (screen_.isValid() && m != centredWith_ && wherePut)
-            centre(window);
+        if (screen_.isValid() && window_->isVisible()) {
+            const QPoint inside = window_->geometry().topLeft();
+            // A window centred with a frame that has changed since is
+            // centred again while it stands where it was centred.
+            if (!toCentre_ && frame != centredWith_ && (inside == centredInside_ || inside == insideFor(centredAt_)))
+                toCentre_ = true;
+            if (toCentre_) {
+                if (inside == insideFor(centrePoint())) {
+                    centredAt_ = centrePoint();
+                    centredWith_ = frame;
+                    centredInside_ = inside;
+                    toCentre_ = !reported || frame.isNull();   // centred for good once framed
+                } else if (attempts_ < MaxAttempts) {
+                    ++attempts_;
+                    place();
+                }
+            }
+        }
         busy_ = false;
     }
 
-private:
+    QWidget* window_;
     QSize outer_;
     QSize screen_;
     QMargins sizedWith_;
     QMargins centredWith_;
-    QPoint placed_;
+    QPoint centredAt_;
+    QPoint centredInside_;
+    bool toCentre_ = false;
+    int attempts_ = 0;
     bool busy_ = false;
-    bool activated_ = false;
+    bool followQueued_ = false;
 };
 
 } // namespace
@@ -191,7 +225,7 @@ void centreTwips(QWidget* window, int screenWidth, int screenHeight)
     }
     Moldura* moldura = Moldura::of(window);
     moldura->setScreen(sizeFromTwips(screenWidth, screenHeight));
-    moldura->centre(window);
+    moldura->centre();
 }
 
 namespace detail {
@@ -208,7 +242,7 @@ void setFixedSizeTwips(QWidget* window, int width, int height)
     }
     Moldura* moldura = Moldura::of(window);
     moldura->setOuter(outer);
-    moldura->applySize(window);
+    moldura->applySize();
     // A window of fixed size has no maximise button; a window manager
     // draws only the buttons a window names once it names any.
     Qt::WindowFlags flags = window->windowFlags();

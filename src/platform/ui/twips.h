@@ -40,7 +40,10 @@ QMargins frameMargins(const QWidget* window);
 QSize outerSize(const QWidget* window);
 
 // Centres a top-level window, frame included, on a screen of the given
-// size in twips (nothing happens for an empty size).
+// size in twips (nothing happens for an empty size). A window manager that
+// frames the window later, or puts it elsewhere as it does, finds it put
+// back in the middle until the window system reports it framed there;
+// moved after that, the window keeps its place.
 void centreTwips(QWidget* window, int screenWidth, int screenHeight);
 
 namespace detail {

@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -106,6 +107,7 @@ TEST(Twips, AFrameKnownAfterShowingResizesAndCentresAgain)
     EXPECT_EQ(parte.pos(), QPoint(480, 325));
     EXPECT_EQ(formulario.size(), QSize(400, 300));
     EXPECT_EQ(formulario.pos(), QPoint(439, 239));
+    QApplication::processEvents();
 
     // Moved by the user, it stays where it is put.
     formulario.move(10, 10);
@@ -114,30 +116,80 @@ TEST(Twips, AFrameKnownAfterShowingResizesAndCentresAgain)
     EXPECT_EQ(formulario.pos(), QPoint(10, 10));
 }
 
-// A window manager may place a window where it likes as it frames it: a
-// centred window found elsewhere when it first takes the focus is centred
-// again; moved after that, it stays where it is put.
-TEST(Twips, AWindowPlacedElsewhereBeforeItsFirstActivationIsCentredAgain)
+// A window manager frames a window after it appears and may put it where it
+// likes as it does; the window system reports the place, the frame, the
+// painting and the activation in any order. The window ends centred with its
+// frame whatever the order; once framed and centred, a move is the user's
+// and the window keeps the place it is moved to.
+TEST(Twips, AWindowEndsCentredWithItsFrameWhateverTheOrderOfTheManagersEvents)
 {
-    QDialog janela;
-    ui::setFixedSizeTwips(&janela, 4800, 2250);
-    janela.show();
-    ui::centreTwips(&janela, 1280 * 15, 800 * 15);
-    QApplication::processEvents();
-    const QRect centrada = janela.frameGeometry();
-    ASSERT_EQ(centrada.topLeft(), QPoint(480, 325));
+    enum Passo { Ativa, Pinta, PoeNoCanto, Emoldura, EmolduraNoCanto };
+    const struct {
+        const char* caso;
+        std::vector<Passo> passos;
+    } casos[] = {
+        {"ativada, posta no canto, emoldurada", {Ativa, PoeNoCanto, Emoldura}},
+        {"posta no canto, ativada, emoldurada", {PoeNoCanto, Ativa, Emoldura}},
+        {"posta no canto, emoldurada, ativada", {PoeNoCanto, Emoldura, Ativa}},
+        {"ativada, emoldurada no canto", {Ativa, EmolduraNoCanto}},
+        {"emoldurada no canto, ativada", {EmolduraNoCanto, Ativa}},
+        {"pintada, posta no canto, pintada, emoldurada, pintada", {Pinta, PoeNoCanto, Pinta, Emoldura, Pinta}},
+        {"ativada, pintada, emoldurada no canto, pintada", {Ativa, Pinta, EmolduraNoCanto, Pinta}},
+        {"nunca ativada: posta no canto, emoldurada", {PoeNoCanto, Emoldura}},
+        {"emoldurada onde está, ativada", {Emoldura, Ativa}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        std::optional<ui::testing::SimulatedFrame> moldura;
+        moldura.emplace(QMargins());   // not framed yet
+        QDialog janela;
+        ui::setFixedSizeTwips(&janela, 4800, 2250);   // 320 x 150 with the frame
+        janela.show();
+        ui::centreTwips(&janela, 1280 * 15, 800 * 15);   // centred as it shows
+        QApplication::processEvents();
+        for (Passo p : c.passos) {
+            switch (p) {
+            case Ativa:
+                QApplication::setActiveWindow(&janela);
+                break;
+            case Pinta:
+                janela.repaint();
+                break;
+            case PoeNoCanto:   // the manager's own place, before it frames the window
+                janela.move(0, 0);
+                break;
+            case Emoldura: {   // framed where it stands
+                moldura.reset();
+                moldura.emplace(QMargins(1, 20, 1, 1));
+                QMoveEvent emoldurada(janela.pos(), janela.pos());
+                QApplication::sendEvent(&janela, &emoldurada);
+                break;
+            }
+            case EmolduraNoCanto:   // framed and placed by the manager at once
+                moldura.reset();
+                moldura.emplace(QMargins(1, 20, 1, 1));
+                janela.move(0, 0);
+                break;
+            }
+            QApplication::processEvents();
+        }
+        // The window system answers the last move with where the window
+        // stands, as a window manager answers every request to move.
+        QMoveEvent relatada(janela.pos(), janela.pos());
+        QApplication::sendEvent(&janela, &relatada);
+        QApplication::processEvents();
+        EXPECT_EQ(janela.size(), QSize(318, 129));
+        EXPECT_EQ(janela.frameGeometry().topLeft(), QPoint(480, 325));
 
-    janela.move(11, 60);   // the manager's own place
-    QApplication::setActiveWindow(&janela);
-    QApplication::processEvents();
-    EXPECT_EQ(janela.frameGeometry(), centrada);
-
-    janela.move(11, 60);   // the user's
-    QApplication::processEvents();
-    QApplication::setActiveWindow(nullptr);
-    QApplication::setActiveWindow(&janela);
-    QApplication::processEvents();
-    EXPECT_EQ(janela.frameGeometry().topLeft(), QPoint(11, 60));
+        janela.move(11, 60);   // the user's
+        QApplication::processEvents();
+        QApplication::setActiveWindow(nullptr);
+        QApplication::setActiveWindow(&janela);
+        janela.repaint();
+        QApplication::processEvents();
+        EXPECT_EQ(janela.frameGeometry().topLeft(), QPoint(11, 60));
+        QApplication::setActiveWindow(nullptr);
+    }
 }
 
 TEST(Twips, ADialogsMenuBarSpansItsInside)

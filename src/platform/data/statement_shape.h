@@ -47,4 +47,39 @@ struct OneTableStatement {
 };
 std::optional<OneTableStatement> oneTableStatement(const QString& sql);
 
+// A SELECT (or WITH ... SELECT) read in terms of the tables it names in its
+// FROM clauses (its subqueries' and common table expressions' included)
+// and the equalities of columns its joins' ON conditions require: what may
+// be run again over copies of those tables' rows, each table's name
+// replaced by its copy's.
+struct JoinedStatement {
+    struct Ref {
+        QString table;                 // the name, unquoted (a table's, or a common table expression's)
+        qsizetype nameStart = 0;       // where its name (schema and all) is written
+        qsizetype nameEnd = 0;
+        bool aliased = false;          // the statement gives it a name of its own
+        QString written;               // its name as written, when not aliased
+        QString name;                  // the name the statement refers to it by, unquoted and case-folded
+        int from = 0;                  // which FROM clause it stands in
+    };
+    // "a.x = b.y" standing alone, or joined to the rest by AND, in an ON
+    // condition of FROM clause `from` (names unquoted and case-folded).
+    struct Equal {
+        int from = 0;
+        QString leftName, leftColumn, rightName, rightColumn;
+    };
+    // "USING (columns)" of the join of refs[ref] (names case-folded).
+    struct Using {
+        int ref = 0;
+        QStringList columns;
+    };
+    std::vector<Ref> refs;
+    std::vector<Equal> equals;
+    std::vector<Using> usings;
+    QStringList withNames;             // its common table expressions' names, case-folded
+    QStringList words;                 // the statement's words and quoted names, unquoted and case-folded
+    bool star = false;                 // a select list of it has "*" or "<name>.*"
+};
+std::optional<JoinedStatement> joinedStatement(const QString& sql);
+
 } // namespace data::detail

@@ -26,6 +26,10 @@ constexpr qint64 kStageFromRows = 20'000;
 constexpr auto kCopySliceTime = std::chrono::microseconds(4000);
 constexpr qint64 kFirstWidth = 2048;
 
+// The number of the first "?" of a WHERE's conditions put into the
+// statements that copy a table (theirs come before it).
+constexpr int kFilterParam = 11;
+
 // Copies made by this process so far (each copy's table has a name of its own).
 int copiesMade = 0;
 
@@ -205,7 +209,7 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
         return nullptr;
     const auto one = oneTableStatement(sql);
     if (!one)
-        return makeJoined(conn, sql);
+        return makeJoined(conn, sql, params);
     if (one->paramsBefore + one->paramsInWhere != int(params.size()))
         return nullptr;
     std::unique_ptr<Staging> s(new Staging);
@@ -323,7 +327,8 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
     return s;
 }
 
-std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& conn, const QString& sql)
+std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& conn, const QString& sql,
+                                             const Values& params)
 {
     const auto js = joinedStatement(sql);
     if (!js || js->refs.empty())
@@ -367,12 +372,18 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
                     return int(r);
             return -1;
         };
+        // (a reference, an earlier one) whose keys the join of the first
+        // requires equal.
+        std::vector<std::pair<int, int>> joinedTo;
         for (const auto& e : js->equals) {
             const int a = refNamed(e.from, e.leftName);
             const int b = refNamed(e.from, e.rightName);
             if (a >= 0 && b >= 0 && a != b && !keyOf(a).isEmpty() && keyOf(a) == e.leftColumn
-                && keyOf(b) == e.rightColumn)
+                && keyOf(b) == e.rightColumn) {
                 whole[size_t(a)] = whole[size_t(b)] = true;
+                if (std::max(a, b) == e.ref)
+                    joinedTo.emplace_back(e.ref, std::min(a, b));
+            }
         }
         for (const auto& u : js->usings) {
             const QString key = keyOf(u.ref);
@@ -385,8 +396,10 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
                     break;
                 if (reads[size_t(readOf[size_t(b)])].info->fieldIndex(key) < 0)
                     continue;
-                if (keyOf(b) == key)
+                if (keyOf(b) == key) {
                     whole[size_t(u.ref)] = whole[size_t(b)] = true;
+                    joinedTo.emplace_back(u.ref, b);
+                }
                 break;
             }
         }
@@ -435,11 +448,101 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
         if (const auto shape = statementShape(sql); shape && shape->orderColumns == 0)
             return nullptr;   // read in the tables' order, or through an index
 
+        // When the documents are read by one FROM clause, and every row of
+        // its result holds a row of one of their tables (the first, not
+        // joined by LEFT, RIGHT or FULL; or one joined by LEFT that a
+        // condition of the WHERE on it alone requires not Null), named
+        // once: only its rows that meet the WHERE's conditions on it alone
+        // are copied, and of the other tables whose keys the joins tie to
+        // its key (each named once), only the rows of the documents copied
+        // from it.
+        int filtered = -1;                       // that table's read
+        QString filter;                          // " AND (condition) ...", its "?" numbered from kFilterParam
+        Values filterParams;
+        std::vector<bool> joinedToFiltered(reads.size(), false);
+        std::vector<int> named(reads.size(), 0);
+        int from = -1;
+        bool oneFrom = js->plainParams;
+        for (size_t r = 0; r < js->refs.size(); ++r) {
+            if (readOf[r] < 0)
+                continue;
+            ++named[size_t(readOf[r])];
+            if (reads[size_t(readOf[r])].documents) {
+                oneFrom = oneFrom && (from < 0 || from == js->refs[r].from);
+                from = js->refs[r].from;
+            }
+        }
+        // The conditions on reference `r` alone, and whether one of them
+        // requires it not Null.
+        auto conditionsOn = [&](size_t r, bool& rejectsNull) {
+            std::vector<const JoinedStatement::Condition*> on;
+            rejectsNull = false;
+            for (const auto& c : js->conditions)
+                if (c.from == from && c.plain && !c.names.isEmpty() && c.firstParam + c.params <= int(params.size())
+                    && std::all_of(c.names.begin(), c.names.end(),
+                                   [&](const QString& n) { return n == js->refs[r].name; })) {
+                    on.push_back(&c);
+                    rejectsNull = rejectsNull || c.rejectsNull;
+                }
+            return on;
+        };
+        int kept = -1;   // the reference whose rows every row of the result holds
+        std::vector<const JoinedStatement::Condition*> keptConditions;
+        int firstRef = -1;
+        for (size_t r = 0; oneFrom && r < js->refs.size() && kept < 0; ++r) {
+            if (js->refs[r].from != from)
+                continue;
+            if (firstRef < 0)
+                firstRef = int(r);
+            if (readOf[r] < 0 || !reads[size_t(readOf[r])].documents || named[size_t(readOf[r])] != 1)
+                continue;
+            bool rejectsNull = false;
+            auto on = conditionsOn(r, rejectsNull);
+            // The first one is joined by nothing but RIGHT or FULL joins.
+            const bool outerJoins = js->refs[size_t(firstRef)].nullable;
+            if (!on.empty() && !outerJoins && (int(r) == firstRef || rejectsNull)) {
+                kept = int(r);
+                keptConditions = std::move(on);
+            }
+        }
+        if (kept >= 0) {
+            for (const auto* c : keptConditions) {
+                QString text = c->text;
+                for (int j = c->params; j-- > 0;)
+                    text.replace(c->paramAt[size_t(j)], 1,
+                                 QStringLiteral("?%1").arg(kFilterParam + int(filterParams.size()) + j));
+                filterParams.insert(filterParams.end(), params.begin() + c->firstParam,
+                                    params.begin() + c->firstParam + c->params);
+                filter += QStringLiteral(" AND (") + text + QLatin1Char(')');
+            }
+            filtered = readOf[size_t(kept)];
+            // Tied: a reference whose row, in every row of the result, is
+            // Null or has the kept one's key. The kept one's own join ties
+            // the earlier one it names; a later one is tied by its join to
+            // a tied one.
+            std::vector<bool> tied(js->refs.size(), false);
+            tied[size_t(kept)] = true;
+            for (const auto& [later, earlier] : joinedTo)
+                if (later == kept)
+                    tied[size_t(earlier)] = true;
+            for (size_t r = 0; r < js->refs.size(); ++r)
+                for (const auto& [later, earlier] : joinedTo)
+                    if (later == int(r) && tied[size_t(earlier)])
+                        tied[r] = true;
+            for (size_t r = 0; r < js->refs.size(); ++r)
+                if (readOf[r] >= 0 && readOf[r] != filtered && tied[r] && named[size_t(readOf[r])] == 1
+                    && js->refs[r].from == from)
+                    joinedToFiltered[size_t(readOf[r])] = true;
+        }
+
         s->conn_ = conn;
+        std::vector<QString> copyNames;
+        for (size_t i = 0; i < reads.size(); ++i)
+            copyNames.push_back(QStringLiteral("\"copy$%1\"").arg(++copiesMade));
         for (size_t i = 0; i < reads.size(); ++i) {
             const Read& x = reads[i];
             CopiedTable c;
-            c.copyName = QStringLiteral("\"copy$%1\"").arg(++copiesMade);
+            c.copyName = copyNames[i];
             c.tableRef = QStringLiteral("main.") + quoteName(x.info->name);
             c.span = spans[i];
             c.documents = x.documents;
@@ -461,9 +564,35 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
                 continue;
             const QString key = quoteName(x.info->fields[size_t(x.info->fieldIndex(x.key))].name);
             indexCopy(*conn, t.copyName, key);
-            t.firstRun = (insert + QStringLiteral(" WHERE %1 IS NOT NULL AND %1 <= ?1").arg(key)).toUtf8();
-            t.run = (insert + QStringLiteral(" WHERE %1 > ?1 AND %1 <= ?2").arg(key)).toUtf8();
-            t.nulls = (insert + QStringLiteral(" WHERE %1 IS NULL AND rowid > ?1 AND rowid <= ?2").arg(key)).toUtf8();
+            QString firstRun = insert + QStringLiteral(" WHERE %1 IS NOT NULL AND %1 <= ?1").arg(key);
+            QString run = insert + QStringLiteral(" WHERE %1 > ?1 AND %1 <= ?2").arg(key);
+            QString nulls = insert + QStringLiteral(" WHERE %1 IS NULL AND rowid > ?1 AND rowid <= ?2").arg(key);
+            if (int(i) == filtered) {
+                // Its name as the statement's conditions call it.
+                const auto ref = std::find(readOf.begin(), readOf.end(), filtered) - readOf.begin();
+                const auto& r = js->refs[size_t(ref)];
+                const QString as = QStringLiteral(" AS ") + (r.aliased ? r.alias : r.written);
+                for (QString* q : {&firstRun, &run, &nulls})
+                    q->insert(q->indexOf(QStringLiteral(" WHERE ")), as);
+                firstRun += filter;
+                run += filter;
+                nulls += filter;
+                t.filterParams = filterParams;
+            } else if (joinedToFiltered[i]) {
+                const QString hKey = quoteName(reads[size_t(filtered)]
+                                                   .info->fields[size_t(reads[size_t(filtered)].info->fieldIndex(
+                                                       reads[size_t(filtered)].key))]
+                                                   .name);
+                firstRun += QStringLiteral(" AND %1 IN (SELECT %2 FROM temp.%3 WHERE %2 <= ?1)")
+                                .arg(key, hKey, copyNames[size_t(filtered)]);
+                run += QStringLiteral(" AND %1 IN (SELECT %2 FROM temp.%3 WHERE %2 > ?1 AND %2 <= ?2)")
+                           .arg(key, hKey, copyNames[size_t(filtered)]);
+                nulls.clear();   // a row with no key joins no row of that table
+                t.later = true;
+            }
+            t.firstRun = firstRun.toUtf8();
+            t.run = run.toUtf8();
+            t.nulls = nulls.toUtf8();
             // A look at the table itself (%1) by its key (%2).
             auto look = [&](const char* text) { return QString::fromLatin1(text).arg(t.tableRef, key).toUtf8(); };
             t.nullsEnd = look("SELECT rowid FROM %1 WHERE %2 IS NULL AND rowid > ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
@@ -562,10 +691,13 @@ void Staging::copyDocuments()
     for (const CopiedTable& t : tables_)
         conn_->exec(QStringLiteral("DELETE FROM temp.%1").arg(t.copyName).toUtf8().constData(), Access::Private);
     sqlite3* db = conn_->handle();
-    auto run = [&](const QByteArray& sql, std::initializer_list<Value> values) {
+    auto run = [&](const CopiedTable& t, const QByteArray& sql, std::initializer_list<Value> values) {
         Stmt st = conn_->prepare(sql, Access::Private);
         int i = 1;
         for (const Value& v : values)
+            st.bind(i++, v);
+        i = kFilterParam;
+        for (const Value& v : t.filterParams)
             st.bind(i++, v);
         st.run();
     };
@@ -608,7 +740,7 @@ void Staging::copyDocuments()
     // Tables joined by other columns, each whole by one statement.
     for (const CopiedTable& t : tables_)
         if (!t.documents)
-            slice([&] { run(t.whole, {}); });
+            slice([&] { run(t, t.whole, {}); });
 
     // The documents: every table's rows of a run of keys by one slice, the
     // runs taken from the largest table's keys, then from the next one's
@@ -639,14 +771,16 @@ void Staging::copyDocuments()
                         return;
                     upTo = end;
                 }
-                for (const CopiedTable& t : tables_) {
-                    if (!t.documents)
-                        continue;
-                    if (done)
-                        run(t.run, {*done, *upTo});
-                    else
-                        run(t.firstRun, {*upTo});
-                }
+                // The tables whose rows follow another's copied rows after it.
+                for (const bool later : {false, true})
+                    for (const CopiedTable& t : tables_) {
+                        if (!t.documents || t.later != later)
+                            continue;
+                        if (done)
+                            run(t, t.run, {*done, *upTo});
+                        else
+                            run(t, t.firstRun, {*upTo});
+                    }
                 done = upTo;
             });
         }
@@ -655,7 +789,7 @@ void Staging::copyDocuments()
     // Rows with no key, each a document of its own, by runs of row ids;
     // rows added after the copy began are left out.
     for (const CopiedTable& t : tables_) {
-        if (!t.documents)
+        if (!t.documents || t.nulls.isEmpty())
             continue;
         const auto range = rowidRange(*conn_, t.tableRef.mid(5));
         if (!range)
@@ -665,7 +799,7 @@ void Staging::copyDocuments()
             slice([&] {
                 const auto next = valueOf(t.nullsEnd, {Value(from), Value(width - 1)});
                 const qint64 to = next ? std::min(next->toInt(), range->second) : range->second;
-                run(t.nulls, {Value(from), Value(to)});
+                run(t, t.nulls, {Value(from), Value(to)});
                 from = to;
             });
         }

@@ -44,7 +44,11 @@ namespace data::detail {
 // a view, or document fields that compare differently, leave the statement
 // as it is. Each slice is one read transaction that copies, from every
 // document table, the rows of a run of document numbers; rows with no
-// number follow by runs of row ids. What such a result holds when another
+// number follow by runs of row ids. When one document table's rows are in
+// every row of the result (the first table of the only FROM reading
+// documents, or one joined by LEFT that the WHERE requires not Null), only
+// its rows that meet the WHERE's conditions on it alone are copied, and of
+// the tables joined to it by their keys only the documents copied from it. What such a result holds when another
 // workstation writes while the copies are made:
 // - each document (a header with all its lines) as it stood at one moment,
 //   never a line without its header nor a header with part of its lines;
@@ -96,7 +100,8 @@ private:
     Staging() = default;
     // The same for a statement joining tables (or reading one several
     // times): nothing when its tables do not all relate by their documents.
-    static std::unique_ptr<Staging> makeJoined(const std::shared_ptr<Connection>& conn, const QString& sql);
+    static std::unique_ptr<Staging> makeJoined(const std::shared_ptr<Connection>& conn, const QString& sql,
+                                               const Values& params);
     void copyDocuments();
     // Prepares the statement over the copies (a fault shows now) and
     // decides whether `sql` runs directly first: not when `large`, nor
@@ -137,6 +142,8 @@ private:
         QByteArray lastKey;        // the highest key
         QByteArray firstKeyAt;     // the ?2-th key (from 0) up to ?1
         QByteArray keyAt;          // the ?3-th key (from 0) after ?1, up to ?2
+        Values filterParams;       // the values of the statement's conditions put into the copying statements
+        bool later = false;        // copies only the documents another table's copy holds: after it
     };
     std::vector<CopiedTable> tables_;
 };

@@ -1,6 +1,8 @@
 #include "platform/data/statement_shape.h"
 
 #include <QHash>
+#include <algorithm>
+#include <utility>
 
 namespace data::detail {
 
@@ -417,7 +419,7 @@ bool beginsJoin(const Token& t)
 
 // The equalities "a.x = b.y" of the condition t[first..end) that stand
 // alone or are joined to the rest by AND at its own level of parentheses.
-void equalitiesOf(const std::vector<Token>& t, size_t first, size_t end, int from,
+void equalitiesOf(const std::vector<Token>& t, size_t first, size_t end, int from, int ref,
                   std::vector<JoinedStatement::Equal>& out)
 {
     auto name = [&](size_t j) { return t[j].kind == Kind::Word || t[j].kind == Kind::Quoted; };
@@ -431,9 +433,68 @@ void equalitiesOf(const std::vector<Token>& t, size_t first, size_t end, int fro
         }
         if (i - start == 7 && name(start) && t[start + 1].symbol('.') && name(start + 2) && t[start + 3].symbol('=')
             && name(start + 4) && t[start + 5].symbol('.') && name(start + 6))
-            out.push_back({from, bareName(t[start]).toCaseFolded(), bareName(t[start + 2]).toCaseFolded(),
+            out.push_back({from, ref, bareName(t[start]).toCaseFolded(), bareName(t[start + 2]).toCaseFolded(),
                            bareName(t[start + 4]).toCaseFolded(), bareName(t[start + 6]).toCaseFolded()});
         start = i + 1;
+    }
+}
+
+// The conditions of the WHERE t[first..end) that stand alone or are joined
+// to the rest by AND at its own level of parentheses; `paramsBefore` is the
+// number of "?" before t[first].
+void conditionsOf(const QString& sql, const std::vector<Token>& t, size_t first, size_t end, int from,
+                  int paramsBefore, std::vector<JoinedStatement::Condition>& out)
+{
+    int depth = 0;
+    bool between = false;   // a BETWEEN waits for its AND
+    size_t start = first;
+    JoinedStatement::Condition c{from, {}, {}, true, false, paramsBefore, 0, {}};
+    for (size_t i = first; i <= end; ++i) {
+        bool cut = i == end;
+        if (!cut) {
+            const Token& k = t[i];
+            depth = depthAfter(k, depth);
+            if (depth == 0 && k.is("BETWEEN"))
+                between = true;
+            else if (depth == 0 && k.is("AND"))
+                cut = !std::exchange(between, false);
+        }
+        if (cut) {
+            if (i > start) {
+                c.text = sql.mid(t[start].start, t[i - 1].end - t[start].start);
+                const bool column = i - start >= 5 && t[start + 1].symbol('.');
+                const Token& op = t[std::min(start + 3, i - 1)];
+                c.rejectsNull = column
+                                && (op.symbol('=') || op.symbol('<') || op.symbol('>') || op.symbol('!')
+                                    || oneOf(op, {"LIKE", "GLOB", "BETWEEN", "IN"}))
+                                && std::none_of(t.begin() + qsizetype(start), t.begin() + qsizetype(i), [](const Token& x) {
+                                       return oneOf(x, {"OR", "IS", "NOT", "NULL", "CASE", "COALESCE", "IFNULL",
+                                                        "NULLIF", "IIF"});
+                                   });
+                out.push_back(c);
+            }
+            c = {from, {}, {}, true, false, c.firstParam + c.params, 0, {}};
+            start = i + 1;
+            continue;
+        }
+        const Token& k = t[i];
+        if (k.kind == Kind::Param) {
+            ++c.params;
+            c.paramAt.push_back(k.start - t[start].start);
+        }
+        if (k.is("SELECT"))
+            c.plain = false;
+        if (k.kind != Kind::Word && k.kind != Kind::Quoted)
+            continue;
+        const bool qualifier = i + 1 < end && t[i + 1].symbol('.');
+        const bool column = i > first && t[i - 1].symbol('.');
+        const bool function = i + 1 < end && t[i + 1].symbol('(') && k.kind == Kind::Word;
+        if (qualifier)
+            c.names << bareName(k).toCaseFolded();
+        else if (!column && !function
+                 && !oneOf(k, {"AND", "OR", "NOT", "IS", "NULL", "IN", "LIKE", "GLOB", "BETWEEN", "CASE", "WHEN",
+                               "THEN", "ELSE", "END", "ESCAPE", "TRUE", "FALSE"}))
+            c.plain = false;   // a column not qualified, a name of another kind
     }
 }
 
@@ -452,17 +513,30 @@ std::optional<JoinedStatement> joinedOf(const QString& sql)
         qsizetype on = -1;         // where the ON condition being read begins
         bool withName = false;     // a common table expression's name comes next
         bool inWith = false;
+        bool left = false;         // the table that comes next is joined by LEFT
+        qsizetype where = -1;      // where the WHERE being read begins
+        int whereFrom = -1;        // the FROM clause it belongs to
+        int whereParams = 0;       // the "?" before it
     };
     std::vector<Level> levels(1);
     int froms = 0;
+    int params = 0;                // the "?" so far
+    QList<int> outerJoined;        // FROM clauses with RIGHT or FULL joins
     auto isName = [&](size_t j) { return j < t.size() && (t[j].kind == Kind::Word || t[j].kind == Kind::Quoted); };
     auto endOn = [&](Level& l, size_t at) {
         if (l.on >= 0)
-            equalitiesOf(t, size_t(l.on), at, l.from, js.equals);
+            equalitiesOf(t, size_t(l.on), at, l.from, int(js.refs.size()) - 1, js.equals);
         l.on = -1;
+        if (l.where >= 0)
+            conditionsOf(sql, t, size_t(l.where), at, l.whereFrom, l.whereParams, js.conditions);
+        l.where = -1;
     };
     for (size_t i = 0; i < t.size(); ++i) {
         const Token& k = t[i];
+        if (k.kind == Kind::Param) {
+            js.plainParams = js.plainParams && k.text == QLatin1String("?");
+            ++params;
+        }
         if (k.kind == Kind::Word || k.kind == Kind::Quoted)
             js.words << bareName(k).toCaseFolded();
         if (k.symbol('*') && i > 0
@@ -511,6 +585,11 @@ std::optional<JoinedStatement> joinedOf(const QString& sql)
         }
         if (endsFrom(k)) {
             endOn(l, i);
+            if (k.is("WHERE") && l.from >= 0) {
+                l.where = qsizetype(i + 1);
+                l.whereFrom = l.from;
+                l.whereParams = params;
+            }
             l.inWith = l.table = false;
             l.from = -1;
             continue;
@@ -520,6 +599,9 @@ std::optional<JoinedStatement> joinedOf(const QString& sql)
         if (beginsJoin(k)) {
             endOn(l, i);
             l.table = l.table || k.is("JOIN");
+            l.left = l.left || k.is("LEFT");
+            if ((k.is("RIGHT") || k.is("FULL")) && !outerJoined.contains(l.from))
+                outerJoined << l.from;
             continue;
         }
         if (k.is("ON")) {
@@ -546,6 +628,8 @@ std::optional<JoinedStatement> joinedOf(const QString& sql)
         // [schema.]table [[AS] alias]
         JoinedStatement::Ref ref;
         ref.from = l.from;
+        ref.nullable = l.left;
+        l.left = false;
         ref.nameStart = k.start;
         size_t j = i;
         if (j + 2 < t.size() && t[j + 1].symbol('.')) {
@@ -568,6 +652,7 @@ std::optional<JoinedStatement> joinedOf(const QString& sql)
             ref.aliased = true;
         }
         if (ref.aliased) {
+            ref.alias = t[j].text;
             ref.name = bareName(t[j]).toCaseFolded();
             js.words << ref.name;
         }
@@ -578,6 +663,8 @@ std::optional<JoinedStatement> joinedOf(const QString& sql)
     if (levels.size() != 1)
         return std::nullopt;
     endOn(levels.back(), t.size());
+    for (JoinedStatement::Ref& ref : js.refs)
+        ref.nullable = ref.nullable || outerJoined.contains(ref.from);
     return js;
 }
 

@@ -225,8 +225,9 @@ TEST_F(CopiedDocuments, AnotherWorkstationSavesWhileAJoinGroupsOrSortsAndEachDoc
 // With nobody else writing, a join read over the copies gives the rows the
 // statement gives when run directly, in the same order: groupings, sorts,
 // sums, headers with no lines, lines with no header or no number, a small
-// table joined by another column, common table expressions, parameters and
-// a table joined to itself.
+// table joined by another column, common table expressions, parameters, a
+// table joined to itself, and conditions on the first table alone, on the
+// others, on a table joined by LEFT.
 TEST_F(CopiedDocuments, AJoinReadOverTheCopiesGivesWhatItGivesRunDirectly)
 {
     struct Case {
@@ -256,6 +257,22 @@ TEST_F(CopiedDocuments, AJoinReadOverTheCopiesGivesWhatItGivesRunDirectly)
         {"SELECT a.Linha, count(*) AS Pares FROM Linhas a JOIN Linhas AS b ON a.Doc = b.Doc GROUP BY a.Linha "
          "ORDER BY a.Linha",
          {}},
+        {"SELECT Cab.Loja, count(*), sum(Linhas.Valor) FROM Cab JOIN Linhas ON Linhas.Doc = Cab.Doc "
+         "WHERE Cab.Doc BETWEEN ? AND ? AND Cab.Loja <> ? AND Linhas.Linha < 4 GROUP BY Cab.Loja ORDER BY Cab.Loja",
+         {100, 4000, 2}},
+        {"SELECT c.Doc, count(l.Doc), total(l.Valor) FROM Cab AS c LEFT JOIN Linhas l ON l.Doc = c.Doc "
+         "WHERE c.Loja = ? OR c.Loja IS NULL GROUP BY c.Doc ORDER BY c.Doc",
+         {1}},
+        {"SELECT Linhas.Doc, Cab.Loja, Linhas.Valor FROM Linhas LEFT JOIN Cab ON Cab.Doc = Linhas.Doc "
+         "WHERE Linhas.Linha = ? AND Linhas.Texto LIKE '%1' ORDER BY Linhas.Texto",
+         {1}},
+        {"SELECT Linhas.Doc, count(*) FROM Linhas LEFT JOIN Cab ON Cab.Doc = Linhas.Doc "
+         "WHERE Cab.Loja = 2 OR Cab.Loja IS NULL GROUP BY Linhas.Doc ORDER BY Linhas.Doc",
+         {}},
+        {"SELECT Linhas.Doc, Lojas.Nome, sum(Linhas.Valor) AS Soma FROM Linhas LEFT JOIN Cab ON Linhas.Doc = Cab.Doc "
+         "LEFT JOIN Lojas ON Cab.Loja = Lojas.Código WHERE Cab.Loja = ? AND Cab.Doc > ? "
+         "GROUP BY Linhas.Doc, Lojas.Nome ORDER BY Soma DESC, Linhas.Doc",
+         {3, 2000}},
     };
     const auto hours = std::chrono::microseconds(std::chrono::hours(1));
     int slices = 0;

@@ -1,7 +1,9 @@
 // The sales charts' statements on a shop of 100,000 sales and 300,000 lines
 // (and 20,000 quotations), each run through our database layer and walked
 // (every column of every row read), against the same statement with the
-// same bound values run by SQLite directly and walked the same way.
+// same bound values run by SQLite directly and walked the same way; then
+// each statement's first page against the raw statement with LIMIT, and how
+// long another workstation's one-row save waits while it runs.
 
 #include "platform/data/collation.h"
 #include "platform/data/convert.h"
@@ -15,7 +17,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -110,7 +118,7 @@ void direto(benchmark::State& state, const reports::ConsultaGrafico& c)
         benchmark::DoNotOptimize(db.walk(c.sql, c.valores));
 }
 
-void registra()
+std::vector<std::pair<std::string, reports::ConsultaGrafico>> consultas()
 {
     using reports::Medida;
     const std::pair<const char*, Medida> medidas[] = {
@@ -128,9 +136,97 @@ void registra()
     for (const auto& [ns, s] : series)
         for (const auto& [nm, m] : medidas)
             todas.emplace_back(std::string(ns) + nm, reports::consultaDoAno(s, m, 2022));
-    for (const auto& [nome, c] : todas) {
+    return todas;
+}
+
+void registra()
+{
+    for (const auto& [nome, c] : consultas()) {
         benchmark::RegisterBenchmark(("Ours_" + nome).c_str(), nosso, c)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Raw_" + nome).c_str(), direto, c)->Unit(benchmark::kMillisecond);
+    }
+}
+
+// Another workstation asks again for a lock held by this one as the
+// program's workstations do (within a millisecond), so its wait is how long
+// the lock was held.
+int pedeDeNovo(void*, int vezes)
+{
+    ::usleep(vezes < 20 ? 100 : vezes < 40 ? 250 : 1000);
+    return vezes < 60'000 ? 1 : 0;
+}
+
+double msDesde(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+constexpr int kPrimeiraPagina = 256;   // the rows a chart's list shows first, at the most
+
+// Each statement's first page through the layer against the raw statement
+// with LIMIT (prepared once; the median of 5 runs after one not counted),
+// and the longest wait of another workstation's one-row save (one every
+// 5 ms on a connection of its own) while the layer runs it whole 3 times.
+void primeiraPaginaEEspera()
+{
+    std::printf("\nfirst page (at most %d rows) and another workstation's one-row save while each statement "
+                "runs\n%-16s %10s %10s %7s %10s %10s\n",
+                kPrimeiraPagina, "statement", "1st ms", "raw LIMIT", "ratio", "wait ms", "alone ms");
+    data::Database& db = banco();
+    for (const auto& [nome, c] : consultas()) {
+        std::vector<double> nossos, crus;
+        for (int i = 0; i <= 5; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            {
+                data::Recordset rs = db.query(c.sql, c.valores);
+                for (int n = 0; n < kPrimeiraPagina && !rs.eof(); ++n, rs.moveNext())
+                    for (int f = 0; f < rs.fieldCount(); ++f)
+                        benchmark::DoNotOptimize(rs.value(f));
+            }
+            const double nosso = msDesde(t0);
+            const auto t1 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(cru().walk(c.sql + QStringLiteral("\nLIMIT %1").arg(kPrimeiraPagina), c.valores));
+            const double direto = msDesde(t1);
+            if (i == 0)
+                continue;
+            nossos.push_back(nosso);
+            crus.push_back(direto);
+        }
+        std::atomic<bool> parar{false};
+        std::atomic<int> gravacoes{0};
+        std::vector<double> esperas;
+        std::thread outra([&] {
+            bench::RawConnection estacao(db::databasePath(pasta()));
+            sqlite3_busy_handler(estacao.handle(), pedeDeNovo, nullptr);
+            while (!parar) {
+                const auto t0 = std::chrono::steady_clock::now();
+                estacao.run(QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"));
+                esperas.push_back(msDesde(t0));
+                ++gravacoes;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        constexpr int kSozinha = 20;   // saves with nobody else about, for comparison
+        while (gravacoes < kSozinha)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int vez = 0; vez < 3; ++vez)
+            for (data::Recordset rs = db.query(c.sql, c.valores); !rs.eof(); rs.moveNext())
+                for (int f = 0; f < rs.fieldCount(); ++f)
+                    benchmark::DoNotOptimize(rs.value(f));
+        parar = true;
+        outra.join();
+        const double sozinha = *std::max_element(esperas.begin(), esperas.begin() + kSozinha);
+        const double espera = esperas.size() > size_t(kSozinha)
+                                  ? *std::max_element(esperas.begin() + kSozinha, esperas.end())
+                                  : 0.0;
+        std::printf("%-16s %10.2f %10.2f %7.2f %10.2f %10.2f\n", nome.c_str(), mediana(nossos), mediana(crus),
+                    mediana(nossos) / std::max(0.001, mediana(crus)), espera, sozinha);
     }
 }
 
@@ -146,6 +242,7 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::printRatiosAndMemory(reporter, "Ours", "Raw");
+    primeiraPaginaEEspera();
     benchmark::Shutdown();
     return 0;
 }

@@ -391,7 +391,8 @@ BENCHMARK(Raw_Aggregate)->Unit(benchmark::kMillisecond);
 //
 // Recordsets from SQL of every kind the program runs (unordered, ordered by
 // an index, sorted by a value no index orders, joined and ordered by the
-// joined table's column, grouped, aggregate), each opened and walked end
+// joined table's column, grouped, joined and grouped, joined and sorted by
+// a value no index orders, aggregate), each opened and walked end
 // to end in a process of its own (so that its peak memory is its own),
 // while this process writes one row again and again through a raw
 // connection and times each write's wait. The first page (the rows a
@@ -414,6 +415,8 @@ const Walk kWalks[] = {
     {"grouped", "SELECT substr(Data, 1, 7) AS Mes, count(*), sum(Valor) FROM CatBench GROUP BY Mes"},
     {"joined grp", "SELECT substr(a.Data, 1, 7) AS Mes, count(*), sum(b.Valor) FROM CatBench a JOIN CatBench b "
                    "ON b.Código = a.Código GROUP BY Mes"},
+    {"joined sort", "SELECT a.Código, a.Data, b.Nome, b.Valor FROM CatBench a JOIN CatBench b ON b.Código = a.Código "
+                    "ORDER BY b.Valor"},
     {"aggregate", kAggregate},
 };
 

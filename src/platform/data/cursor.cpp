@@ -440,8 +440,9 @@ private:
 // rows from the second step on are as the file stands then; the first
 // rows already handed out are not read again, so a row the change moved
 // across the edge of the first rows can show twice or not at all there.
-// A statement that sorts, groups or sums the whole of one large table runs
-// in each step over a copy of that table's rows made for the step, a slice
+// A statement that sorts, groups or sums the whole of one large table, or
+// of the documents of large tables joined by their document numbers, runs
+// in each step over a copy of those tables' rows made for the step, a slice
 // at a time, with the file free between two slices (staged_result.h).
 class ResultCursor final : public Cursor {
 public:
@@ -984,7 +985,7 @@ private:
         curGeneration_ = conn_->generation();
     }
 
-    std::unique_ptr<Staging> staging_;    // a copy of the rows of a read-only result's one table, when made
+    std::unique_ptr<Staging> staging_;    // copies of the rows of a read-only result's tables, when made
     QString sql_;
     QString firstRowsSql_;                // sql_ limited to its first rows (firstRowsStatement)
     bool partial_ = false;                // a read-only result whose first rows alone are read

@@ -60,6 +60,16 @@ namespace detail { class Cursor; }
 // - a sort's first rows come from a copy of the first rows of each slice,
 //   the rest (when a move goes past them) from a whole copy made then, as
 //   above.
+// A statement joining documents of large tables (a sale's header with its
+// lines, by their sale number) and sorting, grouping or summing the whole
+// of them is run the same way over copies of those tables, each slice
+// copying the headers and lines of a run of document numbers together, so
+// a document is counted whole as it stood at one moment (never a line
+// without its header nor a header with part of its lines); a document
+// numbered past every one there was when the copy began is left out, one
+// saved meanwhile shows as before or as after the save, all of it. A join
+// by other columns of a large table runs directly, holding the file
+// (staged_result.h says which joins are copied).
 //
 // AddNew and Edit buffer the record in memory; Update writes it in one
 // statement, so no lock is held between calls.

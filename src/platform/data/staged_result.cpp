@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <sqlite3.h>
 
@@ -24,6 +25,10 @@ constexpr qint64 kStageFromRows = 20'000;
 // long), and the row ids of the first one.
 constexpr auto kCopySliceTime = std::chrono::microseconds(4000);
 constexpr qint64 kFirstWidth = 2048;
+
+// The number of the first "?" of a WHERE's conditions put into the
+// statements that copy a table (theirs come before it).
+constexpr int kFilterParam = 11;
 
 // Copies made by this process so far (each copy's table has a name of its own).
 int copiesMade = 0;
@@ -131,6 +136,69 @@ QString documentField(const TableInfo& info)
     return {};
 }
 
+// The field a document's rows share in a join: the first of the primary
+// index, else of the first index. Empty when the table has no index.
+QString joinedDocumentField(const TableInfo& info)
+{
+    for (const IndexDef& ix : info.indexes)
+        if (ix.primary && !ix.fields.empty())
+            return ix.fields.front().name;
+    if (!info.indexes.empty() && !info.indexes.front().fields.empty())
+        return info.indexes.front().fields.front().name;
+    return {};
+}
+
+// The declared type and collation of a field, as the copy declares it
+// ("<name> <type> [COLLATE <collation>]"); nothing when they cannot be read.
+std::optional<QString> copiedFieldDefinition(Connection& conn, const TableInfo& info, const FieldDef& f)
+{
+    const QByteArray name = f.name.toUtf8();
+    const char* declared = nullptr;
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(conn.handle(), "main", info.name.toUtf8().constData(), name.constData(),
+                                      &declared, &collation, nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return std::nullopt;
+    QString definition = quoteName(f.name) + QLatin1Char(' ') + QString::fromUtf8(declared ? declared : "");
+    if (collation && qstrcmp(collation, "BINARY") != 0)
+        definition += QStringLiteral(" COLLATE ") + QString::fromUtf8(collation);
+    return definition;
+}
+
+// Creates the temporary table `copyName` with every field of `info`, as
+// declared there (so its columns read as the table's do); `copied` gets the
+// fields `wanted` names (quoted), the ones to fill. False when a field's
+// declaration cannot be read.
+bool createCopyTable(Connection& conn, const TableInfo& info, const QString& copyName,
+                     const std::function<bool(const FieldDef&)>& wanted, QStringList& copied)
+{
+    QStringList definitions;
+    for (const FieldDef& f : info.fields) {
+        const auto definition = copiedFieldDefinition(conn, info, f);
+        if (!definition)
+            return false;
+        definitions << *definition;
+        if (wanted(f))
+            copied << quoteName(f.name);
+    }
+    conn.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)")
+                  .arg(copyName, definitions.join(QStringLiteral(", ")))
+                  .toUtf8()
+                  .constData(),
+              Access::Private);
+    return true;
+}
+
+// An index of the copy `copyName` on its field `field` (quoted).
+void indexCopy(Connection& conn, const QString& copyName, const QString& field)
+{
+    conn.exec(QStringLiteral("CREATE INDEX temp.\"%1$doc\" ON %2 (%3)")
+                  .arg(copyName.mid(1, copyName.size() - 2), copyName, field)
+                  .toUtf8()
+                  .constData(),
+              Access::Private);
+}
+
 } // namespace
 
 std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, const QString& sql,
@@ -140,7 +208,9 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
     if (conn->depth() != 0)
         return nullptr;
     const auto one = oneTableStatement(sql);
-    if (!one || one->paramsBefore + one->paramsInWhere != int(params.size()))
+    if (!one)
+        return makeJoined(conn, sql, params);
+    if (one->paramsBefore + one->paramsInWhere != int(params.size()))
         return nullptr;
     std::unique_ptr<Staging> s(new Staging);
     try {
@@ -181,34 +251,16 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
         // are filled.
         s->conn_ = conn;
         s->copyName_ = QStringLiteral("\"copy$%1\"").arg(++copiesMade);
-        QStringList definitions;
         QStringList copied;
-        for (const FieldDef& f : info->fields) {
-            const QByteArray name = f.name.toUtf8();
-            const char* declared = nullptr;
-            const char* collation = nullptr;
-            if (sqlite3_table_column_metadata(conn->handle(), "main", info->name.toUtf8().constData(),
-                                              name.constData(), &declared, &collation, nullptr, nullptr, nullptr)
-                != SQLITE_OK)
-                return nullptr;
-            QString definition = quoteName(f.name) + QLatin1Char(' ') + QString::fromUtf8(declared ? declared : "");
-            if (collation && qstrcmp(collation, "BINARY") != 0)
-                definition += QStringLiteral(" COLLATE ") + QString::fromUtf8(collation);
-            definitions << definition;
-            if (one->star || one->words.contains(f.name.toCaseFolded()) || quoteName(f.name) == s->documentKey_)
-                copied << quoteName(f.name);
-        }
-        conn->exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)")
-                       .arg(s->copyName_, definitions.join(QStringLiteral(", ")))
-                       .toUtf8()
-                       .constData(),
-                   Access::Private);
+        if (!createCopyTable(*conn, *info, s->copyName_,
+                             [&](const FieldDef& f) {
+                                 return one->star || one->words.contains(f.name.toCaseFolded())
+                                        || quoteName(f.name) == s->documentKey_;
+                             },
+                             copied))
+            return nullptr;
         if (!s->documentKey_.isEmpty())
-            conn->exec(QStringLiteral("CREATE INDEX temp.\"%1$doc\" ON %2 (%3)")
-                           .arg(s->copyName_.mid(1, s->copyName_.size() - 2), s->copyName_, s->documentKey_)
-                           .toUtf8()
-                           .constData(),
-                       Access::Private);
+            indexCopy(*conn, s->copyName_, s->documentKey_);
 
         s->tableRef_ = QStringLiteral("main.") + table;
         const QString& name = one->name;
@@ -268,15 +320,321 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
         for (const QByteArray* sql : {&s->firstSlice_, &s->firstWithin_, &s->firstNulls_, &s->lastFirst_})
             if (!sql->isEmpty())
                 conn->prepare(*sql, Access::Private);
-        conn->prepare(s->statement_, Access::Read);
-        s->costKey_ = conn->planKey(sql);
+        s->settle(sql, s->rows_ >= kDirectBelowRows);
     } catch (const Error&) {
         return nullptr;
     }
-    const bool large = s->rows_ >= kDirectBelowRows;
-    s->firstDirect_ = !large && runDirectFirst(s->costKey_, false);
-    s->wholeDirect_ = !large && runDirectFirst(s->costKey_, true);
     return s;
+}
+
+std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& conn, const QString& sql,
+                                             const Values& params)
+{
+    const auto js = joinedStatement(sql);
+    if (!js || js->refs.empty())
+        return nullptr;
+    std::unique_ptr<Staging> s(new Staging);
+    try {
+        // Each table the statement reads, once however often it names it.
+        struct Read {
+            std::shared_ptr<const TableInfo> info;
+            QString key;                // its document field, case-folded; empty when none
+            bool documents = true;      // every reference to it reads whole documents
+        };
+        std::vector<Read> reads;
+        std::vector<int> readOf(js->refs.size(), -1);   // -1: a common table expression's name
+        for (size_t r = 0; r < js->refs.size(); ++r) {
+            const auto& ref = js->refs[r];
+            if (js->withNames.contains(ref.table.toCaseFolded()))
+                continue;
+            auto info = conn->table(ref.table);
+            if (!info)
+                return nullptr;   // a view, or a table of another schema
+            auto it = std::find_if(reads.begin(), reads.end(), [&](const Read& x) {
+                return x.info->name.compare(info->name, Qt::CaseInsensitive) == 0;
+            });
+            if (it == reads.end())
+                it = reads.insert(reads.end(), Read{info, joinedDocumentField(*info).toCaseFolded()});
+            readOf[r] = int(it - reads.begin());
+        }
+        if (reads.empty())
+            return nullptr;
+
+        // A reference reads whole documents when its join requires its
+        // document field equal to another table's (ON "a.key = b.key", or
+        // USING the key where SQLite takes it from a table whose key it is
+        // too), or when it is the only table of its FROM clause.
+        std::vector<bool> whole(js->refs.size(), false);
+        auto keyOf = [&](int r) { return readOf[size_t(r)] < 0 ? QString() : reads[size_t(readOf[size_t(r)])].key; };
+        auto refNamed = [&](int from, const QString& name) {
+            for (size_t r = 0; r < js->refs.size(); ++r)
+                if (js->refs[r].from == from && js->refs[r].name == name)
+                    return int(r);
+            return -1;
+        };
+        // (a reference, an earlier one) whose keys the join of the first
+        // requires equal.
+        std::vector<std::pair<int, int>> joinedTo;
+        for (const auto& e : js->equals) {
+            const int a = refNamed(e.from, e.leftName);
+            const int b = refNamed(e.from, e.rightName);
+            if (a >= 0 && b >= 0 && a != b && !keyOf(a).isEmpty() && keyOf(a) == e.leftColumn
+                && keyOf(b) == e.rightColumn) {
+                whole[size_t(a)] = whole[size_t(b)] = true;
+                if (std::max(a, b) == e.ref)
+                    joinedTo.emplace_back(e.ref, std::min(a, b));
+            }
+        }
+        for (const auto& u : js->usings) {
+            const QString key = keyOf(u.ref);
+            if (key.isEmpty() || !u.columns.contains(key))
+                continue;
+            for (int b = 0; b < u.ref; ++b) {
+                if (js->refs[size_t(b)].from != js->refs[size_t(u.ref)].from)
+                    continue;
+                if (readOf[size_t(b)] < 0)
+                    break;
+                if (reads[size_t(readOf[size_t(b)])].info->fieldIndex(key) < 0)
+                    continue;
+                if (keyOf(b) == key) {
+                    whole[size_t(u.ref)] = whole[size_t(b)] = true;
+                    joinedTo.emplace_back(u.ref, b);
+                }
+                break;
+            }
+        }
+        for (size_t r = 0; r < js->refs.size(); ++r) {
+            const int from = js->refs[r].from;
+            const bool alone = std::count_if(js->refs.begin(), js->refs.end(),
+                                             [&](const JoinedStatement::Ref& x) { return x.from == from; })
+                               == 1;
+            if (readOf[r] >= 0 && !whole[r] && !alone)
+                reads[size_t(readOf[r])].documents = false;
+        }
+
+        // Tables joined by other columns are copied whole, each by one
+        // statement: only small ones.
+        std::vector<qint64> spans;
+        qint64 documentRows = 0;
+        std::optional<QString> keyDefinition;
+        for (Read& x : reads) {
+            x.documents = x.documents && !x.key.isEmpty();
+            const auto range = rowidRange(*conn, quoteName(x.info->name));
+            spans.push_back(range ? range->second - range->first : 0);
+            if (!x.documents) {
+                if (spans.back() >= kStageFromRows)
+                    return nullptr;
+                continue;
+            }
+            documentRows = std::max(documentRows, spans.back());
+            // The keys compare alike in every table.
+            const auto definition = copiedFieldDefinition(*conn, *x.info,
+                                                          x.info->fields[size_t(x.info->fieldIndex(x.key))]);
+            if (!definition)
+                return nullptr;
+            const QString typeAndCollation = definition->section(QLatin1Char(' '), 1).toCaseFolded();
+            if (keyDefinition && *keyDefinition != typeAndCollation)
+                return nullptr;
+            keyDefinition = typeAndCollation;
+        }
+        if (documentRows < kStageFromRows)
+            return nullptr;
+        s->rows_ = documentRows;
+        {
+            Stmt st = conn->prepare(sql, Access::Read);
+            if (!sqlite3_stmt_readonly(st.raw()))
+                return nullptr;
+        }
+        if (const auto shape = statementShape(sql); shape && shape->orderColumns == 0)
+            return nullptr;   // read in the tables' order, or through an index
+
+        // When the documents are read by one FROM clause, and every row of
+        // its result holds a row of one of their tables (the first, not
+        // joined by LEFT, RIGHT or FULL; or one joined by LEFT that a
+        // condition of the WHERE on it alone requires not Null), named
+        // once: only its rows that meet the WHERE's conditions on it alone
+        // are copied, and of the other tables whose keys the joins tie to
+        // its key (each named once), only the rows of the documents copied
+        // from it.
+        int filtered = -1;                       // that table's read
+        QString filter;                          // " AND (condition) ...", its "?" numbered from kFilterParam
+        Values filterParams;
+        std::vector<bool> joinedToFiltered(reads.size(), false);
+        std::vector<int> named(reads.size(), 0);
+        int from = -1;
+        bool oneFrom = js->plainParams;
+        for (size_t r = 0; r < js->refs.size(); ++r) {
+            if (readOf[r] < 0)
+                continue;
+            ++named[size_t(readOf[r])];
+            if (reads[size_t(readOf[r])].documents) {
+                oneFrom = oneFrom && (from < 0 || from == js->refs[r].from);
+                from = js->refs[r].from;
+            }
+        }
+        // The conditions on reference `r` alone, and whether one of them
+        // requires it not Null.
+        auto conditionsOn = [&](size_t r, bool& rejectsNull) {
+            std::vector<const JoinedStatement::Condition*> on;
+            rejectsNull = false;
+            for (const auto& c : js->conditions)
+                if (c.from == from && c.plain && !c.names.isEmpty() && c.firstParam + c.params <= int(params.size())
+                    && std::all_of(c.names.begin(), c.names.end(),
+                                   [&](const QString& n) { return n == js->refs[r].name; })) {
+                    on.push_back(&c);
+                    rejectsNull = rejectsNull || c.rejectsNull;
+                }
+            return on;
+        };
+        int kept = -1;   // the reference whose rows every row of the result holds
+        std::vector<const JoinedStatement::Condition*> keptConditions;
+        int firstRef = -1;
+        for (size_t r = 0; oneFrom && r < js->refs.size() && kept < 0; ++r) {
+            if (js->refs[r].from != from)
+                continue;
+            if (firstRef < 0)
+                firstRef = int(r);
+            if (readOf[r] < 0 || !reads[size_t(readOf[r])].documents || named[size_t(readOf[r])] != 1)
+                continue;
+            bool rejectsNull = false;
+            auto on = conditionsOn(r, rejectsNull);
+            // The first one is joined by nothing but RIGHT or FULL joins.
+            const bool outerJoins = js->refs[size_t(firstRef)].nullable;
+            if (!on.empty() && !outerJoins && (int(r) == firstRef || rejectsNull)) {
+                kept = int(r);
+                keptConditions = std::move(on);
+            }
+        }
+        if (kept >= 0) {
+            for (const auto* c : keptConditions) {
+                QString text = c->text;
+                for (int j = c->params; j-- > 0;)
+                    text.replace(c->paramAt[size_t(j)], 1,
+                                 QStringLiteral("?%1").arg(kFilterParam + int(filterParams.size()) + j));
+                filterParams.insert(filterParams.end(), params.begin() + c->firstParam,
+                                    params.begin() + c->firstParam + c->params);
+                filter += QStringLiteral(" AND (") + text + QLatin1Char(')');
+            }
+            filtered = readOf[size_t(kept)];
+            // Tied: a reference whose row, in every row of the result, is
+            // Null or has the kept one's key. The kept one's own join ties
+            // the earlier one it names; a later one is tied by its join to
+            // a tied one.
+            std::vector<bool> tied(js->refs.size(), false);
+            tied[size_t(kept)] = true;
+            for (const auto& [later, earlier] : joinedTo)
+                if (later == kept)
+                    tied[size_t(earlier)] = true;
+            for (size_t r = 0; r < js->refs.size(); ++r)
+                for (const auto& [later, earlier] : joinedTo)
+                    if (later == int(r) && tied[size_t(earlier)])
+                        tied[r] = true;
+            for (size_t r = 0; r < js->refs.size(); ++r)
+                if (readOf[r] >= 0 && readOf[r] != filtered && tied[r] && named[size_t(readOf[r])] == 1
+                    && js->refs[r].from == from)
+                    joinedToFiltered[size_t(readOf[r])] = true;
+        }
+
+        s->conn_ = conn;
+        std::vector<QString> copyNames;
+        for (size_t i = 0; i < reads.size(); ++i)
+            copyNames.push_back(QStringLiteral("\"copy$%1\"").arg(++copiesMade));
+        for (size_t i = 0; i < reads.size(); ++i) {
+            const Read& x = reads[i];
+            CopiedTable c;
+            c.copyName = copyNames[i];
+            c.tableRef = QStringLiteral("main.") + quoteName(x.info->name);
+            c.span = spans[i];
+            c.documents = x.documents;
+            QStringList copied;
+            if (!createCopyTable(*conn, *x.info, c.copyName,
+                                 [&](const FieldDef& f) {
+                                     const QString name = f.name.toCaseFolded();
+                                     return js->star || js->words.contains(name) || (x.documents && name == x.key);
+                                 },
+                                 copied))
+                return nullptr;
+            s->tables_.push_back(c);
+            CopiedTable& t = s->tables_.back();
+            const QString columns = copied.isEmpty() ? QString() : QStringLiteral(", ") + copied.join(QStringLiteral(", "));
+            const QString insert = QStringLiteral("INSERT INTO temp.%1 (rowid%2) SELECT rowid%2 FROM %3")
+                                       .arg(t.copyName, columns, t.tableRef);
+            t.whole = insert.toUtf8();
+            if (!t.documents)
+                continue;
+            const QString key = quoteName(x.info->fields[size_t(x.info->fieldIndex(x.key))].name);
+            indexCopy(*conn, t.copyName, key);
+            QString firstRun = insert + QStringLiteral(" WHERE %1 IS NOT NULL AND %1 <= ?1").arg(key);
+            QString run = insert + QStringLiteral(" WHERE %1 > ?1 AND %1 <= ?2").arg(key);
+            QString nulls = insert + QStringLiteral(" WHERE %1 IS NULL AND rowid > ?1 AND rowid <= ?2").arg(key);
+            if (int(i) == filtered) {
+                // Its name as the statement's conditions call it.
+                const auto ref = std::find(readOf.begin(), readOf.end(), filtered) - readOf.begin();
+                const auto& r = js->refs[size_t(ref)];
+                const QString as = QStringLiteral(" AS ") + (r.aliased ? r.alias : r.written);
+                for (QString* q : {&firstRun, &run, &nulls})
+                    q->insert(q->indexOf(QStringLiteral(" WHERE ")), as);
+                firstRun += filter;
+                run += filter;
+                nulls += filter;
+                t.filterParams = filterParams;
+            } else if (joinedToFiltered[i]) {
+                const QString hKey = quoteName(reads[size_t(filtered)]
+                                                   .info->fields[size_t(reads[size_t(filtered)].info->fieldIndex(
+                                                       reads[size_t(filtered)].key))]
+                                                   .name);
+                firstRun += QStringLiteral(" AND %1 IN (SELECT %2 FROM temp.%3 WHERE %2 <= ?1)")
+                                .arg(key, hKey, copyNames[size_t(filtered)]);
+                run += QStringLiteral(" AND %1 IN (SELECT %2 FROM temp.%3 WHERE %2 > ?1 AND %2 <= ?2)")
+                           .arg(key, hKey, copyNames[size_t(filtered)]);
+                nulls.clear();   // a row with no key joins no row of that table
+                t.later = true;
+            }
+            t.firstRun = firstRun.toUtf8();
+            t.run = run.toUtf8();
+            t.nulls = nulls.toUtf8();
+            // A look at the table itself (%1) by its key (%2).
+            auto look = [&](const char* text) { return QString::fromLatin1(text).arg(t.tableRef, key).toUtf8(); };
+            t.nullsEnd = look("SELECT rowid FROM %1 WHERE %2 IS NULL AND rowid > ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
+            t.lastKey = look("SELECT %2 FROM %1 WHERE %2 IS NOT NULL ORDER BY %2 DESC LIMIT 1");
+            t.firstKeyAt = look("SELECT %2 FROM %1 WHERE %2 IS NOT NULL AND %2 <= ?1 ORDER BY %2 LIMIT 1 OFFSET ?2");
+            t.keyAt = look("SELECT %2 FROM %1 WHERE %2 > ?1 AND %2 <= ?2 ORDER BY %2 LIMIT 1 OFFSET ?3");
+        }
+
+        // The statement, each table's name replaced by its copy's (from the
+        // end, so that the positions before stay where they are).
+        QString statement = sql;
+        for (size_t r = js->refs.size(); r-- > 0;) {
+            if (readOf[r] < 0)
+                continue;
+            const auto& ref = js->refs[r];
+            statement.replace(ref.nameStart, ref.nameEnd - ref.nameStart,
+                              QStringLiteral("temp.") + s->tables_[size_t(readOf[r])].copyName
+                                  + (ref.aliased ? QString() : QStringLiteral(" AS ") + ref.written));
+        }
+        s->statement_ = statement;
+        // Every statement prepared once here, so that a fault shows now
+        // (the statement is then read as it is, which reports it).
+        for (const CopiedTable& t : s->tables_)
+            for (const QByteArray* q : {&t.whole, &t.firstRun, &t.run, &t.nulls, &t.nullsEnd, &t.lastKey,
+                                        &t.firstKeyAt, &t.keyAt})
+                if (!q->isEmpty())
+                    conn->prepare(*q, Access::Private);
+        // Only a statement that reads a very large table through (not one
+        // that searches it by an index) is sure to outlast the time limit.
+        s->settle(sql, s->rows_ >= kDirectBelowRows && scansWholeTable(*conn, sql));
+    } catch (const Error&) {
+        return nullptr;
+    }
+    return s;
+}
+
+void Staging::settle(const QString& sql, bool large)
+{
+    conn_->prepare(statement_, Access::Read);
+    costKey_ = conn_->planKey(sql);
+    firstDirect_ = !large && runDirectFirst(costKey_, false);
+    wholeDirect_ = !large && runDirectFirst(costKey_, true);
 }
 
 bool Staging::readWithin(bool whole, const std::function<void()>& read)
@@ -316,13 +674,144 @@ bool Staging::readWithin(bool whole, const std::function<void()>& read)
 
 Staging::~Staging()
 {
-    if (conn_ && !copyName_.isEmpty())
-        sqlite3_exec(conn_->handle(), QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(copyName_).toUtf8().constData(),
+    if (!conn_)
+        return;
+    QStringList copies;
+    if (!copyName_.isEmpty())
+        copies << copyName_;
+    for (const CopiedTable& t : tables_)
+        copies << t.copyName;
+    for (const QString& c : copies)
+        sqlite3_exec(conn_->handle(), QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(c).toUtf8().constData(),
                      nullptr, nullptr, nullptr);
+}
+
+void Staging::copyDocuments()
+{
+    for (const CopiedTable& t : tables_)
+        conn_->exec(QStringLiteral("DELETE FROM temp.%1").arg(t.copyName).toUtf8().constData(), Access::Private);
+    sqlite3* db = conn_->handle();
+    auto run = [&](const CopiedTable& t, const QByteArray& sql, std::initializer_list<Value> values) {
+        Stmt st = conn_->prepare(sql, Access::Private);
+        int i = 1;
+        for (const Value& v : values)
+            st.bind(i++, v);
+        i = kFilterParam;
+        for (const Value& v : t.filterParams)
+            st.bind(i++, v);
+        st.run();
+    };
+    auto valueOf = [&](const QByteArray& sql, std::initializer_list<Value> values) -> std::optional<Value> {
+        Stmt st = conn_->prepare(sql, Access::Private);
+        int i = 1;
+        for (const Value& v : values)
+            st.bind(i++, v);
+        if (!st.step())
+            return std::nullopt;
+        return st.column(0, std::nullopt);
+    };
+    // A slice: statements that read the file as it stands at one moment
+    // (one read transaction, ended before the next slice), aiming at
+    // kCopySliceTime; `width` follows what the last one took.
+    qint64 width = kFirstWidth;
+    bool sliced = false;
+    auto slice = [&](const std::function<void()>& work) {
+        if (sliced && stagingSliceHook)
+            stagingSliceHook();
+        sliced = true;
+        const auto started = Clock::now();
+        const bool own = sqlite3_get_autocommit(db) != 0;   // not inside the caller's transaction
+        if (own)
+            conn_->exec("BEGIN", Access::Private);
+        try {
+            work();
+            if (own)
+                conn_->exec("COMMIT", Access::Private);
+        } catch (...) {
+            if (own && !sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        const auto took = std::max<qint64>(
+            1, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
+        width = std::clamp<qint64>(width * kCopySliceTime.count() / took, std::max<qint64>(64, width / 4), width * 2);
+    };
+
+    // Tables joined by other columns, each whole by one statement.
+    for (const CopiedTable& t : tables_)
+        if (!t.documents)
+            slice([&] { run(t, t.whole, {}); });
+
+    // The documents: every table's rows of a run of keys by one slice, the
+    // runs taken from the largest table's keys, then from the next one's
+    // past them, and so on. A key past each table's highest when the copy
+    // began is left out.
+    std::vector<size_t> order;
+    std::vector<std::optional<Value>> ends(tables_.size());
+    for (size_t i = 0; i < tables_.size(); ++i)
+        if (tables_[i].documents) {
+            ends[i] = valueOf(tables_[i].lastKey, {});
+            if (ends[i])
+                order.push_back(i);
+        }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return tables_[a].span > tables_[b].span; });
+    std::optional<Value> done;   // the highest key copied so far
+    for (size_t d : order) {
+        const CopiedTable& driver = tables_[d];
+        const Value& end = *ends[d];
+        bool last = false;
+        while (!last) {
+            slice([&] {
+                std::optional<Value> upTo = done ? valueOf(driver.keyAt, {*done, end, Value(width - 1)})
+                                                 : valueOf(driver.firstKeyAt, {end, Value(width - 1)});
+                if (!upTo) {
+                    last = true;
+                    // Fewer keys than that left: all of them, when any.
+                    if (done && !valueOf(driver.keyAt, {*done, end, Value(qint64(0))}))
+                        return;
+                    upTo = end;
+                }
+                // The tables whose rows follow another's copied rows after it.
+                for (const bool later : {false, true})
+                    for (const CopiedTable& t : tables_) {
+                        if (!t.documents || t.later != later)
+                            continue;
+                        if (done)
+                            run(t, t.run, {*done, *upTo});
+                        else
+                            run(t, t.firstRun, {*upTo});
+                    }
+                done = upTo;
+            });
+        }
+    }
+
+    // Rows with no key, each a document of its own, by runs of row ids;
+    // rows added after the copy began are left out.
+    for (const CopiedTable& t : tables_) {
+        if (!t.documents || t.nulls.isEmpty())
+            continue;
+        const auto range = rowidRange(*conn_, t.tableRef.mid(5));
+        if (!range)
+            continue;
+        qint64 from = range->first;
+        while (from < range->second) {
+            slice([&] {
+                const auto next = valueOf(t.nullsEnd, {Value(from), Value(width - 1)});
+                const qint64 to = next ? std::min(next->toInt(), range->second) : range->second;
+                run(t, t.nulls, {Value(from), Value(to)});
+                from = to;
+            });
+        }
+    }
 }
 
 void Staging::copy(int first)
 {
+    if (!tables_.empty()) {
+        copyDocuments();
+        return;
+    }
     conn_->exec(QStringLiteral("DELETE FROM temp.%1").arg(copyName_).toUtf8().constData(), Access::Private);
     const auto range = rowidRange(*conn_, tableRef_.mid(5));
     if (!range)

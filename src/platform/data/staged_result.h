@@ -1,7 +1,8 @@
 #pragma once
 
-// Internal to the database layer: a statement over one large table run
-// again over a private copy of that table's rows, copied in slices.
+// Internal to the database layer: a statement over one large table, or
+// joining the documents of large tables, run again over private copies of
+// those tables' rows, copied in slices.
 
 #include "platform/data/connection.h"
 
@@ -27,6 +28,35 @@ namespace data::detail {
 //   fields: a sale's lines share its number) are copied together by one
 //   statement, so a document is counted whole as it stood at one moment,
 //   never partly before and partly after a change;
+// - documents copied at different moments: a sum over many documents is
+//   not the file at one moment.
+//
+// A statement that joins tables (or reads one several times) is copied a
+// table at a time when each large table it reads stands in its joins only
+// by its document field (the first field of its primary index, else of its
+// first index: a sale's number in the sale's header and in its lines),
+// required equal to another table's document field (ON "a.key = b.key" at
+// the top of the condition or beside others by AND, or USING it), or
+// stands alone in its FROM. A small table joined by another column (a
+// store, an employee) is copied whole by one statement. A large table
+// joined by anything else (a customer by the sale's customer code, a
+// product by the line's product code), a join by WHERE or in parentheses,
+// a view, or document fields that compare differently, leave the statement
+// as it is. Each slice is one read transaction that copies, from every
+// document table, the rows of a run of document numbers; rows with no
+// number follow by runs of row ids. When one document table's rows are in
+// every row of the result (the first table of the only FROM reading
+// documents, or one joined by LEFT that the WHERE requires not Null), only
+// its rows that meet the WHERE's conditions on it alone are copied, and of
+// the tables joined to it by their keys only the documents copied from it. What such a result holds when another
+// workstation writes while the copies are made:
+// - each document (a header with all its lines) as it stood at one moment,
+//   never a line without its header nor a header with part of its lines;
+// - a document numbered past every number there was when the copy began
+//   is left out (a new sale); one added with a number among those not yet
+//   copied is there, whole; one whose number changes meanwhile may be there
+//   twice or not at all;
+// - the small tables as each stood when it was copied, the first thing;
 // - documents copied at different moments: a sum over many documents is
 //   not the file at one moment.
 //
@@ -68,6 +98,15 @@ public:
 
 private:
     Staging() = default;
+    // The same for a statement joining tables (or reading one several
+    // times): nothing when its tables do not all relate by their documents.
+    static std::unique_ptr<Staging> makeJoined(const std::shared_ptr<Connection>& conn, const QString& sql,
+                                               const Values& params);
+    void copyDocuments();
+    // Prepares the statement over the copies (a fault shows now) and
+    // decides whether `sql` runs directly first: not when `large`, nor
+    // when stopped at the time limit lately.
+    void settle(const QString& sql, bool large);
 
     std::shared_ptr<Connection> conn_;
     QString costKey_;          // the statement's text, file and schema, for what its direct runs cost
@@ -88,6 +127,25 @@ private:
     bool leadDescending_ = false;
     QString firstOrder_;       // ORDER BY of the first rows' slices; empty when not a plain sort
     Values whereParams_;
+
+    // A statement joining tables: the copy of each table it reads.
+    struct CopiedTable {
+        QString copyName;          // the temporary table, quoted
+        QString tableRef;          // "main.<table>"
+        qint64 span = 0;           // its span of row ids when the statement was looked at
+        bool documents = false;    // copied a run of document keys at a time; else whole, by one statement
+        QByteArray whole;          // copies every row
+        QByteArray firstRun;       // copies the rows whose key is at most ?1
+        QByteArray run;            // copies the rows whose key lies after ?1, up to ?2
+        QByteArray nulls;          // copies the rows with no key whose row id lies after ?1, up to ?2
+        QByteArray nullsEnd;       // the row id of the ?2-th row (from 0) with no key after row id ?1
+        QByteArray lastKey;        // the highest key
+        QByteArray firstKeyAt;     // the ?2-th key (from 0) up to ?1
+        QByteArray keyAt;          // the ?3-th key (from 0) after ?1, up to ?2
+        Values filterParams;       // the values of the statement's conditions put into the copying statements
+        bool later = false;        // copies only the documents another table's copy holds: after it
+    };
+    std::vector<CopiedTable> tables_;
 };
 
 // Called between two slices of a copy (tests hand another workstation its

@@ -1,6 +1,8 @@
 #include "platform/data/statement_shape.h"
 
 #include <QHash>
+#include <algorithm>
+#include <utility>
 
 namespace data::detail {
 
@@ -106,6 +108,16 @@ QString bareName(const Token& t)
     return t.text;
 }
 
+// The depth of parentheses after `k`, `depth` before it.
+int depthAfter(const Token& k, int depth)
+{
+    if (k.symbol('('))
+        return depth + 1;
+    if (k.symbol(')'))
+        return depth - 1;
+    return depth;
+}
+
 // Words after which a name in FROM is not a table's alias.
 bool joinWord(const Token& t)
 {
@@ -142,9 +154,10 @@ std::optional<StatementShape> statementShape(const QString& sql)
 
 namespace {
 
-// The tokens of a SELECT statement of four tokens or more, without the
-// semicolons at its end; nothing when it is not one.
-std::optional<std::vector<Token>> selectTokens(const QString& sql)
+// The tokens of a SELECT statement (or, `orWith`, of a WITH ... SELECT) of
+// four tokens or more, without the semicolons at its end; nothing when it
+// is not one.
+std::optional<std::vector<Token>> selectTokens(const QString& sql, bool orWith = false)
 {
     auto parsed = tokenize(sql);
     if (!parsed)
@@ -152,7 +165,7 @@ std::optional<std::vector<Token>> selectTokens(const QString& sql)
     std::vector<Token>& t = *parsed;
     while (!t.empty() && t.back().symbol(';'))
         t.pop_back();
-    if (t.size() < 4 || !t[0].is("SELECT"))
+    if (t.size() < 4 || !(t[0].is("SELECT") || (orWith && t[0].is("WITH"))))
         return std::nullopt;
     return parsed;
 }
@@ -169,10 +182,7 @@ std::optional<StatementShape> shapeOf(const QString& sql)
     int depth = 0;
     for (size_t i = 0; i < t.size(); ++i) {
         const Token& k = t[i];
-        if (k.symbol('('))
-            ++depth;
-        else if (k.symbol(')'))
-            --depth;
+        depth = depthAfter(k, depth);
         if (oneOf(k, {"OVER", "WINDOW", "FILTER"}))
             return std::nullopt;
         if (oneOf(k, {"COUNT", "SUM", "AVG", "MIN", "MAX", "TOTAL", "GROUP_CONCAT", "STRING_AGG"}) && i + 1 < t.size()
@@ -330,10 +340,7 @@ std::optional<OneTableStatement> oneTableOf(const QString& sql)
     int depth = 0;
     for (size_t i = 0; i < t.size(); ++i) {
         const Token& k = t[i];
-        if (k.symbol('('))
-            ++depth;
-        else if (k.symbol(')'))
-            --depth;
+        depth = depthAfter(k, depth);
         if (k.kind == Kind::Word || k.kind == Kind::Quoted)
             one.words << bareName(k).toCaseFolded();
         if (k.symbol('*') && i > 0 && from < 0
@@ -394,5 +401,278 @@ std::optional<OneTableStatement> oneTableOf(const QString& sql)
 }
 
 } // namespace
+
+namespace {
+
+// Words that end a FROM clause, or an ON condition in it.
+bool endsFrom(const Token& t)
+{
+    return oneOf(t, {"WHERE", "GROUP", "HAVING", "ORDER", "LIMIT", "WINDOW", "UNION", "INTERSECT", "EXCEPT",
+                     "RETURNING", "SELECT", "VALUES"});
+}
+
+// Words that begin the next join of a FROM clause.
+bool beginsJoin(const Token& t)
+{
+    return oneOf(t, {"LEFT", "INNER", "CROSS", "JOIN", "NATURAL", "OUTER", "RIGHT", "FULL"});
+}
+
+// The equalities "a.x = b.y" of the condition t[first..end) that stand
+// alone or are joined to the rest by AND at its own level of parentheses.
+void equalitiesOf(const std::vector<Token>& t, size_t first, size_t end, int from, int ref,
+                  std::vector<JoinedStatement::Equal>& out)
+{
+    auto name = [&](size_t j) { return t[j].kind == Kind::Word || t[j].kind == Kind::Quoted; };
+    int depth = 0;
+    size_t start = first;
+    for (size_t i = first; i <= end; ++i) {
+        if (i < end) {
+            depth = depthAfter(t[i], depth);
+            if (depth != 0 || !t[i].is("AND"))
+                continue;
+        }
+        if (i - start == 7 && name(start) && t[start + 1].symbol('.') && name(start + 2) && t[start + 3].symbol('=')
+            && name(start + 4) && t[start + 5].symbol('.') && name(start + 6))
+            out.push_back({from, ref, bareName(t[start]).toCaseFolded(), bareName(t[start + 2]).toCaseFolded(),
+                           bareName(t[start + 4]).toCaseFolded(), bareName(t[start + 6]).toCaseFolded()});
+        start = i + 1;
+    }
+}
+
+// The conditions of the WHERE t[first..end) that stand alone or are joined
+// to the rest by AND at its own level of parentheses; `paramsBefore` is the
+// number of "?" before t[first].
+void conditionsOf(const QString& sql, const std::vector<Token>& t, size_t first, size_t end, int from,
+                  int paramsBefore, std::vector<JoinedStatement::Condition>& out)
+{
+    int depth = 0;
+    bool between = false;   // a BETWEEN waits for its AND
+    size_t start = first;
+    JoinedStatement::Condition c{from, {}, {}, true, false, paramsBefore, 0, {}};
+    for (size_t i = first; i <= end; ++i) {
+        bool cut = i == end;
+        if (!cut) {
+            const Token& k = t[i];
+            depth = depthAfter(k, depth);
+            if (depth == 0 && k.is("BETWEEN"))
+                between = true;
+            else if (depth == 0 && k.is("AND"))
+                cut = !std::exchange(between, false);
+        }
+        if (cut) {
+            if (i > start) {
+                c.text = sql.mid(t[start].start, t[i - 1].end - t[start].start);
+                const bool column = i - start >= 5 && t[start + 1].symbol('.');
+                const Token& op = t[std::min(start + 3, i - 1)];
+                c.rejectsNull = column
+                                && (op.symbol('=') || op.symbol('<') || op.symbol('>') || op.symbol('!')
+                                    || oneOf(op, {"LIKE", "GLOB", "BETWEEN", "IN"}))
+                                && std::none_of(t.begin() + qsizetype(start), t.begin() + qsizetype(i), [](const Token& x) {
+                                       return oneOf(x, {"OR", "IS", "NOT", "NULL", "CASE", "COALESCE", "IFNULL",
+                                                        "NULLIF", "IIF"});
+                                   });
+                out.push_back(c);
+            }
+            c = {from, {}, {}, true, false, c.firstParam + c.params, 0, {}};
+            start = i + 1;
+            continue;
+        }
+        const Token& k = t[i];
+        if (k.kind == Kind::Param) {
+            ++c.params;
+            c.paramAt.push_back(k.start - t[start].start);
+        }
+        if (k.is("SELECT"))
+            c.plain = false;
+        if (k.kind != Kind::Word && k.kind != Kind::Quoted)
+            continue;
+        const bool qualifier = i + 1 < end && t[i + 1].symbol('.');
+        const bool column = i > first && t[i - 1].symbol('.');
+        const bool function = i + 1 < end && t[i + 1].symbol('(') && k.kind == Kind::Word;
+        if (qualifier)
+            c.names << bareName(k).toCaseFolded();
+        else if (!column && !function
+                 && !oneOf(k, {"AND", "OR", "NOT", "IS", "NULL", "IN", "LIKE", "GLOB", "BETWEEN", "CASE", "WHEN",
+                               "THEN", "ELSE", "END", "ESCAPE", "TRUE", "FALSE"}))
+            c.plain = false;   // a column not qualified, a name of another kind
+    }
+}
+
+std::optional<JoinedStatement> joinedOf(const QString& sql)
+{
+    auto parsed = selectTokens(sql, true);
+    if (!parsed)
+        return std::nullopt;
+    std::vector<Token>& t = *parsed;
+
+    JoinedStatement js;
+    // What is being read at each level of parentheses.
+    struct Level {
+        int from = -1;             // the FROM clause read at this level; -1 when none
+        bool table = false;        // a table's name comes next
+        qsizetype on = -1;         // where the ON condition being read begins
+        bool withName = false;     // a common table expression's name comes next
+        bool inWith = false;
+        bool left = false;         // the table that comes next is joined by LEFT
+        qsizetype where = -1;      // where the WHERE being read begins
+        int whereFrom = -1;        // the FROM clause it belongs to
+        int whereParams = 0;       // the "?" before it
+    };
+    std::vector<Level> levels(1);
+    int froms = 0;
+    int params = 0;                // the "?" so far
+    QList<int> outerJoined;        // FROM clauses with RIGHT or FULL joins
+    auto isName = [&](size_t j) { return j < t.size() && (t[j].kind == Kind::Word || t[j].kind == Kind::Quoted); };
+    auto endOn = [&](Level& l, size_t at) {
+        if (l.on >= 0)
+            equalitiesOf(t, size_t(l.on), at, l.from, int(js.refs.size()) - 1, js.equals);
+        l.on = -1;
+        if (l.where >= 0)
+            conditionsOf(sql, t, size_t(l.where), at, l.whereFrom, l.whereParams, js.conditions);
+        l.where = -1;
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token& k = t[i];
+        if (k.kind == Kind::Param) {
+            js.plainParams = js.plainParams && k.text == QLatin1String("?");
+            ++params;
+        }
+        if (k.kind == Kind::Word || k.kind == Kind::Quoted)
+            js.words << bareName(k).toCaseFolded();
+        if (k.symbol('*') && i > 0
+            && (t[i - 1].symbol(',') || t[i - 1].symbol('.') || oneOf(t[i - 1], {"SELECT", "DISTINCT", "ALL"})))
+            js.star = true;
+        Level& l = levels.back();
+        if (k.symbol('(')) {
+            // A table's place holding a parenthesis: a subquery, or joins
+            // in parentheses (not read).
+            if (l.table && !(i + 1 < t.size() && (t[i + 1].is("SELECT") || t[i + 1].is("WITH"))))
+                return std::nullopt;
+            l.table = false;
+            levels.emplace_back();
+            continue;
+        }
+        if (k.symbol(')')) {
+            endOn(l, i);
+            levels.pop_back();
+            if (levels.empty())
+                return std::nullopt;
+            continue;
+        }
+        if (l.withName && isName(i) && !k.is("RECURSIVE")) {
+            js.withNames << bareName(k).toCaseFolded();
+            l.withName = false;
+            continue;
+        }
+        if (k.is("WITH")) {
+            l.inWith = l.withName = true;
+            continue;
+        }
+        if (k.symbol(',')) {
+            if (l.from >= 0) {
+                endOn(l, i);
+                l.table = true;
+            } else if (l.inWith) {
+                l.withName = true;
+            }
+            continue;
+        }
+        if (k.is("FROM")) {
+            l.inWith = false;
+            l.from = froms++;
+            l.table = true;
+            continue;
+        }
+        if (endsFrom(k)) {
+            endOn(l, i);
+            if (k.is("WHERE") && l.from >= 0) {
+                l.where = qsizetype(i + 1);
+                l.whereFrom = l.from;
+                l.whereParams = params;
+            }
+            l.inWith = l.table = false;
+            l.from = -1;
+            continue;
+        }
+        if (l.from < 0)
+            continue;
+        if (beginsJoin(k)) {
+            endOn(l, i);
+            l.table = l.table || k.is("JOIN");
+            l.left = l.left || k.is("LEFT");
+            if ((k.is("RIGHT") || k.is("FULL")) && !outerJoined.contains(l.from))
+                outerJoined << l.from;
+            continue;
+        }
+        if (k.is("ON")) {
+            endOn(l, i);
+            l.on = qsizetype(i + 1);
+            continue;
+        }
+        if (k.is("USING")) {
+            if (js.refs.empty() || i + 1 >= t.size() || !t[i + 1].symbol('('))
+                return std::nullopt;
+            JoinedStatement::Using u{int(js.refs.size()) - 1, {}};
+            size_t j = i + 2;
+            for (; j < t.size() && !t[j].symbol(')'); ++j)
+                if (isName(j))
+                    u.columns << bareName(t[j]).toCaseFolded();
+            if (j >= t.size())
+                return std::nullopt;
+            js.usings.push_back(u);
+            i = j;
+            continue;
+        }
+        if (!l.table || !isName(i))
+            continue;
+        // [schema.]table [[AS] alias]
+        JoinedStatement::Ref ref;
+        ref.from = l.from;
+        ref.nullable = l.left;
+        l.left = false;
+        ref.nameStart = k.start;
+        size_t j = i;
+        if (j + 2 < t.size() && t[j + 1].symbol('.')) {
+            if (bareName(t[j]).compare(QLatin1String("main"), Qt::CaseInsensitive) != 0 || !isName(j + 2))
+                return std::nullopt;
+            j += 2;
+        }
+        if (j + 1 < t.size() && t[j + 1].symbol('('))
+            return std::nullopt;   // a table-valued function
+        ref.table = bareName(t[j]);
+        ref.written = t[j].text;
+        ref.name = ref.table.toCaseFolded();
+        ref.nameEnd = t[j].end;
+        if (j + 2 < t.size() && t[j + 1].is("AS") && isName(j + 2)) {
+            j += 2;
+            ref.aliased = true;
+        } else if (isName(j + 1) && !joinWord(t[j + 1]) && !endsFrom(t[j + 1]) && !beginsJoin(t[j + 1])
+                   && !t[j + 1].is("USING")) {
+            j += 1;
+            ref.aliased = true;
+        }
+        if (ref.aliased) {
+            ref.alias = t[j].text;
+            ref.name = bareName(t[j]).toCaseFolded();
+            js.words << ref.name;
+        }
+        js.refs.push_back(ref);
+        l.table = false;
+        i = j;
+    }
+    if (levels.size() != 1)
+        return std::nullopt;
+    endOn(levels.back(), t.size());
+    for (JoinedStatement::Ref& ref : js.refs)
+        ref.nullable = ref.nullable || outerJoined.contains(ref.from);
+    return js;
+}
+
+} // namespace
+
+std::optional<JoinedStatement> joinedStatement(const QString& sql)
+{
+    return lookedAtOnce(sql, &joinedOf);
+}
 
 } // namespace data::detail

@@ -47,4 +47,56 @@ struct OneTableStatement {
 };
 std::optional<OneTableStatement> oneTableStatement(const QString& sql);
 
+// A SELECT (or WITH ... SELECT) read in terms of the tables it names in its
+// FROM clauses (its subqueries' and common table expressions' included)
+// and the equalities of columns its joins' ON conditions require: what may
+// be run again over copies of those tables' rows, each table's name
+// replaced by its copy's.
+struct JoinedStatement {
+    struct Ref {
+        QString table;                 // the name, unquoted (a table's, or a common table expression's)
+        qsizetype nameStart = 0;       // where its name (schema and all) is written
+        qsizetype nameEnd = 0;
+        bool aliased = false;          // the statement gives it a name of its own
+        QString written;               // its name as written, when not aliased
+        QString alias;                 // the name the statement gives it, as written; empty when none
+        QString name;                  // the name the statement refers to it by, unquoted and case-folded
+        int from = 0;                  // which FROM clause it stands in
+        bool nullable = false;         // joined by LEFT, RIGHT or FULL (or in a FROM with such joins)
+    };
+    // A condition of the WHERE of FROM clause `from`, standing alone or
+    // joined to the rest by AND.
+    struct Condition {
+        int from = 0;
+        QString text;                  // as written
+        QStringList names;             // the names its columns are qualified by, case-folded
+        bool plain = false;            // qualified columns, values, operators and functions only
+        bool rejectsNull = false;      // "a.x <comparison> ...": false when a.x is Null
+        int firstParam = 0;            // the "?" of the statement before it
+        int params = 0;                // the "?" in it
+        std::vector<qsizetype> paramAt;   // where each of them stands in text
+    };
+    // "a.x = b.y" standing alone, or joined to the rest by AND, in an ON
+    // condition of FROM clause `from` (names unquoted and case-folded).
+    struct Equal {
+        int from = 0;
+        int ref = 0;                   // the reference whose join the condition is
+        QString leftName, leftColumn, rightName, rightColumn;
+    };
+    // "USING (columns)" of the join of refs[ref] (names case-folded).
+    struct Using {
+        int ref = 0;
+        QStringList columns;
+    };
+    std::vector<Ref> refs;
+    std::vector<Equal> equals;
+    std::vector<Using> usings;
+    std::vector<Condition> conditions;
+    bool plainParams = true;           // every parameter is written "?"
+    QStringList withNames;             // its common table expressions' names, case-folded
+    QStringList words;                 // the statement's words and quoted names, unquoted and case-folded
+    bool star = false;                 // a select list of it has "*" or "<name>.*"
+};
+std::optional<JoinedStatement> joinedStatement(const QString& sql);
+
 } // namespace data::detail

@@ -3,34 +3,22 @@
 // between two slices (its wait is short enough to take no turn at all),
 // and each document of the result is whole, as it stood at one moment.
 
-#include "fixture.h"
-#include "platform/data/staged_result.h"
-#include "support/peer.h"
+#include "staging_fixture.h"
 
 #include <QMap>
 #include <QSet>
 #include <chrono>
-#include <functional>
 
 using data::Value;
-using testing_support::Peer;
 
 namespace {
 
 constexpr int kLines = 30'000;
 constexpr int kDocuments = 3'000;   // ten lines each, spread over the whole table
 
-std::function<void()> betweenSlices;
-
-void callBetweenSlices()
-{
-    if (betweenSlices)
-        betweenSlices();
-}
-
 } // namespace
 
-class CopiedRows : public DataTest {
+class CopiedRows : public StagingTest {
 protected:
     void SetUp() override
     {
@@ -41,23 +29,8 @@ protected:
         db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
                                    "INSERT INTO Itens SELECT i % ? + 1, 1, printf('linha %06d', i) FROM k"),
                     {kLines, kDocuments});
-        ASSERT_EQ(peer_.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
-        // A save that had to wait for a whole statement would be refused.
-        ASSERT_EQ(peer_.send(QStringLiteral("timeout 20")), "ok");
-        data::detail::stagingSliceHook = callBetweenSlices;
-        // Every statement stopped at once when run directly: each runs over a copy.
-        data::detail::stagingDirectLimit = std::chrono::microseconds(0);
+        StagingTest::SetUp();
     }
-    void TearDown() override
-    {
-        data::detail::stagingSliceHook = nullptr;
-        data::detail::stagingDirectLimit = limitBefore_;
-        betweenSlices = nullptr;
-    }
-
-    const std::chrono::microseconds limitBefore_ = data::detail::stagingDirectLimit;
-
-    Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
 };
 
 // Between the first two slices the other workstation saves document 2

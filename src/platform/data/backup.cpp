@@ -489,48 +489,7 @@ quint64 mistura(quint64 x)
     return x ^ (x >> 31);
 }
 
-// A value as the index orders it: a number whole in 64 bits is the same
-// whether stored as an integer or as a real.
-quint64 hashDoValor(sqlite3_stmt* st, int coluna)
-{
-    switch (sqlite3_column_type(st, coluna)) {
-    case SQLITE_INTEGER:
-        return mistura(quint64(sqlite3_column_int64(st, coluna)) ^ 0x1111);
-    case SQLITE_FLOAT: {
-        const double d = sqlite3_column_double(st, coluna);
-        if (d == std::floor(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
-            return mistura(quint64(qint64(d)) ^ 0x1111);
-        quint64 bits = 0;
-        std::memcpy(&bits, &d, sizeof bits);
-        return mistura(bits ^ 0x2222);
-    }
-    case SQLITE_TEXT:
-    case SQLITE_BLOB: {
-        const bool texto = sqlite3_column_type(st, coluna) == SQLITE_TEXT;
-        const auto* p = static_cast<const char*>(texto ? static_cast<const void*>(sqlite3_column_text(st, coluna))
-                                                       : sqlite3_column_blob(st, coluna));
-        const std::string_view v(p ? p : "", size_t(sqlite3_column_bytes(st, coluna)));
-        return mistura(std::hash<std::string_view>{}(v) ^ (texto ? 0x3333 : 0x4444));
-    }
-    default:
-        return 0x5555;
-    }
-}
-
-// Adds the entry made of the columns `posicoes` of `st` (then the row id in
-// `colunaDoId`) to `somas`.
-void soma(Somas& somas, sqlite3_stmt* st, const std::vector<int>& posicoes, int colunaDoId)
-{
-    quint64 h = 0x6a09e667f3bcc909ULL;
-    for (const int p : posicoes)
-        h = mistura(h + hashDoValor(st, p));
-    h = mistura(h + quint64(sqlite3_column_int64(st, colunaDoId)));
-    somas.a += h;
-    somas.b += mistura(h ^ 0x9e3779b97f4a7c15ULL);
-    ++somas.linhas;
-}
-
-// A value of an index entry kept to compare with the next entry.
+// A value of an index entry or of a row, read once.
 struct ValorGuardado {
     int tipo = SQLITE_NULL;
     qint64 inteiro = 0;
@@ -550,7 +509,41 @@ struct ValorGuardado {
             bytes.assign(p ? p : "", size_t(sqlite3_column_bytes(st, coluna)));
         }
     }
+    // The value as the index orders it: a number whole in 64 bits is the
+    // same whether stored as an integer or as a real.
+    quint64 hash() const
+    {
+        switch (tipo) {
+        case SQLITE_INTEGER:
+            return mistura(quint64(inteiro) ^ 0x1111);
+        case SQLITE_FLOAT: {
+            if (real == std::floor(real) && real >= -9223372036854775808.0 && real < 9223372036854775808.0)
+                return mistura(quint64(qint64(real)) ^ 0x1111);
+            quint64 bits = 0;
+            std::memcpy(&bits, &real, sizeof bits);
+            return mistura(bits ^ 0x2222);
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB:
+            return mistura(std::hash<std::string_view>{}(bytes) ^ (tipo == SQLITE_TEXT ? 0x3333 : 0x4444));
+        default:
+            return 0x5555;
+        }
+    }
 };
+
+// Adds the entry made of the values whose hashes are `hashes` at
+// `posicoes`, then the row id `id`, to `somas`.
+void soma(Somas& somas, const std::vector<quint64>& hashes, const std::vector<int>& posicoes, qint64 id)
+{
+    quint64 h = 0x6a09e667f3bcc909ULL;
+    for (const int p : posicoes)
+        h = mistura(h + hashes[size_t(p)]);
+    h = mistura(h + quint64(id));
+    somas.a += h;
+    somas.b += mistura(h ^ 0x9e3779b97f4a7c15ULL);
+    ++somas.linhas;
+}
 
 int classeDoTipo(int tipo)
 {
@@ -626,11 +619,20 @@ bool executaTarefa(sqlite3* db, TarefaDeVerificacao& t, const std::vector<std::v
             for (const ColunaDoIndice& c : indices[k].colunas)
                 posicoes[k].push_back(c.posicao);
         t.somas.assign(indices.size(), {});
+        const int colunas = sqlite3_column_count(st);
+        std::vector<ValorGuardado> valores(static_cast<size_t>(colunas));
+        std::vector<quint64> hashes(static_cast<size_t>(colunas));
         sqlite3_bind_int64(st, 1, t.de);
         sqlite3_bind_int64(st, 2, t.ate);
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int c = 1; c < colunas; ++c) {
+                valores[size_t(c)].le(st, c);
+                hashes[size_t(c)] = valores[size_t(c)].hash();
+            }
+            const qint64 id = sqlite3_column_int64(st, 0);
             for (size_t k = 0; k < indices.size(); ++k)
-                soma(t.somas[k], st, posicoes[k], 0);
+                soma(t.somas[k], hashes, posicoes[k], id);
+        }
     } else {
         const IndiceVerificado& indice = tabelas[size_t(t.tabela)][size_t(t.indice)];
         const int n = int(indice.colunas.size());
@@ -640,15 +642,17 @@ bool executaTarefa(sqlite3* db, TarefaDeVerificacao& t, const std::vector<std::v
         t.somas.assign(1, {});
         std::vector<ValorGuardado> anterior(static_cast<size_t>(n));
         std::vector<ValorGuardado> atual(static_cast<size_t>(n));
+        std::vector<quint64> hashes(static_cast<size_t>(n));
         qint64 idAnterior = 0;
         for (bool primeira = true; sound && (rc = sqlite3_step(st)) == SQLITE_ROW; primeira = false) {
-            soma(t.somas[0], st, posicoes, n);
             bool nula = false;
             for (int k = 0; k < n; ++k) {
                 atual[size_t(k)].le(st, k);
+                hashes[size_t(k)] = atual[size_t(k)].hash();
                 nula = nula || atual[size_t(k)].tipo == SQLITE_NULL;
             }
             const qint64 id = sqlite3_column_int64(st, n);
+            soma(t.somas[0], hashes, posicoes, id);
             if (!primeira) {
                 int ordem = 0;
                 for (int k = 0; k < n && ordem == 0; ++k) {
@@ -1009,7 +1013,8 @@ bool isSoundDatabase(const QString& path, const QStringList& requiredTables)
     return checkDatabaseFile(path, requiredTables).sound();
 }
 
-void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables)
+void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables,
+                     const std::function<void()>& checked)
 {
     auto conn = detail::Connection::acquire(path);
     if (!conn->exclusive())
@@ -1017,6 +1022,8 @@ void replaceDatabase(const QString& path, const QString& replacement, const QStr
     requireSoundDatabase(replacement, requiredTables);
     if (!syncPath(replacement, O_RDONLY))
         raise(err::DiskError, replacement);
+    if (checked)
+        checked();
     step("checked");
     conn->replaceFileWith(replacement);
 }

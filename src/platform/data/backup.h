@@ -60,7 +60,10 @@ QString partialCopyPath(const QString& destination);
 // process is still running (3045) and inside a transaction (3219). The
 // Database handles of this process go on with the new file; its recordsets
 // opened before are closed with the old one (a later use fails with 3420:
-// what they read names other records in the new file).
-void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables = {});
+// what they read names other records in the new file). `checked`, when
+// given, is called once `replacement` has passed the check and is synced,
+// right before the swap; what it throws stops the swap.
+void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables = {},
+                     const std::function<void()>& checked = {});
 
 } // namespace data

@@ -823,11 +823,11 @@ int processadores()
     return std::max(2, n);
 }
 
-// Opens the file at `f` read-only through the copy's file system, with the
-// layer's collations, for the check.
-bool abreParaVerificar(Banco& banco, const QByteArray& f)
+// Opens the file at `f` read-only through the file system `vfs` (the
+// copy's), with the layer's collations, for the check.
+bool abreParaVerificar(Banco& banco, const QByteArray& f, const char* vfs)
 {
-    if (sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY, sistemaEmLotes()) != SQLITE_OK)
+    if (!vfs || sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY, vfs) != SQLITE_OK)
         return false;
     // The indexes on text are checked in the collation they were built with.
     detail::registerTextFunctions(banco.db);
@@ -840,8 +840,11 @@ bool abreParaVerificar(Banco& banco, const QByteArray& f)
 // as many connections as there are processors; false at the first fault.
 bool verificaEmParalelo(const QByteArray& f, QStringList& tabelas)
 {
+    // The copy's file system is registered here, before any other thread
+    // opens the file through it.
+    const char* const vfs = sistemaEmLotes();
     Banco principal;
-    if (!abreParaVerificar(principal, f))
+    if (!abreParaVerificar(principal, f, vfs))
         return false;
     std::vector<TarefaDeVerificacao> tarefas;
     std::vector<std::vector<IndiceVerificado>> indices;
@@ -864,7 +867,7 @@ bool verificaEmParalelo(const QByteArray& f, QStringList& tabelas)
         for (int k = 1; k < n; ++k)
             outras.emplace_back([&] {
                 Banco banco;
-                if (!abreParaVerificar(banco, f))
+                if (!abreParaVerificar(banco, f, vfs))
                     falhou = true;
                 else
                     trabalha(banco.db);

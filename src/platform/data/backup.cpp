@@ -414,7 +414,7 @@ int checkHeader(const QString& path, QString& detalhe)
 // Row ids per run of a table's rows.
 constexpr qint64 kLinhasPorTarefa = 32768;
 
-QByteArray aspas(const QByteArray& nome)
+QByteArray identificador(const QByteArray& nome)
 {
     QByteArray q = nome;
     q.replace('"', "\"\"");
@@ -480,7 +480,7 @@ struct TarefaDeVerificacao {
     }
 };
 
-quint64 mistura(quint64 x)
+quint64 misturaHash(quint64 x)
 {
     x ^= x >> 30;
     x *= 0xbf58476d1ce4e5b9ULL;
@@ -515,17 +515,17 @@ struct ValorGuardado {
     {
         switch (tipo) {
         case SQLITE_INTEGER:
-            return mistura(quint64(inteiro) ^ 0x1111);
+            return misturaHash(quint64(inteiro) ^ 0x1111);
         case SQLITE_FLOAT: {
             if (real == std::floor(real) && real >= -9223372036854775808.0 && real < 9223372036854775808.0)
-                return mistura(quint64(qint64(real)) ^ 0x1111);
+                return misturaHash(quint64(qint64(real)) ^ 0x1111);
             quint64 bits = 0;
             std::memcpy(&bits, &real, sizeof bits);
-            return mistura(bits ^ 0x2222);
+            return misturaHash(bits ^ 0x2222);
         }
         case SQLITE_TEXT:
         case SQLITE_BLOB:
-            return mistura(std::hash<std::string_view>{}(bytes) ^ (tipo == SQLITE_TEXT ? 0x3333 : 0x4444));
+            return misturaHash(std::hash<std::string_view>{}(bytes) ^ (tipo == SQLITE_TEXT ? 0x3333 : 0x4444));
         default:
             return 0x5555;
         }
@@ -534,14 +534,14 @@ struct ValorGuardado {
 
 // Adds the entry made of the values whose hashes are `hashes` at
 // `posicoes`, then the row id `id`, to `somas`.
-void soma(Somas& somas, const std::vector<quint64>& hashes, const std::vector<int>& posicoes, qint64 id)
+void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const std::vector<int>& posicoes, qint64 id)
 {
     quint64 h = 0x6a09e667f3bcc909ULL;
     for (const int p : posicoes)
-        h = mistura(h + hashes[size_t(p)]);
-    h = mistura(h + quint64(id));
+        h = misturaHash(h + hashes[size_t(p)]);
+    h = misturaHash(h + quint64(id));
     somas.a += h;
-    somas.b += mistura(h ^ 0x9e3779b97f4a7c15ULL);
+    somas.b += misturaHash(h ^ 0x9e3779b97f4a7c15ULL);
     ++somas.linhas;
 }
 
@@ -550,12 +550,12 @@ int classeDoTipo(int tipo)
     return tipo == SQLITE_NULL ? 0 : tipo == SQLITE_INTEGER || tipo == SQLITE_FLOAT ? 1 : tipo == SQLITE_TEXT ? 2 : 3;
 }
 
-int sinal(long double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
+int sinalDe(long double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
 
 int comparaBytes(std::string_view a, std::string_view b)
 {
     const int r = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-    return r != 0 ? r : sinal((long double)a.size() - (long double)b.size());
+    return r != 0 ? r : sinalDe((long double)a.size() - (long double)b.size());
 }
 
 // The engine's order of two values of an index column.
@@ -572,7 +572,7 @@ int comparaValores(const ValorGuardado& a, const ValorGuardado& b, Colacao colac
             return a.inteiro < b.inteiro ? -1 : a.inteiro > b.inteiro;
         const long double x = a.tipo == SQLITE_INTEGER ? (long double)a.inteiro : (long double)a.real;
         const long double y = b.tipo == SQLITE_INTEGER ? (long double)b.inteiro : (long double)b.real;
-        return sinal(x - y);
+        return sinalDe(x - y);
     }
     case 2:
         switch (colacao) {
@@ -580,7 +580,7 @@ int comparaValores(const ValorGuardado& a, const ValorGuardado& b, Colacao colac
             return compareText(a.bytes, b.bytes);
         case Colacao::SemCaixa: {
             const int r = sqlite3_strnicmp(a.bytes.data(), b.bytes.data(), int(std::min(a.bytes.size(), b.bytes.size())));
-            return r != 0 ? r : sinal((long double)a.bytes.size() - (long double)b.bytes.size());
+            return r != 0 ? r : sinalDe((long double)a.bytes.size() - (long double)b.bytes.size());
         }
         case Colacao::SemBrancos: {
             std::string_view x(a.bytes), y(b.bytes);
@@ -631,7 +631,7 @@ bool executaTarefa(sqlite3* db, TarefaDeVerificacao& t, const std::vector<std::v
             }
             const qint64 id = sqlite3_column_int64(st, 0);
             for (size_t k = 0; k < indices.size(); ++k)
-                soma(t.somas[k], hashes, posicoes[k], id);
+                somaEntrada(t.somas[k], hashes, posicoes[k], id);
         }
     } else {
         const IndiceVerificado& indice = tabelas[size_t(t.tabela)][size_t(t.indice)];
@@ -652,7 +652,7 @@ bool executaTarefa(sqlite3* db, TarefaDeVerificacao& t, const std::vector<std::v
                 nula = nula || atual[size_t(k)].tipo == SQLITE_NULL;
             }
             const qint64 id = sqlite3_column_int64(st, n);
-            soma(t.somas[0], hashes, posicoes, id);
+            somaEntrada(t.somas[0], hashes, posicoes, id);
             if (!primeira) {
                 int ordem = 0;
                 for (int k = 0; k < n && ordem == 0; ++k) {
@@ -682,7 +682,7 @@ bool indiceVerificado(sqlite3* db, const QByteArray& tabela, const QByteArray& n
                       QList<QByteArray>& colunasDaTabela, IndiceVerificado& indice)
 {
     sqlite3_stmt* st = nullptr;
-    const QByteArray xinfo = "PRAGMA index_xinfo(" + aspas(nome) + ")";
+    const QByteArray xinfo = "PRAGMA index_xinfo(" + identificador(nome) + ")";
     if (sqlite3_prepare_v2(db, xinfo.constData(), -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return false;
@@ -713,12 +713,12 @@ bool indiceVerificado(sqlite3* db, const QByteArray& tabela, const QByteArray& n
             colunasDaTabela << coluna;
         c.posicao = 1 + int(colunasDaTabela.indexOf(coluna));
         indice.colunas.push_back(c);
-        lista += aspas(coluna) + ", ";
+        lista += identificador(coluna) + ", ";
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE || !comum || indice.colunas.empty())
         return false;
-    indice.sql = "SELECT " + lista + "rowid FROM " + aspas(tabela) + " INDEXED BY " + aspas(nome);
+    indice.sql = "SELECT " + lista + "rowid FROM " + identificador(tabela) + " INDEXED BY " + identificador(nome);
     // The plan must read the index alone, whole, in its own order.
     QList<QByteArray> passos;
     return colunaDe(db, "EXPLAIN QUERY PLAN " + indice.sql, passos, 3) && passos.size() == 1
@@ -745,7 +745,7 @@ bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas
         return false;
     tabelasVerificadas.resize(size_t(tabelas.size()));
     for (int n = 0; n < tabelas.size(); ++n) {
-        const QByteArray t = aspas(tabelas[n]);
+        const QByteArray t = identificador(tabelas[n]);
         QList<QByteArray> nomes, unicos, parciais;
         const QByteArray lista = "PRAGMA index_list(" + t + ")";
         if (!colunaDe(db, lista, nomes, 1) || !colunaDe(db, lista, unicos, 2) || !colunaDe(db, lista, parciais, 4))
@@ -762,7 +762,7 @@ bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas
         }
         QByteArray linhas = "SELECT rowid";
         for (const QByteArray& c : colunas)
-            linhas += ", " + aspas(c);
+            linhas += ", " + identificador(c);
         linhas += " FROM " + t + " NOT INDEXED WHERE rowid BETWEEN ?1 AND ?2";
         QList<QByteArray> limites;
         if (!lidos || !colunaDe(db, "SELECT min(rowid) FROM " + t, limites)

@@ -61,13 +61,16 @@ QString lojaGrande()
     return arquivo;
 }
 
+void backupDaCamada()
+{
+    data::backupDatabase(lojaGrande(), pasta("admin-backup-copia.mdb"));
+}
+
 void Layer_Backup200MB(benchmark::State& state)
 {
-    const QString origem = lojaGrande();
-    const QString destino = pasta("admin-backup-copia.mdb");
-    data::Database db = data::Database::open(origem, data::OpenMode::Exclusive);
+    data::Database db = data::Database::open(lojaGrande(), data::OpenMode::Exclusive);
     for (auto _ : state)
-        data::backupDatabase(origem, destino);
+        backupDaCamada();
 }
 
 // Makes what was written to `caminho` durable (a folder: its entries).
@@ -84,12 +87,12 @@ void sincroniza(const QString& caminho, int modo)
 // plain connections: the copy written under a temporary name with no
 // journal, synced, checked whole with PRAGMA integrity_check, then renamed
 // over the older copy and its folder synced.
-void RawSqlite_Backup200MB(benchmark::State& state)
+void backupDoSqlite()
 {
     const QString origem = lojaGrande();
     const QString destino = pasta("admin-backup-copia.mdb");
     const QByteArray temp = QFile::encodeName(destino + QStringLiteral(".tmp"));
-    for (auto _ : state) {
+    {
         ::unlink(temp.constData());
         sqlite3* de = abreCru(origem);
         sqlite3* para = nullptr;
@@ -116,18 +119,28 @@ void RawSqlite_Backup200MB(benchmark::State& state)
     }
 }
 
+void RawSqlite_Backup200MB(benchmark::State& state)
+{
+    for (auto _ : state)
+        backupDoSqlite();
+}
+
 // A plain copy of the file, made as durable as the backup makes its copy:
 // the file synced once at the end, then its folder.
-void Raw_Backup200MB(benchmark::State& state)
+void copiaSimples()
 {
     const QString origem = lojaGrande();
     const QString destino = pasta("admin-backup-copia.mdb");
-    for (auto _ : state) {
-        QFile::remove(destino);
-        QFile::copy(origem, destino);
-        sincroniza(destino, O_RDONLY);
-        sincroniza(QFileInfo(destino).absolutePath(), O_RDONLY | O_DIRECTORY);
-    }
+    QFile::remove(destino);
+    QFile::copy(origem, destino);
+    sincroniza(destino, O_RDONLY);
+    sincroniza(QFileInfo(destino).absolutePath(), O_RDONLY | O_DIRECTORY);
+}
+
+void Raw_Backup200MB(benchmark::State& state)
+{
+    for (auto _ : state)
+        copiaSimples();
 }
 
 // 100,000 sales with two lines each, some of them for the passes to clean.
@@ -265,6 +278,11 @@ BENCHMARK(Raw_Maintenance100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
+    // The paired rounds of the backup run unless a filter leaves it out.
+    bool pares = true;
+    for (int k = 1; k < argc; ++k)
+        if (std::strncmp(argv[k], "--benchmark_filter=", 19) == 0)
+            pares = std::strstr(argv[k] + 19, "Backup") != nullptr;
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -272,6 +290,15 @@ int main(int argc, char** argv)
     reporter.printCpuRatios("Layer", "Raw");
     reporter.printRatios("Layer", "RawSqlite");
     reporter.printCpuRatios("Layer", "RawSqlite");
+    // The backup beside each of the others in turn, round after round: a
+    // machine whose load drifts moves both sides of a round alike.
+    if (pares) {
+        data::Database db = data::Database::open(lojaGrande(), data::OpenMode::Exclusive);
+        bench::printPairedHeading("Layer", "Raw", 5);
+        bench::printPairedRatios("Backup200MB", 5, backupDaCamada, copiaSimples);
+        bench::printPairedHeading("Layer", "RawSqlite", 5);
+        bench::printPairedRatios("Backup200MB", 5, backupDaCamada, backupDoSqlite);
+    }
     std::printf("\npeak memory of this process: %.1f MiB\n", bench::peakMemoryKiB() / 1024.0);
     return 0;
 }

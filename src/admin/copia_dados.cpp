@@ -165,18 +165,19 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
     try {
         for (const QString& nome : nomes) {
             copiaArquivo(QDir(origem).filePath(nome), preparado.filePath(nome));
-            if (mesmoNome(nome, banco)) {
+            if (mesmoNome(nome, banco))
                 novoBanco = preparado.filePath(nome);
-                data::requireSoundDatabase(novoBanco, tabelas);
-            }
             if (passo)
                 passo();
         }
-        // Every file is whole and checked: from here the restore is
-        // finished, by the next start if it is killed.
-        app::gravaMarca(app::marcaRestauracaoPronta(caminhoDados), {});
-        if (!novoBanco.isEmpty())
-            data::replaceDatabase(db::databasePath(caminhoDados), novoBanco, tabelas);
+        // Once every file is whole and the database checked (by the swap
+        // itself, which reads it whole before it takes it), the restore is
+        // finished from here, by the next start if it is killed.
+        const auto pronta = [&] { app::gravaMarca(app::marcaRestauracaoPronta(caminhoDados), {}); };
+        if (novoBanco.isEmpty())
+            pronta();
+        else
+            data::replaceDatabase(db::databasePath(caminhoDados), novoBanco, tabelas, pronta);
     } catch (...) {
         // Once the database file is in place, the next start finishes.
         if (novoBanco.isEmpty() || QFileInfo::exists(novoBanco))

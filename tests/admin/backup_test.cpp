@@ -14,11 +14,49 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using ui::testing::Script;
 
 namespace {
+
+// While it lives, SQLite's default file system is one that counts the
+// files opened read-only as databases under a folder, as a whole-file
+// check opens them.
+class AberturasParaLer {
+public:
+    explicit AberturasParaLer(const QString& pasta) : pasta_(QFile::encodeName(QDir(pasta).absolutePath() + u'/'))
+    {
+        base_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *base_;
+        vfs_.zName = "contador-de-aberturas";
+        vfs_.pAppData = this;
+        vfs_.xOpen = [](sqlite3_vfs* v, sqlite3_filename nome, sqlite3_file* f, int flags, int* saida) {
+            auto* eu = static_cast<AberturasParaLer*>(v->pAppData);
+            if (nome && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READONLY)
+                && QByteArray(nome).startsWith(eu->pasta_))
+                ++eu->aberturas;
+            return eu->base_->xOpen(eu->base_, nome, f, flags, saida);
+        };
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~AberturasParaLer()
+    {
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(base_, 1);
+    }
+    AberturasParaLer(const AberturasParaLer&) = delete;
+    AberturasParaLer& operator=(const AberturasParaLer&) = delete;
+
+    std::atomic<int> aberturas{0};
+
+private:
+    QByteArray pasta_;
+    sqlite3_vfs* base_;
+    sqlite3_vfs vfs_;
+};
 
 class Backup : public ::testing::Test, public Teclado {
 protected:
@@ -382,6 +420,31 @@ TEST_F(Backup, RestoreFromTheDataFolderItselfIsRefused)
     w.findChild<QPushButton*>(QStringLiteral("Command4"))->click();
     EXPECT_EQ(script.messageTexts(),
               QStringList{QStringLiteral("O diretório selecionado é o próprio diretório de dados !\r\rOperação cancelada.")});
+}
+
+// A restore reads the database it brings whole once, as one check of that
+// file does, before it puts it in place.
+TEST_F(Backup, ARestoreReadsTheDatabaseItBringsWholeOnce)
+{
+    const QString preparo = admin::pastaDeRestauracao(loja.pasta);
+    int restauracao = 0;
+    {
+        AberturasParaLer contador(preparo);
+        idaEVolta();
+        restauracao = contador.aberturas;
+    }
+    ASSERT_TRUE(QDir().mkpath(preparo));
+    const QString copia = QDir(preparo).filePath(QStringLiteral("DRAVIK.MDB"));
+    ASSERT_TRUE(QFile::copy(QDir(pastaBackup()).filePath(QStringLiteral("DRAVIK.MDB")), copia));
+    int umaVerificacao = 0;
+    {
+        AberturasParaLer contador(preparo);
+        EXPECT_TRUE(data::isSoundDatabase(copia, admin::tabelasDaLoja()));
+        umaVerificacao = contador.aberturas;
+    }
+    QDir(preparo).removeRecursively();
+    EXPECT_GT(umaVerificacao, 0);
+    EXPECT_EQ(restauracao, umaVerificacao);
 }
 
 TEST_F(Backup, FolderListsOpenAFolderWithEnter)

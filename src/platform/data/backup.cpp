@@ -13,9 +13,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <sched.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
@@ -382,6 +387,496 @@ int checkHeader(const QString& path, QString& detalhe)
     return 0;
 }
 
+
+// ---- The check of a whole file, spread over several connections ----
+//
+// The engine's full consistency check is its quick check (the structure of
+// every tree, every page of the file used exactly once, the freelist, the
+// NOT NULL and CHECK constraints of every row) plus, for each row of each
+// table, a look-up of the row's entry in each index by the index's order
+// (so an index out of order fails), a look at the entry after it in a
+// unique index, and the number of entries of each index against the rows.
+// Here the quick check runs whole on one connection while the indexes are
+// checked on the others by walking instead of looking up: each index is
+// read whole in its own order (which passes through every entry of its
+// tree, those of the inner pages too), each entry must come strictly after
+// the one before it in the index's collations and directions (a unique
+// index's key never twice, unless a column is Null), and the entries, as
+// values with their row ids, must be the table's rows exactly: as many,
+// with the same two 64-bit sums of a hash of each (a row the index lacks,
+// holds twice or holds with another value or row id changes them). An index
+// ordered throughout and holding exactly the table's rows is one in which
+// every look-up finds its row. The table's side is read in runs of row ids
+// shared among the connections. A table with an index this cannot read so
+// (an expression, a WHERE clause, no row id, a collation not known here)
+// gets the engine's own check of that table and its indexes.
+
+// Row ids per run of a table's rows.
+constexpr qint64 kLinhasPorTarefa = 32768;
+
+QByteArray identificador(const QByteArray& nome)
+{
+    QByteArray q = nome;
+    q.replace('"', "\"\"");
+    return '"' + q + '"';
+}
+
+QByteArray textoDaColuna(sqlite3_stmt* st, int coluna)
+{
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, coluna));
+    return t ? QByteArray(t, sqlite3_column_bytes(st, coluna)) : QByteArray();
+}
+
+// Every row's `coluna` of `sql`, as text; false when it fails.
+bool colunaDe(sqlite3* db, const QByteArray& sql, QList<QByteArray>& saida, int coluna = 0)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        saida << textoDaColuna(st, coluna);
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
+enum class Colacao { Binaria, SemCaixa, SemBrancos, PtBr };
+
+struct ColunaDoIndice {
+    Colacao colacao;
+    bool decrescente;
+    int posicao;   // in the table's reading, after the row id
+};
+
+struct IndiceVerificado {
+    QByteArray sql;   // the index read whole in its order: key columns, then row id
+    bool unico;
+    std::vector<ColunaDoIndice> colunas;
+};
+
+// The two sums of the hashes of an index's entries or of a table's rows.
+struct Somas {
+    quint64 a = 0, b = 0;
+    qint64 linhas = 0;
+};
+
+// One statement of the check. `Ok`: the engine's own check, sound when its
+// first row says "ok". `Linhas`: a run of a table's rows (row ids ?1 to ?2),
+// summed as the entries of each of its indexes. `Indice`: one index read
+// whole, sound when ordered, summed.
+struct TarefaDeVerificacao {
+    enum Tipo { Ok, Linhas, Indice } tipo;
+    QByteArray sql;
+    int tabela = -1;
+    int indice = -1;
+    qint64 de = 0, ate = 0;
+    std::vector<Somas> somas;   // one per index of the table (`Indice`: one)
+
+    TarefaDeVerificacao(Tipo t, QByteArray s, int n = -1, int k = -1, qint64 inicio = 0, qint64 fim = 0)
+        : tipo(t), sql(std::move(s)), tabela(n), indice(k), de(inicio), ate(fim)
+    {
+    }
+};
+
+quint64 misturaHash(quint64 x)
+{
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+// A value of an index entry or of a row, read once.
+struct ValorGuardado {
+    int tipo = SQLITE_NULL;
+    qint64 inteiro = 0;
+    double real = 0;
+    std::string bytes;
+    void le(sqlite3_stmt* st, int coluna)
+    {
+        tipo = sqlite3_column_type(st, coluna);
+        if (tipo == SQLITE_INTEGER)
+            inteiro = sqlite3_column_int64(st, coluna);
+        else if (tipo == SQLITE_FLOAT)
+            real = sqlite3_column_double(st, coluna);
+        else if (tipo == SQLITE_TEXT)
+            bytes.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, coluna)), size_t(sqlite3_column_bytes(st, coluna)));
+        else if (tipo == SQLITE_BLOB) {
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(st, coluna));
+            bytes.assign(p ? p : "", size_t(sqlite3_column_bytes(st, coluna)));
+        }
+    }
+    // The value as the index orders it: a number whole in 64 bits is the
+    // same whether stored as an integer or as a real.
+    quint64 hash() const
+    {
+        switch (tipo) {
+        case SQLITE_INTEGER:
+            return misturaHash(quint64(inteiro) ^ 0x1111);
+        case SQLITE_FLOAT: {
+            if (real == std::floor(real) && real >= -9223372036854775808.0 && real < 9223372036854775808.0)
+                return misturaHash(quint64(qint64(real)) ^ 0x1111);
+            quint64 bits = 0;
+            std::memcpy(&bits, &real, sizeof bits);
+            return misturaHash(bits ^ 0x2222);
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB:
+            return misturaHash(std::hash<std::string_view>{}(bytes) ^ (tipo == SQLITE_TEXT ? 0x3333 : 0x4444));
+        default:
+            return 0x5555;
+        }
+    }
+};
+
+// Adds the entry made of the values whose hashes are `hashes` at
+// `posicoes`, then the row id `id`, to `somas`.
+void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const std::vector<int>& posicoes, qint64 id)
+{
+    quint64 h = 0x6a09e667f3bcc909ULL;
+    for (const int p : posicoes)
+        h = misturaHash(h + hashes[size_t(p)]);
+    h = misturaHash(h + quint64(id));
+    somas.a += h;
+    somas.b += misturaHash(h ^ 0x9e3779b97f4a7c15ULL);
+    ++somas.linhas;
+}
+
+int classeDoTipo(int tipo)
+{
+    return tipo == SQLITE_NULL ? 0 : tipo == SQLITE_INTEGER || tipo == SQLITE_FLOAT ? 1 : tipo == SQLITE_TEXT ? 2 : 3;
+}
+
+int sinalDe(long double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
+
+int comparaBytes(std::string_view a, std::string_view b)
+{
+    const int r = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    return r != 0 ? r : sinalDe((long double)a.size() - (long double)b.size());
+}
+
+// The engine's order of two values of an index column.
+int comparaValores(const ValorGuardado& a, const ValorGuardado& b, Colacao colacao)
+{
+    const int ca = classeDoTipo(a.tipo), cb = classeDoTipo(b.tipo);
+    if (ca != cb)
+        return ca - cb;
+    switch (ca) {
+    case 0:
+        return 0;
+    case 1: {
+        if (a.tipo == SQLITE_INTEGER && b.tipo == SQLITE_INTEGER)
+            return a.inteiro < b.inteiro ? -1 : a.inteiro > b.inteiro;
+        const long double x = a.tipo == SQLITE_INTEGER ? (long double)a.inteiro : (long double)a.real;
+        const long double y = b.tipo == SQLITE_INTEGER ? (long double)b.inteiro : (long double)b.real;
+        return sinalDe(x - y);
+    }
+    case 2:
+        switch (colacao) {
+        case Colacao::PtBr:
+            return compareText(a.bytes, b.bytes);
+        case Colacao::SemCaixa: {
+            const int r = sqlite3_strnicmp(a.bytes.data(), b.bytes.data(), int(std::min(a.bytes.size(), b.bytes.size())));
+            return r != 0 ? r : sinalDe((long double)a.bytes.size() - (long double)b.bytes.size());
+        }
+        case Colacao::SemBrancos: {
+            std::string_view x(a.bytes), y(b.bytes);
+            while (!x.empty() && x.back() == ' ')
+                x.remove_suffix(1);
+            while (!y.empty() && y.back() == ' ')
+                y.remove_suffix(1);
+            return comparaBytes(x, y);
+        }
+        case Colacao::Binaria:
+            break;
+        }
+        return comparaBytes(a.bytes, b.bytes);
+    default:
+        return comparaBytes(a.bytes, b.bytes);
+    }
+}
+
+bool executaTarefa(sqlite3* db, TarefaDeVerificacao& t, const std::vector<std::vector<IndiceVerificado>>& tabelas)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, t.sql.constData(), int(t.sql.size()), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    int rc = SQLITE_ROW;
+    bool sound = true;
+    if (t.tipo == TarefaDeVerificacao::Ok) {
+        rc = sqlite3_step(st);
+        sound = rc == SQLITE_ROW && textoDaColuna(st, 0) == "ok";
+        rc = SQLITE_DONE;
+    } else if (t.tipo == TarefaDeVerificacao::Linhas) {
+        const std::vector<IndiceVerificado>& indices = tabelas[size_t(t.tabela)];
+        std::vector<std::vector<int>> posicoes(indices.size());
+        for (size_t k = 0; k < indices.size(); ++k)
+            for (const ColunaDoIndice& c : indices[k].colunas)
+                posicoes[k].push_back(c.posicao);
+        t.somas.assign(indices.size(), {});
+        const int colunas = sqlite3_column_count(st);
+        std::vector<ValorGuardado> valores(static_cast<size_t>(colunas));
+        std::vector<quint64> hashes(static_cast<size_t>(colunas));
+        sqlite3_bind_int64(st, 1, t.de);
+        sqlite3_bind_int64(st, 2, t.ate);
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int c = 1; c < colunas; ++c) {
+                valores[size_t(c)].le(st, c);
+                hashes[size_t(c)] = valores[size_t(c)].hash();
+            }
+            const qint64 id = sqlite3_column_int64(st, 0);
+            for (size_t k = 0; k < indices.size(); ++k)
+                somaEntrada(t.somas[k], hashes, posicoes[k], id);
+        }
+    } else {
+        const IndiceVerificado& indice = tabelas[size_t(t.tabela)][size_t(t.indice)];
+        const int n = int(indice.colunas.size());
+        std::vector<int> posicoes;
+        for (int k = 0; k < n; ++k)
+            posicoes.push_back(k);
+        t.somas.assign(1, {});
+        std::vector<ValorGuardado> anterior(static_cast<size_t>(n));
+        std::vector<ValorGuardado> atual(static_cast<size_t>(n));
+        std::vector<quint64> hashes(static_cast<size_t>(n));
+        qint64 idAnterior = 0;
+        for (bool primeira = true; sound && (rc = sqlite3_step(st)) == SQLITE_ROW; primeira = false) {
+            bool nula = false;
+            for (int k = 0; k < n; ++k) {
+                atual[size_t(k)].le(st, k);
+                hashes[size_t(k)] = atual[size_t(k)].hash();
+                nula = nula || atual[size_t(k)].tipo == SQLITE_NULL;
+            }
+            const qint64 id = sqlite3_column_int64(st, n);
+            somaEntrada(t.somas[0], hashes, posicoes, id);
+            if (!primeira) {
+                int ordem = 0;
+                for (int k = 0; k < n && ordem == 0; ++k) {
+                    const ColunaDoIndice& c = indice.colunas[size_t(k)];
+                    ordem = comparaValores(atual[size_t(k)], anterior[size_t(k)], c.colacao);
+                    if (c.decrescente)
+                        ordem = -ordem;
+                }
+                // An entry after the one before it; in a unique index, with
+                // another key unless a column of it is Null.
+                sound = ordem > 0 || (ordem == 0 && !(indice.unico && !nula) && id > idAnterior);
+            }
+            std::swap(anterior, atual);
+            idAnterior = id;
+        }
+        if (!sound)
+            rc = SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    return sound && rc == SQLITE_DONE;
+}
+
+// How an index of `tabela` is read and ordered, its key columns added to
+// `colunasDaTabela` (the table's reading); false when it is not one this
+// reads so.
+bool indiceVerificado(sqlite3* db, const QByteArray& tabela, const QByteArray& nome, bool unico,
+                      QList<QByteArray>& colunasDaTabela, IndiceVerificado& indice)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray xinfo = "PRAGMA index_xinfo(" + identificador(nome) + ")";
+    if (sqlite3_prepare_v2(db, xinfo.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    bool comum = true;
+    QByteArray lista;
+    indice.unico = unico;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const int cid = sqlite3_column_int(st, 1);
+        const bool chave = sqlite3_column_int(st, 5) != 0;
+        if (!chave || cid < 0) {
+            comum = comum && !chave && cid == -1;   // past the key, only the row id
+            continue;
+        }
+        const QByteArray coluna = textoDaColuna(st, 2);
+        const QByteArray colacao = textoDaColuna(st, 4).toUpper();
+        ColunaDoIndice c{Colacao::Binaria, sqlite3_column_int(st, 3) != 0, 0};
+        if (colacao == "NOCASE")
+            c.colacao = Colacao::SemCaixa;
+        else if (colacao == "RTRIM")
+            c.colacao = Colacao::SemBrancos;
+        else if (colacao == QByteArray(kCollationName).toUpper())
+            c.colacao = Colacao::PtBr;
+        else if (colacao != "BINARY")
+            comum = false;
+        if (!colunasDaTabela.contains(coluna))
+            colunasDaTabela << coluna;
+        c.posicao = 1 + int(colunasDaTabela.indexOf(coluna));
+        indice.colunas.push_back(c);
+        lista += identificador(coluna) + ", ";
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE || !comum || indice.colunas.empty())
+        return false;
+    indice.sql = "SELECT " + lista + "rowid FROM " + identificador(tabela) + " INDEXED BY " + identificador(nome);
+    // The plan must read the index alone, whole, in its own order.
+    QList<QByteArray> passos;
+    return colunaDe(db, "EXPLAIN QUERY PLAN " + indice.sql, passos, 3) && passos.size() == 1
+           && passos[0] == "SCAN " + tabela + " USING COVERING INDEX " + nome;
+}
+
+// The statements that check the file open on `db` as the engine's full
+// check does, and how each table's indexes are read; false when the list
+// of the tables cannot be read (a damaged file).
+bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas,
+                          std::vector<std::vector<IndiceVerificado>>& tabelasVerificadas)
+{
+    QList<QByteArray> codificacao;
+    if (!colunaDe(db, "PRAGMA encoding", codificacao))
+        return false;
+    if (codificacao.value(0) != "UTF-8") {
+        // The order of text here is that of UTF-8.
+        tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA integrity_check(1)"});
+        return true;
+    }
+    tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA quick_check(1)"});
+    QList<QByteArray> tabelas;
+    if (!colunaDe(db, "SELECT name FROM sqlite_master WHERE type = 'table'", tabelas))
+        return false;
+    tabelasVerificadas.resize(size_t(tabelas.size()));
+    for (int n = 0; n < tabelas.size(); ++n) {
+        const QByteArray t = identificador(tabelas[n]);
+        QList<QByteArray> nomes, unicos, parciais;
+        const QByteArray lista = "PRAGMA index_list(" + t + ")";
+        if (!colunaDe(db, lista, nomes, 1) || !colunaDe(db, lista, unicos, 2) || !colunaDe(db, lista, parciais, 4))
+            return false;
+        if (nomes.isEmpty())
+            continue;   // the quick check covers it whole
+        std::vector<IndiceVerificado>& indices = tabelasVerificadas[size_t(n)];
+        QList<QByteArray> colunas;
+        bool lidos = true;
+        for (int k = 0; k < nomes.size() && lidos; ++k) {
+            indices.emplace_back();
+            lidos = parciais.value(k) == "0"
+                    && indiceVerificado(db, tabelas[n], nomes[k], unicos.value(k) == "1", colunas, indices.back());
+        }
+        QByteArray linhas = "SELECT rowid";
+        for (const QByteArray& c : colunas)
+            linhas += ", " + identificador(c);
+        linhas += " FROM " + t + " NOT INDEXED WHERE rowid BETWEEN ?1 AND ?2";
+        QList<QByteArray> limites;
+        if (!lidos || !colunaDe(db, "SELECT min(rowid) FROM " + t, limites)
+            || !colunaDe(db, "SELECT max(rowid) FROM " + t, limites)) {
+            indices.clear();
+            tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA integrity_check(" + t + ")"});
+            continue;
+        }
+        for (int k = 0; k < int(indices.size()); ++k)
+            tarefas.push_back({TarefaDeVerificacao::Indice, indices[size_t(k)].sql, n, k});
+        if (limites.value(0).isEmpty())
+            continue;   // no rows: the indexes must hold no entry
+        const qint64 menor = limites[0].toLongLong();
+        const qint64 maior = limites[1].toLongLong();
+        for (quint64 passo = 0;; ++passo) {
+            const quint64 inicio = quint64(menor) + passo * quint64(kLinhasPorTarefa);
+            const quint64 resta = quint64(maior) - inicio;
+            const qint64 fim = resta < quint64(kLinhasPorTarefa) ? maior : qint64(inicio + quint64(kLinhasPorTarefa) - 1);
+            tarefas.push_back({TarefaDeVerificacao::Linhas, linhas, n, -1, qint64(inicio), fim});
+            if (resta < quint64(kLinhasPorTarefa))
+                break;
+        }
+    }
+    return true;
+}
+
+// True when the entries of each index are the rows of its table: as many,
+// with the same sums.
+bool somasBatem(const std::vector<TarefaDeVerificacao>& tarefas, const std::vector<std::vector<IndiceVerificado>>& tabelas)
+{
+    std::vector<std::vector<Somas>> linhas(tabelas.size());
+    for (size_t n = 0; n < tabelas.size(); ++n)
+        linhas[n].resize(tabelas[n].size());
+    for (const TarefaDeVerificacao& t : tarefas)
+        if (t.tipo == TarefaDeVerificacao::Linhas)
+            for (size_t k = 0; k < t.somas.size(); ++k) {
+                Somas& s = linhas[size_t(t.tabela)][k];
+                s.a += t.somas[k].a;
+                s.b += t.somas[k].b;
+                s.linhas += t.somas[k].linhas;
+            }
+    for (const TarefaDeVerificacao& t : tarefas) {
+        if (t.tipo != TarefaDeVerificacao::Indice)
+            continue;
+        const Somas& s = linhas[size_t(t.tabela)][size_t(t.indice)];
+        if (t.somas.size() != 1 || t.somas[0].a != s.a || t.somas[0].b != s.b || t.somas[0].linhas != s.linhas)
+            return false;
+    }
+    return true;
+}
+
+// The processors this process may run on (at least 2).
+int processadores()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : int(std::thread::hardware_concurrency());
+    return std::max(2, n);
+}
+
+// Opens the file at `f` read-only through the file system `vfs` (the
+// copy's), with the layer's collations, for the check.
+bool abreParaVerificar(Banco& banco, const QByteArray& f, const char* vfs)
+{
+    if (!vfs || sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY, vfs) != SQLITE_OK)
+        return false;
+    // The indexes on text are checked in the collation they were built with.
+    detail::registerTextFunctions(banco.db);
+    // Each statement of the check but the engine's own check of a single
+    // table reads its pages in one pass, in order: a small cache serves.
+    return banco.exec("PRAGMA cache_size = -2048");
+}
+
+// The engine's full check of the file at `f`, its statements shared among
+// as many connections as there are processors; false at the first fault.
+bool verificaEmParalelo(const QByteArray& f, QStringList& tabelas)
+{
+    // The copy's file system is registered here, before any other thread
+    // opens the file through it.
+    const char* const vfs = sistemaEmLotes();
+    Banco principal;
+    if (!abreParaVerificar(principal, f, vfs))
+        return false;
+    std::vector<TarefaDeVerificacao> tarefas;
+    std::vector<std::vector<IndiceVerificado>> indices;
+    QList<QByteArray> nomes;
+    if (!tarefasDeVerificacao(principal.db, tarefas, indices)
+        || !colunaDe(principal.db, "SELECT name FROM sqlite_master WHERE type = 'table'", nomes))
+        return false;
+    for (const QByteArray& n : nomes)
+        tabelas << QString::fromUtf8(n);
+    std::atomic<size_t> proxima{0};
+    std::atomic<bool> falhou{false};
+    const auto trabalha = [&](sqlite3* db) {
+        for (size_t k; !falhou.load() && (k = proxima.fetch_add(1)) < tarefas.size();)
+            if (!executaTarefa(db, tarefas[k], indices))
+                falhou = true;
+    };
+    {
+        std::vector<std::jthread> outras;
+        const int n = std::min<int>(processadores(), int(tarefas.size()));
+        for (int k = 1; k < n; ++k)
+            outras.emplace_back([&] {
+                Banco banco;
+                if (!abreParaVerificar(banco, f, vfs))
+                    falhou = true;
+                else
+                    trabalha(banco.db);
+            });
+        trabalha(principal.db);
+    }
+    return !falhou.load() && somasBatem(tarefas, indices);
+}
+
 } // namespace
 
 QString partialCopyPath(const QString& destination)
@@ -494,35 +989,8 @@ FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTabl
     c.number = checkHeader(path, c.detail);
     if (c.number != 0)
         return c;
-    Banco banco;
-    const QByteArray f = QFile::encodeName(path);
-    bool integro = false;
     QStringList tabelas;
-    // The file is read through the copy's file system, which reads the runs
-    // of pages met in order in one call.
-    if (sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY, sistemaEmLotes()) == SQLITE_OK) {
-        // The indexes on text are checked in the collation they were built with.
-        detail::registerTextFunctions(banco.db);
-        // The check walks each table once, looking each row up in every
-        // index of its table: 16 MiB of pages keep the indexes in memory
-        // while the table's pages pass through.
-        sqlite3_exec(banco.db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(banco.db, "PRAGMA integrity_check(1)", -1, &st, nullptr) == SQLITE_OK
-            && sqlite3_step(st) == SQLITE_ROW)
-            integro = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
-        sqlite3_finalize(st);
-        st = nullptr;
-        if (integro
-            && sqlite3_prepare_v2(banco.db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr)
-                   == SQLITE_OK) {
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-                tabelas << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            integro = rc == SQLITE_DONE;
-        }
-        sqlite3_finalize(st);
-    }
+    const bool integro = verificaEmParalelo(QFile::encodeName(path), tabelas);
     if (!integro) {
         c.number = err::DatabaseDamaged;
         c.detail = path;
@@ -548,7 +1016,8 @@ bool isSoundDatabase(const QString& path, const QStringList& requiredTables)
     return checkDatabaseFile(path, requiredTables).sound();
 }
 
-void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables)
+void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables,
+                     const std::function<void()>& checked)
 {
     auto conn = detail::Connection::acquire(path);
     if (!conn->exclusive())
@@ -556,6 +1025,8 @@ void replaceDatabase(const QString& path, const QString& replacement, const QStr
     requireSoundDatabase(replacement, requiredTables);
     if (!syncPath(replacement, O_RDONLY))
         raise(err::DiskError, replacement);
+    if (checked)
+        checked();
     step("checked");
     conn->replaceFileWith(replacement);
 }

@@ -19,9 +19,10 @@ struct FileCheck {
 // Checks a database file before it is trusted as a copy of one: its size is
 // exactly the page size times the page count that its header records (a file
 // cut short by even a byte fails, though the engine would read it), it
-// carries this layer's application id, it passes the engine's consistency
-// check, and it holds every table named in `requiredTables` (letters of any
-// case). Reads the whole file; changes nothing.
+// carries this layer's application id, it passes every test of the engine's
+// full consistency check (spread over as many connections as there are
+// processors), and it holds every table named in `requiredTables` (letters
+// of any case). Reads the whole file; changes nothing.
 FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables = {});
 
 // Throws the error of a file that fails checkDatabaseFile().
@@ -60,7 +61,10 @@ QString partialCopyPath(const QString& destination);
 // process is still running (3045) and inside a transaction (3219). The
 // Database handles of this process go on with the new file; its recordsets
 // opened before are closed with the old one (a later use fails with 3420:
-// what they read names other records in the new file).
-void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables = {});
+// what they read names other records in the new file). `checked`, when
+// given, is called once `replacement` has passed the check and is synced,
+// right before the swap; what it throws stops the swap.
+void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables = {},
+                     const std::function<void()>& checked = {});
 
 } // namespace data

@@ -5,6 +5,7 @@
 #include "fixture.h"
 
 #include "platform/data/backup.h"
+#include "platform/data/collation.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,16 +136,20 @@ TEST_F(BackupCopy, ADiskFailingAtAnyStepFailsTheCopyAndKeepsTheOlderOne)
 }
 
 // A shop's file damaged where the engine still reads it: an index whose
-// entries disagree with its table's rows (only a check of each row against
-// its indexes sees it), or one page of the table overwritten. The copy,
-// synced while it is checked, is refused with 3043 and the older one stays;
-// once the file is mended a backup passes again.
+// entries disagree with its table's rows, an index whose entries are out of
+// its order, a unique index holding a key twice (only a check of each row
+// against its indexes sees those), one page of the table overwritten, a
+// page that two trees use, a page that no tree uses, a freelist that
+// miscounts its pages or claims a page a table uses. The copy, synced while
+// it is checked, is refused with 3043 and the older one stays; once the
+// file is mended a backup passes again.
 TEST_F(BackupCopy, ADamagedFileIsNeverCopiedOverTheOlderOne)
 {
     const QByteArray file = QFile::encodeName(path_);
     const auto rawExec = [&](const char* sql) {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        data::detail::registerTextFunctions(raw);
         char* message = nullptr;
         const int rc = sqlite3_exec(raw, sql, nullptr, nullptr, &message);
         EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
@@ -161,12 +166,60 @@ TEST_F(BackupCopy, ADamagedFileIsNeverCopiedOverTheOlderOne)
              rawExec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '(\"Saldo\"', "
                      "'(\"Nascimento\"') WHERE type = 'index' AND tbl_name = 'CatFicha'");
          }},
+        {"an index out of its order",
+         [&] {
+             rawExec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '\"Saldo\" DESC', "
+                     "'\"Saldo\"') WHERE type = 'index' AND tbl_name = 'CatFicha'");
+         }},
+        {"a unique index holding a key twice",
+         [&] {
+             rawExec("UPDATE CatFicha SET Cidade = 'X', Nome = 'Y' WHERE Código IN (700, 5200); "
+                     "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'CREATE INDEX', "
+                     "'CREATE UNIQUE INDEX') WHERE type = 'index' AND sql LIKE '%(\"Cidade\", \"Nome\")%'");
+         }},
         {"a page overwritten",
          [&] {
              QFile f(path_);
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
              ASSERT_TRUE(f.seek(qint64(sound.size() / page / 2) * page));
              ASSERT_EQ(f.write(QByteArray(page, char(0x5A))), page);
+         }},
+        {"a page used by two trees",
+         [&] {
+             rawExec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET rootpage = (SELECT max(rootpage) FROM "
+                     "sqlite_master WHERE type = 'index' AND tbl_name = 'CatFicha') WHERE type = 'index' AND rootpage = "
+                     "(SELECT min(rootpage) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'CatFicha')");
+         }},
+        {"a page no tree uses",
+         [&] {
+             QByteArray bytes = sound + QByteArray(page, '\0');
+             const quint32 pages = quint32(bytes.size() / page);
+             for (int k = 0; k < 4; ++k)
+                 bytes[28 + k] = char(pages >> (24 - 8 * k));
+             writeBytes(path_, bytes);
+         }},
+        {"a freelist that miscounts its pages",
+         [&] {
+             rawExec("DELETE FROM CatFicha WHERE Código > 5500");
+             QByteArray bytes = bytesOf(path_);
+             ASSERT_GT(bytes[39], 0);
+             bytes[39] = char(bytes[39] - 1);
+             writeBytes(path_, bytes);
+         }},
+        {"a freelist claiming a table's page",
+         [&] {
+             rawExec("DELETE FROM CatFicha WHERE Código > 5500");
+             QByteArray bytes = bytesOf(path_);
+             const qint64 root = db_.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'CatFicha'"))
+                                     .toInt();
+             QByteArray trunk = bytes.mid(32, 4);
+             const qint64 first = (quint8(trunk[0]) << 24) | (quint8(trunk[1]) << 16) | (quint8(trunk[2]) << 8) | quint8(trunk[3]);
+             ASSERT_GT(first, 0);
+             // The first trunk's first leaf becomes the table's root page.
+             const qint64 at = (first - 1) * page + 8;
+             for (int k = 0; k < 4; ++k)
+                 bytes[at + k] = char(quint32(root) >> (24 - 8 * k));
+             writeBytes(path_, bytes);
          }},
     };
     for (const Case& c : cases) {

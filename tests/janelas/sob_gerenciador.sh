@@ -15,7 +15,7 @@ wm=$!
 i=0
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
     i=$((i + 1))
-    if [ $i -gt 200 ] || ! kill -0 $wm 2>/dev/null; then
+    if [ $i -gt 600 ] || ! kill -0 $wm 2>/dev/null; then
         echo "openbox não iniciou"
         kill $wm 2>/dev/null
         exit 1

@@ -535,6 +535,69 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
                     joinedToFiltered[size_t(readOf[r])] = true;
         }
 
+        // A sort (with no grouping) led by a column of one document table's
+        // reference whose row is in every row of the result, every other
+        // document table's reference tied to it by the joins' document
+        // fields: a row of the result can come before another only when
+        // its document's row of that table does, so the first rows come
+        // from the documents whose row of it can come before them.
+        int leadRead = -1;        // that table's read
+        QString leadColumn;       // the column, as written
+        bool leadDescending = false;
+        const auto order = statementShape(sql);
+        if (order && order->orderColumns > 0 && js->withNames.isEmpty() && !order->selectList.contains(QLatin1Char('?'))
+            && std::all_of(readOf.begin(), readOf.end(), [](int x) { return x >= 0; })
+            && std::all_of(js->refs.begin(), js->refs.end(),
+                           [&](const JoinedStatement::Ref& x) { return x.from == js->refs.front().from; })) {
+            const QString& expression = order->keys.front().expression;
+            const qsizetype dot = expression.lastIndexOf(QLatin1Char('.'));
+            const QString qualifier = expression.left(std::max<qsizetype>(dot, 0)).trimmed();
+            const QString column = expression.mid(dot + 1).trimmed();
+            auto unquoted = [](const QString& n) {
+                return n.size() > 1 && (n.front() == QLatin1Char('"') || n.front() == QLatin1Char('[')
+                                        || n.front() == QLatin1Char('`'))
+                           ? n.mid(1, n.size() - 2).toCaseFolded()
+                           : n.toCaseFolded();
+            };
+            int lead = -1;
+            int sameName = 0;
+            for (size_t r = 0; dot > 0 && r < js->refs.size(); ++r)
+                if (js->refs[r].name == unquoted(qualifier)) {
+                    lead = int(r);
+                    ++sameName;
+                }
+            if (sameName == 1 && !js->refs[size_t(lead)].nullable && reads[size_t(readOf[size_t(lead)])].documents
+                && reads[size_t(readOf[size_t(lead)])].info->fieldIndex(unquoted(column)) >= 0) {
+                std::vector<bool> reached(js->refs.size(), false);
+                reached[size_t(lead)] = true;
+                for (bool more = true; more;) {
+                    more = false;
+                    for (const auto& [a, b] : joinedTo)
+                        if (reached[size_t(a)] != reached[size_t(b)]) {
+                            reached[size_t(a)] = reached[size_t(b)] = true;
+                            more = true;
+                        }
+                }
+                bool tiedToLead = true;
+                for (size_t r = 0; r < js->refs.size(); ++r)
+                    tiedToLead = tiedToLead && (reached[r] || !reads[size_t(readOf[r])].documents);
+                if (tiedToLead) {
+                    leadRead = readOf[size_t(lead)];
+                    leadColumn = column;
+                    leadDescending = order->keys.front().descending;
+                }
+            }
+        }
+        // The rows whose lead column (after `prefix`) can come before a row
+        // whose lead column is ?3 (Nulls come first going up, last going
+        // down).
+        auto withinLead = [&](const QString& prefix) {
+            const QString lead = prefix + leadColumn;
+            return leadDescending ? QStringLiteral("(?3 IS NULL OR ") + lead + QStringLiteral(" >= ?3)")
+                                  : QLatin1Char('(') + lead + QStringLiteral(" <= ?3 OR ") + lead
+                                        + QStringLiteral(" IS NULL)");
+        };
+
         s->conn_ = conn;
         std::vector<QString> copyNames;
         for (size_t i = 0; i < reads.size(); ++i)
@@ -593,6 +656,21 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
             t.firstRun = firstRun.toUtf8();
             t.run = run.toUtf8();
             t.nulls = nulls.toUtf8();
+            if (leadRead >= 0 && !t.later) {
+                // Whole documents: those of the run with a row of the
+                // leading table within the bound.
+                const Read& d = reads[size_t(leadRead)];
+                const QString dKey = QStringLiteral("\"first$\".")
+                                     + quoteName(d.info->fields[size_t(d.info->fieldIndex(d.key))].name);
+                const QString docs = QStringLiteral(" AND ") + key + QStringLiteral(" IN (SELECT ") + dKey
+                                     + QStringLiteral(" FROM main.") + quoteName(d.info->name)
+                                     + QStringLiteral(" AS \"first$\" WHERE ") + dKey;
+                const QString lead = QStringLiteral(" AND ") + withinLead(QStringLiteral("\"first$\".")) + QLatin1Char(')');
+                t.firstRunWithin = (firstRun + docs + QStringLiteral(" <= ?1") + lead).toUtf8();
+                t.runWithin = (run + docs + QStringLiteral(" > ?1 AND ") + dKey + QStringLiteral(" <= ?2") + lead).toUtf8();
+                if (int(i) == leadRead && !nulls.isEmpty())
+                    t.nullsWithin = (nulls + QStringLiteral(" AND ") + withinLead(QString())).toUtf8();
+            }
             // A look at the table itself (%1) by its key (%2).
             auto look = [&](const char* text) { return QString::fromLatin1(text).arg(t.tableRef, key).toUtf8(); };
             t.nullsEnd = look("SELECT rowid FROM %1 WHERE %2 IS NULL AND rowid > ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
@@ -617,9 +695,29 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
         // (the statement is then read as it is, which reports it).
         for (const CopiedTable& t : s->tables_)
             for (const QByteArray* q : {&t.whole, &t.firstRun, &t.run, &t.nulls, &t.nullsEnd, &t.lastKey,
-                                        &t.firstKeyAt, &t.keyAt})
+                                        &t.firstKeyAt, &t.keyAt, &t.firstRunWithin, &t.runWithin, &t.nullsWithin})
                 if (!q->isEmpty())
                     conn->prepare(*q, Access::Private);
+        // The lead column of the copies' result row at position ?N, in the
+        // lead column's order (the statement's, ties aside).
+        if (const auto copied = leadRead >= 0 ? statementShape(statement) : std::nullopt;
+            copied && copied->orderColumns > 0) {
+            const QString& lead = copied->keys.front().expression;
+            const QString text = QStringLiteral("SELECT ") + lead + QStringLiteral(" FROM ") + copied->from
+                                 + (copied->where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + copied->where)
+                                 + QStringLiteral(" ORDER BY ") + lead
+                                 + (leadDescending ? QStringLiteral(" DESC") : QString())
+                                 + QStringLiteral(" LIMIT 1 OFFSET ?");
+            try {
+                Stmt st = conn->prepare(text, Access::Private);
+                if (sqlite3_bind_parameter_count(st.raw()) == int(params.size()) + 1) {
+                    s->firstDocumentsLead_ = text.toUtf8();
+                    s->params_ = params;
+                }
+            } catch (const Error&) {
+                // Copied whole for its first rows too.
+            }
+        }
         // Only a statement that reads a very large table through (not one
         // that searches it by an index) is sure to outlast the time limit.
         s->settle(sql, s->rows_ >= kDirectBelowRows && scansWholeTable(*conn, sql));
@@ -686,7 +784,7 @@ Staging::~Staging()
                      nullptr, nullptr, nullptr);
 }
 
-void Staging::copyDocuments()
+void Staging::copyDocuments(int first)
 {
     for (const CopiedTable& t : tables_)
         conn_->exec(QStringLiteral("DELETE FROM temp.%1").arg(t.copyName).toUtf8().constData(), Access::Private);
@@ -709,6 +807,20 @@ void Staging::copyDocuments()
         if (!st.step())
             return std::nullopt;
         return st.column(0, std::nullopt);
+    };
+    // Of only the documents whose rows can come first: the lead column of
+    // the copies' `first`-th row once they give that many rows (its
+    // documents and those before it are all copied).
+    const bool firstOnly = first > 0 && !firstDocumentsLead_.isEmpty();
+    std::optional<Value> bound;
+    auto findBound = [&] {
+        Stmt st = conn_->prepare(firstDocumentsLead_, Access::Private);
+        int i = 1;
+        for (const Value& v : params_)
+            st.bind(i++, v);
+        st.bind(i, Value(qint64(first - 1)));
+        if (st.step())
+            bound = st.column(0, std::nullopt);
     };
     // A slice: statements that read the file as it stands at one moment
     // (one read transaction, ended before the next slice), aiming at
@@ -735,6 +847,8 @@ void Staging::copyDocuments()
         const auto took = std::max<qint64>(
             1, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
         width = std::clamp<qint64>(width * kCopySliceTime.count() / took, std::max<qint64>(64, width / 4), width * 2);
+        if (firstOnly)
+            findBound();
     };
 
     // Tables joined by other columns, each whole by one statement.
@@ -776,10 +890,16 @@ void Staging::copyDocuments()
                     for (const CopiedTable& t : tables_) {
                         if (!t.documents || t.later != later)
                             continue;
-                        if (done)
+                        if (bound && !t.runWithin.isEmpty()) {
+                            if (done)
+                                run(t, t.runWithin, {*done, *upTo, *bound});
+                            else
+                                run(t, t.firstRunWithin, {*upTo, Value(), *bound});
+                        } else if (done) {
                             run(t, t.run, {*done, *upTo});
-                        else
+                        } else {
                             run(t, t.firstRun, {*upTo});
+                        }
                     }
                 done = upTo;
             });
@@ -791,6 +911,10 @@ void Staging::copyDocuments()
     for (const CopiedTable& t : tables_) {
         if (!t.documents || t.nulls.isEmpty())
             continue;
+        // A row with no key joins no row of the leading table: only its
+        // own are among the first rows.
+        if (firstOnly && t.nullsWithin.isEmpty())
+            continue;
         const auto range = rowidRange(*conn_, t.tableRef.mid(5));
         if (!range)
             continue;
@@ -799,7 +923,10 @@ void Staging::copyDocuments()
             slice([&] {
                 const auto next = valueOf(t.nullsEnd, {Value(from), Value(width - 1)});
                 const qint64 to = next ? std::min(next->toInt(), range->second) : range->second;
-                run(t, t.nulls, {Value(from), Value(to)});
+                if (firstOnly && bound)
+                    run(t, t.nullsWithin, {Value(from), Value(to), *bound});
+                else
+                    run(t, t.nulls, {Value(from), Value(to)});
                 from = to;
             });
         }
@@ -809,7 +936,7 @@ void Staging::copyDocuments()
 void Staging::copy(int first)
 {
     if (!tables_.empty()) {
-        copyDocuments();
+        copyDocuments(first);
         return;
     }
     conn_->exec(QStringLiteral("DELETE FROM temp.%1").arg(copyName_).toUtf8().constData(), Access::Private);

@@ -59,6 +59,12 @@ namespace data::detail {
 // - the small tables as each stood when it was copied, the first thing;
 // - documents copied at different moments: a sum over many documents is
 //   not the file at one moment.
+// Such a join sorted (with no grouping) by a column of one document
+// table whose row is in every row of the result, every other document
+// table tied to it by the joins' document fields, has its first rows from
+// a copy that, once it gives that many rows, takes from each later slice
+// only the documents (each whole) with a row of that table that can come
+// before the last of them; a walk past them copies every document again.
 //
 // Such a statement is first run directly, with a time limit: one that ends
 // within it (most statements over a table of some ten thousand rows) holds
@@ -91,9 +97,10 @@ public:
     // True when the statement's first rows can come from a copy of only
     // the first `n` rows of each slice in the statement's order (a sort
     // with no grouping).
-    bool copiesFirstRows() const { return !firstOrder_.isEmpty(); }
+    bool copiesFirstRows() const { return !firstOrder_.isEmpty() || !firstDocumentsLead_.isEmpty(); }
     // Copies the table's rows the statement reads (with `first` > 0 and
-    // copiesFirstRows(), only the first `first` rows of each slice).
+    // copiesFirstRows(), only the first `first` rows of each slice, or of a
+    // join only the documents that can give its first `first` rows).
     void copy(int first = 0);
 
 private:
@@ -102,7 +109,10 @@ private:
     // times): nothing when its tables do not all relate by their documents.
     static std::unique_ptr<Staging> makeJoined(const std::shared_ptr<Connection>& conn, const QString& sql,
                                                const Values& params);
-    void copyDocuments();
+    // With `first` > 0, once the copies give that many rows, only the
+    // documents whose row of the table leading the order can come before
+    // the last of them.
+    void copyDocuments(int first);
     // Prepares the statement over the copies (a fault shows now) and
     // decides whether `sql` runs directly first: not when `large`, nor
     // when stopped at the time limit lately.
@@ -144,8 +154,19 @@ private:
         QByteArray keyAt;          // the ?3-th key (from 0) after ?1, up to ?2
         Values filterParams;       // the values of the statement's conditions put into the copying statements
         bool later = false;        // copies only the documents another table's copy holds: after it
+        // The same as firstRun, run and nulls, of only the documents whose
+        // row of the table leading the order lies within the bound ?3
+        // (nulls: of the leading table alone; empty for the others).
+        QByteArray firstRunWithin, runWithin, nullsWithin;
     };
     std::vector<CopiedTable> tables_;
+    // A join sorted by a column of one of its document tables, whose row
+    // is in every row of the result and whose document field every other
+    // document table's join ties to its own: the lead column of the
+    // copies' result row at a position in the order (its "?" after the
+    // statement's). Empty when the join is not of that kind.
+    QByteArray firstDocumentsLead_;
+    Values params_;
 };
 
 // Called between two slices of a copy (tests hand another workstation its

@@ -307,3 +307,76 @@ TEST_F(CopiedDocuments, AJoinByOtherColumnsOfALargeTableRunsAsItIs)
     EXPECT_EQ(rows.size(), 4);
     EXPECT_EQ(slices, 0);
 }
+
+// A join sorted by a column of one document table whose row is in every
+// row of the result: its first page comes from a copy of only the
+// documents whose rows can come first (each whole, a header with all its
+// lines), and its rows, read forward to the end and back, are those the
+// statement gives run directly.
+TEST_F(CopiedDocuments, TheFirstPageOfAJoinSortedByOneTablesColumnCopiesOnlyTheDocumentsThatCanComeFirst)
+{
+    struct Case {
+        const char* sql;
+        bool fewer;   // the first rows lie in a part of the documents
+    };
+    const Case cases[] = {
+        {"SELECT Cab.Doc, Linhas.Linha, Linhas.Valor, Cab.Loja FROM Cab JOIN Linhas ON Cab.Doc = Linhas.Doc "
+         "ORDER BY Cab.Loja DESC, Linhas.Texto",
+         true},
+        {"SELECT c.Doc, c.Loja, l.Linha, l.Valor FROM Cab c JOIN Linhas l USING (Doc) WHERE l.Linha < 4 "
+         "ORDER BY c.Loja, l.Texto",
+         true},
+        {"SELECT a.Doc, a.Linha, b.Linha, b.Texto FROM Linhas a JOIN Linhas b ON b.Doc = a.Doc "
+         "ORDER BY b.Texto, a.Linha",
+         true},
+        // Lines with no number and lines with no header come first, then
+        // a line of nearly every document.
+        {"SELECT Linhas.Doc, Linhas.Texto, Cab.Loja FROM Linhas LEFT JOIN Cab ON Cab.Doc = Linhas.Doc "
+         "ORDER BY Linhas.Texto DESC, Linhas.Linha",
+         false},
+    };
+    // The documents in the copy of each table, by the table's number of rows.
+    auto copiedDocuments = [&] {
+        QStringList counts;
+        QStringList copies;
+        for (auto rs = db_.query(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'table' "
+                                                "AND name LIKE 'copy$%' ORDER BY name"));
+             !rs.eof(); rs.moveNext())
+            copies << rs.value(0).toString();
+        for (const QString& copy : copies)
+            counts << rowsOf(QStringLiteral("SELECT count(DISTINCT Doc) FROM temp.\"%1\"").arg(copy)).front();
+        return counts;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        data::detail::stagingDirectLimit = std::chrono::microseconds(std::chrono::hours(1));
+        const QStringList direct = rowsOf(sql);
+        ASSERT_GT(direct.size(), 1000);
+
+        data::detail::stagingDirectLimit = std::chrono::microseconds(0);
+        auto rs = db_.query(sql);
+        const QStringList first = copiedDocuments();
+        ASSERT_FALSE(first.isEmpty());
+        QStringList rows;
+        auto row = [&] {
+            QStringList values;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                values << rs.value(i).debugText();
+            return values.join(QLatin1Char('|'));
+        };
+        for (; !rs.eof(); rs.moveNext())
+            rows << row();
+        const QStringList whole = copiedDocuments();
+        ASSERT_EQ(first.size(), whole.size());
+        for (qsizetype i = 0; c.fewer && i < first.size(); ++i)
+            EXPECT_LT(first[i].toLongLong() * 2, whole[i].toLongLong()) << first[i].toStdString();
+        EXPECT_EQ(rows, direct);
+
+        QStringList back;
+        rs.moveLast();
+        for (; !rs.bof(); rs.movePrevious())
+            back.prepend(row());
+        EXPECT_EQ(back, direct);
+    }
+}

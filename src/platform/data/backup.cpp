@@ -15,8 +15,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -416,9 +416,7 @@ constexpr qint64 kLinhasPorTarefa = 32768;
 
 QByteArray identificador(const QByteArray& nome)
 {
-    QByteArray q = nome;
-    q.replace('"', "\"\"");
-    return '"' + q + '"';
+    return detail::quoteName(QString::fromUtf8(nome)).toUtf8();
 }
 
 QByteArray textoDaColuna(sqlite3_stmt* st, int coluna)

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -31,8 +32,8 @@ namespace data {
 
 namespace {
 
-// Pages copied per step when a progress callback wants to run now and
-// then; without one the whole file goes in one step.
+// Pages copied per step of the engine's online backup, between two calls
+// of the progress callback.
 constexpr int kPaginasPorPasso = 4096;
 
 // Syncs a file or a folder to the disk; false when it cannot be opened or
@@ -822,10 +823,11 @@ int processadores()
 }
 
 // Opens the file at `f` read-only through the file system `vfs` (the
-// copy's), with the layer's collations, for the check.
-bool abreParaVerificar(Banco& banco, const QByteArray& f, const char* vfs)
+// copy's), with the layer's collations, for the check. `flags` may add
+// SQLITE_OPEN_URI when `f` is a URI.
+bool abreParaVerificar(Banco& banco, const QByteArray& f, const char* vfs, int flags)
 {
-    if (!vfs || sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY, vfs) != SQLITE_OK)
+    if (!vfs || sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY | flags, vfs) != SQLITE_OK)
         return false;
     // The indexes on text are checked in the collation they were built with.
     detail::registerTextFunctions(banco.db);
@@ -834,15 +836,20 @@ bool abreParaVerificar(Banco& banco, const QByteArray& f, const char* vfs)
     return banco.exec("PRAGMA cache_size = -2048");
 }
 
-// The engine's full check of the file at `f`, its statements shared among
-// as many connections as there are processors; false at the first fault.
-bool verificaEmParalelo(const QByteArray& f, QStringList& tabelas)
+// The engine's full check of the file at `f` (a URI when `flags` holds
+// SQLITE_OPEN_URI), its statements shared among as many connections as
+// there are processors; false at the first fault. `tabelas` gets the names
+// of the file's tables. `aoLado`, when given, is other work that takes one
+// of those processors: it runs on the calling thread, then that thread
+// takes its share of the check; what it returns false stops the check,
+// which then fails.
+bool verificaEmParalelo(const QByteArray& f, int flags, QStringList& tabelas, const std::function<bool()>& aoLado = {})
 {
     // The copy's file system is registered here, before any other thread
     // opens the file through it.
     const char* const vfs = sistemaEmLotes();
     Banco principal;
-    if (!abreParaVerificar(principal, f, vfs))
+    if (!abreParaVerificar(principal, f, vfs, flags))
         return false;
     std::vector<TarefaDeVerificacao> tarefas;
     std::vector<std::vector<IndiceVerificado>> indices;
@@ -865,14 +872,133 @@ bool verificaEmParalelo(const QByteArray& f, QStringList& tabelas)
         for (int k = 1; k < n; ++k)
             outras.emplace_back([&] {
                 Banco banco;
-                if (!abreParaVerificar(banco, f, vfs))
+                if (!abreParaVerificar(banco, f, vfs, flags))
                     falhou = true;
                 else
                     trabalha(banco.db);
             });
+        if (aoLado && !aoLado())
+            falhou = true;
         trabalha(principal.db);
     }
     return !falhou.load() && somasBatem(tarefas, indices);
+}
+
+// The first of `requiredTables` missing from `tabelas` (letters of any
+// case), or an empty text.
+QString tabelaQueFalta(const QStringList& tabelas, const QStringList& requiredTables)
+{
+    for (const QString& tabela : requiredTables)
+        if (!tabelas.contains(tabela, Qt::CaseInsensitive))
+            return tabela;
+    return {};
+}
+
+// Begins a read transaction on `banco` and takes the file's shared lock,
+// waiting for a writer that holds the file up to the lock patience;
+// SQLITE_OK, or the error that stopped it (SQLITE_BUSY once the patience
+// has run out).
+int iniciaLeitura(Banco& banco)
+{
+    if (!banco.exec("BEGIN"))
+        return sqlite3_errcode(banco.db);
+    QElapsedTimer esperando;
+    esperando.start();
+    for (;;) {
+        const int rc = sqlite3_exec(banco.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || esperando.elapsed() > lockPatience().count())
+            return rc;
+        sqlite3_sleep(20);
+    }
+}
+
+// Bytes read from the source and written to the copy at a time by
+// copiaPaginas() (as large as the system's file system takes), and how
+// much is written before the disk is asked to start storing it.
+constexpr int kBytesPorLote = kBufferBytes;
+constexpr sqlite3_int64 kBytesAteGravar = sqlite3_int64(8) << 20;
+
+// Copies the file open on `origem`, inside the read transaction it holds,
+// into the new file `copia`, byte for byte: its pages, as many as the
+// engine counts, read and written in large runs, every read, write and
+// the close checked. While the read transaction holds the file's shared
+// lock no writer changes the file (and no journal of a dead writer is
+// left, or the transaction would not have begun), so its bytes are the
+// committed pages. The disk is asked to start storing the copy as it is
+// written, so that the sync after it has little left to wait for.
+// SQLITE_OK, or the error that stopped it.
+int copiaPaginas(sqlite3* origem, const QByteArray& copia)
+{
+    QList<QByteArray> pagina, paginas;
+    sqlite3_file* de = nullptr;
+    if (!colunaDe(origem, "PRAGMA page_size", pagina) || !colunaDe(origem, "PRAGMA page_count", paginas)
+        || sqlite3_file_control(origem, "main", SQLITE_FCNTL_FILE_POINTER, &de) != SQLITE_OK || !de || !de->pMethods)
+        return SQLITE_IOERR_READ;
+    const sqlite3_int64 total = pagina.value(0).toLongLong() * paginas.value(0).toLongLong();
+    sqlite3_vfs* const vfs = sistema();
+    std::vector<char> memoria(size_t(vfs->szOsFile));
+    auto* para = reinterpret_cast<sqlite3_file*>(memoria.data());
+    int saida = 0;
+    int rc = vfs->xOpen(vfs, copia.constData(), para, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        &saida);
+    if (rc != SQLITE_OK)
+        return rc;
+    // A descriptor of its own for the hints to the disk: the copy holds no
+    // lock that closing it could drop.
+    const int aviso = ::open(copia.constData(), O_RDONLY | O_CLOEXEC);
+    std::vector<char> lote(static_cast<size_t>(kBytesPorLote));
+    sqlite3_int64 avisado = 0;
+    for (sqlite3_int64 onde = 0; rc == SQLITE_OK && onde < total;) {
+        const int n = int(std::min<sqlite3_int64>(kBytesPorLote, total - onde));
+        rc = de->pMethods->xRead(de, lote.data(), n, onde);
+        if (rc == SQLITE_OK)
+            rc = para->pMethods->xWrite(para, lote.data(), n, onde);
+        onde += n;
+        if (rc == SQLITE_OK && aviso >= 0 && (onde - avisado >= kBytesAteGravar || onde == total)) {
+            ::sync_file_range(aviso, avisado, onde - avisado, SYNC_FILE_RANGE_WRITE);
+            avisado = onde;
+        }
+    }
+    if (aviso >= 0)
+        ::close(aviso);
+    const int rcFecha = para->pMethods->xClose(para);
+    return rc != SQLITE_OK ? rc : rcFecha;
+}
+
+// The URI that opens the file at `path` read-only as a file that does not
+// change while it is open: its connections take no lock and read no
+// journal, so they read what a read transaction held elsewhere in this
+// process sees, and no writer's lock stops them.
+QByteArray enderecoImutavel(const QString& path)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
+}
+
+// The look at a finished copy of a file checked whole: its header and
+// length (checkHeader()), and the tables named in its schema against
+// `requiredTables`.
+FileCheck confereCopia(const QString& copia, const QStringList& requiredTables)
+{
+    FileCheck c;
+    c.number = checkHeader(copia, c.detail);
+    if (c.number != 0)
+        return c;
+    Banco banco;
+    QList<QByteArray> nomes;
+    if (sqlite3_open_v2(QFile::encodeName(copia).constData(), &banco.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || !colunaDe(banco.db, "SELECT name FROM sqlite_master WHERE type = 'table'", nomes)) {
+        c.number = err::DatabaseDamaged;
+        c.detail = copia;
+        return c;
+    }
+    QStringList tabelas;
+    for (const QByteArray& n : nomes)
+        tabelas << QString::fromUtf8(n);
+    if (const QString falta = tabelaQueFalta(tabelas, requiredTables); !falta.isEmpty()) {
+        c.number = err::TableNotFound;
+        c.detail = falta;
+    }
+    return c;
 }
 
 } // namespace
@@ -904,16 +1030,68 @@ void backupDatabase(const QString& path, const QString& destination, const std::
     const auto naoGravou = [&](const QString& porque) {
         falha(err::DiskError, QStringLiteral("não foi possível gravar a cópia %1: %2").arg(destination, porque));
     };
-    {
-        // The source is read on a read-only connection of the copy's own, so
-        // that its pages are read ahead; the handles of this process see the
-        // file as it is committed, which is what is copied.
-        Banco origem;
-        const QByteArray o = QFile::encodeName(path);
-        if (sqlite3_open_v2(o.constData(), &origem.db, SQLITE_OPEN_READONLY, sistemaEmLotes()) != SQLITE_OK)
-            falha(err::DiskError, path);
+    const auto naoPassou = [&](const FileCheck& c, const char* oQue) {
+        naoGravou(QStringLiteral("%1 não passou na verificação (%2 - %3)").arg(QLatin1String(oQue)).arg(c.number).arg(c.detail));
+    };
+    // The source is read on a read-only connection of the copy's own, so
+    // that its pages are read ahead; the handles of this process see the
+    // file as it is committed, which is what is copied.
+    Banco origem;
+    const QByteArray o = QFile::encodeName(path);
+    if (sqlite3_open_v2(o.constData(), &origem.db, SQLITE_OPEN_READONLY, sistemaEmLotes()) != SQLITE_OK)
+        falha(err::DiskError, path);
+    // Without a progress callback the copy is made in one read transaction
+    // of the source, held until the source has been checked whole. While
+    // it holds the file's shared lock no writer can change the file: the
+    // check, on connections that take no lock of their own (so that no
+    // writer waiting for the lock stops them either), reads exactly the
+    // pages copied, and runs beside the copy. A writer of another
+    // workstation waits for the copy and the check, about half a second
+    // for 200 MB, well within the lock patience. The copy holds, byte for
+    // byte, the pages of a source that has passed the check a restore
+    // makes of a file; what the copying itself could spoil is a read, a
+    // write, the sync or the close failing (each one checked) or the copy
+    // cut short or grown, which the look at its header, its length and its
+    // tables finds.
+    //
+    // With a progress callback (which may itself write to the file) the
+    // copy is made in steps of the engine's online backup, each in a read
+    // transaction of its own, and a step that finds the file changed since
+    // the one before starts it again; the copy is then read back whole and
+    // checked as a restore checks a file (it reads the same bytes before
+    // the sync ends as after it).
+    //
+    // Either way the copy is synced to the disk on a thread of its own
+    // while the checks end; all must pass before it is renamed into place.
+    const bool numaLeitura = !progress;
+    const QByteArray t = QFile::encodeName(temp);
+    int sincronizada = SQLITE_ERROR;
+    std::jthread sincronizando;
+    FileCheck daOrigem, daCopia;
+    if (numaLeitura) {
+        if (const int rc = iniciaLeitura(origem); rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            falha(err::LockedRead, path);
+        else if (rc != SQLITE_OK)
+            naoGravou(QString::fromUtf8(sqlite3_errstr(rc)));
+        int copiada = SQLITE_OK;
+        const auto copia = [&] {
+            copiada = copiaPaginas(origem.db, t);
+            if (copiada != SQLITE_OK)
+                return false;
+            sincronizando = std::jthread([&sincronizada, t] { sincronizada = sincronizaArquivo(t); });
+            daCopia = confereCopia(temp, requiredTables);
+            return true;
+        };
+        QStringList tabelas;
+        if (!verificaEmParalelo(enderecoImutavel(path), SQLITE_OPEN_URI, tabelas, copia)) {
+            daOrigem.number = err::DatabaseDamaged;
+            daOrigem.detail = path;
+        }
+        origem.fecha();   // writers may go on
+        if (copiada != SQLITE_OK)
+            naoGravou(QString::fromUtf8(sqlite3_errstr(copiada)));
+    } else {
         Banco destino;
-        const QByteArray t = QFile::encodeName(temp);
         if (sqlite3_open_v2(t.constData(), &destino.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, sistemaEmLotes())
             != SQLITE_OK)
             naoGravou(QString::fromUtf8(sqlite3_errmsg(destino.db)));
@@ -928,7 +1106,7 @@ void backupDatabase(const QString& path, const QString& destination, const std::
         // waits, then the copy gives up with the lock error.
         QElapsedTimer esperando;
         int rc;
-        while ((rc = sqlite3_backup_step(copia, progress ? kPaginasPorPasso : -1)) == SQLITE_OK || rc == SQLITE_BUSY
+        while ((rc = sqlite3_backup_step(copia, kPaginasPorPasso)) == SQLITE_OK || rc == SQLITE_BUSY
                || rc == SQLITE_LOCKED) {
             if (rc != SQLITE_OK) {
                 if (!esperando.isValid())
@@ -939,8 +1117,7 @@ void backupDatabase(const QString& path, const QString& destination, const std::
             } else {
                 esperando.invalidate();
             }
-            if (progress)
-                progress();
+            progress();
         }
         sqlite3_backup_finish(copia);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
@@ -952,23 +1129,19 @@ void backupDatabase(const QString& path, const QString& destination, const std::
             naoGravou(QString::fromUtf8(sqlite3_errmsg(destino.db)));
         if (!destino.fecha())
             naoGravou(QString::fromUtf8(sqlite3_errstr(erroAoFechar)));
+        sincronizando = std::jthread([&sincronizada, t] { sincronizada = sincronizaArquivo(t); });
+        origem.fecha();
+        daCopia = checkDatabaseFile(temp, requiredTables);
     }
-    // The copy is read back whole, as a restore would read it, before it
-    // may replace anything; meanwhile another thread syncs it to the disk
-    // (the check reads the same bytes before the sync ends as after it).
-    // Both must pass.
-    int sincronizada = SQLITE_ERROR;
-    FileCheck c;
-    {
-        const QByteArray t = QFile::encodeName(temp);
-        std::jthread sincronizando([&sincronizada, t] { sincronizada = sincronizaArquivo(t); });
-        c = checkDatabaseFile(temp, requiredTables);
-    }
+    if (sincronizando.joinable())
+        sincronizando.join();
     if (sincronizada != SQLITE_OK)
         naoGravou(QString::fromUtf8(sqlite3_errstr(sincronizada)));
     step("copied");
-    if (!c.sound())
-        naoGravou(QStringLiteral("a cópia não passou na verificação (%1 - %2)").arg(c.number).arg(c.detail));
+    if (!daOrigem.sound())
+        naoPassou(daOrigem, "o banco de dados");
+    if (!daCopia.sound())
+        naoPassou(daCopia, "a cópia");
     // The rename replaces an older copy in one step: until then it stays.
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(destination).constData()) != 0)
         naoGravou(QString::fromLocal8Bit(strerror(errno)));
@@ -988,18 +1161,14 @@ FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTabl
     if (c.number != 0)
         return c;
     QStringList tabelas;
-    const bool integro = verificaEmParalelo(QFile::encodeName(path), tabelas);
+    const bool integro = verificaEmParalelo(QFile::encodeName(path), 0, tabelas);
     if (!integro) {
         c.number = err::DatabaseDamaged;
         c.detail = path;
-        return c;
+    } else if (const QString falta = tabelaQueFalta(tabelas, requiredTables); !falta.isEmpty()) {
+        c.number = err::TableNotFound;
+        c.detail = falta;
     }
-    for (const QString& tabela : requiredTables)
-        if (!tabelas.contains(tabela, Qt::CaseInsensitive)) {
-            c.number = err::TableNotFound;
-            c.detail = tabela;
-            return c;
-        }
     return c;
 }
 

@@ -31,20 +31,26 @@ void requireSoundDatabase(const QString& path, const QStringList& requiredTables
 // True when checkDatabaseFile() finds nothing wrong.
 bool isSoundDatabase(const QString& path, const QStringList& requiredTables = {});
 
-// Copies the database file at `path` into `destination` with the engine's
-// online backup: a consistent copy of the committed data, even while other
-// handles of this process use the file, never a byte copy of a file being
-// written. The copy is written into `destination` + ".parcial", every write,
-// sync and close of it checked, then synced to the disk (on a thread of its
-// own) while it is checked as a restore checks a file (checkDatabaseFile()
-// with `requiredTables`); only when both pass is it renamed over
-// `destination`. Any failure throws 3043 (the lock error
-// below aside), removes the partial copy and leaves an older file under
-// `destination` as it was. `progress`, when given, is called between
-// chunks of pages; a chunk that finds the file changed since the one
-// before starts the copy again. A file held by a writer is waited for up
-// to the lock patience (lockPatience()), then the copy fails with a lock
-// error.
+// Copies the database file at `path` into `destination`: a consistent
+// copy of the committed data, even while other handles of this process or
+// other workstations use the file, never a byte copy of a file being
+// written. The copy is written into `destination` + ".parcial", every
+// read, write, sync and close of it checked, and synced to the disk (on a
+// thread of its own); it is renamed over `destination` only when the data
+// copied has passed the check a restore makes of a file
+// (checkDatabaseFile() with `requiredTables`). Without `progress` the file
+// is copied in one read transaction, in which no writer can change it, and
+// checked in that same transaction beside the copy; the copy is then
+// looked at for its header, length and tables. A writer of another
+// workstation waits meanwhile (about half a second for 200 MB). With
+// `progress`, called between chunks of pages of the engine's online
+// backup, each chunk has a read transaction of its own (the callback may
+// itself write to the file); a chunk that finds the file changed since the
+// one before starts the copy again, and the finished copy is read back
+// whole and checked. Any failure throws 3043 (the lock error below aside),
+// removes the partial copy and leaves an older file under `destination` as
+// it was. A file held by a writer is waited for up to the lock patience
+// (lockPatience()), then the copy fails with a lock error.
 void backupDatabase(const QString& path, const QString& destination, const std::function<void()>& progress = {},
                     const QStringList& requiredTables = {});
 

@@ -6,14 +6,17 @@
 
 #include "platform/data/backup.h"
 #include "platform/data/collation.h"
+#include "support/peer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <functional>
 #include <sqlite3.h>
 
 using testing_support::FaultyDisk;
+using testing_support::Peer;
 namespace err = data::err;
 
 namespace {
@@ -222,12 +225,18 @@ TEST_F(BackupCopy, ADamagedFileIsNeverCopiedOverTheOlderOne)
              writeBytes(path_, bytes);
          }},
     };
+    struct Way { const char* name; std::function<void()> progress; };
+    const Way ways[] = {{"in one read", {}}, {"in steps", [] {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.damage();
         ASSERT_FALSE(data::isSoundDatabase(path_));
-        EXPECT_DATA_ERROR(err::DiskError, data::backupDatabase(path_, destination_, {}, {QStringLiteral("CatFicha")}));
-        expectOlderOrWhole(true);
+        for (const Way& w : ways) {
+            SCOPED_TRACE(w.name);
+            EXPECT_DATA_ERROR(err::DiskError,
+                              data::backupDatabase(path_, destination_, w.progress, {QStringLiteral("CatFicha")}));
+            expectOlderOrWhole(true);
+        }
         writeBytes(path_, sound);
         ASSERT_TRUE(data::isSoundDatabase(path_));
     }
@@ -235,6 +244,66 @@ TEST_F(BackupCopy, ADamagedFileIsNeverCopiedOverTheOlderOne)
     db_ = data::Database::open(path_);
     data::backupDatabase(path_, destination_, {}, {QStringLiteral("CatFicha")});
     expectOlderOrWhole(false);
+}
+
+// Another workstation commits, again and again, a change to every row
+// while backups run: each copy holds one state of the file (every row
+// changed by the same number of commits), passes the check a restore makes
+// and is taken by a restore; the writer is never refused.
+TEST_F(BackupCopy, AWriterOfAnotherWorkstationNeitherMixesACopyNorIsRefused)
+{
+    db_.execute(QStringLiteral("UPDATE CatFicha SET Saldo = 0"));
+    const int rows = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM CatFicha")).toInt();
+    const QString stop = folder_.file(QStringLiteral("pare"));
+    Peer writer(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(writer.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
+    writer.post(QStringLiteral("repeat %1 1 exec UPDATE CatFicha SET Saldo = Saldo + 1").arg(stop));
+    QSet<int> states;
+    for (int k = 0; k < 40 && states.size() < 4; ++k) {
+        SCOPED_TRACE(k);
+        data::backupDatabase(path_, destination_, {}, {QStringLiteral("CatFicha")});
+        ASSERT_TRUE(data::isSoundDatabase(destination_, {QStringLiteral("CatFicha")}));
+        data::Database copy = data::Database::open(destination_);
+        EXPECT_EQ(copy.scalar(QStringLiteral("SELECT COUNT(*) || ' ' || COUNT(DISTINCT Saldo) FROM CatFicha")).toString(),
+                  QStringLiteral("%1 1").arg(rows));
+        states << copy.scalar(QStringLiteral("SELECT MIN(Saldo) FROM CatFicha")).toInt();
+    }
+    QFile(stop).open(QIODevice::WriteOnly);
+    const QStringList answer = writer.receive().split(QLatin1Char(' '));
+    ASSERT_EQ(answer.size(), 4) << answer.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(answer[0], "ok");
+    EXPECT_GT(answer[1].toInt(), 0);
+    EXPECT_EQ(answer[2].toInt(), 0) << "the writer was refused";
+    EXPECT_GE(states.size(), 2);
+    ASSERT_EQ(writer.send(QStringLiteral("close")), "ok");
+
+    // The last copy brought back by a restore.
+    const QString brought = folder_.file(QStringLiteral("trazida.mdb"));
+    ASSERT_TRUE(QFile::copy(destination_, brought));
+    data::Database copy = data::Database::open(destination_);
+    const QString kept = contents(copy);
+    copy.close();
+    db_.close();
+    db_ = data::Database::open(path_, data::OpenMode::Exclusive);
+    data::replaceDatabase(path_, brought, {QStringLiteral("CatFicha")});
+    EXPECT_EQ(contents(db_), kept);
+}
+
+// A shop in a folder whose name holds letters that a file name written as
+// an address must escape is copied and checked like any other.
+TEST_F(BackupCopy, AFolderNameOfAnyLettersIsCopied)
+{
+    db_.close();
+    const QString odd = folder_.file(QStringLiteral("cópia #1?%20 a&b=c"));
+    ASSERT_TRUE(QDir().mkpath(odd));
+    const QString shop = QDir(odd).filePath(QStringLiteral("DRAVIK.MDB"));
+    ASSERT_TRUE(QFile::copy(path_, shop));
+    const QString copy = QDir(odd).filePath(QStringLiteral("copia.mdb"));
+    data::backupDatabase(shop, copy, {}, {QStringLiteral("CatFicha")});
+    EXPECT_TRUE(data::isSoundDatabase(copy, {QStringLiteral("CatFicha")}));
+    data::Database original = data::Database::open(shop);
+    data::Database copied = data::Database::open(copy);
+    EXPECT_EQ(contents(copied), contents(original));
 }
 
 // A file is whole only when its size is exactly the page size times the

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -1073,10 +1074,10 @@ void backupDatabase(const QString& path, const QString& destination, const std::
             falha(err::LockedRead, path);
         else if (rc != SQLITE_OK)
             naoGravou(QString::fromUtf8(sqlite3_errstr(rc)));
-        int copiada = SQLITE_OK;
+        std::optional<int> copiada;   // none when the check stops before the copy
         const auto copia = [&] {
             copiada = copiaPaginas(origem.db, t);
-            if (copiada != SQLITE_OK)
+            if (*copiada != SQLITE_OK)
                 return false;
             sincronizando = std::jthread([&sincronizada, t] { sincronizada = sincronizaArquivo(t); });
             daCopia = confereCopia(temp, requiredTables);
@@ -1088,8 +1089,10 @@ void backupDatabase(const QString& path, const QString& destination, const std::
             daOrigem.detail = path;
         }
         origem.fecha();   // writers may go on
-        if (copiada != SQLITE_OK)
-            naoGravou(QString::fromUtf8(sqlite3_errstr(copiada)));
+        if (!copiada)
+            naoPassou(daOrigem, "o banco de dados");
+        if (*copiada != SQLITE_OK)
+            naoGravou(QString::fromUtf8(sqlite3_errstr(*copiada)));
     } else {
         Banco destino;
         if (sqlite3_open_v2(t.constData(), &destino.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, sistemaEmLotes())

@@ -1,0 +1,43 @@
+#include "app/fontes.h"
+
+#include <fontconfig/fontconfig.h>
+#include <thread>
+
+namespace app {
+
+namespace {
+
+struct LeituraDasFontes {
+    std::thread linha;
+    ~LeituraDasFontes()
+    {
+        if (linha.joinable())
+            linha.join();
+    }
+};
+
+LeituraDasFontes& leituraDasFontes()
+{
+    static LeituraDasFontes leitura;
+    return leitura;
+}
+
+} // namespace
+
+void comecaLeituraDasFontes()
+{
+    LeituraDasFontes& leitura = leituraDasFontes();
+    if (leitura.linha.joinable())
+        return;
+    // The same default configuration the toolkit asks for, loaded once.
+    leitura.linha = std::thread([] { FcInit(); });
+}
+
+void esperaLeituraDasFontes()
+{
+    LeituraDasFontes& leitura = leituraDasFontes();
+    if (leitura.linha.joinable())
+        leitura.linha.join();
+}
+
+} // namespace app

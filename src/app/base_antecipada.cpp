@@ -6,6 +6,7 @@
 #include "platform/os/folders.h"
 
 #include <QFileInfo>
+#include <system_error>
 #include <thread>
 
 namespace app {
@@ -52,9 +53,13 @@ void antecipaBase(const QString& caminhoDados)
     LeituraDaBase& leitura = leituraDaBase();
     if (leitura.linha.joinable() || caminhoDados.isEmpty())
         return;
-    leitura.pasta = caminhoDados;
     leitura.base.reset();
-    leitura.linha = std::thread([&leitura, pasta = caminhoDados] { leitura.base = leBaseAntecipada(pasta); });
+    try {
+        leitura.linha = std::thread([&leitura, pasta = caminhoDados] { leitura.base = leBaseAntecipada(pasta); });
+        leitura.pasta = caminhoDados;
+    } catch (const std::system_error&) {
+        // No thread to be had: the sequence does it all in its turn.
+    }
 }
 
 std::optional<data::Database> tomaBaseAntecipada(const QString& caminhoDados)

@@ -1,6 +1,7 @@
 #include "app/fontes.h"
 
 #include <fontconfig/fontconfig.h>
+#include <system_error>
 #include <thread>
 
 namespace app {
@@ -30,7 +31,11 @@ void comecaLeituraDasFontes()
     if (leitura.linha.joinable())
         return;
     // The same default configuration the toolkit asks for, loaded once.
-    leitura.linha = std::thread([] { FcInit(); });
+    try {
+        leitura.linha = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the toolkit reads it when it first needs it.
+    }
 }
 
 void esperaLeituraDasFontes()

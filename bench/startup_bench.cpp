@@ -9,6 +9,9 @@
 // pictures when the login shows, to compare what the clerk sees.
 
 #include "app/FrmInicio.h"
+#include "app/base_antecipada.h"
+#include "app/data_folder.h"
+#include "app/fontes.h"
 #include "bench_support.h"
 #include "app/estado.h"
 #include "app/gravacao.h"
@@ -129,10 +132,15 @@ double cpuMs()
 // pictures when the login shows, to compare what the clerk sees.
 int programChild(int argc, char** argv, const QString& shots = {})
 {
+    app::comecaLeituraDasFontes();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quelvo"));
     ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
     app::instalaEsperaDeBloqueio();
+    const app::LoadOutcome pasta = app::Carrega_PastaDados();
+    if (pasta == app::LoadOutcome::Continue)
+        app::antecipaBase(app::estado().CaminhoDados);
+    app::esperaLeituraDasFontes();
     ui::testing::Script script;
     sales::FrmVendas* principal = nullptr;
     script.modal([&](QDialog& d) {
@@ -151,7 +159,7 @@ int programChild(int argc, char** argv, const QString& shots = {})
     });
     sales::FrmVendas janela;
     principal = &janela;
-    if (!janela.Form_Load())
+    if (!janela.Form_Load(pasta))
         return 1;
     janela.show();
     return app.exec();

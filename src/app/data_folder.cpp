@@ -2,6 +2,7 @@
 
 #include "app/FrmAvisoIntegra.h"
 #include "app/estado.h"
+#include "app/fontes.h"
 #include "platform/data/error.h"
 #include "platform/os/desktop.h"
 #include "platform/os/folders.h"
@@ -95,6 +96,7 @@ LoadOutcome Carrega_PastaDados()
         }
 
         if (!present(os::programFolder(), QStringLiteral("INTEGRA.TXT"))) {
+            esperaLeituraDasFontes();   // the first text drawn
             FrmAvisoIntegra aviso;
             if (ui::showModal(aviso) == FrmAvisoIntegra::Cancelado)
                 return LoadOutcome::Cancelled;
@@ -111,6 +113,7 @@ LoadOutcome Carrega_PastaDados()
             });
         return LoadOutcome::Continue;
     } catch (const data::Error& err) {
+        esperaLeituraDasFontes();
         ui::msgBox(err.message(),
                    ui::MsgButtons::Ok | ui::MsgIcon::Critical);
         return LoadOutcome::Failed;

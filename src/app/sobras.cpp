@@ -77,9 +77,8 @@ void removeCopiasParciais(const QString& caminhoDados)
     QFile::remove(marca);
 }
 
-// True when the data folder holds anything an interrupted run leaves: a
-// restore's staging folder, the compaction copy or its journal, a backup's
-// mark.
+} // namespace
+
 bool haSobras(const QString& caminhoDados)
 {
     if (QFileInfo::exists(pastaDeRestauracao(caminhoDados)) || QFileInfo::exists(marcaBackupEmCurso(caminhoDados)))
@@ -91,8 +90,6 @@ bool haSobras(const QString& caminhoDados)
             return true;
     return false;
 }
-
-} // namespace
 
 QString pastaDeRestauracao(const QString& caminhoDados)
 {

@@ -47,6 +47,11 @@ void movePara(const QDir& pasta, const QString& arquivo);
 // The handle's statements then wait for locks as any others do.
 data::Database abreSemEsperar(const QString& banco, data::OpenMode modo = data::OpenMode::Shared);
 
+// True when a killed run left in the data folder something for
+// limpaSobras to settle: a restore's staging folder, a backup's mark, the
+// compaction copy or its journal.
+bool haSobras(const QString& caminhoDados);
+
 // At start, before the schema check: when the database file exists and no
 // other workstation has it open, takes it alone for a moment and settles
 // what a killed run of this program left: a restore that was ready is

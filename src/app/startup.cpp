@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/base_antecipada.h"
 #include "app/config_defaults.h"
 #include "app/estado.h"
 #include "app/sobras.h"
@@ -71,6 +72,9 @@ void SequenciaInicial(JanelaInicial& j, const QDate& hoje)
     const QString pasta = estado().CaminhoDados;
     bool bancoNovo = false;
     std::optional<data::Database> aberto;
+    // The file opened and looked over for damage while the window was made.
+    std::optional<data::Database> antecipada;
+    bool semDanos = false;
 
     const std::vector<std::function<void()>> passos = {
         [&] {
@@ -78,6 +82,7 @@ void SequenciaInicial(JanelaInicial& j, const QDate& hoje)
             j.setOcupado(true);
             j.setTextoCarregando(QStringLiteral("- Verificando Base de Dados ..."));
         },
+        [&] { antecipada = tomaBaseAntecipada(pasta); },
         [&] {
             const QString banco = db::databasePath(pasta);
             if (QFileInfo::exists(os::findNoCase(pasta, QStringLiteral("DRAVIK.MDB"))))
@@ -98,8 +103,13 @@ void SequenciaInicial(JanelaInicial& j, const QDate& hoje)
             acrescenta(j, QStringLiteral("DRAVIK.MDB criado com sucesso !"), "\r\n");
         },
         [&] {
-            if (!bancoNovo)
-                limpaSobras(pasta);
+            if (bancoNovo)
+                return;
+            // Leftovers that appeared since the file was read ahead are
+            // settled with the file alone: this start lets go of it first.
+            if (antecipada && haSobras(pasta))
+                antecipada.reset();
+            limpaSobras(pasta);
         },
         [&] {
             // The schema check and the steps up to the login and after it
@@ -110,6 +120,12 @@ void SequenciaInicial(JanelaInicial& j, const QDate& hoje)
             // step that meets it, without waiting here: the check waits for
             // a file in use elsewhere and says what keeps it. It is taken
             // after the leftovers are settled, which may need the file alone.
+            if (antecipada) {
+                aberto = std::move(antecipada);
+                antecipada.reset();
+                semDanos = true;
+                return;
+            }
             try {
                 aberto.emplace(abreSemEsperar(db::databasePath(pasta)));
             } catch (const data::Error&) {
@@ -117,7 +133,7 @@ void SequenciaInicial(JanelaInicial& j, const QDate& hoje)
         },
         [&] {
             Painel painel(j);
-            db::Verifica_Base(pasta, painel);
+            db::Verifica_Base(pasta, painel, semDanos);
         },
         [&] {
             if (bancoNovo)

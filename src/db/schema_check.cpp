@@ -208,14 +208,15 @@ const std::vector<CheckStep>& checkSteps()
     return steps;
 }
 
-CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel)
+CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel, bool semDanos)
 {
     auto onTop = [&](const QString& text, const char* separator) {
         panel.setProgressText(text + QLatin1String(separator) + panel.progressText());
     };
     try {
         data::Database db = data::Database::open(databasePath(caminhoDados));
-        db.probeForDamage();
+        if (!semDanos)
+            db.probeForDamage();
         // One look at the file's objects serves every table's step.
         const ObjetosDoArquivo objetos = leObjetosDoArquivo(db);
         const bool colunas = colunasEmDia(db);

@@ -60,11 +60,13 @@ enum class CheckOutcome {
     Ended,        // another workstation holds the file alone; the program was told to end
 };
 
-// The schema check of every start: opens the database in `caminhoDados`
-// and runs every step, showing each one's opening text, beeping after it and
-// showing its closing text ("Tabela X OK !", or the failure's number and
-// description), newest on top.
-CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel);
+// The schema check of every start: opens the database in `caminhoDados`,
+// looks it over for damage and runs every step, showing each one's opening
+// text, beeping after it and showing its closing text ("Tabela X OK !", or
+// the failure's number and description), newest on top. `semDanos`: the
+// file was looked over in this start and found sound, through a handle kept
+// open since; the look is not made again.
+CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel, bool semDanos = false);
 
 // The database file and its compaction copy in a data folder.
 QString databasePath(const QString& caminhoDados);

@@ -423,9 +423,11 @@ void FrmVendas::Toolbar1_ButtonClick(const QString& key)
 
 // ---------------------------------------------------------------- start-up
 
-bool FrmVendas::Form_Load()
+bool FrmVendas::Form_Load() { return Form_Load(app::Carrega_PastaDados()); }
+
+bool FrmVendas::Form_Load(app::LoadOutcome pasta)
 {
-    switch (app::Carrega_PastaDados()) {
+    switch (pasta) {
     case app::LoadOutcome::Cancelled:
         encerrado_ = true;
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/data_folder.h"
 #include "app/startup.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
@@ -41,6 +42,9 @@ public:
 
     // The load: false when the program must end before it starts.
     bool Form_Load();
+    // The load after the data folder was settled beforehand (the program's
+    // start settles it before the window is made).
+    bool Form_Load(app::LoadOutcome pasta);
     // The first tick of the start-up timer runs the start-up sequence, once.
     void Timer1_Timer();
     // Replaces the start panel by the working panel, once.

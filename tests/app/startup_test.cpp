@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 
+#include "app/base_antecipada.h"
 #include "app/sobras.h"
 #include "app/startup.h"
 #include "db/schema_check.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -19,6 +21,7 @@ struct FakeWindow : app::JanelaInicial {
     QString text = QStringLiteral("antes");
     QStringList calls;
     QStringList messages;
+    QStringList loginsAndMessages;   // in the order they came
     bool loginOk = true;
     bool allowed = true;
     std::function<void()> onIniciaDatas;
@@ -32,6 +35,7 @@ struct FakeWindow : app::JanelaInicial {
     bool TelaLogin() override
     {
         calls << QStringLiteral("login");
+        loginsAndMessages << QStringLiteral("login");
         if (loginOk) {
             app::estado().CodUsuario = 1;
             app::estado().NomeUsuario = QStringLiteral("ANA");
@@ -56,7 +60,11 @@ struct FakeWindow : app::JanelaInicial {
     }
     void preparaVenda() override { calls << QStringLiteral("venda"); }
     void encerra() override { calls << QStringLiteral("encerra"); }
-    void mensagem(const QString& t, bool) override { messages << t; }
+    void mensagem(const QString& t, bool) override
+    {
+        messages << t;
+        loginsAndMessages << t;
+    }
 
     // The lines of the progress box, oldest first.
     QStringList lines() const
@@ -205,31 +213,112 @@ TEST_F(Startup, ALeftoverCompactionCopyIsNeverStartedOver)
     EXPECT_EQ(bytes(file("DRAVIKBACK.MDB")), QByteArray("cópia"));
 }
 
-TEST_F(Startup, ADamagedFileIsRepairedWhileTheStartHoldsItAndTheStartGoesOn)
+// A start whose file was opened and looked over while the window was made
+// shows and does what a start without it does.
+TEST_F(Startup, AFileReadAheadStartsAsAnyOther)
 {
     run(today);
-    {
+    FakeWindow alone;
+    app::SequenciaInicial(alone, today.addDays(1));
+    ASSERT_TRUE(alone.messages.isEmpty()) << alone.messages.join('\n').toStdString();
+    for (const QString& pasta : {dataFolder, folder_.file(QStringLiteral("outra"))}) {
+        SCOPED_TRACE(pasta.toStdString());
+        app::antecipaBase(pasta);
+        window = FakeWindow();
+        run(today.addDays(1));
+        EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join('\n').toStdString();
+        EXPECT_EQ(window.calls, alone.calls);
+        EXPECT_EQ(window.text, alone.text);
+        EXPECT_EQ(app::estado().CodFuncVenda, 1);
+        // What was read ahead is taken once.
+        EXPECT_FALSE(app::tomaBaseAntecipada(dataFolder).has_value());
+    }
+}
+
+// The file is read ahead only when the sequence would open it as it is:
+// in place, nothing left over, not held elsewhere, not damaged.
+TEST_F(Startup, TheFileIsReadAheadOnlyAsTheSequenceWouldOpenIt)
+{
+    run(today);
+    ASSERT_TRUE(window.messages.isEmpty());
+    const QString banco = file("DRAVIK.MDB");
+    const QString copia = file("DRAVIK.MDB.copia");
+    ASSERT_TRUE(QFile::copy(banco, copia));
+    testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));
+    struct Case {
+        const char* what;
+        std::function<void()> arrange, undo;
+        bool readAhead;
+    };
+    const Case cases[] = {
+        {"in place", [] {}, [] {}, true},
+        {"missing", [&] { QFile::rename(banco, copia + "2"); }, [&] { QFile::rename(copia + "2", banco); }, false},
+        {"compaction copy left over", [&] { write(file("DRAVIKBACK.MDB"), ""); },
+         [&] { QFile::remove(file("DRAVIKBACK.MDB")); }, false},
+        {"held alone elsewhere", [&] { ASSERT_EQ(peer.send(QStringLiteral("open %1 exclusive").arg(banco)), "ok"); },
+         [&] { peer.send(QStringLiteral("close")); }, false},
+        {"damaged",
+         [&] {
+             QFile f(banco);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             const qint64 damaged = f.size() - 4096 * 2;
+             f.seek(4096 * 2);
+             f.write(QByteArray(damaged, char(0x33)));
+         },
+         [&] {
+             QFile::remove(banco);
+             QFile::copy(copia, banco);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        app::antecipaBase(dataFolder);
+        std::optional<data::Database> lida = app::tomaBaseAntecipada(dataFolder);
+        EXPECT_EQ(lida.has_value(), c.readAhead);
+        lida.reset();
+        c.undo();
+    }
+    // Another folder than the one read ahead gets nothing.
+    app::antecipaBase(dataFolder);
+    EXPECT_FALSE(app::tomaBaseAntecipada(folder_.file(QStringLiteral("outra"))).has_value());
+}
+
+TEST_F(Startup, ADamagedFileIsRepairedWhileTheStartHoldsItAndTheStartGoesOn)
+{
+    for (const bool readAhead : {false, true}) {
+        SCOPED_TRACE(readAhead);
+        QDir(dataFolder).removeRecursively();
+        QDir().mkpath(dataFolder);
+        window = FakeWindow();
+        run(today);
+        {
+            data::Database db = data::Database::open(file("DRAVIK.MDB"));
+            data::Transaction t(db);
+            for (int i = 1; i <= 3000; ++i)
+                db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (?)"), {i});
+            t.commit();
+        }
+        {
+            QFile f(file("DRAVIK.MDB"));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(f.size() - 4096 * 2);
+            f.write(QByteArray(4096 * 2, char(0x33)));
+        }
+        window = FakeWindow();
+        if (readAhead)
+            app::antecipaBase(dataFolder);
+        run(today.addDays(1));
+        // The report comes before the login.
+        EXPECT_EQ(window.loginsAndMessages,
+                  (QStringList{QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar."), "login"}));
+        EXPECT_TRUE(window.calls.contains(QStringLiteral("venda")));
+        EXPECT_FALSE(QFileInfo::exists(file("DRAVIKBACK.MDB")));
         data::Database db = data::Database::open(file("DRAVIK.MDB"));
-        data::Transaction t(db);
-        for (int i = 1; i <= 3000; ++i)
-            db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (?)"), {i});
-        t.commit();
+        EXPECT_TRUE(db.checkIntegrity());
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT VersaoVendas FROM CatConfig")), data::Value("1.03"));
     }
-    {
-        QFile f(file("DRAVIK.MDB"));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.seek(f.size() - 4096 * 2);
-        f.write(QByteArray(4096 * 2, char(0x33)));
-    }
-    window = FakeWindow();
-    run(today.addDays(1));
-    EXPECT_EQ(window.messages, QStringList{QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar.")});
-    EXPECT_TRUE(window.calls.contains(QStringLiteral("login")));
-    EXPECT_TRUE(window.calls.contains(QStringLiteral("venda")));
-    EXPECT_FALSE(QFileInfo::exists(file("DRAVIKBACK.MDB")));
-    data::Database db = data::Database::open(file("DRAVIK.MDB"));
-    EXPECT_TRUE(db.checkIntegrity());
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT VersaoVendas FROM CatConfig")), data::Value("1.03"));
 }
 
 TEST_F(Startup, AnotherWorkstationHoldingTheFileEndsTheStart)
@@ -237,11 +326,17 @@ TEST_F(Startup, AnotherWorkstationHoldingTheFileEndsTheStart)
     data::Database::create(file("DRAVIK.MDB")).close();
     testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));
     ASSERT_EQ(peer.send(QStringLiteral("open %1 exclusive").arg(file("DRAVIK.MDB"))), "ok");
-    run(today);
-    EXPECT_EQ(window.messages, QStringList{QStringLiteral(
-        "Alguem está com o Banco de Dados aberto de forma exclusiva ! Acesso ao sistema cancelado.")});
-    EXPECT_TRUE(window.calls.contains(QStringLiteral("encerra")));
-    EXPECT_FALSE(window.calls.contains(QStringLiteral("login")));
+    for (const bool readAhead : {false, true}) {
+        SCOPED_TRACE(readAhead);
+        window = FakeWindow();
+        if (readAhead)
+            app::antecipaBase(dataFolder);
+        run(today);
+        EXPECT_EQ(window.messages, QStringList{QStringLiteral(
+            "Alguem está com o Banco de Dados aberto de forma exclusiva ! Acesso ao sistema cancelado.")});
+        EXPECT_TRUE(window.calls.contains(QStringLiteral("encerra")));
+        EXPECT_FALSE(window.calls.contains(QStringLiteral("login")));
+    }
 }
 
 // What killed runs of the program left in the data folder and in a backup's
@@ -329,6 +424,27 @@ TEST_F(Leftovers, ARestoreThatHadPutNothingInPlaceIsUndone)
         EXPECT_FALSE(QFileInfo::exists(staging));
         EXPECT_EQ(read(file("VELPAR01.CFG")), "antigo");
         EXPECT_TRUE(data::Database::isOurDatabase(file("DRAVIK.MDB")));
+        expectUsersFilesKept();
+    }
+}
+
+// Leftovers are settled with the file alone whether they were there when the
+// file was read ahead or appeared while it was read.
+TEST_F(Leftovers, LeftoversAreSettledWhenTheFileWasReadAhead)
+{
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before);
+        QDir().mkpath(staging);
+        if (before)
+            write(QDir(staging).filePath(QStringLiteral("VELPAR01.CFG")), "restaurado");
+        app::antecipaBase(dataFolder);
+        if (!before)
+            write(QDir(staging).filePath(QStringLiteral("VELPAR01.CFG")), "restaurado");
+        write(file("DRAVIKBACK.MDB"), "");
+        startAgain();
+        EXPECT_FALSE(QFileInfo::exists(staging));
+        EXPECT_FALSE(QFileInfo::exists(file("DRAVIKBACK.MDB")));
+        EXPECT_EQ(read(file("VELPAR01.CFG")), "antigo");
         expectUsersFilesKept();
     }
 }

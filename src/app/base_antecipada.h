@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/data/database.h"
+
+#include <QString>
+#include <optional>
+
+namespace app {
+
+// The database of the data folder opened and looked over for damage on a
+// thread of its own while the main window is made, ahead of the start
+// sequence that does the same next. Only a file in place with nothing left
+// over to settle is read ahead, and that reading waits for no lock and
+// settles nothing: a file missing, with leftovers, held alone elsewhere,
+// locked, damaged or unreadable is left to the sequence, which meets it in
+// its own order and says what it finds there.
+void antecipaBase(const QString& caminhoDados);
+
+// Waits for the reading begun for `caminhoDados` and answers its handle,
+// looked over and found sound; nothing when none was begun for that folder
+// or it gave up. The main thread uses no database from antecipaBase until
+// this returns.
+std::optional<data::Database> tomaBaseAntecipada(const QString& caminhoDados);
+
+} // namespace app

@@ -22,9 +22,10 @@ constexpr int kLargestSlice = 1024;
 
 class SlicedCursor final : public Cursor {
 public:
-    SlicedCursor(std::shared_ptr<Connection> conn, StatementShape shape, int sortedAfter, Values params, int columns)
+    SlicedCursor(std::shared_ptr<Connection> conn, StatementShape shape, int sortedAfter, int paramsBeforeWhere,
+                 Values params, int columns)
         : Cursor(std::move(conn), nullptr), shape_(std::move(shape)), sortedAfter_(sortedAfter),
-          params_(std::move(params)), columns_(columns)
+          paramsBeforeWhere_(paramsBeforeWhere), params_(std::move(params)), columns_(columns)
     {
         QStringList keys;
         for (const auto& k : shape_.keys)
@@ -99,18 +100,32 @@ private:
         return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
     }
 
+    // The condition for the rows beyond the last read goes before the
+    // statement's own WHERE, so that where both bound the same indexed
+    // column SQLite starts its range at the slice's bound (of bounds it
+    // rates alike it takes the first), not at the statement's, which would
+    // walk every row the slices before have read again. Its values are
+    // bound between the statement's own (readSlice). The statement has no
+    // LIMIT: the slice ends by stepping no further, and SQLite sorts a run
+    // of ties with its sorter, where under a limit it keeps the run in a
+    // B-tree of the first rows, a dearer insert for every row (a limit
+    // given by a parameter changes no plan).
+    bool beyondFirst() const { return paramsBeforeWhere_ >= 0; }
+
     QString statement(const QString& beyond, bool forward, bool keysOnly) const
     {
         QString sql = QStringLiteral("SELECT ") + (keysOnly ? keyList_ : shape_.selectList + QStringLiteral(", ") + keyList_)
                       + QStringLiteral(" FROM ") + shape_.from;
         QStringList conditions;
+        if (!beyond.isEmpty() && beyondFirst())
+            conditions << beyond;
         if (!shape_.where.isEmpty())
             conditions << QLatin1Char('(') + shape_.where + QLatin1Char(')');
-        if (!beyond.isEmpty())
+        if (!beyond.isEmpty() && !beyondFirst())
             conditions << beyond;
         if (!conditions.isEmpty())
             sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-        return sql + order(forward) + QStringLiteral(" LIMIT ?");
+        return sql + order(forward);
     }
 
     struct Step {
@@ -165,11 +180,13 @@ private:
         auto run = [&](const QString& beyond, const Values& values) {
             Stmt st = conn_->prepare(statement(beyond, forward, keysOnly), Access::Read);
             int index = 1;
-            for (const Value& p : params_)
-                st.bind(index++, p);
+            const size_t before = beyondFirst() ? size_t(paramsBeforeWhere_) : params_.size();
+            for (size_t i = 0; i < before; ++i)
+                st.bind(index++, params_[i]);
             for (const Value& v : values)
                 st.bind(index++, v);
-            st.bind(index, Value(qint64(limit - s.rows)));
+            for (size_t i = before; i < params_.size(); ++i)
+                st.bind(index++, params_[i]);
             while (st.step()) {
                 take(st);
                 ++s.rows;
@@ -348,6 +365,7 @@ private:
 
     StatementShape shape_;
     int sortedAfter_;   // the keys an index gives in order, the rest sorted by SQLite; 0 when none is
+    int paramsBeforeWhere_;   // the statement's parameters before its WHERE; -1 when the slice's condition goes after it
     Values params_;
     int columns_;
     QString keyList_;
@@ -362,7 +380,8 @@ private:
 
 // What SQLite's plan for a statement must sort itself: nothing (indexes
 // give the order), only the ties of the order's first columns (each run of
-// equal values sorted as it comes, which a limit stops early), or the whole.
+// equal values sorted as it comes, which a slice that steps no further
+// stops early), or the whole.
 enum class Sort { None, Ties, Whole };
 
 struct Plan {
@@ -443,6 +462,7 @@ bool rowidsInOrder(StatementShape& shape, const QStringList& tables)
 struct SlicedPlan {
     StatementShape shape;
     int sortedAfter = 0;
+    int paramsBeforeWhere = -1;
 };
 
 // How `sql` is read in slices, or nothing when it is read whole: what the
@@ -477,7 +497,8 @@ std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn
         }
         if (!*it)
             return nullptr;
-        return std::make_unique<SlicedCursor>(conn, (*it)->shape, (*it)->sortedAfter, params, columns);
+        return std::make_unique<SlicedCursor>(conn, (*it)->shape, (*it)->sortedAfter, (*it)->paramsBeforeWhere, params,
+                                              columns);
     } catch (const Error&) {
         return nullptr;   // run whole, which reports what is wrong
     }
@@ -490,6 +511,22 @@ bool keysInIndexOrder(Connection& conn, StatementShape shape, int count)
 {
     shape.keys.resize(size_t(count));
     return planOf(conn, keyedStatement(shape)).sort == Sort::None;
+}
+
+// How many of `sql`'s parameters stand before its WHERE (in its select
+// list or FROM), when every one of them is a plain "?" (numbered as they
+// come, so that more may go between them); -1 otherwise.
+int paramsBeforeWhere(Connection& conn, const QString& sql, const StatementShape& shape)
+{
+    Stmt whole = conn.prepare(sql, Access::Read);
+    const int count = sqlite3_bind_parameter_count(whole.raw());
+    for (int i = 1; i <= count; ++i)
+        if (sqlite3_bind_parameter_name(whole.raw(), i))
+            return -1;
+    Stmt head = conn.prepare(QStringLiteral("SELECT ") + shape.selectList + QStringLiteral(" FROM ") + shape.from,
+                             Access::Read);
+    const int before = sqlite3_bind_parameter_count(head.raw());
+    return before <= count ? before : -1;
 }
 
 std::optional<SlicedPlan> slicedPlan(Connection& conn, const QString& sql, StatementShape given)
@@ -531,6 +568,7 @@ std::optional<SlicedPlan> slicedPlan(Connection& conn, const QString& sql, State
         while (sliced.sortedAfter + 1 < keys && keysInIndexOrder(conn, sliced.shape, sliced.sortedAfter + 1))
             ++sliced.sortedAfter;
     }
+    sliced.paramsBeforeWhere = paramsBeforeWhere(conn, sql, sliced.shape);
     return sliced;
 }
 

@@ -342,3 +342,49 @@ TEST_F(FirstRows, AWalkThatReachedTheEndOfASlicedResultReadsNoRowAgain)
         EXPECT_EQ(looked, 0);
     }
 }
+
+// A condition that bounds the order's column from the side the walk comes
+// from (a period's first day, a walk back from its last): each slice
+// starts where the last one ended, so a walk looks at every row of the
+// result about once, forward and back, whatever the statement binds
+// before its WHERE; the rows are the whole statement's, in its order.
+TEST_F(FirstRows, ASliceOfAResultBoundedOnItsOrderStartsWhereTheLastOneEnded)
+{
+    int looked = 0;
+    auto conn = data::detail::Connection::acquire(path_);
+    countsCalls(conn, "lida", looked);
+    struct Case {
+        const char* sql;
+        data::Values params;
+    };
+    const Case cases[] = {
+        {"SELECT N, Texto FROM Linhas WHERE N >= ? AND N <= ? AND lida(N) ORDER BY N", {1, kRows}},
+        {"SELECT N, printf(?, Texto) AS Marcado FROM Linhas WHERE N >= ? AND N <= ? AND lida(N) ORDER BY N DESC",
+         {QStringLiteral("<%s>"), 1, kRows}},
+        {"SELECT l.N, g.Nome, ? AS Loja FROM Linhas l LEFT JOIN Grupo g ON g.Código = l.Grupo "
+         "WHERE l.N BETWEEN ? AND ? AND lida(l.N) ORDER BY l.N",
+         {7, 2, kRows - 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        auto whole = db_.query(sql + QStringLiteral(" LIMIT -1"), c.params);
+        const QStringList expected = rest(whole);
+        ASSERT_GE(expected.size(), kRows - 2);
+        auto rs = db_.query(sql, c.params);
+        looked = 0;
+        EXPECT_TRUE(rest(rs) == expected);
+        EXPECT_LE(looked, expected.size() + expected.size() / 10);
+        rs.moveLast();
+        looked = 0;
+        QStringList back;
+        for (; !rs.bof(); rs.movePrevious()) {
+            QStringList row;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                row << rs.value(i).debugText();
+            back.prepend(row.join(QLatin1Char('|')));
+        }
+        EXPECT_TRUE(back == expected);
+        EXPECT_LE(looked, expected.size() + expected.size() / 10);
+    }
+}

@@ -529,6 +529,153 @@ int paramsBeforeWhere(Connection& conn, const QString& sql, const StatementShape
     return before <= count ? before : -1;
 }
 
+// SQLite's affinity of a column of the declared type `type`.
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+
+Affinity affinityOf(const QString& type)
+{
+    const QString t = type.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return Affinity::Integer;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return Affinity::Text;
+    if (t.isEmpty() || t.contains(QLatin1String("BLOB")))
+        return Affinity::Blob;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+struct ColumnFacts {
+    Affinity affinity = Affinity::Blob;
+    QString collation;   // case-folded
+};
+
+std::optional<ColumnFacts> columnFacts(Connection& conn, const QString& table, const QString& column)
+{
+    const char* type = nullptr;
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(conn.handle(), "main", table.toUtf8().constData(), column.toUtf8().constData(),
+                                      &type, &collation, nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return std::nullopt;
+    return ColumnFacts{affinityOf(QString::fromUtf8(type ? type : "")),
+                       QString::fromUtf8(collation ? collation : "BINARY").toCaseFolded()};
+}
+
+// The columns (case-folded) and collations of each unique index of
+// `table` that covers every row (not partial) and whose columns are all
+// the table's own (no expression).
+std::vector<std::vector<std::pair<QString, QString>>> uniqueIndexes(Connection& conn, const QString& table)
+{
+    QStringList names;
+    {
+        Stmt list = conn.prepare(QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\" AND NOT partial"),
+                                 Access::Read);
+        list.bind(1, Value(table));
+        while (list.step())
+            names << list.column(0, FieldType::Text).toString();
+    }
+    std::vector<std::vector<std::pair<QString, QString>>> indexes;
+    for (const QString& name : names) {
+        Stmt info = conn.prepare(QStringLiteral("SELECT name, coll FROM pragma_index_xinfo(?) WHERE key"), Access::Read);
+        info.bind(1, Value(name));
+        std::vector<std::pair<QString, QString>> columns;
+        bool plain = true;
+        while (info.step()) {
+            const Value column = info.column(0, FieldType::Text);
+            plain = plain && !column.isNull();
+            columns.emplace_back(column.toString().toCaseFolded(), info.column(1, FieldType::Text).toString().toCaseFolded());
+        }
+        if (plain && !columns.empty())
+            indexes.push_back(std::move(columns));
+    }
+    return indexes;
+}
+
+// Whether the row of `js.refs[r]` is the one row (or none) its join's ON
+// equalities find from the rows of the references in `fixed`: they set
+// every column of a unique index of its table to a column of those, each
+// compared as that index compares it (the index's collation, and no
+// affinity that could make two of the table's values equal).
+bool fixedBy(Connection& conn, const JoinedStatement& js, int r, const QList<int>& fixed)
+{
+    const JoinedStatement::Ref& ref = js.refs[size_t(r)];
+    auto refNamed = [&](const QString& name) {
+        for (int i = 0; i < int(js.refs.size()); ++i)
+            if (js.refs[size_t(i)].name == name)
+                return i;
+        return -1;
+    };
+    // This table's columns that an equality sets, with the collation the
+    // comparison uses.
+    QList<std::pair<QString, QString>> set;
+    for (const JoinedStatement::Equal& e : js.equals) {
+        if (e.ref != r || e.from != ref.from)
+            continue;
+        const bool mineLeft = e.leftName == ref.name;
+        const QString& otherName = mineLeft ? e.rightName : e.leftName;
+        if (!mineLeft && e.rightName != ref.name)
+            continue;
+        const int other = refNamed(otherName);
+        if (other < 0 || other == r || !fixed.contains(other))
+            continue;
+        const QString& mine = mineLeft ? e.leftColumn : e.rightColumn;
+        const auto a = columnFacts(conn, ref.table, mine);
+        const auto b = columnFacts(conn, js.refs[size_t(other)].table, mineLeft ? e.rightColumn : e.leftColumn);
+        if (!a || !b)
+            continue;
+        const bool numeric = a->affinity == Affinity::Integer || a->affinity == Affinity::Real
+                             || a->affinity == Affinity::Numeric;
+        const bool unchanged = numeric
+                               || (a->affinity == Affinity::Text
+                                   && (b->affinity == Affinity::Text || b->affinity == Affinity::Blob))
+                               || (a->affinity == Affinity::Blob && b->affinity == Affinity::Blob);
+        if (unchanged)
+            set << std::pair{mine, mineLeft ? a->collation : b->collation};
+    }
+    if (set.isEmpty())
+        return false;
+    for (const auto& index : uniqueIndexes(conn, ref.table))
+        if (std::all_of(index.begin(), index.end(), [&](const auto& column) { return set.contains(column); }))
+            return true;
+    return false;
+}
+
+// Leaves out of `shape`'s keys each row id that the keys before it fix (a
+// table joined to the rows those keys tell by the whole of a unique
+// index); true when it leaves one out.
+bool leaveOutFixedRowids(Connection& conn, const QString& sql, StatementShape& shape)
+{
+    const auto js = joinedStatement(sql);
+    // One FROM clause (no subquery), joined by no RIGHT or FULL join, under
+    // which a table's row may stand without the rows before it.
+    if (!js || !js->withNames.isEmpty() || js->words.contains(QLatin1String("right"))
+        || js->words.contains(QLatin1String("full")))
+        return false;
+    for (const auto& ref : js->refs)
+        if (ref.from != 0)
+            return false;
+    QList<int> fixed;
+    std::vector<StatementShape::Key> kept(shape.keys.begin(), shape.keys.begin() + shape.orderColumns);
+    for (size_t i = size_t(shape.orderColumns); i < shape.keys.size(); ++i) {
+        const QString table = keyTable(shape.keys[i]);
+        int r = -1;
+        for (int j = 0; j < int(js->refs.size()); ++j)
+            if (js->refs[size_t(j)].name == table)
+                r = j;
+        if (r < 0)
+            return false;
+        if (!fixedBy(conn, *js, r, fixed))
+            kept.push_back(shape.keys[i]);
+        fixed << r;
+    }
+    if (kept.size() == shape.keys.size())
+        return false;
+    shape.keys = std::move(kept);
+    return true;
+}
+
 std::optional<SlicedPlan> slicedPlan(Connection& conn, const QString& sql, StatementShape given)
 {
     std::optional<StatementShape> shape = std::move(given);
@@ -562,6 +709,18 @@ std::optional<SlicedPlan> slicedPlan(Connection& conn, const QString& sql, State
     }
     if (plan.sort == Sort::Whole)
         return std::nullopt;
+    // Row ids that the keys before them fix order and tell apart no rows:
+    // each one left out is a column fewer for SQLite to carry through its
+    // sort and for a slice to read, and a condition that a slice's
+    // statement can test before it looks into that table.
+    StatementShape fewer = *shape;
+    if (leaveOutFixedRowids(conn, sql, fewer)) {
+        const Plan other = planOf(conn, keyedStatement(fewer));
+        if (other.sort <= plan.sort) {
+            *shape = std::move(fewer);
+            plan = other;
+        }
+    }
     SlicedPlan sliced{std::move(*shape)};
     if (plan.sort == Sort::Ties) {
         const int keys = int(sliced.shape.keys.size());

@@ -388,3 +388,50 @@ TEST_F(FirstRows, ASliceOfAResultBoundedOnItsOrderStartsWhereTheLastOneEnded)
         EXPECT_LE(looked, expected.size() + expected.size() / 10);
     }
 }
+
+// A join whose ON equality finds several rows of a table by a column a
+// unique index holds, because the comparison does not compare as that
+// index does (the index's texts compared as numbers: "7", "07" and "007"),
+// is read in slices that neither lose nor repeat any of them, forward and
+// back; as are joins that find a single row, through runs of ties the
+// order sorts.
+TEST_F(FirstRows, ASlicedJoinGivesEveryRowItsEqualityFinds)
+{
+    db_.execute(QStringLiteral("CREATE TABLE Dono (Cod TEXT(12), Nota TEXT(12))"));
+    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Dono$iCod\" ON Dono (Cod)"));
+    db_.execute(QStringLiteral("CREATE TABLE Peca (Id LONG_INT, Num LONG_INT, Nome TEXT(12) COLLATE NOCASE)"));
+    db_.execute(QStringLiteral("CREATE INDEX \"Peca$iId\" ON Peca (Id)"));
+    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 400) "
+                               "INSERT INTO Peca SELECT i, i, printf('cc%d', i) FROM k"));
+    for (const char* form : {"%d", "0%d", "00%d", "cc%d", "Cc%d", "cC%d"})
+        db_.execute(QStringLiteral("INSERT INTO Dono SELECT printf(?, Id), printf('%s de %d', ?, Id) FROM Peca"),
+                    {QString::fromUtf8(form), QString::fromUtf8(form)});
+    struct Case {
+        const char* sql;
+        int rows;
+    };
+    const Case cases[] = {
+        {"SELECT p.Id, d.Cod, d.Nota FROM Peca p CROSS JOIN Dono d ON p.Num = d.Cod ORDER BY p.Id", 1200},
+        {"SELECT p.Id, d.Cod, d.Nota FROM Peca p LEFT JOIN Dono d ON d.Cod = p.Nome ORDER BY p.Id", 400},
+        {"SELECT l.N, l.Texto, g.Nome FROM Linhas l LEFT JOIN Grupo g ON g.Código = l.Grupo "
+         "ORDER BY l.Grupo, l.Texto DESC",
+         kRows},
+        {"SELECT l.N, l.Texto, g.Nome FROM Linhas l LEFT JOIN Grupo g ON g.Código = l.Grupo "
+         "ORDER BY l.Grupo DESC, l.Texto",
+         kRows},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        auto whole = db_.query(sql + QStringLiteral(" LIMIT -1"));
+        const QStringList expected = rest(whole);
+        ASSERT_EQ(expected.size(), c.rows);
+        auto rs = db_.query(sql);
+        EXPECT_TRUE(rest(rs) == expected);
+        QStringList back;
+        for (rs.moveLast(); !rs.bof(); rs.movePrevious())
+            back.prepend(QStringList{rs.value(0).debugText(), rs.value(1).debugText(), rs.value(2).debugText()}.join(
+                QLatin1Char('|')));
+        EXPECT_TRUE(back == expected);
+    }
+}

@@ -35,6 +35,20 @@ QStringList rest(data::Recordset& rs)
     return rows;
 }
 
+// Every row of `rs`, a line of text each as rest() gives them, read from
+// its last row back to its first.
+QStringList walkedBack(data::Recordset& rs)
+{
+    QStringList rows;
+    for (rs.moveLast(); !rs.bof(); rs.movePrevious()) {
+        QStringList row;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            row << rs.value(i).debugText();
+        rows.prepend(row.join(QLatin1Char('|')));
+    }
+    return rows;
+}
+
 // Registers on the connection `conn` the SQL function `name`, which gives
 // its argument back and counts in `calls` the rows it is called for.
 void countsCalls(const std::shared_ptr<data::detail::Connection>& conn, const char* name, int& calls)
@@ -375,16 +389,8 @@ TEST_F(FirstRows, ASliceOfAResultBoundedOnItsOrderStartsWhereTheLastOneEnded)
         looked = 0;
         EXPECT_TRUE(rest(rs) == expected);
         EXPECT_LE(looked, expected.size() + expected.size() / 10);
-        rs.moveLast();
         looked = 0;
-        QStringList back;
-        for (; !rs.bof(); rs.movePrevious()) {
-            QStringList row;
-            for (int i = 0; i < rs.fieldCount(); ++i)
-                row << rs.value(i).debugText();
-            back.prepend(row.join(QLatin1Char('|')));
-        }
-        EXPECT_TRUE(back == expected);
+        EXPECT_TRUE(walkedBack(rs) == expected);
         EXPECT_LE(looked, expected.size() + expected.size() / 10);
     }
 }
@@ -428,10 +434,6 @@ TEST_F(FirstRows, ASlicedJoinGivesEveryRowItsEqualityFinds)
         ASSERT_EQ(expected.size(), c.rows);
         auto rs = db_.query(sql);
         EXPECT_TRUE(rest(rs) == expected);
-        QStringList back;
-        for (rs.moveLast(); !rs.bof(); rs.movePrevious())
-            back.prepend(QStringList{rs.value(0).debugText(), rs.value(1).debugText(), rs.value(2).debugText()}.join(
-                QLatin1Char('|')));
-        EXPECT_TRUE(back == expected);
+        EXPECT_TRUE(walkedBack(rs) == expected);
     }
 }

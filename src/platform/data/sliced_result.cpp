@@ -22,9 +22,10 @@ constexpr int kLargestSlice = 1024;
 
 class SlicedCursor final : public Cursor {
 public:
-    SlicedCursor(std::shared_ptr<Connection> conn, StatementShape shape, int sortedAfter, Values params, int columns)
+    SlicedCursor(std::shared_ptr<Connection> conn, StatementShape shape, int sortedAfter, int paramsBeforeWhere,
+                 Values params, int columns)
         : Cursor(std::move(conn), nullptr), shape_(std::move(shape)), sortedAfter_(sortedAfter),
-          params_(std::move(params)), columns_(columns)
+          paramsBeforeWhere_(paramsBeforeWhere), params_(std::move(params)), columns_(columns)
     {
         QStringList keys;
         for (const auto& k : shape_.keys)
@@ -99,18 +100,32 @@ private:
         return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
     }
 
+    // The condition for the rows beyond the last read goes before the
+    // statement's own WHERE, so that where both bound the same indexed
+    // column SQLite starts its range at the slice's bound (of bounds it
+    // rates alike it takes the first), not at the statement's, which would
+    // walk every row the slices before have read again. Its values are
+    // bound between the statement's own (readSlice). The statement has no
+    // LIMIT: the slice ends by stepping no further, and SQLite sorts a run
+    // of ties with its sorter, where under a limit it keeps the run in a
+    // B-tree of the first rows, a dearer insert for every row (a limit
+    // given by a parameter changes no plan).
+    bool beyondFirst() const { return paramsBeforeWhere_ >= 0; }
+
     QString statement(const QString& beyond, bool forward, bool keysOnly) const
     {
         QString sql = QStringLiteral("SELECT ") + (keysOnly ? keyList_ : shape_.selectList + QStringLiteral(", ") + keyList_)
                       + QStringLiteral(" FROM ") + shape_.from;
         QStringList conditions;
+        if (!beyond.isEmpty() && beyondFirst())
+            conditions << beyond;
         if (!shape_.where.isEmpty())
             conditions << QLatin1Char('(') + shape_.where + QLatin1Char(')');
-        if (!beyond.isEmpty())
+        if (!beyond.isEmpty() && !beyondFirst())
             conditions << beyond;
         if (!conditions.isEmpty())
             sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-        return sql + order(forward) + QStringLiteral(" LIMIT ?");
+        return sql + order(forward);
     }
 
     struct Step {
@@ -165,11 +180,13 @@ private:
         auto run = [&](const QString& beyond, const Values& values) {
             Stmt st = conn_->prepare(statement(beyond, forward, keysOnly), Access::Read);
             int index = 1;
-            for (const Value& p : params_)
-                st.bind(index++, p);
+            const size_t before = beyondFirst() ? size_t(paramsBeforeWhere_) : params_.size();
+            for (size_t i = 0; i < before; ++i)
+                st.bind(index++, params_[i]);
             for (const Value& v : values)
                 st.bind(index++, v);
-            st.bind(index, Value(qint64(limit - s.rows)));
+            for (size_t i = before; i < params_.size(); ++i)
+                st.bind(index++, params_[i]);
             while (st.step()) {
                 take(st);
                 ++s.rows;
@@ -348,6 +365,7 @@ private:
 
     StatementShape shape_;
     int sortedAfter_;   // the keys an index gives in order, the rest sorted by SQLite; 0 when none is
+    int paramsBeforeWhere_;   // the statement's parameters before its WHERE; -1 when the slice's condition goes after it
     Values params_;
     int columns_;
     QString keyList_;
@@ -362,7 +380,8 @@ private:
 
 // What SQLite's plan for a statement must sort itself: nothing (indexes
 // give the order), only the ties of the order's first columns (each run of
-// equal values sorted as it comes, which a limit stops early), or the whole.
+// equal values sorted as it comes, which a slice that steps no further
+// stops early), or the whole.
 enum class Sort { None, Ties, Whole };
 
 struct Plan {
@@ -443,6 +462,7 @@ bool rowidsInOrder(StatementShape& shape, const QStringList& tables)
 struct SlicedPlan {
     StatementShape shape;
     int sortedAfter = 0;
+    int paramsBeforeWhere = -1;
 };
 
 // How `sql` is read in slices, or nothing when it is read whole: what the
@@ -477,7 +497,8 @@ std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn
         }
         if (!*it)
             return nullptr;
-        return std::make_unique<SlicedCursor>(conn, (*it)->shape, (*it)->sortedAfter, params, columns);
+        return std::make_unique<SlicedCursor>(conn, (*it)->shape, (*it)->sortedAfter, (*it)->paramsBeforeWhere, params,
+                                              columns);
     } catch (const Error&) {
         return nullptr;   // run whole, which reports what is wrong
     }
@@ -490,6 +511,169 @@ bool keysInIndexOrder(Connection& conn, StatementShape shape, int count)
 {
     shape.keys.resize(size_t(count));
     return planOf(conn, keyedStatement(shape)).sort == Sort::None;
+}
+
+// How many of `sql`'s parameters stand before its WHERE (in its select
+// list or FROM), when every one of them is a plain "?" (numbered as they
+// come, so that more may go between them); -1 otherwise.
+int paramsBeforeWhere(Connection& conn, const QString& sql, const StatementShape& shape)
+{
+    Stmt whole = conn.prepare(sql, Access::Read);
+    const int count = sqlite3_bind_parameter_count(whole.raw());
+    for (int i = 1; i <= count; ++i)
+        if (sqlite3_bind_parameter_name(whole.raw(), i))
+            return -1;
+    Stmt head = conn.prepare(QStringLiteral("SELECT ") + shape.selectList + QStringLiteral(" FROM ") + shape.from,
+                             Access::Read);
+    const int before = sqlite3_bind_parameter_count(head.raw());
+    return before <= count ? before : -1;
+}
+
+// SQLite's affinity of a column of the declared type `type`.
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+
+Affinity affinityOf(const QString& type)
+{
+    const QString t = type.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return Affinity::Integer;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return Affinity::Text;
+    if (t.isEmpty() || t.contains(QLatin1String("BLOB")))
+        return Affinity::Blob;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+struct ColumnFacts {
+    Affinity affinity = Affinity::Blob;
+    QString collation;   // case-folded
+};
+
+std::optional<ColumnFacts> columnFacts(Connection& conn, const QString& table, const QString& column)
+{
+    const char* type = nullptr;
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(conn.handle(), "main", table.toUtf8().constData(), column.toUtf8().constData(),
+                                      &type, &collation, nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return std::nullopt;
+    return ColumnFacts{affinityOf(QString::fromUtf8(type ? type : "")),
+                       QString::fromUtf8(collation ? collation : "BINARY").toCaseFolded()};
+}
+
+// The columns (case-folded) and collations of each unique index of
+// `table` that covers every row (not partial) and whose columns are all
+// the table's own (no expression).
+std::vector<std::vector<std::pair<QString, QString>>> uniqueIndexes(Connection& conn, const QString& table)
+{
+    QStringList names;
+    {
+        Stmt list = conn.prepare(QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\" AND NOT partial"),
+                                 Access::Read);
+        list.bind(1, Value(table));
+        while (list.step())
+            names << list.column(0, FieldType::Text).toString();
+    }
+    std::vector<std::vector<std::pair<QString, QString>>> indexes;
+    for (const QString& name : names) {
+        Stmt info = conn.prepare(QStringLiteral("SELECT name, coll FROM pragma_index_xinfo(?) WHERE key"), Access::Read);
+        info.bind(1, Value(name));
+        std::vector<std::pair<QString, QString>> columns;
+        bool plain = true;
+        while (info.step()) {
+            const Value column = info.column(0, FieldType::Text);
+            plain = plain && !column.isNull();
+            columns.emplace_back(column.toString().toCaseFolded(), info.column(1, FieldType::Text).toString().toCaseFolded());
+        }
+        if (plain && !columns.empty())
+            indexes.push_back(std::move(columns));
+    }
+    return indexes;
+}
+
+// Whether the row of `js.refs[r]` is the one row (or none) its join's ON
+// equalities find from the rows of the references in `fixed`: they set
+// every column of a unique index of its table to a column of those, each
+// compared as that index compares it (the index's collation, and no
+// affinity that could make two of the table's values equal).
+bool fixedBy(Connection& conn, const JoinedStatement& js, int r, const QList<int>& fixed)
+{
+    const JoinedStatement::Ref& ref = js.refs[size_t(r)];
+    auto refNamed = [&](const QString& name) {
+        for (int i = 0; i < int(js.refs.size()); ++i)
+            if (js.refs[size_t(i)].name == name)
+                return i;
+        return -1;
+    };
+    // This table's columns that an equality sets, with the collation the
+    // comparison uses.
+    QList<std::pair<QString, QString>> set;
+    for (const JoinedStatement::Equal& e : js.equals) {
+        if (e.ref != r || e.from != ref.from)
+            continue;
+        const bool mineLeft = e.leftName == ref.name;
+        const QString& otherName = mineLeft ? e.rightName : e.leftName;
+        if (!mineLeft && e.rightName != ref.name)
+            continue;
+        const int other = refNamed(otherName);
+        if (other < 0 || other == r || !fixed.contains(other))
+            continue;
+        const QString& mine = mineLeft ? e.leftColumn : e.rightColumn;
+        const auto a = columnFacts(conn, ref.table, mine);
+        const auto b = columnFacts(conn, js.refs[size_t(other)].table, mineLeft ? e.rightColumn : e.leftColumn);
+        if (!a || !b)
+            continue;
+        const bool numeric = a->affinity == Affinity::Integer || a->affinity == Affinity::Real
+                             || a->affinity == Affinity::Numeric;
+        const bool unchanged = numeric
+                               || (a->affinity == Affinity::Text
+                                   && (b->affinity == Affinity::Text || b->affinity == Affinity::Blob))
+                               || (a->affinity == Affinity::Blob && b->affinity == Affinity::Blob);
+        if (unchanged)
+            set << std::pair{mine, mineLeft ? a->collation : b->collation};
+    }
+    if (set.isEmpty())
+        return false;
+    for (const auto& index : uniqueIndexes(conn, ref.table))
+        if (std::all_of(index.begin(), index.end(), [&](const auto& column) { return set.contains(column); }))
+            return true;
+    return false;
+}
+
+// Leaves out of `shape`'s keys each row id that the keys before it fix (a
+// table joined to the rows those keys tell by the whole of a unique
+// index); true when it leaves one out.
+bool leaveOutFixedRowids(Connection& conn, const QString& sql, StatementShape& shape)
+{
+    const auto js = joinedStatement(sql);
+    // One FROM clause (no subquery), joined by no RIGHT or FULL join, under
+    // which a table's row may stand without the rows before it.
+    if (!js || !js->withNames.isEmpty() || js->words.contains(QLatin1String("right"))
+        || js->words.contains(QLatin1String("full")))
+        return false;
+    for (const auto& ref : js->refs)
+        if (ref.from != 0)
+            return false;
+    QList<int> fixed;
+    std::vector<StatementShape::Key> kept(shape.keys.begin(), shape.keys.begin() + shape.orderColumns);
+    for (size_t i = size_t(shape.orderColumns); i < shape.keys.size(); ++i) {
+        const QString table = keyTable(shape.keys[i]);
+        int r = -1;
+        for (int j = 0; j < int(js->refs.size()); ++j)
+            if (js->refs[size_t(j)].name == table)
+                r = j;
+        if (r < 0)
+            return false;
+        if (!fixedBy(conn, *js, r, fixed))
+            kept.push_back(shape.keys[i]);
+        fixed << r;
+    }
+    if (kept.size() == shape.keys.size())
+        return false;
+    shape.keys = std::move(kept);
+    return true;
 }
 
 std::optional<SlicedPlan> slicedPlan(Connection& conn, const QString& sql, StatementShape given)
@@ -525,12 +709,25 @@ std::optional<SlicedPlan> slicedPlan(Connection& conn, const QString& sql, State
     }
     if (plan.sort == Sort::Whole)
         return std::nullopt;
+    // Row ids that the keys before them fix order and tell apart no rows:
+    // each one left out is a column fewer for SQLite to carry through its
+    // sort and for a slice to read, and a condition that a slice's
+    // statement can test before it looks into that table.
+    StatementShape fewer = *shape;
+    if (leaveOutFixedRowids(conn, sql, fewer)) {
+        const Plan other = planOf(conn, keyedStatement(fewer));
+        if (other.sort <= plan.sort) {
+            *shape = std::move(fewer);
+            plan = other;
+        }
+    }
     SlicedPlan sliced{std::move(*shape)};
     if (plan.sort == Sort::Ties) {
         const int keys = int(sliced.shape.keys.size());
         while (sliced.sortedAfter + 1 < keys && keysInIndexOrder(conn, sliced.shape, sliced.sortedAfter + 1))
             ++sliced.sortedAfter;
     }
+    sliced.paramsBeforeWhere = paramsBeforeWhere(conn, sql, sliced.shape);
     return sliced;
 }
 

@@ -9,16 +9,18 @@ namespace data::detail {
 // A cursor that reads the rows of `sql` a slice at a time, each slice a
 // statement of its own that ends (and so releases its read lock) within a
 // short bounded time, continuing after the last row read on the
-// statement's order key made unique by the tables' row ids. It keeps only
-// the slice it is in, reads back the same way when moving back, and shows
-// each row as it was stored when its slice was read. Past a slice that
-// read to the result's end (or start) no more is read: there the result
-// ends as it stood when that slice was read (refresh reads it again). A
-// slice may sort the ties of the order's columns (SQLite sorts one run of
-// equal values at a time), never the whole result. Nothing when the statement cannot be
-// continued that way cheaply (an order no index gives, grouping,
-// aggregates, DISTINCT, compound statements, LIMIT): such a statement is
-// read as cursor.cpp's read-only results are, its first rows first.
+// statement's order key made unique by the tables' row ids (but for those
+// of tables joined by a unique index to rows the keys before them already
+// tell, which tell no rows apart). It keeps only the slice it is in, reads
+// back the same way when moving back, and shows each row as it was stored
+// when its slice was read. Past a slice that read to the result's end (or
+// start) no more is read: there the result ends as it stood when that
+// slice was read (refresh reads it again). A slice may sort the ties of
+// the order's columns (SQLite sorts one run of equal values at a time),
+// never the whole result. Nothing when the statement cannot be continued
+// that way cheaply (an order no index gives, grouping, aggregates,
+// DISTINCT, compound statements, LIMIT): such a statement is read as
+// cursor.cpp's read-only results are, its first rows first.
 std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn, const QString& sql,
                                          const Values& params);
 

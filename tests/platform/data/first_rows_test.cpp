@@ -35,6 +35,20 @@ QStringList rest(data::Recordset& rs)
     return rows;
 }
 
+// Every row of `rs`, a line of text each as rest() gives them, read from
+// its last row back to its first.
+QStringList walkedBack(data::Recordset& rs)
+{
+    QStringList rows;
+    for (rs.moveLast(); !rs.bof(); rs.movePrevious()) {
+        QStringList row;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            row << rs.value(i).debugText();
+        rows.prepend(row.join(QLatin1Char('|')));
+    }
+    return rows;
+}
+
 // Registers on the connection `conn` the SQL function `name`, which gives
 // its argument back and counts in `calls` the rows it is called for.
 void countsCalls(const std::shared_ptr<data::detail::Connection>& conn, const char* name, int& calls)
@@ -340,5 +354,86 @@ TEST_F(FirstRows, AWalkThatReachedTheEndOfASlicedResultReadsNoRowAgain)
         EXPECT_EQ(looked, 0);
         EXPECT_TRUE(walk(rs, false) == expected);
         EXPECT_EQ(looked, 0);
+    }
+}
+
+// A condition that bounds the order's column from the side the walk comes
+// from (a period's first day, a walk back from its last): each slice
+// starts where the last one ended, so a walk looks at every row of the
+// result about once, forward and back, whatever the statement binds
+// before its WHERE; the rows are the whole statement's, in its order.
+TEST_F(FirstRows, ASliceOfAResultBoundedOnItsOrderStartsWhereTheLastOneEnded)
+{
+    int looked = 0;
+    auto conn = data::detail::Connection::acquire(path_);
+    countsCalls(conn, "lida", looked);
+    struct Case {
+        const char* sql;
+        data::Values params;
+    };
+    const Case cases[] = {
+        {"SELECT N, Texto FROM Linhas WHERE N >= ? AND N <= ? AND lida(N) ORDER BY N", {1, kRows}},
+        {"SELECT N, printf(?, Texto) AS Marcado FROM Linhas WHERE N >= ? AND N <= ? AND lida(N) ORDER BY N DESC",
+         {QStringLiteral("<%s>"), 1, kRows}},
+        {"SELECT l.N, g.Nome, ? AS Loja FROM Linhas l LEFT JOIN Grupo g ON g.Código = l.Grupo "
+         "WHERE l.N BETWEEN ? AND ? AND lida(l.N) ORDER BY l.N",
+         {7, 2, kRows - 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        auto whole = db_.query(sql + QStringLiteral(" LIMIT -1"), c.params);
+        const QStringList expected = rest(whole);
+        ASSERT_GE(expected.size(), kRows - 2);
+        auto rs = db_.query(sql, c.params);
+        looked = 0;
+        EXPECT_TRUE(rest(rs) == expected);
+        EXPECT_LE(looked, expected.size() + expected.size() / 10);
+        looked = 0;
+        EXPECT_TRUE(walkedBack(rs) == expected);
+        EXPECT_LE(looked, expected.size() + expected.size() / 10);
+    }
+}
+
+// A join whose ON equality finds several rows of a table by a column a
+// unique index holds, because the comparison does not compare as that
+// index does (the index's texts compared as numbers: "7", "07" and "007"),
+// is read in slices that neither lose nor repeat any of them, forward and
+// back; as are joins that find a single row, through runs of ties the
+// order sorts.
+TEST_F(FirstRows, ASlicedJoinGivesEveryRowItsEqualityFinds)
+{
+    db_.execute(QStringLiteral("CREATE TABLE Dono (Cod TEXT(12), Nota TEXT(12))"));
+    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Dono$iCod\" ON Dono (Cod)"));
+    db_.execute(QStringLiteral("CREATE TABLE Peca (Id LONG_INT, Num LONG_INT, Nome TEXT(12) COLLATE NOCASE)"));
+    db_.execute(QStringLiteral("CREATE INDEX \"Peca$iId\" ON Peca (Id)"));
+    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 400) "
+                               "INSERT INTO Peca SELECT i, i, printf('cc%d', i) FROM k"));
+    for (const char* form : {"%d", "0%d", "00%d", "cc%d", "Cc%d", "cC%d"})
+        db_.execute(QStringLiteral("INSERT INTO Dono SELECT printf(?, Id), printf('%s de %d', ?, Id) FROM Peca"),
+                    {QString::fromUtf8(form), QString::fromUtf8(form)});
+    struct Case {
+        const char* sql;
+        int rows;
+    };
+    const Case cases[] = {
+        {"SELECT p.Id, d.Cod, d.Nota FROM Peca p CROSS JOIN Dono d ON p.Num = d.Cod ORDER BY p.Id", 1200},
+        {"SELECT p.Id, d.Cod, d.Nota FROM Peca p LEFT JOIN Dono d ON d.Cod = p.Nome ORDER BY p.Id", 400},
+        {"SELECT l.N, l.Texto, g.Nome FROM Linhas l LEFT JOIN Grupo g ON g.Código = l.Grupo "
+         "ORDER BY l.Grupo, l.Texto DESC",
+         kRows},
+        {"SELECT l.N, l.Texto, g.Nome FROM Linhas l LEFT JOIN Grupo g ON g.Código = l.Grupo "
+         "ORDER BY l.Grupo DESC, l.Texto",
+         kRows},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        auto whole = db_.query(sql + QStringLiteral(" LIMIT -1"));
+        const QStringList expected = rest(whole);
+        ASSERT_EQ(expected.size(), c.rows);
+        auto rs = db_.query(sql);
+        EXPECT_TRUE(rest(rs) == expected);
+        EXPECT_TRUE(walkedBack(rs) == expected);
     }
 }

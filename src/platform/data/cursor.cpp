@@ -726,9 +726,15 @@ private:
         for (size_t i = 0; i < params_.size(); ++i)
             st->bind(int(i) + 1, params_[i]);
         // A copy of only the first rows of each slice holds no more of the
-        // result's first rows than that.
-        const bool copyOfFirstRows = staging_ && sql_ == staging_->statement();
-        const int limit = !copyOfFirstRows && smallSlowResults().contains(sql_) ? kInMemory : kFirstRows + 1;
+        // result's first rows than that. Over a whole copy the statement has
+        // sorted or grouped all of it before its first row, and the rows
+        // after the first page cost little more: the first read takes as
+        // many as memory keeps, so that a result that fits is copied and
+        // read once for a walk over all of it.
+        const bool overCopy = staging_ && sql_ == staging_->statement();
+        const int limit = overCopy ? (staging_->copiesFirstRows() ? kFirstRows + 1 : kInMemory)
+                          : smallSlowResults().contains(sql_) ? kInMemory
+                                                              : kFirstRows + 1;
         st->bind(int(params_.size()) + 1, Value(qint64(limit)));
         readRows(&*st);
         partial_ = size() >= limit;

@@ -380,3 +380,38 @@ TEST_F(CopiedDocuments, TheFirstPageOfAJoinSortedByOneTablesColumnCopiesOnlyTheD
         EXPECT_EQ(back, direct);
     }
 }
+
+// A grouped join read over the copies gives every group before its first
+// row; a result that memory keeps whole (here 600 groups, more than a
+// list's first page) is copied once and read once for a walk over all of
+// it, forward and back.
+TEST_F(CopiedDocuments, AGroupedJoinThatFitsInMemoryIsCopiedOnceForAWalkOverAllOfIt)
+{
+    const QString sql = QStringLiteral("SELECT Cab.Doc % 600 AS Grupo, count(*), sum(Linhas.Valor) FROM Cab "
+                                       "JOIN Linhas ON Cab.Doc = Linhas.Doc GROUP BY Cab.Doc % 600 ORDER BY 1");
+    data::detail::stagingDirectLimit = std::chrono::microseconds(std::chrono::hours(1));
+    const QStringList direct = rowsOf(sql);
+    ASSERT_EQ(direct.size(), 600);
+
+    data::detail::stagingDirectLimit = std::chrono::microseconds(0);
+    int slices = 0;
+    betweenSlices = [&] { ++slices; };
+    auto rs = db_.query(sql);
+    const int firstPage = slices;
+    ASSERT_GT(firstPage, 0);
+    QStringList rows, back;
+    auto row = [&] {
+        QStringList values;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            values << rs.value(i).debugText();
+        return values.join(QLatin1Char('|'));
+    };
+    for (; !rs.eof(); rs.moveNext())
+        rows << row();
+    rs.moveLast();
+    for (; !rs.bof(); rs.movePrevious())
+        back.prepend(row());
+    EXPECT_EQ(rows, direct);
+    EXPECT_EQ(back, direct);
+    EXPECT_EQ(slices, firstPage);
+}

@@ -92,16 +92,21 @@ protected:
         StagingTest::SetUp();
     }
 
+    // The current row of `rs` as its values' text.
+    static QString rowText(data::Recordset& rs)
+    {
+        QStringList values;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            values << rs.value(i).debugText();
+        return values.join(QLatin1Char('|'));
+    }
+
     // Every row of `sql`, each as its values' text.
     QStringList rowsOf(const QString& sql, const data::Values& params = {})
     {
         QStringList rows;
-        for (auto rs = db_.query(sql, params); !rs.eof(); rs.moveNext()) {
-            QStringList values;
-            for (int i = 0; i < rs.fieldCount(); ++i)
-                values << rs.value(i).debugText();
-            rows << values.join(QLatin1Char('|'));
-        }
+        for (auto rs = db_.query(sql, params); !rs.eof(); rs.moveNext())
+            rows << rowText(rs);
         return rows;
     }
 
@@ -359,12 +364,7 @@ TEST_F(CopiedDocuments, TheFirstPageOfAJoinSortedByOneTablesColumnCopiesOnlyTheD
         const QStringList first = copiedDocuments();
         ASSERT_FALSE(first.isEmpty());
         QStringList rows;
-        auto row = [&] {
-            QStringList values;
-            for (int i = 0; i < rs.fieldCount(); ++i)
-                values << rs.value(i).debugText();
-            return values.join(QLatin1Char('|'));
-        };
+        auto row = [&] { return rowText(rs); };
         for (; !rs.eof(); rs.moveNext())
             rows << row();
         const QStringList whole = copiedDocuments();
@@ -400,12 +400,7 @@ TEST_F(CopiedDocuments, AGroupedJoinThatFitsInMemoryIsCopiedOnceForAWalkOverAllO
     const int firstPage = slices;
     ASSERT_GT(firstPage, 0);
     QStringList rows, back;
-    auto row = [&] {
-        QStringList values;
-        for (int i = 0; i < rs.fieldCount(); ++i)
-            values << rs.value(i).debugText();
-        return values.join(QLatin1Char('|'));
-    };
+    auto row = [&] { return rowText(rs); };
     for (; !rs.eof(); rs.moveNext())
         rows << row();
     rs.moveLast();

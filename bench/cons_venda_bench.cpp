@@ -4,7 +4,9 @@
 // bound values run by raw SQLite and walked; the first page of the history
 // and of the grouped products against the raw statement with LIMIT (both
 // pairs again in paired rounds, one side beside the other); and the
-// printed report of 10,000 rows on the recording printer.
+// printed report of 10,000 rows on the recording printer. Then each query's
+// first page against the raw statement with LIMIT, and the longest wait of
+// another workstation's one-row save while the layer walks it whole.
 
 #include "app/estado.h"
 #include "platform/data/collation.h"
@@ -14,6 +16,7 @@
 #include "reports/cons_venda_consultas.h"
 #include "reports/cons_venda_impressao.h"
 #include "bench_support.h"
+#include "save_wait.h"
 #include "raw_sqlite.h"
 
 #include <QApplication>
@@ -21,8 +24,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -224,6 +231,49 @@ void rodadasPareadas()
     }
 }
 
+// Each query's first page through the layer against the raw statement
+// with LIMIT (the median of 5 runs after one not counted), and the longest
+// wait of another workstation's one-row save (one every 5 ms) while the
+// layer walks the query whole 3 times.
+void primeiraPaginaEEspera()
+{
+    std::printf("\nfirst page (at most %d rows) and another workstation's one-row save while each query "
+                "runs\n%-16s %10s %10s %7s %10s %10s\n",
+                kPrimeiraPagina, "query", "1st ms", "raw LIMIT", "ratio", "wait ms", "alone ms");
+    const std::pair<const char*, int> consultas[] = {
+        {"Historico", consulta::Historico}, {"Funcionario", consulta::Funcionario}, {"Loja", consulta::Loja},
+        {"CodVenda", consulta::CodVenda},   {"Acrescimo", consulta::Acrescimo},     {"Desconto", consulta::Desconto},
+        {"Agrupados", consulta::Agrupados}};
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
+    const auto mediana = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    for (const auto& [nome, tipo] : consultas) {
+        const app::Procura q = consulta(tipo);
+        std::vector<double> nossos, crus;
+        for (int i = 0; i <= 5; ++i) {
+            const auto t0 = Clock::now();
+            benchmark::DoNotOptimize(primeiraPaginaCamada(q));
+            const double nosso = ms(t0);
+            const auto t1 = Clock::now();
+            benchmark::DoNotOptimize(primeiraPaginaCrua(q));
+            if (i > 0) {
+                crus.push_back(ms(t1));
+                nossos.push_back(nosso);
+            }
+        }
+        const bench::SaveWaits espera = bench::longestSaveWaits(
+            db::databasePath(pasta()), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"), [&] {
+                for (int vez = 0; vez < 3; ++vez)
+                    benchmark::DoNotOptimize(camada(q));
+            });
+        std::printf("%-16s %10.2f %10.2f %7.2f %10.2f %10.2f\n", nome, mediana(nossos), mediana(crus),
+                    mediana(nossos) / std::max(0.001, mediana(crus)), espera.during, espera.alone);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -236,6 +286,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::printRatiosAndMemory(reporter, "Layer", "Raw");
     rodadasPareadas();
+    primeiraPaginaEEspera();
     benchmark::Shutdown();
     return 0;
 }

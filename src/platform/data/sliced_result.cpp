@@ -187,10 +187,15 @@ private:
                 st.bind(index++, v);
             for (size_t i = before; i < params_.size(); ++i)
                 st.bind(index++, params_[i]);
+            // The time is looked at after each of the first rows, so that
+            // rows each slower than a slice (each summing many others in
+            // its subqueries) are read one a statement, then after every
+            // 32nd.
             while (st.step()) {
                 take(st);
                 ++s.rows;
-                if (s.rows >= limit || ((s.rows & 31) == 0 && Clock::now() - started > kSliceTime)) {
+                if (s.rows >= limit
+                    || ((s.rows <= 32 || (s.rows & 31) == 0) && Clock::now() - started > kSliceTime)) {
                     stopped = true;
                     return;
                 }

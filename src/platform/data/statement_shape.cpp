@@ -180,14 +180,21 @@ std::optional<StatementShape> shapeOf(const QString& sql)
     // Where the clauses begin, at the outer level.
     qsizetype from = -1, where = -1, order = -1;
     int depth = 0;
+    // For each parenthesis open: whether it lies in a subquery.
+    std::vector<bool> subquery;
     for (size_t i = 0; i < t.size(); ++i) {
         const Token& k = t[i];
         depth = depthAfter(k, depth);
+        if (k.symbol('('))
+            subquery.push_back((!subquery.empty() && subquery.back())
+                               || (i + 1 < t.size() && (t[i + 1].is("SELECT") || t[i + 1].is("WITH"))));
+        else if (k.symbol(')') && !subquery.empty())
+            subquery.pop_back();
         if (oneOf(k, {"OVER", "WINDOW", "FILTER"}))
             return std::nullopt;
         if (oneOf(k, {"COUNT", "SUM", "AVG", "MIN", "MAX", "TOTAL", "GROUP_CONCAT", "STRING_AGG"}) && i + 1 < t.size()
-            && t[i + 1].symbol('(') && from < 0)
-            return std::nullopt;   // an aggregate in the select list
+            && t[i + 1].symbol('(') && from < 0 && (subquery.empty() || !subquery.back()))
+            return std::nullopt;   // an aggregate of the statement's own rows in its select list
         if (depth != 0 || k.kind != Kind::Word)
             continue;
         if (oneOf(k, {"GROUP", "HAVING", "LIMIT", "UNION", "INTERSECT", "EXCEPT", "VALUES", "RETURNING"}))

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <sqlite3.h>
 
 using data::Value;
@@ -436,4 +437,58 @@ TEST_F(FirstRows, ASlicedJoinGivesEveryRowItsEqualityFinds)
         EXPECT_TRUE(rest(rs) == expected);
         EXPECT_TRUE(walkedBack(rs) == expected);
     }
+}
+
+// A statement over a small table whose every row sums many others in
+// subqueries (sales per store) holds the file no longer than one of its
+// rows takes: rows each slower than a slice are read one a statement, the
+// file free between them, and the result is the whole statement's,
+// forward and back.
+TEST_F(FirstRows, RowsThatEachSumManyOthersAreReadOneAStatement)
+{
+    // lento() takes longer than a slice may hold the file, once a row.
+    auto conn = data::detail::Connection::acquire(path_);
+    ASSERT_EQ(sqlite3_create_function(
+                  conn->handle(), "lento", 1, SQLITE_UTF8, nullptr,
+                  [](sqlite3_context* c, int, sqlite3_value**) {
+                      sqlite3_sleep(10);
+                      sqlite3_result_int(c, 0);
+                  },
+                  nullptr, nullptr),
+              SQLITE_OK);
+    int runs = 0;
+    sqlite3_trace_v2(
+        conn->handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* runs, void* st, void*) {
+            if (std::strstr(sqlite3_sql(static_cast<sqlite3_stmt*>(st)), "lento("))
+                ++*static_cast<int*>(runs);
+            return 0;
+        },
+        &runs);
+    struct Case {
+        const char* sql;
+        data::Values params;
+    };
+    const Case cases[] = {
+        {"SELECT Grupo.Código, Grupo.Nome, (SELECT SUM(N) FROM Linhas WHERE Linhas.Grupo = Grupo.Código) "
+         "+ lento(Grupo.Código) AS Soma, (SELECT COUNT(*) FROM Linhas WHERE Linhas.Grupo = Grupo.Código AND N > ?) "
+         "AS Acima FROM Grupo ORDER BY Grupo.Código",
+         {kRows / 2}},
+        {"SELECT g.Nome, (SELECT MAX(Texto) FROM Linhas l WHERE l.Grupo = g.Código AND l.N < ?) || lento(g.Código) "
+         "AS Ultima FROM Grupo g WHERE g.Código > ? ORDER BY g.Nome DESC",
+         {3, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        auto whole = db_.query(sql + QStringLiteral(" LIMIT -1"), c.params);
+        const QStringList expected = rest(whole);
+        ASSERT_GE(expected.size(), 4);
+        runs = 0;
+        auto rs = db_.query(sql, c.params);
+        EXPECT_TRUE(rest(rs) == expected);
+        EXPECT_GE(runs, expected.size());
+        EXPECT_TRUE(walkedBack(rs) == expected);
+    }
+    sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr);
 }

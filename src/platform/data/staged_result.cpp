@@ -42,10 +42,10 @@ constexpr int kDirectCheckEvery = 1000;
 constexpr qint64 kDirectBelowRows = 500'000;
 
 // A statement text stopped at the time limit runs over the copy the next
-// time, and after each further stop twice as many times, up to this many,
-// before it is tried directly again: a run slowed once (the file's pages
-// not in memory yet, a busy machine) costs one copy, a statement that is
-// always too long costs one stopped run in so many.
+// time, and once stopped again at its next try, this many times before it
+// is tried directly again: a run slowed once (the file's pages not in
+// memory yet, a busy machine) costs one copy, a statement that is always
+// too long costs one stopped run in so many.
 constexpr int kMostCopiesBetweenTries = 16;
 
 struct Stops {
@@ -146,6 +146,16 @@ QString joinedDocumentField(const TableInfo& info)
     if (!info.indexes.empty() && !info.indexes.front().fields.empty())
         return info.indexes.front().fields.front().name;
     return {};
+}
+
+// True when no two rows of the table share its document field `key`
+// (case-folded): the field is its primary index alone.
+bool oneRowPerDocument(const TableInfo& info, const QString& key)
+{
+    for (const IndexDef& ix : info.indexes)
+        if (ix.primary)
+            return ix.fields.size() == 1 && ix.fields.front().name.toCaseFolded() == key;
+    return false;
 }
 
 // The declared type and collation of a field, as the copy declares it
@@ -599,6 +609,7 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
         };
 
         s->conn_ = conn;
+        const auto documentTables = std::count_if(reads.begin(), reads.end(), [](const Read& x) { return x.documents; });
         std::vector<QString> copyNames;
         for (size_t i = 0; i < reads.size(); ++i)
             copyNames.push_back(QStringLiteral("\"copy$%1\"").arg(++copiesMade));
@@ -609,11 +620,16 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
             c.tableRef = QStringLiteral("main.") + quoteName(x.info->name);
             c.span = spans[i];
             c.documents = x.documents;
+            // Every field when a select list takes all of a name it is
+            // read by ("*", "<name>.*"); else those the statement names.
+            bool all = js->star;
+            for (size_t r = 0; r < js->refs.size(); ++r)
+                all = all || (readOf[r] == int(i) && js->starNames.contains(js->refs[r].name));
             QStringList copied;
             if (!createCopyTable(*conn, *x.info, c.copyName,
                                  [&](const FieldDef& f) {
                                      const QString name = f.name.toCaseFolded();
-                                     return js->star || js->words.contains(name) || (x.documents && name == x.key);
+                                     return all || js->words.contains(name) || (x.documents && name == x.key);
                                  },
                                  copied))
                 return nullptr;
@@ -630,16 +646,20 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
             QString firstRun = insert + QStringLiteral(" WHERE %1 IS NOT NULL AND %1 <= ?1").arg(key);
             QString run = insert + QStringLiteral(" WHERE %1 > ?1 AND %1 <= ?2").arg(key);
             QString nulls = insert + QStringLiteral(" WHERE %1 IS NULL AND rowid > ?1 AND rowid <= ?2").arg(key);
+            // The only document table, one row a document: by runs of row ids.
+            QString rows = documentTables == 1 && oneRowPerDocument(*x.info, x.key)
+                               ? insert + QStringLiteral(" WHERE rowid > ?1 AND rowid <= ?2")
+                               : QString();
             if (int(i) == filtered) {
                 // Its name as the statement's conditions call it.
                 const auto ref = std::find(readOf.begin(), readOf.end(), filtered) - readOf.begin();
                 const auto& r = js->refs[size_t(ref)];
                 const QString as = QStringLiteral(" AS ") + (r.aliased ? r.alias : r.written);
-                for (QString* q : {&firstRun, &run, &nulls})
-                    q->insert(q->indexOf(QStringLiteral(" WHERE ")), as);
-                firstRun += filter;
-                run += filter;
-                nulls += filter;
+                for (QString* q : {&firstRun, &run, &nulls, &rows})
+                    if (!q->isEmpty()) {
+                        q->insert(q->indexOf(QStringLiteral(" WHERE ")), as);
+                        *q += filter;
+                    }
                 t.filterParams = filterParams;
             } else if (joinedToFiltered[i]) {
                 const QString hKey = quoteName(reads[size_t(filtered)]
@@ -656,6 +676,7 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
             t.firstRun = firstRun.toUtf8();
             t.run = run.toUtf8();
             t.nulls = nulls.toUtf8();
+            t.rows = rows.toUtf8();
             if (leadRead >= 0 && !t.later) {
                 // Whole documents: those of the run with a row of the
                 // leading table within the bound.
@@ -760,8 +781,10 @@ bool Staging::readWithin(bool whole, const std::function<void()>& read)
     } catch (const Error&) {
         if (!limit.reached)
             throw;
+        // Stopped again at its first try after a stop: not a slow run once
+        // but a statement past the limit.
         Stops& stops = stoppedStatements()[key];
-        stops.copies = std::clamp(stops.copies * 2, 1, kMostCopiesBetweenTries);
+        stops.copies = stops.copies == 0 ? 1 : kMostCopiesBetweenTries;
         stops.left = stops.copies;
         (whole ? wholeDirect_ : firstDirect_) = false;
         return false;
@@ -856,14 +879,37 @@ void Staging::copyDocuments(int first)
         if (!t.documents)
             slice([&] { run(t, t.whole, {}); });
 
+    // A table of one row a document, the only one (a copy of the whole
+    // result), by runs of row ids; rows added after the copy began (past
+    // its last row id then) are left out.
+    auto byRows = [&](const CopiedTable& t) { return !firstOnly && !t.rows.isEmpty(); };
+    // Slices over runs of row ids of the table of `t`, up to its last row
+    // id when the copy began: `copyRun(from, last)` copies the rows of the
+    // run after `from` and gives the run's last row id.
+    auto rowRuns = [&](const CopiedTable& t, const std::function<qint64(qint64, qint64)>& copyRun) {
+        const auto range = rowidRange(*conn_, t.tableRef.mid(5));
+        if (!range)
+            return;
+        for (qint64 from = range->first; from < range->second;)
+            slice([&] { from = copyRun(from, range->second); });
+    };
+    for (const CopiedTable& t : tables_)
+        if (t.documents && byRows(t))
+            rowRuns(t, [&](qint64 from, qint64 last) {
+                const qint64 to = std::min(last, from + width);
+                run(t, t.rows, {Value(from), Value(to)});
+                return to;
+            });
     // The documents: every table's rows of a run of keys by one slice, the
     // runs taken from the largest table's keys, then from the next one's
-    // past them, and so on. A key past each table's highest when the copy
-    // began is left out.
+    // past them, and so on (not from a table whose rows are copied only
+    // for the documents another table's copy holds: those lie among that
+    // table's keys). A key past each table's highest when the copy began
+    // is left out.
     std::vector<size_t> order;
     std::vector<std::optional<Value>> ends(tables_.size());
     for (size_t i = 0; i < tables_.size(); ++i)
-        if (tables_[i].documents) {
+        if (tables_[i].documents && !byRows(tables_[i]) && !tables_[i].later) {
             ends[i] = valueOf(tables_[i].lastKey, {});
             if (ends[i])
                 order.push_back(i);
@@ -909,27 +955,21 @@ void Staging::copyDocuments(int first)
     // Rows with no key, each a document of its own, by runs of row ids;
     // rows added after the copy began are left out.
     for (const CopiedTable& t : tables_) {
-        if (!t.documents || t.nulls.isEmpty())
+        if (!t.documents || t.nulls.isEmpty() || byRows(t))
             continue;
         // A row with no key joins no row of the leading table: only its
         // own are among the first rows.
         if (firstOnly && t.nullsWithin.isEmpty())
             continue;
-        const auto range = rowidRange(*conn_, t.tableRef.mid(5));
-        if (!range)
-            continue;
-        qint64 from = range->first;
-        while (from < range->second) {
-            slice([&] {
-                const auto next = valueOf(t.nullsEnd, {Value(from), Value(width - 1)});
-                const qint64 to = next ? std::min(next->toInt(), range->second) : range->second;
-                if (firstOnly && bound)
-                    run(t, t.nullsWithin, {Value(from), Value(to), *bound});
-                else
-                    run(t, t.nulls, {Value(from), Value(to)});
-                from = to;
-            });
-        }
+        rowRuns(t, [&](qint64 from, qint64 last) {
+            const auto next = valueOf(t.nullsEnd, {Value(from), Value(width - 1)});
+            const qint64 to = next ? std::min(next->toInt(), last) : last;
+            if (firstOnly && bound)
+                run(t, t.nullsWithin, {Value(from), Value(to), *bound});
+            else
+                run(t, t.nulls, {Value(from), Value(to)});
+            return to;
+        });
     }
 }
 

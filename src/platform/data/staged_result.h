@@ -44,7 +44,14 @@ namespace data::detail {
 // a view, or document fields that compare differently, leave the statement
 // as it is. Each slice is one read transaction that copies, from every
 // document table, the rows of a run of document numbers; rows with no
-// number follow by runs of row ids. When one document table's rows are in
+// number follow by runs of row ids. When the only document table has one
+// row a document (its document field its primary index alone: a table
+// joined to itself by its number), a slice copies a run of its row ids:
+// each row once, as it stood when its run was copied, whatever its number
+// becomes meanwhile; a row past the last row id when the copy began is
+// left out. Of each table only the fields the statement names are
+// copied (every one of a table a select list takes whole, "*" or
+// "<name>.*" naming it; not of a common table expression's). When one document table's rows are in
 // every row of the result (the first table of the only FROM reading
 // documents, or one joined by LEFT that the WHERE requires not Null), only
 // its rows that meet the WHERE's conditions on it alone are copied, and of
@@ -71,8 +78,9 @@ namespace data::detail {
 // the file no longer than another workstation's save may wait, and runs at
 // the statement's own speed; one over a table far too large for that runs
 // over the copy at once. One stopped at the limit runs over the copy,
-// and its text goes straight to the copy for the next runs (more of them
-// after each further stop), then is tried directly again.
+// and its text goes straight to the copy for the next run; stopped again
+// at its next try, it is past the limit for good, and goes straight to
+// the copy for many runs before it is tried directly again.
 class Staging {
 public:
     // Nothing when the statement is not of that kind, or when its table is
@@ -148,6 +156,8 @@ private:
         QByteArray firstRun;       // copies the rows whose key is at most ?1
         QByteArray run;            // copies the rows whose key lies after ?1, up to ?2
         QByteArray nulls;          // copies the rows with no key whose row id lies after ?1, up to ?2
+        QByteArray rows;           // copies the rows whose row id lies after ?1, up to ?2; empty unless
+                                   // the only document table, of one row a document
         QByteArray nullsEnd;       // the row id of the ?2-th row (from 0) with no key after row id ?1
         QByteArray lastKey;        // the highest key
         QByteArray firstKeyAt;     // the ?2-th key (from 0) up to ?1

@@ -609,7 +609,18 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
         };
 
         s->conn_ = conn;
-        const auto documentTables = std::count_if(reads.begin(), reads.end(), [](const Read& x) { return x.documents; });
+        // The document table of one row a document that every other one
+        // follows (copied only for the documents its copy holds): copied
+        // by runs of row ids, each slice with the others' rows of the
+        // documents of its run.
+        int byRowIds = -1;
+        for (size_t i = 0; i < reads.size(); ++i)
+            if (reads[i].documents && oneRowPerDocument(*reads[i].info, reads[i].key))
+                if (std::all_of(reads.begin(), reads.end(), [&](const Read& other) {
+                        const size_t j = size_t(&other - reads.data());
+                        return j == i || !other.documents || (int(i) == filtered && joinedToFiltered[j]);
+                    }))
+                    byRowIds = int(i);
         std::vector<QString> copyNames;
         for (size_t i = 0; i < reads.size(); ++i)
             copyNames.push_back(QStringLiteral("\"copy$%1\"").arg(++copiesMade));
@@ -646,10 +657,7 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
             QString firstRun = insert + QStringLiteral(" WHERE %1 IS NOT NULL AND %1 <= ?1").arg(key);
             QString run = insert + QStringLiteral(" WHERE %1 > ?1 AND %1 <= ?2").arg(key);
             QString nulls = insert + QStringLiteral(" WHERE %1 IS NULL AND rowid > ?1 AND rowid <= ?2").arg(key);
-            // The only document table, one row a document: by runs of row ids.
-            QString rows = documentTables == 1 && oneRowPerDocument(*x.info, x.key)
-                               ? insert + QStringLiteral(" WHERE rowid > ?1 AND rowid <= ?2")
-                               : QString();
+            QString rows = int(i) == byRowIds ? insert + QStringLiteral(" WHERE rowid > ?1 AND rowid <= ?2") : QString();
             if (int(i) == filtered) {
                 // Its name as the statement's conditions call it.
                 const auto ref = std::find(readOf.begin(), readOf.end(), filtered) - readOf.begin();
@@ -670,6 +678,9 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
                                 .arg(key, hKey, copyNames[size_t(filtered)]);
                 run += QStringLiteral(" AND %1 IN (SELECT %2 FROM temp.%3 WHERE %2 > ?1 AND %2 <= ?2)")
                            .arg(key, hKey, copyNames[size_t(filtered)]);
+                if (byRowIds == filtered)
+                    rows = insert + QStringLiteral(" WHERE %1 IN (SELECT %2 FROM temp.%3 WHERE rowid > ?1 AND rowid <= ?2)")
+                                        .arg(key, hKey, copyNames[size_t(filtered)]);
                 nulls.clear();   // a row with no key joins no row of that table
                 t.later = true;
             }
@@ -879,9 +890,10 @@ void Staging::copyDocuments(int first)
         if (!t.documents)
             slice([&] { run(t, t.whole, {}); });
 
-    // A table of one row a document, the only one (a copy of the whole
-    // result), by runs of row ids; rows added after the copy began (past
-    // its last row id then) are left out.
+    // A table of one row a document that every other document table
+    // follows (a copy of the whole result), by runs of row ids, each slice
+    // with the others' rows of the documents of its run; rows added after
+    // the copy began (past its last row id then) are left out.
     auto byRows = [&](const CopiedTable& t) { return !firstOnly && !t.rows.isEmpty(); };
     // Slices over runs of row ids of the table of `t`, up to its last row
     // id when the copy began: `copyRun(from, last)` copies the rows of the
@@ -894,10 +906,13 @@ void Staging::copyDocuments(int first)
             slice([&] { from = copyRun(from, range->second); });
     };
     for (const CopiedTable& t : tables_)
-        if (t.documents && byRows(t))
+        if (t.documents && !t.later && byRows(t))
             rowRuns(t, [&](qint64 from, qint64 last) {
                 const qint64 to = std::min(last, from + width);
                 run(t, t.rows, {Value(from), Value(to)});
+                for (const CopiedTable& u : tables_)
+                    if (u.later && byRows(u))
+                        run(u, u.rows, {Value(from), Value(to)});
                 return to;
             });
     // The documents: every table's rows of a run of keys by one slice, the

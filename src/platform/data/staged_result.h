@@ -44,12 +44,14 @@ namespace data::detail {
 // a view, or document fields that compare differently, leave the statement
 // as it is. Each slice is one read transaction that copies, from every
 // document table, the rows of a run of document numbers; rows with no
-// number follow by runs of row ids. When the only document table has one
-// row a document (its document field its primary index alone: a table
-// joined to itself by its number), a slice copies a run of its row ids:
-// each row once, as it stood when its run was copied, whatever its number
-// becomes meanwhile; a row past the last row id when the copy began is
-// left out. Of each table only the fields the statement names are
+// number follow by runs of row ids. When a document table has one row a
+// document (its document field its primary index alone: a sale's header)
+// and is the only one, or the one every other document table is copied
+// only for (the table whose rows are in every row of the result, below),
+// a slice copies a run of its row ids, and of the others the rows of the
+// documents of that run: each document once, whole, as it stood when its
+// run was copied, whatever its number becomes meanwhile; one past the last
+// row id when the copy began is left out. Of each table only the fields the statement names are
 // copied (every one of a table a select list takes whole, "*" or
 // "<name>.*" naming it; not of a common table expression's). When one document table's rows are in
 // every row of the result (the first table of the only FROM reading
@@ -156,8 +158,10 @@ private:
         QByteArray firstRun;       // copies the rows whose key is at most ?1
         QByteArray run;            // copies the rows whose key lies after ?1, up to ?2
         QByteArray nulls;          // copies the rows with no key whose row id lies after ?1, up to ?2
-        QByteArray rows;           // copies the rows whose row id lies after ?1, up to ?2; empty unless
-                                   // the only document table, of one row a document
+        QByteArray rows;           // copies the rows whose row id lies after ?1, up to ?2 (of a table
+                                   // that follows, those of the documents the leading copy's rows of that
+                                   // run hold); empty unless the document table of one row a document that
+                                   // every other one follows, or one of those
         QByteArray nullsEnd;       // the row id of the ?2-th row (from 0) with no key after row id ?1
         QByteArray lastKey;        // the highest key
         QByteArray firstKeyAt;     // the ?2-th key (from 0) up to ?1

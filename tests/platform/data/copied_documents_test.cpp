@@ -469,3 +469,33 @@ TEST_F(CopiedDocuments, AJoinOfOneTableOfOneRowADocumentCopiesEachRowOnceWhateve
     EXPECT_EQ(events, QStringList({QStringLiteral("ok"), QStringLiteral("ok")}));
     EXPECT_EQ(copied, direct);
 }
+
+// A join of headers (one row a document) and the lines that follow them,
+// read for the headers that meet its conditions, copies the headers a run
+// of row ids at a time, each run with its documents' lines: a document
+// the other workstation renumbers, header and lines, between two slices
+// is counted once, whole, wherever its new number lies.
+TEST_F(CopiedDocuments, AHeaderAndItsLinesRenumberedWhileTheyAreCopiedAreCountedOnceWhole)
+{
+    const QString sql = QStringLiteral(
+        "SELECT Cab.Loja, count(Linhas.Doc) AS Linhas, sum(Linhas.Valor) AS Soma, count(DISTINCT Cab.Doc) AS Docs "
+        "FROM Cab LEFT JOIN Linhas ON Cab.Doc = Linhas.Doc WHERE Cab.Loja >= ? GROUP BY Cab.Loja ORDER BY Cab.Loja");
+    data::detail::stagingDirectLimit = std::chrono::microseconds(std::chrono::hours(1));
+    const QStringList direct = rowsOf(sql, {1});
+    ASSERT_EQ(direct.size(), 3);
+
+    data::detail::stagingDirectLimit = std::chrono::microseconds(0);
+    int pauses = 0;
+    QStringList events;
+    betweenSlices = [&] {
+        if (++pauses == 1)
+            for (const char* command : {"begin", "exec UPDATE Linhas SET Doc = 0 WHERE Doc = 5990",
+                                        "exec UPDATE Cab SET Doc = 0 WHERE Doc = 5990", "commit"})
+                events << peer_.send(QString::fromLatin1(command));
+    };
+    const QStringList copied = rowsOf(QStringLiteral("SELECT ") + sql.mid(6), {1});
+    betweenSlices = nullptr;
+    EXPECT_GE(pauses, 2);
+    EXPECT_EQ(events, QStringList(4, QStringLiteral("ok")));
+    EXPECT_EQ(copied, direct);
+}

@@ -4,6 +4,7 @@
 #include "platform/data/statement_shape.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -175,12 +176,19 @@ std::optional<QString> copiedFieldDefinition(Connection& conn, const TableInfo& 
     return definition;
 }
 
+// The column of a copy kept in the order of its key that holds each row's
+// row id in the table.
+const QString kCopiedRowid = QStringLiteral("\"rowid$\"");
+
 // Creates the temporary table `copyName` with every field of `info`, as
 // declared there (so its columns read as the table's do); `copied` gets the
-// fields `wanted` names (quoted), the ones to fill. False when a field's
-// declaration cannot be read.
+// fields `wanted` names (quoted), the ones to fill. With `orderedBy` (a
+// field, quoted, never Null in the copy) the copy is kept in the order of
+// that field and of kCopiedRowid, with no row ids of its own. False when a
+// field's declaration cannot be read.
 bool createCopyTable(Connection& conn, const TableInfo& info, const QString& copyName,
-                     const std::function<bool(const FieldDef&)>& wanted, QStringList& copied)
+                     const std::function<bool(const FieldDef&)>& wanted, QStringList& copied,
+                     const QString& orderedBy = {})
 {
     QStringList definitions;
     for (const FieldDef& f : info.fields) {
@@ -191,13 +199,20 @@ bool createCopyTable(Connection& conn, const TableInfo& info, const QString& cop
         if (wanted(f))
             copied << quoteName(f.name);
     }
-    conn.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)")
-                  .arg(copyName, definitions.join(QStringLiteral(", ")))
+    if (!orderedBy.isEmpty())
+        definitions << kCopiedRowid + QStringLiteral(" INTEGER")
+                    << QStringLiteral("PRIMARY KEY (%1, %2)").arg(orderedBy, kCopiedRowid);
+    conn.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)%3")
+                  .arg(copyName, definitions.join(QStringLiteral(", ")),
+                       orderedBy.isEmpty() ? QString() : QStringLiteral(" WITHOUT ROWID"))
                   .toUtf8()
                   .constData(),
               Access::Private);
     return true;
 }
+
+// The names of a row's row id.
+constexpr std::array<const char*, 3> kRowidNames{"rowid", "oid", "_rowid_"};
 
 // An index of the copy `copyName` on its field `field` (quoted).
 void indexCopy(Connection& conn, const QString& copyName, const QString& field)
@@ -636,24 +651,34 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
             bool all = js->star;
             for (size_t r = 0; r < js->refs.size(); ++r)
                 all = all || (readOf[r] == int(i) && js->starNames.contains(js->refs[r].name));
+            // A table copied only for the documents another one's copy
+            // holds (its key never Null there), whose row ids the statement
+            // never reads, is kept in the order of its key: read by it
+            // with no index beside it.
+            const QString key = x.documents ? quoteName(x.info->fields[size_t(x.info->fieldIndex(x.key))].name)
+                                            : QString();
+            const bool ordered = joinedToFiltered[i] && !all
+                                 && std::none_of(kRowidNames.begin(), kRowidNames.end(),
+                                                 [&](const char* n) { return js->words.contains(QLatin1String(n)); });
             QStringList copied;
             if (!createCopyTable(*conn, *x.info, c.copyName,
                                  [&](const FieldDef& f) {
                                      const QString name = f.name.toCaseFolded();
                                      return all || js->words.contains(name) || (x.documents && name == x.key);
                                  },
-                                 copied))
+                                 copied, ordered ? key : QString()))
                 return nullptr;
             s->tables_.push_back(c);
             CopiedTable& t = s->tables_.back();
             const QString columns = copied.isEmpty() ? QString() : QStringLiteral(", ") + copied.join(QStringLiteral(", "));
-            const QString insert = QStringLiteral("INSERT INTO temp.%1 (rowid%2) SELECT rowid%2 FROM %3")
-                                       .arg(t.copyName, columns, t.tableRef);
+            const QString insert = QStringLiteral("INSERT INTO temp.%1 (%4%2) SELECT rowid%2 FROM %3")
+                                       .arg(t.copyName, columns, t.tableRef,
+                                            ordered ? kCopiedRowid : QStringLiteral("rowid"));
             t.whole = insert.toUtf8();
             if (!t.documents)
                 continue;
-            const QString key = quoteName(x.info->fields[size_t(x.info->fieldIndex(x.key))].name);
-            indexCopy(*conn, t.copyName, key);
+            if (!ordered)
+                indexCopy(*conn, t.copyName, key);
             QString firstRun = insert + QStringLiteral(" WHERE %1 IS NOT NULL AND %1 <= ?1").arg(key);
             QString run = insert + QStringLiteral(" WHERE %1 > ?1 AND %1 <= ?2").arg(key);
             QString nulls = insert + QStringLiteral(" WHERE %1 IS NULL AND rowid > ?1 AND rowid <= ?2").arg(key);

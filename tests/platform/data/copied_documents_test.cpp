@@ -273,6 +273,12 @@ TEST_F(CopiedDocuments, AJoinReadOverTheCopiesGivesWhatItGivesRunDirectly)
          "LEFT JOIN Lojas ON Cab.Loja = Lojas.Código WHERE Cab.Loja = ? AND Cab.Doc > ? "
          "GROUP BY Linhas.Doc, Lojas.Nome ORDER BY Soma DESC, Linhas.Doc",
          {3, 2000}},
+        {"SELECT Cab.Loja, Linhas.Linha, count(*), sum(Linhas.Valor) FROM Cab JOIN Linhas ON Linhas.Doc = Cab.Doc "
+         "WHERE Cab.Loja <> ? GROUP BY Cab.Loja, Linhas.Linha ORDER BY Cab.Loja, Linhas.Linha",
+         {1}},
+        {"SELECT l.*, c.Loja FROM Cab c JOIN Linhas l ON l.Doc = c.Doc WHERE c.Loja = ? ORDER BY l.Texto", {2}},
+        {"SELECT c.Doc, l.rowid, l.Linha FROM Cab c JOIN Linhas l ON l.Doc = c.Doc WHERE c.Loja = ? ORDER BY l.Texto",
+         {3}},
     };
     const auto hours = std::chrono::microseconds(std::chrono::hours(1));
     int slices = 0;

@@ -4,6 +4,7 @@
 #include "platform/data/statement_shape.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -42,10 +43,10 @@ constexpr int kDirectCheckEvery = 1000;
 constexpr qint64 kDirectBelowRows = 500'000;
 
 // A statement text stopped at the time limit runs over the copy the next
-// time, and after each further stop twice as many times, up to this many,
-// before it is tried directly again: a run slowed once (the file's pages
-// not in memory yet, a busy machine) costs one copy, a statement that is
-// always too long costs one stopped run in so many.
+// time, and once stopped again at its next try, this many times before it
+// is tried directly again: a run slowed once (the file's pages not in
+// memory yet, a busy machine) costs one copy, a statement that is always
+// too long costs one stopped run in so many.
 constexpr int kMostCopiesBetweenTries = 16;
 
 struct Stops {
@@ -148,6 +149,16 @@ QString joinedDocumentField(const TableInfo& info)
     return {};
 }
 
+// True when no two rows of the table share its document field `key`
+// (case-folded): the field is its primary index alone.
+bool oneRowPerDocument(const TableInfo& info, const QString& key)
+{
+    for (const IndexDef& ix : info.indexes)
+        if (ix.primary)
+            return ix.fields.size() == 1 && ix.fields.front().name.toCaseFolded() == key;
+    return false;
+}
+
 // The declared type and collation of a field, as the copy declares it
 // ("<name> <type> [COLLATE <collation>]"); nothing when they cannot be read.
 std::optional<QString> copiedFieldDefinition(Connection& conn, const TableInfo& info, const FieldDef& f)
@@ -165,12 +176,19 @@ std::optional<QString> copiedFieldDefinition(Connection& conn, const TableInfo& 
     return definition;
 }
 
+// The column of a copy kept in the order of its key that holds each row's
+// row id in the table.
+const QString kCopiedRowid = QStringLiteral("\"rowid$\"");
+
 // Creates the temporary table `copyName` with every field of `info`, as
 // declared there (so its columns read as the table's do); `copied` gets the
-// fields `wanted` names (quoted), the ones to fill. False when a field's
-// declaration cannot be read.
+// fields `wanted` names (quoted), the ones to fill. With `orderedBy` (a
+// field, quoted, never Null in the copy) the copy is kept in the order of
+// that field and of kCopiedRowid, with no row ids of its own. False when a
+// field's declaration cannot be read.
 bool createCopyTable(Connection& conn, const TableInfo& info, const QString& copyName,
-                     const std::function<bool(const FieldDef&)>& wanted, QStringList& copied)
+                     const std::function<bool(const FieldDef&)>& wanted, QStringList& copied,
+                     const QString& orderedBy = {})
 {
     QStringList definitions;
     for (const FieldDef& f : info.fields) {
@@ -181,13 +199,20 @@ bool createCopyTable(Connection& conn, const TableInfo& info, const QString& cop
         if (wanted(f))
             copied << quoteName(f.name);
     }
-    conn.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)")
-                  .arg(copyName, definitions.join(QStringLiteral(", ")))
+    if (!orderedBy.isEmpty())
+        definitions << kCopiedRowid + QStringLiteral(" INTEGER")
+                    << QStringLiteral("PRIMARY KEY (%1, %2)").arg(orderedBy, kCopiedRowid);
+    conn.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)%3")
+                  .arg(copyName, definitions.join(QStringLiteral(", ")),
+                       orderedBy.isEmpty() ? QString() : QStringLiteral(" WITHOUT ROWID"))
                   .toUtf8()
                   .constData(),
               Access::Private);
     return true;
 }
+
+// The names of a row's row id.
+constexpr std::array<const char*, 3> kRowidNames{"rowid", "oid", "_rowid_"};
 
 // An index of the copy `copyName` on its field `field` (quoted).
 void indexCopy(Connection& conn, const QString& copyName, const QString& field)
@@ -599,6 +624,18 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
         };
 
         s->conn_ = conn;
+        // The document table of one row a document that every other one
+        // follows (copied only for the documents its copy holds): copied
+        // by runs of row ids, each slice with the others' rows of the
+        // documents of its run.
+        int byRowIds = -1;
+        for (size_t i = 0; i < reads.size(); ++i)
+            if (reads[i].documents && oneRowPerDocument(*reads[i].info, reads[i].key))
+                if (std::all_of(reads.begin(), reads.end(), [&](const Read& other) {
+                        const size_t j = size_t(&other - reads.data());
+                        return j == i || !other.documents || (int(i) == filtered && joinedToFiltered[j]);
+                    }))
+                    byRowIds = int(i);
         std::vector<QString> copyNames;
         for (size_t i = 0; i < reads.size(); ++i)
             copyNames.push_back(QStringLiteral("\"copy$%1\"").arg(++copiesMade));
@@ -609,37 +646,53 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
             c.tableRef = QStringLiteral("main.") + quoteName(x.info->name);
             c.span = spans[i];
             c.documents = x.documents;
+            // Every field when a select list takes all of a name it is
+            // read by ("*", "<name>.*"); else those the statement names.
+            bool all = js->star;
+            for (size_t r = 0; r < js->refs.size(); ++r)
+                all = all || (readOf[r] == int(i) && js->starNames.contains(js->refs[r].name));
+            // A table copied only for the documents another one's copy
+            // holds (its key never Null there), whose row ids the statement
+            // never reads, is kept in the order of its key: read by it
+            // with no index beside it.
+            const QString key = x.documents ? quoteName(x.info->fields[size_t(x.info->fieldIndex(x.key))].name)
+                                            : QString();
+            const bool ordered = joinedToFiltered[i] && !all
+                                 && std::none_of(kRowidNames.begin(), kRowidNames.end(),
+                                                 [&](const char* n) { return js->words.contains(QLatin1String(n)); });
             QStringList copied;
             if (!createCopyTable(*conn, *x.info, c.copyName,
                                  [&](const FieldDef& f) {
                                      const QString name = f.name.toCaseFolded();
-                                     return js->star || js->words.contains(name) || (x.documents && name == x.key);
+                                     return all || js->words.contains(name) || (x.documents && name == x.key);
                                  },
-                                 copied))
+                                 copied, ordered ? key : QString()))
                 return nullptr;
             s->tables_.push_back(c);
             CopiedTable& t = s->tables_.back();
             const QString columns = copied.isEmpty() ? QString() : QStringLiteral(", ") + copied.join(QStringLiteral(", "));
-            const QString insert = QStringLiteral("INSERT INTO temp.%1 (rowid%2) SELECT rowid%2 FROM %3")
-                                       .arg(t.copyName, columns, t.tableRef);
+            const QString insert = QStringLiteral("INSERT INTO temp.%1 (%4%2) SELECT rowid%2 FROM %3")
+                                       .arg(t.copyName, columns, t.tableRef,
+                                            ordered ? kCopiedRowid : QStringLiteral("rowid"));
             t.whole = insert.toUtf8();
             if (!t.documents)
                 continue;
-            const QString key = quoteName(x.info->fields[size_t(x.info->fieldIndex(x.key))].name);
-            indexCopy(*conn, t.copyName, key);
+            if (!ordered)
+                indexCopy(*conn, t.copyName, key);
             QString firstRun = insert + QStringLiteral(" WHERE %1 IS NOT NULL AND %1 <= ?1").arg(key);
             QString run = insert + QStringLiteral(" WHERE %1 > ?1 AND %1 <= ?2").arg(key);
             QString nulls = insert + QStringLiteral(" WHERE %1 IS NULL AND rowid > ?1 AND rowid <= ?2").arg(key);
+            QString rows = int(i) == byRowIds ? insert + QStringLiteral(" WHERE rowid > ?1 AND rowid <= ?2") : QString();
             if (int(i) == filtered) {
                 // Its name as the statement's conditions call it.
                 const auto ref = std::find(readOf.begin(), readOf.end(), filtered) - readOf.begin();
                 const auto& r = js->refs[size_t(ref)];
                 const QString as = QStringLiteral(" AS ") + (r.aliased ? r.alias : r.written);
-                for (QString* q : {&firstRun, &run, &nulls})
-                    q->insert(q->indexOf(QStringLiteral(" WHERE ")), as);
-                firstRun += filter;
-                run += filter;
-                nulls += filter;
+                for (QString* q : {&firstRun, &run, &nulls, &rows})
+                    if (!q->isEmpty()) {
+                        q->insert(q->indexOf(QStringLiteral(" WHERE ")), as);
+                        *q += filter;
+                    }
                 t.filterParams = filterParams;
             } else if (joinedToFiltered[i]) {
                 const QString hKey = quoteName(reads[size_t(filtered)]
@@ -650,12 +703,16 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
                                 .arg(key, hKey, copyNames[size_t(filtered)]);
                 run += QStringLiteral(" AND %1 IN (SELECT %2 FROM temp.%3 WHERE %2 > ?1 AND %2 <= ?2)")
                            .arg(key, hKey, copyNames[size_t(filtered)]);
+                if (byRowIds == filtered)
+                    rows = insert + QStringLiteral(" WHERE %1 IN (SELECT %2 FROM temp.%3 WHERE rowid > ?1 AND rowid <= ?2)")
+                                        .arg(key, hKey, copyNames[size_t(filtered)]);
                 nulls.clear();   // a row with no key joins no row of that table
                 t.later = true;
             }
             t.firstRun = firstRun.toUtf8();
             t.run = run.toUtf8();
             t.nulls = nulls.toUtf8();
+            t.rows = rows.toUtf8();
             if (leadRead >= 0 && !t.later) {
                 // Whole documents: those of the run with a row of the
                 // leading table within the bound.
@@ -760,8 +817,10 @@ bool Staging::readWithin(bool whole, const std::function<void()>& read)
     } catch (const Error&) {
         if (!limit.reached)
             throw;
+        // Stopped again at its first try after a stop: not a slow run once
+        // but a statement past the limit.
         Stops& stops = stoppedStatements()[key];
-        stops.copies = std::clamp(stops.copies * 2, 1, kMostCopiesBetweenTries);
+        stops.copies = stops.copies == 0 ? 1 : kMostCopiesBetweenTries;
         stops.left = stops.copies;
         (whole ? wholeDirect_ : firstDirect_) = false;
         return false;
@@ -856,14 +915,41 @@ void Staging::copyDocuments(int first)
         if (!t.documents)
             slice([&] { run(t, t.whole, {}); });
 
+    // A table of one row a document that every other document table
+    // follows (a copy of the whole result), by runs of row ids, each slice
+    // with the others' rows of the documents of its run; rows added after
+    // the copy began (past its last row id then) are left out.
+    auto byRows = [&](const CopiedTable& t) { return !firstOnly && !t.rows.isEmpty(); };
+    // Slices over runs of row ids of the table of `t`, up to its last row
+    // id when the copy began: `copyRun(from, last)` copies the rows of the
+    // run after `from` and gives the run's last row id.
+    auto rowRuns = [&](const CopiedTable& t, const std::function<qint64(qint64, qint64)>& copyRun) {
+        const auto range = rowidRange(*conn_, t.tableRef.mid(5));
+        if (!range)
+            return;
+        for (qint64 from = range->first; from < range->second;)
+            slice([&] { from = copyRun(from, range->second); });
+    };
+    for (const CopiedTable& t : tables_)
+        if (t.documents && !t.later && byRows(t))
+            rowRuns(t, [&](qint64 from, qint64 last) {
+                const qint64 to = std::min(last, from + width);
+                run(t, t.rows, {Value(from), Value(to)});
+                for (const CopiedTable& u : tables_)
+                    if (u.later && byRows(u))
+                        run(u, u.rows, {Value(from), Value(to)});
+                return to;
+            });
     // The documents: every table's rows of a run of keys by one slice, the
     // runs taken from the largest table's keys, then from the next one's
-    // past them, and so on. A key past each table's highest when the copy
-    // began is left out.
+    // past them, and so on (not from a table whose rows are copied only
+    // for the documents another table's copy holds: those lie among that
+    // table's keys). A key past each table's highest when the copy began
+    // is left out.
     std::vector<size_t> order;
     std::vector<std::optional<Value>> ends(tables_.size());
     for (size_t i = 0; i < tables_.size(); ++i)
-        if (tables_[i].documents) {
+        if (tables_[i].documents && !byRows(tables_[i]) && !tables_[i].later) {
             ends[i] = valueOf(tables_[i].lastKey, {});
             if (ends[i])
                 order.push_back(i);
@@ -909,27 +995,21 @@ void Staging::copyDocuments(int first)
     // Rows with no key, each a document of its own, by runs of row ids;
     // rows added after the copy began are left out.
     for (const CopiedTable& t : tables_) {
-        if (!t.documents || t.nulls.isEmpty())
+        if (!t.documents || t.nulls.isEmpty() || byRows(t))
             continue;
         // A row with no key joins no row of the leading table: only its
         // own are among the first rows.
         if (firstOnly && t.nullsWithin.isEmpty())
             continue;
-        const auto range = rowidRange(*conn_, t.tableRef.mid(5));
-        if (!range)
-            continue;
-        qint64 from = range->first;
-        while (from < range->second) {
-            slice([&] {
-                const auto next = valueOf(t.nullsEnd, {Value(from), Value(width - 1)});
-                const qint64 to = next ? std::min(next->toInt(), range->second) : range->second;
-                if (firstOnly && bound)
-                    run(t, t.nullsWithin, {Value(from), Value(to), *bound});
-                else
-                    run(t, t.nulls, {Value(from), Value(to)});
-                from = to;
-            });
-        }
+        rowRuns(t, [&](qint64 from, qint64 last) {
+            const auto next = valueOf(t.nullsEnd, {Value(from), Value(width - 1)});
+            const qint64 to = next ? std::min(next->toInt(), last) : last;
+            if (firstOnly && bound)
+                run(t, t.nullsWithin, {Value(from), Value(to), *bound});
+            else
+                run(t, t.nulls, {Value(from), Value(to)});
+            return to;
+        });
     }
 }
 

@@ -44,18 +44,30 @@ namespace data::detail {
 // a view, or document fields that compare differently, leave the statement
 // as it is. Each slice is one read transaction that copies, from every
 // document table, the rows of a run of document numbers; rows with no
-// number follow by runs of row ids. When one document table's rows are in
-// every row of the result (the first table of the only FROM reading
-// documents, or one joined by LEFT that the WHERE requires not Null), only
-// its rows that meet the WHERE's conditions on it alone are copied, and of
-// the tables joined to it by their keys only the documents copied from it. What such a result holds when another
-// workstation writes while the copies are made:
+// number follow by runs of row ids. Of each table only the fields the
+// statement names are copied (every one of a table a select list takes
+// whole, "*" or "<name>.*" naming it; not of a common table expression's).
+// When one document table's rows are in every row of the result (the
+// first table of the only FROM reading documents, or one joined by LEFT
+// that the WHERE requires not Null), only its rows that meet the WHERE's
+// conditions on it alone are copied, and of the tables joined to it by
+// their keys only the documents copied from it; the copy of such a table
+// is kept in the order of its document field (when the statement neither
+// takes it whole nor reads its row ids), which the joins read it by. When
+// a document table has one row a document (its document field its
+// primary index alone: a sale's header) and is the only one, or the one
+// every other document table is copied only for, a slice copies a run of
+// its row ids, and of the others the rows of the documents of that run. What
+// such a result holds when another workstation writes while the copies
+// are made:
 // - each document (a header with all its lines) as it stood at one moment,
 //   never a line without its header nor a header with part of its lines;
 // - a document numbered past every number there was when the copy began
 //   is left out (a new sale); one added with a number among those not yet
 //   copied is there, whole; one whose number changes meanwhile may be there
-//   twice or not at all;
+//   twice or not at all (copied by runs of row ids: once, whatever its
+//   number becomes, and one past the last row id when the copy began is
+//   left out);
 // - the small tables as each stood when it was copied, the first thing;
 // - documents copied at different moments: a sum over many documents is
 //   not the file at one moment.
@@ -71,8 +83,9 @@ namespace data::detail {
 // the file no longer than another workstation's save may wait, and runs at
 // the statement's own speed; one over a table far too large for that runs
 // over the copy at once. One stopped at the limit runs over the copy,
-// and its text goes straight to the copy for the next runs (more of them
-// after each further stop), then is tried directly again.
+// and its text goes straight to the copy for the next run; stopped again
+// at its next try, it is past the limit for good, and goes straight to
+// the copy for many runs before it is tried directly again.
 class Staging {
 public:
     // Nothing when the statement is not of that kind, or when its table is
@@ -148,6 +161,10 @@ private:
         QByteArray firstRun;       // copies the rows whose key is at most ?1
         QByteArray run;            // copies the rows whose key lies after ?1, up to ?2
         QByteArray nulls;          // copies the rows with no key whose row id lies after ?1, up to ?2
+        QByteArray rows;           // copies the rows whose row id lies after ?1, up to ?2 (of a table
+                                   // that follows, those of the documents the leading copy's rows of that
+                                   // run hold); empty unless the document table of one row a document that
+                                   // every other one follows, or one of those
         QByteArray nullsEnd;       // the row id of the ?2-th row (from 0) with no key after row id ?1
         QByteArray lastKey;        // the highest key
         QByteArray firstKeyAt;     // the ?2-th key (from 0) up to ?1

@@ -546,8 +546,10 @@ std::optional<JoinedStatement> joinedOf(const QString& sql)
         }
         if (k.kind == Kind::Word || k.kind == Kind::Quoted)
             js.words << bareName(k).toCaseFolded();
-        if (k.symbol('*') && i > 0
-            && (t[i - 1].symbol(',') || t[i - 1].symbol('.') || oneOf(t[i - 1], {"SELECT", "DISTINCT", "ALL"})))
+        if (k.symbol('*') && i > 1 && t[i - 1].symbol('.') && (t[i - 2].kind == Kind::Word || t[i - 2].kind == Kind::Quoted))
+            js.starNames << bareName(t[i - 2]).toCaseFolded();
+        else if (k.symbol('*') && i > 0
+                 && (t[i - 1].symbol(',') || t[i - 1].symbol('.') || oneOf(t[i - 1], {"SELECT", "DISTINCT", "ALL"})))
             js.star = true;
         Level& l = levels.back();
         if (k.symbol('(')) {

@@ -95,7 +95,8 @@ struct JoinedStatement {
     bool plainParams = true;           // every parameter is written "?"
     QStringList withNames;             // its common table expressions' names, case-folded
     QStringList words;                 // the statement's words and quoted names, unquoted and case-folded
-    bool star = false;                 // a select list of it has "*" or "<name>.*"
+    bool star = false;                 // a select list of it has "*"
+    QStringList starNames;             // the names of its select lists' "<name>.*", unquoted and case-folded
 };
 std::optional<JoinedStatement> joinedStatement(const QString& sql);
 

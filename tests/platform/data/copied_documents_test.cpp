@@ -278,6 +278,12 @@ TEST_F(CopiedDocuments, AJoinReadOverTheCopiesGivesWhatItGivesRunDirectly)
          "LEFT JOIN Lojas ON Cab.Loja = Lojas.Código WHERE Cab.Loja = ? AND Cab.Doc > ? "
          "GROUP BY Linhas.Doc, Lojas.Nome ORDER BY Soma DESC, Linhas.Doc",
          {3, 2000}},
+        {"SELECT Cab.Loja, Linhas.Linha, count(*), sum(Linhas.Valor) FROM Cab JOIN Linhas ON Linhas.Doc = Cab.Doc "
+         "WHERE Cab.Loja <> ? GROUP BY Cab.Loja, Linhas.Linha ORDER BY Cab.Loja, Linhas.Linha",
+         {1}},
+        {"SELECT l.*, c.Loja FROM Cab c JOIN Linhas l ON l.Doc = c.Doc WHERE c.Loja = ? ORDER BY l.Texto", {2}},
+        {"SELECT c.Doc, l.rowid, l.Linha FROM Cab c JOIN Linhas l ON l.Doc = c.Doc WHERE c.Loja = ? ORDER BY l.Texto",
+         {3}},
     };
     const auto hours = std::chrono::microseconds(std::chrono::hours(1));
     int slices = 0;
@@ -409,4 +415,123 @@ TEST_F(CopiedDocuments, AGroupedJoinThatFitsInMemoryIsCopiedOnceForAWalkOverAllO
     EXPECT_EQ(rows, direct);
     EXPECT_EQ(back, direct);
     EXPECT_EQ(slices, firstPage);
+}
+
+// A select list that takes all of a common table expression's columns
+// ("g.*") needs no more of the tables than the statement names: their
+// copies hold those fields alone; one that takes all of a table's ("l.*",
+// "*") has every field of it copied. Each gives the rows it gives run
+// directly.
+TEST_F(CopiedDocuments, AJoinCopiesTheFieldsItReadsAndAllOfATableItTakesWhole)
+{
+    struct Case {
+        const char* sql;
+        bool textCopied;   // the lines' Texto, which no condition or column names
+    };
+    const Case cases[] = {
+        {"WITH g AS (SELECT Cab.Loja AS Loja, Linhas.Linha AS Linha, sum(Linhas.Valor) AS Soma FROM Cab "
+         "JOIN Linhas ON Cab.Doc = Linhas.Doc GROUP BY Cab.Loja, Linhas.Linha), "
+         "r AS (SELECT g.*, RANK() OVER (ORDER BY Soma DESC) AS Posicao FROM g) "
+         "SELECT r.* FROM r WHERE Posicao <= 10 ORDER BY Loja, Linha",
+         false},
+        {"SELECT l.*, c.Loja FROM Cab c JOIN Linhas l ON c.Doc = l.Doc WHERE l.Linha = 2 ORDER BY l.Valor, l.Doc", true},
+        {"SELECT count(*), max(x.Doc) FROM (SELECT * FROM Cab JOIN Linhas USING (Doc) WHERE Linhas.Linha > 3) AS x",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        data::detail::stagingDirectLimit = std::chrono::microseconds(std::chrono::hours(1));
+        const QStringList direct = rowsOf(sql);
+        ASSERT_FALSE(direct.isEmpty());
+
+        data::detail::stagingDirectLimit = std::chrono::microseconds(0);
+        const qsizetype space = sql.indexOf(QLatin1Char(' '));
+        const QString copied = sql.left(space) + QLatin1Char(' ') + sql.mid(space);
+        EXPECT_EQ(rowsOf(copied), direct);
+        auto rs = db_.query(copied);
+        // The copy of the lines: the one with a Linha field.
+        auto lines = db_.query(QStringLiteral("SELECT m.name FROM sqlite_temp_master AS m WHERE m.type = 'table' "
+                                              "AND m.name LIKE 'copy$%' AND EXISTS (SELECT 1 FROM "
+                                              "pragma_table_info(m.name, 'temp') AS f WHERE f.name = 'Linha')"));
+        ASSERT_FALSE(lines.eof());
+        auto counts = db_.query(
+            QStringLiteral("SELECT count(Texto), count(Linha) FROM temp.\"%1\"").arg(lines.value(0).toString()));
+        EXPECT_GT(counts.value(1).toInt(), 0);
+        EXPECT_EQ(counts.value(0).toInt() > 0, c.textCopied);
+    }
+}
+
+// A join whose only large table, joined to itself by its number, has one
+// row a document (its number its primary index alone), the others small
+// and copied whole, copies it a run of row ids at a time: a row whose
+// number the other workstation changes between two slices is counted
+// once, as it stood when its run was copied.
+TEST_F(CopiedDocuments, AJoinOfOneTableOfOneRowADocumentCopiesEachRowOnceWhateverItsNumberBecomes)
+{
+    using data::FieldType;
+    constexpr int kNotes = 25'000;
+    data::TableDef notes;
+    notes.name = QStringLiteral("Notas");
+    notes.fields = {data::field(QStringLiteral("Doc"), FieldType::Long), data::field(QStringLiteral("Loja"), FieldType::Long),
+                    data::field(QStringLiteral("Valor"), FieldType::Double)};
+    notes.indexes = {{QStringLiteral("iDoc"), {{QStringLiteral("Doc")}}, true}};
+    db_.createTable(notes);
+    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                               "INSERT INTO Notas SELECT i, i % 3 + 1, 1 FROM k"),
+                {kNotes});
+    const QString sql = QStringLiteral(
+        "SELECT Lojas.Nome, count(*) AS Notas, sum(b.Valor) AS Soma, count(DISTINCT a.Doc) AS Docs "
+        "FROM Notas a JOIN Notas b ON b.Doc = a.Doc LEFT JOIN Lojas ON a.Loja = Lojas.Código "
+        "GROUP BY Lojas.Nome ORDER BY Lojas.Nome");
+    data::detail::stagingDirectLimit = std::chrono::microseconds(std::chrono::hours(1));
+    const QStringList direct = rowsOf(sql);
+    ASSERT_EQ(direct.size(), 3);
+
+    // At the second pause the last note takes a number before every other
+    // and the first one past every other: each is counted once.
+    data::detail::stagingDirectLimit = std::chrono::microseconds(0);
+    int pauses = 0;
+    QStringList events;
+    betweenSlices = [&] {
+        if (++pauses == 2) {
+            events << peer_.send(QStringLiteral("exec UPDATE Notas SET Doc = 0 WHERE Doc = %1").arg(kNotes));
+            events << peer_.send(QStringLiteral("exec UPDATE Notas SET Doc = %1 WHERE Doc = 1").arg(kNotes + 1));
+        }
+    };
+    const QStringList copied = rowsOf(QStringLiteral("SELECT ") + sql.mid(6));
+    betweenSlices = nullptr;
+    EXPECT_GE(pauses, 3);
+    EXPECT_EQ(events, QStringList({QStringLiteral("ok"), QStringLiteral("ok")}));
+    EXPECT_EQ(copied, direct);
+}
+
+// A join of headers (one row a document) and the lines that follow them,
+// read for the headers that meet its conditions, copies the headers a run
+// of row ids at a time, each run with its documents' lines: a document
+// the other workstation renumbers, header and lines, between two slices
+// is counted once, whole, wherever its new number lies.
+TEST_F(CopiedDocuments, AHeaderAndItsLinesRenumberedWhileTheyAreCopiedAreCountedOnceWhole)
+{
+    const QString sql = QStringLiteral(
+        "SELECT Cab.Loja, count(Linhas.Doc) AS Linhas, sum(Linhas.Valor) AS Soma, count(DISTINCT Cab.Doc) AS Docs "
+        "FROM Cab LEFT JOIN Linhas ON Cab.Doc = Linhas.Doc WHERE Cab.Loja >= ? GROUP BY Cab.Loja ORDER BY Cab.Loja");
+    data::detail::stagingDirectLimit = std::chrono::microseconds(std::chrono::hours(1));
+    const QStringList direct = rowsOf(sql, {1});
+    ASSERT_EQ(direct.size(), 3);
+
+    data::detail::stagingDirectLimit = std::chrono::microseconds(0);
+    int pauses = 0;
+    QStringList events;
+    betweenSlices = [&] {
+        if (++pauses == 1)
+            for (const char* command : {"begin", "exec UPDATE Linhas SET Doc = 0 WHERE Doc = 5990",
+                                        "exec UPDATE Cab SET Doc = 0 WHERE Doc = 5990", "commit"})
+                events << peer_.send(QString::fromLatin1(command));
+    };
+    const QStringList copied = rowsOf(QStringLiteral("SELECT ") + sql.mid(6), {1});
+    betweenSlices = nullptr;
+    EXPECT_GE(pauses, 2);
+    EXPECT_EQ(events, QStringList(4, QStringLiteral("ok")));
+    EXPECT_EQ(copied, direct);
 }

@@ -211,3 +211,33 @@ TEST_F(CopiedRows, AStatementOverAVeryLargeTableRunsOverTheCopyAtOnce)
     EXPECT_EQ(rs.value(0), Value(500000));
     EXPECT_GT(slices, 0);
 }
+
+// A statement stopped at the limit runs over the copy the next time; tried
+// directly again and stopped again, it is past the limit for good, not
+// slowed once: the next many runs go straight to the copy, with no try
+// that would hold the file until the limit, before it is tried again.
+TEST_F(CopiedRows, AStatementStoppedAgainAtItsNextTryRunsOverTheCopyManyTimesBeforeTheNextTry)
+{
+    const QString sql = QStringLiteral("SELECT Doc,  count(*) AS Linhas, sum(Valor) AS Soma FROM Itens GROUP BY Doc ORDER BY Doc");
+    int slices = 0;
+    betweenSlices = [&] { ++slices; };
+    // Whether the run took slices (ran over the copy).
+    auto copied = [&] {
+        slices = 0;
+        auto rs = db_.query(sql);
+        EXPECT_EQ(rs.value(0), Value(1));
+        return slices > 0;
+    };
+    data::detail::stagingDirectLimit = std::chrono::microseconds(0);
+    EXPECT_TRUE(copied());   // stopped
+    EXPECT_TRUE(copied());   // straight to the copy
+    EXPECT_TRUE(copied());   // stopped again
+    // Within the limit from now on, but not tried for many runs.
+    data::detail::stagingDirectLimit = std::chrono::hours(1);
+    for (int run = 0; run < 16; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_TRUE(copied());
+    }
+    EXPECT_FALSE(copied());
+    EXPECT_FALSE(copied());
+}

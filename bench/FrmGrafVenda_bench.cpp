@@ -12,6 +12,7 @@
 #include "reports/FrmGrafVenda_consultas.h"
 #include "bench_support.h"
 #include "raw_sqlite.h"
+#include "save_wait.h"
 
 #include <QDate>
 #include <QDir>
@@ -147,15 +148,6 @@ void registra()
     }
 }
 
-// Another workstation asks again for a lock held by this one as the
-// program's workstations do (within a millisecond), so its wait is how long
-// the lock was held.
-int pedeDeNovo(void*, int vezes)
-{
-    ::usleep(vezes < 20 ? 100 : vezes < 40 ? 250 : 1000);
-    return vezes < 60'000 ? 1 : 0;
-}
-
 double msDesde(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
@@ -198,35 +190,15 @@ void primeiraPaginaEEspera()
             nossos.push_back(nosso);
             crus.push_back(direto);
         }
-        std::atomic<bool> parar{false};
-        std::atomic<int> gravacoes{0};
-        std::vector<double> esperas;
-        std::thread outra([&] {
-            bench::RawConnection estacao(db::databasePath(pasta()));
-            sqlite3_busy_handler(estacao.handle(), pedeDeNovo, nullptr);
-            while (!parar) {
-                const auto t0 = std::chrono::steady_clock::now();
-                estacao.run(QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"));
-                esperas.push_back(msDesde(t0));
-                ++gravacoes;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
-        constexpr int kSozinha = 20;   // saves with nobody else about, for comparison
-        while (gravacoes < kSozinha)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        for (int vez = 0; vez < 3; ++vez)
-            for (data::Recordset rs = db.query(c.sql, c.valores); !rs.eof(); rs.moveNext())
-                for (int f = 0; f < rs.fieldCount(); ++f)
-                    benchmark::DoNotOptimize(rs.value(f));
-        parar = true;
-        outra.join();
-        const double sozinha = *std::max_element(esperas.begin(), esperas.begin() + kSozinha);
-        const double espera = esperas.size() > size_t(kSozinha)
-                                  ? *std::max_element(esperas.begin() + kSozinha, esperas.end())
-                                  : 0.0;
+        const bench::SaveWaits espera = bench::longestSaveWaits(
+            db::databasePath(pasta()), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"), [&] {
+                for (int vez = 0; vez < 3; ++vez)
+                    for (data::Recordset rs = db.query(c.sql, c.valores); !rs.eof(); rs.moveNext())
+                        for (int f = 0; f < rs.fieldCount(); ++f)
+                            benchmark::DoNotOptimize(rs.value(f));
+            });
         std::printf("%-16s %10.2f %10.2f %7.2f %10.2f %10.2f\n", nome.c_str(), mediana(nossos), mediana(crus),
-                    mediana(nossos) / std::max(0.001, mediana(crus)), espera, sozinha);
+                    mediana(nossos) / std::max(0.001, mediana(crus)), espera.during, espera.alone);
     }
 }
 

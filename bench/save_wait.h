@@ -25,8 +25,9 @@ struct SaveWaits {
 
 namespace detail {
 
-// A workstation of the shop asks again soon for a lock held by another,
-// and keeps asking for a minute.
+// The other workstation asks again for a lock held by this one as the
+// program's workstations do (within a millisecond), so its wait is how long
+// the lock was held; it keeps asking for a minute.
 inline int askAgainSoon(void*, int times)
 {
     ::usleep(times < 20 ? 100 : times < 40 ? 250 : 1000);

@@ -9,12 +9,12 @@
 
 namespace data::detail {
 
+std::chrono::microseconds slicedReadTime = std::chrono::milliseconds(8);
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The longest a slice keeps its statement (and the file's read lock).
-constexpr auto kSliceTime = std::chrono::milliseconds(8);
 // Rows of the first slice (a list's first page of 256 rows and the row
 // after it, read at once) and the most a slice reads (what stays in memory).
 constexpr int kFirstSlice = 260;
@@ -22,10 +22,10 @@ constexpr int kLargestSlice = 1024;
 
 class SlicedCursor final : public Cursor {
 public:
-    SlicedCursor(std::shared_ptr<Connection> conn, StatementShape shape, int sortedAfter, int paramsBeforeWhere,
-                 Values params, int columns)
+    SlicedCursor(std::shared_ptr<Connection> conn, StatementShape shape, int sortedAfter, bool sortsTies,
+                 int paramsBeforeWhere, Values params, int columns)
         : Cursor(std::move(conn), nullptr), shape_(std::move(shape)), sortedAfter_(sortedAfter),
-          paramsBeforeWhere_(paramsBeforeWhere), params_(std::move(params)), columns_(columns)
+          sortsTies_(sortsTies), paramsBeforeWhere_(paramsBeforeWhere), params_(std::move(params)), columns_(columns)
     {
         QStringList keys;
         for (const auto& k : shape_.keys)
@@ -187,15 +187,17 @@ private:
                 st.bind(index++, v);
             for (size_t i = before; i < params_.size(); ++i)
                 st.bind(index++, params_[i]);
-            // The time is looked at after each of the first rows, so that
+            // The time is looked at after every 32nd row; in an order that
+            // indexes give whole also after each of the first rows, so that
             // rows each slower than a slice (each summing many others in
-            // its subqueries) are read one a statement, then after every
-            // 32nd.
+            // its subqueries) are read one a statement. A slice that sorts
+            // a run of ties takes at least 32 rows of it, or each slice
+            // would sort the run again for a few rows.
             while (st.step()) {
                 take(st);
                 ++s.rows;
                 if (s.rows >= limit
-                    || ((s.rows <= 32 || (s.rows & 31) == 0) && Clock::now() - started > kSliceTime)) {
+                    || (((!sortsTies_ && s.rows <= 32) || (s.rows & 31) == 0) && Clock::now() - started > slicedReadTime)) {
                     stopped = true;
                     return;
                 }
@@ -370,6 +372,7 @@ private:
 
     StatementShape shape_;
     int sortedAfter_;   // the keys an index gives in order, the rest sorted by SQLite; 0 when none is
+    bool sortsTies_;    // a slice sorts the run of ties it starts in
     int paramsBeforeWhere_;   // the statement's parameters before its WHERE; -1 when the slice's condition goes after it
     Values params_;
     int columns_;
@@ -467,6 +470,7 @@ bool rowidsInOrder(StatementShape& shape, const QStringList& tables)
 struct SlicedPlan {
     StatementShape shape;
     int sortedAfter = 0;
+    bool sortsTies = false;
     int paramsBeforeWhere = -1;
 };
 
@@ -502,7 +506,8 @@ std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn
         }
         if (!*it)
             return nullptr;
-        return std::make_unique<SlicedCursor>(conn, (*it)->shape, (*it)->sortedAfter, (*it)->paramsBeforeWhere, params,
+        return std::make_unique<SlicedCursor>(conn, (*it)->shape, (*it)->sortedAfter, (*it)->sortsTies,
+                                              (*it)->paramsBeforeWhere, params,
                                               columns);
     } catch (const Error&) {
         return nullptr;   // run whole, which reports what is wrong
@@ -727,6 +732,7 @@ std::optional<SlicedPlan> slicedPlan(Connection& conn, const QString& sql, State
         }
     }
     SlicedPlan sliced{std::move(*shape)};
+    sliced.sortsTies = plan.sort == Sort::Ties;
     if (plan.sort == Sort::Ties) {
         const int keys = int(sliced.shape.keys.size());
         while (sliced.sortedAfter + 1 < keys && keysInIndexOrder(conn, sliced.shape, sliced.sortedAfter + 1))

@@ -4,6 +4,8 @@
 
 #include "platform/data/cursor.h"
 
+#include <chrono>
+
 namespace data::detail {
 
 // A cursor that reads the rows of `sql` a slice at a time, each slice a
@@ -21,6 +23,10 @@ namespace data::detail {
 // that way cheaply (an order no index gives, grouping, aggregates,
 // DISTINCT, compound statements, LIMIT): such a statement is read as
 // cursor.cpp's read-only results are, its first rows first.
+// The longest a slice keeps its statement (and the file's read lock), at
+// the rows where the time is looked at. Tests set it to zero.
+extern std::chrono::microseconds slicedReadTime;
+
 std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn, const QString& sql,
                                          const Values& params);
 

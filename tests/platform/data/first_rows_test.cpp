@@ -7,6 +7,7 @@
 #include "fixture.h"
 #include "platform/data/connection.h"
 #include "platform/data/cursor.h"
+#include "platform/data/sliced_result.h"
 #include "platform/data/staged_result.h"
 #include "support/peer.h"
 
@@ -491,4 +492,47 @@ TEST_F(FirstRows, RowsThatEachSumManyOthersAreReadOneAStatement)
         EXPECT_TRUE(walkedBack(rs) == expected);
     }
     sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr);
+}
+
+// On a machine so slow that every slice is out of time at once, a slice
+// that sorts a run of ties still takes many rows of it: the walk runs
+// about one statement for every 32 rows, not one a row (each sorting the
+// whole run again), and gives the whole statement's rows.
+TEST_F(FirstRows, ASliceThatSortsARunOfTiesTakesManyRowsOfItHoweverSlowTheMachine)
+{
+    constexpr int kVendas = 300;   // three lines each, on four dates
+    db_.execute(QStringLiteral("CREATE TABLE VendaP (Doc LONG_INT, Dia LONG_INT)"));
+    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"VendaP$iDoc\" ON VendaP (Doc)"));
+    db_.execute(QStringLiteral("CREATE INDEX \"VendaP$iDia\" ON VendaP (Dia)"));
+    db_.execute(QStringLiteral("CREATE TABLE ItemP (Doc LONG_INT, Cod TEXT(10) COLLATE PTBR)"));
+    db_.execute(QStringLiteral("CREATE INDEX \"ItemP$iDoc\" ON ItemP (Doc)"));
+    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                               "INSERT INTO VendaP SELECT i, i % 4 FROM k"),
+                {kVendas});
+    db_.execute(QStringLiteral("INSERT INTO ItemP SELECT v.Doc, printf('P%03d', (v.Doc * 7 + l.n) % 50) FROM VendaP v, "
+                               "(SELECT 1 AS n UNION ALL SELECT 2 UNION ALL SELECT 3) l"));
+    const QString sql = QStringLiteral("SELECT i.Doc, v.Dia, i.Cod FROM ItemP i JOIN VendaP v ON v.Doc = i.Doc "
+                                       "WHERE v.Dia >= ? ORDER BY v.Dia, i.Cod, i.Doc");
+    auto whole = db_.query(sql + QStringLiteral(" LIMIT -1"), {0});
+    const QStringList expected = rest(whole);
+    ASSERT_EQ(expected.size(), kVendas * 3);
+
+    auto conn = data::detail::Connection::acquire(path_);
+    int runs = 0;
+    sqlite3_trace_v2(
+        conn->handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* runs, void* st, void*) {
+            if (std::strstr(sqlite3_sql(static_cast<sqlite3_stmt*>(st)), "JOIN VendaP"))
+                ++*static_cast<int*>(runs);
+            return 0;
+        },
+        &runs);
+    const auto timeBefore = data::detail::slicedReadTime;
+    data::detail::slicedReadTime = std::chrono::microseconds(0);
+    auto rs = db_.query(sql, {0});
+    const QStringList walked = rest(rs);
+    data::detail::slicedReadTime = timeBefore;
+    sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr);
+    EXPECT_TRUE(walked == expected);
+    EXPECT_LE(runs, kVendas * 3 / 32 + 8);
 }

@@ -473,35 +473,45 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
         if (const auto shape = statementShape(sql); shape && shape->orderColumns == 0)
             return nullptr;   // read in the tables' order, or through an index
 
-        // When the documents are read by one FROM clause, and every row of
-        // its result holds a row of one of their tables (the first, not
+        // When every row of the result of each FROM clause that reads
+        // documents holds a row of one of their tables (the first, not
         // joined by LEFT, RIGHT or FULL; or one joined by LEFT that a
-        // condition of the WHERE on it alone requires not Null), named
-        // once: only its rows that meet the WHERE's conditions on it alone
-        // are copied, and of the other tables whose keys the joins tie to
-        // its key (each named once), only the rows of the documents copied
-        // from it.
+        // condition of the WHERE on it alone requires not Null), the same
+        // table in each, named once in each, and its conditions alone are
+        // the same text in each, their parameters bound to equal values:
+        // only its rows that meet those conditions are copied, and of the
+        // other tables whose keys the joins tie to its key (each named once
+        // in a FROM clause, and only where tied), only the rows of the
+        // documents copied from it.
         int filtered = -1;                       // that table's read
         QString filter;                          // " AND (condition) ...", its "?" numbered from kFilterParam
         Values filterParams;
         std::vector<bool> joinedToFiltered(reads.size(), false);
         std::vector<int> named(reads.size(), 0);
-        int from = -1;
-        bool oneFrom = js->plainParams;
+        std::vector<int> documentFroms;          // the FROM clauses reading documents, in order
         for (size_t r = 0; r < js->refs.size(); ++r) {
             if (readOf[r] < 0)
                 continue;
             ++named[size_t(readOf[r])];
-            if (reads[size_t(readOf[r])].documents) {
-                oneFrom = oneFrom && (from < 0 || from == js->refs[r].from);
-                from = js->refs[r].from;
-            }
+            if (reads[size_t(readOf[r])].documents && !std::ranges::count(documentFroms, js->refs[r].from))
+                documentFroms.push_back(js->refs[r].from);
         }
-        // The conditions on reference `r` alone, and whether one of them
-        // requires it not Null.
-        auto conditionsOn = [&](size_t r, bool& rejectsNull) {
+        std::ranges::sort(documentFroms);
+        // How often FROM clause `from` names the table of read `read`.
+        auto namedIn = [&](int read, int from) {
+            int n = 0;
+            for (size_t r = 0; r < js->refs.size(); ++r)
+                n += readOf[r] == read && js->refs[r].from == from;
+            return n;
+        };
+        // The conditions on reference `r` alone, when every row of its FROM
+        // clause's result holds a row of it that meets them; empty when not.
+        auto keptConditionsOf = [&](size_t r) {
             std::vector<const JoinedStatement::Condition*> on;
-            rejectsNull = false;
+            const int from = js->refs[r].from;
+            if (readOf[r] < 0 || !reads[size_t(readOf[r])].documents || namedIn(readOf[r], from) != 1)
+                return on;
+            bool rejectsNull = false;
             for (const auto& c : js->conditions)
                 if (c.from == from && c.plain && !c.names.isEmpty() && c.firstParam + c.params <= int(params.size())
                     && std::all_of(c.names.begin(), c.names.end(),
@@ -509,28 +519,45 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
                     on.push_back(&c);
                     rejectsNull = rejectsNull || c.rejectsNull;
                 }
+            // The first one is joined by nothing but RIGHT or FULL joins.
+            const auto firstRef = std::find_if(js->refs.begin(), js->refs.end(),
+                                               [&](const JoinedStatement::Ref& x) { return x.from == from; });
+            if (firstRef->nullable || !(&*firstRef == &js->refs[r] || rejectsNull))
+                on.clear();
             return on;
         };
-        int kept = -1;   // the reference whose rows every row of the result holds
+        // The same conditions, their parameters bound to equal values.
+        auto sameConditions = [&](const std::vector<const JoinedStatement::Condition*>& a,
+                                  const std::vector<const JoinedStatement::Condition*>& b) {
+            return std::ranges::equal(a, b, [&](const JoinedStatement::Condition* x, const JoinedStatement::Condition* y) {
+                return x->text == y->text && x->params == y->params
+                       && std::equal(params.begin() + x->firstParam, params.begin() + x->firstParam + x->params,
+                                     params.begin() + y->firstParam);
+            });
+        };
+        std::vector<int> keptRefs;   // in each FROM clause reading documents, the reference whose rows it holds
         std::vector<const JoinedStatement::Condition*> keptConditions;
-        int firstRef = -1;
-        for (size_t r = 0; oneFrom && r < js->refs.size() && kept < 0; ++r) {
-            if (js->refs[r].from != from)
+        for (size_t r = 0; js->plainParams && !documentFroms.empty() && r < js->refs.size() && keptRefs.empty(); ++r) {
+            if (js->refs[r].from != documentFroms.front())
                 continue;
-            if (firstRef < 0)
-                firstRef = int(r);
-            if (readOf[r] < 0 || !reads[size_t(readOf[r])].documents || named[size_t(readOf[r])] != 1)
+            auto on = keptConditionsOf(r);
+            if (on.empty())
                 continue;
-            bool rejectsNull = false;
-            auto on = conditionsOn(r, rejectsNull);
-            // The first one is joined by nothing but RIGHT or FULL joins.
-            const bool outerJoins = js->refs[size_t(firstRef)].nullable;
-            if (!on.empty() && !outerJoins && (int(r) == firstRef || rejectsNull)) {
-                kept = int(r);
-                keptConditions = std::move(on);
-            }
+            keptRefs.push_back(int(r));
+            keptConditions = std::move(on);
         }
-        if (kept >= 0) {
+        for (size_t f = 1; !keptRefs.empty() && f < documentFroms.size(); ++f) {
+            const auto ref = std::find_if(js->refs.begin(), js->refs.end(), [&](const JoinedStatement::Ref& x) {
+                return x.from == documentFroms[f] && readOf[size_t(&x - js->refs.data())] == readOf[size_t(keptRefs[0])];
+            });
+            const auto r = size_t(ref - js->refs.begin());
+            if (ref == js->refs.end() || !sameConditions(keptConditionsOf(r), keptConditions))
+                keptRefs.clear();
+            else
+                keptRefs.push_back(int(r));
+        }
+        if (!keptRefs.empty() && named[size_t(readOf[size_t(keptRefs[0])])] == int(keptRefs.size())) {
+            const int kept = keptRefs.front();
             for (const auto* c : keptConditions) {
                 QString text = c->text;
                 for (int j = c->params; j-- > 0;)
@@ -546,18 +573,23 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
             // the earlier one it names; a later one is tied by its join to
             // a tied one.
             std::vector<bool> tied(js->refs.size(), false);
-            tied[size_t(kept)] = true;
-            for (const auto& [later, earlier] : joinedTo)
-                if (later == kept)
-                    tied[size_t(earlier)] = true;
+            for (const int k : keptRefs) {
+                tied[size_t(k)] = true;
+                for (const auto& [later, earlier] : joinedTo)
+                    if (later == k)
+                        tied[size_t(earlier)] = true;
+            }
             for (size_t r = 0; r < js->refs.size(); ++r)
                 for (const auto& [later, earlier] : joinedTo)
                     if (later == int(r) && tied[size_t(earlier)])
                         tied[r] = true;
+            // A table is copied only for those documents when every
+            // reference to it is tied, each alone of its table in its FROM.
+            for (size_t i = 0; i < reads.size(); ++i)
+                joinedToFiltered[i] = int(i) != filtered && named[i] > 0 && reads[i].documents;
             for (size_t r = 0; r < js->refs.size(); ++r)
-                if (readOf[r] >= 0 && readOf[r] != filtered && tied[r] && named[size_t(readOf[r])] == 1
-                    && js->refs[r].from == from)
-                    joinedToFiltered[size_t(readOf[r])] = true;
+                if (readOf[r] >= 0 && (!tied[r] || namedIn(readOf[r], js->refs[r].from) != 1))
+                    joinedToFiltered[size_t(readOf[r])] = false;
         }
 
         // A sort (with no grouping) led by a column of one document table's

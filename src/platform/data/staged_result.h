@@ -49,9 +49,12 @@ namespace data::detail {
 // whole, "*" or "<name>.*" naming it; not of a common table expression's).
 // When one document table's rows are in every row of the result (the
 // first table of the only FROM reading documents, or one joined by LEFT
-// that the WHERE requires not Null), only its rows that meet the WHERE's
-// conditions on it alone are copied, and of the tables joined to it by
-// their keys only the documents copied from it; the copy of such a table
+// that the WHERE requires not Null), or in every row of each FROM reading
+// documents (a share of a total a subquery sums: that table named once in
+// each, its conditions alone written alike in each and bound to equal
+// values), only its rows that meet the WHERE's conditions on it alone are
+// copied, and of the tables joined to it by their keys only the documents
+// copied from it; the copy of such a table
 // is kept in the order of its document field (when the statement neither
 // takes it whole nor reads its row ids), which the joins read it by. When
 // a document table has one row a document (its document field its

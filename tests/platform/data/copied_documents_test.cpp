@@ -535,3 +535,67 @@ TEST_F(CopiedDocuments, AHeaderAndItsLinesRenumberedWhileTheyAreCopiedAreCounted
     EXPECT_EQ(events, QStringList(4, QStringLiteral("ok")));
     EXPECT_EQ(copied, direct);
 }
+
+// A statement that reads the documents in two FROM clauses (a share of a
+// period's total), each holding in every row of its result a header that
+// meets the same conditions on it alone, bound to equal values: the copies
+// hold only those headers and their lines. Conditions that differ in text
+// or in a bound value leave both tables copied whole. Each gives the rows
+// it gives run directly.
+TEST_F(CopiedDocuments, TwoFromClausesWithTheSameConditionsOnTheHeadersCopyOnlyTheDocumentsMeetingThem)
+{
+    struct Case {
+        const char* totalWhere;   // the conditions of the total's FROM clause
+        data::Values params;
+        bool fewer;               // the copies hold part of each table
+    };
+    const Case cases[] = {
+        {"Cab.Doc >= ? AND Cab.Doc <= ? AND Cab.Loja = ?", {100, 2000, 2, 100, 2000, 2}, true},
+        {"Cab.Doc >= ? AND Cab.Doc <= ? AND Cab.Loja = ?", {100, 2000, 2, 100, 2000, 3}, false},
+        {"Cab.Doc >= ? AND Cab.Doc < ? AND Cab.Loja = ?", {100, 2000, 2, 100, 2000, 2}, false},
+        {"Cab.Doc >= ? AND Cab.Doc <= ?", {100, 2000, 2, 100, 2000}, false},
+    };
+    // The rows of each copy beside those of the table it copies: the
+    // headers', then the lines' (the copy with a Linha field).
+    auto copiedAndWhole = [&] {
+        QStringList counts;
+        for (auto rs = db_.query(QStringLiteral("SELECT m.name, EXISTS (SELECT 1 FROM pragma_table_info(m.name, 'temp') "
+                                                "AS f WHERE f.name = 'Linha') AS Lines FROM sqlite_temp_master AS m "
+                                                "WHERE m.type = 'table' AND m.name LIKE 'copy$%' ORDER BY Lines"));
+             !rs.eof(); rs.moveNext()) {
+            const QString table = rs.value(1).toInt() ? QStringLiteral("Linhas") : QStringLiteral("Cab");
+            counts << rowsOf(QStringLiteral("SELECT count(*) FROM temp.\"%1\"").arg(rs.value(0).toString())).front()
+                   << rowsOf(QStringLiteral("SELECT count(*) FROM %1").arg(table)).front();
+        }
+        return counts;
+    };
+    for (const Case& c : cases) {
+        const QString sql =
+            QStringLiteral("WITH g AS (SELECT Cab.Loja AS Loja, Linhas.Linha AS Linha, sum(Linhas.Valor) AS Soma "
+                           "FROM Linhas LEFT JOIN Cab ON Linhas.Doc = Cab.Doc "
+                           "WHERE Cab.Doc >= ? AND Cab.Doc <= ? AND Cab.Loja = ? GROUP BY Cab.Loja, Linhas.Linha), "
+                           "t AS (SELECT g.*, (SELECT sum(Linhas.Valor) FROM Linhas LEFT JOIN Cab "
+                           "ON Linhas.Doc = Cab.Doc WHERE %1) AS Total FROM g) "
+                           "SELECT Loja, Linha, Soma, Soma * 100.0 / Total AS Parte FROM t ORDER BY Soma DESC, Linha")
+                .arg(QString::fromUtf8(c.totalWhere));
+        SCOPED_TRACE(sql.toStdString() + " " + std::to_string(c.params.back().toInt()));
+        data::detail::stagingDirectLimit = std::chrono::microseconds(std::chrono::hours(1));
+        const QStringList direct = rowsOf(sql, c.params);
+        ASSERT_FALSE(direct.isEmpty());
+
+        data::detail::stagingDirectLimit = std::chrono::microseconds(0);
+        auto rs = db_.query(sql, c.params);
+        QStringList rows;
+        for (; !rs.eof(); rs.moveNext())
+            rows << rowText(rs);
+        EXPECT_EQ(rows, direct);
+        const QStringList counts = copiedAndWhole();
+        ASSERT_EQ(counts.size(), 4);
+        for (qsizetype i = 0; i < counts.size(); i += 2) {
+            if (c.fewer)
+                EXPECT_LT(counts[i].toLongLong() * 2, counts[i + 1].toLongLong());
+            else
+                EXPECT_EQ(counts[i], counts[i + 1]);
+        }
+    }
+}

@@ -225,17 +225,27 @@ std::optional<StatementShape> shapeOf(const QString& sql)
     // The tables of FROM, by the name the statement gives each (its alias
     // when it has one).
     int fromDepth = 0;
+    std::vector<bool> groups;   // for each parenthesis open: whether it holds tables
     for (qsizetype i = from + 1; i < fromEnd; ++i) {
         const Token& k = t[size_t(i)];
         if (k.is("RIGHT") || k.is("FULL"))
             return std::nullopt;
         const Token& before = t[size_t(i - 1)];
-        if (before.symbol('('))
+        if (before.symbol('(')) {
             ++fromDepth;
-        else if (before.symbol(')'))
+            // A parenthesis right after FROM, a JOIN, a comma between the
+            // tables or another such parenthesis holds tables; one after a
+            // function's name (in an ON condition) holds its arguments.
+            const Token& opener = t[size_t(i - 2)];
+            groups.push_back(i - 2 == from || opener.is("JOIN") || (opener.symbol(',') && fromDepth == 1)
+                             || (opener.symbol('(') && !groups.empty() && groups.back()));
+        } else if (before.symbol(')')) {
             --fromDepth;
-        const bool tableHere = i == from + 1 || before.symbol('(') || (before.symbol(',') && fromDepth == 0)
-                               || before.is("JOIN");
+            if (!groups.empty())
+                groups.pop_back();
+        }
+        const bool tableHere = i == from + 1 || (before.symbol('(') && groups.back())
+                               || (before.symbol(',') && fromDepth == 0) || before.is("JOIN");
         if (k.is("SELECT") || k.is("VALUES"))
             return std::nullopt;   // a subquery
         if (!tableHere || k.symbol('('))

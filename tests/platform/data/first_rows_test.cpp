@@ -169,10 +169,15 @@ TEST_F(FirstRows, MovesAcrossTheEdgeOfTheFirstRowsGiveTheWholeResult)
 // after the walk's first slices were read, is not met.
 TEST_F(FirstRows, AJoinOrderedByTheJoinedTablesColumnIsReadInSlices)
 {
-    for (const char* order : {"g.Nome", "g.Nome DESC"}) {
-        SCOPED_TRACE(order);
-        const QString sql = QStringLiteral("SELECT l.N, g.Nome FROM Linhas l JOIN Grupo g ON g.Código = l.Grupo "
-                                           "ORDER BY %1").arg(QString::fromUtf8(order));
+    // The join's condition may call a function.
+    const std::pair<const char*, const char*> cases[] = {
+        {"g.Código = l.Grupo", "g.Nome"},
+        {"g.Código = l.Grupo", "g.Nome DESC"},
+        {"g.Código = l.Grupo AND abs(g.Código) > 0", "g.Nome"}};
+    for (const auto& [on, order] : cases) {
+        SCOPED_TRACE(std::string(on) + " " + order);
+        const QString sql = QStringLiteral("SELECT l.N, g.Nome FROM Linhas l JOIN Grupo g ON %1 ORDER BY %2")
+                                .arg(QString::fromUtf8(on), QString::fromUtf8(order));
         auto rs = db_.query(sql);
         for (int i = 0; i < 2000; ++i)
             rs.moveNext();

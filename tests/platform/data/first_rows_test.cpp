@@ -65,6 +65,30 @@ void countsCalls(const std::shared_ptr<data::detail::Connection>& conn, const ch
               SQLITE_OK);
 }
 
+// Counts, while it lives, the statements run on the connection `conn`
+// whose text holds `text`.
+struct CountsRuns {
+    CountsRuns(std::shared_ptr<data::detail::Connection> conn, const char* text) : conn(std::move(conn)), text(text)
+    {
+        sqlite3_trace_v2(
+            this->conn->handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* self, void* st, void*) {
+                auto* counter = static_cast<CountsRuns*>(self);
+                if (std::strstr(sqlite3_sql(static_cast<sqlite3_stmt*>(st)), counter->text))
+                    ++counter->runs;
+                return 0;
+            },
+            this);
+    }
+    ~CountsRuns() { sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr); }
+    CountsRuns(const CountsRuns&) = delete;
+    CountsRuns& operator=(const CountsRuns&) = delete;
+
+    std::shared_ptr<data::detail::Connection> conn;
+    const char* text;
+    int runs = 0;
+};
+
 } // namespace
 
 class FirstRows : public DataTest {
@@ -462,15 +486,8 @@ TEST_F(FirstRows, RowsThatEachSumManyOthersAreReadOneAStatement)
                   },
                   nullptr, nullptr),
               SQLITE_OK);
-    int runs = 0;
-    sqlite3_trace_v2(
-        conn->handle(), SQLITE_TRACE_STMT,
-        [](unsigned, void* runs, void* st, void*) {
-            if (std::strstr(sqlite3_sql(static_cast<sqlite3_stmt*>(st)), "lento("))
-                ++*static_cast<int*>(runs);
-            return 0;
-        },
-        &runs);
+    CountsRuns counted(conn, "lento(");
+    int& runs = counted.runs;
     struct Case {
         const char* sql;
         data::Values params;
@@ -496,7 +513,6 @@ TEST_F(FirstRows, RowsThatEachSumManyOthersAreReadOneAStatement)
         EXPECT_GE(runs, expected.size());
         EXPECT_TRUE(walkedBack(rs) == expected);
     }
-    sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr);
 }
 
 // On a machine so slow that every slice is out of time at once, a slice
@@ -522,22 +538,13 @@ TEST_F(FirstRows, ASliceThatSortsARunOfTiesTakesManyRowsOfItHoweverSlowTheMachin
     const QStringList expected = rest(whole);
     ASSERT_EQ(expected.size(), kVendas * 3);
 
-    auto conn = data::detail::Connection::acquire(path_);
-    int runs = 0;
-    sqlite3_trace_v2(
-        conn->handle(), SQLITE_TRACE_STMT,
-        [](unsigned, void* runs, void* st, void*) {
-            if (std::strstr(sqlite3_sql(static_cast<sqlite3_stmt*>(st)), "JOIN VendaP"))
-                ++*static_cast<int*>(runs);
-            return 0;
-        },
-        &runs);
+    CountsRuns counted(data::detail::Connection::acquire(path_), "JOIN VendaP");
+    int& runs = counted.runs;
     const auto timeBefore = data::detail::slicedReadTime;
     data::detail::slicedReadTime = std::chrono::microseconds(0);
     auto rs = db_.query(sql, {0});
     const QStringList walked = rest(rs);
     data::detail::slicedReadTime = timeBefore;
-    sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr);
     EXPECT_TRUE(walked == expected);
     EXPECT_LE(runs, kVendas * 3 / 32 + 8);
 }

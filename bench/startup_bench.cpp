@@ -30,7 +30,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -165,15 +164,16 @@ int programChild(int argc, char** argv, const QString& shots = {})
     return app.exec();
 }
 
-// An empty Qt program up to a 320x150 dialog shown.
+// An empty Qt program up to a 320x150 dialog shown and painted, as the
+// program's login is counted: shown, then the events it brings handled.
 int emptyChild(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QDialog d;
     d.resize(320, 150);
     d.show();
-    QTimer::singleShot(0, [] { report(); });
-    return app.exec();
+    QCoreApplication::processEvents();
+    report();
 }
 
 struct Run {
@@ -204,7 +204,8 @@ void printLine(const char* what, std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))   // a real display when one is named
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && std::string(argv[1]) == "--program")
         return programChild(argc, argv);
     if (argc > 2 && std::string(argv[1]) == "--shots") {

@@ -122,6 +122,25 @@ protected:
         DataTest::TearDown();
     }
 
+    // Sales `venda` (Doc, Dia: the sale's number modulo 4) numbered 1 to
+    // `vendas`, each with three lines in `item` (Doc, Cod), Cod given by
+    // `codigo` of the sale `v` and the line's number `l.n` (1 to 3).
+    void vendasEmQuatroDias(const QString& venda, const QString& item, int vendas, const QString& codigo)
+    {
+        db_.execute(QStringLiteral("CREATE TABLE %1 (Doc LONG_INT, Dia LONG_INT)").arg(venda));
+        db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"%1$iDoc\" ON %1 (Doc)").arg(venda));
+        db_.execute(QStringLiteral("CREATE INDEX \"%1$iDia\" ON %1 (Dia)").arg(venda));
+        db_.execute(QStringLiteral("CREATE TABLE %1 (Doc LONG_INT, Cod TEXT(10) COLLATE PTBR)").arg(item));
+        db_.execute(QStringLiteral("CREATE INDEX \"%1$iDoc\" ON %1 (Doc)").arg(item));
+        db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                                   "INSERT INTO %1 SELECT i, i % 4 FROM k")
+                        .arg(venda),
+                    {vendas});
+        db_.execute(QStringLiteral("INSERT INTO %1 SELECT v.Doc, %2 FROM %3 v, "
+                                   "(SELECT 1 AS n UNION ALL SELECT 2 UNION ALL SELECT 3) l")
+                        .arg(item, codigo, venda));
+    }
+
     const std::chrono::microseconds limitBefore_ = data::detail::stagingDirectLimit;
     Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
 };
@@ -245,17 +264,9 @@ TEST_F(FirstRows, ASliceLooksAtTheRowsOfASortedTieOnce)
     int looked = 0;
     auto conn = data::detail::Connection::acquire(path_);
     countsCalls(conn, "olhada", looked);
-    db_.execute(QStringLiteral("CREATE TABLE Venda (Doc LONG_INT, Dia LONG_INT)"));
-    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Venda$iDoc\" ON Venda (Doc)"));
-    db_.execute(QStringLiteral("CREATE INDEX \"Venda$iDia\" ON Venda (Dia)"));
-    db_.execute(QStringLiteral("CREATE TABLE Item (Doc LONG_INT, Cod TEXT(10) COLLATE PTBR)"));
-    db_.execute(QStringLiteral("CREATE INDEX \"Item$iDoc\" ON Item (Doc)"));
-    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
-                               "INSERT INTO Venda SELECT i, i % 4 FROM k"),
-                {kVendas});
-    db_.execute(QStringLiteral("INSERT INTO Item SELECT v.Doc, CASE WHEN (v.Doc + l.n) % 11 = 0 THEN NULL "
-                               "ELSE printf('P%03d', (v.Doc * 7 + l.n) % 500) END FROM Venda v, "
-                               "(SELECT 1 AS n UNION ALL SELECT 2 UNION ALL SELECT 3) l"));
+    vendasEmQuatroDias(QStringLiteral("Venda"), QStringLiteral("Item"), kVendas,
+                       QStringLiteral("CASE WHEN (v.Doc + l.n) % 11 = 0 THEN NULL "
+                                      "ELSE printf('P%03d', (v.Doc * 7 + l.n) % 500) END"));
     for (const char* order : {"v.Dia, i.Cod, i.Doc", "v.Dia DESC, i.Cod DESC, i.Doc DESC", "v.Dia, i.Cod DESC, i.Doc"}) {
         SCOPED_TRACE(order);
         const QString sql = QStringLiteral("SELECT i.Doc, v.Dia, i.Cod FROM Item i JOIN Venda v ON v.Doc = i.Doc "
@@ -522,16 +533,8 @@ TEST_F(FirstRows, RowsThatEachSumManyOthersAreReadOneAStatement)
 TEST_F(FirstRows, ASliceThatSortsARunOfTiesTakesManyRowsOfItHoweverSlowTheMachine)
 {
     constexpr int kVendas = 300;   // three lines each, on four dates
-    db_.execute(QStringLiteral("CREATE TABLE VendaP (Doc LONG_INT, Dia LONG_INT)"));
-    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"VendaP$iDoc\" ON VendaP (Doc)"));
-    db_.execute(QStringLiteral("CREATE INDEX \"VendaP$iDia\" ON VendaP (Dia)"));
-    db_.execute(QStringLiteral("CREATE TABLE ItemP (Doc LONG_INT, Cod TEXT(10) COLLATE PTBR)"));
-    db_.execute(QStringLiteral("CREATE INDEX \"ItemP$iDoc\" ON ItemP (Doc)"));
-    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
-                               "INSERT INTO VendaP SELECT i, i % 4 FROM k"),
-                {kVendas});
-    db_.execute(QStringLiteral("INSERT INTO ItemP SELECT v.Doc, printf('P%03d', (v.Doc * 7 + l.n) % 50) FROM VendaP v, "
-                               "(SELECT 1 AS n UNION ALL SELECT 2 UNION ALL SELECT 3) l"));
+    vendasEmQuatroDias(QStringLiteral("VendaP"), QStringLiteral("ItemP"), kVendas,
+                       QStringLiteral("printf('P%03d', (v.Doc * 7 + l.n) % 50)"));
     const QString sql = QStringLiteral("SELECT i.Doc, v.Dia, i.Cod FROM ItemP i JOIN VendaP v ON v.Doc = i.Doc "
                                        "WHERE v.Dia >= ? ORDER BY v.Dia, i.Cod, i.Doc");
     auto whole = db_.query(sql + QStringLiteral(" LIMIT -1"), {0});

@@ -675,9 +675,22 @@ bool executaTarefa(sqlite3* db, TarefaDeVerificacao& t, const std::vector<std::v
     return sound && rc == SQLITE_DONE;
 }
 
+// True when `coluna` of `tabela` is the table's row id under another name
+// (a column declared INTEGER PRIMARY KEY): the engine reads it from the row
+// id, never from where an index stores it.
+bool ehAliasDoRowid(sqlite3* db, const QByteArray& tabela, const QByteArray& coluna)
+{
+    QList<QByteArray> instrucoes;
+    const QByteArray sql = "EXPLAIN SELECT " + identificador(coluna) + " FROM " + identificador(tabela) + " NOT INDEXED";
+    return !colunaDe(db, sql, instrucoes, 1) || instrucoes.contains("Rowid");
+}
+
 // How an index of `tabela` is read and ordered, its key columns added to
 // `colunasDaTabela` (the table's reading); false when it is not one this
-// reads so.
+// reads so. An index that holds the row id's column as a key is not: read
+// through the index, that column comes from the entry's row id, so what
+// the entry stores for it would go unseen; the engine's own check of the
+// table compares it.
 bool indiceVerificado(sqlite3* db, const QByteArray& tabela, const QByteArray& nome, bool unico,
                       QList<QByteArray>& colunasDaTabela, IndiceVerificado& indice)
 {
@@ -699,6 +712,8 @@ bool indiceVerificado(sqlite3* db, const QByteArray& tabela, const QByteArray& n
             continue;
         }
         const QByteArray coluna = textoDaColuna(st, 2);
+        if (ehAliasDoRowid(db, tabela, coluna))
+            comum = false;
         const QByteArray colacao = textoDaColuna(st, 4).toUpper();
         ColunaDoIndice c{Colacao::Binaria, sqlite3_column_int(st, 3) != 0, 0};
         if (colacao == "NOCASE")

@@ -139,7 +139,9 @@ TEST_F(BackupCopy, ADiskFailingAtAnyStepFailsTheCopyAndKeepsTheOlderOne)
 }
 
 // A shop's file damaged where the engine still reads it: an index whose
-// entries disagree with its table's rows, an index whose entries are out of
+// entries disagree with its table's rows, an index whose stored copy of the
+// row id's column (INTEGER PRIMARY KEY) disagrees with the row, an index
+// whose entries are out of
 // its order, a unique index holding a key twice (only a check of each row
 // against its indexes sees those), one page of the table overwritten, a
 // page that two trees use, a page that no tree uses, a freelist that
@@ -168,6 +170,15 @@ TEST_F(BackupCopy, ADamagedFileIsNeverCopiedOverTheOlderOne)
          [&] {
              rawExec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '(\"Saldo\"', "
                      "'(\"Nascimento\"') WHERE type = 'index' AND tbl_name = 'CatFicha'");
+         }},
+        {"an index whose stored row id key disagrees with its row",
+         [&] {
+             rawExec("CREATE TABLE Sinal (Id INTEGER PRIMARY KEY, Chave INTEGER, Outra INTEGER); "
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                     "INSERT INTO Sinal SELECT i, 3 * i, CASE i WHEN 40 THEN 999999 ELSE i END FROM n; "
+                     "CREATE INDEX iSinal ON Sinal (Chave, Outra); "
+                     "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '(Chave, Outra)', "
+                     "'(Chave, Id)') WHERE name = 'iSinal'");
          }},
         {"an index out of its order",
          [&] {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace admin {
@@ -48,19 +49,45 @@ bool gravaCopia(const QString& de, const QString& temp)
     return copia.error() == QFileDevice::NoError;
 }
 
-// Copies a plain file: into a temporary name beside the target, then
-// renamed over it.
-void copiaArquivo(const QString& de, const QString& para)
+// Syncs the folder `pasta`, so that the renames and removals in it are on
+// the disk; false when it cannot.
+bool sincronizaPasta(const QString& pasta)
 {
-    const QString temp = para + QStringLiteral(".parcial");
+    const int fd = ::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+// Copies a plain file into `temp`, removed again when the copy fails.
+void gravaArquivo(const QString& de, const QString& temp)
+{
     QFile::remove(temp);
     if (!gravaCopia(de, temp)) {
         QFile::remove(temp);
         data::raise(data::err::DiskError, QStringLiteral("não foi possível copiar %1").arg(nomeLocal(de)));
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(para).constData()) != 0) {
-        QFile::remove(temp);
+}
+
+// Renames `de` over `para` in one step; 3043 when the rename fails.
+void renomeia(const QString& de, const QString& para)
+{
+    if (std::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) != 0)
         data::raise(data::err::DiskError, QStringLiteral("não foi possível gravar %1").arg(nomeLocal(para)));
+}
+
+// Copies a plain file: into a temporary name beside the target, then
+// renamed over it.
+void copiaArquivo(const QString& de, const QString& para)
+{
+    const QString temp = para + QStringLiteral(".parcial");
+    gravaArquivo(de, temp);
+    try {
+        renomeia(temp, para);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
     }
 }
 
@@ -105,6 +132,11 @@ bool mesmaPasta(const QString& a, const QString& b)
     return QDir::cleanPath(QDir::fromNativeSeparators(a)) == QDir::cleanPath(QDir::fromNativeSeparators(b));
 }
 
+QString marcaBackupIncompleto(const QString& pasta)
+{
+    return QDir(pasta).filePath(QStringLiteral("backup.incompleto"));
+}
+
 void copiaBackup(const QString& caminhoDados, const QString& destino, const PassoCopia& passo)
 {
     const QDir origem(caminhoDados);
@@ -117,19 +149,41 @@ void copiaBackup(const QString& caminhoDados, const QString& destino, const Pass
     app::gravaMarca(marca, alvo.absolutePath().toUtf8());
     const QString banco = QFileInfo(db::databasePath(caminhoDados)).canonicalFilePath();
     const QStringList tabelas = tabelasDaLoja();
+    const QStringList nomes = arquivosDeDados(caminhoDados);
+    QStringList copias;   // the partial copies written so far
+    const QString incompleto = marcaBackupIncompleto(destino);
     try {
-        for (const QString& nome : arquivosDeDados(caminhoDados)) {
+        // Every file is first copied whole beside its older copy; until all
+        // are, the older backup stays as it was.
+        for (const QString& nome : nomes) {
             const QString de = origem.filePath(nome);
             const QString para = alvo.filePath(nome);
+            copias << data::partialCopyPath(para);
             if (QFileInfo(de).canonicalFilePath() == banco)
-                data::backupDatabase(de, para, passo, tabelas);
+                data::stageDatabaseCopy(de, para, passo, tabelas);
             else
-                copiaArquivo(de, para);
+                gravaArquivo(de, copias.last());
             if (passo)
                 passo();
         }
+        // Then the copies replace the older ones, one rename each. Until
+        // the last, the folder holds neither backup whole: its mark says so,
+        // and a restore refuses it.
+        app::gravaMarca(incompleto, {});
+        if (passo)
+            passo();
+        for (int k = 0; k < nomes.size(); ++k) {
+            renomeia(copias[k], alvo.filePath(nomes[k]));
+            if (passo)
+                passo();
+        }
+        // The renames reach the disk before the mark goes.
+        if (!sincronizaPasta(destino) || !QFile::remove(incompleto) || !sincronizaPasta(destino))
+            data::raise(data::err::DiskError, QStringLiteral("não foi possível gravar %1").arg(nomeLocal(destino)));
     } catch (...) {
-        QFile::remove(marca);   // a failed copy removes its own partial file
+        for (const QString& copia : copias)   // a failed copy removes its own partial files
+            QFile::remove(copia);
+        QFile::remove(marca);
         throw;
     }
     QFile::remove(marca);
@@ -152,6 +206,11 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
 {
     if (ehPastaDeRestauracao(caminhoDados, origem))
         data::raise(data::err::InvalidPath, nomeLocal(origem));
+    if (QFileInfo::exists(marcaBackupIncompleto(origem)))
+        throw data::Error(data::err::InvalidPath,
+                          QStringLiteral("O Backup do diretório %1 não foi concluído: seus arquivos misturam duas cópias "
+                                         "e não podem ser restaurados. Faça um novo Backup nesse diretório.")
+                              .arg(nomeLocal(origem)));
     const QDir dados(caminhoDados);
     const QString preparo = pastaDeRestauracao(caminhoDados);
     QDir(preparo).removeRecursively();

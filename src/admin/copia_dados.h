@@ -24,12 +24,20 @@ bool mesmaPasta(const QString& a, const QString& b);
 // while the copy runs.
 using PassoCopia = std::function<void()>;
 
+// The mark, in a backup folder, of a backup that was putting its files in
+// place and did not finish: the folder holds files of two backups, and a
+// restore refuses it. The next backup into the folder removes it.
+QString marcaBackupIncompleto(const QString& pasta);
+
 // Copies the data files of `caminhoDados` into `destino` under their own
-// names, replacing older copies there. The database file is copied with the
-// engine's online backup and read back whole before it replaces an older
-// copy; the others are copied as files. Each arrives under its name only
-// once complete and synced. Throws at the first failure (the files copied
-// before it stay; an older copy of the failed file stays as it was).
+// names, replacing older copies there. Each file is first copied whole
+// beside its older copy (under its name + ".parcial", synced): the database
+// file with the engine's online backup and read back whole, the others as
+// files. A failure meanwhile (a full disk) removes those copies and throws,
+// leaving the older backup as it was. Then the folder is marked
+// (marcaBackupIncompleto()), each copy renamed over its older one, the
+// folder synced and the mark removed; a backup stopped among the renames
+// leaves the mark, and never a mix that a restore would take.
 void copiaBackup(const QString& caminhoDados, const QString& destino, const PassoCopia& passo = {});
 
 // The staging folder of a restore, inside the data folder.
@@ -47,8 +55,9 @@ bool ehPastaDeRestauracao(const QString& caminhoDados, const QString& pasta);
 // other file, each in one rename. A failure before the database is in place
 // leaves the data folder exactly as it was; a kill after it is finished by
 // the next start (app::limpaSobras()). A staging folder left by an
-// interrupted restore is removed first; the staging folder itself is
-// refused as `origem` (3044).
+// interrupted restore is removed first; the staging folder itself, and a
+// folder of an unfinished backup (marcaBackupIncompleto()), are refused as
+// `origem` (3044).
 void restauraBackup(const QString& caminhoDados, const QString& origem, const PassoCopia& passo = {});
 
 } // namespace admin

@@ -4,12 +4,16 @@
 //   quelvo_admin_peer restore <data folder> <backup folder> <n>
 //   quelvo_admin_peer compact <data folder> <n>
 //   quelvo_admin_peer backup <data folder> <destination> <n>
+//   quelvo_admin_peer backup-limit <data folder> <destination> <bytes>
 //
 // Killed (SIGKILL) at its n-th step: the restore counts each file copied
 // or put in place, then the check before the database file's rename; the
-// compaction counts "copied" and "checked"; the backup counts the database
-// copy written ("copied") and each file copied. With n beyond the last step it
-// runs to the end and exits with 0.
+// compaction counts "copied" and "checked"; the backup counts each chunk of
+// the database copy, the copy written ("copied"), each file copied, the
+// mark of the renames and each rename. With n beyond the last step it runs
+// to the end and exits with 0. "backup-limit" runs a backup in which no
+// file may grow beyond <bytes> (a write past it fails as on a full disk)
+// and exits with 1 and the error's number when the backup fails.
 
 #include "admin/copia_dados.h"
 #include "db/schema_check.h"
@@ -20,6 +24,7 @@
 #include <QCoreApplication>
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -54,6 +59,14 @@ int main(int argc, char** argv)
             data::detail::fileStepHook = contaPasso;
             data::Database exclusivo = data::Database::open(db::databasePath(a.value(2)), data::OpenMode::Exclusive);
             admin::copiaBackup(a.value(2), a.value(3), conta);
+        } else if (a.value(1) == QLatin1String("backup-limit") && a.size() == 5) {
+            data::Database exclusivo = data::Database::open(db::databasePath(a.value(2)), data::OpenMode::Exclusive);
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlim_t limite = a.value(4).toULongLong();
+            const rlimit r{limite, limite};
+            if (setrlimit(RLIMIT_FSIZE, &r) != 0)
+                return 2;
+            admin::copiaBackup(a.value(2), a.value(3));
         } else if (a.value(1) == QLatin1String("compact") && a.size() == 4) {
             passoFatal = a.value(3).toInt();
             data::detail::fileStepHook = contaPasso;

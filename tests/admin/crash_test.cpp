@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -138,8 +139,9 @@ TEST_F(Queda, ACompactionKilledAtAnyStepLeavesAWholeDatabaseAndNoCopy)
 }
 
 // A backup killed midway leaves a partial copy in its destination; the next
-// start removes it and the older backup there stays whole. Files that are
-// not the program's stay where they are.
+// start removes it, and the database there is whole (a kill among the
+// renames leaves the folder marked unfinished). Files that are not the
+// program's stay where they are.
 TEST_F(Queda, ABackupKilledMidwayLeavesNothingAfterTheNextStart)
 {
     const QString destino = loja.temp.file(QStringLiteral("destino"));
@@ -152,7 +154,7 @@ TEST_F(Queda, ABackupKilledMidwayLeavesNothingAfterTheNextStart)
     ASSERT_FALSE(anterior.isEmpty());
     const QStringList limpo = arquivos(destino);
     bool chegouAoFim = false;
-    for (int passo = 1; passo <= 6 && !chegouAoFim; ++passo) {
+    for (int passo = 1; passo <= 20 && !chegouAoFim; ++passo) {
         SCOPED_TRACE(passo);
         const bool morreu = rodaAteMorrer({QStringLiteral("backup"), loja.pasta, destino, QString::number(passo)});
         chegouAoFim = !morreu;
@@ -160,12 +162,127 @@ TEST_F(Queda, ABackupKilledMidwayLeavesNothingAfterTheNextStart)
             EXPECT_TRUE(QFileInfo::exists(QDir(destino).filePath(QStringLiteral("DRAVIK.MDB.parcial"))));
         }
         app::limpaSobras(loja.pasta);
-        EXPECT_EQ(arquivos(destino), limpo);
+        QStringList achados = arquivos(destino);
+        achados.removeOne(QFileInfo(admin::marcaBackupIncompleto(destino)).fileName());
+        EXPECT_EQ(achados, limpo);
         EXPECT_FALSE(QFileInfo::exists(app::marcaBackupEmCurso(loja.pasta)));
         EXPECT_TRUE(data::isSoundDatabase(QDir(destino).filePath(QStringLiteral("DRAVIK.MDB")), admin::tabelasDaLoja()));
         EXPECT_EQ(le(QDir(destino).filePath(QStringLiteral("nota.parcial"))), "do usuário");
     }
     EXPECT_TRUE(chegouAoFim);
+}
+
+// What a backup folder holds after a backup stopped midway: the older
+// backup whole, the newer one whole, or the mark of an unfinished backup,
+// which a restore refuses, leaving the data folder as it was.
+class BackupInterrompido : public Queda {
+protected:
+    BackupInterrompido()
+    {
+        destino = loja.temp.file(QStringLiteral("destino"));
+        QDir().mkpath(destino);
+        // The older backup: five sales and the old models.
+        escreve(naPasta("VELPAR01.CFG"), "velho 1");
+        escreve(naPasta("VELPAR02.CFG"), "velho 2");
+        EXPECT_FALSE(rodaAteMorrer({QStringLiteral("backup"), loja.pasta, destino, QStringLiteral("999")}));
+        for (const QString& nome : admin::arquivosDeDados(destino))
+            anterior.insert(nome, le(noDestino(nome)));
+        // The newer state of the data folder: two sales and new models.
+        data::Database db = data::Database::open(banco());
+        db.execute(QStringLiteral("DELETE FROM CatVenda WHERE Documento > 2"));
+        escreve(naPasta("VELPAR01.CFG"), "novo 1");
+        escreve(naPasta("VELPAR02.CFG"), "novo 2");
+    }
+    QString noDestino(const QString& nome) const { return QDir(destino).filePath(nome); }
+    void voltaAoAnterior()
+    {
+        for (const QString& nome : QDir(destino).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(noDestino(nome));
+        for (auto it = anterior.cbegin(); it != anterior.cend(); ++it)
+            escreve(noDestino(it.key()), it.value());
+    }
+    // Which backup the folder holds: "anterior", "nova", "recusada" (marked,
+    // and a restore refuses it) or "mistura".
+    QString oQueHa()
+    {
+        const QString cfgs = QString::fromUtf8(le(noDestino(QStringLiteral("VELPAR01.CFG"))) + '+'
+                                               + le(noDestino(QStringLiteral("VELPAR02.CFG"))));
+        const QString copia = noDestino(QStringLiteral("DRAVIK.MDB"));
+        if (QFileInfo::exists(admin::marcaBackupIncompleto(destino))) {
+            const QList<qint64> antes = documentos(banco());
+            try {
+                data::Database exclusivo = data::Database::open(banco(), data::OpenMode::Exclusive);
+                admin::restauraBackup(loja.pasta, destino);
+                return QStringLiteral("restaurada apesar da marca");
+            } catch (const data::Error& e) {
+                EXPECT_EQ(e.number(), data::err::InvalidPath);
+                EXPECT_TRUE(e.description().contains(QStringLiteral("não foi concluído"))) << e.what();
+            }
+            EXPECT_EQ(documentos(banco()), antes);
+            EXPECT_EQ(le(naPasta("VELPAR01.CFG")), "novo 1");
+            return QStringLiteral("recusada");
+        }
+        if (!data::isSoundDatabase(copia, admin::tabelasDaLoja()))
+            return QStringLiteral("banco danificado");
+        const QList<qint64> achados = documentos(copia);
+        if (achados == QList<qint64>{1, 2, 3, 4, 5} && cfgs == QLatin1String("velho 1+velho 2"))
+            return QStringLiteral("anterior");
+        if (achados == QList<qint64>{1, 2} && cfgs == QLatin1String("novo 1+novo 2"))
+            return QStringLiteral("nova");
+        return QStringLiteral("mistura: %1 vendas, %2").arg(achados.size()).arg(cfgs);
+    }
+    QString destino;
+    QMap<QString, QByteArray> anterior;
+};
+
+// Killed at every step of a backup, then started again: never a mix.
+TEST_F(BackupInterrompido, KilledAtAnyStepLeavesOneWholeBackupOrARefusedFolder)
+{
+    QMap<QString, int> vistos;
+    bool chegouAoFim = false;
+    for (int passo = 1; passo <= 20 && !chegouAoFim; ++passo) {
+        SCOPED_TRACE(passo);
+        voltaAoAnterior();
+        chegouAoFim = !rodaAteMorrer({QStringLiteral("backup"), loja.pasta, destino, QString::number(passo)});
+        app::limpaSobras(loja.pasta);
+        const QString achado = oQueHa();
+        EXPECT_TRUE(achado == QLatin1String("anterior") || achado == QLatin1String("nova")
+                    || achado == QLatin1String("recusada"))
+            << achado.toStdString();
+        if (chegouAoFim) {
+            EXPECT_EQ(achado, QStringLiteral("nova"));
+        }
+        ++vistos[achado];
+    }
+    EXPECT_TRUE(chegouAoFim);
+    EXPECT_GE(vistos.value(QStringLiteral("anterior")), 2);
+    EXPECT_GE(vistos.value(QStringLiteral("recusada")), 2);
+    // A new backup into a marked folder takes it whole.
+    voltaAoAnterior();
+    escreve(admin::marcaBackupIncompleto(destino), {});
+    ASSERT_FALSE(rodaAteMorrer({QStringLiteral("backup"), loja.pasta, destino, QStringLiteral("999")}));
+    EXPECT_EQ(oQueHa(), QStringLiteral("nova"));
+}
+
+// A disk that fills up midway, with the database copied and a model file
+// not: the backup fails and the older backup stays whole, with no partial
+// file beside it.
+TEST_F(BackupInterrompido, AFullDiskMidwayKeepsTheOlderBackupWhole)
+{
+    voltaAoAnterior();
+    const qint64 limite = 4 * QFileInfo(banco()).size();
+    escreve(naPasta("VELPAR02.CFG"), QByteArray(int(2 * limite), 'x'));
+    QProcess p;
+    p.start(QStringLiteral(QUELVO_ADMIN_PEER),
+            {QStringLiteral("backup-limit"), loja.pasta, destino, QString::number(limite)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).trimmed(), QStringLiteral("3043"));
+    QStringList esperados = anterior.keys();
+    std::sort(esperados.begin(), esperados.end());
+    EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden, QDir::Name), esperados);
+    EXPECT_EQ(oQueHa(), QStringLiteral("anterior"));
 }
 
 } // namespace

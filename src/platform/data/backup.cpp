@@ -1025,11 +1025,10 @@ QString partialCopyPath(const QString& destination)
     return QDir(info.absolutePath()).filePath(info.fileName() + QStringLiteral(".parcial"));
 }
 
-void backupDatabase(const QString& path, const QString& destination, const std::function<void()>& progress,
-                    const QStringList& requiredTables)
+void stageDatabaseCopy(const QString& path, const QString& destination, const std::function<void()>& progress,
+                       const QStringList& requiredTables)
 {
     auto conn = detail::Connection::acquire(path);
-    const QFileInfo destInfo(destination);
     const QString temp = partialCopyPath(destination);
     const QString journal = temp + QStringLiteral("-journal");
     const auto removeTemp = [&] {
@@ -1160,11 +1159,22 @@ void backupDatabase(const QString& path, const QString& destination, const std::
         naoPassou(daOrigem, "o banco de dados");
     if (!daCopia.sound())
         naoPassou(daCopia, "a cópia");
+}
+
+void backupDatabase(const QString& path, const QString& destination, const std::function<void()>& progress,
+                    const QStringList& requiredTables)
+{
+    stageDatabaseCopy(path, destination, progress, requiredTables);
+    const QString temp = partialCopyPath(destination);
+    const QString pasta = QFileInfo(destination).absolutePath();
     // The rename replaces an older copy in one step: until then it stays.
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(destination).constData()) != 0)
-        naoGravou(QString::fromLocal8Bit(strerror(errno)));
-    if (!syncPath(destInfo.absolutePath(), O_RDONLY | O_DIRECTORY))
-        raise(err::DiskError, QStringLiteral("não foi possível gravar a pasta %1").arg(destInfo.absolutePath()));
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(destination).constData()) != 0) {
+        const QString porque = QString::fromLocal8Bit(strerror(errno));
+        QFile::remove(temp);
+        raise(err::DiskError, QStringLiteral("não foi possível gravar a cópia %1: %2").arg(destination, porque));
+    }
+    if (!syncPath(pasta, O_RDONLY | O_DIRECTORY))
+        raise(err::DiskError, QStringLiteral("não foi possível gravar a pasta %1").arg(pasta));
 }
 
 FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables)

@@ -54,6 +54,14 @@ bool isSoundDatabase(const QString& path, const QStringList& requiredTables = {}
 void backupDatabase(const QString& path, const QString& destination, const std::function<void()>& progress = {},
                     const QStringList& requiredTables = {});
 
+// Makes the copy of backupDatabase(), checked and synced, and leaves it at
+// partialCopyPath(destination), for the caller to rename over
+// `destination`: a backup of several files puts them in place together once
+// every one is whole. Fails as backupDatabase() does, the partial copy
+// removed.
+void stageDatabaseCopy(const QString& path, const QString& destination, const std::function<void()>& progress = {},
+                       const QStringList& requiredTables = {});
+
 // The name under which backupDatabase() writes its copy of `destination`
 // until the copy is checked.
 QString partialCopyPath(const QString& destination);

@@ -1,12 +1,18 @@
-// The start of the program on a data folder with 100,000 sales, from the
-// process's start to its login window (data folder, schema check,
-// configuration, upgrades), against an empty Qt program from its start to
-// a 320x150 dialog shown: each a process of its own, started in turn, in
-// interleaved pairs. Prints min/median/max of each side's elapsed time, of
-// the ratios of the pairs, of processor time and of peak memory.
-// `--pairs N` sets the pairs (default 7). `--shots <folder>` starts the
-// program once on the shop an earlier run prepared and saves the sale window and the login window there as
-// pictures when the login shows, to compare what the clerk sees.
+// The start of the program on a data folder with 100,000 sales against an
+// empty Qt program: the built program (`quelvo`, started as a process of
+// its own with QUELVO_MEDE_INICIO, which makes it end when its login window
+// has first been painted) from its exec to the login painted, through
+// everything main() does (data folder, fonts, schema check, configuration,
+// upgrades, the sale window made, its windows wired and centred), and an
+// empty Qt program (`bench_startup_empty`) from its exec to a 320x150 dialog
+// painted. Each side is started in turn, in interleaved pairs; prints
+// min/median/max of each side's elapsed time, of the ratios of the pairs,
+// of processor time and of peak memory. The shop's program and data
+// folders are made once, outside the timed runs. `--pairs N` sets the
+// pairs (default 7). `--shots <folder>` starts the sale window in this
+// process on the shop an earlier run prepared and saves it and the login
+// window there as pictures when the login shows, to compare what the clerk
+// sees.
 
 #include "app/FrmInicio.h"
 #include "app/base_antecipada.h"
@@ -110,26 +116,10 @@ void prepare()
 
 double monotonicMs() { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// A child's last words: "<monotonic ms> <CPU ms> <peak KiB>", then it ends
-// at once.
-[[noreturn]] void report()
-{
-    std::printf("%.3f %.3f %ld\n", monotonicMs(), cpuMs(), bench::peakMemoryKiB());
-    std::fflush(stdout);
-    std::_Exit(0);
-}
-
-// The program as main() starts it, up to its login window. With a folder
-// (`--shots`), the sale window and the login window are saved there as
-// pictures when the login shows, to compare what the clerk sees.
-int programChild(int argc, char** argv, const QString& shots = {})
+// The sale window started in this process as main() starts it, up to its
+// login window, where the sale window and the login window are saved into
+// the folder `shots` as pictures, to compare what the clerk sees.
+int shotsOfTheLogin(int argc, char** argv, const QString& shots)
 {
     app::comecaLeituraDasFontes();
     QApplication app(argc, argv);
@@ -150,11 +140,9 @@ int programChild(int argc, char** argv, const QString& shots = {})
         }
         d.show();
         QCoreApplication::processEvents();
-        if (!shots.isEmpty()) {
-            principal->grab().save(QDir(shots).filePath(QStringLiteral("FrmVendas.png")));
-            d.grab().save(QDir(shots).filePath(QStringLiteral("FrmInicio.png")));
-        }
-        report();
+        principal->grab().save(QDir(shots).filePath(QStringLiteral("FrmVendas.png")));
+        d.grab().save(QDir(shots).filePath(QStringLiteral("FrmInicio.png")));
+        std::_Exit(0);
     });
     sales::FrmVendas janela;
     principal = &janela;
@@ -164,40 +152,33 @@ int programChild(int argc, char** argv, const QString& shots = {})
     return app.exec();
 }
 
-// An empty Qt program up to a 320x150 dialog shown and painted, as the
-// program's login is counted: shown, then the events it brings handled.
-int emptyChild(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    QDialog d;
-    d.resize(320, 150);
-    d.show();
-    QCoreApplication::processEvents();
-    report();
-}
-
 struct Run {
     double elapsed = 0, cpu = 0, peakMiB = 0;
 };
 
-// The children are this same executable, by its absolute path: the shop's
-// preparation may leave the working folder elsewhere.
-Run runChild(const char* mode)
+// Starts `program` with `environment` and reads its last words; the time is
+// counted from just before the start.
+Run runChild(const QString& program, const QProcessEnvironment& environment)
 {
     QProcess child;
+    child.setProcessEnvironment(environment);
     const double t0 = monotonicMs();
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode)});
-    child.waitForFinished(-1);
+    child.start(program, {});
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        qFatal("%s did not paint its window", qPrintable(program));
+    }
     const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
     if (out.size() < 3)
-        qFatal("the %s child did not reach its window", mode);
+        qFatal("%s did not paint its window", qPrintable(program));
     return {out[0].toDouble() - t0, out[1].toDouble(), out[2].toDouble() / 1024.0};
 }
 
 void printLine(const char* what, std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    std::printf("%-28s %9.2f %9.2f %9.2f\n", what, v.front(), v[v.size() / 2], v.back());
+    std::printf("%-32s %9.2f %9.2f %9.2f\n", what, v.front(), v[v.size() / 2], v.back());
 }
 
 } // namespace
@@ -206,14 +187,10 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))   // a real display when one is named
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc > 1 && std::string(argv[1]) == "--program")
-        return programChild(argc, argv);
     if (argc > 2 && std::string(argv[1]) == "--shots") {
         useShopFolders();
-        return programChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+        return shotsOfTheLogin(argc, argv, QString::fromLocal8Bit(argv[2]));
     }
-    if (argc > 1 && std::string(argv[1]) == "--empty")
-        return emptyChild(argc, argv);
     int pairs = 7;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--pairs")
@@ -221,12 +198,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
     prepare();   // outside the timed runs
+    QProcessEnvironment measured = QProcessEnvironment::systemEnvironment();
+    measured.insert(QStringLiteral("QUELVO_MEDE_INICIO"), QStringLiteral("1"));
+    const QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
+    const QString quelvo = QStringLiteral(QUELVO_PROGRAM);
+    const QString emptyQt = QStringLiteral(QUELVO_EMPTY_QT);
     std::vector<double> program, empty, ratios, programCpu, emptyCpu, cpuRatios, programPeak, emptyPeak;
-    runChild("--empty");   // a first pair not counted: the files get into the cache
-    runChild("--program");
+    runChild(emptyQt, plain);   // a first pair not counted: the files get into the cache
+    runChild(quelvo, measured);
     for (int i = 0; i < pairs; ++i) {
-        const Run e = runChild("--empty");
-        const Run p = runChild("--program");
+        const Run e = runChild(emptyQt, plain);
+        const Run p = runChild(quelvo, measured);
         empty.push_back(e.elapsed);
         program.push_back(p.elapsed);
         ratios.push_back(p.elapsed / e.elapsed);
@@ -236,9 +218,9 @@ int main(int argc, char** argv)
         emptyPeak.push_back(e.peakMiB);
         programPeak.push_back(p.peakMiB);
     }
-    std::printf("\nprocess start to window, %d interleaved pairs   %9s %9s %9s\n", pairs, "min", "median", "max");
-    printLine("program to login (ms)", program);
-    printLine("empty Qt to dialog (ms)", empty);
+    std::printf("\nexec to window painted, %d interleaved pairs          %9s %9s %9s\n", pairs, "min", "median", "max");
+    printLine("program to login painted (ms)", program);
+    printLine("empty Qt to dialog painted (ms)", empty);
     printLine("ratio", ratios);
     printLine("program CPU (ms)", programCpu);
     printLine("empty Qt CPU (ms)", emptyCpu);

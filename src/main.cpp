@@ -1,3 +1,4 @@
+#include "app/FrmInicio.h"
 #include "app/base_antecipada.h"
 #include "app/centro_tela.h"
 #include "app/data_folder.h"
@@ -9,6 +10,53 @@
 #include "programa/janelas.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// For the start-up benchmark only: with QUELVO_MEDE_INICIO set, the program
+// ends as soon as its login window has first been painted, writing on its
+// standard output "<CLOCK_MONOTONIC ms> <processor ms> <peak memory KiB>".
+// Without it, nothing of this runs.
+class MedeInicio : public QObject {
+public:
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Paint && objeto->isWidgetType()
+            && qobject_cast<app::FrmInicio*>(static_cast<QWidget*>(objeto)->window())) {
+            // Once the painting under way has reached the screen.
+            QTimer::singleShot(0, [] { relata(); });
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    [[noreturn]] static void relata()
+    {
+        timespec processador{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &processador);
+        long pico = -1;
+        QFile estado(QStringLiteral("/proc/self/status"));
+        if (estado.open(QIODevice::ReadOnly))
+            for (const QByteArray& linha : estado.readAll().split('\n'))
+                if (linha.startsWith("VmHWM:"))
+                    pico = linha.mid(6).trimmed().split(' ').value(0).toLong();
+        std::printf("%.3f %.3f %ld\n",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+                    double(processador.tv_sec) * 1e3 + double(processador.tv_nsec) / 1e6, pico);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -19,6 +67,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("quelvo"));
     ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
     app::instalaEsperaDeBloqueio();
+    MedeInicio medida;
+    if (qEnvironmentVariableIsSet("QUELVO_MEDE_INICIO"))
+        app.installEventFilter(&medida);
     const app::LoadOutcome pasta = app::Carrega_PastaDados();
     if (pasta == app::LoadOutcome::Continue)
         app::antecipaBase(app::estado().CaminhoDados);

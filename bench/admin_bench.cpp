@@ -1,12 +1,16 @@
 // Backup and table maintenance against the same work done directly: the
-// online backup of a 200 MB database against a plain copy of the file
-// (synced at its end as the backup is) and against the checked copy a
-// careful programmer makes with SQLite's own online backup, and
-// the maintenance passes over 100,000 sales against the same statements on
-// a raw SQLite connection.
+// program's backup (admin::copiaBackup, as the backup window calls it) of a
+// shop's data folder, whose database the program's own schema creation made
+// and years of sales fill, against a plain copy of the same files (each
+// synced, as the backup's are) and against the checked copy a careful
+// programmer makes with SQLite's own online backup; and the maintenance
+// passes over 100,000 sales against the same statements on a raw SQLite
+// connection. The backup's paired rounds run on one processor and on two
+// (the process's affinity set as `taskset -c 0` and `taskset -c 0,1` would).
 
 #include "bench_support.h"
 
+#include "admin/copia_dados.h"
 #include "admin/manutencao.h"
 #include "platform/data/backup.h"
 #include "platform/data/collation.h"
@@ -15,6 +19,7 @@
 #include <QFileInfo>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -43,32 +48,105 @@ sqlite3* abreCru(const QString& caminho)
     return db;
 }
 
-// A shop of about 200 MB: sales with their history text.
-QString lojaGrande()
+// A shop's data folder after years of work: 8,000 customers, 5,000
+// products with their stock, 200,000 sales over five years with one to
+// five lines each, the instalments of a third of them and a cash-book row
+// for each, 30,000 quotations with their lines; the database made by the
+// program's schema creation and upgrades, beside the invoice models and
+// receipt texts of the data folder. About 150 MB.
+QString lojaReal()
 {
-    const QString dir = pasta("admin-backup");
-    const QString arquivo = db::databasePath(dir + QLatin1Char('/'));
-    if (QFileInfo(arquivo).size() > 190'000'000)
-        return arquivo;
+    const QString dir = pasta("admin-backup-loja") + QLatin1Char('/');
+    const QString arquivo = db::databasePath(dir);
+    if (QFileInfo::exists(QDir(dir).filePath(QStringLiteral("pronto"))))
+        return dir;
     QDir(dir).removeRecursively();
-    bench::createShop(dir + QLatin1Char('/')).close();
+    bench::createShop(dir).close();
     sqlite3* db = abreCru(arquivo);
-    exec(db, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
-             "INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total, Histórico) "
-             "SELECT i, i % 5000, 1, 1, date('2020-01-01', '+' || (i % 1500) || ' days'), i * 1.5, "
-             "hex(randomblob(480)) FROM n; COMMIT;");
+    exec(db, "BEGIN;"
+             "INSERT INTO CatLoja (Código, Nome) VALUES (1, 'LOJA CENTRAL');"
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8000) "
+             "INSERT INTO CatFicha (Código, Nome, Endereço, Bairro, Cidade, Estado, Cep, Telefone1, Cpf_Cgc, Email, "
+             "ClienFornec, Bloqueio) SELECT i, 'CLIENTE ' || i || ' DA SILVA', 'RUA DAS FLORES, ' || (i % 900), 'CENTRO', "
+             "'SÃO PAULO', 'SP', printf('%05d-%03d', i % 99999, i % 999), printf('(011)%04d-%04d', i % 9999, i % 7919), "
+             "printf('%03d.%03d.%03d-%02d', i % 999, i % 997, i % 991, i % 97), 'cliente' || i || '@exemplo.com.br', "
+             "'C', 0 FROM n;"
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+             "INSERT INTO CatItem (Coditem, Descrição, Tipo, Unidade, PreçoCompra, PreçoVenda1, PreçoVenda2, PreçoVenda3, "
+             "ClassFiscal, Histórico) SELECT printf('%013d', i), 'PRODUTO ' || i || ' MARCA ' || (i % 40), 'P', 'UN', "
+             "(i % 300) + 0.5, (i % 300) * 1.4 + 0.9, (i % 300) * 1.3 + 0.9, (i % 300) * 1.2 + 0.9, '8471.60.52', ' ' FROM n;"
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+             "INSERT INTO CatEstoque (CodProduto, CodLoja, Minimo, Atual, Auditoria) "
+             "SELECT printf('%013d', i), 1, 5, 100 + i % 50, 0 FROM n;"
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+             "INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, PercDesc, Total, "
+             "Histórico, QualPreço, CodiVenda, TipoDoc, VD) SELECT i, 1 + i % 8000, 1, 1 + i % 6, "
+             "date('2019-01-01', '+' || (i * 1826 / 200000) || ' days'), 0, CASE WHEN i % 9 = 0 THEN 5 ELSE 0 END, "
+             "(i % 700) * 1.75 + 3, CASE WHEN i % 20 = 0 THEN 'ENTREGAR NO ENDEREÇO DE COBRANÇA' ELSE ' ' END, '1', "
+             "CASE WHEN i % 3 = 0 THEN '02' ELSE '01' END, 'NF', 'V' FROM n;"
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000), "
+             "l(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM l WHERE k < 5) "
+             "INSERT INTO CatVendaProd (Documento, CodProd, Quantidade, PreçoUnitário, Linha, QuantBaixada, Status) "
+             "SELECT i, printf('%013d', 1 + (i * 7 + k * 131) % 5000), 1 + (i + k) % 4, ((i + k) % 300) * 1.4 + 0.9, k, 0, "
+             "'  ' FROM n, l WHERE k <= 1 + (i * 37) % 5;"
+             "WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 3 FROM n WHERE i < 200000), "
+             "p(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM p WHERE k < 3) "
+             "INSERT INTO CatContasPR (Código, CodPessoa, Cheque, Vencimento, Valor, Emissão, FormaPgto, Documento, "
+             "Descrição, PagRec, Pago, Dtpgto, CodOriginal, Status, NumParcelas, Linha) "
+             "SELECT i * 3 + k, 1 + i % 8000, ' ', date('2019-01-01', '+' || (i * 1826 / 200000 + 30 * k) || ' days'), "
+             "((i % 700) * 1.75 + 3) / 3, date('2019-01-01', '+' || (i * 1826 / 200000) || ' days'), 'CARNÊ', "
+             "printf('%08d/%d', i, k), 'VENDA ' || i, 'R', CASE WHEN i < 190000 THEN 'S' ELSE 'N' END, "
+             "CASE WHEN i < 190000 THEN date('2019-01-01', '+' || (i * 1826 / 200000 + 30 * k) || ' days') END, i, 'V', "
+             "3, k FROM n, p;"
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+             "INSERT INTO CatCaixa (Codigo, Natureza, CodOrigem, Parcela, Data, ValorMovim, Descrição) "
+             "SELECT i, 'V', i, 1, date('2019-01-01', '+' || (i * 1826 / 200000) || ' days'), (i % 700) * 1.75 + 3, "
+             "'VENDA ' || i FROM n;"
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+             "INSERT INTO CatOrca (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, PercDesc, Total, "
+             "Histórico, QualPreço) SELECT i, 1 + i % 8000, 1, 1 + i % 6, date('2019-01-01', '+' || (i * 1826 / 30000) || "
+             "' days'), 0, 0, (i % 500) * 2.5 + 3, ' ', '1' FROM n;"
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000), "
+             "l(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM l WHERE k < 3) "
+             "INSERT INTO CatOrcaProd (Documento, CodProd, Quantidade, PreçoUnitário, Linha, Status, QuantBaixada) "
+             "SELECT i, printf('%013d', 1 + (i * 11 + k * 97) % 5000), 1 + k, ((i + k) % 300) * 1.4 + 0.9, k, '  ', 0 "
+             "FROM n, l;"
+             "COMMIT;");
     sqlite3_close(db);
-    return arquivo;
+    // The invoice models and receipt texts that sit beside the database.
+    for (int k = 1; k <= 12; ++k) {
+        QFile f(QDir(dir).filePath(QStringLiteral("VELPAR%1.CFG").arg(k, 2, 10, QLatin1Char('0'))));
+        f.open(QIODevice::WriteOnly);
+        for (int linha = 0; linha < 60; ++linha)
+            f.write(QStringLiteral("CAMPO%1=%2,%3,%4\r\n").arg(linha).arg(linha * 3).arg(k * 7).arg(40).toLatin1());
+    }
+    for (const char* nome : {"RODAPE.RTF", "CABECALHO.RTF"}) {
+        QFile f(QDir(dir).filePath(QString::fromLatin1(nome)));
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray("{\\rtf1\\ansi ") + QByteArray(6000, 'x') + "}");
+    }
+    QFile pronto(QDir(dir).filePath(QStringLiteral("pronto")));
+    pronto.open(QIODevice::WriteOnly);
+    return dir;
+}
+
+// The backup's destination folder, emptied of nothing: each backup replaces
+// the one before, as the clerk's weekly backup does.
+QString destinoDoBackup()
+{
+    const QString dir = pasta("admin-backup-destino");
+    QDir().mkpath(dir);
+    return dir;
 }
 
 void backupDaCamada()
 {
-    data::backupDatabase(lojaGrande(), pasta("admin-backup-copia.mdb"));
+    admin::copiaBackup(lojaReal(), destinoDoBackup());
 }
 
-void Layer_Backup200MB(benchmark::State& state)
+void Layer_BackupShop(benchmark::State& state)
 {
-    data::Database db = data::Database::open(lojaGrande(), data::OpenMode::Exclusive);
+    data::Database db = data::Database::open(db::databasePath(lojaReal()), data::OpenMode::Exclusive);
     for (auto _ : state)
         backupDaCamada();
 }
@@ -83,14 +161,29 @@ void sincroniza(const QString& caminho, int modo)
     }
 }
 
+// The data files other than the database copied as plain files, each
+// synced, then the folder.
+void copiaOutros(const QString& origem, const QString& destino)
+{
+    for (const QString& nome : admin::arquivosDeDados(origem)) {
+        if (nome.compare(QStringLiteral("DRAVIK.MDB"), Qt::CaseInsensitive) == 0)
+            continue;
+        const QString para = QDir(destino).filePath(nome);
+        QFile::remove(para);
+        QFile::copy(QDir(origem).filePath(nome), para);
+        sincroniza(para, O_RDONLY);
+    }
+    sincroniza(destino, O_RDONLY | O_DIRECTORY);
+}
+
 // The backup a careful programmer makes with SQLite's own online backup on
 // plain connections: the copy written under a temporary name with no
 // journal, synced, checked whole with PRAGMA integrity_check, then renamed
-// over the older copy and its folder synced.
+// over the older copy and its folder synced; the other files copied.
 void backupDoSqlite()
 {
-    const QString origem = lojaGrande();
-    const QString destino = pasta("admin-backup-copia.mdb");
+    const QString origem = db::databasePath(lojaReal());
+    const QString destino = QDir(destinoDoBackup()).filePath(QStringLiteral("DRAVIK.MDB"));
     const QByteArray temp = QFile::encodeName(destino + QStringLiteral(".tmp"));
     {
         ::unlink(temp.constData());
@@ -115,29 +208,28 @@ void backupDoSqlite()
         sqlite3_close(copia);
         if (::rename(temp.constData(), QFile::encodeName(destino).constData()) != 0)
             std::abort();
-        sincroniza(QFileInfo(destino).absolutePath(), O_RDONLY | O_DIRECTORY);
+        copiaOutros(lojaReal(), destinoDoBackup());
     }
 }
 
-void RawSqlite_Backup200MB(benchmark::State& state)
+void RawSqlite_BackupShop(benchmark::State& state)
 {
     for (auto _ : state)
         backupDoSqlite();
 }
 
-// A plain copy of the file, made as durable as the backup makes its copy:
-// the file synced once at the end, then its folder.
+// A plain copy of the files, made as durable as the backup makes its
+// copies: each file synced once at its end, then the folder.
 void copiaSimples()
 {
-    const QString origem = lojaGrande();
-    const QString destino = pasta("admin-backup-copia.mdb");
+    const QString destino = QDir(destinoDoBackup()).filePath(QStringLiteral("DRAVIK.MDB"));
     QFile::remove(destino);
-    QFile::copy(origem, destino);
+    QFile::copy(db::databasePath(lojaReal()), destino);
     sincroniza(destino, O_RDONLY);
-    sincroniza(QFileInfo(destino).absolutePath(), O_RDONLY | O_DIRECTORY);
+    copiaOutros(lojaReal(), destinoDoBackup());
 }
 
-void Raw_Backup200MB(benchmark::State& state)
+void Raw_BackupShop(benchmark::State& state)
 {
     for (auto _ : state)
         copiaSimples();
@@ -268,11 +360,30 @@ void Raw_Maintenance100k(benchmark::State& state)
 
 // The backup syncs its copy on a thread of its own: processor time is the
 // whole process's.
-BENCHMARK(Layer_Backup200MB)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(Raw_Backup200MB)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(RawSqlite_Backup200MB)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Layer_BackupShop)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Raw_BackupShop)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(RawSqlite_BackupShop)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Layer_Maintenance100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Raw_Maintenance100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Keeps this thread, and the threads it starts from now on, to the first
+// `n` processors it could use at first, as `taskset` would; false when it has fewer.
+bool usaProcessadores(int n)
+{
+    static cpu_set_t todos;   // those it could use at first
+    static const bool lidos = sched_getaffinity(0, sizeof todos, &todos) == 0;
+    cpu_set_t escolhidos;
+    CPU_ZERO(&escolhidos);
+    if (!lidos)
+        return false;
+    int tomados = 0;
+    for (int c = 0; c < CPU_SETSIZE && tomados < n; ++c)
+        if (CPU_ISSET(c, &todos)) {
+            CPU_SET(c, &escolhidos);
+            ++tomados;
+        }
+    return tomados == n && sched_setaffinity(0, sizeof escolhidos, &escolhidos) == 0;
+}
 
 } // namespace
 
@@ -291,13 +402,21 @@ int main(int argc, char** argv)
     reporter.printRatios("Layer", "RawSqlite");
     reporter.printCpuRatios("Layer", "RawSqlite");
     // The backup beside each of the others in turn, round after round: a
-    // machine whose load drifts moves both sides of a round alike.
+    // machine whose load drifts moves both sides of a round alike. On one
+    // processor, then on two: the check of the copy spreads over the
+    // processors the process may use.
     if (pares) {
-        data::Database db = data::Database::open(lojaGrande(), data::OpenMode::Exclusive);
-        bench::printPairedHeading("Layer", "Raw", 5);
-        bench::printPairedRatios("Backup200MB", 5, backupDaCamada, copiaSimples);
-        bench::printPairedHeading("Layer", "RawSqlite", 5);
-        bench::printPairedRatios("Backup200MB", 5, backupDaCamada, backupDoSqlite);
+        data::Database db = data::Database::open(db::databasePath(lojaReal()), data::OpenMode::Exclusive);
+        std::printf("\nthe shop: %.1f MB of database\n", double(QFileInfo(db::databasePath(lojaReal())).size()) / 1e6);
+        for (const int processadores : {1, 2}) {
+            if (!usaProcessadores(processadores))
+                continue;
+            std::printf("\non %d processor%s:", processadores, processadores > 1 ? "s" : "");
+            bench::printPairedHeading("Layer", "Raw", 5);
+            bench::printPairedRatios("BackupShop", 5, backupDaCamada, copiaSimples);
+            bench::printPairedHeading("Layer", "RawSqlite", 5);
+            bench::printPairedRatios("BackupShop", 5, backupDaCamada, backupDoSqlite);
+        }
     }
     std::printf("\npeak memory of this process: %.1f MiB\n", bench::peakMemoryKiB() / 1024.0);
     return 0;

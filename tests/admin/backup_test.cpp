@@ -10,6 +10,7 @@
 #include "support/peer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -358,6 +359,37 @@ TEST_F(Backup, ABackupCutShortIsNeverRestored)
         EXPECT_EQ(linhasDaLoja(), antes);
     }
     idaEVolta();
+}
+
+// A backup folder that an unfinished backup left marked: the window's
+// restore refuses it with the reason, in Portuguese, and the data folder
+// stays as it was; a new backup into it takes the folder whole again.
+TEST_F(Backup, AnUnfinishedBackupIsNeverRestored)
+{
+    ASSERT_TRUE(QDir().mkpath(pastaBackup()));
+    admin::copiaBackup(loja.pasta, pastaBackup());
+    escreve(QStringLiteral("VELPAR01.CFG"), "de outro backup", pastaBackup());
+    escreve(QFileInfo(admin::marcaBackupIncompleto(pastaBackup())).fileName(), {}, pastaBackup());
+    loja.db.execute(QStringLiteral("DELETE FROM CatVenda WHERE Documento > 10"));
+    const auto antes = linhasDaLoja();
+    admin::FrmBackup w(vendas);
+    ativa(&w);
+    {
+        Script script;
+        script.answer({ui::Answer::Yes, ui::Answer::Ok});
+        w.findChild<QRadioButton*>(QStringLiteral("Option2"))->setFocus();
+        tecla(Qt::Key_Space);
+        aperta(w, "Command4");
+        ASSERT_EQ(script.messages().size(), 2u);
+        const QString texto = script.messages()[1].text;
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("Os dados não foram restaurados"))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("não foi concluído"))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("Faça um novo Backup"))) << texto.toStdString();
+    }
+    EXPECT_EQ(linhasDaLoja(), antes);
+    EXPECT_EQ(le(QDir(loja.pasta).filePath(QStringLiteral("VELPAR01.CFG"))), "modelo 1");
+    idaEVolta();
+    EXPECT_FALSE(QFileInfo::exists(admin::marcaBackupIncompleto(pastaBackup())));
 }
 
 // Files that are not the shop's database never stop a restore: an old

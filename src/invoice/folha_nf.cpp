@@ -9,6 +9,9 @@
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace invoice {
 
 namespace {
@@ -19,6 +22,8 @@ double numero(const QString& texto)
 }
 
 QString moeda(double valor) { return os::format(valor, "Currency"); }
+
+double emCentavos(double valor) { return os::roundHalfAway(valor, 2); }
 
 bool caractereS(const QString& linha, int posicao)
 {
@@ -49,7 +54,10 @@ double ImpressaoNF::fsd(const EntradaNF& entrada) const
 }
 
 // Instalment k's value on this sheet: its share of the sheet's base (with
-// IPI on top, and freight on the freight sheet) plus its surcharge.
+// IPI on top, and freight on the freight sheet) plus its surcharge. Each
+// share is taken in cents; when the shares make up the whole, the cents
+// they miss or pass go to the first share that can take them without going
+// below zero, so the shares add up exactly to the base.
 double ImpressaoNF::valorParcela(const EntradaNF& entrada, int k) const
 {
     double base = TipoFolha == QLatin1String("P")
@@ -57,9 +65,22 @@ double ImpressaoNF::valorParcela(const EntradaNF& entrada, int k) const
                       : TotalServicosFolha;
     if (folhaDoFrete())
         base += fsd(entrada);
-    const double percentual = static_cast<std::size_t>(k) <= ParcelasNF.size() ? ParcelasNF[k - 1].Percentual : 0;
-    const double parte = percentual * base / 100;
-    return parte + AcrescimoParcela[k] * parte / 100;
+    base = emCentavos(base);
+    std::vector<double> partes;
+    double percentuais = 0, soma = 0;
+    for (const ParcelaNF& p : ParcelasNF) {
+        partes.push_back(emCentavos(p.Percentual * base / 100));
+        percentuais += p.Percentual;
+        soma += partes.back();
+    }
+    const double diferenca = emCentavos(base - soma);
+    if (std::abs(percentuais - 100) < 1e-6 && diferenca != 0) {
+        auto recebe = std::find_if(partes.begin(), partes.end(), [&](double p) { return p + diferenca >= 0; });
+        if (recebe != partes.end())
+            *recebe = emCentavos(*recebe + diferenca);
+    }
+    const double parte = static_cast<std::size_t>(k) <= partes.size() ? partes[std::size_t(k - 1)] : 0;
+    return emCentavos(parte + AcrescimoParcela[k] * parte / 100);
 }
 
 void ImpressaoNF::ImprimeFolha(print::Printer& p, const EntradaNF& entrada)
@@ -159,11 +180,8 @@ void ImpressaoNF::imprimeCampo(print::Printer& p, const EntradaNF& e, int campo,
     case 47:
     case 48:
         if (produtos && caractereS(e.Natureza, 80)) {
-            const bool frete = folhaDoFrete() && ICMSSobreFrete;
-            if (campo == 47)
-                dinheiro(BaseICMSFolha + (frete ? fsd(e) : 0));
-            else
-                dinheiro(ValorICMSFolha + (frete ? fsd(e) * AliquotaICMSPadrao / 100 : 0));
+            // The freight's ICMS is in the sheet's base and tax already.
+            dinheiro(campo == 47 ? BaseICMSFolha : ValorICMSFolha);
         }
         break;
     case 49:

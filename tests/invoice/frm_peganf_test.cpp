@@ -22,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QMainWindow>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -509,6 +511,50 @@ TEST_F(FrmPegaNFTest, AFailedActivationOnReturnClosesTheWindow)
         EXPECT_EQ(janela->result(), QDialog::Rejected);
     }
     DefineAberturaFatura({});
+}
+
+// Under a real window manager (tests/janelas/sob_gerenciador.sh), its own
+// Alt+F4 does not close the window while the printed numbers are being
+// captured, and closes it once they are written. Skipped elsewhere.
+TEST_F(FrmPegaNFTest, TheWindowManagersCloseKeyWaitsForTheRegister)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs an X display with a window manager and xdotool";
+    ASSERT_TRUE(abre());
+    imprime();
+    ASSERT_TRUE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
+
+    // Counts the close requests that reach the window.
+    struct Contador : QObject {
+        int pedidos = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            pedidos += e->type() == QEvent::Close;
+            return false;
+        }
+    } contador;
+    janela->installEventFilter(&contador);
+    auto altF4 = [&] {
+        const QString id = QString::number(janela->winId());
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                                      QStringLiteral("alt+F4")});
+    };
+
+    altF4();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contador.pedidos > 0; }, 20000)) << "the window manager sent no close";
+    QApplication::processEvents();
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_TRUE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+
+    vaiPara("NúmeroNF");
+    grava(QStringLiteral("903"));
+    ASSERT_FALSE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+    altF4();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !janela->isVisible(); }, 20000));
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CatFisco WHERE NúmeroNF = '000903'")), 1);
+    janela->removeEventFilter(&contador);
 }
 
 // A table's rows, every column in its order, one text a row.

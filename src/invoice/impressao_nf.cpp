@@ -379,7 +379,7 @@ void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
     TotalProdutosFolha = BaseICMSFolha = ValorICMSFolha = ValorIPIFolha = 0;
     TotalBrutoProdutosFolha = ValorSemIPIFolha = IsentoFolha = 0;
     aliquotas_.clear();
-    ipiIsento_ = 0;
+    ipiIsento_ = naoTributado_ = 0;
     const bool calculaICMS = caractereS(entrada.Natureza, 80);
     const bool calculaIPI = caractereS(entrada.Natureza, 92);
     const QString folha = QStringLiteral("%1").arg(Contador, 2, 10, QLatin1Char('0'));
@@ -404,7 +404,7 @@ void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
         ValorIPIFolha += ipi;
 
         if (r == 0) {
-            IsentoFolha += v + ipiPorFora;
+            (calculaICMS ? IsentoFolha : naoTributado_) += v + ipiPorFora;
             ipiIsento_ += ipi;
             continue;
         }
@@ -458,7 +458,7 @@ void ImpressaoNF::registraAliquotas()
 {
     const QString folha = QStringLiteral("%1").arg(Contador, 2, 10, QLatin1Char('0'));
     if (aliquotas_.empty()) {
-        AliquotasNF.push_back({folha, 0, 0, IsentoFolha, 0, centavos(ipiIsento_)});
+        AliquotasNF.push_back({folha, 0, 0, IsentoFolha, centavos(naoTributado_), centavos(ipiIsento_)});
         return;
     }
     bool primeira = true;

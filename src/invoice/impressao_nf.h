@@ -77,8 +77,9 @@ struct ParcelaNF {
 // A product sheet's ICMS rate, for the fiscal register, with the figures the
 // sheet printed, in cents: the rows of a sheet add up to its printed ICMS
 // base, its IPI and (with the exempt amount and the freight) its total. A
-// sheet without ICMS (every item at rate 0, or a nature that computes none)
-// has one row of rate 0 holding its whole amount as exempt.
+// sheet without taxed items has one row of rate 0: its items at rate 0 are
+// its exempt amount; under a nature that computes no ICMS, they are its
+// total, with no base and nothing exempt.
 struct AliquotaNF {
     QString folha;               // product sheet number, two digits
     double aliquota = 0;
@@ -181,6 +182,7 @@ private:
 
     std::vector<Aliquota> aliquotas_;   // the taxed rates of the sheet, in order of first occurrence
     double ipiIsento_ = 0;              // IPI printed for the sheet's untaxed lines
+    double naoTributado_ = 0;           // the sheet's lines when its nature computes no ICMS
     const VendaNF* venda_ = nullptr;
     QHash<QString, QString> cliente_;   // the customer's fields by name
     bool imprimeRazao_ = false;

@@ -6,6 +6,7 @@
 #include "registers/lojas_codvenda_fixture.h"
 #include "invoice/FrmPegaNF.h"
 #include "loja_nf.h"
+#include "platform/os/profile.h"
 #include "platform/print/printer.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
@@ -604,10 +605,10 @@ TEST_F(FrmPegaNFTest, TheCaptureStoresTheFiscalRowsOfThePrintedSheet)
     EXPECT_TRUE(script.finished());
 
     // The nature computes no ICMS: the sheet prints no base, no tax and no
-    // rate, and the register declares the whole amount untaxed.
+    // rate, and the register holds its total without any.
     EXPECT_EQ(linhas(loja.db, QStringLiteral("CatFisco")),
               QStringList({QStringLiteral("NúmeroNF=000123 BaseICMS=0 Alíquota=0 NumVenda=123 Cancela=Null "
-                                          "VrIPI=5 FrSeDe=15 IsenICMS=185 TotalNFA=0 ProdSer=P")}));
+                                          "VrIPI=5 FrSeDe=15 IsenICMS=0 TotalNFA=185 ProdSer=P")}));
     EXPECT_EQ(linhas(loja.db, QStringLiteral("CatProdNF")),
               QStringList({QStringLiteral("NNf=000123 CodProd=A Alíquota=0 Quantidade=1 Valor=100 NumItem=1 VrFull=100"),
                            QStringLiteral("NNf=000123 CodProd=B Alíquota=0 Quantidade=1 Valor=55 NumItem=2 VrFull=55"),
@@ -628,6 +629,7 @@ TEST_F(FrmPegaNFTest, TheRegisterAndTheConvenioFileHoldWhatTheSheetPrinted)
     struct Caso {
         const char* nome;
         bool icms, ipi;                  // what the nature computes
+        bool icmsFrete;                  // freight, insurance and expenses bear ICMS
         int calculoIPI, reduzido;
         const char *acrescimo, *frete;
         std::vector<VendaNF::Item> itens;
@@ -638,18 +640,21 @@ TEST_F(FrmPegaNFTest, TheRegisterAndTheConvenioFileHoldWhatTheSheetPrinted)
     };
     const QString n = QStringLiteral("1");
     const Caso casos[] = {
-        {"natureza sem ICMS", false, true, 1, 0, "0", "15", {{"A", n, "100,00"}, {"B", n, "55,00"}, {"C", "2", "15,00"}},
-         "", "", "R$ 200,00", {"0 0 5 15 185 0"}, {"100", "55", "30"}, {"200 0 0 185 15 0"}},
-        {"IPI no preço, ICMS reduzido", true, true, 1, 1, "0", "0", {{"E", n, "110,00"}},
+        {"natureza sem ICMS", false, true, false, 1, 0, "0", "15", {{"A", n, "100,00"}, {"B", n, "55,00"}, {"C", "2", "15,00"}},
+         "", "", "R$ 200,00", {"0 0 5 15 0 185"}, {"100", "55", "30"}, {"200 0 0 0 15 0"}},
+        {"IPI no preço, ICMS reduzido", true, true, false, 1, 1, "0", "0", {{"E", n, "110,00"}},
          "R$ 100,00", "R$ 18,00", "R$ 110,00", {"100 18 10 0 0 110"}, {"110"}, {"110 100 18 0 0 18"}},
-        {"duas alíquotas e um isento", true, false, 1, 0, "0", "15", {{"A", n, "100,00"}, {"B", n, "55,00"}, {"C", "2", "15,00"}},
+        {"duas alíquotas e um isento", true, false, false, 1, 0, "0", "15", {{"A", n, "100,00"}, {"B", n, "55,00"}, {"C", "2", "15,00"}},
          "R$ 135,00", "R$ 21,00", "R$ 200,00", {"80 18 0 15 30 100", "55 12 0 0 0 55"}, {"100", "55", "30"},
          {"145 80 14.4 30 15 18", "55 55 6.6 0 0 12"}},
-        {"IPI por fora", true, true, 2, 0, "0", "0", {{"E", n, "100,00"}, {"C", n, "20,00"}},
+        {"IPI por fora", true, true, false, 2, 0, "0", "0", {{"E", n, "100,00"}, {"C", n, "20,00"}},
          "R$ 110,00", "R$ 19,80", "R$ 130,00", {"110 18 10 0 20 110"}, {"100", "20"}, {"130 110 19.8 20 0 18"}},
-        {"só isentos", true, false, 1, 0, "0", "0", {{"C", "2", "15,00"}},
+        {"só isentos", true, false, false, 1, 0, "0", "0", {{"C", "2", "15,00"}},
          "R$ 0,00", "R$ 0,00", "R$ 30,00", {"0 0 0 0 30 0"}, {"30"}, {"30 0 0 30 0 0"}},
-        {"acréscimo em centavos", true, false, 1, 0, "10,00000", "0", {{"1", "3", "1,99"}, {"1", "3", "1,99"}, {"1", "3", "1,99"}},
+        {"ICMS sobre o frete", true, false, true, 1, 0, "0", "10", {{"A", n, "100,00"}, {"B", n, "55,00"}},
+         "R$ 145,00", "R$ 22,80", "R$ 165,00", {"90 18 0 10 0 100", "55 12 0 0 0 55"}, {"100", "55"},
+         {"110 90 16.2 0 10 18", "55 55 6.6 0 0 12"}},
+        {"acréscimo em centavos", true, false, false, 1, 0, "10,00000", "0", {{"1", "3", "1,99"}, {"1", "3", "1,99"}, {"1", "3", "1,99"}},
          "R$ 19,71", "R$ 3,55", "R$ 19,71", {"19.71 18 0 0 0 19.71"}, {"6.57", "6.57", "6.57"}, {"19.71 19.71 3.55 0 0 18"}},
     };
     int numero = 500;
@@ -660,6 +665,9 @@ TEST_F(FrmPegaNFTest, TheRegisterAndTheConvenioFileHoldWhatTheSheetPrinted)
         loja.db.execute(QStringLiteral("UPDATE CatOpera SET CalculaICMS = ?, CalculaIPI = ? WHERE Código = '01'"),
                         {c.icms ? -1 : 0, c.ipi ? -1 : 0});
         app::estado().config.CalculoIPI = static_cast<quint8>(c.calculoIPI);
+        os::writeProfileString(QStringLiteral("NF"), QStringLiteral("ICMSSobreFreteSeguroDespesas"),
+                               c.icmsFrete ? QStringLiteral("S") : QStringLiteral("N"),
+                               QDir(programa.path()).filePath(QStringLiteral("quelvo.INI")));
         venda.PercAcres = QString::fromLatin1(c.acrescimo);
         venda.itens = c.itens;
         ASSERT_TRUE(abre());

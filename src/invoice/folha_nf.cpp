@@ -251,24 +251,21 @@ void ImpressaoNF::imprimeCampo(print::Printer& p, const EntradaNF& e, int campo,
     }
 }
 
+// The surcharge or discount line: what the sale's percentage added to or
+// took from the sheet's lines, so the lines and it add up to the total.
 void ImpressaoNF::linhaAcrescimo(print::Printer& p, int linha, const AreaItens& area, int colunaRotulo,
-                                 int colunaValor, double bruto)
+                                 int colunaValor, double bruto, double total)
 {
-    const double acrescimo = numero(venda_->PercAcres), desconto = numero(venda_->PercDesc);
     QString rotulo;
-    double percentual = 0;
-    if (acrescimo > 0) {
+    if (numero(venda_->PercAcres) > 0)
         rotulo = QStringLiteral("Acréscimo");
-        percentual = acrescimo;
-    } else if (desconto > 0) {
+    else if (numero(venda_->PercDesc) > 0)
         rotulo = QStringLiteral("Desconto");
-        percentual = desconto;
-    } else {
+    else
         return;
-    }
     imprimeEm(p, linha, area.colunas[colunaRotulo].coluna, maiuscula(rotulo));
     imprimeEm(p, linha, area.colunas[colunaValor].coluna,
-              moeda(percentual * bruto / 100).left(area.colunas[colunaValor].largura));
+              moeda(std::abs(emCentavos(total - bruto))).left(area.colunas[colunaValor].largura));
 }
 
 namespace {
@@ -340,7 +337,7 @@ void ImpressaoNF::ImprimeProdutos(print::Printer& p, const EntradaNF& e, int l0)
         }
         continuaDescricao(p, descricao, linhaItem, ultima, area.colunas[1].coluna);
     }
-    linhaAcrescimo(p, l0 + n - 1, area, 1, 6, TotalBrutoProdutosFolha);
+    linhaAcrescimo(p, l0 + n - 1, area, 1, 6, TotalBrutoProdutosFolha, TotalProdutosFolha);
 }
 
 void ImpressaoNF::ImprimeServicos(print::Printer& p, const EntradaNF& e, int l0)
@@ -408,7 +405,7 @@ void ImpressaoNF::ImprimeServicos(print::Printer& p, const EntradaNF& e, int l0)
         nota(linhaNota++, QStringLiteral("IRRF = "), nfIRRF_);
 
     totaisNaLinha(l0 + n - 1);
-    linhaAcrescimo(p, l0 + n - 1, area, 1, 5, TotalBrutoServicosFolha);
+    linhaAcrescimo(p, l0 + n - 1, area, 1, 5, TotalBrutoServicosFolha, TotalServicosFolha);
 }
 
 } // namespace invoice

@@ -165,7 +165,7 @@ private:
     void ImprimeProdutos(print::Printer& p, const EntradaNF& entrada, int linha);
     void ImprimeServicos(print::Printer& p, const EntradaNF& entrada, int linha);
     void linhaAcrescimo(print::Printer& p, int linha, const AreaItens& area, int colunaRotulo, int colunaValor,
-                        double bruto);
+                        double bruto, double total);
     void imprimeEm(print::Printer& p, int linha, int coluna, const QString& texto);
     // An item's description in the lines of the area's description column:
     // a description longer than the column goes on in the lines below.

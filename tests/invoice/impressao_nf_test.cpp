@@ -126,6 +126,11 @@ TEST_F(ImpressaoNFTest, LineValueRoundedBeforeAndAfterTheSurcharge)
     ASSERT_EQ(run.AliquotasNF.size(), 1u);
     EXPECT_EQ(run.AliquotasNF[0].total, 19.71);
     EXPECT_EQ(run.AliquotasNF[0].base, 19.71);
+    // The surcharge line is what the lines gained.
+    const QString folha = gravacao->ended()[0]->pages.at(0).grid().join(QLatin1Char('\n'));
+    EXPECT_TRUE(folha.contains(QStringLiteral("ACRÉSCIMO"))) << folha.toStdString();
+    EXPECT_TRUE(folha.contains(QStringLiteral("R$ 1,80")));
+    EXPECT_FALSE(folha.contains(QStringLiteral("R$ 1,79")));
 }
 
 struct CasoImposto {

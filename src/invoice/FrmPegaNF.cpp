@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,6 +187,10 @@ FrmPegaNF::FrmPegaNF(const VendaNF& venda, const QString& NomeCli, const QString
 
     ui::setFixedSizeTwips(this, 10935, 8160);
     app::centraNaTela(this);
+    if (pai) {
+        janelaAbaixo_ = pai->window();
+        janelaAbaixo_->installEventFilter(this);
+    }
 }
 
 FrmPegaNF::~FrmPegaNF() = default;
@@ -602,14 +607,14 @@ void FrmPegaNF::ImprimirNF()
     const print::ChosenPrinter impressora(impressora_, app::pastaPdf());
     const FimImpressao fim = impressao_.ImprimirNF(banco_, *impressora, venda_, e);
     impressa_ = e;
-    if (fim == FimImpressao::Impressa) {
+    // Every sheet printed, even of a run that failed after it, has its
+    // number and goes to the capture with its invoice data.
+    if (fim == FimImpressao::Impressa || (fim == FimImpressao::Falhou && !impressao_.Folhas.empty())) {
         try {
             GravaDadosNF(banco_, venda_, e, TemProduto && TemServico);
         } catch (...) {
             ui::mostraErro(Titulo);
         }
-        abreReceita();
-    } else if (fim == FimImpressao::Falhou && !impressao_.Folhas.empty()) {
         abreReceita();
     }
 }
@@ -766,8 +771,9 @@ void FrmPegaNF::Ok()
     double frSeDe = 0;
     for (const QString* t : {&impressa_.Frete, &impressa_.Seguro, &impressa_.Despesas})
         frSeDe += data::parseNumber(*t).value_or(0);
+    const DadosNF dados{venda_, impressa_, TemProduto && TemServico};
     const Captura c = GravaNumerosNF(banco_, numeros_, impressao_.AliquotasNF, impressao_.ItensNF,
-                                     venda_.Documento.toLongLong(), frSeDe);
+                                     venda_.Documento.toLongLong(), frSeDe, &dados);
     switch (c.fim) {
     case Captura::SemNumero:
         aviso(u"Atenção, não foi atribuído um número de Nota Fiscal para a "_s + ordinal(c.folha)
@@ -874,6 +880,18 @@ void FrmPegaNF::fechaConsulta()
     Venda_->show();
 }
 
+bool FrmPegaNF::capturando() const { return Receita_->isVisible(); }
+
+void FrmPegaNF::closeEvent(QCloseEvent* event)
+{
+    // The capture of the printed numbers is left only by writing them.
+    if (capturando()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
 void FrmPegaNF::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape)
@@ -887,6 +905,12 @@ void FrmPegaNF::keyPressEvent(QKeyEvent* event)
 
 bool FrmPegaNF::eventFilter(QObject* watched, QEvent* event)
 {
+    // Nor does the window under it close meanwhile, which would end the
+    // program with printed invoices out of the register.
+    if (event->type() == QEvent::Close && watched == janelaAbaixo_ && capturando()) {
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;

@@ -50,7 +50,12 @@ public:
     EntradaNF entrada() const;
     bool TemProduto = false, TemServico = false;
 
+    // The number capture is open: neither this window nor the one under it
+    // can be closed until the numbers are written.
+    bool capturando() const;
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -89,6 +94,7 @@ private:
     QString nomeCli_, totalCompra_;
     data::Database banco_;
     print::Printer* impressora_ = nullptr;
+    QWidget* janelaAbaixo_ = nullptr;   // the window this one was opened over
     ImpressaoNF impressao_;
     EntradaNF impressa_;             // the entry of the last printing
     bool ModeloPadraoLido = false;

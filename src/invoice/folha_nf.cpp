@@ -9,6 +9,9 @@
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace invoice {
 
 namespace {
@@ -19,6 +22,8 @@ double numero(const QString& texto)
 }
 
 QString moeda(double valor) { return os::format(valor, "Currency"); }
+
+double emCentavos(double valor) { return os::roundHalfAway(valor, 2); }
 
 bool caractereS(const QString& linha, int posicao)
 {
@@ -49,7 +54,10 @@ double ImpressaoNF::fsd(const EntradaNF& entrada) const
 }
 
 // Instalment k's value on this sheet: its share of the sheet's base (with
-// IPI on top, and freight on the freight sheet) plus its surcharge.
+// IPI on top, and freight on the freight sheet) plus its surcharge. Each
+// share is taken in cents; when the shares make up the whole, the cents
+// they miss or pass go to the first share that can take them without going
+// below zero, so the shares add up exactly to the base.
 double ImpressaoNF::valorParcela(const EntradaNF& entrada, int k) const
 {
     double base = TipoFolha == QLatin1String("P")
@@ -57,9 +65,22 @@ double ImpressaoNF::valorParcela(const EntradaNF& entrada, int k) const
                       : TotalServicosFolha;
     if (folhaDoFrete())
         base += fsd(entrada);
-    const double percentual = static_cast<std::size_t>(k) <= ParcelasNF.size() ? ParcelasNF[k - 1].Percentual : 0;
-    const double parte = percentual * base / 100;
-    return parte + AcrescimoParcela[k] * parte / 100;
+    base = emCentavos(base);
+    std::vector<double> partes;
+    double percentuais = 0, soma = 0;
+    for (const ParcelaNF& p : ParcelasNF) {
+        partes.push_back(emCentavos(p.Percentual * base / 100));
+        percentuais += p.Percentual;
+        soma += partes.back();
+    }
+    const double diferenca = emCentavos(base - soma);
+    if (std::abs(percentuais - 100) < 1e-6 && diferenca != 0) {
+        auto recebe = std::find_if(partes.begin(), partes.end(), [&](double p) { return p + diferenca >= 0; });
+        if (recebe != partes.end())
+            *recebe = emCentavos(*recebe + diferenca);
+    }
+    const double parte = static_cast<std::size_t>(k) <= partes.size() ? partes[std::size_t(k - 1)] : 0;
+    return emCentavos(parte + AcrescimoParcela[k] * parte / 100);
 }
 
 void ImpressaoNF::ImprimeFolha(print::Printer& p, const EntradaNF& entrada)
@@ -159,11 +180,8 @@ void ImpressaoNF::imprimeCampo(print::Printer& p, const EntradaNF& e, int campo,
     case 47:
     case 48:
         if (produtos && caractereS(e.Natureza, 80)) {
-            const bool frete = folhaDoFrete() && ICMSSobreFrete;
-            if (campo == 47)
-                dinheiro(BaseICMSFolha + (frete ? fsd(e) : 0));
-            else
-                dinheiro(ValorICMSFolha + (frete ? fsd(e) * AliquotaICMSPadrao / 100 : 0));
+            // The freight's ICMS is in the sheet's base and tax already.
+            dinheiro(campo == 47 ? BaseICMSFolha : ValorICMSFolha);
         }
         break;
     case 49:
@@ -233,24 +251,21 @@ void ImpressaoNF::imprimeCampo(print::Printer& p, const EntradaNF& e, int campo,
     }
 }
 
+// The surcharge or discount line: what the sale's percentage added to or
+// took from the sheet's lines, so the lines and it add up to the total.
 void ImpressaoNF::linhaAcrescimo(print::Printer& p, int linha, const AreaItens& area, int colunaRotulo,
-                                 int colunaValor, double bruto)
+                                 int colunaValor, double bruto, double total)
 {
-    const double acrescimo = numero(venda_->PercAcres), desconto = numero(venda_->PercDesc);
     QString rotulo;
-    double percentual = 0;
-    if (acrescimo > 0) {
+    if (numero(venda_->PercAcres) > 0)
         rotulo = QStringLiteral("Acréscimo");
-        percentual = acrescimo;
-    } else if (desconto > 0) {
+    else if (numero(venda_->PercDesc) > 0)
         rotulo = QStringLiteral("Desconto");
-        percentual = desconto;
-    } else {
+    else
         return;
-    }
     imprimeEm(p, linha, area.colunas[colunaRotulo].coluna, maiuscula(rotulo));
     imprimeEm(p, linha, area.colunas[colunaValor].coluna,
-              moeda(percentual * bruto / 100).left(area.colunas[colunaValor].largura));
+              moeda(std::abs(emCentavos(total - bruto))).left(area.colunas[colunaValor].largura));
 }
 
 namespace {
@@ -322,7 +337,7 @@ void ImpressaoNF::ImprimeProdutos(print::Printer& p, const EntradaNF& e, int l0)
         }
         continuaDescricao(p, descricao, linhaItem, ultima, area.colunas[1].coluna);
     }
-    linhaAcrescimo(p, l0 + n - 1, area, 1, 6, TotalBrutoProdutosFolha);
+    linhaAcrescimo(p, l0 + n - 1, area, 1, 6, TotalBrutoProdutosFolha, TotalProdutosFolha);
 }
 
 void ImpressaoNF::ImprimeServicos(print::Printer& p, const EntradaNF& e, int l0)
@@ -390,7 +405,7 @@ void ImpressaoNF::ImprimeServicos(print::Printer& p, const EntradaNF& e, int l0)
         nota(linhaNota++, QStringLiteral("IRRF = "), nfIRRF_);
 
     totaisNaLinha(l0 + n - 1);
-    linhaAcrescimo(p, l0 + n - 1, area, 1, 5, TotalBrutoServicosFolha);
+    linhaAcrescimo(p, l0 + n - 1, area, 1, 5, TotalBrutoServicosFolha, TotalServicosFolha);
 }
 
 } // namespace invoice

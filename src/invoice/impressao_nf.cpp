@@ -299,14 +299,14 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
         LinhasProdutosFolha = AreaProdutos(LinhasModelo[43]).linhasArea - 1;
         confereArea(LinhasProdutosFolha);
         imprimeFolhasDe(folhasDe(ProdutosNF, AreaProdutos(LinhasModelo[43]).colunas[1], LinhasProdutosFolha),
-                        [&] { totalizaProdutos(venda, entrada); }, [&] { registraAliquotas(); });
+                        [&] { totalizaProdutos(entrada); }, [&] { registraAliquotas(); });
     }
     if (TemServicos) {
         TipoFolha = QStringLiteral("S");
         LinhasServicosFolha = AreaServicos(LinhasModelo[44]).linhasArea - 1 - NotasRetencao(imprNFServ_);
         confereArea(LinhasServicosFolha);
         imprimeFolhasDe(folhasDe(ServicosNF, AreaServicos(LinhasModelo[44]).colunas[1], LinhasServicosFolha),
-                        [&] { totalizaServicos(venda, entrada); }, [] {});
+                        [&] { totalizaServicos(entrada); }, [] {});
     }
     return FimImpressao::Impressa;
 }
@@ -360,12 +360,26 @@ bool ImpressaoNF::carregaParcelas(data::Database& db, const VendaNF& venda)
     return true;
 }
 
-void ImpressaoNF::totalizaProdutos(const VendaNF& venda, const EntradaNF& entrada)
+// A line's value: quantity times unit price in cents, raised by the sale's
+// surcharge or lowered by its discount, in cents again, so the items of a
+// sheet add up to the total it prints.
+double ImpressaoNF::valorLinha(double bruto) const
+{
+    const double acrescimo = numero(venda_->PercAcres), desconto = numero(venda_->PercDesc);
+    double v = bruto;
+    if (acrescimo > 0)
+        v += acrescimo * v / 100;
+    else if (desconto > 0)
+        v -= desconto * v / 100;
+    return centavos(v);
+}
+
+void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
 {
     TotalProdutosFolha = BaseICMSFolha = ValorICMSFolha = ValorIPIFolha = 0;
     TotalBrutoProdutosFolha = ValorSemIPIFolha = IsentoFolha = 0;
     aliquotas_.clear();
-    const double acrescimo = numero(venda.PercAcres), desconto = numero(venda.PercDesc);
+    ipiIsento_ = naoTributado_ = 0;
     const bool calculaICMS = caractereS(entrada.Natureza, 80);
     const bool calculaIPI = caractereS(entrada.Natureza, 92);
     const QString folha = QStringLiteral("%1").arg(Contador, 2, 10, QLatin1Char('0'));
@@ -373,82 +387,105 @@ void ImpressaoNF::totalizaProdutos(const VendaNF& venda, const EntradaNF& entrad
     for (int i = PrimeiroItemFolha; i < fim; ++i) {
         const ProdutoNF& p = ProdutosNF[i];
         const double q = numero(p.Quantidade), preco = numero(p.Preço);
-        const double r = p.AliquotaICMS, t = p.IPI, b = p.BaseICMS;
-        double v = centavos(q * preco);
-        if (acrescimo > 0)
-            v += acrescimo * v / 100;
-        else if (desconto > 0)
-            v -= desconto * v / 100;
+        const double t = p.IPI, b = p.BaseICMS;
+        // A nature without ICMS prints no rate on its items.
+        const double r = calculaICMS ? p.AliquotaICMS : 0;
+        const double bruto = centavos(q * preco);
+        const double v = valorLinha(bruto);
 
-        ItensNF.push_back({folha, p.CodItem, r, p.Quantidade, v, q * preco});
+        ItensNF.push_back({folha, p.CodItem, r, p.Quantidade, v, bruto});
 
         const double ipiContido = v - v / (1 + t / 100);
+        const double ipi = !calculaIPI ? 0 : calculoIPI_ == 1 ? centavos(ipiContido) : centavos(t / 100 * v);
+        const double ipiPorFora = calculoIPI_ == 1 ? 0 : ipi;
+        TotalBrutoProdutosFolha += bruto;
+        TotalProdutosFolha += v;
+        ValorSemIPIFolha += v / (1 + t / 100);
+        ValorIPIFolha += ipi;
+
+        if (r == 0) {
+            (calculaICMS ? IsentoFolha : naoTributado_) += v + ipiPorFora;
+            ipiIsento_ += ipi;
+            continue;
+        }
+        double base = v * b / 100;
+        if (calculaIPI) {
+            if (calculoIPI_ == 1 && entrada.Reduzido == 1)
+                base = (v / (1 + t / 100)) * b / 100;
+            else if (calculoIPI_ != 1 && entrada.Reduzido == 0)
+                base = v * b / 100 + centavos(t * (v * b / 100) / 100);
+        }
         auto it = std::find_if(aliquotas_.begin(), aliquotas_.end(),
                                [&](const Aliquota& a) { return a.aliquota == r; });
         if (it == aliquotas_.end())
-            aliquotas_.push_back({r, b * v / 100, v, ipiContido});
+            aliquotas_.push_back({r, base, v + ipiPorFora, ipi});
         else {
-            it->base += b * v / 100;
-            it->total += v;
-            it->ipi += ipiContido;
+            it->base += base;
+            it->total += v + ipiPorFora;
+            it->ipi += ipi;
         }
-
-        TotalBrutoProdutosFolha += q * preco;
-        TotalProdutosFolha += v;
-        ValorSemIPIFolha += v / (1 + t / 100);
-
-        if (calculaICMS && r != 0) {
-            double base = v * b / 100;
-            if (calculaIPI) {
-                if (calculoIPI_ == 1 && entrada.Reduzido == 1)
-                    base = (v / (1 + t / 100)) * b / 100;
-                else if (calculoIPI_ != 1 && entrada.Reduzido == 0)
-                    base = v * b / 100 + centavos(t * (v * b / 100) / 100);
-            }
-            BaseICMSFolha += base;
-            ValorICMSFolha += r * base / 100;
-        }
-        if (r == 0)
-            IsentoFolha += v;
-        if (calculaIPI)
-            ValorIPIFolha += calculoIPI_ == 1 ? centavos(ipiContido) : centavos(t / 100 * v);
     }
+
+    // Freight, insurance and expenses taxed with the state's rate, on the
+    // sheet that carries them.
+    if (calculaICMS && ICMSSobreFrete && folhaDoFrete() && fsd(entrada) != 0 && AliquotaICMSPadrao != 0) {
+        auto it = std::find_if(aliquotas_.begin(), aliquotas_.end(),
+                               [&](const Aliquota& a) { return a.aliquota == AliquotaICMSPadrao; });
+        if (it == aliquotas_.end())
+            aliquotas_.push_back({AliquotaICMSPadrao, fsd(entrada), 0, 0});
+        else
+            it->base += fsd(entrada);
+    }
+
+    // The sheet prints the sum of its rates' bases and taxes, each in
+    // cents, as the fiscal register keeps them.
+    for (Aliquota& a : aliquotas_) {
+        a.base = centavos(a.base);
+        a.total = centavos(a.total);
+        a.ipi = centavos(a.ipi);
+        BaseICMSFolha += a.base;
+        ValorICMSFolha += centavos(a.base * a.aliquota / 100);
+    }
+    BaseICMSFolha = centavos(BaseICMSFolha);
+    ValorICMSFolha = centavos(ValorICMSFolha);
+    TotalProdutosFolha = centavos(TotalProdutosFolha);
+    TotalBrutoProdutosFolha = centavos(TotalBrutoProdutosFolha);
+    ValorIPIFolha = centavos(ValorIPIFolha);
+    IsentoFolha = centavos(IsentoFolha);
 }
 
 void ImpressaoNF::registraAliquotas()
 {
     const QString folha = QStringLiteral("%1").arg(Contador, 2, 10, QLatin1Char('0'));
+    if (aliquotas_.empty()) {
+        AliquotasNF.push_back({folha, 0, 0, IsentoFolha, centavos(naoTributado_), centavos(ipiIsento_)});
+        return;
+    }
+    bool primeira = true;
     for (const Aliquota& a : aliquotas_) {
-        if (a.aliquota == 0)
-            continue;
-        if (calculoIPI_ == 1)
-            AliquotasNF.push_back({folha, a.aliquota, a.base, IsentoFolha, a.total,
-                                   Value(os::format(a.ipi, "Currency"))});
-        else
-            AliquotasNF.push_back({folha, a.aliquota, ValorIPIFolha + a.base, IsentoFolha,
-                                   ValorIPIFolha + a.total, Value(ValorIPIFolha)});
+        AliquotasNF.push_back({folha, a.aliquota, a.base, primeira ? IsentoFolha : 0, a.total,
+                               centavos(a.ipi + (primeira ? ipiIsento_ : 0))});
+        primeira = false;
     }
 }
 
-void ImpressaoNF::totalizaServicos(const VendaNF& venda, const EntradaNF& entrada)
+void ImpressaoNF::totalizaServicos(const EntradaNF& entrada)
 {
     TotalServicosFolha = TotalBrutoServicosFolha = ValorISSFolha = 0;
-    const double acrescimo = numero(venda.PercAcres), desconto = numero(venda.PercDesc);
     const QString& natureza = (TemProdutos && TemServicos) ? entrada.Natureza2 : entrada.Natureza;
     const bool calculaISS = caractereS(natureza, 67);
     const int fim = std::min<int>(FimItensFolha, static_cast<int>(ServicosNF.size()));
     for (int i = PrimeiroItemFolha; i < fim; ++i) {
-        const double q = numero(ServicosNF[i].Quantidade), p = numero(ServicosNF[i].Preço);
-        double v = q * p;
-        if (acrescimo > 0)
-            v += acrescimo * v / 100;
-        else if (desconto > 0)
-            v -= desconto * v / 100;
+        const double bruto = centavos(numero(ServicosNF[i].Quantidade) * numero(ServicosNF[i].Preço));
+        const double v = valorLinha(bruto);
         TotalServicosFolha += v;
-        TotalBrutoServicosFolha += q * p;
+        TotalBrutoServicosFolha += bruto;
         if (calculaISS)
             ValorISSFolha += AliquotaISS * v / 100;
     }
+    ValorISSFolha = centavos(ValorISSFolha);
+    TotalServicosFolha = centavos(TotalServicosFolha);
+    TotalBrutoServicosFolha = centavos(TotalBrutoServicosFolha);
 }
 
 } // namespace invoice

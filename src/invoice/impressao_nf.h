@@ -74,14 +74,19 @@ struct ParcelaNF {
     double Percentual = 0;       // share of the total
 };
 
-// A product sheet's ICMS rate, for the fiscal register.
+// A product sheet's ICMS rate, for the fiscal register, with the figures the
+// sheet printed, in cents: the rows of a sheet add up to its printed ICMS
+// base, its IPI and (with the exempt amount and the freight) its total. A
+// sheet without taxed items has one row of rate 0: its items at rate 0 are
+// its exempt amount; under a nature that computes no ICMS, they are its
+// total, with no base and nothing exempt.
 struct AliquotaNF {
     QString folha;               // product sheet number, two digits
     double aliquota = 0;
-    double base = 0;
-    double isento = 0;
-    double total = 0;
-    data::Value ipi;             // a currency text or a number
+    double base = 0;             // the ICMS base at this rate
+    double isento = 0;           // the sheet's exempt amount, on its first row only
+    double total = 0;            // the lines at this rate, with the IPI charged on top of them
+    double ipi = 0;              // the IPI printed for the lines of this row
 };
 
 // A product printed, for the fiscal register.
@@ -142,6 +147,7 @@ public:
     std::vector<ItemNF> ItensNF;
 
 private:
+    // The lines of a sheet at one ICMS rate, as they add up.
     struct Aliquota {
         double aliquota = 0, base = 0, total = 0, ipi = 0;
     };
@@ -150,15 +156,16 @@ private:
     FimImpressao imprimeFolhas(data::Database& db, print::Printer& impressora, const VendaNF& venda,
                                const EntradaNF& entrada);
     bool carregaParcelas(data::Database& db, const VendaNF& venda);
-    void totalizaProdutos(const VendaNF& venda, const EntradaNF& entrada);
+    double valorLinha(double bruto) const;
+    void totalizaProdutos(const EntradaNF& entrada);
     void registraAliquotas();
-    void totalizaServicos(const VendaNF& venda, const EntradaNF& entrada);
+    void totalizaServicos(const EntradaNF& entrada);
     void ImprimeFolha(print::Printer& p, const EntradaNF& entrada);
     void imprimeCampo(print::Printer& p, const EntradaNF& entrada, int campo, const QString& registro);
     void ImprimeProdutos(print::Printer& p, const EntradaNF& entrada, int linha);
     void ImprimeServicos(print::Printer& p, const EntradaNF& entrada, int linha);
     void linhaAcrescimo(print::Printer& p, int linha, const AreaItens& area, int colunaRotulo, int colunaValor,
-                        double bruto);
+                        double bruto, double total);
     void imprimeEm(print::Printer& p, int linha, int coluna, const QString& texto);
     // An item's description in the lines of the area's description column:
     // a description longer than the column goes on in the lines below.
@@ -173,7 +180,9 @@ private:
     double fsd(const EntradaNF& entrada) const;
     double valorParcela(const EntradaNF& entrada, int k) const;
 
-    std::vector<Aliquota> aliquotas_;
+    std::vector<Aliquota> aliquotas_;   // the taxed rates of the sheet, in order of first occurrence
+    double ipiIsento_ = 0;              // IPI printed for the sheet's untaxed lines
+    double naoTributado_ = 0;           // the sheet's lines when its nature computes no ICMS
     const VendaNF* venda_ = nullptr;
     QHash<QString, QString> cliente_;   // the customer's fields by name
     bool imprimeRazao_ = false;

@@ -21,13 +21,6 @@ std::optional<double> valor(const QString& texto)
     return data::parseNumber(texto);
 }
 
-double ipiDaAliquota(const data::Value& ipi)
-{
-    if (ipi.kind() == data::Value::Kind::Text)
-        return data::parseNumber(ipi.toString()).value_or(0);
-    return ipi.toDouble();
-}
-
 QString folhaTexto(int folha)
 {
     return QStringLiteral("%1").arg(folha, 2, 10, QLatin1Char('0'));
@@ -61,61 +54,70 @@ CampoInvalido ConfereEntrada(const EntradaNF& e)
     return {};
 }
 
-bool GravaDadosNF(data::Database& db, const VendaNF& venda, const EntradaNF& e, bool produtosEServicos)
+namespace {
+
+// Writes the sale's CatDadosNF row inside the caller's unit.
+void escreveDadosNF(data::Database& db, const DadosNF& dados)
 {
+    const VendaNF& venda = dados.venda;
+    const EntradaNF& e = dados.entrada;
     const qint64 nvenda = venda.Documento.toLongLong();
     const auto cliente = db.query(QStringLiteral("SELECT Estado, Código FROM CatFicha WHERE Código = ?"),
                                   {venda.CodCli.toLongLong()});
     const data::Value estado = cliente.hasCurrent() ? cliente[QStringLiteral("Estado")] : data::Value();
     const data::Value codCli = cliente.hasCurrent() ? cliente[QStringLiteral("Código")] : data::Value();
-    return app::gravaTudoOuNada(db, [&] {
-        data::Recordset r = db.openTable(QStringLiteral("CatDadosNF"));
-        r.setIndex(QStringLiteral("xNVenda"));
-        r.seek(u"=", {nvenda});
-        if (r.noMatch())
-            r.addNew();
-        else
-            r.edit();
-        r.setValue(QStringLiteral("NVenda"), nvenda);
-        r.setValue(QStringLiteral("Natureza"), CodigoNatureza(e.Natureza));
-        if (produtosEServicos)
-            r.setValue(QStringLiteral("Natureza2"), CodigoNatureza(e.Natureza2));
-        r.setValue(QStringLiteral("IEST"), e.IEST);
-        r.setValue(QStringLiteral("Emissão"), *data::parseDateTime(e.Emissão));
-        r.setValue(QStringLiteral("SaídaEntrada"), e.ES == 0 ? "S" : "E");
-        r.setValue(QStringLiteral("RevCons"), e.RC == 0 ? "C" : "R");
-        r.setValue(QStringLiteral("Reducao"), e.Reduzido == 0 ? "N" : "S");
-        r.setValue(QStringLiteral("VrFrete"), valor(e.Frete).value_or(0));
-        r.setValue(QStringLiteral("VrSeguro"), valor(e.Seguro).value_or(0));
-        r.setValue(QStringLiteral("VrDespesas"), valor(e.Despesas).value_or(0));
-        r.setValue(QStringLiteral("EstadoCliente"), estado);
-        r.setValue(QStringLiteral("CodCli"), codCli);
-        qint64 transportadora = 999999;
-        if (e.Transporte != 0) {
-            const data::Value c = db.scalar(
-                QStringLiteral("SELECT Código FROM CatFicha WHERE Nome = ? ORDER BY rowid LIMIT 1"),
-                {e.TransporteTexto});
-            if (!c.isNull())
-                transportadora = c.toInt();
-        }
-        r.setValue(QStringLiteral("Transportadora"), transportadora);
-        r.setValue(QStringLiteral("Placa"), e.Placa);
-        r.setValue(QStringLiteral("UFVeiculo"), e.UF == 0 ? QStringLiteral("Nenhum") : e.UFTexto);
-        r.setValue(QStringLiteral("Frete"), e.Frete12 == 0 ? "E" : "D");
-        const std::pair<const char*, const QString*> textos[] = {
-            {"SPedido", &e.SPedido}, {"NPedido", &e.NPedido}, {"Quantidade", &e.Quantidade},
-            {"Espécie", &e.Espécie}, {"Marca", &e.Marca}, {"Número", &e.Número}, {"Bruto", &e.Bruto},
-            {"Líquido", &e.Líquido}, {"Local1", &e.Local1}, {"Local2", &e.Local2}, {"IC1", &e.IC1},
-            {"IC2", &e.IC2}, {"IC3", &e.IC3}, {"Obs1", &e.Obs1}, {"Obs2", &e.Obs2}, {"Obs3", &e.Obs3}};
-        for (const auto& [campo, texto] : textos)
-            r.setValue(QString::fromUtf8(campo), *texto);
-        r.update();
-    });
+    data::Recordset r = db.openTable(QStringLiteral("CatDadosNF"));
+    r.setIndex(QStringLiteral("xNVenda"));
+    r.seek(u"=", {nvenda});
+    if (r.noMatch())
+        r.addNew();
+    else
+        r.edit();
+    r.setValue(QStringLiteral("NVenda"), nvenda);
+    r.setValue(QStringLiteral("Natureza"), CodigoNatureza(e.Natureza));
+    if (dados.produtosEServicos)
+        r.setValue(QStringLiteral("Natureza2"), CodigoNatureza(e.Natureza2));
+    r.setValue(QStringLiteral("IEST"), e.IEST);
+    r.setValue(QStringLiteral("Emissão"), *data::parseDateTime(e.Emissão));
+    r.setValue(QStringLiteral("SaídaEntrada"), e.ES == 0 ? "S" : "E");
+    r.setValue(QStringLiteral("RevCons"), e.RC == 0 ? "C" : "R");
+    r.setValue(QStringLiteral("Reducao"), e.Reduzido == 0 ? "N" : "S");
+    r.setValue(QStringLiteral("VrFrete"), valor(e.Frete).value_or(0));
+    r.setValue(QStringLiteral("VrSeguro"), valor(e.Seguro).value_or(0));
+    r.setValue(QStringLiteral("VrDespesas"), valor(e.Despesas).value_or(0));
+    r.setValue(QStringLiteral("EstadoCliente"), estado);
+    r.setValue(QStringLiteral("CodCli"), codCli);
+    qint64 transportadora = 999999;
+    if (e.Transporte != 0) {
+        const data::Value c = db.scalar(
+            QStringLiteral("SELECT Código FROM CatFicha WHERE Nome = ? ORDER BY rowid LIMIT 1"), {e.TransporteTexto});
+        if (!c.isNull())
+            transportadora = c.toInt();
+    }
+    r.setValue(QStringLiteral("Transportadora"), transportadora);
+    r.setValue(QStringLiteral("Placa"), e.Placa);
+    r.setValue(QStringLiteral("UFVeiculo"), e.UF == 0 ? QStringLiteral("Nenhum") : e.UFTexto);
+    r.setValue(QStringLiteral("Frete"), e.Frete12 == 0 ? "E" : "D");
+    const std::pair<const char*, const QString*> textos[] = {
+        {"SPedido", &e.SPedido}, {"NPedido", &e.NPedido}, {"Quantidade", &e.Quantidade},
+        {"Espécie", &e.Espécie}, {"Marca", &e.Marca}, {"Número", &e.Número}, {"Bruto", &e.Bruto},
+        {"Líquido", &e.Líquido}, {"Local1", &e.Local1}, {"Local2", &e.Local2}, {"IC1", &e.IC1},
+        {"IC2", &e.IC2}, {"IC3", &e.IC3}, {"Obs1", &e.Obs1}, {"Obs2", &e.Obs2}, {"Obs3", &e.Obs3}};
+    for (const auto& [campo, texto] : textos)
+        r.setValue(QString::fromUtf8(campo), *texto);
+    r.update();
+}
+
+} // namespace
+
+bool GravaDadosNF(data::Database& db, const VendaNF& venda, const EntradaNF& entrada, bool produtosEServicos)
+{
+    return app::gravaTudoOuNada(db, [&] { escreveDadosNF(db, {venda, entrada, produtosEServicos}); });
 }
 
 Captura GravaNumerosNF(data::Database& db, const std::vector<QString>& numeros,
                        const std::vector<AliquotaNF>& aliquotas, const std::vector<ItemNF>& itens,
-                       qint64 numVenda, double frSeDe)
+                       qint64 numVenda, double frSeDe, const DadosNF* dados)
 {
     std::set<QString> vistos;
     for (std::size_t i = 0; i < numeros.size(); ++i) {
@@ -133,6 +135,8 @@ Captura GravaNumerosNF(data::Database& db, const std::vector<QString>& numeros,
                 fim = {Captura::Repetido, int(i) + 1, numeros[i]};
                 return;
             }
+        if (dados && !numeros.empty())
+            escreveDadosNF(db, *dados);
         bool primeira = true;
         for (std::size_t i = 0; i < numeros.size(); ++i) {
             const QString folha = folhaTexto(int(i) + 1), &n = numeros[i];
@@ -143,8 +147,7 @@ Captura GravaNumerosNF(data::Database& db, const std::vector<QString>& numeros,
                 temAliquota = true;
                 db.execute(QStringLiteral("INSERT INTO CatFisco (NúmeroNF, BaseICMS, Alíquota, NumVenda, VrIPI, "
                                           "FrSeDe, IsenICMS, TotalNFA, ProdSer) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'P')"),
-                           {n, a.base, a.aliquota, numVenda, ipiDaAliquota(a.ipi), primeira ? frSeDe : 0.0,
-                            a.isento, a.total});
+                           {n, a.base, a.aliquota, numVenda, a.ipi, primeira ? frSeDe : 0.0, a.isento, a.total});
                 primeira = false;
             }
             if (!temAliquota) {

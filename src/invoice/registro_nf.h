@@ -33,6 +33,13 @@ CampoInvalido ConfereEntrada(const EntradaNF& entrada);
 // answers false when the user gave up a write held by another workstation.
 bool GravaDadosNF(data::Database& db, const VendaNF& venda, const EntradaNF& entrada, bool produtosEServicos);
 
+// The invoice data of a printing, as GravaDadosNF stores it.
+struct DadosNF {
+    const VendaNF& venda;
+    const EntradaNF& entrada;
+    bool produtosEServicos = false;
+};
+
 // What a capture of printed invoice numbers ended with.
 struct Captura {
     enum Fim { Gravada, SemNumero, Repetido, Desistiu } fim = Gravada;
@@ -46,9 +53,11 @@ struct Captura {
 // number may be given twice nor be in the register already; the check and
 // the writes are one unit, so two workstations never record one number
 // twice. Freight, insurance and expenses go on the first row written.
+// With `dados`, the sale's invoice data are stored in the same unit, so no
+// recorded number is ever without them (the tax files start from them).
 Captura GravaNumerosNF(data::Database& db, const std::vector<QString>& numeros,
                        const std::vector<AliquotaNF>& aliquotas, const std::vector<ItemNF>& itens,
-                       qint64 numVenda, double frSeDe);
+                       qint64 numVenda, double frSeDe, const DadosNF* dados = nullptr);
 
 // Marks every register row of `numero` cancelled, in one unit.
 enum class Cancelamento { NaoEncontrado, JaCancelado, Cancelado, Desistiu };

@@ -2,15 +2,18 @@
 // printing with its number capture, cancellation, query and model choice.
 
 #include "app/shop_database.h"
+#include "arquivos_nf.h"
 #include "registers/lojas_codvenda_fixture.h"
 #include "invoice/FrmPegaNF.h"
 #include "loja_nf.h"
+#include "platform/os/profile.h"
 #include "platform/print/printer.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -19,7 +22,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QMainWindow>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace invoice;
@@ -57,9 +64,9 @@ protected:
         venda.itens.push_back({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("R$ 10,00")});
     }
 
-    bool abre()
+    bool abre(QWidget* pai = nullptr)
     {
-        janela = std::make_unique<FrmPegaNF>(venda, QStringLiteral("MARIA SILVA"), QStringLiteral("R$ 20,00"));
+        janela = std::make_unique<FrmPegaNF>(venda, QStringLiteral("MARIA SILVA"), QStringLiteral("R$ 20,00"), pai);
         janela->setImpressora(&impressora);
         if (!janela->Ativa())
             return false;
@@ -87,6 +94,20 @@ protected:
         QApplication::processEvents();
     }
     int conta(const QString& sql) { return loja.db.scalar(sql).toInt(); }
+    // Prints the sale from the last observation field, confirmed.
+    void imprime()
+    {
+        vaiPara("Obs3");
+        script.answer(Answer::Yes);
+        aperta();
+    }
+    // Types `numero` for the only printed sheet and writes the register.
+    void grava(const QString& numero)
+    {
+        digita(numero);
+        aperta();
+        w<QPushButton>(QStringLiteral("Ok"))->click();
+    }
 
     testing_support::TempFolder programa;
     LojaDeTeste loja;
@@ -255,13 +276,80 @@ TEST_F(FrmPegaNFTest, AfterAFailedSheetOnlyThePrintedSheetsAreCaptured)
     aperta();
     ASSERT_EQ(janela->impressao().Folhas.size(), 1u);
     ASSERT_TRUE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
-    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CatDadosNF")), 0);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CatDadosNF WHERE NVenda = 123")), 1);
     digita(QStringLiteral("900"));
     w<QPushButton>(QStringLiteral("Ok"))->click();
     EXPECT_FALSE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CatFisco")), 1);
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE NNf = '000900'")), 20);
     EXPECT_TRUE(script.finished());
+
+    // The printed sheet is in both tax files.
+    const QDate hoje = QDate::currentDate();
+    EXPECT_EQ(arquivos_nf::registros(arquivos_nf::convenio(loja.db, hoje), "50", QStringLiteral("000900")).size(), 1);
+    EXPECT_EQ(arquivos_nf::cat102(loja.db, hoje).filter(QStringLiteral("|000900|")).size(), 1);
+}
+
+// The invoice data go with the numbers: a printing whose data could not be
+// saved records them when its numbers are written.
+TEST_F(FrmPegaNFTest, TheNumbersAreRecordedWithTheInvoiceData)
+{
+    ASSERT_TRUE(abre());
+    loja.db.execute(QStringLiteral("ALTER TABLE CatDadosNF RENAME TO CatDadosNFFora"));
+    vaiPara("Obs3");
+    script.answer({Answer::Yes, Answer::Ok});   // the data could not be saved
+    aperta();
+    ASSERT_TRUE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+    loja.db.execute(QStringLiteral("ALTER TABLE CatDadosNFFora RENAME TO CatDadosNF"));
+    grava(QStringLiteral("901"));
+    EXPECT_FALSE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CatDadosNF WHERE NVenda = 123 AND Natureza = '01'")), 1);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CatFisco WHERE NúmeroNF = '000901'")), 1);
+    EXPECT_TRUE(script.finished());
+}
+
+// While the printed numbers are being captured, no way of closing the window
+// (nor the one it was opened over) leaves it; once they are written, it
+// closes as before.
+TEST_F(FrmPegaNFTest, TheCaptureCannotBeLeftWithoutWritingTheRegister)
+{
+    QMainWindow principal;
+    principal.show();
+    ASSERT_TRUE(abre(&principal));
+    imprime();
+    ASSERT_TRUE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+    struct Caso {
+        const char* como;
+        std::function<void()> fecha;
+    };
+    const Caso casos[] = {
+        {"close()", [&] { janela->close(); }},
+        {"fechamento pelo gerenciador", [&] {
+             QCloseEvent e;
+             QApplication::sendEvent(janela.get(), &e);
+         }},
+        {"Esc", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"janela principal", [&] { principal.close(); }},
+        {"todas as janelas", [&] { QApplication::closeAllWindows(); }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.como);
+        caso.fecha();
+        QApplication::processEvents();
+        EXPECT_TRUE(janela->isVisible());
+        EXPECT_TRUE(principal.isVisible());
+        EXPECT_TRUE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+    }
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CatFisco")), 0);
+
+    vaiPara("NúmeroNF");
+    grava(QStringLiteral("902"));
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CatFisco WHERE NúmeroNF = '000902'")), 1);
+    EXPECT_TRUE(janela->close());
+    EXPECT_FALSE(janela->isVisible());
+    EXPECT_TRUE(principal.close());
+    EXPECT_TRUE(script.finished());
+    janela.reset();   // before the window it was opened over
 }
 
 TEST_F(FrmPegaNFTest, TheLastPrintingsDataAreReloaded)
@@ -426,6 +514,50 @@ TEST_F(FrmPegaNFTest, AFailedActivationOnReturnClosesTheWindow)
     DefineAberturaFatura({});
 }
 
+// Under a real window manager (tests/janelas/sob_gerenciador.sh), its own
+// Alt+F4 does not close the window while the printed numbers are being
+// captured, and closes it once they are written. Skipped elsewhere.
+TEST_F(FrmPegaNFTest, TheWindowManagersCloseKeyWaitsForTheRegister)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs an X display with a window manager and xdotool";
+    ASSERT_TRUE(abre());
+    imprime();
+    ASSERT_TRUE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
+
+    // Counts the close requests that reach the window.
+    struct Contador : QObject {
+        int pedidos = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            pedidos += e->type() == QEvent::Close;
+            return false;
+        }
+    } contador;
+    janela->installEventFilter(&contador);
+    auto altF4 = [&] {
+        const QString id = QString::number(janela->winId());
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                                      QStringLiteral("alt+F4")});
+    };
+
+    altF4();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contador.pedidos > 0; }, 20000)) << "the window manager sent no close";
+    QApplication::processEvents();
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_TRUE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+
+    vaiPara("NúmeroNF");
+    grava(QStringLiteral("903"));
+    ASSERT_FALSE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+    altF4();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !janela->isVisible(); }, 20000));
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CatFisco WHERE NúmeroNF = '000903'")), 1);
+    janela->removeEventFilter(&contador);
+}
+
 // A table's rows, every column in its order, one text a row.
 QStringList linhas(data::Database& db, const QString& tabela)
 {
@@ -472,15 +604,126 @@ TEST_F(FrmPegaNFTest, TheCaptureStoresTheFiscalRowsOfThePrintedSheet)
     EXPECT_FALSE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
     EXPECT_TRUE(script.finished());
 
+    // The nature computes no ICMS: the sheet prints no base, no tax and no
+    // rate, and the register holds its total without any.
     EXPECT_EQ(linhas(loja.db, QStringLiteral("CatFisco")),
-              QStringList({QStringLiteral("NúmeroNF=000123 BaseICMS=80 Alíquota=18 NumVenda=123 Cancela=Null "
-                                          "VrIPI=0 FrSeDe=15 IsenICMS=30 TotalNFA=100 ProdSer=P"),
-                           QStringLiteral("NúmeroNF=000123 BaseICMS=55 Alíquota=12 NumVenda=123 Cancela=Null "
-                                          "VrIPI=5 FrSeDe=0 IsenICMS=30 TotalNFA=55 ProdSer=P")}));
+              QStringList({QStringLiteral("NúmeroNF=000123 BaseICMS=0 Alíquota=0 NumVenda=123 Cancela=Null "
+                                          "VrIPI=5 FrSeDe=15 IsenICMS=0 TotalNFA=185 ProdSer=P")}));
     EXPECT_EQ(linhas(loja.db, QStringLiteral("CatProdNF")),
-              QStringList({QStringLiteral("NNf=000123 CodProd=A Alíquota=18 Quantidade=1 Valor=100 NumItem=1 VrFull=100"),
-                           QStringLiteral("NNf=000123 CodProd=B Alíquota=12 Quantidade=1 Valor=55 NumItem=2 VrFull=55"),
+              QStringList({QStringLiteral("NNf=000123 CodProd=A Alíquota=0 Quantidade=1 Valor=100 NumItem=1 VrFull=100"),
+                           QStringLiteral("NNf=000123 CodProd=B Alíquota=0 Quantidade=1 Valor=55 NumItem=2 VrFull=55"),
                            QStringLiteral("NNf=000123 CodProd=C Alíquota=0 Quantidade=2 Valor=30 NumItem=3 VrFull=30")}));
+}
+
+// Each sheet printed from the window, its numbers written, then the convênio
+// file of the day: the sheet's base, ICMS and total, the register's rows and
+// the file's records 50 and 54 say the same.
+TEST_F(FrmPegaNFTest, TheRegisterAndTheConvenioFileHoldWhatTheSheetPrinted)
+{
+    loja.db.execute(QStringLiteral("UPDATE CatFicha SET Cpf_Cgc = '123.456.789-09', Insc_Rg = 'ISENTO' WHERE Código = 15"));
+    loja.db.execute(QStringLiteral("INSERT INTO CatItem (Coditem, Descrição, Tipo, Unidade, IPI, BaseICMS) VALUES "
+                                   "('A', 'ARRUELA', 'P', 'UN', 0, 80), ('B', 'BUCHA', 'P', 'UN', 10, 100), "
+                                   "('C', 'CHAVE', 'P', 'UN', 0, 100), ('E', 'ESMERIL', 'P', 'UN', 10, 100)"));
+    loja.db.execute(QStringLiteral("INSERT INTO CatICMSDiferenciado (CodProd, Estado, ICMSDiferenciado) VALUES "
+                                   "('B', 'SP', 12), ('C', 'SP', 0)"));
+    struct Caso {
+        const char* nome;
+        bool icms, ipi;                  // what the nature computes
+        bool icmsFrete;                  // freight, insurance and expenses bear ICMS
+        int calculoIPI, reduzido;
+        const char *acrescimo, *frete;
+        std::vector<VendaNF::Item> itens;
+        const char *base, *imposto, *total;   // printed in fields 47, 48 and 53
+        QStringList fisco;               // BaseICMS Alíquota VrIPI FrSeDe IsenICMS TotalNFA
+        QStringList valores;             // CatProdNF.Valor
+        QStringList registros50;         // total base ICMS exempt other rate
+    };
+    const QString n = QStringLiteral("1");
+    const Caso casos[] = {
+        {"natureza sem ICMS", false, true, false, 1, 0, "0", "15", {{"A", n, "100,00"}, {"B", n, "55,00"}, {"C", "2", "15,00"}},
+         "", "", "R$ 200,00", {"0 0 5 15 0 185"}, {"100", "55", "30"}, {"200 0 0 0 15 0"}},
+        {"IPI no preço, ICMS reduzido", true, true, false, 1, 1, "0", "0", {{"E", n, "110,00"}},
+         "R$ 100,00", "R$ 18,00", "R$ 110,00", {"100 18 10 0 0 110"}, {"110"}, {"110 100 18 0 0 18"}},
+        {"duas alíquotas e um isento", true, false, false, 1, 0, "0", "15", {{"A", n, "100,00"}, {"B", n, "55,00"}, {"C", "2", "15,00"}},
+         "R$ 135,00", "R$ 21,00", "R$ 200,00", {"80 18 0 15 30 100", "55 12 0 0 0 55"}, {"100", "55", "30"},
+         {"145 80 14.4 30 15 18", "55 55 6.6 0 0 12"}},
+        {"IPI por fora", true, true, false, 2, 0, "0", "0", {{"E", n, "100,00"}, {"C", n, "20,00"}},
+         "R$ 110,00", "R$ 19,80", "R$ 130,00", {"110 18 10 0 20 110"}, {"100", "20"}, {"130 110 19.8 20 0 18"}},
+        {"só isentos", true, false, false, 1, 0, "0", "0", {{"C", "2", "15,00"}},
+         "R$ 0,00", "R$ 0,00", "R$ 30,00", {"0 0 0 0 30 0"}, {"30"}, {"30 0 0 30 0 0"}},
+        {"ICMS sobre o frete", true, false, true, 1, 0, "0", "10", {{"A", n, "100,00"}, {"B", n, "55,00"}},
+         "R$ 145,00", "R$ 22,80", "R$ 165,00", {"90 18 0 10 0 100", "55 12 0 0 0 55"}, {"100", "55"},
+         {"110 90 16.2 0 10 18", "55 55 6.6 0 0 12"}},
+        {"acréscimo em centavos", true, false, false, 1, 0, "10,00000", "0", {{"1", "3", "1,99"}, {"1", "3", "1,99"}, {"1", "3", "1,99"}},
+         "R$ 19,71", "R$ 3,55", "R$ 19,71", {"19.71 18 0 0 0 19.71"}, {"6.57", "6.57", "6.57"}, {"19.71 19.71 3.55 0 0 18"}},
+    };
+    int numero = 500;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : {"CatFisco", "CatProdNF", "CatDadosNF"})
+            loja.db.execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
+        loja.db.execute(QStringLiteral("UPDATE CatOpera SET CalculaICMS = ?, CalculaIPI = ? WHERE Código = '01'"),
+                        {c.icms ? -1 : 0, c.ipi ? -1 : 0});
+        app::estado().config.CalculoIPI = static_cast<quint8>(c.calculoIPI);
+        os::writeProfileString(QStringLiteral("NF"), QStringLiteral("ICMSSobreFreteSeguroDespesas"),
+                               c.icmsFrete ? QStringLiteral("S") : QStringLiteral("N"),
+                               QDir(programa.path()).filePath(QStringLiteral("quelvo.INI")));
+        venda.PercAcres = QString::fromLatin1(c.acrescimo);
+        venda.itens = c.itens;
+        ASSERT_TRUE(abre());
+        w<QComboBox>(QStringLiteral("Reduzido"))->setCurrentIndex(c.reduzido);
+        w(QStringLiteral("Frete"))->setText(QString::fromLatin1(c.frete));
+        const std::size_t antes = gravacao->ended().size();
+        imprime();
+        ASSERT_EQ(gravacao->ended().size(), antes + 1);
+        const print::RecordedPage& folha = gravacao->ended().back()->pages.at(0);
+        const Registros& layout = janela->impressao().LinhasModelo;
+        EXPECT_EQ(arquivos_nf::campoImpresso(folha, layout, 47), QString::fromUtf8(c.base));
+        EXPECT_EQ(arquivos_nf::campoImpresso(folha, layout, 48), QString::fromUtf8(c.imposto));
+        EXPECT_EQ(arquivos_nf::campoImpresso(folha, layout, 53), QString::fromUtf8(c.total));
+        const QString nf = QStringLiteral("%1").arg(++numero, 6, 10, QLatin1Char('0'));
+        grava(nf);
+        ASSERT_FALSE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+
+        QStringList fisco, valores;
+        for (auto r = loja.db.query(QStringLiteral("SELECT * FROM CatFisco ORDER BY rowid")); !r.eof(); r.moveNext()) {
+            QStringList campos;
+            for (const char* f : {"BaseICMS", "Alíquota", "VrIPI", "FrSeDe", "IsenICMS", "TotalNFA"})
+                campos << QString::number(r[QString::fromUtf8(f)].toDouble());
+            fisco << campos.join(u' ');
+        }
+        EXPECT_EQ(fisco, c.fisco);
+        for (auto r = loja.db.query(QStringLiteral("SELECT * FROM CatProdNF ORDER BY rowid")); !r.eof(); r.moveNext())
+            valores << QString::number(r[QStringLiteral("Valor")].toDouble());
+        EXPECT_EQ(valores, c.valores);
+
+        const QStringList arquivo = arquivos_nf::convenio(loja.db, QDate::currentDate());
+        QStringList registros50;
+        for (const QString& r : arquivos_nf::registros(arquivo, "50", nf)) {
+            QStringList campos;
+            for (int inicio : {56, 69, 82, 95, 108})
+                campos << QString::number(arquivos_nf::valor(r, inicio, 13));
+            campos << QString::number(arquivos_nf::valor(r, 121, 4));
+            registros50 << campos.join(u' ');
+        }
+        EXPECT_EQ(registros50, c.registros50);
+        // Each item's record 54: its quantity, full value, the difference
+        // to its value and its rate as the register keeps them.
+        const QStringList registros54 = arquivos_nf::registros(arquivo, "54", nf);
+        auto p = loja.db.query(QStringLiteral("SELECT * FROM CatProdNF ORDER BY rowid"));
+        ASSERT_EQ(registros54.size(), c.valores.size());
+        for (const QString& r : registros54) {
+            ASSERT_TRUE(p.hasCurrent());
+            EXPECT_NEAR(arquivos_nf::valor(r, 51, 11, 3), p[QStringLiteral("Quantidade")].toDouble(), 1e-9);
+            EXPECT_NEAR(arquivos_nf::valor(r, 62, 12), p[QStringLiteral("VrFull")].toDouble(), 1e-9);
+            EXPECT_NEAR(arquivos_nf::valor(r, 74, 12),
+                        std::abs(p[QStringLiteral("VrFull")].toDouble() - p[QStringLiteral("Valor")].toDouble()), 1e-9);
+            EXPECT_NEAR(arquivos_nf::valor(r, 122, 4), p[QStringLiteral("Alíquota")].toDouble(), 1e-9);
+            p.moveNext();
+        }
+        janela.reset();
+    }
+    EXPECT_TRUE(script.finished());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Invoice print runs on a shop's database and the recording printer.
 
 #include "app/shop_database.h"
+#include "arquivos_nf.h"
 #include "invoice/impressao_nf.h"
 #include "invoice/modelo_nf.h"
 #include "loja_nf.h"
@@ -8,6 +9,7 @@
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
 #include "platform/ui/testing.h"
+#include "registers/parcela_codvenda.h"
 #include "support/pdf_text.h"
 
 #include <QDir>
@@ -104,16 +106,31 @@ TEST_F(ImpressaoNFTest, NotConfirmedChangesNothing)
     EXPECT_EQ(contador(), 1000);
 }
 
-TEST_F(ImpressaoNFTest, LineValueRoundedBeforeTheSurchargeAndNotAfter)
+// Each line's value is in cents before and after the surcharge, and the
+// sheet's total is the sum of its lines.
+TEST_F(ImpressaoNFTest, LineValueRoundedBeforeAndAfterTheSurcharge)
 {
     produto(QStringLiteral("1"), QStringLiteral("CANETA"));
-    item(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("1,99"));
+    for (int i = 0; i < 3; ++i)
+        item(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("1,99"));
     venda.PercAcres = QStringLiteral("10,00000");
     ASSERT_EQ(imprime(), FimImpressao::Impressa);
-    ASSERT_EQ(run.ItensNF.size(), 1u);
-    EXPECT_NEAR(run.ItensNF[0].valor, 6.567, 1e-9);
-    EXPECT_NEAR(run.TotalProdutosFolha, 6.567, 1e-9);
-    EXPECT_NEAR(run.TotalBrutoProdutosFolha, 5.97, 1e-9);
+    ASSERT_EQ(run.ItensNF.size(), 3u);
+    for (const ItemNF& i : run.ItensNF) {
+        EXPECT_EQ(i.valor, 6.57);
+        EXPECT_EQ(i.bruto, 5.97);
+    }
+    EXPECT_EQ(run.TotalProdutosFolha, 19.71);
+    EXPECT_EQ(run.TotalBrutoProdutosFolha, 17.91);
+    EXPECT_EQ(run.Folhas, std::vector<QString>{QStringLiteral("R$ 19,71")});
+    ASSERT_EQ(run.AliquotasNF.size(), 1u);
+    EXPECT_EQ(run.AliquotasNF[0].total, 19.71);
+    EXPECT_EQ(run.AliquotasNF[0].base, 19.71);
+    // The surcharge line is what the lines gained.
+    const QString folha = gravacao->ended()[0]->pages.at(0).grid().join(QLatin1Char('\n'));
+    EXPECT_TRUE(folha.contains(QStringLiteral("ACRÉSCIMO"))) << folha.toStdString();
+    EXPECT_TRUE(folha.contains(QStringLiteral("R$ 1,80")));
+    EXPECT_FALSE(folha.contains(QStringLiteral("R$ 1,79")));
 }
 
 struct CasoImposto {
@@ -266,6 +283,49 @@ TEST_F(ImpressaoNFTest, AMixedSalePrintsProductSheetsBeforeServiceSheets)
     EXPECT_TRUE(servicos.contains(QStringLiteral("INSTALACAO")));
     EXPECT_TRUE(produtos.contains(QStringLiteral("00001000")));
     EXPECT_TRUE(servicos.contains(QStringLiteral("00001001")));
+}
+
+// The instalments a sheet prints add up to its total: each share in cents,
+// the cents left over on the first instalment that can take them without
+// going below zero.
+TEST_F(ImpressaoNFTest, TheInstalmentsOfASheetAddUpToItsTotal)
+{
+    struct Caso {
+        const char* preco;
+        std::vector<double> partes;   // percent of the total
+        QStringList impressas;        // instalments 1, 2, 3 as printed
+    };
+    const Caso casos[] = {
+        {"73,85", {33.33, 33.33, 33.34}, {"R$ 24,62", "R$ 24,61", "R$ 24,62"}},
+        {"100,00", {33.33, 33.33, 33.34}, {"R$ 33,33", "R$ 33,33", "R$ 33,34"}},
+        {"0,03", {0, 50, 50}, {"R$ 0,00", "R$ 0,01", "R$ 0,02"}},
+    };
+    produto(QStringLiteral("S1"), QStringLiteral("MONTAGEM"), 0, 0, QStringLiteral("S"));
+    entrada.Natureza = natureza(true, false, false);
+    venda.Codivenda = Value(QStringLiteral("03"));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.preco);
+        loja.db.execute(QStringLiteral("DELETE FROM CatCodVenda WHERE CodVenda = '03'"));
+        loja.db.execute(QStringLiteral("DELETE FROM CatContasPR"));
+        loja.db.execute(QStringLiteral("INSERT INTO CatCodVenda (CodVenda, CVDescrição, CVGeraCR, CVParcela1, "
+                                       "CVParcela2, CVParcela3) VALUES ('03', 'TRES VEZES', 'S', ?, ?, ?)"),
+                        {registers::empacotaParcela({30, c.partes[0], 0, false}),
+                         registers::empacotaParcela({60, c.partes[1], 0, false}),
+                         registers::empacotaParcela({90, c.partes[2], 0, false})});
+        for (int k = 1; k <= 3; ++k)
+            loja.db.execute(QStringLiteral("INSERT INTO CatContasPR (Código, Status, CodOriginal, Vencimento, Valor, Documento) "
+                                           "VALUES (?, 'V', 42, ?, 1, ?)"),
+                            {k, QStringLiteral("2024-0%1-10").arg(k + 3), QStringLiteral("42/%1").arg(k)});
+        venda.itens.clear();
+        item(QStringLiteral("S1"), QStringLiteral("1"), QString::fromLatin1(c.preco));
+        ASSERT_EQ(imprime(), FimImpressao::Impressa);
+        const print::RecordedPage& folha = gravacao->ended().back()->pages.at(0);
+        QStringList impressas;
+        for (int k = 1; k <= 3; ++k)
+            impressas << arquivos_nf::campoImpresso(folha, run.LinhasModelo, 16 + 3 * (k - 1) + 1);
+        EXPECT_EQ(impressas, c.impressas);
+        EXPECT_EQ(run.Folhas.back(), QStringLiteral("R$ ") + QString::fromLatin1(c.preco));
+    }
 }
 
 TEST_F(ImpressaoNFTest, OnThePdfPrinterEveryFieldReadsAtItsColumn)

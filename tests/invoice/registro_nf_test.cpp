@@ -99,17 +99,17 @@ TEST_F(RegistroNFTest, TheSaleKeepsOneRowOverwrittenByEachPrinting)
 }
 
 // One sheet: 18 % on 100,00 (base 80), 12 % on 55,00 with IPI 5,00, and an
-// exempt item of 30,00; freight, insurance and expenses of 15,00.
+// exempt item of 30,00 (on the sheet's first row); freight, insurance and
+// expenses of 15,00.
 TEST_F(RegistroNFTest, ASheetIsRecordedPerRateWithItsItems)
 {
-    const std::vector<AliquotaNF> aliquotas = {{"01", 18, 80, 30, 100, Value("R$ 0,00")},
-                                               {"01", 12, 55, 30, 55, Value("R$ 5,00")}};
+    const std::vector<AliquotaNF> aliquotas = {{"01", 18, 80, 30, 100, 0}, {"01", 12, 55, 0, 55, 5}};
     const std::vector<ItemNF> itens = {{"01", "A", 18, "1", 100, 100}, {"01", "B", 12, "2", 55, 55},
                                        {"01", "C", 0, "3", 30, 30}};
     const Captura c = GravaNumerosNF(loja.db, {QStringLiteral("000123")}, aliquotas, itens, 123, 15);
     EXPECT_EQ(c.fim, Captura::Gravada);
     auto r = loja.db.query(QStringLiteral("SELECT * FROM CatFisco ORDER BY rowid"));
-    const double esperado[2][7] = {{80, 18, 0, 15, 30, 100}, {55, 12, 5, 0, 30, 55}};
+    const double esperado[2][7] = {{80, 18, 0, 15, 30, 100}, {55, 12, 5, 0, 0, 55}};
     for (const auto& e : esperado) {
         ASSERT_TRUE(r.hasCurrent());
         EXPECT_EQ(r[QStringLiteral("NúmeroNF")].toString(), QStringLiteral("000123"));
@@ -133,7 +133,7 @@ TEST_F(RegistroNFTest, ASheetIsRecordedPerRateWithItsItems)
 
 TEST_F(RegistroNFTest, ServiceSheetsAndSheetsWithoutRatesGetOneRowAndItemsRestartPerSheet)
 {
-    const std::vector<AliquotaNF> aliquotas = {{"02", 18, 10, 0, 10, Value(0.0)}};
+    const std::vector<AliquotaNF> aliquotas = {{"02", 18, 10, 0, 10, 0}};
     const std::vector<ItemNF> itens = {{"01", "Z", 0, "1", 5, 5}, {"01", "Y", 0, "1", 5, 5},
                                        {"02", "A", 18, "1", 10, 10}};
     ASSERT_EQ(GravaNumerosNF(loja.db, {"7", "8", "9"}, aliquotas, itens, 123, 12).fim, Captura::Gravada);

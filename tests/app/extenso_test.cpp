@@ -1,7 +1,11 @@
 #include "app/extenso.h"
 
+#include "platform/data/error.h"
+
 #include <QStringList>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -127,6 +131,71 @@ TEST_F(ExtensoTest, TextThatIsNotAGroupAppendsNothing)
     for (const char* texto : {"", "1", "123", "a1", " 1"})
         app::ExtensoDezena(QString::fromUtf8(texto));
     EXPECT_TRUE(app::Extenso().isEmpty()) << app::Extenso().toStdString();
+}
+
+// --- Whole amounts ----------------------------------------------------------
+
+TEST_F(ExtensoTest, AmountsUpToTheBillionsHaveTheirWords)
+{
+    const struct {
+        double valor;
+        const char* palavras;
+    } casos[] = {
+        {0.0, ""},
+        {-0.001, ""},
+        {0.01, "UM CENTAVO"},
+        {1.0, "UM REAL"},
+        {1100.0, "UM MIL E CEM REAIS"},
+        {1000000.0, "UM MILHÃO DE REAIS"},
+        {999999999.99, "NOVECENTOS E NOVENTA E NOVE MILHÕES, NOVECENTOS E NOVENTA E NOVE MIL, "
+                       "NOVECENTOS E NOVENTA E NOVE REAIS E NOVENTA E NOVE CENTAVOS"},
+        {1000000000.0, "UM BILHÃO DE REAIS"},
+        {1000000000.10, "UM BILHÃO DE REAIS E DEZ CENTAVOS"},
+        {1234567890.12, "UM BILHÃO, DUZENTOS E TRINTA E QUATRO MILHÕES, QUINHENTOS E SESSENTA E SETE MIL, "
+                        "OITOCENTOS E NOVENTA REAIS E DOZE CENTAVOS"},
+        {2000001000.0, "DOIS BILHÕES, UM MIL REAIS"},
+        {3005000000.0, "TRÊS BILHÕES, CINCO MILHÕES DE REAIS"},
+        {1000000001.0, "UM BILHÃO, UM REAIS"},
+        {999999999999.99, "NOVECENTOS E NOVENTA E NOVE BILHÕES, NOVECENTOS E NOVENTA E NOVE MILHÕES, "
+                          "NOVECENTOS E NOVENTA E NOVE MIL, NOVECENTOS E NOVENTA E NOVE REAIS E "
+                          "NOVENTA E NOVE CENTAVOS"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.valor);
+        EXPECT_TRUE(app::CabePorExtenso(c.valor));
+        EXPECT_EQ(app::ValorPorExtenso(c.valor), QString::fromUtf8(c.palavras));
+        EXPECT_EQ(app::Extenso(), QString::fromUtf8(c.palavras));
+    }
+}
+
+TEST_F(ExtensoTest, AnAmountWithoutWordsIsRefusedNeverWrittenWrong)
+{
+    const struct {
+        double valor;
+        const char* mensagem;
+    } casos[] = {
+        {-5.0, "O valor -R$ 5,00 não pode ser escrito por extenso (só de R$ 0,00 a R$ 999.999.999.999,99) !"},
+        {-0.01, "O valor -R$ 0,01 não pode ser escrito por extenso (só de R$ 0,00 a R$ 999.999.999.999,99) !"},
+        {1e12, "O valor R$ 1.000.000.000.000,00 não pode ser escrito por extenso (só de R$ 0,00 a "
+               "R$ 999.999.999.999,99) !"},
+        {std::numeric_limits<double>::quiet_NaN(),
+         "O valor informado não pode ser escrito por extenso (só de R$ 0,00 a R$ 999.999.999.999,99) !"},
+        {std::numeric_limits<double>::infinity(),
+         "O valor informado não pode ser escrito por extenso (só de R$ 0,00 a R$ 999.999.999.999,99) !"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.valor);
+        EXPECT_FALSE(app::CabePorExtenso(c.valor));
+        app::Extenso() = QStringLiteral("resto");
+        try {
+            app::ValorPorExtenso(c.valor);
+            ADD_FAILURE() << "words were written";
+        } catch (const data::Error& e) {
+            EXPECT_EQ(e.number(), 6);
+            EXPECT_EQ(e.description(), QString::fromUtf8(c.mensagem));
+        }
+        EXPECT_TRUE(app::Extenso().isEmpty());
+    }
 }
 
 } // namespace

@@ -160,6 +160,17 @@ TEST_F(ParcelasDoReceber, TheSalesReceivablesInDueDateOrderMakeTheBillsInstalmen
     EXPECT_EQ(contador(), 1001);
 }
 
+TEST_F(ParcelasDoReceber, InstalmentsDueTheSameDayKeepTheOrderTheyWerePosted)
+{
+    receber({{"2024-02-10", 10, "B-1"}, {"2024-02-10", 20, "B-2"}, {"2024-01-10", 30, "A"}, {"2024-02-10", 40, "B-3"}});
+    ASSERT_EQ(imprime(), FimImpressao::Impressa);
+    QStringList documentos;
+    for (const ParcelaNF& p : run.ParcelasNF)
+        documentos << p.Documento;
+    EXPECT_EQ(documentos, (QStringList{QStringLiteral("A"), QStringLiteral("B-1"), QStringLiteral("B-2"),
+                                       QStringLiteral("B-3")}));
+}
+
 TEST_F(ParcelasDoReceber, ASaleWhoseReceivablesComeToZeroPrintsNothing)
 {
     const struct {

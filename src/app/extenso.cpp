@@ -53,8 +53,8 @@ void dezenaEUnidade(QString& saida, int t, int u)
         saida += QString::fromUtf16(kUnidades[u]);
 }
 
-// The amount in cents as 14 digits (billions, millions, thousands, units,
-// cents), or nothing when it is negative, not a number or above the
+// The amount in cents as 11 digits (millions, thousands, units, cents), or
+// nothing when it is negative, not a number or above the
 // largest amount. Rounded to the cent as the currency format rounds.
 QString digitosDoValor(double valor)
 {
@@ -67,9 +67,9 @@ QString digitosDoValor(double valor)
         if (digitos.count(u'0') != digitos.size())
             return {};
     }
-    if (digitos.size() > 14 || !soDigitos(digitos, digitos.size()))
+    if (digitos.size() > 11 || !soDigitos(digitos, digitos.size()))
         return {};
-    return digitos.rightJustified(14, u'0');
+    return digitos.rightJustified(11, u'0');
 }
 
 } // namespace
@@ -78,7 +78,7 @@ bool CabePorExtenso(double valor) { return !digitosDoValor(valor).isEmpty(); }
 
 QString mensagemSemExtenso(double valor)
 {
-    return QStringLiteral("O valor %1 não pode ser escrito por extenso (só de R$ 0,00 a R$ 999.999.999.999,99) !")
+    return QStringLiteral("O valor %1 não pode ser escrito por extenso (só de R$ 0,00 a R$ 999.999.999,99) !")
         .arg(std::isfinite(valor) ? os::format(valor, "Currency") : QStringLiteral("informado"));
 }
 
@@ -90,23 +90,16 @@ QString ValorPorExtenso(double valor)
     if (digitos.isEmpty())
         throw data::Error(6, mensagemSemExtenso(valor));
     const QString zero = QStringLiteral("000");
-    const QString bilhoes = digitos.mid(0, 3);
-    const QString milhoes = digitos.mid(3, 3);
-    const QString milhares = digitos.mid(6, 3);
-    const QString unidades = digitos.mid(9, 3);
-    const QString centavos = digitos.mid(12, 2);
+    const QString milhoes = digitos.mid(0, 3);
+    const QString milhares = digitos.mid(3, 3);
+    const QString unidades = digitos.mid(6, 3);
+    const QString centavos = digitos.mid(9, 2);
 
-    // Billions and millions: the group, its name, then ", " before what
-    // follows or " de Reais" when nothing does.
-    const auto grande = [&](const QString& grupo, const char16_t* um, const char16_t* varios, bool segue) {
-        if (grupo == zero)
-            return;
-        ExtensoCentena(grupo);
-        extenso += QString::fromUtf16(grupo == QLatin1String("001") ? um : varios);
-        extenso += segue ? QStringLiteral(", ") : QStringLiteral(" de Reais");
-    };
-    grande(bilhoes, u" bilhão", u" bilhões", milhoes != zero || milhares != zero || unidades != zero);
-    grande(milhoes, u" milhão", u" milhões", milhares != zero || unidades != zero);
+    if (milhoes != zero) {
+        ExtensoCentena(milhoes);
+        extenso += milhoes == QLatin1String("001") ? QStringLiteral(" milhão") : QStringLiteral(" milhões");
+        extenso += (milhares != zero || unidades != zero) ? QStringLiteral(", ") : QStringLiteral(" de Reais");
+    }
     if (milhares != zero) {
         ExtensoCentena(milhares);
         extenso += QStringLiteral(" mil");
@@ -117,7 +110,7 @@ QString ValorPorExtenso(double valor)
         else
             extenso += QStringLiteral(", ");
     }
-    const bool semMilhares = bilhoes == zero && milhoes == zero && milhares == zero;
+    const bool semMilhares = milhoes == zero && milhares == zero;
     if (unidades != zero) {
         ExtensoCentena(unidades);
         extenso += unidades == QLatin1String("001") && semMilhares ? QStringLiteral(" Real") : QStringLiteral(" Reais");

@@ -32,7 +32,7 @@ bool MascaraVazia(const QString& texto);
 
 // The amount in Portuguese words in capitals, in Reais and Centavos ("UM MIL
 // E CEM REAIS"); empty for zero: app::ValorPorExtenso, which throws for a
-// negative amount or one above R$ 999.999.999.999,99, so that a sheet is
+// negative amount or one above R$ 999.999.999,99, so that a sheet is
 // never printed with wrong words.
 QString FExtenso(double valor);
 

@@ -135,7 +135,7 @@ TEST_F(ExtensoTest, TextThatIsNotAGroupAppendsNothing)
 
 // --- Whole amounts ----------------------------------------------------------
 
-TEST_F(ExtensoTest, AmountsUpToTheBillionsHaveTheirWords)
+TEST_F(ExtensoTest, AmountsUpToTheMillionsHaveTheirWords)
 {
     const struct {
         double valor;
@@ -147,18 +147,11 @@ TEST_F(ExtensoTest, AmountsUpToTheBillionsHaveTheirWords)
         {1.0, "UM REAL"},
         {1100.0, "UM MIL E CEM REAIS"},
         {1000000.0, "UM MILHÃO DE REAIS"},
+        {1000000.10, "UM MILHÃO DE REAIS E DEZ CENTAVOS"},
+        {234567890.12, "DUZENTOS E TRINTA E QUATRO MILHÕES, QUINHENTOS E SESSENTA E SETE MIL, "
+                       "OITOCENTOS E NOVENTA REAIS E DOZE CENTAVOS"},
         {999999999.99, "NOVECENTOS E NOVENTA E NOVE MILHÕES, NOVECENTOS E NOVENTA E NOVE MIL, "
                        "NOVECENTOS E NOVENTA E NOVE REAIS E NOVENTA E NOVE CENTAVOS"},
-        {1000000000.0, "UM BILHÃO DE REAIS"},
-        {1000000000.10, "UM BILHÃO DE REAIS E DEZ CENTAVOS"},
-        {1234567890.12, "UM BILHÃO, DUZENTOS E TRINTA E QUATRO MILHÕES, QUINHENTOS E SESSENTA E SETE MIL, "
-                        "OITOCENTOS E NOVENTA REAIS E DOZE CENTAVOS"},
-        {2000001000.0, "DOIS BILHÕES, UM MIL REAIS"},
-        {3005000000.0, "TRÊS BILHÕES, CINCO MILHÕES DE REAIS"},
-        {1000000001.0, "UM BILHÃO, UM REAIS"},
-        {999999999999.99, "NOVECENTOS E NOVENTA E NOVE BILHÕES, NOVECENTOS E NOVENTA E NOVE MILHÕES, "
-                          "NOVECENTOS E NOVENTA E NOVE MIL, NOVECENTOS E NOVENTA E NOVE REAIS E "
-                          "NOVENTA E NOVE CENTAVOS"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.valor);
@@ -168,20 +161,31 @@ TEST_F(ExtensoTest, AmountsUpToTheBillionsHaveTheirWords)
     }
 }
 
+// The invoice prints the words in two lines of 80 characters, the bill in
+// two of 85: the longest words of the range fit them.
+TEST_F(ExtensoTest, TheLongestWordsFitTwoLinesOfTheForms)
+{
+    const QString maior = app::ValorPorExtenso(454454454.54);
+    EXPECT_EQ(maior.size(), 151) << maior.toStdString();
+    for (double valor : {777777777.77, 373373373.73, 999999999.99})
+        EXPECT_LE(app::ValorPorExtenso(valor).size(), maior.size()) << valor;
+}
+
 TEST_F(ExtensoTest, AnAmountWithoutWordsIsRefusedNeverWrittenWrong)
 {
+    const QString faixa = QStringLiteral(" não pode ser escrito por extenso (só de R$ 0,00 a R$ 999.999.999,99) !");
     const struct {
         double valor;
-        const char* mensagem;
+        const char* valorEscrito;
     } casos[] = {
-        {-5.0, "O valor -R$ 5,00 não pode ser escrito por extenso (só de R$ 0,00 a R$ 999.999.999.999,99) !"},
-        {-0.01, "O valor -R$ 0,01 não pode ser escrito por extenso (só de R$ 0,00 a R$ 999.999.999.999,99) !"},
-        {1e12, "O valor R$ 1.000.000.000.000,00 não pode ser escrito por extenso (só de R$ 0,00 a "
-               "R$ 999.999.999.999,99) !"},
-        {std::numeric_limits<double>::quiet_NaN(),
-         "O valor informado não pode ser escrito por extenso (só de R$ 0,00 a R$ 999.999.999.999,99) !"},
-        {std::numeric_limits<double>::infinity(),
-         "O valor informado não pode ser escrito por extenso (só de R$ 0,00 a R$ 999.999.999.999,99) !"},
+        {-5.0, "O valor -R$ 5,00"},
+        {-0.01, "O valor -R$ 0,01"},
+        {999999999.995, "O valor R$ 1.000.000.000,00"},
+        {1e9, "O valor R$ 1.000.000.000,00"},
+        {1234567890.12, "O valor R$ 1.234.567.890,12"},
+        {-1234567890.12, "O valor -R$ 1.234.567.890,12"},
+        {std::numeric_limits<double>::quiet_NaN(), "O valor informado"},
+        {std::numeric_limits<double>::infinity(), "O valor informado"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.valor);
@@ -192,7 +196,7 @@ TEST_F(ExtensoTest, AnAmountWithoutWordsIsRefusedNeverWrittenWrong)
             ADD_FAILURE() << "words were written";
         } catch (const data::Error& e) {
             EXPECT_EQ(e.number(), 6);
-            EXPECT_EQ(e.description(), QString::fromUtf8(c.mensagem));
+            EXPECT_EQ(e.description(), QString::fromUtf8(c.valorEscrito) + faixa);
         }
         EXPECT_TRUE(app::Extenso().isEmpty());
     }

@@ -190,14 +190,14 @@ TEST_F(FaturaTest, NothingPrintsForAZeroTotalNoPrinterOrAnAmountTooLargeForWords
     Linha l;
     l.Status = QStringLiteral("V");
     l.CodOriginal = 78;
-    l.Valor = 1e12;
+    l.Valor = 1e9;
     insereConta(banco, l);
     abre(QStringLiteral("00000"), QStringLiteral("00000078"));
     EXPECT_TRUE(imprime()->isEnabled());
     EXPECT_EQ(texto("LblEnde"), QString());
     script.answer(Answer::Yes).answer(Answer::Ok);
     imprime()->click();
-    EXPECT_TRUE(script.messageTexts().last().contains(QStringLiteral("999.999.999.999,99")));
+    EXPECT_TRUE(script.messageTexts().last().contains(QStringLiteral("999.999.999,99")));
     EXPECT_TRUE(gravacao->documents.empty());
 
     // A negative amount has no words either: refused, never printed as positive.

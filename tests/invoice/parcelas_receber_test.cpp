@@ -236,20 +236,36 @@ TEST_F(ParcelasDoReceber, ModelNineWritesTheFirstInstalmentInWords)
     EXPECT_TRUE(impressos().contains(QStringLiteral("CEM REAIS"))) << impressos().join(u'|').toStdString();
 }
 
-// An instalment the words cannot be written for (a negative share here)
-// stops the sheet with a message: nothing printed, no number taken.
+// An instalment the words cannot be written for (a negative share, a
+// billion) stops the sheet with a message: nothing printed, no number taken.
 TEST_F(ParcelasDoReceber, ModelNineRefusesAnInstalmentWithoutWords)
 {
     app::estado().config.mNFPadrao = 9;
-    receber({{"2024-01-10", -100, "NF42-1"}, {"2024-02-10", 200, "NF42-2"}});
-    script.answer(ui::Answer::Yes);
-    script.answer(ui::Answer::Ok);
-    EXPECT_EQ(run.ImprimirNF(loja.db, impressora, venda, entrada), FimImpressao::Falhou);
-    ASSERT_EQ(script.messages().size(), 2u);
-    EXPECT_TRUE(script.messages()[1].text.contains(
-        QStringLiteral("O valor -R$ 200,00 não pode ser escrito por extenso (só de R$ 0,00 a R$ 999.999.999.999,99) !")))
-        << script.messages()[1].text.toStdString();
-    EXPECT_TRUE(gravacao->ended().empty());
-    EXPECT_EQ(contador(), 1000);
-    EXPECT_TRUE(run.Folhas.empty());
+    const struct {
+        const char* preco;
+        std::vector<Receber> contas;
+        const char* valor;
+    } casos[] = {
+        {"R$ 200,00", {{"2024-01-10", -100, "NF42-1"}, {"2024-02-10", 200, "NF42-2"}}, "-R$ 200,00"},
+        {"R$ 1.000.000.000,00", {{"2024-01-10", 100, "NF42-1"}}, "R$ 1.000.000.000,00"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.valor);
+        loja.db.execute(QStringLiteral("DELETE FROM CatContasPR WHERE CodOriginal = 42 AND Status = 'V'"));
+        for (const Receber& r : c.contas)
+            conta(42, "V", r);
+        venda.itens[0].preco = QString::fromUtf8(c.preco);
+        ui::testing::Script roteiro;
+        roteiro.answer(ui::Answer::Yes);
+        roteiro.answer(ui::Answer::Ok);
+        EXPECT_EQ(run.ImprimirNF(loja.db, impressora, venda, entrada), FimImpressao::Falhou);
+        ASSERT_EQ(roteiro.messages().size(), 2u);
+        EXPECT_TRUE(roteiro.messages()[1].text.contains(QStringLiteral("O valor ") + QString::fromUtf8(c.valor)
+                                                        + QStringLiteral(" não pode ser escrito por extenso (só de "
+                                                                         "R$ 0,00 a R$ 999.999.999,99) !")))
+            << roteiro.messages()[1].text.toStdString();
+        EXPECT_TRUE(gravacao->ended().empty());
+        EXPECT_EQ(contador(), 1000);
+        EXPECT_TRUE(run.Folhas.empty());
+    }
 }

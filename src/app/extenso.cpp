@@ -1,6 +1,11 @@
 #include "app/extenso.h"
 
+#include "platform/data/error.h"
+#include "platform/os/format.h"
+
+#include <QLocale>
 #include <array>
+#include <cmath>
 
 namespace app {
 
@@ -48,7 +53,77 @@ void dezenaEUnidade(QString& saida, int t, int u)
         saida += QString::fromUtf16(kUnidades[u]);
 }
 
+// The amount in cents as 11 digits (millions, thousands, units, cents), or
+// nothing when it is negative, not a number or above the
+// largest amount. Rounded to the cent as the currency format rounds.
+QString digitosDoValor(double valor)
+{
+    if (!std::isfinite(valor))
+        return {};
+    QString digitos = os::format(valor, "0.00");
+    digitos.remove(u',');
+    if (digitos.startsWith(u'-')) {
+        digitos.remove(0, 1);
+        if (digitos.count(u'0') != digitos.size())
+            return {};
+    }
+    if (digitos.size() > 11 || !soDigitos(digitos, digitos.size()))
+        return {};
+    return digitos.rightJustified(11, u'0');
+}
+
 } // namespace
+
+bool CabePorExtenso(double valor) { return !digitosDoValor(valor).isEmpty(); }
+
+QString mensagemSemExtenso(double valor)
+{
+    return QStringLiteral("O valor %1 não pode ser escrito por extenso (só de R$ 0,00 a R$ 999.999.999,99) !")
+        .arg(std::isfinite(valor) ? os::format(valor, "Currency") : QStringLiteral("informado"));
+}
+
+QString ValorPorExtenso(double valor)
+{
+    QString& extenso = Extenso();
+    extenso.clear();
+    const QString digitos = digitosDoValor(valor);
+    if (digitos.isEmpty())
+        throw data::Error(6, mensagemSemExtenso(valor));
+    const QString zero = QStringLiteral("000");
+    const QString milhoes = digitos.mid(0, 3);
+    const QString milhares = digitos.mid(3, 3);
+    const QString unidades = digitos.mid(6, 3);
+    const QString centavos = digitos.mid(9, 2);
+
+    if (milhoes != zero) {
+        ExtensoCentena(milhoes);
+        extenso += milhoes == QLatin1String("001") ? QStringLiteral(" milhão") : QStringLiteral(" milhões");
+        extenso += (milhares != zero || unidades != zero) ? QStringLiteral(", ") : QStringLiteral(" de Reais");
+    }
+    if (milhares != zero) {
+        ExtensoCentena(milhares);
+        extenso += QStringLiteral(" mil");
+        if (unidades == zero)
+            extenso += QStringLiteral(" Reais");
+        else if (unidades.startsWith(u'0') || unidades.endsWith(QLatin1String("00")))
+            extenso += QStringLiteral(" e ");
+        else
+            extenso += QStringLiteral(", ");
+    }
+    const bool semMilhares = milhoes == zero && milhares == zero;
+    if (unidades != zero) {
+        ExtensoCentena(unidades);
+        extenso += unidades == QLatin1String("001") && semMilhares ? QStringLiteral(" Real") : QStringLiteral(" Reais");
+    }
+    if (centavos != QLatin1String("00")) {
+        if (!semMilhares || unidades != zero)
+            extenso += QStringLiteral(" e ");
+        ExtensoDezena(centavos);
+        extenso += centavos == QLatin1String("01") ? QStringLiteral(" Centavo") : QStringLiteral(" Centavos");
+    }
+    extenso = QLocale(QLocale::Portuguese, QLocale::Brazil).toUpper(extenso);
+    return extenso;
+}
 
 QString& Extenso()
 {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+
 // Money amounts in Portuguese words, one group of digits at a time.
 //
 // The invoice and bill printers cut an amount into zero-padded groups (three
@@ -30,5 +31,26 @@ void ExtensoCentena(const QString& grupo);
 // digits; "00" appends nothing. Anything other than two digits appends
 // nothing.
 void ExtensoDezena(const QString& grupo);
+
+// The largest amount ValorPorExtenso writes: R$ 999.999.999,99. The words
+// of any amount up to it take at most 151 characters, which the two lines
+// the invoice and bill forms give them hold; words of billions would not.
+inline constexpr double MaiorValorPorExtenso = 999999999.99;
+
+// True when ValorPorExtenso writes the words of `valor`: a number from 0 to
+// MaiorValorPorExtenso once rounded to the cent.
+bool CabePorExtenso(double valor);
+
+// Why `valor` has no words: "O valor -R$ 5,00 não pode ser escrito por
+// extenso (só de R$ 0,00 a R$ 999.999.999,99) !".
+QString mensagemSemExtenso(double valor);
+
+// The amount in Portuguese words in capitals, in Reais and Centavos, by
+// groups of three digits up to the millions ("DUZENTOS E TRINTA E QUATRO
+// MILHÕES, ... REAIS E DOZE CENTAVOS"); empty for zero. Built in
+// the buffer Extenso(), which holds the result afterwards. An amount that
+// CabePorExtenso refuses throws data::Error 6 with mensagemSemExtenso and
+// leaves the buffer empty: no words are better than wrong ones.
+QString ValorPorExtenso(double valor);
 
 } // namespace app

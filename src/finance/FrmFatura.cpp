@@ -6,6 +6,7 @@
 #include "app/centro_tela.h"
 #include "app/data_folder.h"
 #include "app/estado.h"
+#include "app/extenso.h"
 #include "db/schema_check.h"
 #include "invoice/impressao_nf.h"
 #include "platform/data/convert.h"
@@ -136,9 +137,9 @@ void FrmFatura::Imprime()
         != ui::Answer::Yes)
         return;
     for (const Parcela& p : parcelas_) {
-        if (std::abs(p.Valor) > kMaiorValor) {
-            avisa(u"O valor da parcela de "_s + os::format(p.Vencimento, "dd/mm/yyyy")
-                  + u" passa de R$ 999.999.999,99 e não pode ser escrito por extenso. Nada foi impresso !"_s);
+        if (!app::CabePorExtenso(p.Valor)) {
+            avisa(u"Parcela de "_s + os::format(p.Vencimento, "dd/mm/yyyy") + u" : "_s + app::mensagemSemExtenso(p.Valor)
+                  + u"\r\rNada foi impresso !"_s);
             return;
         }
     }

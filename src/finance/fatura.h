@@ -42,9 +42,6 @@ QString textoPrevia(const std::vector<Parcela>& parcelas);
 // The total of the instalments' values.
 double totalDe(const std::vector<Parcela>& parcelas);
 
-// The largest value the amount in words can write.
-inline constexpr double kMaiorValor = 999999999.99;
-
 // What the bill window's fields and labels hold when it prints.
 struct CamposFatura {
     QString DataEmissao, Desc, SobreR, Ate, Condicoes;

@@ -44,6 +44,20 @@ bool letraOuDigito(QChar c)
     os::fail(os::err::PathFileAccess, pasta);
 }
 
+// Writes the whole of `bytes`. A write that the disk cuts short (it filled
+// up in the middle) answers a short count and no reason; the rest is then
+// written again, so that the system says why it stops (a full disk).
+void escreveTudo(QFileDevice& arquivo, const QByteArray& bytes, const QString& pasta)
+{
+    qint64 feitos = 0;
+    while (feitos < bytes.size()) {
+        const qint64 n = arquivo.write(bytes.constData() + feitos, bytes.size() - feitos);
+        if (n <= 0)
+            falhaArquivo(arquivo, pasta);
+        feitos += n;
+    }
+}
+
 #ifdef __SSE2__
 // True when no bit of `mascara` is set in `v`.
 inline bool semBits(__m128i v, __m128i mascara)
@@ -194,8 +208,7 @@ void ArquivoFiscal::escreveBytes(const QByteArray& bytes)
 
 void ArquivoFiscal::descarrega()
 {
-    if (!bloco_.isEmpty() && arquivo_->write(bloco_) != bloco_.size())
-        falhaArquivo(*arquivo_, pasta_);
+    escreveTudo(*arquivo_, bloco_, pasta_);
     bloco_.resize(0);   // keeps its room for the next block
 }
 
@@ -209,7 +222,10 @@ void ArquivoFiscal::conclui()
 Reserva::Reserva(const QString& pasta)
     : pasta_(pasta), arquivo_(std::make_unique<QTemporaryFile>(QDir(pasta).filePath(u"reserva_XXXXXX.tmp"_s)))
 {
-    if (!arquivo_->open())
+    // Unbuffered, as the run's file: every block goes to the disk when it is
+    // written, and a failure is told by that write. (QTemporaryFile takes an
+    // open mode only through QFile.)
+    if (!static_cast<QFile&>(*arquivo_).open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         falhaArquivo(*arquivo_, pasta_);
 }
 
@@ -225,15 +241,14 @@ void Reserva::guarda(QStringView linha, int tamanho)
 
 void Reserva::descarrega()
 {
-    if (!bloco_.isEmpty() && arquivo_->write(bloco_) != bloco_.size())
-        falhaArquivo(*arquivo_, pasta_);
+    escreveTudo(*arquivo_, bloco_, pasta_);
     bloco_.resize(0);   // keeps its room for the next block
 }
 
 void Reserva::copiaPara(ArquivoFiscal& arquivo)
 {
     descarrega();
-    if (!arquivo_->flush() || !arquivo_->seek(0))
+    if (!arquivo_->seek(0))
         falhaArquivo(*arquivo_, pasta_);
     while (!arquivo_->atEnd()) {
         const QByteArray bloco = arquivo_->read(kBloco);

@@ -72,46 +72,7 @@ bool MascaraVazia(const QString& texto)
 
 QString FExtenso(double valor)
 {
-    // The amount in cents as eleven digits: millions, thousands, units, cents.
-    QString digitos = os::format(std::fabs(valor), "0.00");
-    digitos.remove(QLatin1Char(','));
-    digitos = digitos.right(11).rightJustified(11, QLatin1Char('0'));
-    const QString milhoes = digitos.mid(0, 3);
-    const QString milhares = digitos.mid(3, 3);
-    const QString unidades = digitos.mid(6, 3);
-    const QString centavos = digitos.mid(9, 2);
-    const QString zero = QStringLiteral("000");
-
-    QString& extenso = app::Extenso();
-    extenso.clear();
-    if (milhoes != zero) {
-        app::ExtensoCentena(milhoes);
-        extenso += milhoes == QLatin1String("001") ? QStringLiteral(" milhão") : QStringLiteral(" milhões");
-        extenso += (milhares != zero || unidades != zero) ? QStringLiteral(", ") : QStringLiteral(" de Reais");
-    }
-    if (milhares != zero) {
-        app::ExtensoCentena(milhares);
-        extenso += QStringLiteral(" mil");
-        if (unidades == zero)
-            extenso += QStringLiteral(" Reais");
-        else if (unidades.startsWith(QLatin1Char('0')) || unidades.endsWith(QLatin1String("00")))
-            extenso += QStringLiteral(" e ");
-        else
-            extenso += QStringLiteral(", ");
-    }
-    if (unidades != zero) {
-        app::ExtensoCentena(unidades);
-        const bool umReal = unidades == QLatin1String("001") && milhoes == zero && milhares == zero;
-        extenso += umReal ? QStringLiteral(" Real") : QStringLiteral(" Reais");
-    }
-    if (centavos != QLatin1String("00")) {
-        if (milhoes != zero || milhares != zero || unidades != zero)
-            extenso += QStringLiteral(" e ");
-        app::ExtensoDezena(centavos);
-        extenso += centavos == QLatin1String("01") ? QStringLiteral(" Centavo") : QStringLiteral(" Centavos");
-    }
-    extenso = QLocale(QLocale::Portuguese, QLocale::Brazil).toUpper(extenso);
-    return extenso;
+    return app::ValorPorExtenso(valor);
 }
 
 QStringList LinhasDescricao(const QString& texto, int largura)

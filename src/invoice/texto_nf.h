@@ -31,10 +31,9 @@ QString TrataTelefone(const QString& texto);
 bool MascaraVazia(const QString& texto);
 
 // The amount in Portuguese words in capitals, in Reais and Centavos ("UM MIL
-// E CEM REAIS"); empty for zero. Built in the shared buffer app::Extenso(),
-// which holds the result afterwards. Amounts are meant to lie between 0 and
-// 999.999.999,99; the sign is ignored and larger amounts keep their last
-// eleven digits.
+// E CEM REAIS"); empty for zero: app::ValorPorExtenso, which throws for a
+// negative amount or one above R$ 999.999.999,99, so that a sheet is
+// never printed with wrong words.
 QString FExtenso(double valor);
 
 // An item's description in the lines of its column, `largura` characters

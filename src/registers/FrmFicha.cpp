@@ -19,6 +19,8 @@
 #include "registers/cpf_cnpj.h"
 #include "registers/fichas.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -363,7 +365,9 @@ void FrmFicha::Cadastrar()
         Verifica_Cod_Livre();
     } else {
         BcoFicha.moveLast();
-        const long ultimo = long(BcoFicha.value(QStringLiteral("Código")).toDouble());
+        // Codes that invoice data still names are passed over too.
+        const long ultimo =
+            std::max(long(BcoFicha.value(QStringLiteral("Código")).toDouble()), ultimoCodigoFicha(db_));
         if (ultimo >= LimiteFichas)
             Verifica_Cod_Livre();
         else
@@ -464,6 +468,8 @@ void FrmFicha::Salvar()
         auto grava = [&] {
             auto rs = db_.openTable(QStringLiteral("CatFicha"));
             if (novo) {
+                if (FichaEmNotaFiscal(db_, codigo))
+                    data::raise(3022);   // taken, as by a ficha: the next code
                 rs.addNew();
             } else {
                 rs.setIndex(QStringLiteral("iCódigo"));
@@ -564,11 +570,18 @@ void FrmFicha::Excluir()
     };
     try {
         const long codigo = leCodigoFicha(ui_->Código->text());
+        if (FichaEmNotaFiscal(db_, codigo)) {
+            aviso(mensagemFichaEmNotaFiscal(), ui::MsgIcon::Exclamation);
+            return;
+        }
         const QString relacionadas = textoRelacionadas(Fichas_Relacionadas(db_, codigo));
         if (ui::msgBox(relacionadas + QStringLiteral("\r\nConfirma Exclusão desta Ficha ?"),
                        ui::MsgButtons::YesNo | ui::MsgIcon::Question, titulo()) != ui::Answer::Yes)
             return;
-        if (!Fichas_Relacionadas_Del(db_, codigo))
+        const ExclusaoFicha r = Fichas_Relacionadas_Del(db_, codigo);
+        if (r == ExclusaoFicha::EmNotaFiscal)
+            aviso(mensagemFichaEmNotaFiscal(), ui::MsgIcon::Exclamation);
+        if (r != ExclusaoFicha::Apagada)
             return;
     } catch (const data::Error& e) {
         if (!apagada(e))
@@ -744,8 +757,9 @@ bool FrmFicha::confereCodigo()
     BcoFicha.refresh();
     BcoFicha.setIndex(QStringLiteral("iCódigo"));
     BcoFicha.seek(u"=", {codigo});
-    if (!BcoFicha.noMatch()) {
-        aviso(QStringLiteral("Código Cadastrado"), ui::MsgIcon::Exclamation);
+    if (!BcoFicha.noMatch() || FichaEmNotaFiscal(db_, codigo)) {
+        aviso(BcoFicha.noMatch() ? mensagemCodigoEmNotaFiscal() : QStringLiteral("Código Cadastrado"),
+              ui::MsgIcon::Exclamation);
         u.Código->selectAll();
         u.Código->setFocus();
         return false;

@@ -1062,6 +1062,9 @@ void FrmProdServ::TrocaCodigo()
     case Troca::CodigoJaExiste:
         aviso(QStringLiteral("Já existe um Item com este Código !\r\rOperação Cancelada."));
         break;
+    case Troca::CodigoEmNotaFiscal:
+        aviso(mensagemCodigoProdutoEmNotaFiscal());
+        break;
     case Troca::ProdutoExcluido:
         aviso(QStringLiteral("Este Produto foi Apagado por outro Usuário ! "));
         break;
@@ -1077,8 +1080,12 @@ void FrmProdServ::Apagar()
         return;
     if (!haProduto())
         return;
-    Fecha_Botao();
     const QString codigo = BcoItem.value(QStringLiteral("Coditem")).toString();
+    if (ProdutoEmNotaFiscal(banco_, codigo)) {
+        aviso(mensagemProdutoEmNotaFiscal());
+        return;
+    }
+    Fecha_Botao();
     bool sim = false;
     if (ui_->Produto->isChecked()) {
         if (TemEstoque(banco_, codigo)
@@ -1108,6 +1115,11 @@ void FrmProdServ::Apagar()
     }
     if (r == Exclusao::Bloqueado) {
         Limpar();
+        return;
+    }
+    if (r == Exclusao::EmNotaFiscal) {
+        aviso(mensagemProdutoEmNotaFiscal());
+        Abre_Botoes();
         return;
     }
     if (r == Exclusao::JaExcluido)

@@ -27,19 +27,51 @@ long leCodigoFicha(QStringView texto)
     return n;
 }
 
+namespace {
+
+// Every code a ficha holds or invoice data names.
+constexpr char16_t kCodigosUsados[] =
+    u"WITH usados(c) AS (SELECT Código FROM CatFicha "
+    u"UNION SELECT CodCli FROM CatDadosNF UNION SELECT Transportadora FROM CatDadosNF "
+    u"UNION SELECT v.CodCli FROM CatVenda v INNER JOIN CatDadosNF d ON d.NVenda = v.Documento) ";
+
+} // namespace
+
 long codigoLivreFicha(data::Database& db)
 {
-    // The lowest code from 1 up that no ficha holds: 1, or the first code
-    // above a stored one that is not stored itself.
-    const long n = long(db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatFicha")).toDouble());
-    const data::Value livre = db.scalar(QStringLiteral(
-        "SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM CatFicha WHERE Código = 1) THEN 1 ELSE "
-        "(SELECT MIN(a.Código) + 1 FROM CatFicha a WHERE a.Código >= 1 AND NOT EXISTS "
-        "(SELECT 1 FROM CatFicha b WHERE b.Código = a.Código + 1)) END"));
-    const long c = livre.isNull() ? n + 1 : long(livre.toDouble());
-    if (c <= n)
-        return c;
-    return n >= LimiteFichas ? 0 : n + 1;
+    // 1, or the first code above a used one that is not used itself.
+    const data::Value livre = db.scalar(QString::fromUtf16(kCodigosUsados) + QStringLiteral(
+        "SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM usados WHERE c = 1) THEN 1 ELSE "
+        "(SELECT MIN(a.c) + 1 FROM usados a WHERE a.c >= 1 AND NOT EXISTS "
+        "(SELECT 1 FROM usados b WHERE b.c = a.c + 1)) END"));
+    const long c = livre.isNull() ? 1 : long(livre.toDouble());
+    return c > LimiteFichas ? 0 : c;
+}
+
+long ultimoCodigoFicha(data::Database& db)
+{
+    const data::Value maior = db.scalar(QString::fromUtf16(kCodigosUsados) + QStringLiteral("SELECT MAX(c) FROM usados"));
+    return maior.isNull() ? 0 : long(maior.toDouble());
+}
+
+bool FichaEmNotaFiscal(data::Database& db, long codigo)
+{
+    return !db.scalar(QStringLiteral("SELECT 1 FROM CatDadosNF WHERE CodCli = ?1 OR Transportadora = ?1 "
+                                     "UNION ALL SELECT 1 FROM CatVenda v INNER JOIN CatDadosNF d "
+                                     "ON d.NVenda = v.Documento WHERE v.CodCli = ?1 LIMIT 1"),
+                      {codigo})
+                .isNull();
+}
+
+QString mensagemFichaEmNotaFiscal()
+{
+    return QStringLiteral("Essa Ficha consta de Notas Fiscais emitidas e não pode ser excluída: "
+                          "os arquivos fiscais precisam dela !");
+}
+
+QString mensagemCodigoEmNotaFiscal()
+{
+    return QStringLiteral("Esse Código consta de Notas Fiscais emitidas e não pode ser dado a uma nova Ficha !");
 }
 
 namespace {
@@ -91,9 +123,13 @@ QString textoRelacionadas(const FichasRelacionadas& r)
     return t + QStringLiteral("Caso seja apagada esta Ficha, os itens acima relacionados receberão Código igual a 0 !");
 }
 
-bool Fichas_Relacionadas_Del(data::Database& db, long codigo)
+ExclusaoFicha Fichas_Relacionadas_Del(data::Database& db, long codigo)
 {
-    return app::gravaTudoOuNada(db, [&] {
+    bool emNota = false;
+    const bool gravou = app::gravaTudoOuNada(db, [&] {
+        emNota = FichaEmNotaFiscal(db, codigo);
+        if (emNota)
+            return;
         for (const Relacao& rel : kRelacoes)
             db.execute(QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %2 = ?")
                            .arg(QString::fromUtf16(rel.tabela), QString::fromUtf16(rel.campo)),
@@ -101,6 +137,9 @@ bool Fichas_Relacionadas_Del(data::Database& db, long codigo)
         if (db.execute(QStringLiteral("DELETE FROM CatFicha WHERE Código = ?"), {codigo}) == 0)
             data::raise(3167);
     });
+    if (!gravou)
+        return ExclusaoFicha::Desistiu;
+    return emNota ? ExclusaoFicha::EmNotaFiscal : ExclusaoFicha::Apagada;
 }
 
 app::Procura faixaDeFichas(const QString& inicial, const QString& fim, bool porCodigo)

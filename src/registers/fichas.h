@@ -24,10 +24,23 @@ QString formataCodigoFicha(long codigo);
 // text that begins with anything but a digit is 0.
 long leCodigoFicha(QStringView texto);
 
-// The code "Código Livre" proposes: the lowest code from 1 to the number n of
-// fichas that no ficha holds, else n + 1; 0 when the register holds
-// LimiteFichas fichas (there is no code left).
+// The code "Código Livre" proposes: the lowest code from 1 up that no ficha
+// holds and no invoice data names (FichaEmNotaFiscal); 0 when there is none
+// up to LimiteFichas.
 long codigoLivreFicha(data::Database& db);
+
+// The code a new ficha is offered first: one above the largest code that a
+// ficha holds or invoice data names; 0 for an empty register with no
+// invoice data (the caller then asks for the free code).
+long ultimoCodigoFicha(data::Database& db);
+
+// True when invoice data names the code: the customer or the carrier of an
+// invoice's data (CatDadosNF), or the customer of a sale that has invoice
+// data. The tax files read that ficha for every such invoice, so it is never
+// deleted and its code is never given to another ficha.
+bool FichaEmNotaFiscal(data::Database& db, long codigo);
+QString mensagemFichaEmNotaFiscal();
+QString mensagemCodigoEmNotaFiscal();
 
 // How many records of each table point to a ficha.
 struct FichasRelacionadas {
@@ -47,12 +60,16 @@ FichasRelacionadas Fichas_Relacionadas(data::Database& db, long codigo);
 // that those records will hold code 0.
 QString textoRelacionadas(const FichasRelacionadas& r);
 
+enum class ExclusaoFicha { Apagada, Desistiu, EmNotaFiscal };
+
 // Sets the ficha's code to 0 in every record of the five tables that holds
 // it, then deletes the ficha, as one all-or-nothing write with bounded
-// waits for other workstations (and their question). Answers false when the
-// user gave up on a held file: nothing changed. Throws 3167 when the ficha
-// is no longer stored; any other failure leaves everything as it was.
-bool Fichas_Relacionadas_Del(data::Database& db, long codigo);
+// waits for other workstations (and their question). Desistiu: the user
+// gave up on a held file. EmNotaFiscal: invoice data names the ficha (it
+// may have been printed meanwhile). Nothing changed in either case. Throws
+// 3167 when the ficha is no longer stored; any other failure leaves
+// everything as it was.
+ExclusaoFicha Fichas_Relacionadas_Del(data::Database& db, long codigo);
 
 // The range search: the fichas whose name lies between `inicial` and
 // `fim` (both included, case and accents ignored), or begins with `fim`

@@ -97,6 +97,8 @@ std::optional<CampoRecusado> VerificaCodigo(data::Database& db, const QString& c
     const bool achou = existe(db, QStringLiteral("SELECT 1 FROM CatItem WHERE Coditem = ?"), {codigo});
     if (achou && (operacao == OperacaoNovo || codigo != codProdAtual))
         return CampoRecusado{Campo::Codigo, QStringLiteral("Código Cadastrado")};
+    if (!achou && operacao == OperacaoNovo && ProdutoEmNotaFiscal(db, codigo))
+        return CampoRecusado{Campo::Codigo, mensagemCodigoProdutoEmNotaFiscal()};
     return std::nullopt;
 }
 
@@ -271,10 +273,12 @@ QStringList CarregaEstados(data::Database& db, const QString& codigo)
 
 std::optional<QString> CodigoLivre(data::Database& db)
 {
-    // Numeric codes in ascending order; the first hole below the largest is
-    // the answer, else the largest plus one.
+    // Numeric codes of products and of invoice items in ascending order; the
+    // first hole below the largest is the answer, else the largest plus one.
     data::Recordset rs = db.query(QStringLiteral(
-        "SELECT Coditem FROM CatItem WHERE length(Coditem) = 13 AND Coditem NOT GLOB '*[^0-9]*' ORDER BY Coditem"));
+        "SELECT Coditem FROM CatItem WHERE length(Coditem) = 13 AND Coditem NOT GLOB '*[^0-9]*' "
+        "UNION SELECT CodProd FROM CatProdNF WHERE length(CodProd) = 13 AND CodProd NOT GLOB '*[^0-9]*' "
+        "ORDER BY 1"));
     qint64 esperado = 1;
     for (; !rs.eof(); rs.moveNext()) {
         const QString c = rs.value(0).toString();
@@ -316,6 +320,10 @@ Troca TrocaCodigo(data::Database& db, const QString& atual, const QString& novo,
             resultado = Troca::Trocado;
             if (existe(db, QStringLiteral("SELECT 1 FROM CatItem WHERE Coditem = ?"), {novo})) {
                 resultado = Troca::CodigoJaExiste;
+                return;
+            }
+            if (ProdutoEmNotaFiscal(db, novo)) {
+                resultado = Troca::CodigoEmNotaFiscal;
                 return;
             }
             int ordem = 0;
@@ -371,11 +379,31 @@ bool TemEstoque(data::Database& db, const QString& codigo)
     return existe(db, QStringLiteral("SELECT 1 FROM CatEstoque WHERE CodProduto = ? AND Atual <> 0"), {codigo});
 }
 
+bool ProdutoEmNotaFiscal(data::Database& db, const QString& codigo)
+{
+    return existe(db, QStringLiteral("SELECT 1 FROM CatProdNF WHERE CodProd = ? LIMIT 1"), {codigo});
+}
+
+QString mensagemProdutoEmNotaFiscal()
+{
+    return QStringLiteral("Esse Item consta de Notas Fiscais emitidas e não pode ser excluído: "
+                          "os arquivos fiscais precisam dele !");
+}
+
+QString mensagemCodigoProdutoEmNotaFiscal()
+{
+    return QStringLiteral("Esse Código consta de Notas Fiscais emitidas e não pode ser dado a um novo Item !");
+}
+
 Exclusao ApagaProduto(data::Database& db, const QString& codigo)
 {
     bool achou = true;
+    bool emNota = false;
     try {
         data::runAtomically(db, [&] {
+            emNota = ProdutoEmNotaFiscal(db, codigo);
+            if (emNota)
+                return;
             db.execute(QStringLiteral("DELETE FROM CatEstoque WHERE CodProduto = ?"), {codigo});
             db.execute(QStringLiteral("DELETE FROM CatICMSDiferenciado WHERE CodProd = ?"), {codigo});
             achou = db.execute(QStringLiteral("DELETE FROM CatItem WHERE Coditem = ?"), {codigo}) > 0;
@@ -385,6 +413,8 @@ Exclusao ApagaProduto(data::Database& db, const QString& codigo)
             return Exclusao::Bloqueado;
         throw;
     }
+    if (emNota)
+        return Exclusao::EmNotaFiscal;
     return achou ? Exclusao::Apagado : Exclusao::JaExcluido;
 }
 

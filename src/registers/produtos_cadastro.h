@@ -54,8 +54,8 @@ struct CampoRecusado {
     QString mensagem;
 };
 
-// The code check: empty (blanks only) or a code already stored for another
-// product.
+// The code check: empty (blanks only), a code already stored for another
+// product, or, for a new product, a code that invoice data names.
 std::optional<CampoRecusado> VerificaCodigo(data::Database& db, const QString& codigo, int operacao,
                                             const QString& codProdAtual);
 // The description check: empty, or the description of another product (an
@@ -86,8 +86,9 @@ QStringList CarregaEstados(data::Database& db, const QString& codigo);
 
 // --- Codes ---
 
-// The lowest 13-digit numeric code not in use ("0000000000001" ...), or
-// nothing when every code up to 9999999999999 is taken.
+// The lowest 13-digit numeric code that no product holds and no invoice
+// data names ("0000000000001" ...), or nothing when every code up to
+// 9999999999999 is taken.
 std::optional<QString> CodigoLivre(data::Database& db);
 QString mensagemSemCodigoLivre();
 
@@ -99,11 +100,12 @@ struct CampoDeCodigo {
 };
 const std::vector<CampoDeCodigo>& camposDeCodigo();
 
-enum class Troca { Trocado, CodigoJaExiste, ProdutoExcluido, Desistiu };
+enum class Troca { Trocado, CodigoJaExiste, CodigoEmNotaFiscal, ProdutoExcluido, Desistiu };
 
 // Gives the product `atual` (the code as stored) the code `novo` in every
 // table of camposDeCodigo(), all or nothing: CodigoJaExiste when `novo` is
-// in use, ProdutoExcluido when no product has `atual` (nothing changed).
+// in use, CodigoEmNotaFiscal when invoice data names `novo`, ProdutoExcluido
+// when no product has `atual` (nothing changed).
 // `aposComando` (tests) runs after each statement with its order (1-8).
 Troca TrocaCodigo(data::Database& db, const QString& atual, const QString& novo,
                   const std::function<void(int)>& aposComando = {});
@@ -119,12 +121,20 @@ QString ListaDePedidos(const QList<long>& pedidos);
 // True when a store holds stock of the product (Atual other than 0).
 bool TemEstoque(data::Database& db, const QString& codigo);
 
-enum class Exclusao { Apagado, JaExcluido, Bloqueado };
+// True when items of printed invoices (CatProdNF) name the code. The tax
+// files describe those items from the product's record, so such a product
+// is never deleted and its code never given to another product.
+bool ProdutoEmNotaFiscal(data::Database& db, const QString& codigo);
+QString mensagemProdutoEmNotaFiscal();
+QString mensagemCodigoProdutoEmNotaFiscal();
+
+enum class Exclusao { Apagado, JaExcluido, Bloqueado, EmNotaFiscal };
 
 // Deletes the product's stock rows, per-state rates and record, all or
 // nothing. JaExcluido: the record was gone (its rows are removed all the
 // same). Bloqueado: other workstations held the file past the wait
-// (nothing deleted).
+// (nothing deleted). EmNotaFiscal: invoice items name the product (nothing
+// deleted).
 Exclusao ApagaProduto(data::Database& db, const QString& codigo);
 
 // --- Supplier ---

@@ -1,7 +1,11 @@
 #include "app/extenso.h"
 
+#include "platform/data/error.h"
+
 #include <QStringList>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -127,6 +131,75 @@ TEST_F(ExtensoTest, TextThatIsNotAGroupAppendsNothing)
     for (const char* texto : {"", "1", "123", "a1", " 1"})
         app::ExtensoDezena(QString::fromUtf8(texto));
     EXPECT_TRUE(app::Extenso().isEmpty()) << app::Extenso().toStdString();
+}
+
+// --- Whole amounts ----------------------------------------------------------
+
+TEST_F(ExtensoTest, AmountsUpToTheMillionsHaveTheirWords)
+{
+    const struct {
+        double valor;
+        const char* palavras;
+    } casos[] = {
+        {0.0, ""},
+        {-0.001, ""},
+        {0.01, "UM CENTAVO"},
+        {1.0, "UM REAL"},
+        {1100.0, "UM MIL E CEM REAIS"},
+        {1000000.0, "UM MILHÃO DE REAIS"},
+        {1000000.10, "UM MILHÃO DE REAIS E DEZ CENTAVOS"},
+        {234567890.12, "DUZENTOS E TRINTA E QUATRO MILHÕES, QUINHENTOS E SESSENTA E SETE MIL, "
+                       "OITOCENTOS E NOVENTA REAIS E DOZE CENTAVOS"},
+        {999999999.99, "NOVECENTOS E NOVENTA E NOVE MILHÕES, NOVECENTOS E NOVENTA E NOVE MIL, "
+                       "NOVECENTOS E NOVENTA E NOVE REAIS E NOVENTA E NOVE CENTAVOS"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.valor);
+        EXPECT_TRUE(app::CabePorExtenso(c.valor));
+        EXPECT_EQ(app::ValorPorExtenso(c.valor), QString::fromUtf8(c.palavras));
+        EXPECT_EQ(app::Extenso(), QString::fromUtf8(c.palavras));
+    }
+}
+
+// The invoice prints the words in two lines of 80 characters, the bill in
+// two of 85: the longest words of the range fit them.
+TEST_F(ExtensoTest, TheLongestWordsFitTwoLinesOfTheForms)
+{
+    const QString maior = app::ValorPorExtenso(454454454.54);
+    EXPECT_EQ(maior.size(), 151) << maior.toStdString();
+    for (double valor : {777777777.77, 373373373.73, 999999999.99})
+        EXPECT_LE(app::ValorPorExtenso(valor).size(), maior.size()) << valor;
+}
+
+TEST_F(ExtensoTest, AnAmountWithoutWordsIsRefusedNeverWrittenWrong)
+{
+    const QString faixa = QStringLiteral(" não pode ser escrito por extenso (só de R$ 0,00 a R$ 999.999.999,99) !");
+    const struct {
+        double valor;
+        const char* valorEscrito;
+    } casos[] = {
+        {-5.0, "O valor -R$ 5,00"},
+        {-0.01, "O valor -R$ 0,01"},
+        {999999999.995, "O valor R$ 1.000.000.000,00"},
+        {1e9, "O valor R$ 1.000.000.000,00"},
+        {1234567890.12, "O valor R$ 1.234.567.890,12"},
+        {-1234567890.12, "O valor -R$ 1.234.567.890,12"},
+        {std::numeric_limits<double>::quiet_NaN(), "O valor informado"},
+        {std::numeric_limits<double>::infinity(), "O valor informado"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.valor);
+        EXPECT_FALSE(app::CabePorExtenso(c.valor));
+        app::Extenso() = QStringLiteral("resto");
+        try {
+            app::ValorPorExtenso(c.valor);
+            ADD_FAILURE() << "words were written";
+        } catch (const data::Error& e) {
+            EXPECT_EQ(e.number(), 6);
+            EXPECT_EQ(e.description(), QString::fromUtf8(c.valorEscrito) + faixa);
+        }
+        EXPECT_TRUE(app::Extenso().isEmpty());
+    }
 }
 
 } // namespace

@@ -200,6 +200,16 @@ TEST_F(FaturaTest, NothingPrintsForAZeroTotalNoPrinterOrAnAmountTooLargeForWords
     EXPECT_TRUE(script.messageTexts().last().contains(QStringLiteral("999.999.999,99")));
     EXPECT_TRUE(gravacao->documents.empty());
 
+    // A negative amount has no words either: refused, never printed as positive.
+    banco.execute(QStringLiteral("UPDATE CatContasPR SET Valor = -5"));
+    janela.reset();
+    abre(QStringLiteral("00000"), QStringLiteral("00000078"));
+    script.answer(Answer::Yes).answer(Answer::Ok);
+    imprime()->click();
+    EXPECT_TRUE(script.messageTexts().last().contains(QStringLiteral("O valor -R$ 5,00 não pode ser escrito por extenso")))
+        << script.messageTexts().last().toStdString();
+    EXPECT_TRUE(gravacao->documents.empty());
+
     banco.execute(QStringLiteral("UPDATE CatContasPR SET Valor = 10"));
     janela.reset();
     abre(QStringLiteral("00000"), QStringLiteral("00000078"));

@@ -8,6 +8,7 @@
 #include "fiscal/cat102.h"
 #include "fiscal/convenio.h"
 #include "loja_fiscal.h"
+#include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/os/error.h"
 
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <sys/mount.h>
 #include <gtest/gtest.h>
@@ -83,9 +85,9 @@ protected:
             umount2(pasta.toLocal8Bit().constData(), MNT_DETACH);
     }
 
-    void monta(unsigned long opcoes)
+    void monta(unsigned long opcoes, const char* tamanho = "size=64k")
     {
-        ASSERT_EQ(mount("tmpfs", pasta.toLocal8Bit().constData(), "tmpfs", opcoes, "size=64k"), 0) << std::strerror(errno);
+        ASSERT_EQ(mount("tmpfs", pasta.toLocal8Bit().constData(), "tmpfs", opcoes, tamanho), 0) << std::strerror(errno);
         montada = true;
     }
     // The earlier files, then a filler that takes every byte left.
@@ -101,6 +103,13 @@ protected:
         const QByteArray bloco(512, 'x');
         while (enchimento.write(bloco) == bloco.size()) {
         }
+        tamanhoEnchimento = enchimento.size();
+    }
+    // Frees `paginas` pages of 4 KiB of the full disk.
+    void libera(qint64 paginas)
+    {
+        QFile enchimento(QDir(pasta).filePath(u"enchimento"_s));
+        ASSERT_TRUE(enchimento.resize(std::max<qint64>(0, tamanhoEnchimento - paginas * 4096)));
     }
     void confereQueNadaFicou()
     {
@@ -120,6 +129,7 @@ protected:
     LojaDeTeste loja;
     QString pasta;
     bool montada = false;
+    qint64 tamanhoEnchimento = 0;
 };
 
 TEST_F(DiscoIsolado, DISABLED_AFullDiskIsToldAndLeavesTheEarlierFiles)
@@ -132,6 +142,48 @@ TEST_F(DiscoIsolado, DISABLED_AFullDiskIsToldAndLeavesTheEarlierFiles)
     const data::Error cat102 = falha([&] { GeraCAT102(loja.db, fiscal_teste::dadosCAT102()); });
     confereMensagem(cat102, os::err::DiskFull, u"Disco cheio"_s);
     confereQueNadaFicou();
+}
+
+// Files of many blocks, written on a disk with ever more room left: the
+// disk fills up in the lines a run sets aside, in the middle of a block of
+// its file or between blocks, and every such run says the disk is full.
+TEST_F(DiscoIsolado, DISABLED_AFullDiskIsToldWhereverTheRunMeetsIt)
+{
+    {
+        data::Transaction t(loja.db);
+        for (int k = 1; k <= 2500; ++k)
+            loja.db.execute(u"INSERT INTO CatProdNF (NNf, CodProd, Alíquota, Quantidade, Valor, NumItem, VrFull) "
+                            "VALUES ('000102', ?, 18, ?, 5, ?, 5)"_s,
+                            {k % 2 ? u"7891234567890"_s : u"7890000000011"_s, k, 1 + k % 999});
+        t.commit();
+    }
+    monta(0, "size=2m");
+    const std::pair<const char*, std::function<void()>> arquivos[] = {
+        {"convenio", [&] { GeraConvenio(loja.db, fiscal_teste::dadosConvenio()); }},
+        {"cat102", [&] { GeraCAT102(loja.db, fiscal_teste::dadosCAT102()); }},
+    };
+    for (const auto& [nome, gera] : arquivos) {
+        for (const QString& f : QDir(pasta).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::remove(QDir(pasta).filePath(f)));
+        encheDisco();
+        int falhas = 0;
+        bool coube = false;
+        for (qint64 paginas = 0; paginas <= 400 && !coube; paginas += 3) {
+            SCOPED_TRACE(std::string(nome) + " with " + std::to_string(paginas) + " pages free");
+            libera(paginas);
+            try {
+                gera();
+                coube = true;
+            } catch (const data::Error& e) {
+                ++falhas;
+                confereMensagem(e, os::err::DiskFull, u"Disco cheio"_s);
+                confereQueNadaFicou();
+            }
+        }
+        SCOPED_TRACE(nome);
+        EXPECT_TRUE(coube);
+        EXPECT_GE(falhas, 10);
+    }
 }
 
 TEST_F(DiscoIsolado, DISABLED_AReadOnlyDiskIsARefusedAccess)
@@ -174,6 +226,8 @@ TEST_F(DiscoIsolado, DISABLED_AFullTemporaryFolderDoesNotStopTheRun)
 TEST(DiscoTest, AFullTemporaryFolderDoesNotStopTheRun) { isolado("AFullTemporaryFolderDoesNotStopTheRun"); }
 
 TEST(DiscoTest, AFullDiskIsToldAndLeavesTheEarlierFiles) { isolado("AFullDiskIsToldAndLeavesTheEarlierFiles"); }
+
+TEST(DiscoTest, AFullDiskIsToldWhereverTheRunMeetsIt) { isolado("AFullDiskIsToldWhereverTheRunMeetsIt"); }
 
 TEST(DiscoTest, AReadOnlyDiskIsARefusedAccess) { isolado("AReadOnlyDiskIsARefusedAccess"); }
 

@@ -3,9 +3,13 @@
 // A shop ready to print invoices: the layout models in the program folder
 // (QUELVO_HOME), the invoice counter at 1000 and store 1 in SP.
 
+#include "app/shop_database.h"
+#include "invoice/impressao_nf.h"
 #include "invoice/modelo_nf.h"
 #include "platform/data/database.h"
 #include "platform/print/printer.h"
+#include "platform/ui/testing.h"
+#include "support/temp_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,4 +33,20 @@ inline void preparaLojaNF(const QString& programa, data::Database& db)
 struct ImpressoraDeTeste {
     std::shared_ptr<print::Recording> gravacao = std::make_shared<print::Recording>();
     print::Printer impressora{{print::Device::recorder(gravacao)}};
+};
+
+// What an invoice print run of a test works with: the program folder, the
+// shop, the scripted message boxes, the recording printer, the sale, the
+// entry screen's values and the run itself.
+struct ExecucaoNF {
+    testing_support::TempFolder programa;
+    LojaDeTeste loja;
+    ui::testing::Script script;
+    ImpressoraDeTeste impressao;
+    invoice::VendaNF venda;
+    invoice::EntradaNF entrada;
+    invoice::ImpressaoNF run;
+
+    // The next invoice number the shared counter gives.
+    double contador() { return loja.db.scalar(QStringLiteral("SELECT NFNumeroInicial FROM CatConfig")).toDouble(); }
 };

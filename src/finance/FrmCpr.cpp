@@ -31,6 +31,15 @@ using registers::Chave;
 
 namespace finance {
 
+namespace {
+
+// The three text boxes show the single blank that stands for "nothing" in
+// their fields as an empty box, so that nothing typed lands beside it; the
+// save writes the blank back for an empty box.
+QString semBrancoDeVazio(const QString& guardado) { return guardado == u" "_s ? QString() : guardado; }
+
+} // namespace
+
 FrmCpr::FrmCpr(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
                           | Qt::CustomizeWindowHint),
@@ -124,9 +133,9 @@ void FrmCpr::Carrega()
             ui_->Vencimento->setText(os::format(BcoCpr[u"Vencimento"_s].toDate(), "dd/mm/yyyy"));
             ui_->Valor->setText(os::format(BcoCpr[u"Valor"_s].toDouble(), "Currency"));
             ui_->Emissão->setText(os::format(BcoCpr[u"Emissão"_s].toDate(), "dd/mm/yyyy"));
-            ui_->Formapgto->setText(BcoCpr[u"FormaPgto"_s].toString());
-            ui_->Documento->setText(BcoCpr[u"Documento"_s].toString());
-            ui_->Descrição->setText(BcoCpr[u"Descrição"_s].toString());
+            ui_->Formapgto->setText(semBrancoDeVazio(BcoCpr[u"FormaPgto"_s].toString()));
+            ui_->Documento->setText(semBrancoDeVazio(BcoCpr[u"Documento"_s].toString()));
+            ui_->Descrição->setText(semBrancoDeVazio(BcoCpr[u"Descrição"_s].toString()));
             const Origem o = origem(BcoCpr[u"Status"_s].toString(), BcoCpr[u"CodOriginal"_s].toDouble());
             ui_->DescStatus->setText(o.descricao);
             ui_->CodOriginal->setText(o.documento);
@@ -174,7 +183,7 @@ void FrmCpr::Limpa()
     ui_->Emissão->clearEntry();
     ui_->Valor->clear();
     for (QLineEdit* e : {ui_->Formapgto, ui_->Documento, ui_->Descrição})
-        e->setText(u" "_s);
+        e->clear();
     ui_->DescStatus->clear();
     ui_->CodOriginal->clear();
     ui_->Parcela->setText(u"1"_s);

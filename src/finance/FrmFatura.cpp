@@ -50,7 +50,8 @@ FrmFatura::FrmFatura(const QString& codCli, const QString& documento, QWidget* p
     auto* walk = new ui::FieldWalk(this);
     walk->setCheck(ui_->TxtPraçadePagto, [this] {
         const QString praca = ui_->TxtPraçadePagto->text();
-        ui_->LblCep->setText(praca.isEmpty() ? sacado_.Cep : praca + u" - "_s + sacado_.Cep);
+        ui_->LblCep->setText(praca.isEmpty() || sacado_.Cep.isEmpty() ? praca + sacado_.Cep
+                                                                      : praca + u" - "_s + sacado_.Cep);
         return true;
     });
     ui_->TxtDataEmissao->installEventFilter(this);

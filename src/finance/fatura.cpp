@@ -85,7 +85,7 @@ Sacado leSacado(data::Database& db, long codigo)
     if (!r.hasCurrent())
         return {};
     return {r[u"Nome"_s].toString(),  r[u"Endereço"_s].toString(), r[u"Cidade"_s].toString(),
-            r[u"Estado"_s].toString(), r[u"Cep"_s].toString(),     r[u"Cpf_Cgc"_s].toString(),
+            r[u"Estado"_s].toString(), os::textoImpresso(r[u"Cep"_s].toString()),     r[u"Cpf_Cgc"_s].toString(),
             r[u"Insc_Rg"_s].toString()};
 }
 

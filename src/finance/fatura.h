@@ -26,7 +26,7 @@ struct Parcela {
 std::vector<Parcela> leParcelas(data::Database& db, double documento);
 
 // The customer's data as the bill prints it; all empty when the sale has no
-// customer on record.
+// customer on record, the CEP blank when nothing was typed in it.
 struct Sacado {
     QString Nome, Endereco, Cidade, Estado, Cep, CpfCgc, InscRg;
 };

@@ -157,9 +157,6 @@ void FrmCpr::dataSaiu(QWidget* campo)
         static_cast<ui::MaskedEdit*>(campo)->setText(hoje());
     } else if (campo == ui_->Valor && ui_->Valor->text().isEmpty()) {
         ui_->Valor->setText(u"0"_s);
-    } else if ((campo == ui_->Documento || campo == ui_->Formapgto || campo == ui_->Descrição)
-               && static_cast<QLineEdit*>(campo)->text().isEmpty()) {
-        static_cast<QLineEdit*>(campo)->setText(u" "_s);
     }
 }
 

@@ -67,7 +67,7 @@ QString TrataTelefone(const QString& texto)
 
 bool MascaraVazia(const QString& texto)
 {
-    return std::none_of(texto.begin(), texto.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    return os::textoImpresso(texto).isEmpty();
 }
 
 QString FExtenso(double valor)

@@ -626,6 +626,13 @@ void FrmOrca::Salvar()
         documentoAtual_ = o.numero;
         Limpar();
         return;
+    } catch (const OrcamentoAlterado&) {
+        // Sold from meanwhile by another workstation: nothing was written;
+        // the quotation is shown again as it is stored now.
+        aviso(mensagemOrcamentoAlterado());
+        documentoAtual_ = o.numero;
+        Limpar();
+        return;
     } catch (const documentos::Recusa& r) {
         aviso(r.texto, ui::MsgIcon::Information);
         return;

@@ -7,6 +7,7 @@
 #include "documents/linhas.h"
 #include "documents/numeracao.h"
 
+#include <algorithm>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -88,8 +89,34 @@ std::optional<Orcamento> carregaOrcamento(data::Database& db, long numero)
         li.dataBaixada = l.value(7).isNull() ? QString() : os::format(l.value(7).toDate(), "dd/mm/yyyy");
         o.linhas.push_back(li);
     }
+    o.lidas = o.linhas;
     return o;
 }
+
+QString mensagemOrcamentoAlterado() { return u"Este Orçamento foi alterado/baixado por outro Usuário !"_s; }
+
+namespace {
+
+// Whether a line that another workstation sold from since `o` was loaded
+// is gone from `o` or changed in it: the sale needs that line as it was.
+bool linhaVendidaMudou(const Orcamento& o, const std::map<int, EstadoLinha>& gravado)
+{
+    for (const auto& lida : o.lidas) {
+        const auto g = gravado.find(lida.linhaGravada);
+        if (g == gravado.end() || g->second.codProd != lida.codProd)
+            continue;
+        if (g->second.status.toString() == lida.status && g->second.quantBaixada.toDouble() == lida.quantBaixada)
+            continue;
+        const auto agora = std::find_if(o.linhas.begin(), o.linhas.end(),
+                                        [&](const LinhaOrcamento& l) { return l.linhaGravada == lida.linhaGravada; });
+        if (agora == o.linhas.end() || agora->codProd != lida.codProd || agora->quantidade != lida.quantidade ||
+            agora->preco != lida.preco)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 QString mensagemItemExcluido(const QString& codigo)
 {
@@ -113,6 +140,8 @@ void gravaOrcamento(data::Database& db, Orcamento& o, bool novo, QStringList& av
         for (; r.hasCurrent(); r.moveNext())
             gravado.try_emplace(int(r.value(0).toInt()),
                                 EstadoLinha{r.value(1).toString(), r.value(2), r.value(3), r.value(4)});
+        if (linhaVendidaMudou(o, gravado))
+            throw OrcamentoAlterado();
     }
 
     std::vector<LinhaOrcamento> mantidas;
@@ -151,6 +180,7 @@ void gravaOrcamento(data::Database& db, Orcamento& o, bool novo, QStringList& av
         const double soma = somaItens(o.linhas);
         o.total = soma + soma * o.percAcres / 100 - soma * o.percDesc / 100;
     }
+    o.total = centavos(o.total);
 
     documentos::Apaga_Itens(db, u"CatOrcaProd"_s, o.numero);
     documentos::Grava_Linhas(db, u"CatOrcaProd"_s, o.numero, linhas);

@@ -38,6 +38,7 @@ struct Orcamento {
     double percAcres = 0, percDesc = 0;
     double total = 0;
     std::vector<LinhaOrcamento> linhas;
+    std::vector<LinhaOrcamento> lidas;       // the lines as they were loaded, none for a new one
 };
 
 // The highest quotation number.
@@ -66,15 +67,25 @@ struct OrcamentoApagado : std::runtime_error {
     OrcamentoApagado() : std::runtime_error("quotation deleted") {}
 };
 
+// Thrown by gravaOrcamento when another workstation sold part of a line
+// since it was loaded and the line was changed or deleted here.
+struct OrcamentoAlterado : std::runtime_error {
+    OrcamentoAlterado() : std::runtime_error("quotation line sold meanwhile") {}
+};
+QString mensagemOrcamentoAlterado();   // "Este Orçamento foi alterado/baixado por outro Usuário !"
+
 // Writes quotation `o`, inside the caller's unit. A new one (`novo`) takes
 // its number through PegaNumOrc (o.numero is updated) and gets Histórico
 // " "; an altered one must still be stored (else OrcamentoApagado). Its
 // lines are rewritten numbered from 1 in grid order; each line loaded from
 // the database keeps the conversion state (status, quantity sold, date of
 // sale) stored now, so a conversion made meanwhile by another workstation
-// is kept. Lines whose product no longer exists are dropped from `o`, with
-// one message each in `avisos`, and the total is worked out again from the
-// remaining lines and the percentages.
+// is kept, provided the line so sold is still here as it was loaded
+// (product, quantity, price); else nothing is written and
+// OrcamentoAlterado is thrown. Lines whose product no longer exists are
+// dropped from `o`, with one message each in `avisos`, and the total is
+// worked out again from the remaining lines and the percentages. The total
+// is stored in cents.
 void gravaOrcamento(data::Database& db, Orcamento& o, bool novo, QStringList& avisos);
 
 // Deletes quotation `numero` and its lines, inside the caller's unit.

@@ -193,7 +193,7 @@ private:
         case E::ClienteBairroCep:
             linha(c->semCep && modelo_.nuloApagaLinha
                       ? QStringLiteral(" ")
-                      : aEsquerda(c->Bairro.trimmed(), 18) + brancos(8) + QStringLiteral("CEP: ") + c->Cep);
+                      : aEsquerda(c->Bairro.trimmed(), 18) + brancos(8) + QStringLiteral("CEP: ") + os::textoImpresso(c->Cep));
             break;
         case E::ClienteCidadeEstado:
             linha(aEsquerda(c->Cidade.trimmed(), 18) + brancos(11) + QStringLiteral("Estado : ") + c->Estado);
@@ -207,11 +207,11 @@ private:
         case E::ClienteCodigoNome: linha(codigo5(c->Código) + QStringLiteral("  -  ") + c->Nome); break;
         case E::ClienteEndereco80:
             linha(aEsquerda(c->Endereço.trimmed(), 40) + u'-' + aEsquerda(c->Bairro.trimmed(), 18) + u'-'
-                  + aEsquerda(c->Cidade.trimmed().left(17), 17) + u'-' + c->Estado + u'-' + c->Cep);
+                  + aEsquerda(c->Cidade.trimmed().left(17), 17) + u'-' + c->Estado + u'-' + os::textoImpresso(c->Cep));
             break;
         case E::ClienteTelefones80:
-            linha(QStringLiteral("Tel:") + aEsquerda(c->Telefone1.trimmed(), 17) + QStringLiteral(" Fax:")
-                  + aEsquerda(c->Fax.trimmed(), 17) + QStringLiteral(" CGC/CPF:") + aEsquerda(c->Cpf_Cgc.trimmed(), 19)
+            linha(QStringLiteral("Tel:") + aEsquerda(os::textoImpresso(c->Telefone1).trimmed(), 17) + QStringLiteral(" Fax:")
+                  + aEsquerda(os::textoImpresso(c->Fax).trimmed(), 17) + QStringLiteral(" CGC/CPF:") + aEsquerda(c->Cpf_Cgc.trimmed(), 19)
                   + QStringLiteral(" IE:") + c->Insc_Rg);
             break;
         case E::LegendaDescricao: linha(QStringLiteral("Descrição do Produto")); break;

@@ -190,8 +190,10 @@ void FrmHistorico::Carrega_Historico()
             banco_.query(u"SELECT Histórico FROM %1 WHERE Documento = ?"_s.arg(tipo_.tabela), {documento});
         if (linha.eof())
             data::raise(data::err::RecordDeleted);
-        const data::Value historico = linha.value(0);
-        ui_->Historico->setPlainText(historico.isNull() ? u" "_s : historico.toString());
+        // The single blank a new document is stored with stands for no
+        // history: the box shows it empty, so nothing typed lands beside it.
+        const QString historico = linha.value(0).toString();
+        ui_->Historico->setPlainText(historico == u" "_s ? QString() : historico);
         ui_->PainelCod->setText(os::format(double(documento), "00000000"));
     } catch (const data::Error& e) {
         if (!apagadoOuSemAtual(e))

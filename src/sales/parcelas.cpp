@@ -72,15 +72,23 @@ std::vector<Parcela> Monta_Parcelas(const BaseParcelas& base)
         planos.push_back(*p);
     }
     // Shares of the total in cents; the first takes what rounding left over.
-    std::vector<double> partes;
-    double somaPercentual = 0, somaPartes = 0;
+    // A surplus larger than the first share is taken from the shares that
+    // follow it in turn, so that none goes below zero.
+    std::vector<long long> partes;
+    double somaPercentual = 0;
+    long long somaPartes = 0;
     for (const auto& p : planos) {
-        partes.push_back(centavos(p.percentual * base.total / 100));
+        partes.push_back(std::llround(centavos(p.percentual * base.total / 100) * 100));
         somaPercentual += p.percentual;
         somaPartes += partes.back();
     }
-    if (!partes.empty() && std::abs(somaPercentual - 100) <= 0.05 + 1e-9)
-        partes[0] = centavos(partes[0] + base.total - somaPartes);
+    if (!partes.empty() && std::abs(somaPercentual - 100) <= 0.05 + 1e-9) {
+        partes[0] += std::llround(centavos(base.total) * 100) - somaPartes;
+        for (size_t i = 0; base.total >= 0 && partes[i] < 0 && i + 1 < partes.size(); ++i) {
+            partes[i + 1] += partes[i];
+            partes[i] = 0;
+        }
+    }
 
     const QString emissao = os::format(base.dtPedido, "dd/mm/yyyy");
     std::vector<Parcela> parcelas;
@@ -88,7 +96,8 @@ std::vector<Parcela> Monta_Parcelas(const BaseParcelas& base)
         Parcela p;
         p.plano = base.planos[int(i)];
         p.vencimento = os::format(base.dtPedido.addDays(planos[i].dias), "dd/mm/yyyy");
-        p.valor = os::format(centavos(partes[i] + partes[i] * planos[i].acrescimo / 100), "Currency");
+        const double parte = double(partes[i]) / 100;
+        p.valor = os::format(centavos(parte + parte * planos[i].acrescimo / 100), "Currency");
         p.pago = planos[i].pago;
         p.emissao = emissao;
         p.documento = base.documento;

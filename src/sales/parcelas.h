@@ -54,7 +54,9 @@ struct BaseParcelas {
 // Builds the instalments of a sale. Each amount is its share of the total,
 // rounded to cents, plus its own surcharge; when the shares add up to 100
 // (within 0,05) the first instalment takes the difference, so that the
-// amounts before surcharge add up exactly to the total. Throws Recusa when a
+// amounts before surcharge add up exactly to the total; a surplus of cents
+// larger than the first share empties it and goes on to the next ones, so
+// that no instalment is negative. Throws Recusa when a
 // plan string is not valid (mensagemPlanoInvalido).
 std::vector<Parcela> Monta_Parcelas(const BaseParcelas& base);
 QString mensagemPlanoInvalido(int parcela);   // 1-based

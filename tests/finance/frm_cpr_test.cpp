@@ -254,6 +254,45 @@ TEST_F(FrmCprTest, AlteringASaleInstalmentChangesOnlyWhatTheClerkEdits)
                            "Esta conta já está Baixada ! Faça o estorno desta conta antes de excluir."}));
 }
 
+TEST_F(FrmCprTest, TextTypedIntoAnEmptyBoxIsStoredWithoutABlankBeforeIt)
+{
+    // A sale instalment: its text fields hold the single blank of "nothing".
+    Linha l;
+    l.Status = QStringLiteral("V");
+    insereConta(banco, l);
+    banco.execute(QStringLiteral("UPDATE CatContasPR SET FormaPgto = ' ', Descrição = ' '"));
+    const struct {
+        const char* caixa;
+        const char* campo;
+        int enters;   // from CodSac
+    } casos[] = {{"Documento", "Documento", 5}, {"Formapgto", "FormaPgto", 6}, {"Descrição", "Descrição", 7}};
+    abre();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caixa);
+        botao("KeyAlterar");
+        ASSERT_EQ(foco(), QStringLiteral("CodSac"));
+        for (int i = 0; i < c.enters; ++i)
+            enter();
+        ASSERT_EQ(foco(), QString::fromUtf8(c.caixa));
+        EXPECT_EQ(texto(c.caixa), QString());
+        tecla(Qt::Key_End);   // the caret after whatever the box shows
+        digita(QStringLiteral("Boleto"));
+        tecla(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(campo(1, c.campo), Value("Boleto"));
+    }
+    // Emptied again, a box stores the blank of "nothing".
+    botao("KeyAlterar");
+    for (int i = 0; i < 6; ++i)
+        enter();
+    ASSERT_EQ(foco(), QStringLiteral("Formapgto"));
+    apaga();
+    enter();
+    tecla(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(campo(1, "FormaPgto"), Value(" "));
+    EXPECT_EQ(campo(1, "Documento"), Value("Boleto"));
+    EXPECT_TRUE(script.messageTexts().isEmpty()) << script.messageTexts().join(u'\n').toStdString();
+}
+
 TEST_F(FrmCprTest, DeletionAsksAndTakesTheCashRowWithIt)
 {
     Linha l;

@@ -140,6 +140,30 @@ TEST_F(FaturaTest, ThreeInstalmentsPreviewAndPrintOnePageEachInDueDateOrder)
     EXPECT_TRUE(script.finished()) << script.errors().join(u'|').toStdString();
 }
 
+TEST_F(FaturaTest, ACepWhereNothingWasTypedPrintsBlank)
+{
+    vendaDeTres();
+    banco.execute(QStringLiteral("UPDATE CatFicha SET Cep = '_____-___'"));
+    abre();
+    EXPECT_EQ(texto("LblCep"), QString());
+    tecla(Qt::Key_Return);
+    ASSERT_EQ(foco()->objectName(), QStringLiteral("TxtPraçadePagto"));
+    digita(QStringLiteral("Campinas"));
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(texto("LblCep"), QStringLiteral("Campinas"));
+    for (int i = 0; i < 4; ++i)
+        tecla(Qt::Key_Return);
+    ASSERT_EQ(foco(), imprime());
+    script.answer(Answer::Yes);
+    tecla(Qt::Key_Return);
+    ASSERT_EQ(gravacao->ended().size(), 1u);
+    for (const auto& pagina : gravacao->ended().front()->pages) {
+        EXPECT_EQ(pagina.grid().value(20), QString(32, u' ') + QStringLiteral("CAMPINAS"));
+        EXPECT_FALSE(pagina.grid().join(u'\n').contains(u'_'));
+    }
+    EXPECT_TRUE(script.finished()) << script.errors().join(u'|').toStdString();
+}
+
 TEST_F(FaturaTest, TheSamePagesGoToThePdfPrinterAtTheSameColumns)
 {
     if (!testing_support::hasPdfToText())

@@ -10,6 +10,7 @@
 #include "quotes/FrmOrca.h"
 #include "documents/numeracao.h"
 #include "sales/orcamento_baixa.h"
+#include "support/peer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -277,14 +279,25 @@ TEST_F(JanelaOrcamento, ANewQuotationIsCreditedToTheUserWhoLogsInMeanwhileIfHeMa
     EXPECT_EQ(script.modals(), (QStringList{u"FrmInicio"_s, u"FrmInicio"_s}));
 }
 
-TEST_F(JanelaOrcamento, ConversionsInPartAndInFullShowInTheWindowAndSurviveAnAlteration)
+namespace {
+
+// Quotation 1 of employee 1: 5 P01 at 10,00 and 2 P02 at 2,50.
+void guardaOrcamentoDeDuasLinhas(data::Database& db)
 {
     quotes::Orcamento o;
     o.numero = 1;
     o.codFuncionario = 1;
-    o.linhas = {linha("P01", 5, 10), linha("P02", 2, 2.5)};
+    o.linhas = {JanelaOrcamento::linha("P01", 5, 10), JanelaOrcamento::linha("P02", 2, 2.5)};
     QStringList avisos;
-    ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
+    ASSERT_TRUE(app::gravaTudoOuNada(db, [&] { quotes::gravaOrcamento(db, o, true, avisos); }));
+}
+
+} // namespace
+
+TEST_F(JanelaOrcamento, ConversionsInPartAndInFullShowInTheWindowAndSurviveAnAlteration)
+{
+    guardaOrcamentoDeDuasLinhas(db());
+    QStringList avisos;
     auto converte = [&](long venda, double p01, double p02) {
         std::vector<sales::ItemOrcamento> itens(2);
         itens[0].linha = 1, itens[0].codigo = u"P01"_s, itens[0].vendida = p01, itens[0].precoUnitario = 10;
@@ -317,6 +330,58 @@ TEST_F(JanelaOrcamento, ConversionsInPartAndInFullShowInTheWindowAndSurviveAnAlt
                      sales::Grava_Baixa_Orcamento(db(), 3, 1, mais, 1, QDate(2026, 3, 12), avisos);
                  }),
                  documentos::Recusa);
+}
+
+TEST_F(JanelaOrcamento, ALineSoldElsewhereWhileTheQuotationIsAlteredIsNeitherChangedNorDropped)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(Script&)> muda;   // what the clerk does to the top line, P01
+    };
+    const Caso casos[] = {
+        {"quantity lowered to 2",
+         [](Script&) {
+             tecla(Qt::Key_F7);
+             foco()->setProperty("text", QString());
+             digita(u"2"_s), enter();
+             enter();                          // the price as it was
+         }},
+        {"line deleted",
+         [](Script& script) {
+             script.answer(ui::Answer::Yes);   // "Confirma a exclusão do item '002' do Orçamento ?"
+             tecla(Qt::Key_F4);
+         }},
+    };
+    testing_support::Peer outro(QStringLiteral(QUELVO_DATA_PEER));   // another workstation
+    ASSERT_EQ(outro.send(u"open "_s + db().path() + u" shared"_s), u"ok"_s);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db().execute(u"DELETE FROM CatOrcaProd"_s);
+        db().execute(u"DELETE FROM CatOrca"_s);
+        guardaOrcamentoDeDuasLinhas(db());
+
+        Script script;
+        script.acknowledgeOkBoxes();
+        auto w = abre();
+        w->Alterar();
+        ASSERT_EQ(w->ModoOrca(), 2);
+        // Meanwhile 4 of the 5 of P01 are sold at the other workstation.
+        ASSERT_EQ(outro.send(u"exec UPDATE CatOrcaProd SET Status = 'P*', QuantBaixada = 4,"
+                             u" DataBaixada = '2026-03-11' WHERE Documento = 1 AND Linha = 1"_s),
+                  u"ok"_s);
+        w->ListaItens->setCurrentCell(0, 0);
+        c.muda(script);
+        tecla(Qt::Key_Escape);
+        script.answer(ui::Answer::Yes);        // "Confirma a Alteração ?"
+        tecla(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(script.messageTexts().last(), u"Este Orçamento foi alterado/baixado por outro Usuário !"_s);
+        EXPECT_EQ(script.messages().back().icon, ui::MsgIcon::Exclamation);
+        EXPECT_EQ(gravado(1), (QStringList{u"1|P01|5|10|P*|4"_s, u"2|P02|2|2,5|N*|0"_s}));
+        EXPECT_EQ(w->ModoOrca(), 0);           // shown again as it is stored
+        EXPECT_EQ(grade(*w)[0], u"002|P*|P01|PARAFUSO|5|4|R$ 10,00|R$ 50,00|11/03/2026"_s);
+        EXPECT_EQ(script.pendingAnswers(), 0);
+        EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+    }
 }
 
 TEST_F(JanelaOrcamento, ANewQuotationAsksForItsPriceListWhenConfiguredAndPricesItsItemsFromIt)

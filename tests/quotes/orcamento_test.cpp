@@ -101,16 +101,30 @@ TEST_F(OrcamentoTest, AFailedSaveLeavesNothingBehind)
 
 TEST_F(OrcamentoTest, DropsLinesOfDeletedProductsAndWorksTheTotalOutAgain)
 {
-    Orcamento o;
-    o.numero = 1;
-    o.percDesc = 10;
-    o.linhas = {linha("P01", 1, 10), linha("GONE", 1, 50), linha("P02", 2, 5)};
-    o.total = 54;
-    QStringList avisos;
-    ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
-    EXPECT_EQ(avisos, QStringList{u"O item 'GONE' foi Excluido por outro Usuário.\r\rSerá Excluido desse Orçamento."_s});
-    EXPECT_EQ(linhasGravadas(db(), 1), (QStringList{u"1|P01|1|N*|0|"_s, u"2|P02|2|N*|0|"_s}));
-    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT Total FROM CatOrca WHERE Documento = 1"_s).toDouble(), 18);
+    struct Caso {
+        const char* nome;
+        double preco01;
+        double total;   // as stored: in cents
+    };
+    const Caso casos[] = {
+        {"10 % off 20,00", 10, 18},
+        {"10 % off 23,33: 20,997", 13.33, 21},
+    };
+    long numero = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Orcamento o;
+        o.numero = ++numero;
+        o.percDesc = 10;
+        o.linhas = {linha("P01", 1, c.preco01), linha("GONE", 1, 50), linha("P02", 2, 5)};
+        o.total = 54;
+        QStringList avisos;
+        ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
+        EXPECT_EQ(avisos, QStringList{u"O item 'GONE' foi Excluido por outro Usuário.\r\rSerá Excluido desse Orçamento."_s});
+        EXPECT_EQ(linhasGravadas(db(), numero), (QStringList{u"1|P01|1|N*|0|"_s, u"2|P02|2|N*|0|"_s}));
+        EXPECT_EQ(db().scalar(u"SELECT Total FROM CatOrca WHERE Documento = ?"_s, {numero}).toDouble(), c.total);
+        EXPECT_EQ(o.total, c.total);
+    }
 }
 
 TEST_F(OrcamentoTest, AnAlterationKeepsAConversionMadeMeanwhileByAnotherWorkstation)

@@ -217,4 +217,20 @@ TEST(Recibo80, LongFieldsAreCutWhereTheLayoutSays)
     EXPECT_EQ(quarenta.at(3), QStringLiteral("Loja do Centro da Cidade de S Func:00007"));
 }
 
+TEST(Recibos, PhonesAndCepWhereNothingWasTypedPrintBlank)
+{
+    DadosComprovante d = vendaDeTres();
+    d.cliente->Telefone1 = QStringLiteral("(______)____-____");
+    d.cliente->Fax = QStringLiteral("(______)____-____");
+    d.cliente->Cep = QStringLiteral("_____-___");
+    Gravador g;
+    const QStringList oitenta = linhasImpressas(g.imprime(d, ajustes(QStringLiteral("80"))));
+    EXPECT_EQ(oitenta.at(4), QStringLiteral("RUA DAS FLORES 10                       -CENTRO            -SAO PAULO        -SP-"));
+    EXPECT_EQ(oitenta.at(5), QStringLiteral("Tel:%1 Fax:%1 CGC/CPF:123.456.789-09      IE:ISENTO").arg(QString(17, u' ')));
+    const QStringList quarenta = linhasImpressas(g.imprime(d, ajustes(QStringLiteral("40"))));
+    EXPECT_TRUE(quarenta.contains(QStringLiteral("CENTRO                    CEP:")));
+    for (const QStringList* recibo : {&oitenta, &quarenta})
+        EXPECT_FALSE(recibo->join(u'\n').contains(u'_'));
+}
+
 } // namespace

@@ -34,12 +34,12 @@ TEST_F(Historicos, ShowTheDocumentHandedOverAndWalkToBothEnds)
     for (const Caso& c : casos()) {
         SCOPED_TRACE(c.nome);
         documento(c.tipo.tabela, 12, QStringLiteral("Cliente ligou.\nRetornar amanhã."));
-        documento(c.tipo.tabela, 17);   // never written: shows one blank
+        documento(c.tipo.tabela, 17);   // never written: shows empty
         Script script;
         script.acknowledgeOkBoxes();
         auto w = abre(c.tipo, 17);
         EXPECT_EQ(painel(*w), QStringLiteral("00000017"));
-        EXPECT_EQ(memo(*w), QStringLiteral(" "));
+        EXPECT_EQ(memo(*w), QString());
         tecla(*w, Qt::CTRL | Qt::Key_P);   // next, on the last
         EXPECT_EQ(painel(*w), QStringLiteral("00000017"));
         tecla(*w, Qt::CTRL | Qt::Key_A);
@@ -143,6 +143,28 @@ TEST_F(Historicos, EditAndSaveTheMemoFromTheKeyboard)
         EXPECT_FALSE(w->editando());
         EXPECT_EQ(historico(c.tipo.tabela, 5), data::Value(QStringLiteral(" ")));
         EXPECT_TRUE(script.messages().empty());
+    }
+}
+
+TEST_F(Historicos, TextTypedIntoANewDocumentsHistoryIsStoredAsTyped)
+{
+    // A new sale or quotation is stored with one blank, or with nothing.
+    const std::pair<const char*, data::Value> guardados[] = {{"one blank", QStringLiteral(" ")}, {"null", {}}};
+    long numero = 0;
+    for (const Caso& c : casos()) {
+        for (const auto& [nome, guardado] : guardados) {
+            SCOPED_TRACE(std::string(c.nome) + ", " + nome);
+            documento(c.tipo.tabela, ++numero, guardado);
+            Script script;
+            auto w = abre(c.tipo, numero);
+            EXPECT_EQ(memo(*w), QString());
+            tecla(*w, Qt::Key_F4);
+            QTest::keyClicks(w->Historico(), QStringLiteral("Entregar na obra."));
+            tecla(*w, Qt::CTRL | Qt::Key_S);
+            EXPECT_FALSE(w->editando());
+            EXPECT_EQ(historico(c.tipo.tabela, numero), data::Value(QStringLiteral("Entregar na obra.")));
+            EXPECT_TRUE(script.messages().empty());
+        }
     }
 }
 

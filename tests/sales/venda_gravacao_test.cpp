@@ -96,6 +96,17 @@ TEST(MontaParcelas, SharesRoundToCentsAndAddUpToTheTotal)
         QStringList planos;
         QStringList esperados;
     };
+    // Twelve shares of 8,33 %, the last 8,37 %.
+    QStringList dozeAvos;
+    for (int i = 0; i < 12; ++i)
+        dozeAvos << plano(30 * i, i < 11 ? "8,33" : "8,37", "0", false);
+    // Twelve instalments of `valor` but the first `zeradas`, which are 0.
+    const auto doze = [](const QString& valor, int zeradas) {
+        QStringList l;
+        for (int i = 0; i < 12; ++i)
+            l << (i < zeradas ? u"R$ 0,00"_s : valor);
+        return l;
+    };
     const Caso casos[] = {
         {"33,33+33,33+33,34 of 10,00", 10.0,
          {plano(0, "33,33", "0", false), plano(30, "33,33", "0", false), plano(60, "33,34", "0", false)},
@@ -108,6 +119,10 @@ TEST(MontaParcelas, SharesRoundToCentsAndAddUpToTheTotal)
          {"R$ 33,32", "R$ 33,33", "R$ 33,34"}},
         {"half with 2% surcharge", 100.0, {plano(30, "50", "2", false), plano(60, "50", "0", false)},
          {"R$ 51,00", "R$ 50,00"}},
+        {"0,10 in 12: the surplus empties the first two", 0.10, dozeAvos, doze(u"R$ 0,01"_s, 2)},
+        {"0,12 in 12: one cent each", 0.12, dozeAvos, doze(u"R$ 0,01"_s, 0)},
+        {"0,13 in 12: the first takes the cent over", 0.13, dozeAvos,
+         QStringList{u"R$ 0,02"_s} + doze(u"R$ 0,01"_s, 0).mid(1)},
         {"shares short of 100 get no correction", 10.0, {plano(0, "50", "0", false), plano(30, "40", "0", false)},
          {"R$ 5,00", "R$ 4,00"}},
     };

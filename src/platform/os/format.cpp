@@ -542,4 +542,10 @@ double roundHalfAway(double value, int decimals)
     return value < 0 ? -rounded : rounded;
 }
 
+QString textoImpresso(const QString& mascarado)
+{
+    const bool vazio = std::none_of(mascarado.begin(), mascarado.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    return vazio ? QString() : mascarado;
+}
+
 } // namespace os

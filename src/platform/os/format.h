@@ -66,4 +66,9 @@ QString weekdayName(int dayOfWeek, bool abbreviated = false);
 // decimal form to 15 significant digits (2.345 → 2.35, -0.125 → -0.13).
 double roundHalfAway(double value, int decimals);
 
+// A masked field's text as it goes to paper: the stored picture of a field
+// where nothing was typed ("(______)____-____", "_____-___": no letter or
+// digit) prints blank; any other text comes back unchanged.
+QString textoImpresso(const QString& mascarado);
+
 } // namespace os

@@ -195,4 +195,14 @@ TEST(OsRoundHalfAway, RoundsDecimalHalvesAwayFromZero)
         EXPECT_DOUBLE_EQ(os::roundHalfAway(c.value, c.decimals), c.expected) << c.value;
 }
 
+TEST(OsTextoImpresso, AMaskedFieldWithNothingTypedPrintsBlank)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"(______)____-____", ""}, {"_____-___", ""}, {"", ""}, {" ", ""},
+        {"(011)5555-0000", "(011)5555-0000"}, {"13000-000", "13000-000"}, {"(______)5555-____", "(______)5555-____"},
+    };
+    for (const auto& [stored, printed] : cases)
+        EXPECT_EQ(os::textoImpresso(QString::fromUtf8(stored)), QString::fromUtf8(printed)) << stored;
+}
+
 } // namespace

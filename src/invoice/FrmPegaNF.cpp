@@ -549,7 +549,7 @@ EntradaNF FrmPegaNF::entrada() const
 bool FrmPegaNF::confereValor(QLineEdit* campo)
 {
     const auto v = campo->text().trimmed().isEmpty() ? std::optional<double>(0) : data::parseNumber(campo->text());
-    if (!v) {
+    if (!v || *v < 0) {
         aviso(u"Valor inválido"_s);
         campo->clear();
         return false;

@@ -37,7 +37,6 @@
 #include <QMenuBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QValidator>
 
 using namespace Qt::StringLiterals;
 
@@ -48,15 +47,6 @@ namespace {
 // The typing limit of a box whose text, written by the window, may be
 // longer: what the clerk types stops at `limite` characters, what the
 // window writes is shown whole.
-class LimiteDigitado : public QValidator {
-public:
-    LimiteDigitado(int limite, QObject* pai) : QValidator(pai), limite_(limite) {}
-    State validate(QString& texto, int&) const override { return texto.size() <= limite_ ? Acceptable : Invalid; }
-
-private:
-    int limite_;
-};
-
 // Aligns the cells of each column of a grid as given, unless a cell has an
 // alignment of its own.
 class AlinhaColunas : public QStyledItemDelegate {
@@ -208,11 +198,10 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     ui::setKeyFilter(CodCli, ui::digitKeys());
     for (auto* e : {Quantidade, PrecoUnitario, PercAcres, Acrescimo, PercDesc, Desconto, TotalCompra})
         ui::setKeyFilter(e, ui::decimalKeys());
-    // A percentage is typed in 8 characters but shown whole: 100 % takes 9.
-    for (auto* e : {PercAcres, PercDesc}) {
-        e->setMaxLength(32767);
-        e->setValidator(new LimiteDigitado(8, e));
-    }
+    // What is typed is limited; what the window shows is whole (100 % takes
+    // 9 characters, a total of ten million 16).
+    for (auto [e, limite] : {std::pair{PercAcres, 8}, {PercDesc, 8}, {Acrescimo, 10}, {Desconto, 10}, {TotalCompra, 15}})
+        ui::setTypingLimit(e, limite);
     for (auto* e : {Documento, DtPedido, CodCli, NomeCli, CodProd, DescProd, Quantidade, PrecoUnitario, PercAcres,
                     Acrescimo, PercDesc, Desconto, TotalCompra})
         e->installEventFilter(this);
@@ -459,7 +448,7 @@ void FrmOrca::Mostra_Totais(const Totais& t)
     TotalCompra->setText(moeda(t.total));
     orc_.percAcres = t.percAcres;
     orc_.percDesc = t.percDesc;
-    orc_.total = data::parseNumber(TotalCompra->text()).value_or(0);
+    orc_.total = os::roundHalfAway(t.total, 2);
 }
 
 // --- Record commands ---
@@ -848,16 +837,15 @@ void FrmOrca::refazTotal()
     const double soma = somaItens(orc_.linhas);
     const double acrescimo = data::parseNumber(Acrescimo->text()).value_or(0);
     const double desconto = data::parseNumber(Desconto->text()).value_or(0);
-    TotalCompra->setText(moeda(soma + acrescimo - desconto));
+    orc_.total = os::roundHalfAway(soma + acrescimo - desconto, 2);
+    TotalCompra->setText(moeda(orc_.total));
     TotalCompra->setModified(false);
-    orc_.total = data::parseNumber(TotalCompra->text()).value_or(0);
 }
 
 void FrmOrca::TotalCompra_GotFocus()
 {
     // The total is typed as a plain number.
     Acrescimo->setText(moeda(data::parseNumber(Acrescimo->text()).value_or(0)));
-    TotalCompra->setMaxLength(15);
     TotalCompra->setText(os::format(data::parseNumber(TotalCompra->text()).value_or(0)));
     TotalCompra->selectAll();
 }
@@ -872,7 +860,6 @@ void FrmOrca::TotalCompra_LostFocus()
         else
             refazTotal();
     }
-    TotalCompra->setMaxLength(15);
     if (const auto v = data::parseNumber(TotalCompra->text().trimmed()))
         TotalCompra->setText(moeda(*v));
     else

@@ -174,6 +174,7 @@ FrmPegaNF::FrmPegaNF(const VendaNF& venda, const QString& NomeCli, const QString
     for (QLineEdit* m : {findChild<QLineEdit*>(u"Frete"_s), findChild<QLineEdit*>(u"Seguro"_s),
                          findChild<QLineEdit*>(u"Despesas"_s)}) {
         ui::setKeyFilter(m, ui::decimalKeys());
+        ui::setRefusalMessage(m, [] { aviso(u"Valor inválido"_s); });
         walk->setCheck(m, [this, m] { return confereValor(m); });
     }
     walk->setCheck(Emissao_, [this] { return confereData(); });

@@ -198,6 +198,15 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     ui::setKeyFilter(CodCli, ui::digitKeys());
     for (auto* e : {Quantidade, PrecoUnitario, PercAcres, Acrescimo, PercDesc, Desconto, TotalCompra})
         ui::setKeyFilter(e, ui::decimalKeys());
+    // A value pasted that the keys would refuse gets the box's own message.
+    const std::pair<QWidget*, QString> recusas[] = {
+        {Quantidade, u"Quantidade inválida"_s}, {PrecoUnitario, u"Preço Inválido"_s},
+        {PercAcres, u"Valor Inválido"_s},       {Desconto, u"Valor Inválido"_s},
+        {Acrescimo, u"Valor Inválido !"_s},     {PercDesc, u"Valor Inválido !"_s},
+        {TotalCompra, u"Valor Inválido !"_s},
+    };
+    for (const auto& [caixa, texto] : recusas)
+        ui::setRefusalMessage(caixa, [texto] { aviso(texto); });
     // What is typed is limited; what the window shows is whole (100 % takes
     // 9 characters, a total of ten million 16).
     for (auto [e, limite] : {std::pair{PercAcres, 8}, {PercDesc, 8}, {Acrescimo, 10}, {Desconto, 10}, {TotalCompra, 15}})

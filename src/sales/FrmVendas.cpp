@@ -312,6 +312,20 @@ void FrmVendas::liga()
     for (QWidget* w : {ui_->Acréscimo, ui_->PercAcres, ui_->Desconto, ui_->PercDesc, ui_->TotalCompra, ui_->Quantidade,
                        ui_->PreçoUnitário, ui_->TxtTotalGeral, ui_->TxtValorPago})
         ui::setKeyFilter(w, ui::decimalKeys());
+    // A value pasted that the keys would refuse gets the box's own message.
+    const std::pair<QWidget*, QString> recusas[] = {
+        {ui_->Quantidade, QStringLiteral("Quantidade inválida")},
+        {ui_->PreçoUnitário, QStringLiteral("Preço Inválido !")},
+        {ui_->Acréscimo, QStringLiteral("Valor Inválido")},
+        {ui_->PercAcres, QStringLiteral("Valor Inválido")},
+        {ui_->Desconto, QStringLiteral("Valor Inválido")},
+        {ui_->PercDesc, QStringLiteral("Valor Inválido")},
+        {ui_->TotalCompra, QStringLiteral("Valor Inválido !")},
+        {ui_->TxtTotalGeral, QStringLiteral("Valor Inválido !")},
+        {ui_->TxtValorPago, QStringLiteral("Valor Inválido !")},
+    };
+    for (const auto& [box, texto] : recusas)
+        ui::setRefusalMessage(box, [this, texto] { aviso(texto); });
     // What is typed is limited; what the window shows of an amount is whole.
     for (auto [box, limite] : {std::pair{ui_->Acréscimo, 10}, {ui_->Desconto, 10}, {ui_->TotalCompra, 15},
                                {ui_->TxtTotalGeral, 15}, {ui_->TxtValorPago, 15}})

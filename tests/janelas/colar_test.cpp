@@ -41,28 +41,42 @@ protected:
 
 } // namespace
 
+// The table's boxes refuse a pasted value their keys would refuse, with the
+// message their window gives a bad value there, and keep what they held.
 TEST_F(Colar, CadaCaixaDeValorRecusaOQueSuasTeclasRecusariam)
 {
+    struct Caixa {
+        const char* nome;
+        const char* mensagem;
+    };
     struct Caixas {
         const char* janela;
-        std::vector<const char*> caixas;
+        std::vector<Caixa> caixas;
     };
+    const char* invalido = "Valor Inválido";
+    const char* invalidoExcl = "Valor Inválido !";
     const Caixas todas[] = {
         {"FrmVendas",
-         {"Quantidade", "PreçoUnitário", "Acréscimo", "PercAcres", "Desconto", "PercDesc", "TotalCompra",
-          "TxtTotalGeral", "TxtValorPago"}},
-        {"FrmOrca", {"Quantidade", "PreçoUnitário", "Acréscimo", "PercAcres", "Desconto", "PercDesc", "TotalCompra"}},
-        {"FrmProdServ", {"PreçoCompra", "PreçoLista", "PreçoVenda", "PreçoVenda2", "PreçoVenda3", "Peso", "IPI"}},
-        {"FrmPegaNF", {"Frete", "Seguro", "Despesas"}},
+         {{"Quantidade", "Quantidade inválida"}, {"PreçoUnitário", "Preço Inválido !"}, {"Acréscimo", invalido},
+          {"PercAcres", invalido}, {"Desconto", invalido}, {"PercDesc", invalido}, {"TotalCompra", invalidoExcl},
+          {"TxtTotalGeral", invalidoExcl}, {"TxtValorPago", invalidoExcl}}},
+        {"FrmOrca",
+         {{"Quantidade", "Quantidade inválida"}, {"PreçoUnitário", "Preço Inválido"}, {"Acréscimo", invalidoExcl},
+          {"PercAcres", invalido}, {"Desconto", invalido}, {"PercDesc", invalidoExcl}, {"TotalCompra", invalidoExcl}}},
+        {"FrmProdServ",
+         {{"PreçoCompra", "Valor inválido"}, {"PreçoLista", "Valor inválido"}, {"PreçoVenda", "Valor inválido"},
+          {"PreçoVenda2", "Valor inválido"}, {"PreçoVenda3", "Valor inválido"}, {"Peso", "Valor inválido"},
+          {"IPI", "Valor inválido"}}},
+        {"FrmPegaNF", {{"Frete", "Valor inválido"}, {"Seguro", "Valor inválido"}, {"Despesas", "Valor inválido"}}},
     };
     const char* recusados[] = {"-5", "-5000", "-10,00", "1e5", "5E2", "abc", "R$ 5", "5 ", "1\n2"};
     script_.acknowledgeOkBoxes();
     for (const Caixas& t : todas) {
         SCOPED_TRACE(t.janela);
         auto w = mostra(janela(t.janela));
-        for (const char* nome : t.caixas) {
-            SCOPED_TRACE(nome);
-            auto* caixa = w->findChild<QLineEdit*>(QString::fromUtf8(nome));
+        for (const Caixa& c : t.caixas) {
+            SCOPED_TRACE(c.nome);
+            auto* caixa = w->findChild<QLineEdit*>(QString::fromUtf8(c.nome));
             ASSERT_NE(caixa, nullptr);
             // The box is reached as the window's own commands would open it.
             for (QWidget* p = caixa; p && p != w.get(); p = p->parentWidget()) {
@@ -71,11 +85,15 @@ TEST_F(Colar, CadaCaixaDeValorRecusaOQueSuasTeclasRecusariam)
             }
             for (const char* colado : recusados) {
                 SCOPED_TRACE(colado);
+                const qsizetype antes = script_.messageTexts().size();
                 cola(caixa, QString::fromUtf8(colado));
                 EXPECT_EQ(caixa->text(), u"7"_s);
+                EXPECT_EQ(script_.messageTexts().mid(antes), QStringList{QString::fromUtf8(c.mensagem)});
             }
+            const qsizetype antes = script_.messageTexts().size();
             cola(caixa, u"1.234,5"_s);
             EXPECT_EQ(caixa->text(), u"1.234,5"_s);
+            EXPECT_EQ(script_.messageTexts().size(), antes);
         }
     }
 }

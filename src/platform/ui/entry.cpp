@@ -1,5 +1,6 @@
 #include "platform/ui/entry.h"
 
+#include "platform/ui/erros.h"
 #include "platform/ui/masked_edit.h"
 
 #include <QAbstractSpinBox>
@@ -230,13 +231,36 @@ std::optional<QString> entering(const QWidget* field, const QLineEdit* edit, con
     return t;
 }
 
-// Puts `text` into `field` as the user's paste; a refusal beeps.
+const char* const refusalMessageName = "ui_refusalMessage";
+
+class RefusalMessage : public QObject {
+public:
+    RefusalMessage(QWidget* field, std::function<void()> show) : QObject(field), show_(std::move(show))
+    {
+        setObjectName(QLatin1String(refusalMessageName));
+    }
+    void show() const { guarda(show_); }
+
+private:
+    std::function<void()> show_;
+};
+
+// A paste or drop into `field` refused: its message, or a beep.
+void refuse(const QWidget* field)
+{
+    if (auto* m = field->findChild<QObject*>(QLatin1String(refusalMessageName), Qt::FindDirectChildrenOnly))
+        static_cast<const RefusalMessage*>(m)->show();
+    else
+        QApplication::beep();
+}
+
+// Puts `text` into `field` as the user's paste.
 void pasteInto(QWidget* field, QLineEdit* edit, const QString& text)
 {
     if (const auto t = entering(field, edit, text))
         edit->insert(*t);
     else
-        QApplication::beep();
+        refuse(field);
 }
 
 class EntryRules : public QObject {
@@ -290,8 +314,8 @@ private:
         const QString dropped = event->mimeData()->text();
         const auto t = entering(static_cast<QWidget*>(obj), edit, dropped, false);
         if (!t || t->size() < oneLine(dropped).size()) {
-            QApplication::beep();
             event->ignore();
+            refuse(static_cast<QWidget*>(obj));
             return true;
         }
         if (*t == dropped)
@@ -349,6 +373,15 @@ void setTypingLimit(QLineEdit* field, int limit)
     installEntryRules();
     field->setMaxLength(32767);
     field->setProperty(typingLimitName, limit > 0 ? QVariant(limit) : QVariant());
+}
+
+void setRefusalMessage(QWidget* field, std::function<void()> show)
+{
+    if (!field)
+        return;
+    delete field->findChild<QObject*>(QLatin1String(refusalMessageName), Qt::FindDirectChildrenOnly);
+    if (show)
+        new RefusalMessage(field, std::move(show));
 }
 
 void removeKeyFilter(QWidget* field)

@@ -56,11 +56,15 @@ QString typedThousands(const QString& text);
 //
 // Text pasted (Ctrl+V, Shift+Insert, the context menu) or dropped into a
 // filtered field must be text its keys would take: a character the filter
-// would turn into Backspace or drop refuses the whole text (a beep, the
-// field unchanged). A character the filter only changes ("." for ",")
+// would turn into Backspace or drop refuses the whole text (a beep, or the
+// field's refusal message; the field unchanged). A character the filter only changes ("." for ",")
 // stays as it was pasted, so "1.234,56" keeps its thousands point.
 void setKeyFilter(QWidget* field, KeyMap map, bool beepOnRefusal = false);
 void removeKeyFilter(QWidget* field);
+
+// What a refused paste or drop into `field` shows in place of the beep:
+// the message the field's own check gives a bad value (`show` shows it).
+void setRefusalMessage(QWidget* field, std::function<void()> show);
 
 // Limits what the user enters in `field`, typed or pasted, to `limit`
 // characters, as a maximum length would, while text the program sets stays

@@ -168,6 +168,21 @@ TEST_F(Entry, PastedTextMustBeWhatTheKeysWouldTake)
     }
 }
 
+TEST_F(Entry, ARefusedPasteShowsTheFieldsRefusalMessage)
+{
+    int mostradas = 0;
+    ui::setRefusalMessage(w.Acrescimo, [&] { ++mostradas; });
+    w.Acrescimo->setText(QStringLiteral("7"));
+    pasteInto(w.Acrescimo, QStringLiteral("-5"));
+    EXPECT_EQ(mostradas, 1);
+    pasteInto(w.Acrescimo, QStringLiteral("5"));
+    EXPECT_EQ(mostradas, 1);
+    EXPECT_EQ(w.Acrescimo->text(), QStringLiteral("5"));
+    ui::setRefusalMessage(w.Acrescimo, {});
+    pasteInto(w.Acrescimo, QStringLiteral("x"));
+    EXPECT_EQ(mostradas, 1);   // back to a beep
+}
+
 TEST(TypedThousands, CommasTypedForThousandsPointsArePointsAgain)
 {
     const std::pair<QString, QString> casos[] = {

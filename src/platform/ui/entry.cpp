@@ -337,8 +337,9 @@ private:
             return false;
         // The menu's Paste follows the rules of Ctrl+V.
         std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+        const QString pasteKey = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
         for (QAction* a : menu->actions())
-            if (a->objectName() == QLatin1String("edit-paste")) {
+            if (a->objectName() == QLatin1String("edit-paste") || a->text().section(u'\t', 1) == pasteKey) {
                 a->disconnect(edit);
                 QObject::connect(a, &QAction::triggered, edit, [edit] {
                     QWidget* field = edit;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
 #include <QComboBox>
 #include <QDialog>
@@ -165,6 +166,39 @@ TEST_F(Entry, PastedTextMustBeWhatTheKeysWouldTake)
         c.box->setText(antes);
         pasteInto(c.box, c.colado);
         EXPECT_EQ(c.box->text(), c.fica);
+    }
+}
+
+// The context menu's Paste follows the rules of Ctrl+V.
+TEST_F(Entry, TheContextMenusPasteFollowsTheSameRules)
+{
+    const std::pair<QLineEdit*, const char*> casos[] = {
+        {w.Acrescimo, "7"},                 // "-5" refused
+        {w.Obs, "Rua A Apto 3"},            // one line
+    };
+    for (const auto& [box, fica] : casos) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setFocus();
+        box->setText(QStringLiteral("7"));
+        box->selectAll();
+        QGuiApplication::clipboard()->setText(box == w.Acrescimo ? QStringLiteral("-5")
+                                                                 : QStringLiteral("Rua A\nApto 3"));
+        // Once the menu is up, its Paste is chosen.
+        QMetaObject::invokeMethod(
+            qApp,
+            [] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_NE(menu, nullptr);
+                const QString ctrlV = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+                for (QAction* a : menu->actions())
+                    if (a->text().endsWith(u'\t' + ctrlV))
+                        a->trigger();
+                menu->close();
+            },
+            Qt::QueuedConnection);
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(box, &menu);
+        EXPECT_EQ(box->text(), QString::fromUtf8(fica));
     }
 }
 

@@ -44,9 +44,6 @@ namespace quotes {
 
 namespace {
 
-// The typing limit of a box whose text, written by the window, may be
-// longer: what the clerk types stops at `limite` characters, what the
-// window writes is shown whole.
 // Aligns the cells of each column of a grid as given, unless a cell has an
 // alignment of its own.
 class AlinhaColunas : public QStyledItemDelegate {

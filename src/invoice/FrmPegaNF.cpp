@@ -175,6 +175,7 @@ FrmPegaNF::FrmPegaNF(const VendaNF& venda, const QString& NomeCli, const QString
     for (QLineEdit* m : {findChild<QLineEdit*>(u"Frete"_s), findChild<QLineEdit*>(u"Seguro"_s),
                          findChild<QLineEdit*>(u"Despesas"_s)}) {
         ui::setKeyFilter(m, ui::decimalKeys());
+        ui::setRefusalMessage(m, [] { aviso(u"Valor inválido"_s); });
         walk->setCheck(m, [this, m] { return confereValor(m); });
     }
     walk->setCheck(Emissao_, [this] { return confereData(); });
@@ -554,7 +555,7 @@ EntradaNF FrmPegaNF::entrada() const
 bool FrmPegaNF::confereValor(QLineEdit* campo)
 {
     const auto v = campo->text().trimmed().isEmpty() ? std::optional<double>(0) : data::parseNumber(campo->text());
-    if (!v) {
+    if (!v || *v < 0) {
         aviso(u"Valor inválido"_s);
         campo->clear();
         return false;

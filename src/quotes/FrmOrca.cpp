@@ -37,25 +37,12 @@
 #include <QMenuBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QValidator>
 
 using namespace Qt::StringLiterals;
 
 namespace quotes {
 
 namespace {
-
-// The typing limit of a box whose text, written by the window, may be
-// longer: what the clerk types stops at `limite` characters, what the
-// window writes is shown whole.
-class LimiteDigitado : public QValidator {
-public:
-    LimiteDigitado(int limite, QObject* pai) : QValidator(pai), limite_(limite) {}
-    State validate(QString& texto, int&) const override { return texto.size() <= limite_ ? Acceptable : Invalid; }
-
-private:
-    int limite_;
-};
 
 // Aligns the cells of each column of a grid as given, unless a cell has an
 // alignment of its own.
@@ -208,11 +195,19 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     ui::setKeyFilter(CodCli, ui::digitKeys());
     for (auto* e : {Quantidade, PrecoUnitario, PercAcres, Acrescimo, PercDesc, Desconto, TotalCompra})
         ui::setKeyFilter(e, ui::decimalKeys());
-    // A percentage is typed in 8 characters but shown whole: 100 % takes 9.
-    for (auto* e : {PercAcres, PercDesc}) {
-        e->setMaxLength(32767);
-        e->setValidator(new LimiteDigitado(8, e));
-    }
+    // A value pasted that the keys would refuse gets the box's own message.
+    const std::pair<QWidget*, QString> recusas[] = {
+        {Quantidade, u"Quantidade inválida"_s}, {PrecoUnitario, u"Preço Inválido"_s},
+        {PercAcres, u"Valor Inválido"_s},       {Desconto, u"Valor Inválido"_s},
+        {Acrescimo, u"Valor Inválido !"_s},     {PercDesc, u"Valor Inválido !"_s},
+        {TotalCompra, u"Valor Inválido !"_s},
+    };
+    for (const auto& [caixa, texto] : recusas)
+        ui::setRefusalMessage(caixa, [texto] { aviso(texto); });
+    // What is typed is limited; what the window shows is whole (100 % takes
+    // 9 characters, a total of ten million 16).
+    for (auto [e, limite] : {std::pair{PercAcres, 8}, {PercDesc, 8}, {Acrescimo, 10}, {Desconto, 10}, {TotalCompra, 15}})
+        ui::setTypingLimit(e, limite);
     for (auto* e : {Documento, DtPedido, CodCli, NomeCli, CodProd, DescProd, Quantidade, PrecoUnitario, PercAcres,
                     Acrescimo, PercDesc, Desconto, TotalCompra})
         e->installEventFilter(this);
@@ -459,7 +454,7 @@ void FrmOrca::Mostra_Totais(const Totais& t)
     TotalCompra->setText(moeda(t.total));
     orc_.percAcres = t.percAcres;
     orc_.percDesc = t.percDesc;
-    orc_.total = data::parseNumber(TotalCompra->text()).value_or(0);
+    orc_.total = os::roundHalfAway(t.total, 2);
 }
 
 // --- Record commands ---
@@ -855,16 +850,15 @@ void FrmOrca::refazTotal()
     const double soma = somaItens(orc_.linhas);
     const double acrescimo = data::parseNumber(Acrescimo->text()).value_or(0);
     const double desconto = data::parseNumber(Desconto->text()).value_or(0);
-    TotalCompra->setText(moeda(soma + acrescimo - desconto));
+    orc_.total = os::roundHalfAway(soma + acrescimo - desconto, 2);
+    TotalCompra->setText(moeda(orc_.total));
     TotalCompra->setModified(false);
-    orc_.total = data::parseNumber(TotalCompra->text()).value_or(0);
 }
 
 void FrmOrca::TotalCompra_GotFocus()
 {
     // The total is typed as a plain number.
     Acrescimo->setText(moeda(data::parseNumber(Acrescimo->text()).value_or(0)));
-    TotalCompra->setMaxLength(15);
     TotalCompra->setText(os::format(data::parseNumber(TotalCompra->text()).value_or(0)));
     TotalCompra->selectAll();
 }
@@ -879,7 +873,6 @@ void FrmOrca::TotalCompra_LostFocus()
         else
             refazTotal();
     }
-    TotalCompra->setMaxLength(15);
     if (const auto v = data::parseNumber(TotalCompra->text().trimmed()))
         TotalCompra->setText(moeda(*v));
     else

@@ -191,8 +191,6 @@ void FrmOrca::focoDaEntrada(QLineEdit* caixa, bool entrou)
     } else if (caixa == PrecoUnitario || caixa == Acrescimo || caixa == Desconto) {
         // A plain number while typed, money once left.
         const double v = data::parseNumber(caixa->text()).value_or(0);
-        if (caixa != PrecoUnitario)
-            caixa->setMaxLength(entrou ? 10 : 18);
         caixa->setText(entrou ? os::format(v) : moeda(v));
         if (entrou)
             caixa->selectAll();
@@ -539,7 +537,7 @@ void FrmOrca::Quantidade_Confere(bool entra)
     if (Quantidade->text().isEmpty())
         Quantidade->setText(u"0"_s);
     const auto q = data::parseNumber(Quantidade->text());
-    if (!q) {
+    if (!q || *q < 0) {
         aviso(u"Quantidade inválida"_s);
         campoInvalido_ = 1;
         Quantidade->setText(u"0"_s);

@@ -158,6 +158,7 @@ void FrmProdServ::montaCampos()
     for (QLineEdit* n : {c.Peso, c.LucroPret, c.BaseICMS, c.PreçoLista, c.PreçoCompra, c.PreçoVenda, c.LucroBruto,
                          c.PreçoVenda2, c.PreçoVenda3, c.IPI}) {
         ui::setKeyFilter(n, n == c.LucroBruto ? ui::decimalKeys(QStringLiteral("-")) : ui::decimalKeys());
+        ui::setRefusalMessage(n, [] { aviso(mensagemValorInvalido()); });
         walk_->setCheck(n, [this, n] { return verificaNumero(n); });
         numeros_ << n;
         n->installEventFilter(this);

@@ -32,10 +32,20 @@ bool leNumero(const QString& texto, double& valor)
     return true;
 }
 
+namespace {
+
+// A number as the boxes without a minus key take it: no sign, no exponent.
+bool numeroSemSinal(const QString& texto, double& valor)
+{
+    return !texto.contains(u'-') && !texto.contains(u'e', Qt::CaseInsensitive) && leNumero(texto, valor) && valor >= 0;
+}
+
+} // namespace
+
 Verificacao VerificaPreco(const QString& texto)
 {
     double v = 0;
-    if (!leNumero(texto, v) || v > 999999)
+    if (!numeroSemSinal(texto, v) || v > 999999)
         return {formatoMoeda(0), true};
     return {formatoMoeda(v), false};
 }
@@ -56,7 +66,7 @@ Verificacao VerificaPrecoVenda(const QString& texto, const QString& precoCompra,
 Verificacao VerificaNumero(const QString& texto)
 {
     double v = 0;
-    if (!leNumero(texto, v))
+    if (!numeroSemSinal(texto, v))
         return {QString(), true};
     return {formatoNumero(v), false};
 }

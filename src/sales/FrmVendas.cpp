@@ -312,6 +312,24 @@ void FrmVendas::liga()
     for (QWidget* w : {ui_->Acréscimo, ui_->PercAcres, ui_->Desconto, ui_->PercDesc, ui_->TotalCompra, ui_->Quantidade,
                        ui_->PreçoUnitário, ui_->TxtTotalGeral, ui_->TxtValorPago})
         ui::setKeyFilter(w, ui::decimalKeys());
+    // A value pasted that the keys would refuse gets the box's own message.
+    const std::pair<QWidget*, QString> recusas[] = {
+        {ui_->Quantidade, QStringLiteral("Quantidade inválida")},
+        {ui_->PreçoUnitário, QStringLiteral("Preço Inválido !")},
+        {ui_->Acréscimo, QStringLiteral("Valor Inválido")},
+        {ui_->PercAcres, QStringLiteral("Valor Inválido")},
+        {ui_->Desconto, QStringLiteral("Valor Inválido")},
+        {ui_->PercDesc, QStringLiteral("Valor Inválido")},
+        {ui_->TotalCompra, QStringLiteral("Valor Inválido !")},
+        {ui_->TxtTotalGeral, QStringLiteral("Valor Inválido !")},
+        {ui_->TxtValorPago, QStringLiteral("Valor Inválido !")},
+    };
+    for (const auto& [box, texto] : recusas)
+        ui::setRefusalMessage(box, [this, texto] { aviso(texto); });
+    // What is typed is limited; what the window shows of an amount is whole.
+    for (auto [box, limite] : {std::pair{ui_->Acréscimo, 10}, {ui_->Desconto, 10}, {ui_->TotalCompra, 15},
+                               {ui_->TxtTotalGeral, 15}, {ui_->TxtValorPago, 15}})
+        ui::setTypingLimit(box, limite);
     ui::setKeyFilter(ui_->Nomproc, [this](QChar c) { return ChaveProcura == 1 && !c.isDigit() ? QChar(u'\b') : c; });
     ui::setKeyFilter(ui_->Nomproc2, [this](QChar c) { return ChaveProcura == 1 && !c.isDigit() ? QChar(u'\b') : c; });
 
@@ -811,12 +829,10 @@ void FrmVendas::entrou(QWidget* w)
         ui_->ListaItensOrc->setCell(1, 1);
     if (w == ui_->Acréscimo || w == ui_->Desconto) {
         auto* box = static_cast<QLineEdit*>(w);
-        box->setMaxLength(10);
         box->setText(numeroSimples(leNumeroOuZero(box->text())));
         box->selectAll();
     } else if (w == ui_->TotalCompra) {
         ui_->Acréscimo->setText(moeda(leNumeroOuZero(ui_->Acréscimo->text())));
-        ui_->TotalCompra->setMaxLength(15);
         ui_->TotalCompra->setText(numeroSimples(leNumeroOuZero(ui_->TotalCompra->text())));
         ui_->TotalCompra->selectAll();
     } else if (w == ui_->CodProd || w == ui_->DescProd) {
@@ -836,7 +852,6 @@ void FrmVendas::saiu(QWidget* w)
         NomeCli_Silencio();
     else if (w == ui_->Acréscimo || w == ui_->Desconto) {
         auto* box = static_cast<QLineEdit*>(w);
-        box->setMaxLength(18);
         if (const auto v = leNumero(box->text()))
             box->setText(moeda(*v));
     } else if (w == ui_->TotalCompra)

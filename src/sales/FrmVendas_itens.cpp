@@ -214,7 +214,7 @@ void FrmVendas::Quantidade_Confere(bool gravaNoFim)
     if (ui_->Quantidade->text().isEmpty())
         ui_->Quantidade->setText(QStringLiteral("0"));
     const std::optional<double> q = leNumero(ui_->Quantidade->text());
-    if (!q) {
+    if (!q || *q < 0) {
         aviso(QStringLiteral("Quantidade inválida"));
         ErroEntrada = 1;
         ui_->Quantidade->setText(QStringLiteral("0"));

@@ -160,7 +160,6 @@ void FrmVendas::TotalCompra_LostFocus()
         SomaItens = somaDosItens() + leNumeroOuZero(ui_->Acréscimo->text()) - leNumeroOuZero(ui_->Desconto->text());
         ui_->TotalCompra->setText(moeda(SomaItens));
     }
-    ui_->TotalCompra->setMaxLength(15);
     const double total = leNumeroOuZero(ui_->TotalCompra->text());
     ui_->TotalCompra->setText(moeda(total));
     const double soma = somaDosItens();

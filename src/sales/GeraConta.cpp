@@ -111,7 +111,7 @@ void GeraConta::guarda(QWidget* controle)
     if (controle == ui_->LblVencto)
         p.vencimento = ui_->LblVencto->text();
     else if (controle == ui_->Text2) {
-        const auto valor = data::parseNumber(ui_->Text2->text());
+        const auto valor = data::parseNumber(ui::typedThousands(ui_->Text2->text()));
         p.valor = valor ? os::format(*valor, "Currency") : ui_->Text2->text();
         ui_->Text2->setText(p.valor);
     } else if (controle == ui_->DtEmiss)

@@ -181,11 +181,11 @@ TEST_F(MolduraOrcamento, TheFormHoldsEveryControlWithItsCaptionAndStartingState)
     EXPECT_EQ(w->Documento, filho(*w, u"Documento"_s));
     EXPECT_EQ(w->ListaItens, filho(*w, u"ListaItens"_s));
     EXPECT_EQ(w->PrecoUnitario, filho(*w, u"PreçoUnitário"_s));
-    // The percentages' typing limit of 8 is typed in the totals' test: what
-    // the window writes there may be longer (100 % is "100,00000").
-    const int maximos[][2] = {{8, 0}, {5, 0}, {40, 0}, {13, 0}, {50, 0}, {10, 0}, {13, 0}, {15, 0}};
-    const char* caixas[] = {"Documento", "CodCli", "NomeCli", "CodProd", "DescProd", "Quantidade", "PreçoUnitário",
-                            "TotalCompra"};
+    // The typing limits of the percentages, the amounts and the total are
+    // typed in the totals' test: what the window writes there may be longer
+    // (100 % is "100,00000", ten million "R$ 10.000.000,00").
+    const int maximos[][2] = {{8, 0}, {5, 0}, {40, 0}, {13, 0}, {50, 0}, {10, 0}, {13, 0}};
+    const char* caixas[] = {"Documento", "CodCli", "NomeCli", "CodProd", "DescProd", "Quantidade", "PreçoUnitário"};
     for (size_t i = 0; i < std::size(caixas); ++i)
         EXPECT_EQ(filho<QLineEdit>(*w, QString::fromUtf8(caixas[i]))->maxLength(), maximos[i][0]) << caixas[i];
 }

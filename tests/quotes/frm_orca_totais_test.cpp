@@ -7,6 +7,8 @@
 #include "platform/ui/testing.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -62,6 +64,30 @@ struct CaixasDeValores : JanelaOrcamento {
         QApplication::processEvents();
     }
     static QString vazia() { return QString(8, u'|'); }
+    static void cola(const QString& texto)
+    {
+        QGuiApplication::clipboard()->setText(texto);
+        tecla(Qt::Key_A, Qt::ControlModifier);
+        tecla(Qt::Key_V, Qt::ControlModifier);
+    }
+    // Each text pasted over the box leaves it as it was.
+    static void recusaColados(QLineEdit* caixa, std::initializer_list<const char*> colados)
+    {
+        const QString antes = caixa->text();
+        for (const char* colado : colados) {
+            SCOPED_TRACE(colado);
+            cola(QString::fromUtf8(colado));
+            EXPECT_EQ(caixa->text(), antes);
+        }
+    }
+    double totalGravado() { return db().scalar(u"SELECT Total FROM CatOrca WHERE Documento = 1"_s).toDouble(); }
+    void salva(quotes::FrmOrca& w, Script& script)
+    {
+        script.answer(ui::Answer::Yes);   // "Confirma a Alteração ?"
+        vaiPara(w.Acrescimo);
+        tecla(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(w.ModoOrca(), 0) << script.messageTexts().join(u'\n').toStdString();
+    }
 };
 
 } // namespace
@@ -80,7 +106,6 @@ TEST_F(CaixasDeValores, TheAmountsAreTypedAsPlainNumbersAndShownAsMoneyOnceLeft)
     ASSERT_EQ(foco(), w->TotalCompra);
     EXPECT_EQ(w->TotalCompra->text(), u"180"_s);
     EXPECT_EQ(w->TotalCompra->selectedText(), u"180"_s);
-    EXPECT_EQ(w->TotalCompra->maxLength(), 15);
 
     // Left untouched, the total is money again; the discount box is entered
     // plain, with the short typing limit, and left as money.
@@ -88,10 +113,8 @@ TEST_F(CaixasDeValores, TheAmountsAreTypedAsPlainNumbersAndShownAsMoneyOnceLeft)
     EXPECT_EQ(w->TotalCompra->text(), u"R$ 180,00"_s);
     EXPECT_EQ(w->Desconto->text(), u"20"_s);
     EXPECT_EQ(w->Desconto->selectedText(), u"20"_s);
-    EXPECT_EQ(w->Desconto->maxLength(), 10);
     vaiPara(w->PercDesc);
     EXPECT_EQ(w->Desconto->text(), u"R$ 20,00"_s);
-    EXPECT_EQ(w->Desconto->maxLength(), 18);
     EXPECT_EQ(w->PercDesc->selectedText(), w->PercDesc->text());
 
     // A discount typed as an amount goes on to the total like the percentage.
@@ -234,4 +257,96 @@ TEST_F(CaixasDeValores, DeletingTheLastQuotationLeavesTheHeaderOfAnEmptyOne)
     EXPECT_TRUE(w->NomeCli->text().isEmpty());
     EXPECT_EQ(grade(*w), QStringList{vazia()});
     EXPECT_EQ(script.pendingAnswers(), 0);
+}
+
+// Entering an amount box and leaving it without typing changes no figure;
+// what is typed is applied to the cent, and the total stored is the one
+// the lines give, however long.
+TEST_F(CaixasDeValores, TheAmountsKeepTheirFiguresWhenEnteredAndLeftWithoutTyping)
+{
+    struct Caso {
+        const char* nome;
+        double preco;                    // of the one line of P01
+        QLineEdit* quotes::FrmOrca::*caixa;
+        const char* digitado;
+        const char* desconto;
+        const char* total;
+        double gravado;
+    };
+    const Caso casos[] = {
+        {"amount", 2000, &quotes::FrmOrca::Desconto, "1234,56", "R$ 1.234,56", "R$ 765,44", 765.44},
+        {"percentage", 24691357.82, &quotes::FrmOrca::PercDesc, "50", "R$ 12.345.678,91", "R$ 12.345.678,91",
+         12345678.91},
+        {"nothing", 24691357.82, nullptr, "", "R$ 0,00", "R$ 24.691.357,82", 24691357.82},
+        {"amount over ten million", 99999999.99, &quotes::FrmOrca::Desconto, "0,01", "R$ 0,01",
+         "R$ 99.999.999,98", 99999999.98},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db().execute(u"DELETE FROM CatOrca"_s);
+        db().execute(u"DELETE FROM CatOrcaProd"_s);
+        guarda(1, {linha("P01", 1, c.preco)});
+        Script script;
+        script.acknowledgeOkBoxes();
+        auto w = abre();
+        w->MenAlt->trigger();
+        ASSERT_EQ(w->ModoOrca(), 2);
+        if (c.caixa) {
+            vaiPara((*w).*c.caixa);
+            substitui(QString::fromUtf8(c.digitado)), enter();
+        }
+        for (const Qt::Key k : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Return}) {
+            vaiPara(w->Desconto);
+            tecla(k);
+            vaiPara(w->PercAcres);
+            EXPECT_EQ(w->Desconto->text(), QString::fromUtf8(c.desconto));
+            EXPECT_EQ(w->TotalCompra->text(), QString::fromUtf8(c.total));
+        }
+        salva(*w, script);
+        EXPECT_DOUBLE_EQ(totalGravado(), c.gravado);
+        EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+    }
+}
+
+// What the clerk types stops at the boxes' typing limits, though what the
+// window shows there is longer.
+TEST_F(CaixasDeValores, TheTypingLimitsHoldWhatIsTyped)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = alterando();
+    const std::pair<QLineEdit*, int> limites[] = {{w->Acrescimo, 10}, {w->Desconto, 10}, {w->TotalCompra, 15}};
+    for (const auto& [caixa, limite] : limites) {
+        SCOPED_TRACE(caixa->objectName().toStdString());
+        vaiPara(caixa);
+        substitui(QString(20, u'1'));
+        EXPECT_EQ(caixa->text(), QString(limite, u'1'));
+        substitui(u"1"_s);
+    }
+}
+
+// A pasted value must be what the boxes' keys would type: a minus, letters
+// or an exponent leave the box as it was, and no line or figure takes them.
+TEST_F(CaixasDeValores, PastedValuesAreThoseTheKeysWouldType)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = alterando();
+    for (QLineEdit* caixa : {w->PercAcres, w->Acrescimo, w->PercDesc, w->Desconto, w->TotalCompra}) {
+        SCOPED_TRACE(caixa->objectName().toStdString());
+        vaiPara(caixa);
+        recusaColados(caixa, {"-50", "1e5", "-", "5%"});
+    }
+    w->MenIncLista->trigger();
+    ASSERT_EQ(foco(), w->CodProd);
+    digita(u"P02"_s), enter();
+    enter();
+    ASSERT_EQ(foco(), w->Quantidade);
+    recusaColados(w->Quantidade, {"-5", "1e5", "x"});
+    cola(u"4"_s), enter();
+    ASSERT_EQ(foco(), w->PrecoUnitario);
+    recusaColados(w->PrecoUnitario, {"-10", "1e5", "-5"});
+    enter();
+    EXPECT_EQ(grade(*w).first().split(u'|').mid(2, 6).join(u'|'), u"P02|PORCA|4|0|R$ 2,50|R$ 10,00"_s);
+    EXPECT_EQ(db().scalar(u"SELECT PreçoVenda1 FROM CatItem WHERE Coditem = 'P02'"_s).toDouble(), 2.5);
 }

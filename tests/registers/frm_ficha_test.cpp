@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -367,6 +368,34 @@ TEST_F(Fichas, AlterationAsksAndNoWritesNothing)
     EXPECT_EQ(campo(1, QStringLiteral("Estado")).toString(), QStringLiteral("RJ"));
     EXPECT_EQ(script.messageTexts(), QStringList(2, QStringLiteral("Confirma a Alteração ?")));
     EXPECT_EQ(controle(*w, "Nome")->text(), QStringLiteral("ANA PAULA"));
+}
+
+// A one-line box stores one line: a line break or a tab pasted into it is
+// a blank.
+TEST_F(Fichas, APastedLineBreakIsStoredAsABlank)
+{
+    ficha(1, QStringLiteral("ANA"));
+    Script script;
+    script.answer(ui::Answer::Yes);
+    auto w = abre();
+    w->MenAlt->trigger();
+    const std::pair<const char*, const char*> colados[] = {
+        {"Endereço", "Rua São Bento, 12\nApto 3 - fundos"},
+        {"Bairro", "Centro\r\nSul"},
+        {"Cidade", "Rio de\tJaneiro"},
+    };
+    for (const auto& [nome, colado] : colados) {
+        foco();   // the focus the command gave has arrived
+        controle(*w, nome)->setFocus();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(colado));
+        QTest::keyClick(foco(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(foco(), Qt::Key_V, Qt::ControlModifier);
+    }
+    EXPECT_EQ(controle(*w, "Nome")->text(), QStringLiteral("ANA"));
+    w->mensalvar->trigger();
+    EXPECT_EQ(campo(1, QStringLiteral("Endereço")).toString(), QStringLiteral("Rua São Bento, 12 Apto 3 - fundos"));
+    EXPECT_EQ(campo(1, QStringLiteral("Bairro")).toString(), QStringLiteral("Centro Sul"));
+    EXPECT_EQ(campo(1, QStringLiteral("Cidade")).toString(), QStringLiteral("Rio de Janeiro"));
 }
 
 TEST_F(Fichas, ACodeTakenByAnotherWorkstationMeanwhileGoesToTheNextFreeCode)

@@ -69,7 +69,12 @@ TEST(PrecosDoProduto, LimitesDasCaixasDeNumero)
         {"999999,01", VerificaPreco, "R$ 0,00", true},
         {"", VerificaPreco, "R$ 0,00", false},
         {"12,5", VerificaPreco, "R$ 12,50", false},
+        {"R$ 1.234,50", VerificaPreco, "R$ 1.234,50", false},
+        {"-5000", VerificaPreco, "R$ 0,00", true},
+        {"1e5", VerificaPreco, "R$ 0,00", true},
         {"1,,2", VerificaNumero, "", true},
+        {"-2", VerificaNumero, "", true},
+        {"2E1", VerificaNumero, "", true},
         {"", VerificaNumero, "0", false},
         {"2,50", VerificaNumero, "2,5", false},
     };

@@ -7,6 +7,7 @@
 #include "sales/GeraConta.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,6 +67,15 @@ protected:
         QCoreApplication::processEvents();
     }
     QWidget* foco() const { return QApplication::focusWidget(); }
+    // "O" pressed, the cash-book question answered Yes: the messages shown.
+    QStringList confirma()
+    {
+        ui::testing::Script script;
+        script.answer(ui::Answer::Yes);
+        c->BotOk->setFocus();
+        tecla(Qt::Key_Space);
+        return script.messageTexts();
+    }
 
     std::unique_ptr<sales::GravacaoVenda> g;
     sales::GeraConta painel;
@@ -135,14 +145,11 @@ TEST_F(PainelParcelas, TypedFieldsAreKeptPerInstalmentAndPostedOnConfirm)
     EXPECT_EQ(retrato(), antes);   // nothing written while the panel is open
 
     // "O": the paid instalment asks about the cash book.
-    ui::testing::Script script;
-    script.answer(ui::Answer::Yes);
-    c->BotOk->setFocus();
-    tecla(Qt::Key_Space);
+    const QStringList mensagens = confirma();
     ASSERT_TRUE(fim);
     EXPECT_EQ(*fim, FimSalvar::Postada);
     EXPECT_FALSE(painel.isVisible());
-    EXPECT_EQ(script.messageTexts(), QStringList{u"Deseja vincular a Conta Recebida ao Caixa ?"_s});
+    EXPECT_EQ(mensagens, QStringList{u"Deseja vincular a Conta Recebida ao Caixa ?"_s});
     auto rs = db.query(u"SELECT Vencimento, Valor, Cheque FROM CatContasPR WHERE Linha = 3"_s);
     ASSERT_TRUE(rs.hasCurrent());
     EXPECT_EQ(rs.value(0).toDate(), QDate(2025, 4, 15));
@@ -170,4 +177,42 @@ TEST_F(PainelParcelas, AWrongFieldKeepsThePanelOpenOnIt)
     EXPECT_EQ(c->Label4->text(), u"2 / 3"_s);
     EXPECT_EQ(foco(), c->DtEmiss);
     EXPECT_EQ(retrato(), antes);
+}
+
+// The amount typed with a thousands point reads as the other amount boxes
+// read it; the payment method and the description take no more than their
+// fields hold, typed or pasted.
+TEST_F(PainelParcelas, TypedAndPastedTextFitsTheInstalmentsFields)
+{
+    c->BotAvanca->setFocus();
+    tecla(Qt::Key_Space);
+    tecla(Qt::Key_Space);
+    EXPECT_EQ(c->Label4->text(), u"3 / 3"_s);
+    c->Text2->setFocus();
+    tecla(Qt::Key_A, Qt::ControlModifier);
+    digita(u"1.234,56"_s);
+    EXPECT_EQ(c->Text2->text(), u"1,234,56"_s);   // the point is typed as a comma
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(c->Text2->text(), u"R$ 1.234,56"_s);
+
+    auto* Text5 = painel.findChild<QLineEdit*>(u"Text5"_s);
+    const QString longo = QString(51, u'X');
+    Text5->setFocus();
+    tecla(Qt::Key_A, Qt::ControlModifier);
+    digita(longo + u"YZ"_s);
+    EXPECT_EQ(Text5->text(), longo.left(50));
+    c->Text8->setFocus();
+    QGuiApplication::clipboard()->setText(u"Conta de uma venda\n"_s + longo);
+    tecla(Qt::Key_A, Qt::ControlModifier);
+    tecla(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(c->Text8->text(), (u"Conta de uma venda "_s + longo).left(50));
+
+    confirma();
+    ASSERT_TRUE(fim);
+    EXPECT_EQ(*fim, FimSalvar::Postada);
+    auto rs = db.query(u"SELECT Valor, FormaPgto, Descrição FROM CatContasPR WHERE Linha = 3"_s);
+    ASSERT_TRUE(rs.hasCurrent());
+    EXPECT_DOUBLE_EQ(rs.value(0).toDouble(), 1234.56);
+    EXPECT_EQ(rs.value(1).toString(), longo.left(50));
+    EXPECT_EQ(rs.value(2).toString(), (u"Conta de uma venda "_s + longo).left(50));
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 namespace ui {
@@ -42,12 +43,45 @@ KeyMap digitKeys(const QString& more = {});
 // the characters in `more`) pass; any other character acts as Backspace.
 KeyMap decimalKeys(const QString& more = {});
 
+// The text of a money box whose keys turn "." into "," as a number reader
+// takes it: the commas before the last one were typed as thousands points
+// and become points again when each stands before a group of three digits
+// ("1,234,56" gives "1.234,56"). Any other text comes back as it is.
+QString typedThousands(const QString& text);
+
 // Filters the characters typed into `field` (a line edit, masked edit,
 // editable combo or spin box) through `map`. With `beepOnRefusal` a
 // character turned into Backspace or dropped also beeps. A later call
 // replaces the filter.
+//
+// Text pasted (Ctrl+V, Shift+Insert, the context menu) or dropped into a
+// filtered field must be text its keys would take: a character the filter
+// would turn into Backspace or drop refuses the whole text (a beep, or the
+// field's refusal message; the field unchanged). A character the filter only changes ("." for ",")
+// stays as it was pasted, so "1.234,56" keeps its thousands point.
 void setKeyFilter(QWidget* field, KeyMap map, bool beepOnRefusal = false);
 void removeKeyFilter(QWidget* field);
+
+// What a refused paste or drop into `field` shows in place of the beep:
+// the message the field's own check gives a bad value (`show` shows it).
+void setRefusalMessage(QWidget* field, std::function<void()> show);
+
+// Limits what the user enters in `field`, typed or pasted, to `limit`
+// characters, as a maximum length would, while text the program sets stays
+// whole (a maximum length would cut "R$ 12.345.678,90" short). Text pasted
+// into a filtered field that would not fit is refused whole; into another
+// field it is cut to what fits. 0 removes the limit.
+void setTypingLimit(QLineEdit* field, int limit);
+
+// The rules for text the user brings into any line edit of the program,
+// installed once for the running application (setKeyFilter, setTypingLimit,
+// FieldWalk and the window rules install them; later calls do nothing):
+// - a line edit holds one line: a line break or a tab pasted or dropped
+//   into it becomes a blank (CR LF one blank), other control characters
+//   drop out;
+// - the pasted-text rules of setKeyFilter and setTypingLimit above.
+// Masked edits with a picture fit pasted text to it themselves.
+void installEntryRules();
 
 // --- Field-to-field entry ---
 

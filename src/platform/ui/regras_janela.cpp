@@ -1,5 +1,7 @@
 #include "platform/ui/regras_janela.h"
 
+#include "platform/ui/entry.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -124,6 +126,7 @@ void instalaRegrasDeJanela()
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app || instaladas)
         return;
+    installEntryRules();
     instaladas = new Regras(app);
     app->installEventFilter(instaladas);
     QPalette paleta = QApplication::palette();

@@ -12,7 +12,9 @@ namespace ui {
 //   a panel opened over a window is worked without the mouse;
 // - disabled text (captions of disabled check boxes, option buttons,
 //   labels and boxes) keeps a dark grey that reads on the windows' grey
-//   backgrounds.
+//   backgrounds;
+// - text the user pastes or drops into a line edit follows the entry rules
+//   (ui::installEntryRules).
 // Installed once for the running application; later calls do nothing.
 // ui::setFixedSizeTwips installs them, so every window held at its size
 // in twips follows them.

@@ -4,6 +4,9 @@
 #include "platform/ui/twips.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -127,6 +130,159 @@ TEST_F(Entry, RefusedKeyActsAsBackspace)
     press(Qt::Key_Return);
     type(QStringLiteral("1x2"));
     EXPECT_EQ(w.CodCli->text(), QStringLiteral("2"));
+}
+
+// Ctrl+V into a box whose whole text is selected.
+static void pasteInto(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    box->selectAll();
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+}
+
+TEST_F(Entry, PastedTextMustBeWhatTheKeysWouldTake)
+{
+    struct Caso {
+        QLineEdit* box;
+        QString colado;
+        QString fica;
+    };
+    const QString antes = QStringLiteral("7");
+    const Caso casos[] = {
+        {w.Acrescimo, QStringLiteral("-5"), antes},
+        {w.Acrescimo, QStringLiteral("1e5"), antes},
+        {w.Acrescimo, QStringLiteral("5,00 "), antes},
+        {w.Acrescimo, QStringLiteral("R$ 5"), antes},
+        {w.Acrescimo, QStringLiteral("1.234,56"), QStringLiteral("1.234,56")},
+        {w.Acrescimo, QStringLiteral("12,5"), QStringLiteral("12,5")},
+        {w.CodCli, QStringLiteral("12a"), antes},
+        {w.CodCli, QStringLiteral("-12"), antes},
+        {w.CodCli, QStringLiteral("123"), QStringLiteral("123")},
+        {w.Obs, QStringLiteral("-5 e 1e5"), QStringLiteral("-5 e 1e5")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.colado.toStdString());
+        c.box->setText(antes);
+        pasteInto(c.box, c.colado);
+        EXPECT_EQ(c.box->text(), c.fica);
+    }
+}
+
+// The context menu's Paste follows the rules of Ctrl+V.
+TEST_F(Entry, TheContextMenusPasteFollowsTheSameRules)
+{
+    const std::pair<QLineEdit*, const char*> casos[] = {
+        {w.Acrescimo, "7"},                 // "-5" refused
+        {w.Obs, "Rua A Apto 3"},            // one line
+    };
+    for (const auto& [box, fica] : casos) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setFocus();
+        box->setText(QStringLiteral("7"));
+        box->selectAll();
+        QGuiApplication::clipboard()->setText(box == w.Acrescimo ? QStringLiteral("-5")
+                                                                 : QStringLiteral("Rua A\nApto 3"));
+        // Once the menu is up, its Paste is chosen.
+        QMetaObject::invokeMethod(
+            qApp,
+            [] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_NE(menu, nullptr);
+                const QString ctrlV = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+                for (QAction* a : menu->actions())
+                    if (a->text().endsWith(u'\t' + ctrlV))
+                        a->trigger();
+                menu->close();
+            },
+            Qt::QueuedConnection);
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(box, &menu);
+        EXPECT_EQ(box->text(), QString::fromUtf8(fica));
+    }
+}
+
+TEST_F(Entry, ARefusedPasteShowsTheFieldsRefusalMessage)
+{
+    int mostradas = 0;
+    ui::setRefusalMessage(w.Acrescimo, [&] { ++mostradas; });
+    w.Acrescimo->setText(QStringLiteral("7"));
+    pasteInto(w.Acrescimo, QStringLiteral("-5"));
+    EXPECT_EQ(mostradas, 1);
+    pasteInto(w.Acrescimo, QStringLiteral("5"));
+    EXPECT_EQ(mostradas, 1);
+    EXPECT_EQ(w.Acrescimo->text(), QStringLiteral("5"));
+    ui::setRefusalMessage(w.Acrescimo, {});
+    pasteInto(w.Acrescimo, QStringLiteral("x"));
+    EXPECT_EQ(mostradas, 1);   // back to a beep
+}
+
+TEST(TypedThousands, CommasTypedForThousandsPointsArePointsAgain)
+{
+    const std::pair<QString, QString> casos[] = {
+        {QStringLiteral("1,234,56"), QStringLiteral("1.234,56")},
+        {QStringLiteral("1,234,567,8"), QStringLiteral("1.234.567,8")},
+        {QStringLiteral("1234,56"), QStringLiteral("1234,56")},
+        {QStringLiteral("1,23,45"), QStringLiteral("1,23,45")},
+        {QStringLiteral(",234,5"), QStringLiteral(",234,5")},
+        {QStringLiteral("R$ 1.234,56"), QStringLiteral("R$ 1.234,56")},
+    };
+    for (const auto& [digitado, lido] : casos) {
+        SCOPED_TRACE(digitado.toStdString());
+        EXPECT_EQ(ui::typedThousands(digitado), lido);
+    }
+}
+
+TEST_F(Entry, ALineEditTakesOneLineOfPastedOrDroppedText)
+{
+    struct Caso {
+        QString trazido;
+        QString fica;
+    };
+    const Caso casos[] = {
+        {QStringLiteral("Rua São Bento, 12\nApto 3 - fundos"), QStringLiteral("Rua São Bento, 12 Apto 3 - fundos")},
+        {QStringLiteral("Rua A\r\nApto 3"), QStringLiteral("Rua A Apto 3")},
+        {QStringLiteral("Rua A\tApto\r3\x01"), QStringLiteral("Rua A Apto 3")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.trazido.toStdString());
+        w.Obs->clear();
+        pasteInto(w.Obs, c.trazido);
+        EXPECT_EQ(w.Obs->text(), c.fica);
+
+        w.Obs->clear();
+        QMimeData mime;
+        mime.setText(c.trazido);
+        QDragEnterEvent entra(QPoint(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.Obs, &entra);
+        QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.Obs, &drop);
+        EXPECT_EQ(w.Obs->text(), c.fica);
+    }
+}
+
+TEST_F(Entry, ATypingLimitHoldsWhatIsTypedOrPastedButNotWhatIsShown)
+{
+    ui::setTypingLimit(w.Acrescimo, 10);
+    ui::setTypingLimit(w.Obs, 5);
+    w.Acrescimo->setText(QStringLiteral("R$ 12.345.678,90"));
+    EXPECT_EQ(w.Acrescimo->text(), QStringLiteral("R$ 12.345.678,90"));
+
+    w.Acrescimo->setFocus();
+    w.Acrescimo->clear();
+    type(QStringLiteral("123456789012"));
+    EXPECT_EQ(w.Acrescimo->text(), QStringLiteral("1234567890"));
+    type(QStringLiteral("a"));   // a refused key still erases
+    EXPECT_EQ(w.Acrescimo->text(), QStringLiteral("123456789"));
+
+    // A pasted amount that does not fit is refused whole; plain text is cut.
+    w.Acrescimo->setText(QStringLiteral("7"));
+    pasteInto(w.Acrescimo, QStringLiteral("12345678,901"));
+    EXPECT_EQ(w.Acrescimo->text(), QStringLiteral("7"));
+    pasteInto(w.Acrescimo, QStringLiteral("1234567,89"));
+    EXPECT_EQ(w.Acrescimo->text(), QStringLiteral("1234567,89"));
+    pasteInto(w.Obs, QStringLiteral("abcdefgh"));
+    EXPECT_EQ(w.Obs->text(), QStringLiteral("abcde"));
 }
 
 TEST_F(Entry, EnteringAFieldSelectsItsText)

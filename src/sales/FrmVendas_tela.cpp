@@ -49,9 +49,13 @@ using namespace interno;
 
 // ---------------------------------------------------------------- frame
 
+// Keeps the heading row: the rows below it go, and one empty row comes back.
 void FrmVendas::Limpa_Lista()
 {
-    ui_->ListaItens->setShape(2, 6, 1, 1);
+    ui::Grid* g = ui_->ListaItens;
+    g->setRows(1);
+    g->setRows(2);
+    g->setFixedRows(1);
 }
 
 void FrmVendas::Monta_Cabecalho_Lista()

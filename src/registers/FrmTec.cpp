@@ -219,8 +219,8 @@ void FrmTec::primeiraAtivacao()
 
 void FrmTec::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape)
-        return;   // the window closes by Voltar or its close box only
+    if (ui::escVolta(event, menvolta))
+        return;
     if (event->key() == Qt::Key_F1) {
         app::Mostra_Ajuda(QStringLiteral("frmtec"));
         return;

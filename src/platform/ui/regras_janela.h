@@ -12,10 +12,14 @@ namespace ui {
 //   a panel opened over a window is worked without the mouse;
 // - disabled text (captions of disabled check boxes, option buttons,
 //   labels and boxes) keeps a dark grey that reads on the windows' grey
-//   backgrounds.
+//   backgrounds;
+// - a modal window (the login, a message box, a dialog shown modally) that
+//   gets minimised is restored at once, so the program never hides behind
+//   a window the user cannot see.
 // Installed once for the running application; later calls do nothing.
 // ui::setFixedSizeTwips installs them, so every window held at its size
-// in twips follows them.
+// in twips follows them; so do the message and input boxes and
+// ui::showModal.
 void instalaRegrasDeJanela();
 
 // The grey of disabled text.

@@ -940,6 +940,9 @@ void FrmTec::Distribuicao()
     g->setTextMatrix(0, 0, QStringLiteral("Ordem"));
     g->setTextMatrix(0, 1, QStringLiteral("Rotina"));
     g->setTextMatrix(0, 2, QStringLiteral("Permite Acesso"));
+    // The order column as narrow as its numbers, so the three columns
+    // show side by side without scrolling.
+    g->setColWidthTwips(0, 700);
     g->setColWidthTwips(1, 7000);
     g->setColWidthTwips(2, 1500);
     g->verticalHeader()->setDefaultSectionSize(ui::twipsToPixels(255));

@@ -3,9 +3,11 @@
 # configures and builds the project into ./build:
 #
 #   scripts/setup.sh                  everything: program, tests, benchmarks
+#                                     (with the virtual display and window
+#                                     manager of the window test)
 #   scripts/setup.sh --program        only the program and what it needs to
 #                                     run (the invoice layout models)
-#   scripts/setup.sh --packages-only  nothing is built
+#   scripts/setup.sh --packages-only  the packages of everything, nothing built
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -17,6 +19,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core poppler-utils
 )
+# The window test runs a second time on a virtual display under a real
+# window manager, which it drives from outside as a clerk's mouse would:
+# the tests need these, the program does not.
+if [ "${1:-}" != "--program" ]; then
+  packages+=(xvfb xauth openbox x11-utils xdotool)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -971,7 +971,8 @@ FrmModNF::FrmModNF(QWidget* pai) : QDialog(pai, Qt::Dialog | Qt::CustomizeWindow
     prossegue->setObjectName(u"BotProsseguir"_s);
     v->addWidget(prossegue);
     connect(prossegue, &QPushButton::clicked, this, [this] { ui::guarda([&] { Prosseguir(); }); });
-    ui::setFixedSizeTwips(this, 4590, 5850);
+    // Wide enough for the title beside a window manager's buttons.
+    ui::setFixedSizeTwips(this, 4800, 5850);
     app::centraNaTela(this);
     prossegue->setFocus();
 }

@@ -174,7 +174,9 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     ListaItens->setColumnCount(9);
     ListaItens->setHorizontalHeaderLabels({u"Item"_s, u" "_s, u"Código"_s, u"Produto"_s, u"Quantidade"_s,
                                            u"Vendido"_s, u"Preço Unitário"_s, u"Sub-Total"_s, u"Data de Baixa"_s});
-    const int larguras[] = {500, 300, 1400, 3000, 1100, 1000, 1400, 1800, 1500};
+    // Nine columns side by side in the grid's width, room for the vertical
+    // scroll bar of a long quotation kept.
+    const int larguras[] = {500, 300, 1200, 2300, 1100, 1000, 1400, 1400, 1400};
     for (int c = 0; c < 9; ++c)
         ListaItens->setColumnWidth(c, ui::twipsToPixels(larguras[c]));
     ListaItens->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -859,8 +859,8 @@ bool FrmFicha::eventFilter(QObject* watched, QEvent* event)
 
 void FrmFicha::keyPressEvent(QKeyEvent* event)
 {
-    // Esc does not close the register; F1 opens its help page.
-    if (event->key() == Qt::Key_Escape)
+    // Esc goes back as "&Volta" does; F1 opens its help page.
+    if (ui::escVolta(event, menvolta))
         return;
     if (event->key() == Qt::Key_F1) {
         app::Mostra_Ajuda(QStringLiteral("frmficha"));

@@ -219,8 +219,8 @@ void FrmTec::primeiraAtivacao()
 
 void FrmTec::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape)
-        return;   // the window closes by Voltar or its close box only
+    if (ui::escVolta(event, menvolta))
+        return;
     if (event->key() == Qt::Key_F1) {
         app::Mostra_Ajuda(QStringLiteral("frmtec"));
         return;
@@ -940,6 +940,9 @@ void FrmTec::Distribuicao()
     g->setTextMatrix(0, 0, QStringLiteral("Ordem"));
     g->setTextMatrix(0, 1, QStringLiteral("Rotina"));
     g->setTextMatrix(0, 2, QStringLiteral("Permite Acesso"));
+    // The order column as narrow as its numbers, so the three columns
+    // show side by side without scrolling.
+    g->setColWidthTwips(0, 700);
     g->setColWidthTwips(1, 7000);
     g->setColWidthTwips(2, 1500);
     g->verticalHeader()->setDefaultSectionSize(ui::twipsToPixels(255));

@@ -116,11 +116,9 @@ void FrmConsVenda::trata(const std::function<void()>& handler) { ui::guarda(hand
 
 void FrmConsVenda::keyPressEvent(QKeyEvent* event)
 {
-    // Esc does not close the window: "Volta" or the close box do.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
+    // Esc goes back as "Volta" does, and not while a question is open.
+    if (ui::escVolta(event, MenVolta_))
         return;
-    }
     QDialog::keyPressEvent(event);
 }
 

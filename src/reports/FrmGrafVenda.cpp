@@ -26,6 +26,9 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -40,8 +43,11 @@ namespace reports {
 namespace {
 
 const QString kTitulo = u"Quelvo & Riradirozod"_s;
-// Where the result grids begin, in twips from the window's left.
+// The result grids stand at the chart's right, as wide as their columns,
+// between these bounds (twips from the window's left).
 constexpr int kEsquerdaGrade = 6240;
+constexpr int kMaisAEsquerda = 3000;
+constexpr int kDireitaGrade = 11295;
 const QString kInicial = u"01/01/1900"_s;
 // The end of an open period: every sale to come is inside it.
 const QString kFinal = u"31/12/3000"_s;
@@ -210,10 +216,12 @@ void FrmGrafVenda::escolhe(int direito, int tipo)
     const bool doAno = tipo == GraficoMensal || tipo == GraficoOrcaVenda;
     if (doAno) {
         Ano_->show();
+        Ano_->raise();
         vAno_->setText(os::format(QDate::currentDate(), "yyyy"));
         vAno_->setFocus();
     } else {
         Datas_->show();
+        Datas_->raise();
         Inicial_->setText(kInicial);
         Final_->setText(kFinal);
         Inicial_->setFocus();
@@ -341,6 +349,7 @@ void FrmGrafVenda::BotDesenhar_Click()
         DBGrid1_->setColumnFormat(5, formato("00.00"));
     }
     alargaAosTitulos(*DBGrid1_);
+    ajustaGrade(*DBGrid1_);
 
     Grafico& g = *grafico_;
     g.setNumPoints(int(pontos.size()));
@@ -391,6 +400,7 @@ void FrmGrafVenda::BotDes2_Click()
     Grid_->setColWidthTwips(1, 1500);
     alargaAosTitulos(*Grid_);
     desenhaMes(meses, 1);
+    ajustaGrade(*Grid_);
 
     Grafico& g = *grafico_;
     g.setNumPoints(12);
@@ -427,6 +437,7 @@ void FrmGrafVenda::Desenha_OrcaVenda()
     alargaAosTitulos(*Grid2_);
     for (int s = 0; s < 3; ++s)
         desenhaMes(meses[size_t(s)], s + 1);
+    ajustaGrade(*Grid2_);
 
     Grafico& g = *grafico_;
     g.setNumPoints(12);
@@ -461,13 +472,32 @@ bool FrmGrafVenda::dataValida(ui::MaskedEdit* caixa, bool avisa)
     return false;
 }
 
+// A result grid takes the width its columns need, so every column shows
+// without scrolling sideways; its right edge stays in place.
+void FrmGrafVenda::ajustaGrade(QTableView& grade)
+{
+    int largura = 2 * grade.frameWidth() + grade.horizontalHeader()->length();
+    if (!grade.verticalHeader()->isHidden())
+        largura += grade.verticalHeader()->sizeHint().width();
+    const int altura = grade.height() - 2 * grade.frameWidth() - grade.horizontalHeader()->sizeHint().height();
+    if (grade.verticalHeader()->length() > altura)
+        largura += grade.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &grade);
+    const int direita = ui::twipsToPixels(kDireitaGrade);
+    const int esquerda = qBound(ui::twipsToPixels(kMaisAEsquerda), direita - largura, ui::twipsToPixels(kEsquerdaGrade));
+    grade.setGeometry(esquerda, grade.y(), direita - esquerda, grade.height());
+    posicionaGrafico();
+}
+
 void FrmGrafVenda::posicionaGrafico()
 {
-    bool comGrade = false;
+    int esquerdaDaGrade = 0;
     for (QWidget* g : std::initializer_list<QWidget*>{Grid_, Grid2_, DBGrid1_})
-        comGrade = comGrade || g->isVisibleTo(this);
+        if (g->isVisibleTo(this))
+            esquerdaDaGrade = g->x();
     QWidget* vista = grafico_->vista();
-    vista->resize(ui::twipsToPixels(comGrade ? kEsquerdaGrade - 240 : 11175), vista->height());
+    const int largura = esquerdaDaGrade > 0 ? esquerdaDaGrade - ui::twipsToPixels(120) - vista->x()
+                                            : ui::twipsToPixels(11175);
+    vista->resize(largura, vista->height());
 }
 
 bool FrmGrafVenda::eventFilter(QObject* watched, QEvent* event)

@@ -10,6 +10,7 @@ class QFrame;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QTableView;
 namespace ui { class DataGrid; class Grid; class KeyedToolBar; class MaskedEdit; }
 
 namespace reports {
@@ -72,6 +73,7 @@ private:
     // The chart takes the whole width, or leaves the right part to the
     // result grid shown.
     void posicionaGrafico();
+    void ajustaGrade(QTableView& grade);
     void Desenha_OrcaVenda();
     bool dataValida(ui::MaskedEdit* caixa, bool avisa);
     void imprime(int printStyle);

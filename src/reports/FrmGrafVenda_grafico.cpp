@@ -22,8 +22,9 @@ namespace {
 
 // How many steps the value axis is cut into, about.
 constexpr int kPartes = 5;
-// Room above the highest bar for its value, as a share of the bar.
-constexpr double kFolga = 1.15;
+// The share of the view's length along the value axis left to the bars
+// themselves (titles, legend and category labels take the rest), about.
+constexpr double kParteDasBarras = 0.6;
 
 bool todosInteiros(const std::vector<double>& valores)
 {
@@ -32,12 +33,12 @@ bool todosInteiros(const std::vector<double>& valores)
 
 } // namespace
 
-EscalaDeValores escalaDeValores(double maior, bool inteiros)
+EscalaDeValores escalaDeValores(double maior, bool inteiros, double folga)
 {
     EscalaDeValores e;
     if (!(maior > 0) || !std::isfinite(maior))
         return e;
-    const double alvo = maior * kFolga;
+    const double alvo = maior * folga;
     const double bruto = alvo / kPartes;
     const double grandeza = std::pow(10.0, std::floor(std::log10(bruto)));
     const double norma = bruto / grandeza;
@@ -55,6 +56,12 @@ Grafico::Grafico(QWidget* pai) : vista_(new QChartView(pai))
     vista_->setRenderHint(QPainter::Antialiasing);
     QChart* c = vista_->chart();
     c->legend()->hide();
+    // Beside a result grid the chart is narrow: little margin around it, so
+    // the legend keeps every series' name whole.
+    c->setMargins(QMargins(4, 4, 4, 4));
+    QFont letraDaLegenda = c->legend()->font();
+    letraDaLegenda.setPointSizeF(letraDaLegenda.pointSizeF() * 0.85);
+    c->legend()->setFont(letraDaLegenda);
     // Numbers the Brazilian way: "0,5", "1234,5".
     c->setLocalizeNumbers(true);
     c->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
@@ -158,6 +165,9 @@ void Grafico::desenhaBarras()
         categorias << rotulo(p);
     auto* eixoCategorias = new QBarCategoryAxis;
     eixoCategorias->append(categorias);
+    // The month names stand up whole under narrow bars: there is room for
+    // them below the plot even where the layout's estimate says otherwise.
+    eixoCategorias->setTruncateLabels(false);
     auto* eixoValores = new QValueAxis;
     eixoValores->setTitleText(horizontal ? BottomTitle : LeftTitle);
     eixoCategorias->setTitleText(horizontal ? LeftTitle : BottomTitle);
@@ -168,10 +178,24 @@ void Grafico::desenhaBarras()
     c->addAxis(esquerda, Qt::AlignLeft);
     barras->attachAxis(eixoCategorias);
     barras->attachAxis(eixoValores);
+    // Each value stands past its bar's end, on the plot's background, in
+    // the colour of the axes' labels, which reads on it.
+    for (QBarSet* set : barras->barSets())
+        set->setLabelColor(eixoValores->labelsColor());
     double maior = 0;
     for (double v : valores_)
         maior = qMax(maior, v);
-    const EscalaDeValores escala = escalaDeValores(maior, todosInteiros(valores_));
+    // Room past the longest bar for the longest value, as its label lies.
+    const bool emPe = barras->labelsAngle() != 0;
+    const QFontMetrics medidaDoValor(barras->barSets().isEmpty() ? c->font() : barras->barSets().first()->labelFont());
+    int rotulo = 0;
+    for (double v : valores_) {
+        const QString t = c->locale().toString(std::round(v * 100) / 100, 'g', 12);
+        rotulo = qMax(rotulo, horizontal || emPe ? medidaDoValor.horizontalAdvance(t) : medidaDoValor.height());
+    }
+    const double comprimento = (horizontal ? vista_->width() : vista_->height()) * kParteDasBarras;
+    const double folga = qBound(1.15, comprimento / qMax(1.0, comprimento - rotulo - 8), 3.0);
+    const EscalaDeValores escala = escalaDeValores(maior, todosInteiros(valores_), folga);
     eixoValores->setRange(0, escala.maximo);
     eixoValores->setTickCount(int(std::lround(escala.maximo / escala.passo)) + 1);
     eixoValores->setLabelFormat(u"%.%1f"_s.arg(escala.decimais));

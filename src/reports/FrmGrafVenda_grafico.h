@@ -30,7 +30,9 @@ struct EscalaDeValores {
     double passo = 1;
     int decimais = 0;
 };
-EscalaDeValores escalaDeValores(double maior, bool inteiros);
+// `folga` is the room above the highest bar, as a share of it (1.15 leaves
+// 15% free).
+EscalaDeValores escalaDeValores(double maior, bool inteiros, double folga = 1.15);
 
 class Grafico {
 public:

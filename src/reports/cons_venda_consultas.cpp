@@ -237,14 +237,16 @@ std::vector<ColunaConsulta> colunasDaConsulta(int tipo)
         const QString nome = tipo == consulta::Funcionario ? u"Nome"_s
                              : tipo == consulta::Loja      ? u"Loja"_s
                                                            : u"Código de Venda"_s;
-        std::vector<ColunaConsulta> c{{u"Código"_s, 1300, {}},
-                                      {nome, 4000, {}},
+        // The employees' seven columns stand side by side in the list.
+        const bool comissao = tipo == consulta::Funcionario;
+        std::vector<ColunaConsulta> c{{u"Código"_s, comissao ? 800 : 1300, {}},
+                                      {nome, comissao ? 2200 : 4000, {}},
                                       {u"Valor Vendido"_s, 1300, moeda},
                                       {u"Quantidade"_s, 1300, {}}};
-        if (tipo == consulta::Funcionario) {
+        if (comissao) {
             c.push_back({u"Comissão"_s, 1300, moeda});
             c.push_back({u"Comissão (%)"_s, 1300, {}, true});
-            c.push_back({u"Tipo de Comissão"_s, 2500, {}});
+            c.push_back({u"Tipo de Comissão"_s, 1700, {}});
         }
         return c;
     }

@@ -49,9 +49,13 @@ using namespace interno;
 
 // ---------------------------------------------------------------- frame
 
+// Keeps the heading row: the rows below it go, and one empty row comes back.
 void FrmVendas::Limpa_Lista()
 {
-    ui_->ListaItens->setShape(2, 6, 1, 1);
+    ui::Grid* g = ui_->ListaItens;
+    g->setRows(1);
+    g->setRows(2);
+    g->setFixedRows(1);
 }
 
 void FrmVendas::Monta_Cabecalho_Lista()
@@ -65,11 +69,13 @@ void FrmVendas::Monta_Cabecalho_Lista()
                         direita = Qt::AlignRight | Qt::AlignVCenter;
     const Coluna itens[] = {{"Item", 500, centro},        {"Código", 1600, centro},        {"Produto", 4000, esquerda},
                             {"Quantidade", 1200, centro}, {"Preço Unitário", 1400, direita}, {"Sub-Total", 1800, direita}};
+    // The nine columns of a quotation's lines side by side in the grid's
+    // width, room for its vertical scroll bar kept.
     const Coluna orcamento[] = {{"Item", 500, centro},           {" ", 300, centro},
-                                {"Código", 1400, centro},        {"Produto", 3000, esquerda},
+                                {"Código", 1200, centro},        {"Produto", 2300, esquerda},
                                 {"Pendente", 1100, centro},      {"Vendida", 1000, centro},
-                                {"Preço Unitário", 1400, direita}, {"Sub-Total", 1800, direita},
-                                {"Data de Baixa", 1500, direita}};
+                                {"Preço Unitário", 1400, direita}, {"Sub-Total", 1400, direita},
+                                {"Data de Baixa", 1400, direita}};
     const bool emBaixa = ModoTela_ == 3;
     ui::Grid* grid = emBaixa ? ui_->ListaItensOrc : ui_->ListaItens;
     const int n = emBaixa ? 9 : 6;

@@ -10,7 +10,9 @@
 // a real window manager (Xvfb and openbox), the frames are its own.
 
 #include "loja_janelas.h"
+#include "platform/ui/masked_edit.h"
 #include "platform/ui/twips.h"
+#include "support/contraste.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -21,7 +23,12 @@
 #include <QStyleOptionComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QChartView>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -172,6 +179,15 @@ bool listado(const std::vector<Item>& lista, const Janela& j, const QWidget* c)
     });
 }
 
+// A panel with a frame of its own (a group box, a framed panel).
+bool emoldurado(const QWidget* w)
+{
+    if (qobject_cast<const QGroupBox*>(w))
+        return true;
+    auto* f = qobject_cast<const QFrame*>(w);
+    return f && f->metaObject() == &QFrame::staticMetaObject && f->frameShape() != QFrame::NoFrame;
+}
+
 bool foraDeVista(const Janela& j, const QWidget* c) { return listado(foraDeVistaDePropósito(), j, c); }
 
 bool aindaPorCorrigir(const Janela& j, const QWidget* c) { return listado(faltasAindaPorCorrigir(), j, c); }
@@ -276,9 +292,11 @@ QString comboCortado(const Janela& j, QComboBox* combo)
     return {};
 }
 
-// The headings of a grid that do not fit their columns; and the corner's
-// (the fixed column's heading) against the row headings' width.
-QStringList cabecalhosCortados(QTableView* grade)
+bool rola(const Janela& j, const QWidget* c) { return listado(gradesMaisLargasQueAJanela(), j, c); }
+
+// The headings of a grid that do not fit their columns, or that stand
+// past the grid's right edge, to be read only by scrolling sideways.
+QStringList cabecalhosCortados(QTableView* grade, bool rolaDeProposito)
 {
     QStringList lista;
     QHeaderView* h = grade->horizontalHeader();
@@ -290,22 +308,56 @@ QStringList cabecalhosCortados(QTableView* grade)
         if (h->isSectionHidden(c) || h->sectionSize(c) == 0)
             continue;
         const QString t = grade->model()->headerData(c, Qt::Horizontal).toString();
-        if (!t.trimmed().isEmpty() && fm.horizontalAdvance(t) + margem > h->sectionSize(c))
+        // A blank grid's headings are its columns' numbers, not captions.
+        if (t.trimmed().isEmpty() || t == QString::number(c + 1))
+            continue;
+        if (fm.horizontalAdvance(t) + margem > h->sectionSize(c))
             lista << t;
+        else if (!rolaDeProposito && h->sectionViewportPosition(c) + h->sectionSize(c) > h->viewport()->width())
+            lista << t + u" (só rolando)"_s;
     }
     return lista;
 }
 
-double luminancia(QColor c)
+// The series names of a chart's legend that it shows shortened.
+QStringList legendasDoGraficoCortadas(QChartView* vista)
 {
-    auto canal = [](double v) { v /= 255.0; return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * canal(c.red()) + 0.7152 * canal(c.green()) + 0.0722 * canal(c.blue());
+    QStringList cortadas;
+    QLegend* legenda = vista->chart()->legend();
+    if (!legenda->isVisible())
+        return cortadas;
+    QStringList mostradas;
+    QList<QGraphicsItem*> itens = legenda->childItems();
+    while (!itens.isEmpty()) {
+        QGraphicsItem* i = itens.takeFirst();
+        if (auto* t = qgraphicsitem_cast<QGraphicsTextItem*>(i); t && t->isVisible())
+            mostradas << t->toPlainText();
+        itens << i->childItems();
+    }
+    for (QLegendMarker* m : legenda->markers())
+        if (m->isVisible() && !m->label().isEmpty() && !mostradas.contains(m->label()))
+            cortadas << m->label();
+    return cortadas;
 }
 
-double contraste(QColor a, QColor b)
+// A masked box too narrow for its mask: the mask as the box shows it,
+// empty when it fits.
+QString mascaraCortada(QLineEdit* caixa)
 {
-    const double la = luminancia(a), lb = luminancia(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+    auto* comFigura = qobject_cast<ui::MaskedEdit*>(caixa);
+    if (caixa->inputMask().isEmpty() && !(comFigura && !comFigura->picture().isEmpty()))
+        return {};
+    const QMargins margens = caixa->textMargins();
+    // Inside the frame Qt keeps two pixels each side, and one for the caret.
+    const int cabe = caixa->width() - 2 * caixa->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, caixa)
+                     - margens.left() - margens.right() - 2 * 2 - 1;
+    // Empty, or with every slot typed in (a digit is wider than a prompt).
+    const QString mostrado = caixa->displayText();
+    QString cheio = mostrado;
+    if (comFigura)
+        cheio.replace(comFigura->promptChar(), u'0');
+    const QFontMetrics fm = caixa->fontMetrics();
+    return qMax(fm.horizontalAdvance(mostrado), fm.horizontalAdvance(cheio)) > cabe ? mostrado : QString();
 }
 
 // The contrast of a control's darkest-against-background pixel, as drawn
@@ -398,6 +450,23 @@ TEST_F(Janelas, CadaUmaTemSeuTamanhoExternoEAbreCentrada)
     }
 }
 
+// The title bar a window manager draws holds the window's title whole
+// beside its buttons (the window's icon, minimise and close: about 70
+// pixels with their margins), in the bold type of title bars.
+TEST_F(Janelas, CadaTituloCabeNaBarraDeTitulo)
+{
+    QFont letra = QApplication::font();
+    letra.setBold(true);
+    const QFontMetrics fm(letra);
+    constexpr int botoes = 70;
+    for (const Janela& j : todasAsJanelas()) {
+        SCOPED_TRACE(j.nome);
+        auto w = mostra(j);
+        const int precisa = fm.horizontalAdvance(w->windowTitle()) + botoes;
+        EXPECT_LE(precisa, w->frameGeometry().width()) << w->windowTitle().toStdString();
+    }
+}
+
 TEST_F(Janelas, TodoControleCabeNaJanelaENenhumCobreOutro)
 {
     for (const Janela& j : todasAsJanelas()) {
@@ -422,7 +491,21 @@ TEST_F(Janelas, TodoControleCabeNaJanelaENenhumCobreOutro)
                     const QRect comum = x->geometry() & y->geometry();
                     if (!comum.isEmpty())
                         falta(nome(x).toStdString() + " cobre " + nome(y).toStdString() + " " + texto(comum));
+                    // No drop-down list runs up to a panel's frame from outside it.
+                    for (auto [c, moldura] : {std::pair{x, y}, std::pair{y, x}})
+                        if (comum.isEmpty() && emoldurado(moldura) && qobject_cast<QComboBox*>(c)
+                            && c->geometry().adjusted(-3, -3, 3, 3).intersects(moldura->geometry()))
+                            falta(nome(c).toStdString() + " encosta na moldura de " + nome(moldura).toStdString());
                 }
+            // The panel open stands over whatever it covers.
+            if (QWidget* aberto = painel ? w->findChild<QWidget*>(QString::fromUtf8(painel)) : nullptr) {
+                const QObjectList irmaos = aberto->parentWidget()->children();
+                for (qsizetype i = irmaos.indexOf(aberto) + 1; i < irmaos.size(); ++i)
+                    if (auto* acima = qobject_cast<QWidget*>(irmaos[i]);
+                        acima && acima->isVisible() && !acima->isWindow() && acima->geometry().intersects(aberto->geometry()))
+                        falta(nome(acima).toStdString() + " cobre o painel aberto " + painel + " "
+                              + texto(acima->geometry() & aberto->geometry()));
+            }
         });
     }
 }
@@ -446,8 +529,17 @@ TEST_F(Janelas, NenhumaLegendaNemCabecalhoFicaCortado)
                         && larguraDoTexto(painel->fontMetrics(), painel->text()) > painel->contentsRect().width())
                         falta("barra de status: " + painel->text().toStdString());
             for (QTableView* grade : w->findChildren<QTableView*>())
-                if (grade->isVisible() && !aindaPorCorrigir(j, grade) && !cabecalhosCortados(grade).isEmpty())
-                    falta(nome(grade).toStdString() + ": " + cabecalhosCortados(grade).join(u", ").toStdString());
+                if (grade->isVisible() && !aindaPorCorrigir(j, grade) && !cabecalhosCortados(grade, rola(j, grade)).isEmpty())
+                    falta(nome(grade).toStdString() + ": "
+                          + cabecalhosCortados(grade, rola(j, grade)).join(u", ").toStdString());
+            for (QChartView* grafico : w->findChildren<QChartView*>())
+                if (grafico->isVisible() && !legendasDoGraficoCortadas(grafico).isEmpty())
+                    falta(nome(grafico).toStdString() + " encurta a legenda "
+                          + legendasDoGraficoCortadas(grafico).join(u", ").toStdString());
+            for (QLineEdit* caixa : w->findChildren<QLineEdit*>())
+                if (caixa->isVisible() && !aindaPorCorrigir(j, caixa))
+                    if (const QString m = mascaraCortada(caixa); !m.isEmpty())
+                        falta(nome(caixa).toStdString() + " não mostra a máscara inteira \"" + m.toStdString() + "\"");
         });
     }
 }
@@ -521,7 +613,7 @@ TEST_F(Janelas, LegendasDesabilitadasSeLeem)
                 QString texto;
                 if (qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c) || qobject_cast<QLabel*>(c))
                     texto = legenda(c);
-                if (texto.trimmed().isEmpty() || c->isEnabled() || aindaPorCorrigir(j, c))
+                if (texto.trimmed().isEmpty() || c->isEnabled() || aindaPorCorrigir(j, c) || foraDeVista(j, c))
                     continue;
                 if (const double visto = contrasteDoTexto(w, c); visto < 3.0)
                     falta(nome(c).toStdString() + " com contraste " + std::to_string(visto));

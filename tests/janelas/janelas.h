@@ -69,6 +69,11 @@ struct ListaLarga {
 
 const std::vector<ListaLarga>& listasMaisLargasQueACaixa();
 
+// Grids whose columns are more than their window can show side by side:
+// the clerk scrolls them sideways (every other grid shows all its headings
+// whole).
+const std::vector<ListaLarga>& gradesMaisLargasQueAJanela();
+
 // Controls whose place or size is wrong in their form (outside the
 // window with a real title bar, over a neighbour, caption cut): each is a
 // fault to mend, listed so the checks hold every other control and every

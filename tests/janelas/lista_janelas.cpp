@@ -48,6 +48,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -79,6 +80,39 @@ Painel painel(const char* nome, std::initializer_list<const char*> comandos)
     return {nome, [lista](QWidget& janela) {
                 for (const char* c : lista)
                     aciona(janela, c);
+            }};
+}
+
+// A panel opened over a few sales of this year (two products, two sale
+// codes, two months) and a quotation, stored the first time one is opened:
+// the charts and the queries' results.
+Painel comVendas(const char* nome, std::initializer_list<const char*> comandos)
+{
+    return {nome, [abre = painel(nome, comandos).abre](QWidget& janela) {
+                auto db = data::Database::open(db::databasePath(app::estado().CaminhoDados));
+                if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatVenda WHERE Documento >= 9001")).toInt() == 0) {
+                    const int ano = QDate::currentDate().year();
+                    const struct {
+                        int documento, mes;
+                        const char *codigo, *produto;
+                        double quantidade, total;
+                    } vendas[] = {{9001, 1, "01", "P001", 12, 1250.5}, {9002, 2, "03", "P003", 7, 380.25},
+                                  {9003, 2, "01", "P001", 3, 96.75}};
+                    for (const auto& v : vendas) {
+                        const QString dia = QDate(ano, v.mes, 10).toString(Qt::ISODate);
+                        db.execute(QStringLiteral("INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido,"
+                                                  " Total, QualPreço, PedOrcaOrigem, CodiVenda, TipoDoc, VD)"
+                                                  " VALUES (?, 0, 1, 1, ?, ?, '1', ?, ?, 'V', 'V')"),
+                                   {v.documento, dia, v.total, v.documento == 9002 ? 40 : 0, QString::fromUtf8(v.codigo)});
+                        db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd, Quantidade, PreçoUnitário,"
+                                                  " Linha) VALUES (?, ?, ?, ?, 1)"),
+                                   {v.documento, QString::fromUtf8(v.produto), v.quantidade, v.total / v.quantidade});
+                    }
+                    db.execute(QStringLiteral("INSERT INTO CatOrca (Documento, CodCli, CodLoja, CodFuncionario, DtPedido,"
+                                              " Total) VALUES (40, 0, 1, 1, ?, 500)"),
+                               {QDate(ano, 2, 1).toString(Qt::ISODate)});
+                }
+                abre(janela);
             }};
 }
 
@@ -158,7 +192,7 @@ const std::vector<Janela>& todasAsJanelas()
            }},
           painel("CancelaNF", {"MenCancela"}),
           painel("Consulta", {"MenConsulta"})}},
-        {"FrmModNF", 4590, 5850, true, simples<invoice::FrmModNF>()},
+        {"FrmModNF", 4800, 5850, true, simples<invoice::FrmModNF>()},
         {"FrmComprV", 9285, 6870, true, simples<receipts::FrmComprV>(int(receipts::ComprovanteVenda))},
         {"FrmProdServ", 10290, 6375, true, simples<registers::FrmProdServ>(), {},
          {{"TabelaEstados", [](QWidget& w) {
@@ -172,7 +206,8 @@ const std::vector<Janela>& todasAsJanelas()
            }}}},
         {"FrmCorrPreco", 11355, 6510, true, simples<registers::FrmCorrPreco>()},
         {"FrmFicha", 10530, 6030, true, simples<registers::FrmFicha>()},
-        {"FrmTec", 10350, 6915, true, simples<registers::FrmTec>()},
+        {"FrmTec", 10350, 6915, true, simples<registers::FrmTec>(), {},
+         {painel("PainelAcesso", {"menprox", "MenDistribuicao"})}},
         {"FrmLojas", 5745, 6495, true, simples<registers::FrmLojas>()},
         {"FrmCodVenda", 11145, 6645, true, simples<registers::FrmCodVenda>()},
         {"FrmTabelaICMS", 4185, 4545, true, simples<registers::FrmTabelaICMS>()},
@@ -193,13 +228,18 @@ const std::vector<Janela>& todasAsJanelas()
           painel("Pandtpgto", {"MenQuitar"})}},
         // The form's own size, fixed.
         {"FrmFatura", 0, 0, true, simples<finance::FrmFatura>(QStringLiteral("00001"), QStringLiteral("00000001"))},
-        {"FrmConsVenda", 11070, 6630, true, simples<ConsVendaDeTeste>()},
+        {"FrmConsVenda", 11070, 6630, true, simples<ConsVendaDeTeste>(), {},
+         {comVendas("Lista", {"MenCompFun", "MenProcess"})}},
         {"FrmConsOrc", 11070, 6615, true, simples<reports::FrmConsOrc>()},
         {"FrmHisor", 10785, 7755, true,
          [] { return std::unique_ptr<QWidget>(std::make_unique<reports::FrmHistorico>(reports::historicoDeOrcamento(), 1, nullptr)); }},
         {"FrmHistVenda", 10785, 7755, true,
          [] { return std::unique_ptr<QWidget>(std::make_unique<reports::FrmHistorico>(reports::historicoDeVenda(), 1, nullptr)); }},
-        {"FrmGrafVenda", 11550, 8010, true, simples<reports::FrmGrafVenda>()},
+        {"FrmGrafVenda", 11550, 8010, true, simples<reports::FrmGrafVenda>(), {},
+         {comVendas("DBGrid1", {"Men20Mais", "BotDesenhar"}), comVendas("Grid2", {"MenOrMen", "BotDes2"}),
+          // A kind chosen after a chart was drawn: its panel stands over the result.
+          comVendas("Ano", {"Men20Mais", "BotDesenhar", "MenMensal"}),
+          comVendas("Datas", {"MenOrMen", "BotDes2", "MenCodV"})}},
         {"FrmFisco", 11385, 8115, true, simples<fiscal::FrmFisco>()},
         {"FrmCAT102", 9015, 4215, true, simples<fiscal::FrmCAT102>()},
         {"FrmBackup", 5535, 5145, true, centrada<admin::FrmBackup>(admin::JanelaVendas{}), {},
@@ -231,6 +271,12 @@ const std::vector<ForaDeVista>& foraDeVistaDePropósito()
     static const std::vector<ForaDeVista> lista = {
         // Below the window: only its access key (Alt+I) is used.
         {"FrmOrca", "Engana_Itens_Pedido"},
+        // The selection strip narrowed to its dates in the period questions:
+        // the store and kind boxes past its edge are out of use there.
+        {"FrmConsVenda", "Label4"},
+        {"FrmConsVenda", "Loja"},
+        {"FrmConsVenda", "Label5"},
+        {"FrmConsVenda", "Tipo"},
     };
     return lista;
 }
@@ -244,6 +290,15 @@ const std::vector<ListaLarga>& listasMaisLargasQueACaixa()
         {"FrmPegaNF", "Natureza2"},
         // The purposes of a tax file are sentences as wide as the window.
         {"FrmFisco", "Finalidade"},
+    };
+    return lista;
+}
+
+const std::vector<ListaLarga>& gradesMaisLargasQueAJanela()
+{
+    static const std::vector<ListaLarga> lista = {
+        // Every price, cost and stock figure of each product, one column each.
+        {"FrmCorrPreco", "lista"},
     };
     return lista;
 }

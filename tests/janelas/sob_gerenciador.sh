@@ -6,6 +6,7 @@
 command -v xvfb-run >/dev/null 2>&1 || { echo "xvfb-run não instalado"; exit 77; }
 command -v openbox >/dev/null 2>&1 || { echo "openbox não instalado"; exit 77; }
 command -v xprop >/dev/null 2>&1 || { echo "xprop não instalado"; exit 77; }
+command -v xdotool >/dev/null 2>&1 || { echo "xdotool não instalado"; exit 77; }
 if [ -z "$QUELVO_SOB_XVFB" ]; then
     QUELVO_SOB_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi

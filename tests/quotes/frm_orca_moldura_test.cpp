@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -211,15 +212,20 @@ TEST_F(MolduraOrcamento, TheWindowKeepsItsOuterSizeAndNoCaptionIsCut)
     EXPECT_LE(w->findChild<QMenuBar*>()->sizeHint().width(), w->width());
     EXPECT_LE(w->toolbar()->sizeHint().width(), w->width());
 
-    // The item grid's heading: captions and widths in twips.
-    const std::pair<const char*, int> colunas[] = {{"Item", 500},          {" ", 300},       {"Código", 1400},
-                                                   {"Produto", 3000},      {"Quantidade", 1100}, {"Vendido", 1000},
-                                                   {"Preço Unitário", 1400}, {"Sub-Total", 1800}, {"Data de Baixa", 1500}};
+    // The item grid's heading: captions and widths in twips, every column
+    // shown side by side with room for a vertical scroll bar.
+    const std::pair<const char*, int> colunas[] = {{"Item", 500},          {" ", 300},       {"Código", 1200},
+                                                   {"Produto", 2300},      {"Quantidade", 1100}, {"Vendido", 1000},
+                                                   {"Preço Unitário", 1400}, {"Sub-Total", 1400}, {"Data de Baixa", 1400}};
     ASSERT_EQ(w->ListaItens->columnCount(), 9);
+    int total = 0;
     for (int c = 0; c < 9; ++c) {
         EXPECT_EQ(w->ListaItens->horizontalHeaderItem(c)->text(), QString::fromUtf8(colunas[c].first));
         EXPECT_EQ(w->ListaItens->columnWidth(c), (colunas[c].second + 7) / 15);
+        total += w->ListaItens->columnWidth(c);
     }
+    EXPECT_LE(total + w->ListaItens->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+              w->ListaItens->width() - 2 * w->ListaItens->frameWidth());
     EXPECT_FALSE(w->ListaItens->font().bold());
 }
 
@@ -550,7 +556,8 @@ TEST_F(MolduraOrcamento, OpeningTheWindowCreditsNewQuotationsToTheUserLoggedIn)
     EXPECT_EQ(app::estado().NomeFuncVenda, u"super"_s);
 }
 
-TEST_F(MolduraOrcamento, AMinimisedWindowComesBackWhenActivated)
+// The window is modal: minimised, it comes back at once, at its size.
+TEST_F(MolduraOrcamento, AMinimisedWindowComesBack)
 {
     Script script;
     script.acknowledgeOkBoxes();
@@ -558,7 +565,6 @@ TEST_F(MolduraOrcamento, AMinimisedWindowComesBackWhenActivated)
     QApplication::setActiveWindow(nullptr);
     w->showMinimized();
     QApplication::processEvents();
-    ASSERT_TRUE(w->isMinimized());
     QApplication::setActiveWindow(w.get());
     QApplication::processEvents();
     EXPECT_FALSE(w->isMinimized());

@@ -15,6 +15,7 @@
 #include "platform/ui/toolbar.h"
 #include "reports/FrmGrafVenda.h"
 #include "reports/FrmGrafVenda_grafico.h"
+#include "support/contraste.h"
 
 #include <QAction>
 #include <QApplication>
@@ -237,6 +238,21 @@ struct Janela {
         botao->setFocus();
         tecla(Qt::Key_Space);
     }
+    // A chart of 2009: its kind and measure chosen, the year or the period
+    // typed, the panel's button pressed.
+    void desenha2009(const char* chave, const char* opcao, bool porAno)
+    {
+        escolhe(chave, opcao);
+        if (porAno) {
+            w.vAno()->setText(QStringLiteral("2009"));
+            w.BotDes2_Click();
+        } else {
+            w.Inicial()->setText(QStringLiteral("01/01/2009"));
+            w.Final()->setText(QStringLiteral("31/12/2009"));
+            w.BotDesenhar_Click();
+        }
+        QApplication::processEvents();
+    }
     QChart* chart() { return w.grafico().chart(); }
     // Values and category labels of the bars drawn.
     std::vector<QList<qreal>> barras()
@@ -429,16 +445,7 @@ TEST_F(Graficos, TheChartAndItsGridAreReadableBesideTheToolbar)
         SCOPED_TRACE(c.chave);
         Script script;
         Janela j;
-        j.escolhe(c.chave, c.opcao);
-        if (c.porAno) {
-            j.w.vAno()->setText(QStringLiteral("2009"));
-            j.w.BotDes2_Click();
-        } else {
-            j.w.Inicial()->setText(QStringLiteral("01/01/2009"));
-            j.w.Final()->setText(QStringLiteral("31/12/2009"));
-            j.w.BotDesenhar_Click();
-        }
-        QApplication::processEvents();
+        j.desenha2009(c.chave, c.opcao, c.porAno);
         QTableView* grade = nullptr;
         for (QTableView* g : std::initializer_list<QTableView*>{j.w.Grid(), j.w.Grid2(), j.w.DBGrid1()})
             if (g->isVisible())
@@ -475,6 +482,76 @@ TEST_F(Graficos, TheChartAndItsGridAreReadableBesideTheToolbar)
         if (c.porAno)
             for (const QString& m : meses)
                 EXPECT_TRUE(textos.contains(m)) << m.toStdString() << " in " << textos.join(u'|').toStdString();
+    }
+}
+
+namespace {
+
+// The values a bar chart draws, as the picture shows them: the places
+// where the picture with the values differs from the one without them,
+// grouped into the marks they make (a digit, a comma). For each mark, the
+// best contrast of its pixels against what the chart draws there without
+// the values.
+std::vector<double> contrasteDosValores(reports::FrmGrafVenda& w)
+{
+    auto* barras = qobject_cast<QAbstractBarSeries*>(w.grafico().chart()->series().front());
+    const QImage com = w.grafico().vista()->grab().toImage();
+    barras->setLabelsVisible(false);
+    const QImage sem = w.grafico().vista()->grab().toImage();
+    barras->setLabelsVisible(true);
+    std::vector<double> marcas;
+    QImage visto(com.size(), QImage::Format_Mono);
+    visto.fill(0);
+    for (int y = 0; y < com.height(); ++y)
+        for (int x = 0; x < com.width(); ++x) {
+            if (visto.pixelIndex(x, y) || com.pixel(x, y) == sem.pixel(x, y))
+                continue;
+            double melhor = 1;
+            std::vector<QPoint> pilha{{x, y}};
+            visto.setPixel(x, y, 1);
+            while (!pilha.empty()) {
+                const QPoint p = pilha.back();
+                pilha.pop_back();
+                melhor = std::max(melhor, contraste(com.pixel(p), sem.pixel(p)));
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint q(p.x() + dx, p.y() + dy);
+                        if (com.rect().contains(q) && !visto.pixelIndex(q) && com.pixel(q) != sem.pixel(q)) {
+                            visto.setPixel(q, 1);
+                            pilha.push_back(q);
+                        }
+                    }
+            }
+            marcas.push_back(melhor);
+        }
+    return marcas;
+}
+
+} // namespace
+
+TEST_F(Graficos, EachBarsValueIsDrawnInAColourThatReadsWhereItStands)
+{
+    struct Caso {
+        const char* chave;
+        const char* opcao;
+        bool porAno;
+    };
+    const Caso casos[] = {{"KeyMensal", "Valor2", true}, {"KeyOrcaVen", "Quantidade2", true},
+                          {"Key10", "Quantidade", false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.chave);
+        Script script;
+        Janela j;
+        j.desenha2009(c.chave, c.opcao, c.porAno);
+        int barras = 0;
+        for (const QList<qreal>& serie : j.barras())
+            barras += int(std::count_if(serie.begin(), serie.end(), [](qreal v) { return v != 0; }));
+        ASSERT_GT(barras, 1);
+        const std::vector<double> marcas = contrasteDosValores(j.w);
+        // Every value drawn makes one mark or more.
+        EXPECT_GE(int(marcas.size()), barras);
+        for (double visto : marcas)
+            EXPECT_GE(visto, 3.0);
     }
 }
 

@@ -112,7 +112,7 @@ protected:
     std::unique_ptr<FrmConsVenda> janela;
 };
 
-TEST_F(JanelaDeConsultas, OpensInTheChoiceStateAndEscDoesNotCloseIt)
+TEST_F(JanelaDeConsultas, OpensInTheChoiceStateWhereEscGoesBack)
 {
     abre();
     EXPECT_EQ(janela->windowTitle(), u"Quelvo & Riradirozod - Consultas e Impressões de Vendas"_s);
@@ -130,9 +130,13 @@ TEST_F(JanelaDeConsultas, OpensInTheChoiceStateAndEscDoesNotCloseIt)
     EXPECT_FALSE(data("dataprodini")->isEnabled());
     EXPECT_FALSE(caixa("CodProd")->isEnabled());
     EXPECT_EQ(janela->TipoConsulta(), consulta::Nenhuma);
+    // While a question is open "Volta" is off, and so is Esc.
+    toolbar("KeyAgrup");
     tecla(janela.get(), Qt::Key_Escape);
     EXPECT_TRUE(janela->isVisible());
-    toolbar("KeyVoltar");
+    toolbar("KeyCancelar");
+    ASSERT_TRUE(consultasHabilitadas());
+    tecla(janela.get(), Qt::Key_Escape);
     EXPECT_FALSE(janela->isVisible());
 }
 

@@ -15,6 +15,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 using ui::testing::Script;
@@ -129,6 +131,15 @@ TEST_F(ConversaoNaJanela, AClerkConvertsPartOfAQuotation)
     EXPECT_EQ(campo<QLabel>("Label1_12")->text(), QStringLiteral("Baixa do Orçamento : 00000040"));
     EXPECT_TRUE(campo<QWidget>("PainelBaixa")->isVisible());
     EXPECT_FALSE(campo<QWidget>("ListaItens")->isVisible());
+    EXPECT_EQ(grade()->textMatrix(0, 3), QStringLiteral("Produto"));
+    // Every heading shows without scrolling sideways, a scroll bar's room kept.
+    {
+        QHeaderView* h = grade()->horizontalHeader();
+        const int ultima = h->count() - 1;
+        EXPECT_LE(h->sectionViewportPosition(ultima) + h->sectionSize(ultima)
+                      + grade()->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                  h->viewport()->width() + (grade()->verticalScrollBar()->isVisible() ? grade()->verticalScrollBar()->width() : 0));
+    }
     EXPECT_EQ(linha(1), (QStringList{"001", "B", "P001", "Parafuso Sextavado", "4", "4", "R$ 1,25", "R$ 5,00", " "}));
     EXPECT_EQ(linha(2)[4], QStringLiteral("2"));
     EXPECT_EQ(texto("TotalCompra"), QStringLiteral("R$ 18,70"));   // 17,00 + 10%
@@ -184,6 +195,7 @@ TEST_F(ConversaoNaJanela, AClerkConvertsPartOfAQuotation)
     EXPECT_EQ(w->ModoTela(), 0);
     EXPECT_EQ(texto("Documento"), QStringLiteral("00000001"));
     EXPECT_TRUE(campo<QWidget>("ListaItens")->isVisible());
+    EXPECT_EQ(campo<ui::Grid>("ListaItens")->textMatrix(0, 2), QStringLiteral("Produto"));
     EXPECT_FALSE(grade()->isVisible());
     EXPECT_EQ(campo<QLabel>("Label1_12")->text(), QStringLiteral("Venda originária do Orçamento : 00000040"));
 

@@ -298,6 +298,45 @@ TEST_F(ComandosDaVenda, TheExitQuestion)
     EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
 }
 
+// The item grid shows its headings whenever it shows: as the window opens
+// on a stored sale, on a new sale, and on the sale just saved.
+TEST_F(ComandosDaVenda, TheItemGridKeepsItsHeadings)
+{
+    venda(1, 1, 1, "01", {{"P001", 2, 1.25}}, 0, 0, 2.5);
+    Script script;
+    script.acknowledgeOkBoxes();
+    script.answer({Answer::No, Answer::No, Answer::No});   // no invoice nor receipt
+    abreLigada();
+    const QStringList titulos{"Item", "Código", "Produto", "Quantidade", "Preço Unitário", "Sub-Total"};
+    const auto cabecalhos = [this] {
+        QStringList t;
+        for (int c = 0; c < grade()->cols(); ++c)
+            t << grade()->textMatrix(0, c);
+        return t;
+    };
+    {
+        SCOPED_TRACE("stored sale");
+        EXPECT_EQ(cabecalhos(), titulos);
+        EXPECT_EQ(grade()->textMatrix(1, 1), QStringLiteral("P001"));
+    }
+    aperta(Qt::Key_N, Qt::ControlModifier);
+    {
+        SCOPED_TRACE("new sale");
+        EXPECT_EQ(cabecalhos(), titulos);
+        EXPECT_EQ(grade()->rows(), 2);
+        EXPECT_EQ(grade()->textMatrix(1, 1), QString());
+    }
+    aperta(Qt::Key_Space);   // price list 1
+    completaVenda(QStringLiteral("A Vista"));
+    aperta(Qt::Key_S, Qt::ControlModifier);
+    {
+        SCOPED_TRACE("sale saved");
+        ASSERT_EQ(w->ModoTela(), 0);
+        EXPECT_EQ(cabecalhos(), titulos);
+        EXPECT_EQ(grade()->textMatrix(1, 1), QStringLiteral("P001"));
+    }
+}
+
 // A grand total typed in the change panel becomes a discount or a
 // surcharge over the items' sum, and the amount paid starts from it.
 TEST_F(ComandosDaVenda, AGrandTotalTypedInTheChangePanel)

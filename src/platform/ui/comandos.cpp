@@ -4,6 +4,7 @@
 #include "platform/ui/toolbar.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -99,6 +100,16 @@ BarrasDeComandos montaComandos(QWidget* janela, const std::vector<Comando>& tabe
         }
     }
     return b;
+}
+
+bool escVolta(QKeyEvent* tecla, QAction* volta)
+{
+    if (tecla->key() != Qt::Key_Escape || tecla->modifiers() != Qt::NoModifier)
+        return false;
+    tecla->accept();
+    if (volta && volta->isEnabled())
+        volta->trigger();
+    return true;
 }
 
 } // namespace ui

@@ -11,6 +11,9 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
+
+class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -65,5 +68,10 @@ struct BarrasDeComandos {
 // business.
 BarrasDeComandos montaComandos(QWidget* janela, const std::vector<Comando>& tabela, int quantasBarras = 1,
                                const QString& tituloDoErro = {});
+
+// Esc in a register or query window: it runs the window's return command
+// while that command is enabled and does nothing while it is not (in the
+// middle of an edit or of a query). True when the key was a plain Esc.
+bool escVolta(QKeyEvent* tecla, QAction* volta);
 
 } // namespace ui

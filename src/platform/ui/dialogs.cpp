@@ -1,6 +1,7 @@
 #include "platform/ui/dialogs.h"
 
 #include "platform/ui/message_box.h"
+#include "platform/ui/regras_janela.h"
 #include "platform/ui/testing.h"
 
 #include <QAbstractButton>
@@ -116,6 +117,7 @@ QString buttonText(Answer button)
 MessageBox::MessageBox(const QString& text, MsgStyle style, const QString& caption, QWidget* parent)
     : QMessageBox(parent), answers_(buttonsOf(style.buttons))
 {
+    instalaRegrasDeJanela();
     setWindowTitle(captionOr(caption));
     setTextFormat(Qt::PlainText);
     setText(displayText(text));
@@ -169,6 +171,7 @@ QString inputBox(const QString& prompt, const QString& caption, const QString& d
     if (auto* script = testing::Script::active())
         return script->onInput(prompt, caption, defaultText);
 
+    instalaRegrasDeJanela();
     QInputDialog box(QApplication::activeWindow(), FlagsDeCaixa);
     box.setWindowTitle(captionOr(caption));
     box.setMinimumWidth(larguraDoTitulo(&box));
@@ -185,6 +188,7 @@ int showModal(QDialog& dialog)
 {
     if (auto* script = testing::Script::active())
         return script->onModal(dialog);
+    instalaRegrasDeJanela();
     return dialog.exec();
 }
 

@@ -82,6 +82,10 @@ protected:
     bool eventFilter(QObject* obj, QEvent* event) override
     {
         const auto tipo = event->type();
+        if (tipo == QEvent::WindowStateChange) {
+            restauraSeModal(obj);
+            return false;
+        }
         if (tipo != QEvent::KeyPress && tipo != QEvent::ShortcutOverride)
             return false;
         auto* foco = qobject_cast<QWidget*>(obj);
@@ -104,6 +108,28 @@ protected:
     }
 
 private:
+    // A window that holds the program until it is answered (the login, a
+    // message box, any modal window) comes back as soon as it is minimised:
+    // a window manager may offer to minimise it whatever the window asked,
+    // and with it minimised nothing would be left to work with.
+    static void restauraSeModal(QObject* obj)
+    {
+        auto* w = qobject_cast<QWidget*>(obj);
+        if (!w || !w->isWindow() || !w->isModal() || !w->isMinimized())
+            return;
+        QMetaObject::invokeMethod(
+            w,
+            [w] {
+                if (!w->isVisible() || !w->isMinimized())
+                    return;
+                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+                w->show();
+                w->raise();
+                w->activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
+
     // Enter on a focused button: a push button that presses itself on Enter
     // (an auto-default one in a dialog) is left to do so.
     static bool pressiona(QWidget* foco)

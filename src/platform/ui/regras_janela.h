@@ -14,10 +14,14 @@ namespace ui {
 //   labels and boxes) keeps a dark grey that reads on the windows' grey
 //   backgrounds;
 // - text the user pastes or drops into a line edit follows the entry rules
-//   (ui::installEntryRules).
+//   (ui::installEntryRules);
+// - a modal window (the login, a message box, a dialog shown modally) that
+//   gets minimised is restored at once, so the program never hides behind
+//   a window the user cannot see.
 // Installed once for the running application; later calls do nothing.
 // ui::setFixedSizeTwips installs them, so every window held at its size
-// in twips follows them.
+// in twips follows them; so do the message and input boxes and
+// ui::showModal.
 void instalaRegrasDeJanela();
 
 // The grey of disabled text.

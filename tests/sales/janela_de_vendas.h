@@ -68,8 +68,9 @@ protected:
         aperta(Qt::Key_Space);
         ASSERT_EQ(nomeDoFoco(), QStringLiteral("CodCli"));
     }
-    // From the customer's code on: customer 1, 3 of P001, sale code `codigo`.
-    void completaVenda(const QString& codigo)
+    // From the customer's code on: customer 1, `quantidade` of P001, sale
+    // code `codigo`.
+    void completaVenda(const QString& codigo, const QString& quantidade = QStringLiteral("3"))
     {
         digita(QStringLiteral("1"));
         aperta(Qt::Key_Return);
@@ -78,7 +79,7 @@ protected:
         digita(QStringLiteral("P001"));
         aperta(Qt::Key_Return);
         aperta(Qt::Key_Return);
-        substitui(QStringLiteral("3"));
+        substitui(quantidade);
         aperta(Qt::Key_Return);
         aperta(Qt::Key_Return);
         aperta(Qt::Key_Escape);

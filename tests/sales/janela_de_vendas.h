@@ -5,6 +5,7 @@
 
 #include "janela_vendas.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
 
 #include <QComboBox>
@@ -92,6 +93,15 @@ protected:
     {
         comecaVenda();
         completaVenda(codigo);
+    }
+    // Reverses the sale shown from the toolbar, confirming; whether it says
+    // it was reversed.
+    bool estornaPelaBarra(ui::testing::Script& script)
+    {
+        script.answer(ui::Answer::Yes);
+        w->toolbar()->click(QStringLiteral("KeyEstornar"));
+        QApplication::processEvents();
+        return script.messageTexts().contains(QStringLiteral("Venda Estornada com Sucesso !"));
     }
     double estoqueP001()
     {

@@ -50,10 +50,7 @@ TEST_F(QuantidadesDecimais, AStockOfThreeTenthsSoldATenthAtATimeEndsAtZero)
     EXPECT_FALSE(script.messageTexts().contains(QStringLiteral("Quantidade não disponível no estoque da loja !")))
         << script.messageTexts().join('\n').toStdString();
 
-    script.answer(ui::Answer::Yes);
-    w->toolbar()->click(QStringLiteral("KeyEstornar"));
-    QApplication::processEvents();
-    EXPECT_TRUE(script.messageTexts().contains(QStringLiteral("Venda Estornada com Sucesso !")));
+    EXPECT_TRUE(estornaPelaBarra(script));
     EXPECT_EQ(estoqueP001(), 0.1);
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }

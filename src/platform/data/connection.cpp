@@ -254,22 +254,6 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
 
 FileStepHook fileStepHook = nullptr;
 
-namespace {
-
-// decimal_single(x): a Single field's value as the decimal it was written
-// as (singleAsDecimal), so that what SQL sums and multiplies is what the
-// windows show. Null stays Null; text comes back as it is.
-void singleDecimalFunction(sqlite3_context* context, int, sqlite3_value** args)
-{
-    const int storage = sqlite3_value_type(args[0]);
-    if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-        sqlite3_result_double(context, singleAsDecimal(sqlite3_value_double(args[0])));
-    else
-        sqlite3_result_value(context, args[0]);
-}
-
-} // namespace
-
 void Connection::openHandle()
 {
     const QByteArray file = QFile::encodeName(path_);
@@ -280,8 +264,6 @@ void Connection::openHandle()
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_handler(db_, &Connection::busyWait, this);
     registerTextFunctions(db_);
-    sqlite3_create_function_v2(db_, kSingleDecimalFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                               nullptr, singleDecimalFunction, nullptr, nullptr, nullptr);
     // The record a REPLACE deletes fires the delete triggers, so that the
     // log of deletes sees it (freed_rowids.h).
     exec("PRAGMA recursive_triggers=ON", Access::Read);

@@ -4,8 +4,10 @@
 
 #include "cons_venda_fixture.h"
 
+#include "platform/print/printer.h"
 #include "reports/FrmConsOrc_consultas.h"
 #include "reports/FrmGrafVenda_consultas.h"
+#include "reports/cons_venda_impressao.h"
 
 using namespace cons_venda_teste;
 using namespace reports;
@@ -115,6 +117,38 @@ TEST_F(ConsultasDecimais, SalesQueriesSumTheDecimalsTyped)
     data::Recordset rs = db.query(q.sql, q.valores);
     EXPECT_EQ(legendaDoHistorico(somaHistorico(rs)), u"Histórico de Venda do Produto - Quantidade Total de Produtos : 2,3"
                                                      " - Total do Valor Vendido : R$ 2,88"_s);
+}
+
+// The printed queries carry the same figures.
+TEST_F(ConsultasDecimais, PrintedQueriesCarryTheDecimalsTyped)
+{
+    struct Caso {
+        int tipo;
+        QStringList esperados;
+    };
+    const Caso casos[] = {
+        {consulta::Agrupados, {u" 2,3 "_s, u" 1,45 "_s, u"R$ 2,88"_s, u"R$ 14,50"_s}},
+        {consulta::Funcionario, {u"R$ 15,38"_s, u"004,60 (I)  R$ 0,71"_s}},
+        {consulta::Loja, {u"R$ 15,38"_s, u" 3,75"_s}},
+        {consulta::Historico, {u"Quantidade : 2,3 "_s, u"Quantidade : 1,15 "_s, u"Quantidade : 0,3 "_s}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tipo);
+        const app::Procura q = consultaDeVendas(c.tipo, fevereiro);
+        data::Recordset rs = db.query(q.sql, q.valores);
+        CabecalhoConsultaVenda cabecalho{c.tipo, u"01/02/2010"_s, u"28/02/2010"_s, {}, u" Loja Central "_s, 1,
+                                         QDate(2010, 3, 5)};
+        if (c.tipo == consulta::Historico)
+            cabecalho.totais = somaHistorico(rs);
+        auto gravacao = std::make_shared<print::Recording>();
+        print::Printer impressora({print::Device::recorder(gravacao)});
+        imprimeConsultaVenda(impressora, rs, cabecalho);
+        ASSERT_EQ(gravacao->ended().size(), 1u);
+        const QString pagina = gravacao->ended().front()->pages.at(0).grid().join(u'\n');
+        for (const QString& e : c.esperados)
+            EXPECT_TRUE(pagina.contains(e)) << e.toStdString() << "\n" << pagina.toStdString();
+        EXPECT_FALSE(pagina.contains(u"9999"_s)) << pagina.toStdString();
+    }
 }
 
 // 4,6 % of R$ 12,50 is 0,575: R$ 0,58, rounded once.

@@ -1,6 +1,7 @@
 #include "documents/linhas.h"
 
 #include "platform/data/database.h"
+#include "platform/data/recordset.h"
 
 using namespace Qt::StringLiterals;
 
@@ -38,11 +39,14 @@ QStringList produtosAusentes(data::Database& db, const QStringList& codigos)
 bool MoveEstoque(data::Database& db, const QString& codProd, long codLoja, double quantidade, bool criaSeFaltar)
 {
     // The pair is not a key: like the seek on iProdutoLoja, the first row in
-    // index order (ties in insertion order) is the one moved.
-    const data::Value id = db.scalar(
-        u"SELECT rowid FROM CatEstoque WHERE CodProduto = ? AND CodLoja = ? ORDER BY rowid LIMIT 1"_s, {codProd, codLoja});
-    if (!id.isNull()) {
-        db.execute(u"UPDATE CatEstoque SET Atual = coalesce(Atual, 0) + ? WHERE rowid = ?"_s, {quantidade, id});
+    // index order (ties in insertion order) is the one moved. The stock is
+    // the decimal sum (0,3 less 0,1 three times is 0), not the binary one.
+    auto linha = db.query(
+        u"SELECT rowid, Atual FROM CatEstoque WHERE CodProduto = ? AND CodLoja = ? ORDER BY rowid LIMIT 1"_s,
+        {codProd, codLoja});
+    if (linha.hasCurrent()) {
+        const double atual = data::decimalSum(linha.value(1).toDouble(), quantidade);
+        db.execute(u"UPDATE CatEstoque SET Atual = ? WHERE rowid = ?"_s, {atual, linha.value(0)});
         return true;
     }
     if (!criaSeFaltar)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/convert.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -52,7 +54,8 @@ QString mensagemItemExcluido(const QString& descricao);
 void Grava_Itens_Venda(data::Database& db, long numero, const std::vector<LinhaDocumento>& linhas, long codLoja,
                        const QString& vd);
 
-// A quantity or a price as a field of type Single holds it.
-inline double comoSingle(double v) { return double(float(v)); }
+// A quantity or a rate as a field of type Single holds it: the decimal it
+// was written as (2,3 stays 2,3; see data::singleAsDecimal).
+inline double comoSingle(double v) { return data::singleAsDecimal(v); }
 
 } // namespace documentos

@@ -58,8 +58,8 @@ bool colunaReordena(int coluna)
 TotaisHistoricoOrc totaisDoHistorico(data::Database& banco, const CondicaoProduto& produto)
 {
     data::Values valores;
-    const QString sql = u"SELECT SUM(CatOrcaProd.Quantidade), SUM(CatOrcaProd.Quantidade * CatOrcaProd.PreçoUnitário) "_s
-        + kDeHistorico + onde(produto, valores);
+    const QString quantidade = data::singleAsDecimalSql(u"CatOrcaProd.Quantidade"_s);
+    const QString sql = u"SELECT SUM(%1), SUM(%1 * CatOrcaProd.PreçoUnitário) "_s.arg(quantidade) + kDeHistorico + onde(produto, valores);
     data::Recordset rs = banco.query(sql, valores);
     return {rs.value(0).toDouble(), rs.value(1).toDouble()};
 }
@@ -82,10 +82,10 @@ ConsultaOrc porFuncionarioOuLoja(int tipo, const QDate& inicio, const QDate& fim
     c.sql = u"SELECT %1.Código, %1.Nome, "
             "(SELECT SUM(CatOrca.Total) FROM CatOrca WHERE %2 = %1.Código "
             "AND CatOrca.DtPedido >= ? AND CatOrca.DtPedido <= ?) AS TotalC, "
-            "(SELECT SUM(CatOrcaProd.Quantidade) FROM CatOrcaProd INNER JOIN CatOrca "
+            "(SELECT SUM(%3) FROM CatOrcaProd INNER JOIN CatOrca "
             "ON CatOrcaProd.Documento = CatOrca.Documento WHERE %2 = %1.Código "
             "AND CatOrca.DtPedido >= ? AND CatOrca.DtPedido <= ?) AS F2 "
-            "FROM %1 ORDER BY %1.Código"_s.arg(tabela, chave);
+            "FROM %1 ORDER BY %1.Código"_s.arg(tabela, chave, data::singleAsDecimalSql(u"CatOrcaProd.Quantidade"_s));
     c.valores = {inicio, fim, inicio, fim};
     return c;
 }

@@ -60,10 +60,11 @@ QString campoDaMedida(Medida medida)
 ConsultaGrafico consultaDoPeriodo(int tipo, Medida medida, const QDate& inicio, const QDate& fim, long loja)
 {
     const Agrupamento a = agrupamento(tipo);
-    QString campos = u"%1 AS Código, %2, SUM(CatVendaProd.Quantidade) AS Quantidade"_s.arg(a.chave, a.nome);
+    const QString quantidade = data::singleAsDecimalSql(u"CatVendaProd.Quantidade"_s);
+    QString campos = u"%1 AS Código, %2, SUM(%3) AS Quantidade"_s.arg(a.chave, a.nome, quantidade);
     ConsultaGrafico c;
     if (medida != Medida::Quantidade)
-        campos += u", SUM(CatVendaProd.Quantidade * CatVendaProd.PreçoUnitário) AS Valor"_s;
+        campos += u", SUM(%1 * CatVendaProd.PreçoUnitário) AS Valor"_s.arg(quantidade);
     QString grupos = u"SELECT "_s + campos + u" FROM "_s + a.de + u" WHERE "_s + kVendasDoPeriodo
         + u" GROUP BY "_s + a.chave + u", "_s + a.campoNome;
     data::Values valores{inicio, fim, loja};
@@ -73,8 +74,8 @@ ConsultaGrafico consultaDoPeriodo(int tipo, Medida medida, const QDate& inicio, 
     QString total;
     if (medida == Medida::Porcentagem) {
         // TVenda: every counted line of the period, whatever its group.
-        total = u"(SELECT SUM(CatVendaProd.Quantidade * CatVendaProd.PreçoUnitário) FROM CatVendaProd "
-                "LEFT JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s
+        total = u"(SELECT SUM(%1 * CatVendaProd.PreçoUnitário) FROM CatVendaProd "
+                "LEFT JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s.arg(quantidade)
             + kVendasDoPeriodo + u")"_s;
         valores.insert(valores.end(), {inicio, fim, loja});
         externa += u", Valor, TVenda, "_s + porcentagem(u"Valor"_s, u"TVenda"_s) + u" AS Porcentagem"_s;
@@ -86,7 +87,10 @@ ConsultaGrafico consultaDoPeriodo(int tipo, Medida medida, const QDate& inicio, 
     if (medida == Medida::Porcentagem)
         sql += u", t AS (SELECT g.*, "_s + total + u" AS TVenda FROM g)"_s;
     const QString fonte = medida == Medida::Porcentagem ? u"t"_s : u"g"_s;
-    const QString chaveOrdem = medida == Medida::Porcentagem ? u"Valor"_s : medidaOrdem;
+    // Ranked on the decimal sum: 0,1 + 0,2 sold in two lines ties with 0,3
+    // sold in one, though their binary sums differ in the last place.
+    const QString chaveOrdem =
+        u"round(%1, 9)"_s.arg(medida == Medida::Porcentagem ? u"Valor"_s : medidaOrdem);
     if (tipo == GraficoDezMais) {
         // TOP 10 with its ties: every row whose measure reaches the tenth's.
         sql += u", r AS (SELECT "_s + fonte + u".*, RANK() OVER (ORDER BY "_s + chaveOrdem + u" DESC) AS Posicao FROM "_s
@@ -117,8 +121,9 @@ ConsultaGrafico consultaDoAno(Serie serie, Medida medida, int ano, long loja)
     c.valores = periodo;
     switch (medida) {
     case Medida::Quantidade:
-        c.sql = u"SELECT %1 AS Mes, SUM(%2.Quantidade) AS Quantidade FROM %3 LEFT JOIN %2 ON %3.Documento = "
-                "%2.Documento WHERE %4 GROUP BY %1"_s.arg(mes, linhas, cab, filtro);
+        c.sql = u"SELECT %1 AS Mes, SUM(%5) AS Quantidade FROM %3 LEFT JOIN %2 ON %3.Documento = "
+                "%2.Documento WHERE %4 GROUP BY %1"_s.arg(mes, linhas, cab, filtro,
+                                                          data::singleAsDecimalSql(linhas + u".Quantidade"_s));
         break;
     case Medida::Valor:
         c.sql = u"SELECT %1 AS Mes, SUM(%2.Total) AS Venda FROM %2 WHERE %3 GROUP BY %1"_s.arg(mes, cab, filtro);

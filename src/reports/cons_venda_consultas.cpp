@@ -19,6 +19,9 @@ QString comSinal(const QString& expressao)
     return u"CASE WHEN CatVenda.VD = 'V' THEN %1 ELSE -(%1) END"_s.arg(expressao);
 }
 
+// A line's quantity as typed, signed by its sale's VD.
+const QString kQuantidadeComSinal = comSinal(data::singleAsDecimalSql(u"CatVendaProd.Quantidade"_s));
+
 const QString kPeriodo = u"CatVenda.DtPedido >= ? AND CatVenda.DtPedido <= ?"_s;
 
 void periodo(data::Values& valores, const PeriodoConsulta& p)
@@ -42,7 +45,7 @@ QString ordemDoHistorico(int coluna)
 app::Procura historico(const PeriodoConsulta& p, const FiltroProduto& produto, int colunaOrdem)
 {
     app::Procura q;
-    q.sql = u"SELECT CatVendaProd.CodProd, CatItem.Descrição, "_s + comSinal(u"CatVendaProd.Quantidade"_s)
+    q.sql = u"SELECT CatVendaProd.CodProd, CatItem.Descrição, "_s + kQuantidadeComSinal
             + u" AS Quantidade, CatVenda.DtPedido, CatVendaProd.PreçoUnitário, CatFicha.Nome AS Fichav,"
               " CatLoja.Nome AS Lojav, CatVenda.Documento,"
               " CASE WHEN CatVenda.TipoDoc = 'CF' THEN 'Cupom Fiscal' ELSE 'Nota Fiscal' END AS Expr1008"
@@ -61,7 +64,7 @@ app::Procura historico(const PeriodoConsulta& p, const FiltroProduto& produto, i
 
 app::Procura porFuncionario(const PeriodoConsulta& p)
 {
-    const QString comissao = comSinal(u"CatTecnico.Comissão * CatVenda.Total / 100"_s);
+    const QString comissao = comSinal(data::singleAsDecimalSql(u"CatTecnico.Comissão"_s) + u" * CatVenda.Total / 100"_s);
     const QString comissaoDe = u"(SELECT SUM("_s + comissao
                                + u") FROM CatVenda INNER JOIN CatCodVenda ON CatVenda.CodiVenda = CatCodVenda.CodVenda"
                                  " WHERE %1 AND "_s
@@ -69,7 +72,7 @@ app::Procura porFuncionario(const PeriodoConsulta& p)
     app::Procura q;
     q.sql = u"SELECT CatTecnico.Código, CatTecnico.Nome, (SELECT SUM("_s + comSinal(u"CatVenda.Total"_s)
             + u") FROM CatVenda WHERE CatVenda.CodFuncionario = CatTecnico.Código AND "_s + kPeriodo
-            + u" AND CatVenda.TipoDoc = 'V') AS TotalC, (SELECT SUM("_s + comSinal(u"CatVendaProd.Quantidade"_s)
+            + u" AND CatVenda.TipoDoc = 'V') AS TotalC, (SELECT SUM("_s + kQuantidadeComSinal
             + u") FROM CatVendaProd INNER JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento"
               " WHERE CatVenda.CodFuncionario = CatTecnico.Código AND "_s
             + kPeriodo + u" AND CatVenda.TipoDoc = 'V') AS F2, CASE WHEN CatTecnico.TipoComissão = 'T' THEN "_s
@@ -91,7 +94,7 @@ app::Procura porCadastro(const PeriodoConsulta& p, const QString& colunas, const
     app::Procura q;
     q.sql = u"SELECT "_s + colunas + u", (SELECT SUM("_s + comSinal(u"CatVenda.Total"_s)
             + u") FROM CatVenda WHERE "_s + liga + u" AND "_s + kPeriodo + u") AS "_s + nomeTotal + u", (SELECT SUM("_s
-            + comSinal(u"CatVendaProd.Quantidade"_s)
+            + kQuantidadeComSinal
             + u") FROM CatVendaProd INNER JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s + liga
             + u" AND "_s + kPeriodo + u") AS F2 FROM "_s + tabela + u" ORDER BY "_s + ordem;
     periodo(q.valores, p);
@@ -104,9 +107,10 @@ app::Procura porCadastro(const PeriodoConsulta& p, const QString& colunas, const
 app::Procura acrescimoOuDesconto(const PeriodoConsulta& p, bool acrescimo)
 {
     const QString perc = acrescimo ? u"PercAcres"_s : u"PercDesc"_s;
+    const QString percentual = data::singleAsDecimalSql(u"CatVenda."_s + perc);
     const QString valor = acrescimo
-                              ? u"(CatVenda.Total - ((CatVenda.Total * 100) / (CatVenda.PercAcres + 100)))"_s
-                              : u"((CatVenda.Total / ((100 - CatVenda.PercDesc) / 100)) - CatVenda.Total)"_s;
+                              ? u"(CatVenda.Total - ((CatVenda.Total * 100) / (%1 + 100)))"_s.arg(percentual)
+                              : u"((CatVenda.Total / ((100 - %1) / 100)) - CatVenda.Total)"_s.arg(percentual);
     app::Procura q;
     q.sql = u"SELECT CatVenda.DtPedido, CatVenda.Documento,"
             " CASE WHEN CatVenda.TipoDoc = 'V' THEN 'Nota Fiscal' ELSE 'Cupom Fiscal' END AS Expr1002, CatVenda."_s
@@ -123,8 +127,8 @@ app::Procura acrescimoOuDesconto(const PeriodoConsulta& p, bool acrescimo)
 app::Procura agrupados(const PeriodoConsulta& p, TipoVenda tipoVenda)
 {
     app::Procura q;
-    q.sql = u"SELECT CatVendaProd.CodProd, CatItem.Descrição, SUM("_s + comSinal(u"CatVendaProd.Quantidade"_s)
-            + u") AS Quantidade, SUM(CatVendaProd.PreçoUnitário * "_s + comSinal(u"CatVendaProd.Quantidade"_s)
+    q.sql = u"SELECT CatVendaProd.CodProd, CatItem.Descrição, SUM("_s + kQuantidadeComSinal
+            + u") AS Quantidade, SUM(CatVendaProd.PreçoUnitário * "_s + kQuantidadeComSinal
             + u") AS Valor FROM CatVendaProd LEFT JOIN CatItem ON CatVendaProd.CodProd = CatItem.Coditem"
               " LEFT JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s;
     if (tipoVenda != TipoVenda::Todas) {

@@ -165,6 +165,25 @@ TEST_F(JanelaOrcamento, BrowsesToBothEndsAndSaysSo)
     EXPECT_EQ(script.messageTexts(), (QStringList{u"Fim de Arquivo"_s, u"Início do Arquivo"_s}));
 }
 
+// A stored 2,3 × R$ 1,25 shows as typed: "2,3" and a subtotal of R$ 2,88,
+// and a surcharge of 3,3333 % shows as typed too.
+TEST_F(JanelaOrcamento, ADecimalQuantityShowsAsTyped)
+{
+    QStringList avisos;
+    quotes::Orcamento o;
+    o.numero = 3;
+    o.linhas = {linha("P01", 2.3, 1.25)};
+    o.percAcres = 3.3333;
+    ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    ASSERT_EQ(w->Documento->text(), u"00000003"_s);
+    EXPECT_EQ(grade(*w), QStringList{u"001|N*|P01|PARAFUSO|2,3|0|R$ 1,25|R$ 2,88| "_s});
+    EXPECT_EQ(w->PercAcres->text(), u"03,33330"_s);
+    EXPECT_EQ(w->Acrescimo->text(), u"R$ 0,10"_s);
+}
+
 TEST_F(JanelaOrcamento, F1OpensTheHelpPageOfTheWindow)
 {
     Script script;

@@ -14,6 +14,7 @@
 #include "support/temp_folder.h"
 
 #include <QDir>
+#include <string_view>
 
 using namespace recibo_test;
 using data::Value;
@@ -158,6 +159,43 @@ TEST_F(Reimpressao, ReadsTheStoredSaleAsTheWindowShowsIt)
     EXPECT_EQ(d->parcelas[2].vencimento, QDate(2024, 6, 5));
 
     EXPECT_FALSE(receipts::carregaVendaGravada(db, 41));
+}
+
+// 2,3 × R$ 1,25 stored prints as typed on both widths: the quantity "2,3"
+// and a subtotal of R$ 2,88, as the total says; the narrow receipt's lines
+// keep to its 40 columns.
+TEST_F(Reimpressao, ADecimalQuantityPrintsAsTyped)
+{
+    {
+        data::Database db = banco();
+        gravaVenda(db, 44, 7, 0, 2.88);
+        db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd, Quantidade, PreçoUnitário, Linha) "
+                                  "VALUES (44, '0000000000123', ?, 1.25, 1)"),
+                   {double(2.3f)});
+        const auto d = receipts::carregaVendaGravada(db, 44);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->itens.size(), 1u);
+        EXPECT_EQ(d->itens[0].quantidade, QStringLiteral("2,3"));
+        EXPECT_EQ(d->itens[0].subTotal, QStringLiteral("R$ 2,88"));
+        EXPECT_EQ(d->total, QStringLiteral("R$ 2,88"));
+    }
+    for (const char* colunas : {"40", "80"}) {
+        SCOPED_TRACE(colunas);
+        app::estado().config.VNFColunas = QString::fromLatin1(colunas);
+        app::estado().config.cPapel = 9;
+        const QStringList linhas = reimprime(44);
+        const QString texto = linhas.join(QLatin1Char('\n'));
+        EXPECT_FALSE(texto.contains(QStringLiteral("2,29999"))) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(QStringLiteral("R$ 2,87"))) << texto.toStdString();
+        EXPECT_GE(texto.count(QStringLiteral("R$ 2,88")), 2) << texto.toStdString();
+        bool quantidade = false;
+        for (const QString& l : linhas) {
+            if (colunas == std::string_view("40"))
+                EXPECT_LE(l.size(), 40) << l.toStdString();
+            quantidade = quantidade || l.contains(QStringLiteral(" 2,3 "));
+        }
+        EXPECT_TRUE(quantidade) << texto.toStdString();
+    }
 }
 
 TEST_F(Reimpressao, ADeletedEmployeeAndADeletedProductAsTheWindowShowsThem)

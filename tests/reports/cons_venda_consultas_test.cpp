@@ -8,14 +8,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList L(std::initializer_list<const char*> c)
-{
-    QStringList l;
-    for (const char* s : c)
-        l << QString::fromUtf8(s);
-    return l;
-}
-
 class ConsultasDeVenda : public ::testing::Test {
 protected:
     std::vector<QStringList> roda(int tipo, PeriodoConsulta p = janeiro2009(), FiltroProduto f = {},

@@ -23,6 +23,15 @@ QT_END_NAMESPACE
 
 namespace cons_venda_teste {
 
+// A row of texts, as the tests write the rows they expect.
+inline QStringList L(std::initializer_list<const char*> c)
+{
+    QStringList l;
+    for (const char* s : c)
+        l << QString::fromUtf8(s);
+    return l;
+}
+
 inline void enche(data::Database& db)
 {
     auto sql = [&](const char* s, const data::Values& v = {}) { db.execute(QString::fromUtf8(s), v); };

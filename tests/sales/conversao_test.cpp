@@ -212,6 +212,33 @@ TEST_F(Conversao, ALineSoldInTwoSalesAndReversedBackStepByStep)
     EXPECT_DOUBLE_EQ(estoque(u"P01"_s, 2), 50);
 }
 
+// A quoted 2,3 converted moves the store's stock by 2,3 exactly (1000 leaves
+// 997,7), marks the line sold as 2,3, and its reversal brings 1000 back.
+TEST_F(Conversao, ADecimalQuantityMovesTheStockByTheDecimalTyped)
+{
+    db.execute(u"UPDATE CatEstoque SET Atual = 1000 WHERE CodProduto = 'P01' AND CodLoja = 2"_s);
+    db.execute(u"UPDATE CatOrcaProd SET Quantidade = ? WHERE Documento = 50 AND Linha = 1"_s, {double(2.3f)});
+    sales::GravacaoVenda g(db);
+    g.venda = carrega();
+    EXPECT_EQ(g.venda.itensOrc[0].pendente, 2.3);
+    sales::marcaLinha(g.venda.itensOrc[2], u'N');
+    EXPECT_EQ(salva(g), FimSalvar::Conversao);
+    EXPECT_EQ(estoque(u"P01"_s, 2), 997.7);
+    EXPECT_EQ(linhaOrc(1), u"B* 2,3 #2025-03-10#"_s);
+    EXPECT_EQ(db.scalar(u"SELECT Quantidade FROM CatVendaProd WHERE Documento = ? AND CodProd = 'P01'"_s,
+                        {qint64(g.numeroGravado)})
+                  .toString(),
+              u"2,3"_s);
+
+    ui::testing::Script script;
+    script.answer({ui::Answer::Yes, ui::Answer::Yes});
+    script.acknowledgeOkBoxes();
+    EXPECT_EQ(sales::Estornar(db, documentos::formataNumero(g.numeroGravado), false, false),
+              sales::FimEstorno::Estornada);
+    EXPECT_EQ(estoque(u"P01"_s, 2), 1000);
+    EXPECT_EQ(linhaOrc(1), u"N* 0 Null"_s);
+}
+
 TEST_F(Conversao, EndingsThatWriteNothing)
 {
     const auto antes = retrato();

@@ -744,10 +744,7 @@ TEST_F(GravacaoNaJanela, ACashSaleIsSavedWithCtrlSAndReversedFromTheToolbar)
     EXPECT_DOUBLE_EQ(estoqueP001(), estoque - 3);
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT CodCli FROM CatVenda WHERE Documento = 1")).toInt(), 1);
 
-    script.answer(ui::Answer::Yes);
-    w->toolbar()->click(QStringLiteral("KeyEstornar"));
-    QApplication::processEvents();
-    EXPECT_TRUE(script.messageTexts().contains(QStringLiteral("Venda Estornada com Sucesso !")));
+    EXPECT_TRUE(estornaPelaBarra(script));
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 0);
     EXPECT_DOUBLE_EQ(estoqueP001(), estoque);
 }
@@ -767,10 +764,7 @@ TEST_F(GravacaoNaJanela, AfterAReversalTheReprintAndLimparTakeTheSaleShown)
     aperta(Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(texto("Documento"), QStringLiteral("00000002"));
 
-    script.answer(ui::Answer::Yes);
-    w->toolbar()->click(QStringLiteral("KeyEstornar"));
-    QApplication::processEvents();
-    ASSERT_TRUE(script.messageTexts().contains(QStringLiteral("Venda Estornada com Sucesso !")));
+    ASSERT_TRUE(estornaPelaBarra(script));
     EXPECT_EQ(texto("Documento"), QStringLiteral("00000001"));
     EXPECT_EQ(w->VendaMostrada(), 1);
 
@@ -823,10 +817,7 @@ TEST_F(GravacaoNaJanela, ASessionWhileAnotherWorkstationSavesSellsAndDeletes)
 
     // The sale before is deleted elsewhere; the clerk reverses the one shown.
     outroPosto(QStringLiteral("DELETE FROM CatVenda WHERE Documento = 6"));
-    script.answer(ui::Answer::Yes);
-    w->toolbar()->click(QStringLiteral("KeyEstornar"));
-    QApplication::processEvents();
-    EXPECT_TRUE(script.messageTexts().contains(QStringLiteral("Venda Estornada com Sucesso !")));
+    EXPECT_TRUE(estornaPelaBarra(script));
     EXPECT_DOUBLE_EQ(estoqueP001(), estoque);
     EXPECT_EQ(texto("Documento"), QStringLiteral("00000005"));
     w->setFocus();

@@ -5,6 +5,7 @@
 
 #include "janela_vendas.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
 
 #include <QComboBox>
@@ -68,8 +69,9 @@ protected:
         aperta(Qt::Key_Space);
         ASSERT_EQ(nomeDoFoco(), QStringLiteral("CodCli"));
     }
-    // From the customer's code on: customer 1, 3 of P001, sale code `codigo`.
-    void completaVenda(const QString& codigo)
+    // From the customer's code on: customer 1, `quantidade` of P001, sale
+    // code `codigo`.
+    void completaVenda(const QString& codigo, const QString& quantidade = QStringLiteral("3"))
     {
         digita(QStringLiteral("1"));
         aperta(Qt::Key_Return);
@@ -78,7 +80,7 @@ protected:
         digita(QStringLiteral("P001"));
         aperta(Qt::Key_Return);
         aperta(Qt::Key_Return);
-        substitui(QStringLiteral("3"));
+        substitui(quantidade);
         aperta(Qt::Key_Return);
         aperta(Qt::Key_Return);
         aperta(Qt::Key_Escape);
@@ -91,6 +93,15 @@ protected:
     {
         comecaVenda();
         completaVenda(codigo);
+    }
+    // Reverses the sale shown from the toolbar, confirming; whether it says
+    // it was reversed.
+    bool estornaPelaBarra(ui::testing::Script& script)
+    {
+        script.answer(ui::Answer::Yes);
+        w->toolbar()->click(QStringLiteral("KeyEstornar"));
+        QApplication::processEvents();
+        return script.messageTexts().contains(QStringLiteral("Venda Estornada com Sucesso !"));
     }
     double estoqueP001()
     {

@@ -58,7 +58,7 @@ void readCell(Value& out, const Cell& cell, std::optional<FieldType> type)
         return;
     case FieldType::Single:
         if (number)
-            out.setDouble(double(float(cell.floating())));
+            out.setDouble(singleAsDecimal(cell.floating()));
         else
             text();
         return;

@@ -1,5 +1,7 @@
 #include "platform/data/collation.h"
 
+#include "platform/data/convert.h"
+
 #include <QChar>
 #include <algorithm>
 #include <array>
@@ -254,6 +256,22 @@ QString likeStartingWith(const QString& text)
     return escapeLike(text) + QLatin1Char('%');
 }
 
+namespace {
+
+// decimal_single(x): a Single field's value as the decimal it was written
+// as (singleAsDecimal), so that what SQL sums and multiplies is what the
+// windows show. Null stays Null; text comes back as it is.
+void singleDecimalFunction(sqlite3_context* context, int, sqlite3_value** args)
+{
+    const int storage = sqlite3_value_type(args[0]);
+    if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+        sqlite3_result_double(context, singleAsDecimal(sqlite3_value_double(args[0])));
+    else
+        sqlite3_result_value(context, args[0]);
+}
+
+} // namespace
+
 namespace detail {
 
 void registerTextFunctions(sqlite3* db)
@@ -266,6 +284,8 @@ void registerTextFunctions(sqlite3* db)
     static int upperTag = 1;
     sqlite3_create_function_v2(db, "upper", 1, flags, &upperTag, caseFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "lower", 1, flags, nullptr, caseFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, kSingleDecimalFunction, 1, flags | SQLITE_INNOCUOUS, nullptr, singleDecimalFunction,
+                               nullptr, nullptr, nullptr);
 }
 
 } // namespace detail

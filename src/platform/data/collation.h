@@ -29,7 +29,9 @@ QString likeStartingWith(const QString& text);
 inline constexpr const char* kCollationName = "PTBR";
 
 namespace detail {
-// Registers the collation and the LIKE, UPPER and LOWER functions.
+// Registers the collation, the LIKE, UPPER and LOWER functions, and the
+// function decimal_single (convert.h) that the statements of the shop use
+// on Single fields.
 void registerTextFunctions(sqlite3* db);
 }
 

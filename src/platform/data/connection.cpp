@@ -982,7 +982,7 @@ Value coerce(const Value& v, const FieldDef& f)
         const double d = finite(number());
         if (std::fabs(d) > double(std::numeric_limits<float>::max()))
             raise(err::NumericOverflow, f.name);
-        return Value(double(float(d)));
+        return Value(singleAsDecimal(d));
     }
     case FieldType::Double:
         return Value(finite(number()));

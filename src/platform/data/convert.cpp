@@ -1,6 +1,10 @@
 #include "platform/data/convert.h"
 
+#include <algorithm>
+#include <charconv>
+#include <string_view>
 #include <cmath>
+#include <limits>
 
 namespace data {
 
@@ -233,6 +237,74 @@ QString numberToText(double value)
     }
     s.replace(QLatin1Char('.'), QLatin1Char(','));
     return s;
+}
+
+double singleAsDecimal(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max()))
+        return value;
+    const float single = float(value);
+    const double widened = double(single);
+    if (single == 0)
+        return widened;
+    // Shops write quantities and rates with few decimals: the fewest places
+    // whose nearest decimal gives the single back is the shortest decimal
+    // (a tie goes to the even digit, as the standard library's shortest form
+    // has it). Below 2^24 a single's scaled value is exact in a double, and
+    // the division gives the double nearest the decimal.
+    const double magnitude = std::fabs(widened);
+    if (magnitude >= 1e-4 && magnitude < 16777216.0) {
+        double scale = 1;
+        for (int places = 0; places <= 9; ++places, scale *= 10) {
+            const double decimal = std::nearbyint(widened * scale) / scale;
+            if (float(decimal) == single)
+                return decimal;
+        }
+    }
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, single);
+    double decimal = widened;
+    std::from_chars(digits, written.ptr, decimal);
+    return decimal;
+}
+
+namespace {
+
+// The decimal places of `value` written in its shortest form to 15
+// significant digits ("0,2" has 1, "1E-5" has 5, "1500" none).
+int decimalPlaces(double value)
+{
+    char digits[40];
+    auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 14).ptr;
+    double rounded = value;
+    std::from_chars(digits, end, rounded);
+    end = std::to_chars(digits, digits + sizeof digits, rounded).ptr;
+    const std::string_view text(digits, size_t(end - digits));
+    const size_t e = text.find('e');
+    int exponent = 0;
+    if (e != std::string_view::npos)
+        std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
+    const std::string_view mantissa = text.substr(0, e);
+    const size_t point = mantissa.find('.');
+    const int fraction = point == std::string_view::npos ? 0 : int(mantissa.size() - point - 1);
+    return std::max(0, fraction - exponent);
+}
+
+} // namespace
+
+double decimalSum(double a, double b)
+{
+    const double sum = a + b;
+    if (!std::isfinite(sum))
+        return sum;
+    const int places = std::max(decimalPlaces(a), decimalPlaces(b));
+    char digits[400];
+    const auto written = std::to_chars(digits, digits + sizeof digits, sum, std::chars_format::fixed, places);
+    if (written.ec != std::errc())
+        return sum;
+    double decimal = sum;
+    std::from_chars(digits, written.ptr, decimal);
+    return decimal == 0 ? 0.0 : decimal;
 }
 
 QString dateTimeToStorage(const DateTime& value)

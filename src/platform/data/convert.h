@@ -36,6 +36,28 @@ std::optional<DateTime> parseDateTime(QStringView text);
 // decimals, no grouping ("1,5", "-3", "0,1").
 QString numberToText(double value);
 
+// A single-precision number as the decimal it was written as: the shortest
+// decimal that gives the same single, as the double nearest that decimal.
+// The single nearest 2,3 widens to 2,29999995231628; read this way it is
+// 2,3 again. Every double that rounds to one single gives one decimal, so a
+// value kept widened and one kept as its decimal read alike. A Single field
+// is read as this, and SQL sees it through the function decimal_single(x)
+// the layer registers on its connection.
+double singleAsDecimal(double value);
+
+// The sum of two decimals, as the decimal it is: rounded to the decimal
+// places of the term that has more (each term taken in its shortest form to
+// 15 significant digits), so 0,3 − 0,1 is 0,2, not 0,19999999999999998.
+double decimalSum(double a, double b);
+
+// The name of the SQL function of singleAsDecimal(), and `column` (a Single
+// field as a statement names it) read through it.
+inline constexpr const char* kSingleDecimalFunction = "decimal_single";
+inline QString singleAsDecimalSql(const QString& column)
+{
+    return QLatin1String(kSingleDecimalFunction) + QLatin1Char('(') + column + QLatin1Char(')');
+}
+
 // The stored form of a date: "YYYY-MM-DD", or "YYYY-MM-DD HH:MM:SS" when a
 // time is present. Dates sort correctly as text in this form.
 QString dateTimeToStorage(const DateTime& value);

@@ -189,8 +189,9 @@ TEST_F(DataTest, StoredValuesKeepTheirTypes)
     EXPECT_EQ(rs[QStringLiteral("Longo")], Value(12));
     EXPECT_EQ(rs[QStringLiteral("Texto")], Value("12"));
     EXPECT_EQ(rs[QStringLiteral("Memo")], Value("1,5"));
-    EXPECT_EQ(rs[QStringLiteral("Simples")].toDouble(), double(0.1f));   // Single keeps float precision
-    EXPECT_NE(rs[QStringLiteral("Simples")].toDouble(), 0.1);
+    // A Single keeps single precision and reads as the decimal written.
+    EXPECT_EQ(rs[QStringLiteral("Simples")].toDouble(), 0.1);
+    EXPECT_EQ(rs[QStringLiteral("Simples")].toString(), QStringLiteral("0,1"));
     EXPECT_EQ(rs[QStringLiteral("Duplo")], Value(1234.56));
     EXPECT_EQ(rs[QStringLiteral("Inteiro")], Value(2));
     EXPECT_EQ(rs[QStringLiteral("Byte")], Value(4));

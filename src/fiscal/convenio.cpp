@@ -259,7 +259,7 @@ private:
         FigurasImpressas(figuras_, linhasDaNota_);
         CabecaRegistro54(cabeca54_, d_, nota, linha.NúmeroNF);
         for (std::size_t k = 0; k < figuras_.size(); ++k) {
-            Registro54(registro_, cabeca54_.vista(), linha.NúmeroNF, linha.IsenICMS, figuras_[k]);
+            Registro54(registro_, cabeca54_.vista(), linha.NúmeroNF, figuras_[k]);
             registros54_.guarda(registro_.vista(), TamanhoRegistro);
             if (primeiros_[k]) {
                 Registro75(registro_, d_, linha.NúmeroNF, figuras_[k]);

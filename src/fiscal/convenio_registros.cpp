@@ -90,9 +90,9 @@ QString contagem(qint64 n)
 constexpr int kSituacao = 24;
 
 // SituacaoTributaria written into `saida`; its length.
-int situacaoEm(char16_t (&saida)[kSituacao], const ItemConvenio& item, double IsenICMS)
+int situacaoEm(char16_t (&saida)[kSituacao], const ItemConvenio& item)
 {
-    const char16_t* icms = item.BaseICMSProduto != 100 ? u"20" : IsenICMS != 0 ? u"40" : u"00";
+    const char16_t* icms = item.Alíquota == 0 ? u"40" : item.BaseICMSProduto != 100 ? u"20" : u"00";
     char origem[kSituacao - 2];
     const char* fim = std::to_chars(origem, origem + sizeof origem, item.Procedencia).ptr;
     int k = 0;
@@ -231,10 +231,10 @@ std::optional<QString> NumeroEstabelecimento(const QString& texto)
     return os::format(*n, "00000");
 }
 
-QString SituacaoTributaria(const ItemConvenio& item, double IsenICMS)
+QString SituacaoTributaria(const ItemConvenio& item)
 {
     char16_t texto[kSituacao];
-    return QString::fromUtf16(texto, situacaoEm(texto, item, IsenICMS));
+    return QString::fromUtf16(texto, situacaoEm(texto, item));
 }
 
 QString Registro10(const DadosConvenio& d)
@@ -303,14 +303,14 @@ void CabecaRegistro54(Campos& cabeca, const DadosConvenio& d, const NotaConvenio
         .numero(nota.CFOP, 4);
 }
 
-void Registro54(Campos& c, QStringView cabeca, const QString& NúmeroNF, double IsenICMS, const ItemConvenio& item)
+void Registro54(Campos& c, QStringView cabeca, const QString& NúmeroNF, const ItemConvenio& item)
 {
     const Onde onde{&NúmeroNF};
     const ValorDeclarado declarado = Declarado(item.Valor, item.VrFull);
     c.limpa();
     c << cabeca;
     char16_t situacao[kSituacao];
-    c.texto(QStringView(situacao, situacaoEm(situacao, item, IsenICMS)), 3);
+    c.texto(QStringView(situacao, situacaoEm(situacao, item)), 3);
     valor(c, item.NumItem, 3, 0, u"Número do Item", onde);
     c.texto(QStringView(item.Coditem).trimmed(), 14);
     valor(c, item.Quantidade, 11, 3, u"Quantidade", onde);
@@ -322,19 +322,19 @@ void Registro54(Campos& c, QStringView cabeca, const QString& NúmeroNF, double 
     valor(c, item.Alíquota, 4, 2, u"Alíquota", onde);
 }
 
-void Registro54(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
+void Registro54(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF,
                 const ItemConvenio& item)
 {
     Campos cabeca(TamanhoRegistro);
     CabecaRegistro54(cabeca, d, nota, NúmeroNF);
-    Registro54(c, cabeca.vista(), NúmeroNF, IsenICMS, item);
+    Registro54(c, cabeca.vista(), NúmeroNF, item);
 }
 
-QString Registro54(const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
+QString Registro54(const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF,
                    const ItemConvenio& item)
 {
     Campos c(TamanhoRegistro);
-    Registro54(c, d, nota, NúmeroNF, IsenICMS, item);
+    Registro54(c, d, nota, NúmeroNF, item);
     return c.toma();
 }
 

@@ -94,10 +94,9 @@ QString Registro10(const DadosConvenio& d);
 QString Registro11(const DadosConvenio& d);
 QString Registro50(const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& linha);
 QString Registro51(const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& linha);
-// `IsenICMS` is that of the products row that started the item pass. The
-// item's value and discount are those Declarado gives, its ICMS base and IPI
-// those of the item (FigurasImpressas).
-QString Registro54(const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
+// The item's value and discount are those Declarado gives, its ICMS base and
+// IPI those of the item (FigurasImpressas).
+QString Registro54(const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF,
                    const ItemConvenio& item);
 // `NúmeroNF` names the invoice that first brought the product.
 QString Registro75(const DadosConvenio& d, const QString& NúmeroNF, const ItemConvenio& item);
@@ -107,21 +106,22 @@ QString Registro60M(const ResumoECF& r);
 // that a long run can write them all through one buffer.
 void Registro50(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& linha);
 void Registro51(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& linha);
-void Registro54(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
+void Registro54(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF,
                 const ItemConvenio& item);
 void Registro75(Campos& c, const DadosConvenio& d, const QString& NúmeroNF, const ItemConvenio& item);
 // The fields of record 54 up to the CFOP, the same for every item of one
 // invoice number: written once into `cabeca` (emptied first), then copied
 // into each item's record by the second form.
 void CabecaRegistro54(Campos& cabeca, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF);
-void Registro54(Campos& c, QStringView cabeca, const QString& NúmeroNF, double IsenICMS, const ItemConvenio& item);
+void Registro54(Campos& c, QStringView cabeca, const QString& NúmeroNF, const ItemConvenio& item);
 // The six fixed lines, then one per rate column in use.
 QStringList Registros60A(const ResumoECF& r);
 QString Registro90(const DadosConvenio& d, const ContagemConvenio& c);
 
-// The tax situation of an item: the origin's digits, then "20" for a
-// reduced base, "40" when the row's exempt amount is not zero, else "00".
-QString SituacaoTributaria(const ItemConvenio& item, double IsenICMS);
+// The tax situation of an item: the origin's digits, then "40" for an item
+// its sheet printed without ICMS (rate 0), "20" for a reduced base, else
+// "00": each item's own, whatever the other items of its sheet.
+QString SituacaoTributaria(const ItemConvenio& item);
 
 // The establishment's number as record 11 writes it, five digits ("12"
 // gives "00012"); nothing when the text is not a whole number from 0 to

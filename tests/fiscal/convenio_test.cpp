@@ -142,25 +142,31 @@ TEST_F(ConvenioTest, Records54And75OfAnItem)
     item.Valor = item.VrFull = 100;
     item.Alíquota = 18;
     item.Base = 100;
-    EXPECT_EQ(Registro54(d, nota, QStringLiteral("000123"), 0, item),
+    EXPECT_EQ(Registro54(d, nota, QStringLiteral("000123"), item),
               QStringLiteral("54") + u"00012345678909"_s + u"01"_s + u"1  "_s + u"000123"_s + u"5102"_s + u"000"_s + u"001"_s
                   + u"7891234567890 "_s + u"00000002500"_s + u"000000010000"_s + u"000000000000"_s + u"000000010000"_s
                   + u"000000000000"_s + u"000000000000"_s + u"1800"_s);
 
+    // Each item's own situation: whatever else its sheet holds, an item at
+    // a rate is taxed.
     struct Caso {
         const char* nome;
-        double base, isento;
+        double base, aliquota;
         int origem;
         const char* cst;
     };
-    for (const Caso& c : {Caso{"full base, no exempt amount", 100, 0, 0, "000"},
-                          Caso{"full base, exempt amount on the row", 100, 50, 0, "040"},
-                          Caso{"reduced base", 61.11, 50, 0, "020"}, Caso{"imported", 100, 0, 1, "100"}}) {
+    for (const Caso& c : {Caso{"full base at a rate", 100, 18, 0, "000"},
+                          Caso{"exempt: printed at rate 0", 100, 0, 0, "040"},
+                          Caso{"reduced base", 61.11, 18, 0, "020"}, Caso{"reduced base, exempt", 61.11, 0, 0, "040"},
+                          Caso{"imported", 100, 18, 1, "100"}}) {
         SCOPED_TRACE(c.nome);
         item.BaseICMSProduto = c.base;
+        item.Alíquota = c.aliquota;
         item.Procedencia = c.origem;
-        EXPECT_EQ(Registro54(d, nota, QStringLiteral("000123"), c.isento, item).mid(31, 3), QLatin1String(c.cst));
+        EXPECT_EQ(Registro54(d, nota, QStringLiteral("000123"), item).mid(31, 3), QLatin1String(c.cst));
+        EXPECT_EQ(SituacaoTributaria(item), QLatin1String(c.cst));
     }
+    item.Alíquota = 18;
     item.BaseICMSProduto = 61.11;
     item.IPI = 10;
     item.NCM = QStringLiteral(" ");
@@ -246,7 +252,7 @@ TEST(FigurasImpressasTest, ASurchargeIsNeverDeclaredAsADiscount)
         item.Coditem = QStringLiteral("1");
         item.Valor = c.valor;
         item.VrFull = c.cheio;
-        const QString r = Registro54(d, nota, QStringLiteral("000123"), 0, item);
+        const QString r = Registro54(d, nota, QStringLiteral("000123"), item);
         EXPECT_EQ(r.mid(62, 12), QLatin1String(c.declarado));
         EXPECT_EQ(r.mid(74, 12), QLatin1String(c.desconto));
     }

@@ -638,7 +638,7 @@ TEST_F(FrmPegaNFTest, TheRegisterAndTheConvenioFileHoldWhatTheSheetPrinted)
         QStringList fisco;               // BaseICMS Alíquota VrIPI FrSeDe IsenICMS TotalNFA
         QStringList valores;             // CatProdNF.Valor
         QStringList registros50;         // total base ICMS exempt other rate
-        QStringList registros54;         // per item: value discount base IPI
+        QStringList registros54;         // per item: CST value discount base IPI
         QStringList registros30;         // CAT102, per item: value IPI
         const char* registro40;          // CAT102: base ICMS products discount IPI total
         const char* desconto = "0";
@@ -647,30 +647,30 @@ TEST_F(FrmPegaNFTest, TheRegisterAndTheConvenioFileHoldWhatTheSheetPrinted)
     const Caso casos[] = {
         {"natureza sem ICMS", false, true, false, 1, 0, "0", "15", {{"A", n, "100,00"}, {"B", n, "55,00"}, {"C", "2", "15,00"}},
          "", "", "R$ 200,00", {"0 0 5 15 0 185"}, {"100", "55", "30"}, {"200 0 0 0 15 0"},
-         {"100 0 0 0", "55 0 0 5", "30 0 0 0"}, {"100 0", "55 5", "30 0"}, "0 0 185 0 5 200"},
+         {"040 100 0 0 0", "040 55 0 0 5", "040 30 0 0 0"}, {"100 0", "55 5", "30 0"}, "0 0 185 0 5 200"},
         {"IPI no preço, ICMS reduzido", true, true, false, 1, 1, "0", "0", {{"E", n, "110,00"}},
          "R$ 100,00", "R$ 18,00", "R$ 110,00", {"100 18 10 0 0 110"}, {"110"}, {"110 100 18 0 0 18"},
-         {"110 0 100 10"}, {"110 10"}, "100 18 110 0 10 110"},
+         {"000 110 0 100 10"}, {"110 10"}, "100 18 110 0 10 110"},
         {"duas alíquotas e um isento", true, false, false, 1, 0, "0", "15", {{"A", n, "100,00"}, {"B", n, "55,00"}, {"C", "2", "15,00"}},
          "R$ 135,00", "R$ 21,00", "R$ 200,00", {"80 18 0 15 30 100", "55 12 0 0 0 55"}, {"100", "55", "30"},
-         {"145 80 14.4 30 15 18", "55 55 6.6 0 0 12"}, {"100 0 80 0", "55 0 55 0", "30 0 0 0"},
+         {"145 80 14.4 30 15 18", "55 55 6.6 0 0 12"}, {"020 100 0 80 0", "000 55 0 55 0", "040 30 0 0 0"},
          {"100 0", "55 0", "30 0"}, "135 21 185 0 0 200"},
         {"IPI por fora", true, true, false, 2, 0, "0", "0", {{"E", n, "100,00"}, {"C", n, "20,00"}},
          "R$ 110,00", "R$ 19,80", "R$ 130,00", {"110 18 10 0 20 110"}, {"100", "20"}, {"130 110 19.8 20 0 18"},
-         {"100 0 110 10", "20 0 0 0"}, {"100 10", "20 0"}, "110 19.8 120 0 10 130"},
+         {"000 100 0 110 10", "040 20 0 0 0"}, {"100 10", "20 0"}, "110 19.8 120 0 10 130"},
         {"só isentos", true, false, false, 1, 0, "0", "0", {{"C", "2", "15,00"}},
-         "R$ 0,00", "R$ 0,00", "R$ 30,00", {"0 0 0 0 30 0"}, {"30"}, {"30 0 0 30 0 0"}, {"30 0 0 0"}, {"30 0"},
+         "R$ 0,00", "R$ 0,00", "R$ 30,00", {"0 0 0 0 30 0"}, {"30"}, {"30 0 0 30 0 0"}, {"040 30 0 0 0"}, {"30 0"},
          "0 0 30 0 0 30"},
         {"ICMS sobre o frete", true, false, true, 1, 0, "0", "10", {{"A", n, "100,00"}, {"B", n, "55,00"}},
          "R$ 145,00", "R$ 22,80", "R$ 165,00", {"90 18 0 10 0 100", "55 12 0 0 0 55"}, {"100", "55"},
-         {"110 90 16.2 0 10 18", "55 55 6.6 0 0 12"}, {"100 0 90 0", "55 0 55 0"}, {"100 0", "55 0"},
+         {"110 90 16.2 0 10 18", "55 55 6.6 0 0 12"}, {"020 100 0 90 0", "000 55 0 55 0"}, {"100 0", "55 0"},
          "145 22.8 155 0 0 165"},
         {"acréscimo em centavos", true, false, false, 1, 0, "10,00000", "0", {{"1", "3", "1,99"}, {"1", "3", "1,99"}, {"1", "3", "1,99"}},
          "R$ 19,71", "R$ 3,55", "R$ 19,71", {"19.71 18 0 0 0 19.71"}, {"6.57", "6.57", "6.57"}, {"19.71 19.71 3.55 0 0 18"},
-         {"6.57 0 6.57 0", "6.57 0 6.57 0", "6.57 0 6.57 0"}, {"6.57 0", "6.57 0", "6.57 0"}, "19.71 3.55 19.71 0 0 19.71"},
+         {"000 6.57 0 6.57 0", "000 6.57 0 6.57 0", "000 6.57 0 6.57 0"}, {"6.57 0", "6.57 0", "6.57 0"}, "19.71 3.55 19.71 0 0 19.71"},
         {"desconto em centavos", true, false, false, 1, 0, "0", "0", {{"1", "3", "1,99"}, {"1", "3", "1,99"}},
          "R$ 10,74", "R$ 1,93", "R$ 10,74", {"10.74 18 0 0 0 10.74"}, {"5.37", "5.37"}, {"10.74 10.74 1.93 0 0 18"},
-         {"5.97 0.6 5.37 0", "5.97 0.6 5.37 0"}, {"5.97 0", "5.97 0"}, "10.74 1.93 11.94 1.2 0 10.74", "10,00000"},
+         {"000 5.97 0.6 5.37 0", "000 5.97 0.6 5.37 0"}, {"5.97 0", "5.97 0"}, "10.74 1.93 11.94 1.2 0 10.74", "10,00000"},
     };
     int numero = 500;
     for (const Caso& c : casos) {
@@ -724,8 +724,8 @@ TEST_F(FrmPegaNFTest, TheRegisterAndTheConvenioFileHoldWhatTheSheetPrinted)
         }
         EXPECT_EQ(registros50, c.registros50);
         // Each item's record 54: its quantity and rate as the register
-        // keeps them, and the value, discount, base and IPI its sheet
-        // printed.
+        // keeps them, and the tax situation, value, discount, base and IPI
+        // its sheet printed.
         const QStringList registros54 = arquivos_nf::registros(arquivo, "54", nf);
         auto p = loja.db.query(QStringLiteral("SELECT * FROM CatProdNF ORDER BY rowid"));
         ASSERT_EQ(registros54.size(), c.valores.size());
@@ -734,7 +734,7 @@ TEST_F(FrmPegaNFTest, TheRegisterAndTheConvenioFileHoldWhatTheSheetPrinted)
             ASSERT_TRUE(p.hasCurrent());
             EXPECT_NEAR(arquivos_nf::valor(r, 51, 11, 3), p[QStringLiteral("Quantidade")].toDouble(), 1e-9);
             EXPECT_NEAR(arquivos_nf::valor(r, 122, 4), p[QStringLiteral("Alíquota")].toDouble(), 1e-9);
-            QStringList campos;
+            QStringList campos{r.mid(31, 3)};
             for (int inicio : {62, 74, 86, 110})
                 campos << QString::number(arquivos_nf::valor(r, inicio, 12));
             itens54 << campos.join(u' ');

@@ -1,12 +1,14 @@
 #include "fiscal/cat102.h"
 
 #include "fiscal/arquivo_fiscal.h"
+#include "fiscal/convenio_registros.h"
 #include "fiscal/formatos.h"
 #include "fiscal/periodo.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 
 #include <QRegularExpression>
+#include <cmath>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -44,7 +46,8 @@ const LeituraDaPagina kFisco{
     "(SELECT SUM(g.VrIPI) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
     "(SELECT SUM(g.BaseICMS) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
     "(SELECT SUM(g.TotalNFA) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
-    "(SELECT SUM(g.FrSeDe) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF)"_s,
+    "(SELECT SUM(g.FrSeDe) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
+    "(SELECT SUM(g.IsenICMS) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), f.VrIPI"_s,
     u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda AND f.ProdSer = 'P'"_s,
     {}};
 
@@ -52,7 +55,7 @@ const LeituraDaPagina kFisco{
 // products row of that number in its sale, in the order they were stored.
 const LeituraDaPagina kItens{
     {u"f.rowid"_s, u"p.rowid"_s},
-    u"p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, i.SituTribu, p.Alíquota, i.IPI"_s,
+    u"p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, i.SituTribu, p.Alíquota, i.IPI, p.VrFull"_s,
     u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda AND f.ProdSer = 'P' "
     "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
     "LEFT JOIN CatItem i ON i.Coditem = p.CodProd"_s,
@@ -60,7 +63,7 @@ const LeituraDaPagina kItens{
     "AND g.ProdSer = 'P' AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY AND g.rowid < f.rowid)"_s};
 
 // Columns of kItens.
-enum Item { CodProd = 3, Descricao, NCM, Unidade, Quantidade, Valor, SituTribu, Aliquota, IPI };
+enum Item { CodProd = 3, Descricao, NCM, Unidade, Quantidade, Valor, SituTribu, Aliquota, IPI, VrFull };
 
 // The text of a field: without leading and trailing blanks, "" for Null.
 // A field's text read where the row keeps it; only a field that holds no
@@ -161,14 +164,15 @@ void confere(const DadosCAT102& d)
 }
 
 // An invoice number of a sale: its cancelled mark from its first products
-// row, its ICMS from all of them, and the sums of the register's rows of that
-// number.
+// row, its ICMS (in cents per rate, as the sheet prints it) from all of them,
+// and the sums of the register's rows of that number.
 struct Nota {
     QString numero;
     qint64 primeiraLinha = 0;   // the first products row's row id
     bool cancelada = false;
     double icms = 0;
-    double ipi = 0, base = 0, total = 0, frSeDe = 0;
+    double ipi = 0, base = 0, total = 0, frSeDe = 0, isento = 0;
+    std::vector<LinhaFisco> linhas;   // the sale's products rows of the number
 };
 
 class Geracao {
@@ -216,8 +220,14 @@ private:
                 n = notas_.insert(notas_.end(),
                                   Nota{numero, f.valueRef(1).toInt(), f.valueRef(3).toString() == QLatin1String("S"), 0,
                                        f.valueRef(6).toDouble(), f.valueRef(7).toDouble(), f.valueRef(8).toDouble(),
-                                       f.valueRef(9).toDouble()});
-            n->icms += f.valueRef(4).toDouble() * f.valueRef(5).toDouble() / 100;
+                                       f.valueRef(9).toDouble(), f.valueRef(10).toDouble(), {}});
+            LinhaFisco l;
+            l.NúmeroNF = numero;
+            l.BaseICMS = f.valueRef(4).toDouble();
+            l.Alíquota = f.valueRef(5).toDouble();
+            l.VrIPI = f.valueRef(11).toDouble();
+            n->linhas.push_back(l);
+            n->icms += std::llround(l.BaseICMS * l.Alíquota) / 100.0;
         }
         const auto cfop = PartesCFOP(r.valueRef(CFOP).toString());
         for (const Nota& n : notas_)
@@ -247,13 +257,31 @@ private:
             return;
 
         const bool calculaIPI = r.valueRef(CalculaIPI).toBool();
-        double produtos = 0;
         const qint64 linha = r.valueRef(0).toInt();
+        itensDaNota_.clear();
+        linhasItens_.clear();
         for (; itens_.em(linha, n.primeiraLinha); itens_.proxima()) {
             const LinhaDaPagina p = itens_.r();
-            const double quantidade = p.valueRef(Quantidade).toDouble(), valor = p.valueRef(Valor).toDouble(),
-                         ipi = p.valueRef(IPI).toDouble();
+            ItemConvenio item;
+            item.IPI = p.valueRef(IPI).toDouble();
+            item.Valor = p.valueRef(Valor).toDouble();
+            item.VrFull = p.valueRef(VrFull).toDouble();
+            item.Alíquota = p.valueRef(Aliquota).toDouble();
+            itensDaNota_.push_back(item);
+            linhasItens_.push_back(p);
+        }
+        // The IPI each item's sheet printed, and each line as printed: its
+        // full value, the invoice's discount line the sum of what the lines
+        // lost.
+        FigurasImpressas(itensDaNota_, n.linhas);
+        double produtos = 0, desconto = 0;
+        for (std::size_t k = 0; k < itensDaNota_.size(); ++k) {
+            const LinhaDaPagina& p = linhasItens_[k];
+            const ValorDeclarado declarado = Declarado(itensDaNota_[k].Valor, itensDaNota_[k].VrFull);
+            const double quantidade = p.valueRef(Quantidade).toDouble(), valor = declarado.valor,
+                         aliquotaIPI = p.valueRef(IPI).toDouble();
             produtos += valor;
+            desconto += declarado.desconto;
             Linha r30(linha_);
             r30 << u"30" << texto(p.valueRef(CodProd)) << texto(p.valueRef(Descricao));
             if (!cfop.second.isEmpty())
@@ -262,19 +290,22 @@ private:
             r30.valor(quantidade, 4).valor(quantidade != 0 ? valor / quantidade : 0, 4).dinheiro(valor);
             r30 << texto(p.valueRef(SituTribu));
             r30.dinheiro(p.valueRef(Aliquota).toDouble())
-                .dinheiro(calculaIPI ? ipi : 0)
-                .dinheiro(calculaIPI ? valor * ipi / 100 : 0);
+                .dinheiro(calculaIPI ? aliquotaIPI : 0)
+                .dinheiro(calculaIPI ? itensDaNota_[k].ValorIPI : 0);
             escreve(r30, c.Qtd30);
         }
 
-        const double ipi = n.ipi, base = n.base, total = n.total, frSeDe = n.frSeDe;
+        // The invoice's total as printed: its rates' totals, its exempt
+        // amount (kept once, on its first row) and its freight, insurance
+        // and expenses.
+        const double ipi = n.ipi, base = n.base, total = n.total + n.isento + n.frSeDe;
         const bool calculaICMS = r.valueRef(CalculaICMS).toBool();
         Linha r40(linha_);
         r40 << u"40";
         r40.dinheiro(calculaICMS ? base : 0).dinheiro(calculaICMS ? n.icms : 0).dinheiro(0).dinheiro(0)
             .dinheiro(produtos).dinheiro(primeira ? r.valueRef(VrFrete).toDouble() : 0)
-            .dinheiro(primeira ? r.valueRef(VrSeguro).toDouble() : 0).dinheiro(produtos > total ? produtos - total : 0)
-            .dinheiro(ipi).dinheiro(primeira ? r.valueRef(VrDespesas).toDouble() : 0).dinheiro(total + frSeDe)
+            .dinheiro(primeira ? r.valueRef(VrSeguro).toDouble() : 0).dinheiro(desconto)
+            .dinheiro(ipi).dinheiro(primeira ? r.valueRef(VrDespesas).toDouble() : 0).dinheiro(total)
             .dinheiro(0).dinheiro(0).dinheiro(0);
         escreve(r40, c.Qtd40);
 
@@ -316,6 +347,8 @@ private:
     ArquivoFiscal arquivo_;
     LinhasDaPagina fisco_, itens_;
     std::vector<Nota> notas_;   // the invoice numbers of the sale being written
+    std::vector<ItemConvenio> itensDaNota_;    // the items of the number being written
+    std::vector<LinhaDaPagina> linhasItens_;   // and their rows
     Campos linha_{512};         // the record being written
     ResultadoCAT102 resultado_;
 };

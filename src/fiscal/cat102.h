@@ -45,7 +45,12 @@ struct ResultadoCAT102 {
 // the period, in order of issue date and then of the fiscal register, a
 // record 20 and, unless it is cancelled, its records 30 (one per item), 40,
 // 50 and 60. A sale without products rows in the fiscal register is left
-// out. Values are written whole, with a decimal comma.
+// out. Values are written whole, with a decimal comma. Each invoice says
+// what its sheet printed: an item at its full value with the IPI the
+// register keeps for it (a line that gained a surcharge at the value it came
+// to), the discount the sum of what the lines lost, and the total the
+// register's totals with the exempt amount and the freight, insurance and
+// expenses.
 //
 // Only reads the database, binding every value (dates as dates). Throws
 // Cancelamento for an invalid name or period, data::Error when the database

@@ -195,13 +195,19 @@ private:
             resultado_.vendasSemRegistro.push_back(r.valueRef(NVenda).toInt());
             return;
         }
+        // The sale's products rows, all read first: an invoice number's
+        // items take their figures from every row of that number.
+        linhas_.clear();
         for (; fisco_.em(linhaNota); fisco_.proxima()) {
             const LinhaDaPagina f = fisco_.r();
             if (!ehTexto(f.valueRef(3), u"P"))
                 continue;
-            const LinhaFisco linha{f.valueRef(2).toString(), f.valueRef(7).toDouble(), f.valueRef(8).toDouble(),
-                                   f.valueRef(9).toDouble(), f.valueRef(6).toDouble(), f.valueRef(5).toDouble(),
-                                   f.valueRef(4).toDouble(), ehTexto(f.valueRef(10), u"S")};
+            linhas_.push_back({LinhaFisco{f.valueRef(2).toString(), f.valueRef(7).toDouble(), f.valueRef(8).toDouble(),
+                                          f.valueRef(9).toDouble(), f.valueRef(6).toDouble(), f.valueRef(5).toDouble(),
+                                          f.valueRef(4).toDouble(), ehTexto(f.valueRef(10), u"S")},
+                               f.valueRef(1).toInt()});
+        }
+        for (const auto& [linha, linhaFisco] : linhas_) {
             Registro50(registro_, d_, nota, linha);
             arquivo_.escreve(registro_.vista(), TamanhoRegistro);
             ++resultado_.contagem.Qtd50;
@@ -209,7 +215,7 @@ private:
                 Registro51(registro_, d_, nota, linha);
                 registros51_.guarda(registro_.vista(), TamanhoRegistro);
             }
-            itens(nota, linha, linhaNota, f.valueRef(1).toInt());
+            itens(nota, linha, linhaNota, linhaFisco);
         }
     }
 
@@ -219,7 +225,8 @@ private:
     {
         if (notasLidas_.contem(linha.NúmeroNF) || !itens_.em(linhaNota, linhaFisco))
             return;
-        CabecaRegistro54(cabeca54_, d_, nota, linha.NúmeroNF);
+        figuras_.clear();
+        primeiros_.clear();
         for (; itens_.em(linhaNota, linhaFisco); itens_.proxima()) {
             const LinhaDaPagina p = itens_.r();
             if (p.valueRef(Coditem).isNull())
@@ -231,18 +238,32 @@ private:
                               p.valueRef(BaseICMS).toDouble(),    int(p.valueRef(NumItem).toInt()),
                               p.valueRef(Quantidade).toDouble(),  p.valueRef(Valor).toDouble(),
                               p.valueRef(VrFull).toDouble(),      p.valueRef(Aliquota).toDouble()};
-            Registro54(registro_, cabeca54_.vista(), linha.NúmeroNF, linha.IsenICMS, item);
-            registros54_.guarda(registro_.vista(), TamanhoRegistro);
             // A product is its row (its code is unique): a number is
             // cheaper to look up than the code.
             const qint64 produto = p.valueRef(ProdutoLinha).toInt();
-            if (!produtosLidos_.contains(produto)) {
+            const bool primeiro = !produtosLidos_.contains(produto);
+            if (primeiro) {
                 item.NCM = p.valueRef(NCM).toString();
                 item.Descrição = p.valueRef(Descricao).toString();
                 item.Unidade = p.valueRef(Unidade).toString();
-                Registro75(registro_, d_, linha.NúmeroNF, item);
-                registros75_.guarda(registro_.vista(), TamanhoRegistro);
                 produtosLidos_.insert(produto);
+            }
+            figuras_.push_back(std::move(item));
+            primeiros_.push_back(primeiro);
+        }
+        // The base and the IPI each item's sheet printed.
+        linhasDaNota_.clear();
+        for (const auto& l : linhas_)
+            if (l.first.NúmeroNF == linha.NúmeroNF)
+                linhasDaNota_.push_back(l.first);
+        FigurasImpressas(figuras_, linhasDaNota_);
+        CabecaRegistro54(cabeca54_, d_, nota, linha.NúmeroNF);
+        for (std::size_t k = 0; k < figuras_.size(); ++k) {
+            Registro54(registro_, cabeca54_.vista(), linha.NúmeroNF, figuras_[k]);
+            registros54_.guarda(registro_.vista(), TamanhoRegistro);
+            if (primeiros_[k]) {
+                Registro75(registro_, d_, linha.NúmeroNF, figuras_[k]);
+                registros75_.guarda(registro_.vista(), TamanhoRegistro);
             }
         }
         notasLidas_.insere(linha.NúmeroNF);
@@ -290,6 +311,10 @@ private:
     ArquivoFiscal arquivo_;
     LinhasDaPagina fisco_, itens_;
     Reserva registros51_, registros54_, registros75_;
+    std::vector<std::pair<LinhaFisco, qint64>> linhas_;   // the sale's products rows, with their row ids
+    std::vector<LinhaFisco> linhasDaNota_;   // those of the number whose items are read
+    std::vector<ItemConvenio> figuras_;      // the number's items
+    std::vector<bool> primeiros_;            // per item: its product is met for the first time
     NumerosVistos notasLidas_;
     QSet<qint64> produtosLidos_;   // by row id
     Campos registro_{TamanhoRegistro};   // the record being written

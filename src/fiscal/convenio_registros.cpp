@@ -6,6 +6,7 @@
 #include "platform/os/format.h"
 
 #include <QStringBuilder>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -89,9 +90,9 @@ QString contagem(qint64 n)
 constexpr int kSituacao = 24;
 
 // SituacaoTributaria written into `saida`; its length.
-int situacaoEm(char16_t (&saida)[kSituacao], const ItemConvenio& item, double IsenICMS)
+int situacaoEm(char16_t (&saida)[kSituacao], const ItemConvenio& item)
 {
-    const char16_t* icms = item.BaseICMSProduto != 100 ? u"20" : IsenICMS != 0 ? u"40" : u"00";
+    const char16_t* icms = item.Alíquota == 0 ? u"40" : item.BaseICMSProduto != 100 ? u"20" : u"00";
     char origem[kSituacao - 2];
     const char* fim = std::to_chars(origem, origem + sizeof origem, item.Procedencia).ptr;
     int k = 0;
@@ -102,7 +103,125 @@ int situacaoEm(char16_t (&saida)[kSituacao], const ItemConvenio& item, double Is
     return k;
 }
 
+qint64 emCentavos(double v) { return std::llround(v * 100); }
+
+double centavos(double v) { return double(emCentavos(v)) / 100; }
+
+// Of several ways to work the items' figures out (`candidatos`, one weight
+// per item each), the one whose sum comes closest to `total`, the first on
+// a tie.
+const std::vector<double>& maisProximo(const std::vector<std::vector<double>>& candidatos, double total)
+{
+    const std::vector<double>* melhor = &candidatos.front();
+    double distancia = -1;
+    for (const std::vector<double>& c : candidatos) {
+        double soma = 0;
+        for (double v : c)
+            soma += v;
+        if (distancia < 0 || std::abs(soma - total) < distancia - 0.005) {
+            distancia = std::abs(soma - total);
+            melhor = &c;
+        }
+    }
+    return *melhor;
+}
+
+// `total` shared by the way of `modos` that comes closest to it; by the
+// items' values (`valores`) when that way gives every item nothing, as when
+// a product's rate was changed after its sheet was printed.
+std::vector<double> reparteComo(double total, const std::vector<std::vector<double>>& modos,
+                                const std::vector<double>& valores)
+{
+    const std::vector<double>& pesos = maisProximo(modos, total);
+    const bool algum = std::any_of(pesos.begin(), pesos.end(), [](double p) { return p > 0; });
+    return Reparte(total, algum ? pesos : valores);
+}
+
 } // namespace
+
+std::vector<double> Reparte(double total, const std::vector<double>& pesos)
+{
+    std::vector<double> partes(pesos.size(), 0.0);
+    double soma = 0;
+    std::size_t maior = 0;
+    for (std::size_t i = 0; i < pesos.size(); ++i) {
+        soma += pesos[i];
+        if (pesos[i] > pesos[maior])
+            maior = i;
+    }
+    if (soma <= 0)
+        return partes;
+    const qint64 alvo = emCentavos(total);
+    qint64 repartido = 0;
+    std::vector<qint64> emCent(pesos.size());
+    for (std::size_t i = 0; i < pesos.size(); ++i) {
+        emCent[i] = std::llround(double(alvo) * pesos[i] / soma);
+        repartido += emCent[i];
+    }
+    emCent[maior] += alvo - repartido;
+    for (std::size_t i = 0; i < pesos.size(); ++i)
+        partes[i] = double(emCent[i]) / 100;
+    return partes;
+}
+
+void FigurasImpressas(std::vector<ItemConvenio>& itens, const std::vector<LinhaFisco>& linhas)
+{
+    // The base of each rate: the items at that rate share their rows' base.
+    std::vector<double> feitas;
+    double ipi = 0;
+    for (const LinhaFisco& l : linhas) {
+        ipi += l.VrIPI;
+        if (l.Alíquota == 0 || std::find(feitas.begin(), feitas.end(), l.Alíquota) != feitas.end())
+            continue;
+        feitas.push_back(l.Alíquota);
+        double base = 0;
+        for (const LinhaFisco& m : linhas)
+            if (m.Alíquota == l.Alíquota)
+                base += m.BaseICMS;
+        // The sheet's ways: the reduced value; without the IPI inside it;
+        // with the IPI on top of it.
+        std::vector<std::size_t> daTaxa;
+        std::vector<std::vector<double>> modos(3);
+        std::vector<double> valores;
+        for (std::size_t i = 0; i < itens.size(); ++i) {
+            const ItemConvenio& it = itens[i];
+            if (it.Alíquota != l.Alíquota)
+                continue;
+            const double reduzida = it.Valor * it.BaseICMSProduto / 100;
+            daTaxa.push_back(i);
+            modos[0].push_back(reduzida);
+            modos[1].push_back(it.Valor / (1 + it.IPI / 100) * it.BaseICMSProduto / 100);
+            modos[2].push_back(reduzida + centavos(it.IPI * reduzida / 100));
+            valores.push_back(it.Valor);
+        }
+        if (daTaxa.empty())
+            continue;
+        const std::vector<double> partes = reparteComo(base, modos, valores);
+        for (std::size_t k = 0; k < daTaxa.size(); ++k)
+            itens[daTaxa[k]].Base = partes[k];
+    }
+
+    // The IPI: inside the value or on top of it.
+    std::vector<std::vector<double>> modos(2);
+    std::vector<double> valores;
+    for (const ItemConvenio& it : itens) {
+        modos[0].push_back(centavos(it.Valor - it.Valor / (1 + it.IPI / 100)));
+        modos[1].push_back(centavos(it.Valor * it.IPI / 100));
+        valores.push_back(it.Valor);
+    }
+    if (itens.empty())
+        return;
+    const std::vector<double> partes = reparteComo(ipi, modos, valores);
+    for (std::size_t i = 0; i < itens.size(); ++i)
+        itens[i].ValorIPI = partes[i];
+}
+
+ValorDeclarado Declarado(double Valor, double VrFull)
+{
+    if (Valor > VrFull)
+        return {Valor, 0};
+    return {VrFull, VrFull - Valor};
+}
 
 std::optional<QString> NumeroEstabelecimento(const QString& texto)
 {
@@ -112,10 +231,10 @@ std::optional<QString> NumeroEstabelecimento(const QString& texto)
     return os::format(*n, "00000");
 }
 
-QString SituacaoTributaria(const ItemConvenio& item, double IsenICMS)
+QString SituacaoTributaria(const ItemConvenio& item)
 {
     char16_t texto[kSituacao];
-    return QString::fromUtf16(texto, situacaoEm(texto, item, IsenICMS));
+    return QString::fromUtf16(texto, situacaoEm(texto, item));
 }
 
 QString Registro10(const DadosConvenio& d)
@@ -184,39 +303,38 @@ void CabecaRegistro54(Campos& cabeca, const DadosConvenio& d, const NotaConvenio
         .numero(nota.CFOP, 4);
 }
 
-void Registro54(Campos& c, QStringView cabeca, const QString& NúmeroNF, double IsenICMS, const ItemConvenio& item)
+void Registro54(Campos& c, QStringView cabeca, const QString& NúmeroNF, const ItemConvenio& item)
 {
     const Onde onde{&NúmeroNF};
-    const double base = item.Valor * item.BaseICMSProduto / 100;
-    const double ipi = item.Valor - item.Valor / (1 + item.IPI / 100);
+    const ValorDeclarado declarado = Declarado(item.Valor, item.VrFull);
     c.limpa();
     c << cabeca;
     char16_t situacao[kSituacao];
-    c.texto(QStringView(situacao, situacaoEm(situacao, item, IsenICMS)), 3);
+    c.texto(QStringView(situacao, situacaoEm(situacao, item)), 3);
     valor(c, item.NumItem, 3, 0, u"Número do Item", onde);
     c.texto(QStringView(item.Coditem).trimmed(), 14);
     valor(c, item.Quantidade, 11, 3, u"Quantidade", onde);
-    valor(c, item.VrFull, 12, 2, u"Valor do Produto", onde);
-    valor(c, item.VrFull - item.Valor, 12, 2, u"Desconto", onde);
-    valor(c, base, 12, 2, u"Base de Cálculo do ICMS", onde);
+    valor(c, declarado.valor, 12, 2, u"Valor do Produto", onde);
+    valor(c, declarado.desconto, 12, 2, u"Desconto", onde);
+    valor(c, item.Base, 12, 2, u"Base de Cálculo do ICMS", onde);
     c.repete(u'0', 12);
-    valor(c, ipi, 12, 2, u"Valor do IPI", onde);
+    valor(c, item.ValorIPI, 12, 2, u"Valor do IPI", onde);
     valor(c, item.Alíquota, 4, 2, u"Alíquota", onde);
 }
 
-void Registro54(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
+void Registro54(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF,
                 const ItemConvenio& item)
 {
     Campos cabeca(TamanhoRegistro);
     CabecaRegistro54(cabeca, d, nota, NúmeroNF);
-    Registro54(c, cabeca.vista(), NúmeroNF, IsenICMS, item);
+    Registro54(c, cabeca.vista(), NúmeroNF, item);
 }
 
-QString Registro54(const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
+QString Registro54(const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF,
                    const ItemConvenio& item)
 {
     Campos c(TamanhoRegistro);
-    Registro54(c, d, nota, NúmeroNF, IsenICMS, item);
+    Registro54(c, d, nota, NúmeroNF, item);
     return c.toma();
 }
 

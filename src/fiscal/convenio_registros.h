@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 // The records of the convênio ICMS 57/95 file (wording of convênio ICMS
 // 85/2001): fixed-width lines of exactly 126 characters, built from plain
@@ -42,14 +43,39 @@ struct LinhaFisco {
     bool cancelada = false;
 };
 
-// One item of a printed invoice with its product.
+// One item of a printed invoice with its product. `Base` and `ValorIPI` are
+// the item's ICMS base and IPI as its sheet printed them (FigurasImpressas).
 struct ItemConvenio {
     QString Coditem, NCM, Descrição, Unidade;
     int Procedencia = 0;
     double IPI = 0, BaseICMSProduto = 100;
     int NumItem = 0;
     double Quantidade = 0, Valor = 0, VrFull = 0, Alíquota = 0;
+    double Base = 0, ValorIPI = 0;
 };
+
+// `total` shared in cents in proportion to `pesos`, the shares adding up to
+// `total` exactly: the cents that rounding leaves over go to the share of
+// the largest weight (the first of equal ones). Weights all zero share
+// nothing (all zero).
+std::vector<double> Reparte(double total, const std::vector<double>& pesos);
+
+// The ICMS base and the IPI of each item of one invoice number, from the
+// fiscal register's products rows of that number (`linhas`): the base of a
+// rate's row shared among the items of that rate, the number's IPI among
+// all its items, each by the way the sheet worked the item's figure out (so
+// that an item at rate 0 has no base). The items of a rate add up to its
+// row's base, and all items to the number's IPI, to the cent.
+void FigurasImpressas(std::vector<ItemConvenio>& itens, const std::vector<LinhaFisco>& linhas);
+
+// What an item is declared for, and the discount it is declared with: its
+// full value and the discount its line had; a line that gained a surcharge
+// is declared at the value it came to, without discount, as a surcharge is
+// not a discount. Declared value minus discount is always the item's value.
+struct ValorDeclarado {
+    double valor = 0, desconto = 0;
+};
+ValorDeclarado Declarado(double Valor, double VrFull);
 
 // One row of the fiscal printers' day summaries (master and partial totals).
 struct ResumoECF {
@@ -68,8 +94,9 @@ QString Registro10(const DadosConvenio& d);
 QString Registro11(const DadosConvenio& d);
 QString Registro50(const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& linha);
 QString Registro51(const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& linha);
-// `IsenICMS` is that of the products row that started the item pass.
-QString Registro54(const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
+// The item's value and discount are those Declarado gives, its ICMS base and
+// IPI those of the item (FigurasImpressas).
+QString Registro54(const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF,
                    const ItemConvenio& item);
 // `NúmeroNF` names the invoice that first brought the product.
 QString Registro75(const DadosConvenio& d, const QString& NúmeroNF, const ItemConvenio& item);
@@ -79,21 +106,22 @@ QString Registro60M(const ResumoECF& r);
 // that a long run can write them all through one buffer.
 void Registro50(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& linha);
 void Registro51(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const LinhaFisco& linha);
-void Registro54(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF, double IsenICMS,
+void Registro54(Campos& c, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF,
                 const ItemConvenio& item);
 void Registro75(Campos& c, const DadosConvenio& d, const QString& NúmeroNF, const ItemConvenio& item);
 // The fields of record 54 up to the CFOP, the same for every item of one
 // invoice number: written once into `cabeca` (emptied first), then copied
 // into each item's record by the second form.
 void CabecaRegistro54(Campos& cabeca, const DadosConvenio& d, const NotaConvenio& nota, const QString& NúmeroNF);
-void Registro54(Campos& c, QStringView cabeca, const QString& NúmeroNF, double IsenICMS, const ItemConvenio& item);
+void Registro54(Campos& c, QStringView cabeca, const QString& NúmeroNF, const ItemConvenio& item);
 // The six fixed lines, then one per rate column in use.
 QStringList Registros60A(const ResumoECF& r);
 QString Registro90(const DadosConvenio& d, const ContagemConvenio& c);
 
-// The tax situation of an item: the origin's digits, then "20" for a
-// reduced base, "40" when the row's exempt amount is not zero, else "00".
-QString SituacaoTributaria(const ItemConvenio& item, double IsenICMS);
+// The tax situation of an item: the origin's digits, then "40" for an item
+// its sheet printed without ICMS (rate 0), "20" for a reduced base, else
+// "00": each item's own, whatever the other items of its sheet.
+QString SituacaoTributaria(const ItemConvenio& item);
 
 // The establishment's number as record 11 writes it, five digits ("12"
 // gives "00012"); nothing when the text is not a whole number from 0 to

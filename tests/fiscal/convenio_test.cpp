@@ -3,6 +3,7 @@
 
 #include "fiscal/arquivo_fiscal.h"
 #include "fiscal/convenio.h"
+#include "fiscal/convenio_registros.h"
 #include "loja_fiscal.h"
 
 #include <QFile>
@@ -140,31 +141,121 @@ TEST_F(ConvenioTest, Records54And75OfAnItem)
     item.Quantidade = 2.5;
     item.Valor = item.VrFull = 100;
     item.Alíquota = 18;
-    EXPECT_EQ(Registro54(d, nota, QStringLiteral("000123"), 0, item),
+    item.Base = 100;
+    EXPECT_EQ(Registro54(d, nota, QStringLiteral("000123"), item),
               QStringLiteral("54") + u"00012345678909"_s + u"01"_s + u"1  "_s + u"000123"_s + u"5102"_s + u"000"_s + u"001"_s
                   + u"7891234567890 "_s + u"00000002500"_s + u"000000010000"_s + u"000000000000"_s + u"000000010000"_s
                   + u"000000000000"_s + u"000000000000"_s + u"1800"_s);
 
+    // Each item's own situation: whatever else its sheet holds, an item at
+    // a rate is taxed.
     struct Caso {
         const char* nome;
-        double base, isento;
+        double base, aliquota;
         int origem;
         const char* cst;
     };
-    for (const Caso& c : {Caso{"full base, no exempt amount", 100, 0, 0, "000"},
-                          Caso{"full base, exempt amount on the row", 100, 50, 0, "040"},
-                          Caso{"reduced base", 61.11, 50, 0, "020"}, Caso{"imported", 100, 0, 1, "100"}}) {
+    for (const Caso& c : {Caso{"full base at a rate", 100, 18, 0, "000"},
+                          Caso{"exempt: printed at rate 0", 100, 0, 0, "040"},
+                          Caso{"reduced base", 61.11, 18, 0, "020"}, Caso{"reduced base, exempt", 61.11, 0, 0, "040"},
+                          Caso{"imported", 100, 18, 1, "100"}}) {
         SCOPED_TRACE(c.nome);
         item.BaseICMSProduto = c.base;
+        item.Alíquota = c.aliquota;
         item.Procedencia = c.origem;
-        EXPECT_EQ(Registro54(d, nota, QStringLiteral("000123"), c.isento, item).mid(31, 3), QLatin1String(c.cst));
+        EXPECT_EQ(Registro54(d, nota, QStringLiteral("000123"), item).mid(31, 3), QLatin1String(c.cst));
+        EXPECT_EQ(SituacaoTributaria(item), QLatin1String(c.cst));
     }
+    item.Alíquota = 18;
     item.BaseICMSProduto = 61.11;
     item.IPI = 10;
     item.NCM = QStringLiteral(" ");
     EXPECT_EQ(Registro75(d, QStringLiteral("000123"), item),
               QStringLiteral("75") + u"20081101"_s + u"20081130"_s + u"7891234567890 "_s + brancos(8) + u"CANETA AZUL"_s
                   + brancos(42) + u"UN    "_s + u"01000"_s + u"1800"_s + u"03889"_s + u"0000000000000"_s);
+}
+
+// The items of an invoice number take the base of their rate's row and the
+// number's IPI, shared as the sheet worked them out, each to the cent and
+// adding up to the row.
+TEST(FigurasImpressasTest, TheItemsOfARateAddUpToItsRowToTheCent)
+{
+    auto item = [](double valor, double aliquota, double ipi = 0, double base = 100) {
+        ItemConvenio i;
+        i.Valor = i.VrFull = valor;
+        i.Alíquota = aliquota;
+        i.IPI = ipi;
+        i.BaseICMSProduto = base;
+        return i;
+    };
+    auto linha = [](double base, double aliquota, double ipi = 0) {
+        LinhaFisco l;
+        l.NúmeroNF = QStringLiteral("000001");
+        l.BaseICMS = base;
+        l.Alíquota = aliquota;
+        l.VrIPI = ipi;
+        return l;
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<ItemConvenio> itens;
+        std::vector<LinhaFisco> linhas;
+        std::vector<double> bases, ipis;
+    };
+    const Caso casos[] = {
+        {"three equal items and a base that does not split evenly", {item(3.33, 18), item(3.33, 18), item(3.34, 18)},
+         {linha(10, 18)}, {3.33, 3.33, 3.34}, {0, 0, 0}},
+        {"a reduced base and an item at rate 0", {item(100, 18, 0, 80), item(30, 0)}, {linha(80, 18)}, {80, 0}, {0, 0}},
+        {"IPI inside the price, base without it", {item(110, 18, 10), item(55, 18)}, {linha(155, 18, 10)},
+         {100, 55}, {10, 0}},
+        {"IPI on top, base with it", {item(100, 18, 10), item(20, 0)}, {linha(110, 18, 10)}, {110, 0}, {10, 0}},
+        {"two rates", {item(100, 18), item(55, 12)}, {linha(100, 18), linha(55, 12)}, {100, 55}, {0, 0}},
+        {"freight in the state's rate", {item(100, 18, 0, 80)}, {linha(90, 18)}, {90}, {0}},
+        {"no ICMS", {item(100, 0), item(55, 0, 10)}, {linha(0, 0, 5)}, {0, 0}, {0, 5}},
+        {"IPI of three items in cents", {item(1, 18, 10), item(1, 18, 10), item(1, 18, 10)}, {linha(3, 18, 0.27)},
+         {1, 1, 1}, {0.09, 0.09, 0.09}},
+        {"IPI that does not split evenly", {item(10, 18, 10), item(10, 18, 10), item(10, 18, 10)},
+         {linha(30, 18, 2.73)}, {10, 10, 10}, {0.91, 0.91, 0.91}},
+        {"IPI the products no longer have, by value", {item(100, 0), item(50, 0)}, {linha(0, 0, 3)}, {0, 0}, {2, 1}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::vector<ItemConvenio> itens = c.itens;
+        FigurasImpressas(itens, c.linhas);
+        ASSERT_EQ(itens.size(), c.bases.size());
+        for (std::size_t i = 0; i < itens.size(); ++i) {
+            EXPECT_DOUBLE_EQ(itens[i].Base, c.bases[i]) << i;
+            EXPECT_DOUBLE_EQ(itens[i].ValorIPI, c.ipis[i]) << i;
+        }
+    }
+    EXPECT_EQ(Reparte(0.10, {1, 1, 1}), (std::vector<double>{0.04, 0.03, 0.03}));
+    EXPECT_EQ(Reparte(5, {0, 0}), (std::vector<double>{0, 0}));
+}
+
+// A line that gained a surcharge is declared at the value it came to, with
+// no discount; one that lost a discount at its full value with the discount.
+TEST(FigurasImpressasTest, ASurchargeIsNeverDeclaredAsADiscount)
+{
+    const DadosConvenio d = dadosConvenio();
+    const NotaConvenio nota{QStringLiteral("123.456.789-09"), QStringLiteral("ISENTO"), QDate(2008, 11, 5),
+                            QStringLiteral("SP"), QStringLiteral("5.102")};
+    struct Caso {
+        const char* nome;
+        double valor, cheio;
+        const char *declarado, *desconto;
+    };
+    for (const Caso& c : {Caso{"surcharge", 6.57, 5.97, "000000000657", "000000000000"},
+                          Caso{"discount", 5.37, 5.97, "000000000597", "000000000060"},
+                          Caso{"neither", 5.97, 5.97, "000000000597", "000000000000"}}) {
+        SCOPED_TRACE(c.nome);
+        ItemConvenio item;
+        item.Coditem = QStringLiteral("1");
+        item.Valor = c.valor;
+        item.VrFull = c.cheio;
+        const QString r = Registro54(d, nota, QStringLiteral("000123"), item);
+        EXPECT_EQ(r.mid(62, 12), QLatin1String(c.declarado));
+        EXPECT_EQ(r.mid(74, 12), QLatin1String(c.desconto));
+    }
 }
 
 TEST_F(ConvenioTest, Records60And90)

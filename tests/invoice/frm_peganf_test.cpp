@@ -616,8 +616,9 @@ TEST_F(FrmPegaNFTest, TheCaptureStoresTheFiscalRowsOfThePrintedSheet)
 }
 
 // Each sheet printed from the window, its numbers written, then the convênio
-// file of the day: the sheet's base, ICMS and total, the register's rows and
-// the file's records 50 and 54 say the same.
+// and the NF Paulista files of the day: the sheet's base, ICMS and total, the
+// register's rows, the convênio's records 50 and 54 and the NF Paulista's
+// records 30 and 40 say the same.
 TEST_F(FrmPegaNFTest, TheRegisterAndTheConvenioFileHoldWhatTheSheetPrinted)
 {
     loja.db.execute(QStringLiteral("UPDATE CatFicha SET Cpf_Cgc = '123.456.789-09', Insc_Rg = 'ISENTO' WHERE Código = 15"));
@@ -637,25 +638,39 @@ TEST_F(FrmPegaNFTest, TheRegisterAndTheConvenioFileHoldWhatTheSheetPrinted)
         QStringList fisco;               // BaseICMS Alíquota VrIPI FrSeDe IsenICMS TotalNFA
         QStringList valores;             // CatProdNF.Valor
         QStringList registros50;         // total base ICMS exempt other rate
+        QStringList registros54;         // per item: CST value discount base IPI
+        QStringList registros30;         // CAT102, per item: value IPI
+        const char* registro40;          // CAT102: base ICMS products discount IPI total
+        const char* desconto = "0";
     };
     const QString n = QStringLiteral("1");
     const Caso casos[] = {
         {"natureza sem ICMS", false, true, false, 1, 0, "0", "15", {{"A", n, "100,00"}, {"B", n, "55,00"}, {"C", "2", "15,00"}},
-         "", "", "R$ 200,00", {"0 0 5 15 0 185"}, {"100", "55", "30"}, {"200 0 0 0 15 0"}},
+         "", "", "R$ 200,00", {"0 0 5 15 0 185"}, {"100", "55", "30"}, {"200 0 0 0 15 0"},
+         {"040 100 0 0 0", "040 55 0 0 5", "040 30 0 0 0"}, {"100 0", "55 5", "30 0"}, "0 0 185 0 5 200"},
         {"IPI no preço, ICMS reduzido", true, true, false, 1, 1, "0", "0", {{"E", n, "110,00"}},
-         "R$ 100,00", "R$ 18,00", "R$ 110,00", {"100 18 10 0 0 110"}, {"110"}, {"110 100 18 0 0 18"}},
+         "R$ 100,00", "R$ 18,00", "R$ 110,00", {"100 18 10 0 0 110"}, {"110"}, {"110 100 18 0 0 18"},
+         {"000 110 0 100 10"}, {"110 10"}, "100 18 110 0 10 110"},
         {"duas alíquotas e um isento", true, false, false, 1, 0, "0", "15", {{"A", n, "100,00"}, {"B", n, "55,00"}, {"C", "2", "15,00"}},
          "R$ 135,00", "R$ 21,00", "R$ 200,00", {"80 18 0 15 30 100", "55 12 0 0 0 55"}, {"100", "55", "30"},
-         {"145 80 14.4 30 15 18", "55 55 6.6 0 0 12"}},
+         {"145 80 14.4 30 15 18", "55 55 6.6 0 0 12"}, {"020 100 0 80 0", "000 55 0 55 0", "040 30 0 0 0"},
+         {"100 0", "55 0", "30 0"}, "135 21 185 0 0 200"},
         {"IPI por fora", true, true, false, 2, 0, "0", "0", {{"E", n, "100,00"}, {"C", n, "20,00"}},
-         "R$ 110,00", "R$ 19,80", "R$ 130,00", {"110 18 10 0 20 110"}, {"100", "20"}, {"130 110 19.8 20 0 18"}},
+         "R$ 110,00", "R$ 19,80", "R$ 130,00", {"110 18 10 0 20 110"}, {"100", "20"}, {"130 110 19.8 20 0 18"},
+         {"000 100 0 110 10", "040 20 0 0 0"}, {"100 10", "20 0"}, "110 19.8 120 0 10 130"},
         {"só isentos", true, false, false, 1, 0, "0", "0", {{"C", "2", "15,00"}},
-         "R$ 0,00", "R$ 0,00", "R$ 30,00", {"0 0 0 0 30 0"}, {"30"}, {"30 0 0 30 0 0"}},
+         "R$ 0,00", "R$ 0,00", "R$ 30,00", {"0 0 0 0 30 0"}, {"30"}, {"30 0 0 30 0 0"}, {"040 30 0 0 0"}, {"30 0"},
+         "0 0 30 0 0 30"},
         {"ICMS sobre o frete", true, false, true, 1, 0, "0", "10", {{"A", n, "100,00"}, {"B", n, "55,00"}},
          "R$ 145,00", "R$ 22,80", "R$ 165,00", {"90 18 0 10 0 100", "55 12 0 0 0 55"}, {"100", "55"},
-         {"110 90 16.2 0 10 18", "55 55 6.6 0 0 12"}},
+         {"110 90 16.2 0 10 18", "55 55 6.6 0 0 12"}, {"020 100 0 90 0", "000 55 0 55 0"}, {"100 0", "55 0"},
+         "145 22.8 155 0 0 165"},
         {"acréscimo em centavos", true, false, false, 1, 0, "10,00000", "0", {{"1", "3", "1,99"}, {"1", "3", "1,99"}, {"1", "3", "1,99"}},
-         "R$ 19,71", "R$ 3,55", "R$ 19,71", {"19.71 18 0 0 0 19.71"}, {"6.57", "6.57", "6.57"}, {"19.71 19.71 3.55 0 0 18"}},
+         "R$ 19,71", "R$ 3,55", "R$ 19,71", {"19.71 18 0 0 0 19.71"}, {"6.57", "6.57", "6.57"}, {"19.71 19.71 3.55 0 0 18"},
+         {"000 6.57 0 6.57 0", "000 6.57 0 6.57 0", "000 6.57 0 6.57 0"}, {"6.57 0", "6.57 0", "6.57 0"}, "19.71 3.55 19.71 0 0 19.71"},
+        {"desconto em centavos", true, false, false, 1, 0, "0", "0", {{"1", "3", "1,99"}, {"1", "3", "1,99"}},
+         "R$ 10,74", "R$ 1,93", "R$ 10,74", {"10.74 18 0 0 0 10.74"}, {"5.37", "5.37"}, {"10.74 10.74 1.93 0 0 18"},
+         {"000 5.97 0.6 5.37 0", "000 5.97 0.6 5.37 0"}, {"5.97 0", "5.97 0"}, "10.74 1.93 11.94 1.2 0 10.74", "10,00000"},
     };
     int numero = 500;
     for (const Caso& c : casos) {
@@ -669,6 +684,7 @@ TEST_F(FrmPegaNFTest, TheRegisterAndTheConvenioFileHoldWhatTheSheetPrinted)
                                c.icmsFrete ? QStringLiteral("S") : QStringLiteral("N"),
                                QDir(programa.path()).filePath(QStringLiteral("quelvo.INI")));
         venda.PercAcres = QString::fromLatin1(c.acrescimo);
+        venda.PercDesc = QString::fromLatin1(c.desconto);
         venda.itens = c.itens;
         ASSERT_TRUE(abre());
         w<QComboBox>(QStringLiteral("Reduzido"))->setCurrentIndex(c.reduzido);
@@ -707,20 +723,45 @@ TEST_F(FrmPegaNFTest, TheRegisterAndTheConvenioFileHoldWhatTheSheetPrinted)
             registros50 << campos.join(u' ');
         }
         EXPECT_EQ(registros50, c.registros50);
-        // Each item's record 54: its quantity, full value, the difference
-        // to its value and its rate as the register keeps them.
+        // Each item's record 54: its quantity and rate as the register
+        // keeps them, and the tax situation, value, discount, base and IPI
+        // its sheet printed.
         const QStringList registros54 = arquivos_nf::registros(arquivo, "54", nf);
         auto p = loja.db.query(QStringLiteral("SELECT * FROM CatProdNF ORDER BY rowid"));
         ASSERT_EQ(registros54.size(), c.valores.size());
+        QStringList itens54;
         for (const QString& r : registros54) {
             ASSERT_TRUE(p.hasCurrent());
             EXPECT_NEAR(arquivos_nf::valor(r, 51, 11, 3), p[QStringLiteral("Quantidade")].toDouble(), 1e-9);
-            EXPECT_NEAR(arquivos_nf::valor(r, 62, 12), p[QStringLiteral("VrFull")].toDouble(), 1e-9);
-            EXPECT_NEAR(arquivos_nf::valor(r, 74, 12),
-                        std::abs(p[QStringLiteral("VrFull")].toDouble() - p[QStringLiteral("Valor")].toDouble()), 1e-9);
             EXPECT_NEAR(arquivos_nf::valor(r, 122, 4), p[QStringLiteral("Alíquota")].toDouble(), 1e-9);
+            QStringList campos{r.mid(31, 3)};
+            for (int inicio : {62, 74, 86, 110})
+                campos << QString::number(arquivos_nf::valor(r, inicio, 12));
+            itens54 << campos.join(u' ');
             p.moveNext();
         }
+        EXPECT_EQ(itens54, c.registros54);
+
+        // The NF Paulista file: the items and the totals the sheet printed.
+        const QStringList cat = arquivos_nf::cat102(loja.db, QDate::currentDate());
+        auto numero = [](const QString& campo) {
+            return QString::number(QString(campo).replace(u',', u'.').toDouble());
+        };
+        QStringList itens30;
+        QString totais40;
+        bool daNota = false;
+        for (const QString& l : cat) {
+            const QStringList f = l.split(u'|');
+            if (f[0] == QLatin1String("20"))
+                daNota = f[5] == nf;
+            else if (daNota && f[0] == QLatin1String("30"))
+                itens30 << numero(f[7]) + u' ' + numero(f[11]);
+            else if (daNota && f[0] == QLatin1String("40"))
+                for (int i : {1, 2, 5, 8, 9, 11})
+                    totais40 += (totais40.isEmpty() ? QString() : QStringLiteral(" ")) + numero(f[i]);
+        }
+        EXPECT_EQ(itens30, c.registros30);
+        EXPECT_EQ(totais40, QString::fromLatin1(c.registro40));
         janela.reset();
     }
     EXPECT_TRUE(script.finished());

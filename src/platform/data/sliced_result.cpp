@@ -52,13 +52,13 @@ struct SortTooLong {};
 class SlicedCursor final : public Cursor {
 public:
     SlicedCursor(std::shared_ptr<Connection> conn, StatementShape shape, int sortedAfter, bool sortsTies,
-                 int paramsBeforeWhere, Values params, int columns, QString text)
+                 bool copyWalk, int paramsBeforeWhere, Values params, int columns, QString text)
         : Cursor(std::move(conn), nullptr), shape_(std::move(shape)), sortedAfter_(sortedAfter),
           sortsTies_(sortsTies), paramsBeforeWhere_(paramsBeforeWhere), params_(std::move(params)), columns_(columns),
-          text_(std::move(text)), given_(shape_), givenParams_(params_)
+          text_(std::move(text)), given_(shape_), givenParams_(params_), copyWalk_(copyWalk)
     {
         listKeys();
-        if (sortsTies_ && copiedTexts().contains(text_))
+        if ((sortsTies_ || copyWalk_) && copiedTexts().contains(text_))
             copyAll();
         overCopy([&] { place(true); });
     }
@@ -105,7 +105,7 @@ public:
     {
         leaveEdit();
         // A result read over a copy is copied again, as the file stands now.
-        if (!copy_.isEmpty())
+        if (overCopy_)
             copyAll();
         overCopy([&] { place(true); });
     }
@@ -128,6 +128,7 @@ private:
 
     long long countRows()
     {
+        copyForWalk();
         // Counted a slice at a time over the keys alone, as a walk would.
         long long n = 0;
         Values last;
@@ -260,7 +261,7 @@ private:
                 bool reached = false;
             } watch{&s.rows};
             sqlite3* db = conn_->handle();
-            const bool watched = sortsTies_ && !noCopy_;
+            const bool watched = (sortsTies_ || copyWalk_) && !noCopy_ && !overCopy_;
             if (watched)
                 sqlite3_progress_handler(
                     db, kSortCheckEvery,
@@ -419,6 +420,8 @@ private:
         pos_ = Pos::None;
         bof_ = eof_ = true;
         sliceSize_ = kFirstSlice;
+        if (!first)
+            copyForWalk();
         const bool whole = readBeyond(nullptr, first, nextSize());
         if (fields_.empty())
             describeEmpty();
@@ -462,6 +465,8 @@ private:
         // Past a slice that was read to the result's end the result, as it
         // stood when that slice was read, ends.
         bool& atEdge = forward ? atEnd_ : atStart_;
+        if (!atEdge)
+            copyForWalk();
         const bool whole = !atEdge && readBeyond(&shown(), forward, nextSize());
         if (atEdge || spare_.empty()) {
             atEdge = true;
@@ -501,6 +506,12 @@ private:
     // ids can lead the statement: it is then read as before, sorting its
     // runs of ties however long.
     void copyAll();
+    // A result SQLite sorts whole is walked past its first rows over a copy.
+    void copyForWalk()
+    {
+        if (copyWalk_ && !overCopy_ && !noCopy_)
+            copyAll();
+    }
     // The statement that copies a run of row ids, and the table whose row
     // ids it runs over ("<schema>.<name>"); empty when none can lead.
     void planCopy();
@@ -529,15 +540,49 @@ private:
     QString copySelect_;         // its columns under the statement's names
     QByteArray copyInsert_;      // copies the rows whose leading row id lies after ?n+1, up to ?n+2
     QString leadTable_;
+    bool copyWalk_ = false;      // SQLite sorts the whole result: only its first rows are read from the file
+    bool overCopy_ = false;      // the slices read the copy
 };
+
+// The statement of `shape` (its columns and keys) with the condition that
+// the row id `rowid` lies after one value and up to another (its last two
+// parameters).
+QString runStatement(const StatementShape& shape, const QString& rowid)
+{
+    QStringList keys;
+    for (const auto& k : shape.keys)
+        keys << k.expression;
+    QString sql = QStringLiteral("SELECT ") + shape.selectList + QStringLiteral(", ") + keys.join(QStringLiteral(", "))
+                  + QStringLiteral(" FROM ") + shape.from + QStringLiteral(" WHERE ");
+    if (!shape.where.isEmpty())
+        sql += QLatin1Char('(') + shape.where + QStringLiteral(") AND ");
+    return sql + rowid + QStringLiteral(" > ? AND ") + rowid + QStringLiteral(" <= ?");
+}
+
+// The row id key of `shape` whose runs SQLite reads first, looking the
+// other tables up (so a run of them is read in a time of its length);
+// empty when none is.
+QString leadingRowid(Connection& conn, const StatementShape& shape)
+{
+    for (size_t i = size_t(shape.orderColumns); i < shape.keys.size(); ++i) {
+        const QString& rowid = shape.keys[i].expression;
+        Stmt plan = conn.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + runStatement(shape, rowid), Access::Read);
+        while (plan.step()) {
+            const QString detail = plan.column(3, FieldType::Text).toString();
+            if (detail.startsWith(QLatin1String("SCAN ")) || detail.startsWith(QLatin1String("SEARCH "))) {
+                if (detail.startsWith(QLatin1String("SEARCH ")) && detail.contains(QLatin1String("(rowid>? AND rowid<?)")))
+                    return rowid;
+                break;
+            }
+        }
+    }
+    return {};
+}
 
 void SlicedCursor::planCopy()
 {
     copyPlanned_ = true;
     const int keys = int(given_.keys.size());
-    QString from = QStringLiteral(" FROM ") + given_.from + QStringLiteral(" WHERE ");
-    if (!given_.where.isEmpty())
-        from += QLatin1Char('(') + given_.where + QStringLiteral(") AND ");
     QStringList allKeys;
     for (const auto& k : given_.keys)
         allKeys << k.expression;
@@ -575,36 +620,20 @@ void SlicedCursor::planCopy()
         }
     }
     // A table whose run of row ids SQLite reads first, looking the others up.
-    for (int i = given_.orderColumns; i < keys; ++i) {
-        const QString& rowid = given_.keys[size_t(i)].expression;
-        const QString insertable = head + from + rowid + QStringLiteral(" > ? AND ") + rowid + QStringLiteral(" <= ?");
-        bool leads = false;
-        {
-            Stmt plan = conn_->prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + insertable, Access::Read);
-            while (plan.step()) {
-                const QString detail = plan.column(3, FieldType::Text).toString();
-                if (detail.startsWith(QLatin1String("SCAN ")) || detail.startsWith(QLatin1String("SEARCH "))) {
-                    leads = detail.startsWith(QLatin1String("SEARCH "))
-                            && detail.contains(QLatin1String("(rowid>? AND rowid<?)"));
-                    break;
-                }
-            }
-        }
-        if (!leads)
-            continue;
-        Stmt st = conn_->prepare(QStringLiteral("SELECT ") + rowid + QStringLiteral(" FROM ") + given_.from, Access::Read);
-        const char* table = sqlite3_column_table_name(st.raw(), 0);
-        const char* schema = sqlite3_column_database_name(st.raw(), 0);
-        if (!table || !schema)
-            continue;
-        leadTable_ = quoteName(QString::fromUtf8(schema)) + QLatin1Char('.') + quoteName(QString::fromUtf8(table));
-        copy_ = QStringLiteral("\"sliced$%1\"").arg(++slicedCopies);
-        copyColumns_ = columns.join(QStringLiteral(", "));
-        copyIndex_ = index.join(QStringLiteral(", "));
-        copySelect_ = select.join(QStringLiteral(", "));
-        copyInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + insertable).toUtf8();
+    const QString rowid = leadingRowid(*conn_, given_);
+    if (rowid.isEmpty())
         return;
-    }
+    Stmt st = conn_->prepare(QStringLiteral("SELECT ") + rowid + QStringLiteral(" FROM ") + given_.from, Access::Read);
+    const char* table = sqlite3_column_table_name(st.raw(), 0);
+    const char* schema = sqlite3_column_database_name(st.raw(), 0);
+    if (!table || !schema)
+        return;
+    leadTable_ = quoteName(QString::fromUtf8(schema)) + QLatin1Char('.') + quoteName(QString::fromUtf8(table));
+    copy_ = QStringLiteral("\"sliced$%1\"").arg(++slicedCopies);
+    copyColumns_ = columns.join(QStringLiteral(", "));
+    copyIndex_ = index.join(QStringLiteral(", "));
+    copySelect_ = select.join(QStringLiteral(", "));
+    copyInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(given_, rowid)).toUtf8();
 }
 
 void SlicedCursor::copyAll()
@@ -623,6 +652,12 @@ void SlicedCursor::copyAll()
     detachCurrent();
     auto exec = [&](const QString& sql) { conn_->exec(sql.toUtf8().constData(), Access::Private); };
     dropCopy();
+    if (overCopy_) {
+        // Read the statement's own shape again to copy it.
+        shape_ = given_;
+        params_ = givenParams_;
+        overCopy_ = false;
+    }
     exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(copy_, copyColumns_));
     qint64 done = 0, last = 0;
     {
@@ -670,6 +705,7 @@ void SlicedCursor::copyAll()
     paramsBeforeWhere_ = -1;
     params_.clear();
     listKeys();
+    overCopy_ = true;
 }
 
 // What SQLite's plan for a statement must sort itself: nothing (indexes
@@ -757,12 +793,14 @@ struct SlicedPlan {
     StatementShape shape;
     int sortedAfter = 0;
     bool sortsTies = false;
+    bool copyWalk = false;   // SQLite sorts the whole: the walk past the first rows goes over a copy
     int paramsBeforeWhere = -1;
 };
 
 // How `sql` is read in slices, or nothing when it is read whole: what the
 // plans say.
-std::optional<SlicedPlan> slicedPlan(Connection& conn, const QString& sql, StatementShape shape);
+std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& conn, const QString& sql,
+                                     StatementShape shape, const Values& params);
 
 } // namespace
 
@@ -788,12 +826,12 @@ std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn
         if (it == seen.constEnd()) {
             if (seen.size() >= 512)
                 seen.clear();
-            it = seen.insert(key, slicedPlan(*conn, sql, std::move(*shape)));
+            it = seen.insert(key, slicedPlan(conn, sql, std::move(*shape), params));
         }
         if (!*it)
             return nullptr;
         return std::make_unique<SlicedCursor>(conn, (*it)->shape, (*it)->sortedAfter, (*it)->sortsTies,
-                                              (*it)->paramsBeforeWhere, params, columns, key);
+                                              (*it)->copyWalk, (*it)->paramsBeforeWhere, params, columns, key);
     } catch (const Error&) {
         return nullptr;   // run whole, which reports what is wrong
     }
@@ -971,8 +1009,10 @@ bool leaveOutFixedRowids(Connection& conn, const QString& sql, StatementShape& s
     return true;
 }
 
-std::optional<SlicedPlan> slicedPlan(Connection& conn, const QString& sql, StatementShape given)
+std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& shared, const QString& sql,
+                                     StatementShape given, const Values& params)
 {
+    Connection& conn = *shared;
     std::optional<StatementShape> shape = std::move(given);
     if (shape->orderColumns == 0) {
         // Without ORDER BY, rows come in the order SQLite reads them: the
@@ -1002,8 +1042,19 @@ std::optional<SlicedPlan> slicedPlan(Connection& conn, const QString& sql, State
             plan = other;
         }
     }
-    if (plan.sort == Sort::Whole)
-        return std::nullopt;
+    if (plan.sort == Sort::Whole) {
+        // A join that SQLite sorts whole, and that no copy of its tables'
+        // documents serves (a large table joined by a column not its
+        // document's): its first rows are read directly, with the time
+        // looked at as it sorts, and its walk goes over a copy made a run
+        // of one table's row ids at a time.
+        if (shape->tables.size() < 2 || leadingRowid(conn, *shape).isEmpty() || Staging::make(shared, sql, params))
+            return std::nullopt;
+        SlicedPlan sliced{std::move(*shape)};
+        sliced.copyWalk = true;
+        sliced.paramsBeforeWhere = paramsBeforeWhere(conn, sql, sliced.shape);
+        return sliced;
+    }
     // Row ids that the keys before them fix order and tell apart no rows:
     // each one left out is a column fewer for SQLite to carry through its
     // sort and for a slice to read, and a condition that a slice's

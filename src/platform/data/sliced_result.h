@@ -29,7 +29,12 @@ namespace data::detail {
 // columns and keys, copied a run of one table's row ids at a time, each
 // run within a few milliseconds, and read in the order of an index on the
 // copy's keys with no lock on the file (the same text goes straight to a
-// copy the next time); refresh copies it again.
+// copy the next time); refresh copies it again. A join that SQLite sorts
+// whole (by a column no index gives) and that no copy of its tables'
+// documents serves (staged_result.h: a large table joined by a column not
+// its document's) is read the same way: its first rows directly, stopped
+// and copied when its sort takes longer than slicedSortLimit, and its
+// walk past them, its count and its last rows over a copy.
 // The longest a slice keeps its statement (and the file's read lock), at
 // the rows where the time is looked at. Tests set it to zero.
 extern std::chrono::microseconds slicedReadTime;

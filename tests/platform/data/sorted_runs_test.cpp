@@ -134,3 +134,36 @@ TEST_F(SortedRuns, AWalkGoesOnOverTheCopyFromWhereItIsAndRefreshCopiesAgain)
     EXPECT_EQ(rs.value(0), Value(5000));
     EXPECT_TRUE(restOfRows(rs) == changed);
 }
+
+// A large table joined by a column that is not its document's (an account
+// by its customer's code), sorted by what no index gives: its first rows
+// are read directly while the sort is short, and its walk, like a first
+// read whose sort is too long, goes over a copy made in short steps.
+TEST_F(SortedRuns, AJoinSortedWholeIsWalkedOverACopyMadeInShortSteps)
+{
+    db_.execute(QStringLiteral("CREATE TABLE Clientes (Código LONG_INT, Nome TEXT(30) COLLATE PTBR)"));
+    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Clientes$iCódigo\" ON Clientes (Código)"));
+    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Fichas$iN\" ON Fichas (N)"));
+    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 500) "
+                               "INSERT INTO Clientes SELECT i, printf('Cliente %03d', (i * 37) % 500) FROM k"));
+    const QString sql = QStringLiteral("SELECT visto(f.N) AS N, c.Nome, f.Valor FROM Fichas f "
+                                       "JOIN Clientes c ON c.Código = f.N % 500 + 1 ORDER BY c.Nome DESC, f.Valor");
+    auto conn = data::detail::Connection::acquire(path_);
+    RowsOfOneRun counted(conn);
+    const QStringList expected = whole(sql);
+    ASSERT_EQ(expected.size(), kFichas);
+    for (const auto limit : {std::chrono::microseconds(0), std::chrono::microseconds(std::chrono::hours(1))}) {
+        SCOPED_TRACE(limit.count());
+        data::detail::slicedSortLimit = limit;
+        auto rs = db_.query(sql);
+        QStringList walked;
+        for (int i = 0; i < 100; ++i, rs.moveNext())
+            walked << QStringList{rs.value(0).debugText(), rs.value(1).debugText(), rs.value(2).debugText()}.join(
+                QLatin1Char('|'));
+        counted.most = 0;
+        walked += restOfRows(rs);
+        EXPECT_TRUE(walked == expected);
+        EXPECT_LE(counted.most, kFichas / 4);
+        EXPECT_EQ(rs.recordCount(), kFichas);
+    }
+}

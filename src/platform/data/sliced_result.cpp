@@ -4,7 +4,6 @@
 #include "platform/data/staged_result.h"
 #include "platform/data/statement_shape.h"
 
-#include <QSet>
 
 #include <algorithm>
 #include <chrono>
@@ -32,19 +31,14 @@ constexpr auto kCopySliceAim = std::chrono::microseconds(4000);
 // The virtual machine's steps between two looks at the clock while a
 // slice sorts a run of ties.
 constexpr int kSortCheckEvery = 1000;
+// A result SQLite sorts whole whose first slice took less than this is
+// walked by sorting it again for each slice, which costs less than a copy
+// of every row its first table holds (a few thousand rows of a large
+// table, picked by an index).
+constexpr auto kQuickWholeSort = std::chrono::milliseconds(3);
 
 // Copies made by this process so far (each copy's table has a name of its own).
 int slicedCopies = 0;
-
-// Statement texts (with their file and schema) whose run of ties was
-// found too long to sort within a slice: read over a copy from the start.
-QSet<QString>& copiedTexts()
-{
-    thread_local QSet<QString> texts;
-    if (texts.size() >= 512)
-        texts.clear();
-    return texts;
-}
 
 // Thrown by a slice whose sort of a run of ties passed slicedSortLimit.
 struct SortTooLong {};
@@ -52,14 +46,12 @@ struct SortTooLong {};
 class SlicedCursor final : public Cursor {
 public:
     SlicedCursor(std::shared_ptr<Connection> conn, StatementShape shape, int sortedAfter, bool sortsTies,
-                 bool copyWalk, int paramsBeforeWhere, Values params, int columns, QString text)
+                 bool copyWalk, int paramsBeforeWhere, Values params, int columns)
         : Cursor(std::move(conn), nullptr), shape_(std::move(shape)), sortedAfter_(sortedAfter),
           sortsTies_(sortsTies), paramsBeforeWhere_(paramsBeforeWhere), params_(std::move(params)), columns_(columns),
-          text_(std::move(text)), given_(shape_), givenParams_(params_), copyWalk_(copyWalk)
+          given_(shape_), givenParams_(params_), copyWalk_(copyWalk)
     {
         listKeys();
-        if ((sortsTies_ || copyWalk_) && copiedTexts().contains(text_))
-            copyAll();
         overCopy([&] { place(true); });
     }
     ~SlicedCursor() override { dropCopy(); }
@@ -120,7 +112,6 @@ private:
         try {
             read();
         } catch (const SortTooLong&) {
-            copiedTexts().insert(text_);
             copyAll();
             read();
         }
@@ -422,7 +413,10 @@ private:
         sliceSize_ = kFirstSlice;
         if (!first)
             copyForWalk();
+        const auto started = Clock::now();
         const bool whole = readBeyond(nullptr, first, nextSize());
+        if (first && !overCopy_)
+            firstSliceTook_ = Clock::now() - started;
         if (fields_.empty())
             describeEmpty();
         if (spare_.empty()) {
@@ -509,7 +503,7 @@ private:
     // A result SQLite sorts whole is walked past its first rows over a copy.
     void copyForWalk()
     {
-        if (copyWalk_ && !overCopy_ && !noCopy_)
+        if (copyWalk_ && !overCopy_ && !noCopy_ && firstSliceTook_ >= kQuickWholeSort)
             copyAll();
     }
     // The statement that copies a run of row ids, and the table whose row
@@ -529,7 +523,6 @@ private:
         keyList_ = keys.join(QStringLiteral(", "));
     }
 
-    QString text_;               // the statement's text, file and schema (Connection::planKey)
     StatementShape given_;       // the statement's own shape and parameters
     Values givenParams_;
     bool copyPlanned_ = false;
@@ -542,6 +535,7 @@ private:
     QString leadTable_;
     bool copyWalk_ = false;      // SQLite sorts the whole result: only its first rows are read from the file
     bool overCopy_ = false;      // the slices read the copy
+    Clock::duration firstSliceTook_ = Clock::duration::max();   // reading the first rows from the file
 };
 
 // The statement of `shape` (its columns and keys) with the condition that
@@ -831,7 +825,7 @@ std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn
         if (!*it)
             return nullptr;
         return std::make_unique<SlicedCursor>(conn, (*it)->shape, (*it)->sortedAfter, (*it)->sortsTies,
-                                              (*it)->copyWalk, (*it)->paramsBeforeWhere, params, columns, key);
+                                              (*it)->copyWalk, (*it)->paramsBeforeWhere, params, columns);
     } catch (const Error&) {
         return nullptr;   // run whole, which reports what is wrong
     }

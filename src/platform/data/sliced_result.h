@@ -28,13 +28,16 @@ namespace data::detail {
 // stopped, and the result is read from then on over a private copy of its
 // columns and keys, copied a run of one table's row ids at a time, each
 // run within a few milliseconds, and read in the order of an index on the
-// copy's keys with no lock on the file (the same text goes straight to a
-// copy the next time); refresh copies it again. A join that SQLite sorts
+// copy's keys with no lock on the file; refresh copies it again. A join
+// that SQLite sorts
 // whole (by a column no index gives) and that no copy of its tables'
 // documents serves (staged_result.h: a large table joined by a column not
 // its document's) is read the same way: its first rows directly, stopped
 // and copied when its sort takes longer than slicedSortLimit, and its
-// walk past them, its count and its last rows over a copy.
+// walk past them, its count and its last rows over a copy (unless its
+// first rows took a few milliseconds at most: a few thousand rows an index
+// picks are sorted again for each slice, at less cost than a copy of every
+// row of its first table).
 // The longest a slice keeps its statement (and the file's read lock), at
 // the rows where the time is looked at. Tests set it to zero.
 extern std::chrono::microseconds slicedReadTime;

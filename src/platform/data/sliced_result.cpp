@@ -625,6 +625,10 @@ void SlicedCursor::planCopy()
     leadTable_ = quoteName(QString::fromUtf8(schema)) + QLatin1Char('.') + quoteName(QString::fromUtf8(table));
     copy_ = QStringLiteral("\"sliced$%1\"").arg(++slicedCopies);
     copyColumns_ = columns.join(QStringLiteral(", "));
+    // The index holds the columns too, so that a walk reads it alone, in
+    // its order, and never the copy's rows by their row ids.
+    for (int i = 0; i < columns_; ++i)
+        index << QStringLiteral("c%1").arg(i);
     copyIndex_ = index.join(QStringLiteral(", "));
     copySelect_ = select.join(QStringLiteral(", "));
     copyInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(given_, rowid)).toUtf8();

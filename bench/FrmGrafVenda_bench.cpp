@@ -162,9 +162,10 @@ double mediana(std::vector<double> v)
 constexpr int kPrimeiraPagina = 256;   // the rows a chart's list shows first, at the most
 
 // Each statement's first page through the layer against the raw statement
-// with LIMIT (prepared once; the median of 5 runs after one not counted),
-// and the longest wait of another workstation's one-row save (one every
-// 5 ms on a connection of its own) while the layer runs it whole 3 times.
+// with LIMIT (prepared once; the median of the ratios of 5 interleaved
+// pairs, after one not counted), and the longest wait of another
+// workstation's one-row save (one every 5 ms, from a process of its own)
+// while the layer runs it whole 3 times.
 void primeiraPaginaEEspera()
 {
     std::printf("\nfirst page (at most %d rows) and another workstation's one-row save while each statement "
@@ -172,7 +173,7 @@ void primeiraPaginaEEspera()
                 kPrimeiraPagina, "statement", "1st ms", "raw LIMIT", "ratio", "wait ms", "alone ms");
     data::Database& db = banco();
     for (const auto& [nome, c] : consultas()) {
-        std::vector<double> nossos, crus;
+        std::vector<double> nossos, crus, razoes;
         for (int i = 0; i <= 5; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             {
@@ -189,6 +190,7 @@ void primeiraPaginaEEspera()
                 continue;
             nossos.push_back(nosso);
             crus.push_back(direto);
+            razoes.push_back(nosso / std::max(0.001, direto));
         }
         const bench::SaveWaits espera = bench::longestSaveWaits(
             db::databasePath(pasta()), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"), [&] {
@@ -198,7 +200,7 @@ void primeiraPaginaEEspera()
                             benchmark::DoNotOptimize(rs.value(f));
             });
         std::printf("%-16s %10.2f %10.2f %7.2f %10.2f %10.2f\n", nome.c_str(), mediana(nossos), mediana(crus),
-                    mediana(nossos) / std::max(0.001, mediana(crus)), espera.during, espera.alone);
+                    mediana(razoes), espera.during, espera.alone);
     }
 }
 

@@ -101,18 +101,33 @@ private:
     }
 };
 
-// The peak memory of this process in KiB, as the system keeps it for the
-// process's own memory. (getrusage's figure for a child also counts the
-// memory of the process it was started from, up to the moment it started.)
-inline long peakMemoryKiB()
+// A field of this process's status ("VmHWM", "VmRSS"), in KiB; -1 when unread.
+inline long statusKiB(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly))
         for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLong();
+            if (line.startsWith(QByteArray(field) + ':'))
+                return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLong();
     return -1;
 }
+
+// The peak memory of this process in KiB, as the system keeps it for the
+// process's own memory. (getrusage's figure for a child also counts the
+// memory of the process it was started from, up to the moment it started.)
+inline long peakMemoryKiB() { return statusKiB("VmHWM"); }
+
+// Starts this process's peak memory (peakMemoryKiB) again from what it
+// holds now: a piece of work's own peak is then read after it.
+inline void restartPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The memory this process holds now, in KiB.
+inline long residentMemoryKiB() { return statusKiB("VmRSS"); }
 
 // Both ratio tables of `reporter` and the peak memory of this process.
 inline void printRatiosAndMemory(const RatioReporter& reporter, const std::string& ours, const std::string& theirs)

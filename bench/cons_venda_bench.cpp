@@ -156,7 +156,26 @@ BENCHMARK(Roda<consulta::Agrupados, cru>)->Name("Raw_Agrupados")->Unit(benchmark
 // (256 rows, every column), against the raw statement with LIMIT 256.
 constexpr int kPrimeiraPagina = 256;
 
-long long primeiraPaginaCamada(const app::Procura& q) { return percorre(q, kPrimeiraPagina); }
+// What the window does before its first page shows: the history's totals
+// are summed over every row first (FrmConsVenda::Processar), then the grid
+// reads its page.
+long long primeiraPaginaCamada(const app::Procura& q)
+{
+    if (q.sql != consulta(consulta::Historico).sql)
+        return percorre(q, kPrimeiraPagina);
+    data::Recordset rs = banco().query(q.sql, q.valores);
+    benchmark::DoNotOptimize(somaHistorico(rs));
+    if (!(rs.bof() && rs.eof()))
+        rs.moveFirst();
+    long long linhas = 0;
+    const int n = rs.fieldCount();
+    for (; !rs.eof() && linhas < kPrimeiraPagina; rs.moveNext()) {
+        ++linhas;
+        for (int c = 0; c < n; ++c)
+            benchmark::DoNotOptimize(rs.value(c));
+    }
+    return linhas;
+}
 
 long long primeiraPaginaCrua(const app::Procura& q)
 {
@@ -167,13 +186,6 @@ BENCHMARK(Roda<consulta::Historico, primeiraPaginaCamada>)->Name("Layer_FirstPag
 BENCHMARK(Roda<consulta::Historico, primeiraPaginaCrua>)->Name("Raw_FirstPage_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(Roda<consulta::Agrupados, primeiraPaginaCamada>)->Name("Layer_FirstPage_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(Roda<consulta::Agrupados, primeiraPaginaCrua>)->Name("Raw_FirstPage_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3);
-
-long maxRssKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 // The surcharges of every sale (10,000 rows, four lines each) printed on
 // the recording printer; the pages go nowhere after each run.
@@ -202,12 +214,15 @@ BENCHMARK(PrintTenThousandRows)->Unit(benchmark::kMillisecond);
 void WalkEveryLineMemory(benchmark::State& state)
 {
     const app::Procura q = consultaDeVendas(consulta::Historico, {inicioPadrao(), fimPadrao()});
-    const long antes = maxRssKb();
+    // The peak from here on, over what the process holds now (the peak of
+    // the work before, the shop's making, would hide it).
+    bench::restartPeakMemory();
+    const long antes = bench::residentMemoryKiB();
     long long linhas = 0;
     for (auto _ : state)
         linhas = camada(q);
     state.counters["rows"] = double(linhas);
-    state.counters["peakRssGrowthKB"] = double(maxRssKb() - antes);
+    state.counters["peakRssGrowthKB"] = double(bench::peakMemoryKiB() - antes);
 }
 BENCHMARK(WalkEveryLineMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -232,14 +247,16 @@ void rodadasPareadas()
 }
 
 // Each query's first page through the layer against the raw statement
-// with LIMIT (the median of 5 runs after one not counted), and the longest
-// wait of another workstation's one-row save (one every 5 ms) while the
-// layer walks the query whole 3 times.
+// with LIMIT (the median of 5 interleaved pairs' ratios, after one pair not
+// counted), and the longest wait of another workstation's one-row save (one
+// every 5 ms) while the layer reads the first page and walks the query
+// whole, 3 times.
 void primeiraPaginaEEspera()
 {
-    std::printf("\nfirst page (at most %d rows) and another workstation's one-row save while each query "
-                "runs\n%-16s %10s %10s %7s %10s %10s\n",
-                kPrimeiraPagina, "query", "1st ms", "raw LIMIT", "ratio", "wait ms", "alone ms");
+    std::printf("\nfirst page (at most %d rows; the history's after its totals, as the window shows it) and "
+                "another workstation's\n(a process of its own) one-row save while each query's first page is "
+                "read, then while it is walked whole\n%-16s %10s %10s %7s %10s %10s %10s\n",
+                kPrimeiraPagina, "query", "1st ms", "raw LIMIT", "ratio", "wait 1st", "wait walk", "alone ms");
     const std::pair<const char*, int> consultas[] = {
         {"Historico", consulta::Historico}, {"Funcionario", consulta::Funcionario}, {"Loja", consulta::Loja},
         {"CodVenda", consulta::CodVenda},   {"Acrescimo", consulta::Acrescimo},     {"Desconto", consulta::Desconto},
@@ -252,7 +269,7 @@ void primeiraPaginaEEspera()
     };
     for (const auto& [nome, tipo] : consultas) {
         const app::Procura q = consulta(tipo);
-        std::vector<double> nossos, crus;
+        std::vector<double> nossos, crus, razoes;
         for (int i = 0; i <= 5; ++i) {
             const auto t0 = Clock::now();
             benchmark::DoNotOptimize(primeiraPaginaCamada(q));
@@ -262,15 +279,16 @@ void primeiraPaginaEEspera()
             if (i > 0) {
                 crus.push_back(ms(t1));
                 nossos.push_back(nosso);
+                razoes.push_back(nosso / std::max(0.001, crus.back()));
             }
         }
-        const bench::SaveWaits espera = bench::longestSaveWaits(
-            db::databasePath(pasta()), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"), [&] {
-                for (int vez = 0; vez < 3; ++vez)
-                    benchmark::DoNotOptimize(camada(q));
-            });
-        std::printf("%-16s %10.2f %10.2f %7.2f %10.2f %10.2f\n", nome, mediana(nossos), mediana(crus),
-                    mediana(nossos) / std::max(0.001, mediana(crus)), espera.during, espera.alone);
+        // The other workstation is a process of its own; its longest wait
+        // while the first page is read, then while the query is walked whole.
+        const bench::PhaseWaits espera = bench::saveWaitsByPhase(
+            db::databasePath(pasta()), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"), 3,
+            [&] { benchmark::DoNotOptimize(primeiraPaginaCamada(q)); }, [&] { benchmark::DoNotOptimize(camada(q)); });
+        std::printf("%-16s %10.2f %10.2f %7.2f %10.2f %10.2f %10.2f\n", nome, mediana(nossos), mediana(crus),
+                    mediana(razoes), espera.firstPage, espera.walk, espera.alone);
     }
 }
 

@@ -410,6 +410,7 @@ const Walk kWalks[] = {
     {"unordered", "SELECT * FROM CatBench"},
     {"index order", "SELECT * FROM CatBench ORDER BY Nome"},
     {"sorted", "SELECT * FROM CatBench ORDER BY Valor"},
+    {"mixed order", "SELECT * FROM CatBench ORDER BY Cidade DESC, Valor"},
     {"joined", "SELECT a.Código, a.Data, b.Nome, b.Valor FROM CatBench a JOIN CatBench b ON b.Código = a.Código "
                "ORDER BY b.Nome"},
     {"grouped", "SELECT substr(Data, 1, 7) AS Mes, count(*), sum(Valor) FROM CatBench GROUP BY Mes"},
@@ -548,6 +549,10 @@ void sqlWalkReport(const char* self)
                 "", "ratio", "", "ms", "ms", "ms");
     for (size_t which = 0; which < std::size(kWalks); ++which) {
         const Walk& w = kWalks[which];
+        // QUELVO_SQL_WALK=<kind> walks only the kinds that hold it.
+        if (qEnvironmentVariableIsSet("QUELVO_SQL_WALK")
+            && !QString::fromUtf8(w.kind).contains(qEnvironmentVariable("QUELVO_SQL_WALK")))
+            continue;
         const RawTimes raw = rawWalk(w);
         struct Write {
             double start, wait;

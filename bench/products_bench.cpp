@@ -20,6 +20,7 @@
 #include "registers/produtos_correcao.h"
 #include "bench_support.h"
 #include "raw_grid.h"
+#include "save_wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +35,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
+#include <optional>
 
 namespace {
 
@@ -202,6 +204,36 @@ void Raw_ProcuraSelecionada(benchmark::State& state)
 }
 BENCHMARK(Raw_ProcuraSelecionada)->Unit(benchmark::kMillisecond);
 
+// The longest wait of another workstation's one-row save (one every 5 ms,
+// from a process of its own) while the product list from "A" to "Z" reads
+// its first page through the layer, then while it is walked whole, 3 times.
+void esperasDaLista()
+{
+    const QString arquivo = db::databasePath(shop(100000));
+    data::Database db = data::Database::open(arquivo);
+    const data::Values valores{QStringLiteral("A"), QStringLiteral("Z"), data::likeStartingWith(QStringLiteral("Z"))};
+    std::optional<data::Recordset> rs;
+    auto campos = [&] {
+        for (int c = 0; c < rs->fieldCount(); ++c)
+            benchmark::DoNotOptimize(rs->value(c));
+    };
+    const bench::PhaseWaits w = bench::saveWaitsByPhase(
+        arquivo, QStringLiteral("UPDATE CatItem SET PreçoVenda1 = PreçoVenda1 WHERE rowid = 1"), 3,
+        [&] {
+            rs.emplace(db.query(kProcura, valores));
+            for (int n = 0; n < 256 && !rs->eof(); ++n, rs->moveNext())
+                campos();
+        },
+        [&] {
+            for (; !rs->eof(); rs->moveNext())
+                campos();
+            rs.reset();
+        });
+    std::printf("\nanother workstation's one-row save (a process of its own) while the product list runs\n"
+                "%-16s %10s %10s %10s\n%-16s %10.2f %10.2f %10.2f\n",
+                "list", "wait 1st", "wait walk", "alone ms", "A..Z by code", w.firstPage, w.walk, w.alone);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -215,5 +247,6 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::printRatiosAndMemory(reporter, "Layer", "Raw");
+    esperasDaLista();
     return 0;
 }

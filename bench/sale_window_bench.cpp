@@ -14,6 +14,7 @@
 #include "sales/venda_dados.h"
 #include "bench_support.h"
 #include "raw_sqlite.h"
+#include "save_wait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -374,6 +375,23 @@ void rodadasPareadas()
             [&] { for (int v = 0; v < 20; ++v) buscaCru(i, 256); });
 }
 
+// The longest wait of another workstation's one-row save (one every 5 ms,
+// from a process of its own) while each search reads its first page, then
+// while it is walked whole, 3 times each.
+void esperasDasBuscas()
+{
+    std::printf("\nanother workstation's one-row save (a process of its own) while each search runs\n"
+                "%-16s %10s %10s %10s\n",
+                "search", "wait 1st", "wait walk", "alone ms");
+    for (int i = 0; i < int(std::size(kBuscas)); ++i) {
+        const bench::PhaseWaits w = bench::saveWaitsByPhase(
+            db::databasePath(pasta()), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"), 3,
+            [&] { buscaCamada(i, 256); }, [&] { buscaCamada(i, 0); });
+        std::printf("%-16s %10.2f %10.2f %10.2f\n", QStringLiteral("RangeSearch/%1").arg(i).toUtf8().constData(),
+                    w.firstPage, w.walk, w.alone);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -389,5 +407,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::printRatiosAndMemory(reporter, "Layer", "Raw");
     rodadasPareadas();
+    esperasDasBuscas();
     return 0;
 }

@@ -1,7 +1,9 @@
 #include "platform/data/sliced_result.h"
 
 #include "platform/data/error.h"
+#include "platform/data/staged_result.h"
 #include "platform/data/statement_shape.h"
+
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +12,7 @@
 namespace data::detail {
 
 std::chrono::microseconds slicedReadTime = std::chrono::milliseconds(8);
+std::chrono::microseconds slicedSortLimit = std::chrono::milliseconds(10);
 
 namespace {
 
@@ -20,19 +23,40 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFirstSlice = 260;
 constexpr int kLargestSlice = 1024;
 
+// The run of row ids of a copy's first slice, and the time a slice of the
+// copy aims at (it keeps the file's read lock that long).
+constexpr qint64 kFirstCopyWidth = 2048;
+constexpr qint64 kWidestCopy = 8192;
+constexpr auto kCopySliceAim = std::chrono::microseconds(4000);
+// The virtual machine's steps between two looks at the clock while a
+// slice sorts a run of ties.
+constexpr int kSortCheckEvery = 1000;
+// A result SQLite sorts whole whose first slice took less than this is
+// walked by sorting it again for each slice, which costs less than a copy
+// of every row its first table holds (a few thousand rows of a large
+// table, picked by an index).
+constexpr auto kQuickWholeSort = std::chrono::milliseconds(3);
+
+// Copies made by this process so far (each copy's table has a name of its own).
+int slicedCopies = 0;
+
+// Thrown by a slice whose sort of a run of ties passed slicedSortLimit.
+struct SortTooLong {};
+
 class SlicedCursor final : public Cursor {
 public:
     SlicedCursor(std::shared_ptr<Connection> conn, StatementShape shape, int sortedAfter, bool sortsTies,
-                 int paramsBeforeWhere, Values params, int columns)
+                 bool copyWalk, int paramsBeforeWhere, Values params, int columns)
         : Cursor(std::move(conn), nullptr), shape_(std::move(shape)), sortedAfter_(sortedAfter),
-          sortsTies_(sortsTies), paramsBeforeWhere_(paramsBeforeWhere), params_(std::move(params)), columns_(columns)
+          sortsTies_(sortsTies), paramsBeforeWhere_(paramsBeforeWhere), params_(std::move(params)), columns_(columns),
+          given_(shape_), givenParams_(params_), copyWalk_(copyWalk)
     {
-        QStringList keys;
-        for (const auto& k : shape_.keys)
-            keys << k.expression;
-        keyList_ = keys.join(QStringLiteral(", "));
-        place(true);
+        listKeys();
+        overCopy([&] { place(true); });
     }
+    ~SlicedCursor() override { dropCopy(); }
+    SlicedCursor(const SlicedCursor&) = delete;
+    SlicedCursor& operator=(const SlicedCursor&) = delete;
 
     void moveFirst() override
     {
@@ -42,7 +66,7 @@ public:
             show(0);
             return;
         }
-        place(true);
+        overCopy([&] { place(true); });
     }
     void moveLast() override
     {
@@ -51,13 +75,51 @@ public:
             show(int(win_.size()) - 1);
             return;
         }
-        place(false);
+        overCopy([&] { place(false); });
     }
-    void moveNext() override { move(true); }
-    void movePrevious() override { move(false); }
+    void moveNext() override
+    {
+        overCopy([&] { move(true); });
+    }
+    void movePrevious() override
+    {
+        overCopy([&] { move(false); });
+    }
 
     long long recordCount() override
     {
+        long long n = 0;
+        overCopy([&] { n = countRows(); });
+        return n;
+    }
+
+    void refresh() override
+    {
+        leaveEdit();
+        // A result read over a copy is copied again, as the file stands now.
+        if (overCopy_)
+            copyAll();
+        overCopy([&] { place(true); });
+    }
+
+private:
+    // Runs `read`; when a slice of it found a run of ties too long to sort
+    // within a slice, copies the result (the keys of the rows read so far
+    // hold in the copy too) and runs it again over the copy.
+    template <class Read>
+    void overCopy(Read&& read)
+    {
+        try {
+            read();
+        } catch (const SortTooLong&) {
+            copyAll();
+            read();
+        }
+    }
+
+    long long countRows()
+    {
+        copyForWalk();
         // Counted a slice at a time over the keys alone, as a walk would.
         long long n = 0;
         Values last;
@@ -77,13 +139,6 @@ public:
         }
     }
 
-    void refresh() override
-    {
-        leaveEdit();
-        place(true);
-    }
-
-private:
     struct Slice {
         int rows = 0;
         bool complete = false;   // every row beyond was read (no limit or time reached)
@@ -187,13 +242,56 @@ private:
                 st.bind(index++, v);
             for (size_t i = before; i < params_.size(); ++i)
                 st.bind(index++, params_[i]);
+            // A slice that sorts a run of ties gives no row while it sorts:
+            // one that gives none for slicedSortLimit is stopped, and the
+            // result read over a copy of it (overCopy).
+            struct Watch {
+                const int* rows;
+                int rowsSeen = -1;
+                Clock::time_point since;
+                bool reached = false;
+            } watch{&s.rows};
+            sqlite3* db = conn_->handle();
+            const bool watched = (sortsTies_ || copyWalk_) && !noCopy_ && !overCopy_;
+            if (watched)
+                sqlite3_progress_handler(
+                    db, kSortCheckEvery,
+                    [](void* arg) {
+                        auto* w = static_cast<Watch*>(arg);
+                        const auto now = Clock::now();
+                        if (*w->rows != w->rowsSeen) {
+                            w->rowsSeen = *w->rows;
+                            w->since = now;
+                        }
+                        w->reached = w->reached || now - w->since > slicedSortLimit;
+                        return w->reached ? 1 : 0;
+                    },
+                    &watch);
+            struct Off {
+                sqlite3* db;
+                bool on;
+                ~Off()
+                {
+                    if (on)
+                        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+                }
+            } off{db, watched};
+            auto next = [&] {
+                try {
+                    return st.step();
+                } catch (const Error&) {
+                    if (watch.reached)
+                        throw SortTooLong{};
+                    throw;
+                }
+            };
             // The time is looked at after every 32nd row; in an order that
             // indexes give whole also after each of the first rows, so that
             // rows each slower than a slice (each summing many others in
             // its subqueries) are read one a statement. A slice that sorts
             // a run of ties takes at least 32 rows of it, or each slice
             // would sort the run again for a few rows.
-            while (st.step()) {
+            while (next()) {
                 take(st);
                 ++s.rows;
                 if (s.rows >= limit
@@ -313,7 +411,12 @@ private:
         pos_ = Pos::None;
         bof_ = eof_ = true;
         sliceSize_ = kFirstSlice;
+        if (!first)
+            copyForWalk();
+        const auto started = Clock::now();
         const bool whole = readBeyond(nullptr, first, nextSize());
+        if (first && !overCopy_)
+            firstSliceTook_ = Clock::now() - started;
         if (fields_.empty())
             describeEmpty();
         if (spare_.empty()) {
@@ -356,6 +459,8 @@ private:
         // Past a slice that was read to the result's end the result, as it
         // stood when that slice was read, ends.
         bool& atEdge = forward ? atEnd_ : atStart_;
+        if (!atEdge)
+            copyForWalk();
         const bool whole = !atEdge && readBeyond(&shown(), forward, nextSize());
         if (atEdge || spare_.empty()) {
             atEdge = true;
@@ -384,7 +489,222 @@ private:
     bool atStart_ = false;     // no row lay before the window's first when its slice was read
     bool atEnd_ = false;       // nor after its last
     int sliceSize_ = kFirstSlice;
+
+    // The result over a private copy of its rows: its columns and keys,
+    // copied a run of one table's row ids at a time, each run one
+    // statement that ends within a few milliseconds (so another workstation
+    // can write between two runs), the rows added after the copy began (row
+    // ids past the last one then) left out; each row as the file stood when
+    // its run was copied. The copy is read in the order of an index of its
+    // keys, with no lock on the file. Nothing is copied when no table's row
+    // ids can lead the statement: it is then read as before, sorting its
+    // runs of ties however long.
+    void copyAll();
+    // A result SQLite sorts whole is walked past its first rows over a copy.
+    void copyForWalk()
+    {
+        if (copyWalk_ && !overCopy_ && !noCopy_ && firstSliceTook_ >= kQuickWholeSort)
+            copyAll();
+    }
+    // The statement that copies a run of row ids, and the table whose row
+    // ids it runs over ("<schema>.<name>"); empty when none can lead.
+    void planCopy();
+    void dropCopy()
+    {
+        if (!copy_.isEmpty())
+            sqlite3_exec(conn_->handle(), QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(copy_).toUtf8().constData(),
+                         nullptr, nullptr, nullptr);
+    }
+    void listKeys()
+    {
+        QStringList keys;
+        for (const auto& k : shape_.keys)
+            keys << k.expression;
+        keyList_ = keys.join(QStringLiteral(", "));
+    }
+
+    StatementShape given_;       // the statement's own shape and parameters
+    Values givenParams_;
+    bool copyPlanned_ = false;
+    bool noCopy_ = false;        // no copy can be made: ties are sorted however long
+    QString copy_;               // the copy's table, quoted; empty until one is made
+    QString copyColumns_;        // its columns, declared
+    QString copyIndex_;          // the columns of the index of its keys
+    QString copySelect_;         // its columns under the statement's names
+    QByteArray copyInsert_;      // copies the rows whose leading row id lies after ?n+1, up to ?n+2
+    QString leadTable_;
+    bool copyWalk_ = false;      // SQLite sorts the whole result: only its first rows are read from the file
+    bool overCopy_ = false;      // the slices read the copy
+    Clock::duration firstSliceTook_ = Clock::duration::max();   // reading the first rows from the file
 };
+
+// The statement of `shape` (its columns and keys) with the condition that
+// the row id `rowid` lies after one value and up to another (its last two
+// parameters).
+QString runStatement(const StatementShape& shape, const QString& rowid)
+{
+    QStringList keys;
+    for (const auto& k : shape.keys)
+        keys << k.expression;
+    QString sql = QStringLiteral("SELECT ") + shape.selectList + QStringLiteral(", ") + keys.join(QStringLiteral(", "))
+                  + QStringLiteral(" FROM ") + shape.from + QStringLiteral(" WHERE ");
+    if (!shape.where.isEmpty())
+        sql += QLatin1Char('(') + shape.where + QStringLiteral(") AND ");
+    return sql + rowid + QStringLiteral(" > ? AND ") + rowid + QStringLiteral(" <= ?");
+}
+
+// The row id key of `shape` whose runs SQLite reads first, looking the
+// other tables up (so a run of them is read in a time of its length);
+// empty when none is.
+QString leadingRowid(Connection& conn, const StatementShape& shape)
+{
+    for (size_t i = size_t(shape.orderColumns); i < shape.keys.size(); ++i) {
+        const QString& rowid = shape.keys[i].expression;
+        Stmt plan = conn.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + runStatement(shape, rowid), Access::Read);
+        while (plan.step()) {
+            const QString detail = plan.column(3, FieldType::Text).toString();
+            if (detail.startsWith(QLatin1String("SCAN ")) || detail.startsWith(QLatin1String("SEARCH "))) {
+                if (detail.startsWith(QLatin1String("SEARCH ")) && detail.contains(QLatin1String("(rowid>? AND rowid<?)")))
+                    return rowid;
+                break;
+            }
+        }
+    }
+    return {};
+}
+
+void SlicedCursor::planCopy()
+{
+    copyPlanned_ = true;
+    const int keys = int(given_.keys.size());
+    QStringList allKeys;
+    for (const auto& k : given_.keys)
+        allKeys << k.expression;
+    const QString head = QStringLiteral("SELECT ") + given_.selectList + QStringLiteral(", ") + allKeys.join(QStringLiteral(", "));
+    QStringList columns, select, index;
+    {
+        Stmt st = conn_->prepare(head + QStringLiteral(" FROM ") + given_.from, Access::Read);
+        if (st.columnCount() != columns_ + keys)
+            return;
+        sqlite3_stmt* raw = st.raw();
+        for (int i = 0; i < columns_; ++i) {
+            const QByteArray type = st.declType(i);
+            columns << QStringLiteral("c%1 %2").arg(i).arg(QString::fromUtf8(type).remove(QLatin1Char('"')));
+            select << QStringLiteral("c%1 AS %2").arg(i).arg(quoteName(st.columnName(i)));
+        }
+        // Each key compares in the copy as in the statement: by its
+        // column's collation (an expression's, by none but one it names).
+        for (int i = 0; i < keys; ++i) {
+            const char* table = sqlite3_column_table_name(raw, columns_ + i);
+            const char* column = sqlite3_column_origin_name(raw, columns_ + i);
+            const char* schema = sqlite3_column_database_name(raw, columns_ + i);
+            QString collation = QStringLiteral("BINARY");
+            if (table && column) {
+                const char* coll = nullptr;
+                if (sqlite3_table_column_metadata(conn_->handle(), schema, table, column, nullptr, &coll, nullptr,
+                                                  nullptr, nullptr)
+                        == SQLITE_OK
+                    && coll)
+                    collation = QString::fromUtf8(coll);
+            } else if (given_.keys[size_t(i)].expression.contains(QLatin1String("collate"), Qt::CaseInsensitive)) {
+                return;
+            }
+            columns << QStringLiteral("k%1 COLLATE %2").arg(i).arg(collation);
+            index << QStringLiteral("k%1").arg(i) + (given_.keys[size_t(i)].descending ? QStringLiteral(" DESC") : QString());
+        }
+    }
+    // A table whose run of row ids SQLite reads first, looking the others up.
+    const QString rowid = leadingRowid(*conn_, given_);
+    if (rowid.isEmpty())
+        return;
+    Stmt st = conn_->prepare(QStringLiteral("SELECT ") + rowid + QStringLiteral(" FROM ") + given_.from, Access::Read);
+    const char* table = sqlite3_column_table_name(st.raw(), 0);
+    const char* schema = sqlite3_column_database_name(st.raw(), 0);
+    if (!table || !schema)
+        return;
+    leadTable_ = quoteName(QString::fromUtf8(schema)) + QLatin1Char('.') + quoteName(QString::fromUtf8(table));
+    copy_ = QStringLiteral("\"sliced$%1\"").arg(++slicedCopies);
+    copyColumns_ = columns.join(QStringLiteral(", "));
+    // The index holds the columns too, so that a walk reads it alone, in
+    // its order, and never the copy's rows by their row ids.
+    for (int i = 0; i < columns_; ++i)
+        index << QStringLiteral("c%1").arg(i);
+    copyIndex_ = index.join(QStringLiteral(", "));
+    copySelect_ = select.join(QStringLiteral(", "));
+    copyInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(given_, rowid)).toUtf8();
+}
+
+void SlicedCursor::copyAll()
+{
+    if (!copyPlanned_) {
+        try {
+            planCopy();
+        } catch (const Error&) {
+            copy_.clear();
+        }
+    }
+    if (copy_.isEmpty() || copyInsert_.isEmpty()) {
+        noCopy_ = true;
+        return;
+    }
+    detachCurrent();
+    auto exec = [&](const QString& sql) { conn_->exec(sql.toUtf8().constData(), Access::Private); };
+    dropCopy();
+    if (overCopy_) {
+        // Read the statement's own shape again to copy it.
+        shape_ = given_;
+        params_ = givenParams_;
+        overCopy_ = false;
+    }
+    exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(copy_, copyColumns_));
+    qint64 done = 0, last = 0;
+    {
+        Stmt range = conn_->prepare(QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(leadTable_), Access::Read);
+        if (range.step() && sqlite3_column_type(range.raw(), 0) != SQLITE_NULL) {
+            done = range.columnInt(0) - 1;
+            last = range.columnInt(1);
+        }
+    }
+    const int n = int(givenParams_.size());
+    qint64 width = kFirstCopyWidth;
+    while (done < last) {
+        const qint64 end = std::min(last, done + width);
+        const auto started = Clock::now();
+        {
+            Stmt st = conn_->prepare(copyInsert_, Access::Private);
+            for (int i = 0; i < n; ++i)
+                st.bind(i + 1, givenParams_[size_t(i)]);
+            st.bind(n + 1, Value(done));
+            st.bind(n + 2, Value(end));
+            st.run();
+        }
+        const auto took = std::max<qint64>(
+            1, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
+        width = std::min(kWidestCopy, std::clamp<qint64>(width * kCopySliceAim.count() / took,
+                                                         std::max<qint64>(64, width / 4), width * 2));
+        done = end;
+        if (done < last && stagingSliceHook)
+            stagingSliceHook();
+    }
+    exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (%3)")
+             .arg(QStringLiteral("\"%1$keys\"").arg(copy_.mid(1, copy_.size() - 2)), copy_, copyIndex_));
+    // From now on the slices read the copy: its keys hold the same values
+    // as the statement's, so a walk goes on after the row it is at.
+    StatementShape shape;
+    shape.selectList = copySelect_;
+    shape.from = QStringLiteral("temp.") + copy_;
+    for (size_t i = 0; i < given_.keys.size(); ++i)
+        shape.keys.push_back({QStringLiteral("k%1").arg(i), given_.keys[i].descending});
+    shape.orderColumns = int(shape.keys.size());
+    shape.tables = QStringList{copy_};
+    shape_ = std::move(shape);
+    sortedAfter_ = 0;
+    sortsTies_ = false;
+    paramsBeforeWhere_ = -1;
+    params_.clear();
+    listKeys();
+    overCopy_ = true;
+}
 
 // What SQLite's plan for a statement must sort itself: nothing (indexes
 // give the order), only the ties of the order's first columns (each run of
@@ -471,12 +791,14 @@ struct SlicedPlan {
     StatementShape shape;
     int sortedAfter = 0;
     bool sortsTies = false;
+    bool copyWalk = false;   // SQLite sorts the whole: the walk past the first rows goes over a copy
     int paramsBeforeWhere = -1;
 };
 
 // How `sql` is read in slices, or nothing when it is read whole: what the
 // plans say.
-std::optional<SlicedPlan> slicedPlan(Connection& conn, const QString& sql, StatementShape shape);
+std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& conn, const QString& sql,
+                                     StatementShape shape, const Values& params);
 
 } // namespace
 
@@ -502,13 +824,12 @@ std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn
         if (it == seen.constEnd()) {
             if (seen.size() >= 512)
                 seen.clear();
-            it = seen.insert(key, slicedPlan(*conn, sql, std::move(*shape)));
+            it = seen.insert(key, slicedPlan(conn, sql, std::move(*shape), params));
         }
         if (!*it)
             return nullptr;
         return std::make_unique<SlicedCursor>(conn, (*it)->shape, (*it)->sortedAfter, (*it)->sortsTies,
-                                              (*it)->paramsBeforeWhere, params,
-                                              columns);
+                                              (*it)->copyWalk, (*it)->paramsBeforeWhere, params, columns);
     } catch (const Error&) {
         return nullptr;   // run whole, which reports what is wrong
     }
@@ -686,8 +1007,10 @@ bool leaveOutFixedRowids(Connection& conn, const QString& sql, StatementShape& s
     return true;
 }
 
-std::optional<SlicedPlan> slicedPlan(Connection& conn, const QString& sql, StatementShape given)
+std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& shared, const QString& sql,
+                                     StatementShape given, const Values& params)
 {
+    Connection& conn = *shared;
     std::optional<StatementShape> shape = std::move(given);
     if (shape->orderColumns == 0) {
         // Without ORDER BY, rows come in the order SQLite reads them: the
@@ -717,8 +1040,19 @@ std::optional<SlicedPlan> slicedPlan(Connection& conn, const QString& sql, State
             plan = other;
         }
     }
-    if (plan.sort == Sort::Whole)
-        return std::nullopt;
+    if (plan.sort == Sort::Whole) {
+        // A join that SQLite sorts whole, and that no copy of its tables'
+        // documents serves (a large table joined by a column not its
+        // document's): its first rows are read directly, with the time
+        // looked at as it sorts, and its walk goes over a copy made a run
+        // of one table's row ids at a time.
+        if (shape->tables.size() < 2 || leadingRowid(conn, *shape).isEmpty() || Staging::make(shared, sql, params))
+            return std::nullopt;
+        SlicedPlan sliced{std::move(*shape)};
+        sliced.copyWalk = true;
+        sliced.paramsBeforeWhere = paramsBeforeWhere(conn, sql, sliced.shape);
+        return sliced;
+    }
     // Row ids that the keys before them fix order and tell apart no rows:
     // each one left out is a column fewer for SQLite to carry through its
     // sort and for a slice to read, and a condition that a slice's

@@ -23,9 +23,27 @@ namespace data::detail {
 // that way cheaply (an order no index gives, grouping, aggregates,
 // DISTINCT, compound statements, LIMIT): such a statement is read as
 // cursor.cpp's read-only results are, its first rows first.
+// A slice that sorts a run of ties too long to sort within
+// slicedSortLimit (a million rows ordered by a city, then by a value) is
+// stopped, and the result is read from then on over a private copy of its
+// columns and keys, copied a run of one table's row ids at a time, each
+// run within a few milliseconds, and read in the order of an index on the
+// copy's keys with no lock on the file; refresh copies it again. A join
+// that SQLite sorts
+// whole (by a column no index gives) and that no copy of its tables'
+// documents serves (staged_result.h: a large table joined by a column not
+// its document's) is read the same way: its first rows directly, stopped
+// and copied when its sort takes longer than slicedSortLimit, and its
+// walk past them, its count and its last rows over a copy (unless its
+// first rows took a few milliseconds at most: a few thousand rows an index
+// picks are sorted again for each slice, at less cost than a copy of every
+// row of its first table).
 // The longest a slice keeps its statement (and the file's read lock), at
 // the rows where the time is looked at. Tests set it to zero.
 extern std::chrono::microseconds slicedReadTime;
+// The longest a slice may sort a run of ties (giving no row) before the
+// result is read over a copy. Tests set it to zero, or to hours.
+extern std::chrono::microseconds slicedSortLimit;
 
 std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn, const QString& sql,
                                          const Values& params);

@@ -13,7 +13,9 @@
 namespace data::detail {
 
 void (*stagingSliceHook)() = nullptr;
-std::chrono::microseconds stagingDirectLimit = std::chrono::milliseconds(45);
+// Well under the 50 ms another workstation's save may wait: a loaded
+// machine adds its own delays to the time a stopped statement held the file.
+std::chrono::microseconds stagingDirectLimit = std::chrono::milliseconds(20);
 
 namespace {
 

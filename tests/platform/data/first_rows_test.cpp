@@ -24,18 +24,7 @@ namespace {
 
 constexpr int kRows = 20'000;
 
-// Every row of `rs` from its current one on, a line of text each.
-QStringList rest(data::Recordset& rs)
-{
-    QStringList rows;
-    for (; !rs.eof(); rs.moveNext()) {
-        QStringList row;
-        for (int i = 0; i < rs.fieldCount(); ++i)
-            row << rs.value(i).debugText();
-        rows << row.join(QLatin1Char('|'));
-    }
-    return rows;
-}
+QStringList rest(data::Recordset& rs) { return restOfRows(rs); }
 
 // Every row of `rs`, a line of text each as rest() gives them, read from
 // its last row back to its first.
@@ -97,8 +86,9 @@ protected:
     {
         // These results are read from the file itself: no statement is
         // stopped and run over a private copy, however slow the machine
-        // (the copy has tests of its own).
+        // (the copies have tests of their own).
         data::detail::stagingDirectLimit = std::chrono::hours(1);
+        data::detail::slicedSortLimit = std::chrono::hours(1);
         // Five groups whose names run the other way from their codes; lines
         // spread over them, with a text no index orders.
         db_.execute(QStringLiteral("CREATE TABLE Grupo (Código LONG_INT, Nome TEXT(20) COLLATE PTBR)"));
@@ -119,6 +109,7 @@ protected:
     void TearDown() override
     {
         data::detail::stagingDirectLimit = limitBefore_;
+        data::detail::slicedSortLimit = sortLimitBefore_;
         DataTest::TearDown();
     }
 
@@ -142,6 +133,7 @@ protected:
     }
 
     const std::chrono::microseconds limitBefore_ = data::detail::stagingDirectLimit;
+    const std::chrono::microseconds sortLimitBefore_ = data::detail::slicedSortLimit;
     Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
 };
 

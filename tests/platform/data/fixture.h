@@ -5,6 +5,7 @@
 #include "platform/data/recordset.h"
 #include "support/temp_folder.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 // Runs `statement` and expects it to throw data::Error with `number`.
@@ -17,6 +18,20 @@
             EXPECT_EQ(e.number(), (expected)) << e.what();                                       \
         }                                                                                      \
     } while (0)
+
+// Every row of `rs` from its current one on, a line of text each (its
+// values' debugText joined by '|').
+inline QStringList restOfRows(data::Recordset& rs)
+{
+    QStringList rows;
+    for (; !rs.eof(); rs.moveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            row << rs.value(i).debugText();
+        rows << row.join(QLatin1Char('|'));
+    }
+    return rows;
+}
 
 // A fresh database file in a temporary folder.
 class DataTest : public ::testing::Test {

@@ -1,0 +1,169 @@
+// A result whose order an index gives only in part (a city, then a value
+// no index orders, in the other direction): its runs of ties are sorted a
+// slice at a time while short, and read over a private copy, copied in
+// short steps, once a run is too long to sort within a slice. The walk
+// ends, and gives every row in order, whatever the directions.
+
+#include "fixture.h"
+#include "platform/data/connection.h"
+#include "platform/data/sliced_result.h"
+
+#include <chrono>
+#include <sqlite3.h>
+
+using data::Value;
+
+namespace {
+
+constexpr int kFichas = 40'000;   // two cities of 20,000 rows each, some rows with none
+
+// Counts, while it lives, the rows for which one run of a statement on
+// `conn` calls the SQL function "visto" (which gives its argument back),
+// and keeps the most of any run.
+struct RowsOfOneRun {
+    explicit RowsOfOneRun(std::shared_ptr<data::detail::Connection> c) : conn(std::move(c))
+    {
+        sqlite3_create_function(
+            conn->handle(), "visto", 1, SQLITE_UTF8, this,
+            [](sqlite3_context* ctx, int, sqlite3_value** v) {
+                auto* self = static_cast<RowsOfOneRun*>(sqlite3_user_data(ctx));
+                self->most = std::max(self->most, ++self->current);
+                sqlite3_result_value(ctx, v[0]);
+            },
+            nullptr, nullptr);
+        sqlite3_trace_v2(
+            conn->handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* self, void*, void*) {
+                static_cast<RowsOfOneRun*>(self)->current = 0;
+                return 0;
+            },
+            this);
+    }
+    ~RowsOfOneRun() { sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr); }
+    RowsOfOneRun(const RowsOfOneRun&) = delete;
+    RowsOfOneRun& operator=(const RowsOfOneRun&) = delete;
+
+    std::shared_ptr<data::detail::Connection> conn;
+    int current = 0;
+    int most = 0;
+};
+
+} // namespace
+
+class SortedRuns : public DataTest {
+protected:
+    void SetUp() override
+    {
+        db_.execute(QStringLiteral("CREATE TABLE Fichas (N LONG_INT, Cidade TEXT(20) COLLATE PTBR, Data DATETIME, "
+                                   "Valor DOUBLE)"));
+        db_.execute(QStringLiteral("CREATE INDEX \"Fichas$iCidadeData\" ON Fichas (Cidade, Data)"));
+        // Values all different, in no order of N; every 997th row has no city.
+        db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                                   "INSERT INTO Fichas SELECT i, CASE WHEN i % 997 = 0 THEN NULL WHEN i % 2 = 0 "
+                                   "THEN 'São Paulo' ELSE 'SANTOS' END, printf('2024-01-%02d', i % 28 + 1), "
+                                   "(i * 7919 % 40009) / 100.0 FROM k"),
+                    {kFichas});
+    }
+    void TearDown() override
+    {
+        data::detail::slicedSortLimit = limitBefore_;
+        DataTest::TearDown();
+    }
+
+    // The rows of `sql` read by one statement.
+    QStringList whole(const QString& sql)
+    {
+        auto rs = db_.query(sql + QStringLiteral(" LIMIT -1"));
+        return restOfRows(rs);
+    }
+
+    const std::chrono::microseconds limitBefore_ = data::detail::slicedSortLimit;
+};
+
+// A run of 20,000 ties too long to sort within a slice: no statement looks
+// at more than a quarter of the rows, and the walk, forward or back, gives
+// every row in the order, Nulls and mixed directions included.
+TEST_F(SortedRuns, ARunOfTiesTooLongToSortIsReadInShortSteps)
+{
+    const char* const orders[] = {"Cidade DESC, Valor", "Cidade, Valor DESC", "Cidade DESC, Data DESC, Valor"};
+    for (const char* order : orders) {
+        SCOPED_TRACE(order);
+        const QString sql = QStringLiteral("SELECT visto(N) AS N, Cidade, Valor FROM Fichas ORDER BY %1")
+                                .arg(QString::fromUtf8(order));
+        auto conn = data::detail::Connection::acquire(path_);
+        RowsOfOneRun counted(conn);
+        const QStringList expected = whole(sql);
+        ASSERT_EQ(expected.size(), kFichas);
+        counted.most = 0;
+        data::detail::slicedSortLimit = std::chrono::microseconds(0);
+        auto rs = db_.query(sql);
+        EXPECT_TRUE(restOfRows(rs) == expected);
+        EXPECT_LE(counted.most, kFichas / 4);
+        EXPECT_EQ(rs.recordCount(), kFichas);
+        QStringList back;
+        for (rs.moveLast(); !rs.bof(); rs.movePrevious())
+            back.prepend(rs.value(0).debugText() + QLatin1Char('|') + rs.value(1).debugText() + QLatin1Char('|')
+                         + rs.value(2).debugText());
+        EXPECT_TRUE(back == expected);
+        data::detail::slicedSortLimit = limitBefore_;
+    }
+}
+
+// A walk that meets a run too long to sort after its first rows goes on,
+// over the copy, from the row it is at; refresh copies the file again.
+TEST_F(SortedRuns, AWalkGoesOnOverTheCopyFromWhereItIsAndRefreshCopiesAgain)
+{
+    const QString sql = QStringLiteral("SELECT N, Cidade, Valor FROM Fichas WHERE N > ? ORDER BY Cidade DESC, Valor");
+    auto first = db_.query(sql + QStringLiteral(" LIMIT -1"), {10});
+    const QStringList expected = restOfRows(first);
+    data::detail::slicedSortLimit = std::chrono::hours(1);
+    auto rs = db_.query(sql, {10});
+    QStringList walked;
+    for (int i = 0; i < 700; ++i, rs.moveNext())
+        walked << rs.value(0).debugText() + QLatin1Char('|') + rs.value(1).debugText() + QLatin1Char('|')
+                      + rs.value(2).debugText();
+    data::detail::slicedSortLimit = std::chrono::microseconds(0);
+    walked += restOfRows(rs);
+    EXPECT_TRUE(walked == expected);
+
+    db_.execute(QStringLiteral("UPDATE Fichas SET Valor = -1 WHERE N = 5000"));
+    db_.execute(QStringLiteral("DELETE FROM Fichas WHERE N = 5002"));
+    auto now = db_.query(sql + QStringLiteral(" LIMIT -1"), {10});
+    const QStringList changed = restOfRows(now);
+    rs.refresh();
+    EXPECT_EQ(rs.value(0), Value(5000));
+    EXPECT_TRUE(restOfRows(rs) == changed);
+}
+
+// A large table joined by a column that is not its document's (an account
+// by its customer's code), sorted by what no index gives: its first rows
+// are read directly while the sort is short, and its walk, like a first
+// read whose sort is too long, goes over a copy made in short steps.
+TEST_F(SortedRuns, AJoinSortedWholeIsWalkedOverACopyMadeInShortSteps)
+{
+    db_.execute(QStringLiteral("CREATE TABLE Clientes (Código LONG_INT, Nome TEXT(30) COLLATE PTBR)"));
+    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Clientes$iCódigo\" ON Clientes (Código)"));
+    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Fichas$iN\" ON Fichas (N)"));
+    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 500) "
+                               "INSERT INTO Clientes SELECT i, printf('Cliente %03d', (i * 37) % 500) FROM k"));
+    const QString sql = QStringLiteral("SELECT visto(f.N) AS N, c.Nome, f.Valor FROM Fichas f "
+                                       "JOIN Clientes c ON c.Código = f.N % 500 + 1 ORDER BY c.Nome DESC, f.Valor");
+    auto conn = data::detail::Connection::acquire(path_);
+    RowsOfOneRun counted(conn);
+    const QStringList expected = whole(sql);
+    ASSERT_EQ(expected.size(), kFichas);
+    for (const auto limit : {std::chrono::microseconds(0), std::chrono::microseconds(std::chrono::hours(1))}) {
+        SCOPED_TRACE(limit.count());
+        data::detail::slicedSortLimit = limit;
+        auto rs = db_.query(sql);
+        QStringList walked;
+        for (int i = 0; i < 100; ++i, rs.moveNext())
+            walked << QStringList{rs.value(0).debugText(), rs.value(1).debugText(), rs.value(2).debugText()}.join(
+                QLatin1Char('|'));
+        counted.most = 0;
+        walked += restOfRows(rs);
+        EXPECT_TRUE(walked == expected);
+        EXPECT_LE(counted.most, kFichas / 4);
+        EXPECT_EQ(rs.recordCount(), kFichas);
+    }
+}

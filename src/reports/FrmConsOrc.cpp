@@ -391,6 +391,14 @@ bool FrmConsOrc::dataEnter(ui::MaskedEdit* caixa, const QString& vazio, bool seg
     return true;
 }
 
+void FrmConsOrc::keyPressEvent(QKeyEvent* event)
+{
+    // Esc goes back as "Volta" does, and not while a query is chosen.
+    if (ui::escVolta(event, MenVolta_))
+        return;
+    QDialog::keyPressEvent(event);
+}
+
 bool FrmConsOrc::eventFilter(QObject* watched, QEvent* event)
 {
     auto* caixa = qobject_cast<QLineEdit*>(watched);

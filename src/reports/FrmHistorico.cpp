@@ -243,6 +243,15 @@ void FrmHistorico::Editar()
     Fecha_Botoes();
 }
 
+void FrmHistorico::keyPressEvent(QKeyEvent* event)
+{
+    // Esc goes back as "Voltar" does, and not while a history is edited,
+    // so what is being typed stays.
+    if (ui::escVolta(event, MenVoltar_))
+        return;
+    QDialog::keyPressEvent(event);
+}
+
 void FrmHistorico::Limpar()
 {
     Abre_botao();

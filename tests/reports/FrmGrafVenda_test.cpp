@@ -4,6 +4,7 @@
 // objects and rendered offscreen.
 
 #include "FrmConsOrc_teclado.h"
+#include "textos_do_grafico.h"
 #include "titulos_inteiros.h"
 #include "app/estado.h"
 #include "app/shop_database.h"
@@ -385,17 +386,6 @@ TEST_F(Graficos, TablesBesideTheChart)
 }
 
 namespace {
-
-// Every text the chart's scene shows once laid out and drawn.
-QStringList textosDoGrafico(reports::FrmGrafVenda& w)
-{
-    w.grafico().vista()->grab();
-    QStringList textos;
-    for (QGraphicsItem* item : w.grafico().vista()->scene()->items())
-        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->isVisible())
-            textos << t->toPlainText();
-    return textos;
-}
 
 // A round step: 1, 2 or 5 times a power of ten.
 bool redondo(double passo)

@@ -1,0 +1,89 @@
+// Esc in the quotation query and history windows, pressed as a clerk
+// presses it: it goes back as "Volta" does while that command is offered,
+// and does nothing while it is off (a query chosen, a history being
+// edited), so no choice or typed text is lost by it.
+
+#include "FrmConsOrc_fixture.h"
+#include "FrmHistorico_fixture.h"
+
+#include "reports/FrmConsOrc.h"
+#include "platform/ui/toolbar.h"
+
+#include <QAction>
+
+using ui::testing::Script;
+
+namespace {
+
+struct EscNaConsultaOrc : LojaDeConsultasOrc {
+    void SetUp() override
+    {
+        w.setImpressora(&impressora);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QApplication::processEvents();
+    }
+    void tecla(QKeyCombination k) { teclaNoFoco(w, k); }
+    bool voltaLigada() { return w.acao(QStringLiteral("MenVolta"))->isEnabled(); }
+
+    reports::FrmConsOrc w;
+};
+
+using EscNoHistorico = LojaDeHistoricos;
+
+} // namespace
+
+TEST_F(EscNaConsultaOrc, EscGoesBackOnlyWhileVoltaIsOffered)
+{
+    Script script;
+    // Each query chosen turns "Volta" off, and Esc with it.
+    const char* modos[] = {"KeyHistorico", "KeyOrcaFun", "KeyOrcaLoja"};
+    for (const char* chave : modos) {
+        SCOPED_TRACE(chave);
+        w.Toolbar1()->click(QString::fromUtf8(chave));
+        ASSERT_FALSE(voltaLigada());
+        const int tipo = w.TipoConsulta();
+        tecla(Qt::Key_Escape);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.TipoConsulta(), tipo);
+        tecla(Qt::CTRL | Qt::Key_L);   // "Cancelar"
+        ASSERT_TRUE(voltaLigada());
+    }
+    // A query shown keeps "Volta" off too.
+    w.Toolbar1()->click(QStringLiteral("KeyOrcaFun"));
+    tecla(Qt::CTRL | Qt::Key_S);
+    ASSERT_TRUE(w.Lista()->isVisible());
+    tecla(Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.Lista()->isVisible());
+    tecla(Qt::CTRL | Qt::Key_L);
+    // Back in the choice state, Esc goes back as "Volta" does.
+    tecla(Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join(u';').toStdString();
+}
+
+TEST_F(EscNoHistorico, EscKeepsTheTextBeingTypedAndGoesBackWhileBrowsing)
+{
+    const reports::DocumentoHistorico* tipos[] = {&reports::historicoDeVenda(), &reports::historicoDeOrcamento()};
+    for (const reports::DocumentoHistorico* tipo : tipos) {
+        SCOPED_TRACE(tipo->tabela.toStdString());
+        documento(tipo->tabela, 12, QStringLiteral("Cliente ligou."));
+        Script script;
+        auto w = abre(*tipo, 12);
+        tecla(*w, Qt::Key_F4);   // "Editar Histórico"
+        ASSERT_FALSE(w->findChild<QAction*>(QStringLiteral("MenVoltar"))->isEnabled());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Volta sexta."));
+        tecla(*w, Qt::Key_Escape);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(memo(*w).contains(QStringLiteral(" Volta sexta."))) << memo(*w).toStdString();
+        EXPECT_FALSE(w->Historico()->isReadOnly());
+        tecla(*w, Qt::CTRL | Qt::Key_L);   // "Cancelar Edição"
+        ASSERT_TRUE(w->findChild<QAction*>(QStringLiteral("MenVoltar"))->isEnabled());
+        EXPECT_EQ(memo(*w), QStringLiteral("Cliente ligou."));
+        tecla(*w, Qt::Key_Escape);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(historico(tipo->tabela, 12).toString(), QStringLiteral("Cliente ligou."));
+        EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join(u';').toStdString();
+    }
+}

@@ -108,11 +108,21 @@ long long cru(const app::Procura& q)
     return conexao.walk(q.sql, q.valores);
 }
 
+// The result of `q` as the window opens it: the sales per employee, store
+// and sale code with their sums made in short steps.
+data::Recordset abre(const app::Procura& q)
+{
+    for (int tipo : {reports::consulta::Funcionario, reports::consulta::Loja, reports::consulta::CodVenda})
+        if (q.sql == consulta(tipo).sql)
+            return reports::abreConsultaDeVendas(banco(), tipo, kAno);
+    return banco().query(q.sql, q.valores);
+}
+
 // The first `limite` rows of `q` (every row when 0) through the layer,
 // every column read: the rows read.
 long long percorre(const app::Procura& q, long long limite)
 {
-    data::Recordset rs = banco().query(q.sql, q.valores);
+    data::Recordset rs = abre(q);
     long long linhas = 0;
     const int n = rs.fieldCount();
     for (; !rs.eof() && (limite == 0 || linhas < limite); rs.moveNext()) {
@@ -157,24 +167,13 @@ BENCHMARK(Roda<consulta::Agrupados, cru>)->Name("Raw_Agrupados")->Unit(benchmark
 constexpr int kPrimeiraPagina = 256;
 
 // What the window does before its first page shows: the history's totals
-// are summed over every row first (FrmConsVenda::Processar), then the grid
-// reads its page.
+// are summed in short statements of their own first (FrmConsVenda::Processar),
+// then the grid reads its page.
 long long primeiraPaginaCamada(const app::Procura& q)
 {
-    if (q.sql != consulta(consulta::Historico).sql)
-        return percorre(q, kPrimeiraPagina);
-    data::Recordset rs = banco().query(q.sql, q.valores);
-    benchmark::DoNotOptimize(somaHistorico(rs));
-    if (!(rs.bof() && rs.eof()))
-        rs.moveFirst();
-    long long linhas = 0;
-    const int n = rs.fieldCount();
-    for (; !rs.eof() && linhas < kPrimeiraPagina; rs.moveNext()) {
-        ++linhas;
-        for (int c = 0; c < n; ++c)
-            benchmark::DoNotOptimize(rs.value(c));
-    }
-    return linhas;
+    if (q.sql == consulta(consulta::Historico).sql)
+        benchmark::DoNotOptimize(totaisDoHistorico(banco(), kAno, {}));
+    return percorre(q, kPrimeiraPagina);
 }
 
 long long primeiraPaginaCrua(const app::Procura& q)

@@ -255,17 +255,18 @@ void FrmConsVenda::Processar()
 
     if (TipoConsulta_ == consulta::Historico) {
         periodo_ = preparaPeriodo(ui_->dataprodini, ui_->dataprodfin, inicioPadrao());
-        const app::Procura q = consultaDeVendas(TipoConsulta_, periodo_, FiltroProduto_);
-        data::Recordset rs = banco().query(q.sql, q.valores);
-        totais_ = somaHistorico(rs);
-        if (!(rs.bof() && rs.eof()))
-            rs.moveFirst();
-        ui_->Lista->setRecordset(std::move(rs));
+        data::Database db = banco();
+        // The totals come from short statements of their own: the grid
+        // reads no more than the rows it shows.
+        totais_ = totaisDoHistorico(db, periodo_, FiltroProduto_);
+        mostraConsulta(consultaDeVendas(TipoConsulta_, periodo_, FiltroProduto_));
         ui_->LegendaLista->setText(legendaDoHistorico(totais_));
     } else {
         ui_->DadosSel->setEnabled(false);
         periodo_ = preparaPeriodo(ui_->DataI, ui_->DataF, inicioPadrao());
-        mostraConsulta(consultaDeVendas(TipoConsulta_, periodo_, {}, TipoVenda(ui_->TipoVenda->currentIndex())));
+        data::Database db = banco();
+        ui_->Lista->setRecordset(
+            abreConsultaDeVendas(db, TipoConsulta_, periodo_, TipoVenda(ui_->TipoVenda->currentIndex())));
         ui_->LegendaLista->setText(legendaDaConsulta(TipoConsulta_));
     }
     aplicaColunas(TipoConsulta_);

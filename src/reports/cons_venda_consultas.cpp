@@ -1,10 +1,16 @@
 #include "reports/cons_venda_consultas.h"
 
+#include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/data/row_reader.h"
 #include "platform/os/format.h"
 
 #include <QRegularExpression>
 #include <charconv>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -24,10 +30,28 @@ const QString kQuantidadeComSinal = comSinal(data::singleAsDecimalSql(u"CatVenda
 
 const QString kPeriodo = u"CatVenda.DtPedido >= ? AND CatVenda.DtPedido <= ?"_s;
 
-void periodo(data::Values& valores, const PeriodoConsulta& p)
+// Sales numbered above `acima` up to `ate`: the part of the sales one short
+// statement of a stepped sum covers.
+struct FaixaDeVendas {
+    qint64 acima = 0;
+    qint64 ate = 0;
+};
+using Faixa = std::optional<FaixaDeVendas>;
+
+// The period, and the sales' range when there is one, in SQL and as values.
+QString periodoSql(const Faixa& faixa)
+{
+    return faixa ? kPeriodo + u" AND CatVenda.Documento > ? AND CatVenda.Documento <= ?"_s : kPeriodo;
+}
+
+void periodo(data::Values& valores, const PeriodoConsulta& p, const Faixa& faixa = {})
 {
     valores.emplace_back(p.inicial);
     valores.emplace_back(p.final_);
+    if (faixa) {
+        valores.emplace_back(faixa->acima);
+        valores.emplace_back(faixa->ate);
+    }
 }
 
 QString ordemDoHistorico(int coluna)
@@ -42,14 +66,15 @@ QString ordemDoHistorico(int coluna)
     }
 }
 
-app::Procura historico(const PeriodoConsulta& p, const FiltroProduto& produto, int colunaOrdem)
+// The rows of a product history after `colunas`: its joins and its filter,
+// over the sales of `faixa` alone when there is one (of the lines' sale
+// numbers as well, which the lines' index gives in order).
+app::Procura linhasDoHistorico(const QString& colunas, const PeriodoConsulta& p, const FiltroProduto& produto,
+                               const Faixa& faixa)
 {
     app::Procura q;
-    q.sql = u"SELECT CatVendaProd.CodProd, CatItem.Descrição, "_s + kQuantidadeComSinal
-            + u" AS Quantidade, CatVenda.DtPedido, CatVendaProd.PreçoUnitário, CatFicha.Nome AS Fichav,"
-              " CatLoja.Nome AS Lojav, CatVenda.Documento,"
-              " CASE WHEN CatVenda.TipoDoc = 'CF' THEN 'Cupom Fiscal' ELSE 'Nota Fiscal' END AS Expr1008"
-              " FROM CatVendaProd LEFT JOIN CatItem ON CatVendaProd.CodProd = CatItem.Coditem"
+    q.sql = u"SELECT "_s + colunas
+            + u" FROM CatVendaProd LEFT JOIN CatItem ON CatVendaProd.CodProd = CatItem.Coditem"
               " LEFT JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento"
               " LEFT JOIN CatFicha ON CatVenda.CodCli = CatFicha.Código"
               " LEFT JOIN CatLoja ON CatVenda.CodLoja = CatLoja.Código WHERE "_s;
@@ -57,8 +82,25 @@ app::Procura historico(const PeriodoConsulta& p, const FiltroProduto& produto, i
         q.sql += u"CatItem.Coditem = ? AND "_s;
         q.valores.emplace_back(produto.codigo);
     }
-    q.sql += u"CatVenda.TipoDoc = 'V' AND "_s + kPeriodo + u" ORDER BY "_s + ordemDoHistorico(colunaOrdem);
-    periodo(q.valores, p);
+    q.sql += u"CatVenda.TipoDoc = 'V' AND "_s + periodoSql(faixa);
+    periodo(q.valores, p, faixa);
+    if (faixa) {
+        q.sql += u" AND CatVendaProd.Documento > ? AND CatVendaProd.Documento <= ?"_s;
+        q.valores.emplace_back(faixa->acima);
+        q.valores.emplace_back(faixa->ate);
+    }
+    return q;
+}
+
+app::Procura historico(const PeriodoConsulta& p, const FiltroProduto& produto, int colunaOrdem)
+{
+    app::Procura q = linhasDoHistorico(
+        u"CatVendaProd.CodProd, CatItem.Descrição, "_s + kQuantidadeComSinal
+            + u" AS Quantidade, CatVenda.DtPedido, CatVendaProd.PreçoUnitário, CatFicha.Nome AS Fichav,"
+              " CatLoja.Nome AS Lojav, CatVenda.Documento,"
+              " CASE WHEN CatVenda.TipoDoc = 'CF' THEN 'Cupom Fiscal' ELSE 'Nota Fiscal' END AS Expr1008"_s,
+        p, produto, {});
+    q.sql += u" ORDER BY "_s + ordemDoHistorico(colunaOrdem);
     return q;
 }
 
@@ -93,13 +135,27 @@ app::Procura porCadastro(const PeriodoConsulta& p, const QString& colunas, const
 {
     app::Procura q;
     q.sql = u"SELECT "_s + colunas + u", (SELECT SUM("_s + comSinal(u"CatVenda.Total"_s)
-            + u") FROM CatVenda WHERE "_s + liga + u" AND "_s + kPeriodo + u") AS "_s + nomeTotal + u", (SELECT SUM("_s
-            + kQuantidadeComSinal
+            + u") FROM CatVenda WHERE "_s + liga + u" AND "_s + kPeriodo + u") AS "_s + nomeTotal
+            + u", (SELECT SUM("_s + kQuantidadeComSinal
             + u") FROM CatVendaProd INNER JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s + liga
             + u" AND "_s + kPeriodo + u") AS F2 FROM "_s + tabela + u" ORDER BY "_s + ordem;
     periodo(q.valores, p);
     periodo(q.valores, p);
     return q;
+}
+
+// The sales of a store or of a sale code (porCadastro's arguments).
+app::Procura porLoja(const PeriodoConsulta& p)
+{
+    return porCadastro(p, u"CatLoja.Código, CatLoja.Nome"_s, u"CatVenda.CodLoja = CatLoja.Código"_s, u"TotalC"_s,
+                       u"CatLoja"_s, u"CatLoja.Código"_s);
+}
+
+app::Procura porCodVenda(const PeriodoConsulta& p)
+{
+    return porCadastro(p, u"CatCodVenda.CodVenda, CatCodVenda.CVDescrição"_s,
+                       u"CatVenda.CodiVenda = CatCodVenda.CodVenda"_s, u"F1"_s, u"CatCodVenda"_s,
+                       u"CatCodVenda.CodVenda"_s);
 }
 
 // Surcharges or discounts: every sale of the period with a percentage above
@@ -138,6 +194,146 @@ app::Procura agrupados(const PeriodoConsulta& p, TipoVenda tipoVenda)
     q.sql += kPeriodo + u" GROUP BY CatVendaProd.CodProd, CatItem.Descrição ORDER BY CatVendaProd.CodProd"_s;
     periodo(q.valores, p);
     return q;
+}
+
+// A sum added up as the decimals its parts are; Null until a part is not.
+struct SomaExata {
+    bool temParte = false;
+    double valor = 0;
+
+    void soma(const data::Value& parte)
+    {
+        if (parte.isNull())
+            return;
+        valor = temParte ? data::decimalSum(valor, parte.toDouble()) : parte.toDouble();
+        temParte = true;
+    }
+    data::Value comoValor() const { return temParte ? data::Value(valor) : data::Value(); }
+};
+
+// Calls `passo` with consecutive ranges of the values of `coluna` (a sale
+// number, indexed) in `tabela`, each holding about `linhas` of its rows,
+// from the first to past the last. Only the index is read to find them.
+void emFaixas(data::Database& db, const QString& tabela, const QString& coluna, int linhas,
+              const std::function<void(const FaixaDeVendas&)>& passo)
+{
+    const data::Value primeiro = db.scalar(u"SELECT MIN(%1) FROM %2"_s.arg(coluna, tabela));
+    if (primeiro.isNull())
+        return;
+    const QString proximo =
+        u"SELECT %1 FROM %2 WHERE %1 > ? ORDER BY %1 LIMIT 1 OFFSET ?"_s.arg(coluna, tabela);
+    FaixaDeVendas faixa{primeiro.toInt() - 1, 0};
+    for (;;) {
+        const data::Value ate = db.scalar(proximo, {faixa.acima, std::max(1, linhas) - 1});
+        faixa.ate = ate.isNull() ? std::numeric_limits<qint64>::max() : ate.toInt();
+        passo(faixa);
+        if (ate.isNull())
+            return;
+        faixa.acima = faixa.ate;
+    }
+}
+
+// One statement of a step of the sums per employee, store or sale code:
+// rows of a register's key and a part of the sum of column `coluna`
+// (0 for the first sum).
+struct ParteDaSoma {
+    int coluna = 0;
+    app::Procura consulta;
+};
+
+// The parts of the sums of the sales in `faixa`, grouped by the key the
+// plain statement links each row of the register by (`grupo`); `filtro`
+// narrows the sales further. The employees' commission is the rate of
+// each employee paid on the sale: its own sales ("Sobre a Venda
+// Individual"), or every sale of its store ("T").
+std::vector<ParteDaSoma> partesDasSomas(int tipo, const PeriodoConsulta& p, const FaixaDeVendas& faixa)
+{
+    const bool funcionario = tipo == consulta::Funcionario;
+    const QString grupo = funcionario           ? u"CatVenda.CodFuncionario"_s
+                          : tipo == consulta::Loja ? u"CatVenda.CodLoja"_s
+                                                   : u"CatVenda.CodiVenda"_s;
+    const QString filtro = funcionario ? u" AND CatVenda.TipoDoc = 'V'"_s : QString();
+    std::vector<ParteDaSoma> partes;
+    const auto parte = [&](int coluna, const QString& chave, const QString& soma, const QString& de,
+                           const QString& condicao) {
+        app::Procura q;
+        q.sql = u"SELECT "_s + chave + u", SUM("_s + soma + u") FROM "_s + de + u" WHERE "_s + periodoSql(faixa)
+                + condicao + u" GROUP BY "_s + chave;
+        periodo(q.valores, p, faixa);
+        partes.push_back({coluna, q});
+    };
+    parte(0, grupo, comSinal(u"CatVenda.Total"_s), u"CatVenda"_s, filtro);
+    parte(1, grupo, kQuantidadeComSinal,
+          u"CatVendaProd INNER JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento"_s, filtro);
+    if (funcionario) {
+        const QString comissao =
+            comSinal(data::singleAsDecimalSql(u"CatTecnico.Comissão"_s) + u" * CatVenda.Total / 100"_s);
+        const QString vendas = u"CatVenda INNER JOIN CatCodVenda ON CatVenda.CodiVenda = CatCodVenda.CodVenda"
+                               " INNER JOIN CatTecnico ON "_s;
+        const QString comissionadas = u" AND CatVenda.TipoDoc = 'V' AND CatCodVenda.CVGeraComissao = 'S'"_s;
+        parte(2, u"CatTecnico.Código"_s, comissao, vendas + u"CatVenda.CodFuncionario = CatTecnico.Código"_s,
+              comissionadas + u" AND CASE WHEN CatTecnico.TipoComissão = 'T' THEN 0 ELSE 1 END"_s);
+        parte(2, u"CatTecnico.Código"_s, comissao, vendas + u"CatVenda.CodLoja = CatTecnico.uLoja"_s,
+              comissionadas + u" AND CatTecnico.TipoComissão = 'T'"_s);
+    }
+    return partes;
+}
+
+// Sales per employee, store or sale code: each row's sums added up over
+// ranges of sales, each range a few short statements that group its sales
+// by the register's key, then the rows of the register read with those
+// sums bound in. `somas` name the summed columns, between `antes` (the
+// register's columns before them, the first being its key) and `depois`
+// (those after).
+data::Recordset somadaEmFaixas(data::Database& db, int tipo, const PeriodoConsulta& p, const QString& tabela,
+                               const QString& antes, const QStringList& somas, const QString& depois,
+                               const QString& ordem)
+{
+    const qint64 registros = db.scalar(u"SELECT COUNT(*) FROM "_s + tabela).toInt();
+    // Every value of the final statement is bound; past SQLite's bound of
+    // 32766 the register is summed by its plain statement.
+    if (registros * (qint64(somas.size()) + 1) > 30000) {
+        const app::Procura q = consultaDeVendas(tipo, p);
+        return db.query(q.sql, q.valores);
+    }
+    std::map<QString, std::pair<data::Value, std::vector<SomaExata>>> linhas;
+    // A sale is read with its lines, about three.
+    emFaixas(db, u"CatVenda"_s, u"Documento"_s, std::max(1, detail::linhasPorPasso / 4), [&](const FaixaDeVendas& faixa) {
+        for (const ParteDaSoma& parte : partesDasSomas(tipo, p, faixa)) {
+            for (data::RowReader rs = db.read(parte.consulta.sql, parte.consulta.valores); rs.next();) {
+                const data::Value& chave = rs.valueRef(0);
+                if (chave.isNull())
+                    continue;
+                auto& linha = linhas[chave.toString()];
+                linha.first = chave;
+                linha.second.resize(size_t(somas.size()));
+                linha.second[size_t(parte.coluna)].soma(rs.valueRef(1));
+            }
+        }
+    });
+    // One row of Nulls, which no key matches, when there is none.
+    const QString marcadores = u"(?"_s + u", ?"_s.repeated(int(somas.size())) + u')';
+    QStringList lista;
+    data::Values valores;
+    for (const auto& [texto, linha] : linhas) {
+        lista << marcadores;
+        valores.push_back(linha.first);
+        for (const SomaExata& soma : linha.second)
+            valores.push_back(soma.comoValor());
+    }
+    if (lista.isEmpty()) {
+        lista << marcadores;
+        valores.resize(size_t(somas.size()) + 1);
+    }
+    QStringList colunas{antes};
+    for (int i = 0; i < somas.size(); ++i)
+        colunas << u"s.column%1 AS %2"_s.arg(i + 2).arg(somas[i]);
+    if (!depois.isEmpty())
+        colunas << depois;
+    const QString chave = antes.section(u',', 0, 0).trimmed();
+    return db.query(u"SELECT "_s + colunas.join(u", "_s) + u" FROM "_s + tabela + u" LEFT JOIN (VALUES "_s
+                        + lista.join(u", "_s) + u") AS s ON s.column1 = "_s + chave + u" ORDER BY "_s + ordem,
+                    valores);
 }
 
 } // namespace
@@ -206,13 +402,8 @@ app::Procura consultaDeVendas(int tipo, const PeriodoConsulta& periodo, const Fi
     switch (tipo) {
     case consulta::Historico: return historico(periodo, produto, colunaOrdem);
     case consulta::Funcionario: return porFuncionario(periodo);
-    case consulta::Loja:
-        return porCadastro(periodo, u"CatLoja.Código, CatLoja.Nome"_s, u"CatVenda.CodLoja = CatLoja.Código"_s,
-                           u"TotalC"_s, u"CatLoja"_s, u"CatLoja.Código"_s);
-    case consulta::CodVenda:
-        return porCadastro(periodo, u"CatCodVenda.CodVenda, CatCodVenda.CVDescrição"_s,
-                           u"CatVenda.CodiVenda = CatCodVenda.CodVenda"_s, u"F1"_s, u"CatCodVenda"_s,
-                           u"CatCodVenda.CodVenda"_s);
+    case consulta::Loja: return porLoja(periodo);
+    case consulta::CodVenda: return porCodVenda(periodo);
     case consulta::Acrescimo: return acrescimoOuDesconto(periodo, true);
     case consulta::Desconto: return acrescimoOuDesconto(periodo, false);
     case consulta::Agrupados: return agrupados(periodo, tipoVenda);
@@ -335,6 +526,48 @@ QString textoDaCelula(const data::Value& valor, const QString& formato, bool sim
     if (valor.kind() == data::Value::Kind::Double)
         return textoNumero(valor.toDouble(), simples);
     return valor.toString();
+}
+
+} // namespace reports
+
+namespace reports {
+
+TotaisHistorico totaisDoHistorico(data::Database& db, const PeriodoConsulta& periodo, const FiltroProduto& produto)
+{
+    SomaExata quantidade, valor;
+    emFaixas(db, u"CatVendaProd"_s, u"Documento"_s, detail::linhasPorPasso, [&](const FaixaDeVendas& faixa) {
+        const app::Procura q = linhasDoHistorico(u"SUM("_s + kQuantidadeComSinal + u"), SUM(CatVendaProd.PreçoUnitário * "_s
+                                                     + kQuantidadeComSinal + u')',
+                                                 periodo, produto, faixa);
+        data::RowReader rs = db.read(q.sql, q.valores);
+        if (!rs.next())
+            return;
+        quantidade.soma(rs.valueRef(0));
+        valor.soma(rs.valueRef(1));
+    });
+    return {quantidade.valor, valor.valor};
+}
+
+data::Recordset abreConsultaDeVendas(data::Database& db, int tipo, const PeriodoConsulta& periodo, TipoVenda tipoVenda)
+{
+    switch (tipo) {
+    case consulta::Funcionario:
+        return somadaEmFaixas(db, tipo, periodo, u"CatTecnico"_s, u"CatTecnico.Código, CatTecnico.Nome"_s,
+                              {u"TotalC"_s, u"F2"_s, u"F3"_s},
+                              u"CatTecnico.Comissão, CASE WHEN CatTecnico.TipoComissão = 'T'"
+                              " THEN 'Sobre a Venda Total da Loja' ELSE 'Sobre a Venda Individual' END AS expr1006"_s,
+                              u"CatTecnico.Código"_s);
+    case consulta::Loja:
+        return somadaEmFaixas(db, tipo, periodo, u"CatLoja"_s, u"CatLoja.Código, CatLoja.Nome"_s,
+                              {u"TotalC"_s, u"F2"_s}, {}, u"CatLoja.Código"_s);
+    case consulta::CodVenda:
+        return somadaEmFaixas(db, tipo, periodo, u"CatCodVenda"_s, u"CatCodVenda.CodVenda, CatCodVenda.CVDescrição"_s,
+                              {u"F1"_s, u"F2"_s}, {}, u"CatCodVenda.CodVenda"_s);
+    default: {
+        const app::Procura q = consultaDeVendas(tipo, periodo, {}, tipoVenda);
+        return db.query(q.sql, q.valores);
+    }
+    }
 }
 
 } // namespace reports

@@ -7,7 +7,7 @@
 #include <QString>
 #include <vector>
 
-namespace data { class Recordset; }
+namespace data { class Database; class Recordset; }
 
 // The seven questions of the sales query window, as plain statements with
 // their bound values, and the grid layouts that show their answers.
@@ -95,6 +95,24 @@ struct TotaisHistorico {
 // last) and adds them up.
 TotaisHistorico somaHistorico(data::Recordset& rs);
 QString legendaDoHistorico(const TotaisHistorico& totais);
+// The same totals over the rows of the history of `produto` in `periodo`,
+// without reading them: summed in short statements, each over a range of
+// sale numbers holding about detail::linhasPorPasso lines, and the ranges'
+// sums added up as the decimals they are.
+TotaisHistorico totaisDoHistorico(data::Database& db, const PeriodoConsulta& periodo, const FiltroProduto& produto);
+
+// The answer of a kind as the window shows it. Sales per employee, store
+// or sale code are the rows and figures of their statement, each row's sums
+// added up (as decimals) over ranges of sale numbers, one short statement
+// each, so that no statement reads more than about detail::linhasPorPasso
+// rows; the other kinds are their statement.
+data::Recordset abreConsultaDeVendas(data::Database& db, int tipo, const PeriodoConsulta& periodo,
+                                     TipoVenda tipoVenda = TipoVenda::Todas);
+
+namespace detail {
+// About how many rows one statement of a stepped sum reads.
+inline int linhasPorPasso = 4096;
+} // namespace detail
 
 // Plain number text: the shortest form with up to 15 significant digits,
 // comma for decimals, no grouping, "0," below 1 and "-" when negative; the

@@ -1,0 +1,255 @@
+// The sums of the sales queries made in short statements, each over a range
+// of sale numbers: the product history's totals and the sales per employee,
+// store and sale code are the figures of the plain statements (the decimals
+// typed, money to the cent), and no statement reads more than a bounded
+// number of rows.
+
+#include "cons_venda_fixture.h"
+
+#include "platform/data/connection.h"
+#include "platform/data/convert.h"
+#include "platform/os/format.h"
+
+#include <cmath>
+#include <sqlite3.h>
+
+using namespace cons_venda_teste;
+using namespace reports;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kVendas = 900;
+
+// Counts, while it lives, the rows for which one run of a statement calls
+// decimal_single (every line's quantity, every employee's rate; twice for a
+// row that names it twice), keeping the most of any run; the function still
+// answers as the layer's does.
+struct LinhasPorExecucao {
+    explicit LinhasPorExecucao(const QString& caminho) : conn(data::detail::Connection::acquire(caminho))
+    {
+        sqlite3_create_function(
+            conn->handle(), data::kSingleDecimalFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, this,
+            [](sqlite3_context* ctx, int, sqlite3_value** v) {
+                auto* self = static_cast<LinhasPorExecucao*>(sqlite3_user_data(ctx));
+                self->mais = std::max(self->mais, ++self->atual);
+                if (sqlite3_value_type(v[0]) == SQLITE_NULL)
+                    sqlite3_result_null(ctx);
+                else
+                    sqlite3_result_double(ctx, data::singleAsDecimal(sqlite3_value_double(v[0])));
+            },
+            nullptr, nullptr);
+        sqlite3_trace_v2(
+            conn->handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* self, void*, void*) {
+                static_cast<LinhasPorExecucao*>(self)->atual = 0;
+                return 0;
+            },
+            this);
+    }
+    ~LinhasPorExecucao() { sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr); }
+    LinhasPorExecucao(const LinhasPorExecucao&) = delete;
+    LinhasPorExecucao& operator=(const LinhasPorExecucao&) = delete;
+
+    std::shared_ptr<data::detail::Connection> conn;
+    int atual = 0;
+    int mais = 0;
+};
+
+struct Venda {
+    int doc;
+    QDate data;
+    bool nota;      // TipoDoc 'V'
+    bool devolucao; // VD 'D'
+};
+
+struct Linha {
+    int doc;
+    QString prod;
+    int milesimos;    // quantity in thousandths
+    int centavos;     // unit price in cents
+};
+
+// 900 sales numbered 3, 6, 9 … over 2020, in four stores (a fifth without
+// sales), six employees and three sale codes (a fourth never used), each
+// with two lines of decimal quantities (0,1, 0,3, 2,3, 1,15, 7) at prices of
+// cents; one in ten a fiscal coupon, one in seven a return. Singles stored
+// widened, as older files hold them.
+class ConsultaEmPassos : public ::testing::Test {
+protected:
+    ConsultaEmPassos()
+    {
+        app::estado().CodUsuario = 1;
+        auto sql = [&](const QString& s, const data::Values& v = {}) { db.execute(s, v); };
+        data::Transaction t(db);
+        for (int i = 1; i <= 5; ++i)
+            sql(u"INSERT INTO CatLoja (Código, Nome) VALUES (?, ?)"_s, {i, u"Loja %1"_s.arg(i)});
+        for (int i = 1; i <= 6; ++i)
+            sql(u"INSERT INTO CatTecnico (Código, Nome, Comissão, TipoComissão, uLoja, uApelido) VALUES (?, ?, ?, ?, ?, ?)"_s,
+                {i, u"Func %1"_s.arg(i), double(float(i % 2 ? 4.6 : 2.5)), i % 3 == 0 ? "T" : "I", 1 + i % 4,
+                 u"f%1"_s.arg(i)});
+        const char* codigos[] = {"01", "02", "03", "04"};
+        for (int i = 0; i < 4; ++i)
+            sql(u"INSERT INTO CatCodVenda (CodVenda, CVDescrição, CVV_D, CVGeraComissao, CVTroco) VALUES (?, ?, 'V', ?, 0)"_s,
+                {codigos[i], u"Código %1"_s.arg(i + 1), i == 2 ? "N" : "S"});
+        for (const char* p : {"A", "B", "C"})
+            sql(u"INSERT INTO CatItem (Coditem, Descrição, Tipo) VALUES (?, ?, 'P')"_s, {p, u"Item %1"_s.arg(p)});
+        const int quantidades[] = {100, 300, 2300, 1150, 7000};
+        const int precos[] = {125, 1000, 99, 330, 1};
+        for (int i = 1; i <= kVendas; ++i) {
+            const Venda v{3 * i, QDate(2020, 1, 1).addDays(i % 366), i % 10 != 1, i % 7 == 3};
+            vendas.push_back(v);
+            sql(u"INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, PercDesc, Total,"
+                " QualPreço, CodiVenda, TipoDoc, VD) VALUES (?, 0, ?, ?, ?, 0, 0, ?, '1', ?, ?, ?)"_s,
+                {v.doc, 1 + i % 4, 1 + i % 6, v.data, (i * 3137 % 100000) / 100.0, codigos[i % 3],
+                 v.nota ? "V" : "CF", v.devolucao ? "D" : "V"});
+            for (int n = 0; n < 2; ++n) {
+                const Linha l{v.doc, QString(QChar(u'A' + (i + n) % 3)), quantidades[(i + 2 * n) % 5],
+                              precos[(i * 3 + n) % 5]};
+                linhas.push_back(l);
+                sql(u"INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário) VALUES (?, ?, ?, ?, ?)"_s,
+                    {l.doc, l.prod, n + 1, double(float(l.milesimos / 1000.0)), l.centavos / 100.0});
+            }
+        }
+        t.commit();
+        detail::linhasPorPasso = 60;
+    }
+    ~ConsultaEmPassos() override { detail::linhasPorPasso = passoAntes_; }
+
+    // The totals of a history worked out here in whole thousandths and
+    // hundred-thousandths: the decimals they are.
+    TotaisHistorico exatos(const PeriodoConsulta& p, const FiltroProduto& f) const
+    {
+        long long milesimos = 0, valor = 0;
+        for (const Linha& l : linhas) {
+            const Venda& v = vendas[size_t(l.doc / 3 - 1)];
+            if (!v.nota || v.data < p.inicial || v.data > p.final_ || (!f.todos && f.codigo != l.prod))
+                continue;
+            const int sinal = v.devolucao ? -1 : 1;
+            milesimos += sinal * l.milesimos;
+            valor += sinal * (long long)l.milesimos * l.centavos;
+        }
+        return {double(milesimos) / 1000, double(valor) / 100000};
+    }
+
+    LojaDeTeste loja;
+    data::Database& db = loja.db;
+    std::vector<Venda> vendas;
+    std::vector<Linha> linhas;
+    const int passoAntes_ = detail::linhasPorPasso;
+};
+
+const PeriodoConsulta kAno{QDate(2020, 1, 1), QDate(2020, 12, 31)};
+const PeriodoConsulta kTrimestre{QDate(2020, 3, 1), QDate(2020, 5, 31)};
+const PeriodoConsulta kSemVendas{QDate(2019, 1, 1), QDate(2019, 12, 31)};
+
+// A number as the grid shows a quantity, to six places: the plain SUM adds
+// doubles, whose last digits wander over many rows.
+QString aSeisCasas(const data::Value& v)
+{
+    if (v.kind() != data::Value::Kind::Double)
+        return v.toString();
+    return textoNumero(std::round(v.toDouble() * 1e6) / 1e6);
+}
+
+} // namespace
+
+TEST_F(ConsultaEmPassos, HistoryTotalsAreTheExactSumsOfItsRows)
+{
+    const struct {
+        const char* nome;
+        PeriodoConsulta periodo;
+        FiltroProduto produto;
+    } casos[] = {{"every product, the year", kAno, {}},
+                 {"every product, a quarter", kTrimestre, {}},
+                 {"one product, the year", kAno, {false, u"B"_s}},
+                 {"one product, a quarter", kTrimestre, {false, u"C"_s}},
+                 {"a product never sold", kAno, {false, u"NADA"_s}},
+                 {"a period without sales", kSemVendas, {}}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const TotaisHistorico t = totaisDoHistorico(db, c.periodo, c.produto);
+        const TotaisHistorico e = exatos(c.periodo, c.produto);
+        EXPECT_EQ(t.quantidade, e.quantidade);
+        EXPECT_EQ(t.valor, e.valor);
+        // The one plain statement summing every row of the history agrees,
+        // money to the cent.
+        const app::Procura q = consultaDeVendas(consulta::Historico, c.periodo, c.produto);
+        data::Recordset rs = db.query(u"SELECT SUM(Quantidade), SUM(PreçoUnitário * Quantidade) FROM ("_s + q.sql
+                                          + u")"_s,
+                                      q.valores);
+        EXPECT_EQ(textoNumero(t.quantidade), aSeisCasas(data::Value(rs.value(0).toDouble())));
+        EXPECT_EQ(os::format(t.valor, "Currency"), os::format(rs.value(1).toDouble(), "Currency"));
+    }
+}
+
+TEST_F(ConsultaEmPassos, SalesPerEmployeeStoreAndCodeAreThoseOfThePlainStatements)
+{
+    for (int tipo : {consulta::Funcionario, consulta::Loja, consulta::CodVenda}) {
+        for (const PeriodoConsulta& p : {kAno, kTrimestre, kSemVendas}) {
+            SCOPED_TRACE(tituloDaConsulta(tipo).toStdString() + " from " + p.inicial.toString().toStdString());
+            const auto colunas = colunasDaConsulta(tipo);
+            const app::Procura q = consultaDeVendas(tipo, p);
+            data::Recordset plano = db.query(q.sql, q.valores);
+            data::Recordset passos = abreConsultaDeVendas(db, tipo, p);
+            ASSERT_EQ(passos.fieldCount(), plano.fieldCount());
+            for (int c = 0; c < plano.fieldCount(); ++c)
+                EXPECT_EQ(passos.fieldName(c), plano.fieldName(c));
+            int n = 0;
+            for (; !plano.eof(); plano.moveNext(), passos.moveNext(), ++n) {
+                ASSERT_FALSE(passos.eof()) << "row " << n;
+                for (int c = 0; c < plano.fieldCount(); ++c) {
+                    SCOPED_TRACE("row " + std::to_string(n) + ", column " + std::to_string(c));
+                    const ColunaConsulta& col = colunas[size_t(c)];
+                    const data::Value a = passos.value(c), b = plano.value(c);
+                    EXPECT_EQ(a.isNull(), b.isNull());
+                    if (col.formato.isEmpty() && b.kind() == data::Value::Kind::Double) {
+                        // A quantity: the decimal typed, where the plain
+                        // sum's last digits may wander.
+                        EXPECT_EQ(aSeisCasas(a), aSeisCasas(b));
+                        EXPECT_EQ(textoDaCelula(a, {}), aSeisCasas(a));
+                    } else {
+                        EXPECT_EQ(textoDaCelula(a, col.formato, col.simples), textoDaCelula(b, col.formato, col.simples));
+                    }
+                }
+            }
+            EXPECT_TRUE(passos.eof());
+            EXPECT_GT(n, 0);
+        }
+    }
+}
+
+TEST_F(ConsultaEmPassos, NoStatementOfTheSumsReadsMoreThanAStepOfRows)
+{
+    LinhasPorExecucao contagem(db.path());
+    // The bound: a step's lines and those of the sale that shares its last
+    // sale number, each naming decimal_single twice at most.
+    const int limite = 2 * (detail::linhasPorPasso + 2);
+    {
+        SCOPED_TRACE("history, every product");
+        contagem.mais = 0;
+        totaisDoHistorico(db, kAno, {});
+        EXPECT_LE(contagem.mais, limite);
+    }
+    {
+        SCOPED_TRACE("history, one product");
+        contagem.mais = 0;
+        totaisDoHistorico(db, kAno, {false, u"A"_s});
+        EXPECT_LE(contagem.mais, limite);
+    }
+    for (int tipo : {consulta::Funcionario, consulta::Loja, consulta::CodVenda}) {
+        SCOPED_TRACE(tituloDaConsulta(tipo).toStdString());
+        contagem.mais = 0;
+        for (data::Recordset rs = abreConsultaDeVendas(db, tipo, kAno); !rs.eof(); rs.moveNext())
+            for (int c = 0; c < rs.fieldCount(); ++c)
+                rs.value(c);
+        EXPECT_LE(contagem.mais, limite);
+        EXPECT_GT(contagem.mais, 0);
+        // The plain statement reads every line of the year in one run.
+        contagem.mais = 0;
+        const app::Procura q = consultaDeVendas(tipo, kAno);
+        for (data::Recordset rs = db.query(q.sql, q.valores); !rs.eof(); rs.moveNext())
+            rs.value(2);
+        EXPECT_GT(contagem.mais, 10 * limite);
+    }
+}

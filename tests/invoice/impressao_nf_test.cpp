@@ -34,7 +34,7 @@ QString natureza(bool iss, bool icms, bool ipi)
     return n;
 }
 
-class ImpressaoNFTest : public testing::Test {
+class ImpressaoNFTest : public testing::Test, protected ExecucaoNF {
 protected:
     void SetUp() override
     {
@@ -49,16 +49,7 @@ protected:
             "'(21) 5555-0000', 'RJ', 'ISENTO')"));
         db.execute(QStringLiteral("INSERT INTO CatCodVenda (CodVenda, CVDescrição, CVGeraCR, CVParcela1) "
                                   "VALUES ('01', 'A VISTA', 'N', ' ')"));
-        app::estado().config.mNFPadrao = 0;
-        app::estado().config.cPapelNF = 1;
-        app::estado().config.cPapel = 9;
-        app::estado().config.CalculoIPI = 1;
-        app::estado().config.NFLetra = true;
-        venda.Documento = QStringLiteral("00000042");
-        venda.CodCli = QStringLiteral("00015");
-        venda.PercAcres = QStringLiteral("00,00000");
-        venda.PercDesc = QStringLiteral("00,00000");
-        venda.Codivenda = Value(QStringLiteral("01"));
+        vendaPadrao("01");
         entrada.Natureza = natureza(false, true, true);
         entrada.Emissão = QStringLiteral("05/03/2024");
     }
@@ -83,17 +74,8 @@ protected:
         return run.ImprimirNF(loja.db, impressora, venda, entrada);
     }
 
-    double contador() { return loja.db.scalar(QStringLiteral("SELECT NFNumeroInicial FROM CatConfig")).toDouble(); }
-
-    testing_support::TempFolder programa;
-    LojaDeTeste loja;
-    ui::testing::Script script;
-    ImpressoraDeTeste impressao;
     std::shared_ptr<print::Recording>& gravacao = impressao.gravacao;
     print::Printer& impressora = impressao.impressora;
-    VendaNF venda;
-    EntradaNF entrada;
-    ImpressaoNF run;
 };
 
 TEST_F(ImpressaoNFTest, NotConfirmedChangesNothing)

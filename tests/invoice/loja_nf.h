@@ -3,6 +3,7 @@
 // A shop ready to print invoices: the layout models in the program folder
 // (QUELVO_HOME), the invoice counter at 1000 and store 1 in SP.
 
+#include "app/estado.h"
 #include "app/shop_database.h"
 #include "invoice/impressao_nf.h"
 #include "invoice/modelo_nf.h"
@@ -49,4 +50,22 @@ struct ExecucaoNF {
 
     // The next invoice number the shared counter gives.
     double contador() { return loja.db.scalar(QStringLiteral("SELECT NFNumeroInicial FROM CatConfig")).toDouble(); }
+
+    // The layout model 0 on paper 1, IPI on the price, letters on the sheet,
+    // and sale 00000042 of ficha 15 under `codVenda` with no surcharge or
+    // discount: what most print runs of these tests start from.
+    void vendaPadrao(const char* codVenda)
+    {
+        auto& config = app::estado().config;
+        config.mNFPadrao = 0;
+        config.cPapelNF = 1;
+        config.cPapel = 9;
+        config.CalculoIPI = 1;
+        config.NFLetra = true;
+        venda.Documento = QStringLiteral("00000042");
+        venda.CodCli = QStringLiteral("00015");
+        venda.PercAcres = QStringLiteral("00,00000");
+        venda.PercDesc = QStringLiteral("00,00000");
+        venda.Codivenda = data::Value(QString::fromLatin1(codVenda));
+    }
 };

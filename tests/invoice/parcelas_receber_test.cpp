@@ -51,16 +51,7 @@ protected:
                                   "ClassFiscal, SituTribu) VALUES ('1', 'MONITOR', 'P', 'UN', 0, 100, '8471.30', "
                                   "'000')"));
         plano({});
-        app::estado().config.mNFPadrao = 0;
-        app::estado().config.cPapelNF = 1;
-        app::estado().config.cPapel = 9;
-        app::estado().config.CalculoIPI = 1;
-        app::estado().config.NFLetra = true;
-        venda.Documento = QStringLiteral("00000042");
-        venda.CodCli = QStringLiteral("00015");
-        venda.PercAcres = QStringLiteral("00,00000");
-        venda.PercDesc = QStringLiteral("00,00000");
-        venda.Codivenda = Value(QStringLiteral("03"));
+        vendaPadrao("03");
         venda.itens.push_back({QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("R$ 200,00")});
         entrada.Natureza = naturezaDasParcelas();
         entrada.Emissão = QStringLiteral("05/03/2024");

@@ -27,6 +27,9 @@ constexpr int kLargestSlice = 1024;
 // copy aims at (it keeps the file's read lock that long).
 constexpr qint64 kFirstCopyWidth = 2048;
 constexpr qint64 kWidestCopy = 8192;
+// The widest run of row ids a copy of one run of ties reads at a time (it
+// keeps few of them).
+constexpr qint64 kWidestRunCopy = 65536;
 constexpr auto kCopySliceAim = std::chrono::microseconds(4000);
 // The virtual machine's steps between two looks at the clock while a
 // slice sorts a run of ties.
@@ -40,8 +43,12 @@ constexpr auto kQuickWholeSort = std::chrono::milliseconds(3);
 // Copies made by this process so far (each copy's table has a name of its own).
 int slicedCopies = 0;
 
+QString keyedStatement(const StatementShape& shape);
+
 // Thrown by a slice whose sort of a run of ties passed slicedSortLimit.
 struct SortTooLong {};
+// Thrown by a slice that read past the end of the copy of the first run.
+struct RunEnded {};
 
 class SlicedCursor final : public Cursor {
 public:
@@ -49,10 +56,11 @@ public:
                  bool copyWalk, int paramsBeforeWhere, Values params, int columns)
         : Cursor(std::move(conn), nullptr), shape_(std::move(shape)), sortedAfter_(sortedAfter),
           sortsTies_(sortsTies), paramsBeforeWhere_(paramsBeforeWhere), params_(std::move(params)), columns_(columns),
-          given_(shape_), givenParams_(params_), copyWalk_(copyWalk)
+          given_(shape_), givenParams_(params_), givenSortedAfter_(sortedAfter), givenSortsTies_(sortsTies),
+          givenParamsBeforeWhere_(paramsBeforeWhere), copyWalk_(copyWalk)
     {
         listKeys();
-        overCopy([&] { place(true); });
+        overCopy([&] { place(true); }, true);
     }
     ~SlicedCursor() override { dropCopy(); }
     SlicedCursor(const SlicedCursor&) = delete;
@@ -66,7 +74,7 @@ public:
             show(0);
             return;
         }
-        overCopy([&] { place(true); });
+        overCopy([&] { place(true); }, true);
     }
     void moveLast() override
     {
@@ -96,22 +104,36 @@ public:
     void refresh() override
     {
         leaveEdit();
-        // A result read over a copy is copied again, as the file stands now.
-        if (overCopy_)
+        // A result read over a copy is copied again, as the file stands now
+        // (one read over a copy of its first run is read from the file again).
+        if (overRun_)
+            readFile();
+        else if (overCopy_)
             copyAll();
-        overCopy([&] { place(true); });
+        overCopy([&] { place(true); }, true);
     }
 
 private:
     // Runs `read`; when a slice of it found a run of ties too long to sort
     // within a slice, copies the result (the keys of the rows read so far
-    // hold in the copy too) and runs it again over the copy.
+    // hold in the copy too) and runs it again over the copy. The first rows
+    // (`first`) are read over a copy of the first run alone; a slice that
+    // reads past its end copies the whole result then.
     template <class Read>
-    void overCopy(Read&& read)
+    void overCopy(Read&& read, bool first = false)
     {
         try {
             read();
+            return;
         } catch (const SortTooLong&) {
+            if (!first || !copyFirstRun())
+                copyAll();
+        } catch (const RunEnded&) {
+            copyAll();
+        }
+        try {
+            read();
+        } catch (const RunEnded&) {
             copyAll();
             read();
         }
@@ -375,6 +397,9 @@ private:
             return true;
         });
         spare_.resize(n);
+        // Past the first run lie rows its copy does not hold.
+        if (overRun_ && forward && s.complete)
+            throw RunEnded{};
         return s.complete;
     }
 
@@ -500,10 +525,34 @@ private:
     // ids can lead the statement: it is then read as before, sorting its
     // runs of ties however long.
     void copyAll();
-    // A result SQLite sorts whole is walked past its first rows over a copy.
+    // The same of the rows of the result's first run of ties alone (those
+    // whose keys that an index gives equal the first row's), copied a run of
+    // row ids at a time, read until a slice reaches its end; false when
+    // none can be made.
+    bool copyFirstRun();
+    // Copies the rows `insert` picks (its last parameters after the
+    // statement's own: a run of row ids, then `extra`), a run at a time, each
+    // run one short statement, then indexes the copy.
+    void copyByRuns(const QByteArray& insert, const Values& extra, qint64 widest);
+    // The slices read the copy from now on.
+    void readCopy();
+    // The slices read the file again, the statement as given.
+    void readFile()
+    {
+        dropCopy();
+        shape_ = given_;
+        params_ = givenParams_;
+        sortedAfter_ = givenSortedAfter_;
+        sortsTies_ = givenSortsTies_;
+        paramsBeforeWhere_ = givenParamsBeforeWhere_;
+        listKeys();
+        overCopy_ = overRun_ = false;
+    }
+    // A result SQLite sorts whole is walked past its first rows over a copy,
+    // and so is one read over a copy of its first run.
     void copyForWalk()
     {
-        if (copyWalk_ && !overCopy_ && !noCopy_ && firstSliceTook_ >= kQuickWholeSort)
+        if (overRun_ || (copyWalk_ && !overCopy_ && !noCopy_ && firstSliceTook_ >= kQuickWholeSort))
             copyAll();
     }
     // The statement that copies a run of row ids, and the table whose row
@@ -523,8 +572,11 @@ private:
         keyList_ = keys.join(QStringLiteral(", "));
     }
 
-    StatementShape given_;       // the statement's own shape and parameters
+    StatementShape given_;       // the statement's own shape and parameters, and how it is read
     Values givenParams_;
+    int givenSortedAfter_;
+    bool givenSortsTies_;
+    int givenParamsBeforeWhere_;
     bool copyPlanned_ = false;
     bool noCopy_ = false;        // no copy can be made: ties are sorted however long
     QString copy_;               // the copy's table, quoted; empty until one is made
@@ -535,6 +587,7 @@ private:
     QString leadTable_;
     bool copyWalk_ = false;      // SQLite sorts the whole result: only its first rows are read from the file
     bool overCopy_ = false;      // the slices read the copy
+    bool overRun_ = false;       // the copy holds the first run of ties alone
     Clock::duration firstSliceTook_ = Clock::duration::max();   // reading the first rows from the file
 };
 
@@ -648,14 +701,59 @@ void SlicedCursor::copyAll()
         return;
     }
     detachCurrent();
+    if (overCopy_)
+        readFile();   // read the statement's own shape again to copy it
+    copyByRuns(copyInsert_, {}, kWidestCopy);
+    readCopy();
+}
+
+bool SlicedCursor::copyFirstRun()
+{
+    if (givenSortedAfter_ <= 0 || overCopy_ || noCopy_)
+        return false;
+    if (!copyPlanned_) {
+        try {
+            planCopy();
+        } catch (const Error&) {
+            copy_.clear();
+        }
+    }
+    if (copy_.isEmpty() || copyInsert_.isEmpty())
+        return false;
+    // The first run's keys that the index gives: the first row's, which
+    // the index finds at once.
+    StatementShape lead = given_;
+    lead.keys.resize(size_t(givenSortedAfter_));
+    Values prefix;
+    {
+        Stmt st = conn_->prepare(keyedStatement(lead) + QStringLiteral(" LIMIT 1"), Access::Read);
+        for (size_t i = 0; i < givenParams_.size(); ++i)
+            st.bind(int(i) + 1, givenParams_[i]);
+        if (!st.step())
+            return false;
+        for (int i = 0; i < givenSortedAfter_; ++i)
+            prefix.push_back(columnValue(st.raw(), columns_ + i, std::nullopt));
+    }
+    // Each run of row ids is read straight through ("+" keeps an index of
+    // the run's keys out, which would read the whole run for every run of
+    // row ids).
+    QStringList same;
+    Values values;
+    prefixOf(prefix, 0, givenSortedAfter_, same, values);
+    for (QString& condition : same)
+        condition = QStringLiteral("+(") + condition.replace(QStringLiteral(" IS NULL"), QStringLiteral(") IS NULL"))
+                                                   .replace(QStringLiteral(" = ?"), QStringLiteral(") = ?"));
+    detachCurrent();
+    copyByRuns(copyInsert_ + " AND " + same.join(QStringLiteral(" AND ")).toUtf8(), values, kWidestRunCopy);
+    readCopy();
+    overRun_ = true;
+    return true;
+}
+
+void SlicedCursor::copyByRuns(const QByteArray& insert, const Values& extra, qint64 widest)
+{
     auto exec = [&](const QString& sql) { conn_->exec(sql.toUtf8().constData(), Access::Private); };
     dropCopy();
-    if (overCopy_) {
-        // Read the statement's own shape again to copy it.
-        shape_ = given_;
-        params_ = givenParams_;
-        overCopy_ = false;
-    }
     exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(copy_, copyColumns_));
     qint64 done = 0, last = 0;
     {
@@ -668,28 +766,34 @@ void SlicedCursor::copyAll()
     const int n = int(givenParams_.size());
     qint64 width = kFirstCopyWidth;
     while (done < last) {
-        const qint64 end = std::min(last, done + width);
+        const qint64 end = last - done <= width ? last : done + width;
         const auto started = Clock::now();
         {
-            Stmt st = conn_->prepare(copyInsert_, Access::Private);
+            Stmt st = conn_->prepare(insert, Access::Private);
             for (int i = 0; i < n; ++i)
                 st.bind(i + 1, givenParams_[size_t(i)]);
             st.bind(n + 1, Value(done));
             st.bind(n + 2, Value(end));
+            for (size_t i = 0; i < extra.size(); ++i)
+                st.bind(n + 3 + int(i), extra[i]);
             st.run();
         }
         const auto took = std::max<qint64>(
             1, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
-        width = std::min(kWidestCopy, std::clamp<qint64>(width * kCopySliceAim.count() / took,
-                                                         std::max<qint64>(64, width / 4), width * 2));
+        width = std::min(widest, std::clamp<qint64>(width * kCopySliceAim.count() / took,
+                                                    std::max<qint64>(64, width / 4), width * 2));
         done = end;
         if (done < last && stagingSliceHook)
             stagingSliceHook();
     }
     exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (%3)")
              .arg(QStringLiteral("\"%1$keys\"").arg(copy_.mid(1, copy_.size() - 2)), copy_, copyIndex_));
-    // From now on the slices read the copy: its keys hold the same values
-    // as the statement's, so a walk goes on after the row it is at.
+}
+
+void SlicedCursor::readCopy()
+{
+    // The slices read the copy: its keys hold the same values as the
+    // statement's, so a walk goes on after the row it is at.
     StatementShape shape;
     shape.selectList = copySelect_;
     shape.from = QStringLiteral("temp.") + copy_;
@@ -704,6 +808,7 @@ void SlicedCursor::copyAll()
     params_.clear();
     listKeys();
     overCopy_ = true;
+    overRun_ = false;
 }
 
 // What SQLite's plan for a statement must sort itself: nothing (indexes

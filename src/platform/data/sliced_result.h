@@ -28,7 +28,12 @@ namespace data::detail {
 // stopped, and the result is read from then on over a private copy of its
 // columns and keys, copied a run of one table's row ids at a time, each
 // run within a few milliseconds, and read in the order of an index on the
-// copy's keys with no lock on the file; refresh copies it again. A join
+// copy's keys with no lock on the file; refresh copies it again. When
+// that run is the result's first (its first rows are being read), only
+// its rows (those whose keys that an index gives equal the first row's)
+// are copied, in the same short steps, and the first rows given from that
+// copy; a walk past the run's end copies the whole result then, and
+// refresh reads the file again. A join
 // that SQLite sorts
 // whole (by a column no index gives) and that no copy of its tables'
 // documents serves (staged_result.h: a large table joined by a column not

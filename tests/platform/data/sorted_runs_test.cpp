@@ -28,6 +28,7 @@ struct RowsOfOneRun {
             [](sqlite3_context* ctx, int, sqlite3_value** v) {
                 auto* self = static_cast<RowsOfOneRun*>(sqlite3_user_data(ctx));
                 self->most = std::max(self->most, ++self->current);
+                ++self->total;
                 sqlite3_result_value(ctx, v[0]);
             },
             nullptr, nullptr);
@@ -46,6 +47,7 @@ struct RowsOfOneRun {
     std::shared_ptr<data::detail::Connection> conn;
     int current = 0;
     int most = 0;
+    int total = 0;   // of every statement
 };
 
 } // namespace
@@ -105,6 +107,51 @@ TEST_F(SortedRuns, ARunOfTiesTooLongToSortIsReadInShortSteps)
             back.prepend(rs.value(0).debugText() + QLatin1Char('|') + rs.value(1).debugText() + QLatin1Char('|')
                          + rs.value(2).debugText());
         EXPECT_TRUE(back == expected);
+        data::detail::slicedSortLimit = limitBefore_;
+    }
+}
+
+// The first rows of a result whose first run of ties is too long to sort
+// within a slice come from a copy of that run alone, made before the first
+// row is given; a walk forward past the run, back to the start and on to
+// the end gives every row in order, mixed directions and Nulls included.
+TEST_F(SortedRuns, TheFirstRowsOfALongRunOfTiesCopyThatRunAlone)
+{
+    struct Case {
+        const char* order;
+        const char* where;
+        int run;   // the rows of the first run
+    };
+    const int cidades = kFichas - kFichas / 997;
+    const Case cases[] = {
+        {"Cidade DESC, Valor", "", cidades / 2},
+        {"Cidade, Valor DESC", "WHERE Cidade IS NOT NULL", cidades / 2},
+        {"Cidade DESC, Data DESC, Valor", "", cidades / 2 / 28 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        const QString sql = QStringLiteral("SELECT visto(N) AS N, Cidade, Valor FROM Fichas %1 ORDER BY %2")
+                                .arg(QString::fromUtf8(c.where), QString::fromUtf8(c.order));
+        auto conn = data::detail::Connection::acquire(path_);
+        RowsOfOneRun counted(conn);
+        const QStringList expected = whole(sql);
+        data::detail::slicedSortLimit = std::chrono::microseconds(0);
+        counted.total = 0;
+        auto rs = db_.query(sql);
+        EXPECT_LE(counted.total, c.run + kFichas / 20);
+        auto text = [&] {
+            return rs.value(0).debugText() + QLatin1Char('|') + rs.value(1).debugText() + QLatin1Char('|')
+                   + rs.value(2).debugText();
+        };
+        const int past = c.run + 300;
+        int at = 0;
+        for (; at < past && !rs.eof(); ++at, rs.moveNext())
+            ASSERT_EQ(text(), expected[at]) << at;
+        for (rs.movePrevious(), --at; at >= 0 && !rs.bof(); --at, rs.movePrevious())
+            ASSERT_EQ(text(), expected[at]) << at;
+        EXPECT_EQ(at, -1);
+        rs.moveNext();
+        EXPECT_TRUE(restOfRows(rs) == expected);
         data::detail::slicedSortLimit = limitBefore_;
     }
 }

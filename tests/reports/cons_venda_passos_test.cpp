@@ -245,11 +245,17 @@ TEST_F(ConsultaEmPassos, NoStatementOfTheSumsReadsMoreThanAStepOfRows)
                 rs.value(c);
         EXPECT_LE(contagem.mais, limite);
         EXPECT_GT(contagem.mais, 0);
-        // The plain statement reads every line of the year in one run.
+        // The plain statement, run once as it stands (not through the
+        // layer, which may read it in steps of its own on a loaded machine),
+        // reads every line of the year in one run.
         contagem.mais = 0;
         const app::Procura q = consultaDeVendas(tipo, kAno);
-        for (data::Recordset rs = db.query(q.sql, q.valores); !rs.eof(); rs.moveNext())
-            rs.value(2);
+        {
+            data::detail::Stmt plano = contagem.conn->prepare(q.sql, data::detail::Access::Read);
+            plano.bindAll(q.valores);
+            while (plano.step())
+                plano.column(2, std::nullopt);
+        }
         EXPECT_GT(contagem.mais, 10 * limite);
     }
 }

@@ -1145,6 +1145,20 @@ std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& shared, 
             plan = other;
         }
     }
+    // Row ids that the keys before them fix order and tell apart no rows:
+    // each one left out is a column fewer for SQLite to carry through its
+    // sort and for a slice to read, and a condition that a slice's
+    // statement can test before it looks into that table. A
+    // row id of a table looked up by a unique index can make SQLite sort
+    // a whole join that an index gives in order without it.
+    StatementShape fewer = *shape;
+    if (leaveOutFixedRowids(conn, sql, fewer)) {
+        const Plan other = planOf(conn, keyedStatement(fewer));
+        if (other.sort <= plan.sort) {
+            *shape = std::move(fewer);
+            plan = other;
+        }
+    }
     if (plan.sort == Sort::Whole) {
         // A join that SQLite sorts whole, and that no copy of its tables'
         // documents serves (a large table joined by a column not its
@@ -1157,18 +1171,6 @@ std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& shared, 
         sliced.copyWalk = true;
         sliced.paramsBeforeWhere = paramsBeforeWhere(conn, sql, sliced.shape);
         return sliced;
-    }
-    // Row ids that the keys before them fix order and tell apart no rows:
-    // each one left out is a column fewer for SQLite to carry through its
-    // sort and for a slice to read, and a condition that a slice's
-    // statement can test before it looks into that table.
-    StatementShape fewer = *shape;
-    if (leaveOutFixedRowids(conn, sql, fewer)) {
-        const Plan other = planOf(conn, keyedStatement(fewer));
-        if (other.sort <= plan.sort) {
-            *shape = std::move(fewer);
-            plan = other;
-        }
     }
     SlicedPlan sliced{std::move(*shape)};
     sliced.sortsTies = plan.sort == Sort::Ties;

@@ -358,7 +358,7 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
                                              const Values& params)
 {
     const auto js = joinedStatement(sql);
-    if (!js || js->refs.empty())
+    if (!js || js->refs.empty() || js->grouped)
         return nullptr;
     std::unique_ptr<Staging> s(new Staging);
     try {

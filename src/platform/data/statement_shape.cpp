@@ -534,6 +534,7 @@ std::optional<JoinedStatement> joinedOf(const QString& sql)
         qsizetype where = -1;      // where the WHERE being read begins
         int whereFrom = -1;        // the FROM clause it belongs to
         int whereParams = 0;       // the "?" before it
+        int groups = 0;            // the parentheses grouping joins open at this level
     };
     std::vector<Level> levels(1);
     int froms = 0;
@@ -564,11 +565,26 @@ std::optional<JoinedStatement> joinedOf(const QString& sql)
         Level& l = levels.back();
         if (k.symbol('(')) {
             // A table's place holding a parenthesis: a subquery, or joins
-            // in parentheses (not read).
-            if (l.table && !(i + 1 < t.size() && (t[i + 1].is("SELECT") || t[i + 1].is("WITH"))))
-                return std::nullopt;
+            // in parentheses. Those that open the FROM clause group the
+            // joins as SQLite reads them anyway, each joined to all before
+            // it ("FROM ((a JOIN b ON ...) JOIN c ON ...)"); others are not
+            // read.
+            const bool subquery = i + 1 < t.size() && (t[i + 1].is("SELECT") || t[i + 1].is("WITH"));
+            if (l.table && !subquery) {
+                if (!(t[i - 1].is("FROM") || (t[i - 1].symbol('(') && l.groups > 0)))
+                    return std::nullopt;
+                ++l.groups;
+                js.grouped = true;
+                continue;
+            }
             l.table = false;
             levels.emplace_back();
+            continue;
+        }
+        if (k.symbol(')') && l.groups > 0) {
+            // The end of a group of joins: its last ON condition ends.
+            endOn(l, i);
+            --l.groups;
             continue;
         }
         if (k.symbol(')')) {

@@ -97,6 +97,7 @@ struct JoinedStatement {
     QStringList words;                 // the statement's words and quoted names, unquoted and case-folded
     bool star = false;                 // a select list of it has "*"
     QStringList starNames;             // the names of its select lists' "<name>.*", unquoted and case-folded
+    bool grouped = false;              // a FROM clause opens with joins in parentheses: "FROM ((a JOIN b ON ...) JOIN c ON ...)"
 };
 std::optional<JoinedStatement> joinedStatement(const QString& sql);
 

@@ -214,3 +214,46 @@ TEST_F(SortedRuns, AJoinSortedWholeIsWalkedOverACopyMadeInShortSteps)
         EXPECT_EQ(rs.recordCount(), kFichas);
     }
 }
+
+// A list ordered by a column of a unique index, joined to tables looked up
+// by their own unique index, with a range on another indexed column (the
+// product list from one description to another, by code): its rows come in
+// the index's order, so the first page reads a page of rows, not the whole
+// result, and counting it copies nothing.
+TEST_F(SortedRuns, AJoinInTheOrderOfAUniqueIndexIsReadAPageAtATime)
+{
+    for (const char* sql :
+         {"CREATE TABLE Itens (Cod TEXT(13) COLLATE PTBR, Descr TEXT(40) COLLATE PTBR, Fornec LONG_INT, T1 LONG_INT, "
+          "T2 LONG_INT)",
+          "CREATE UNIQUE INDEX \"Itens$iCod\" ON Itens (Cod)",
+          "CREATE INDEX \"Itens$iCodT1\" ON Itens (Cod, T1)",
+          "CREATE INDEX \"Itens$iDescrT1\" ON Itens (Descr, T1)",
+          "CREATE TABLE Clientes (Código LONG_INT, Nome TEXT(30) COLLATE PTBR)",
+          "CREATE UNIQUE INDEX \"Clientes$iCódigo\" ON Clientes (Código)",
+          "CREATE TABLE Tipos (Código LONG_INT, Tipo TEXT(20) COLLATE PTBR)",
+          "CREATE UNIQUE INDEX \"Tipos$iCódigo\" ON Tipos (Código)",
+          "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 500) "
+          "INSERT INTO Clientes SELECT i, printf('Cliente %03d', i) FROM k",
+          "INSERT INTO Tipos SELECT Código, printf('Tipo %d', Código) FROM Clientes WHERE Código <= 9",
+          "INSERT INTO Itens SELECT printf('%06d', (N * 7919) % 40009), printf('%s %05d', Cidade, N), N % 500 + 1, "
+          "N % 7, N % 11 FROM Fichas"})
+        db_.execute(QString::fromUtf8(sql));
+    const QString sql = QStringLiteral(
+        "SELECT visto(i.Cod) AS Cod, i.Descr, c.Nome, t.Tipo, u.Tipo AS Tipo2 FROM ((Itens i "
+        "LEFT JOIN Clientes c ON i.Fornec = c.Código) LEFT JOIN Tipos t ON i.T1 = t.Código) "
+        "LEFT JOIN Tipos u ON i.T2 = u.Código "
+        "WHERE i.Descr >= ? AND (i.Descr <= ? OR i.Descr LIKE 'Z%') ORDER BY i.Cod");
+    const data::Values range{Value(QStringLiteral("A")), Value(QStringLiteral("Z"))};
+    auto conn = data::detail::Connection::acquire(path_);
+    RowsOfOneRun counted(conn);
+    auto all = db_.query(sql + QStringLiteral(" LIMIT -1"), range);
+    const QStringList expected = restOfRows(all);
+    ASSERT_GT(expected.size(), kFichas / 2);
+    counted.total = 0;
+    auto rs = db_.query(sql, range);
+    EXPECT_LE(counted.total, 2'000);
+    counted.total = 0;
+    EXPECT_EQ(rs.recordCount(), expected.size());
+    EXPECT_LE(counted.total, 2'000);
+    EXPECT_TRUE(restOfRows(rs) == expected);
+}

@@ -6,7 +6,9 @@
 // pairs again in paired rounds, one side beside the other); and the
 // printed report of 10,000 rows on the recording printer. Then each query's
 // first page against the raw statement with LIMIT, and the longest wait of
-// another workstation's one-row save while the layer walks it whole.
+// another workstation's one-row save while the layer walks it whole; and the
+// history until its totals are shown too, against the raw statement summing
+// its rows.
 
 #include "app/estado.h"
 #include "platform/data/collation.h"
@@ -28,6 +30,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 #include <vector>
 
@@ -166,14 +169,36 @@ BENCHMARK(Roda<consulta::Agrupados, cru>)->Name("Raw_Agrupados")->Unit(benchmark
 // (256 rows, every column), against the raw statement with LIMIT 256.
 constexpr int kPrimeiraPagina = 256;
 
-// What the window does before its first page shows: the history's totals
-// are summed in short statements of their own first (FrmConsVenda::Processar),
-// then the grid reads its page.
+bool ehHistorico(const app::Procura& q) { return q.sql == consulta(consulta::Historico).sql; }
+
+// What the window does before its first page shows (FrmConsVenda::Processar):
+// the grid reads its page, then the history's sum is set up (its first and
+// last sale numbers read); the sum's steps come after the page shows.
 long long primeiraPaginaCamada(const app::Procura& q)
 {
-    if (q.sql == consulta(consulta::Historico).sql)
-        benchmark::DoNotOptimize(totaisDoHistorico(banco(), kAno, {}));
-    return percorre(q, kPrimeiraPagina);
+    const long long linhas = percorre(q, kPrimeiraPagina);
+    if (ehHistorico(q))
+        benchmark::DoNotOptimize(SomaDoHistorico(banco(), kAno, {}).completa());
+    return linhas;
+}
+
+// The history until its totals are shown too: the first page, then every
+// step of the sum (which the window takes between the user's events).
+long long totaisMostrados(const app::Procura& q)
+{
+    const long long linhas = percorre(q, kPrimeiraPagina);
+    SomaDoHistorico soma(banco(), kAno, {});
+    soma.termina();
+    benchmark::DoNotOptimize(soma.totais());
+    return linhas;
+}
+
+// The raw statement summing the history's rows as its totals do.
+long long totaisCrus(const app::Procura& q)
+{
+    return cru({QStringLiteral("SELECT SUM(Quantidade), SUM(PreçoUnitário * Quantidade) FROM (") + q.sql
+                    + QStringLiteral(")"),
+                q.valores});
 }
 
 long long primeiraPaginaCrua(const app::Procura& q)
@@ -183,6 +208,8 @@ long long primeiraPaginaCrua(const app::Procura& q)
 
 BENCHMARK(Roda<consulta::Historico, primeiraPaginaCamada>)->Name("Layer_FirstPage_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(Roda<consulta::Historico, primeiraPaginaCrua>)->Name("Raw_FirstPage_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Historico, totaisMostrados>)->Name("Layer_TotalsShown_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Roda<consulta::Historico, totaisCrus>)->Name("Raw_TotalsShown_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(Roda<consulta::Agrupados, primeiraPaginaCamada>)->Name("Layer_FirstPage_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(Roda<consulta::Agrupados, primeiraPaginaCrua>)->Name("Raw_FirstPage_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3);
 
@@ -242,17 +269,54 @@ void rodadasPareadas()
             (std::string("FirstPage_") + nome).c_str(), kRodadas,
             [&] { benchmark::DoNotOptimize(primeiraPaginaCamada(q)); },
             [&] { benchmark::DoNotOptimize(primeiraPaginaCrua(q)); });
+        if (tipo == consulta::Historico)
+            bench::printPairedRatios(
+                "TotalsShown_Historico", kRodadas, [&] { benchmark::DoNotOptimize(totaisMostrados(q)); },
+                [&] { benchmark::DoNotOptimize(totaisCrus(q)); });
     }
 }
 
+// The medians of 5 interleaved runs of `nosso` and `cru` (after one pair
+// not counted): our milliseconds, the raw ones, and the pairs' ratios.
+struct Medianas {
+    double nosso = 0, cru = 0, razao = 0;
+};
+Medianas medianasPareadas(const std::function<void()>& nosso, const std::function<void()>& cru)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
+    const auto mediana = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> nossos, crus, razoes;
+    for (int i = 0; i <= 5; ++i) {
+        const auto t0 = Clock::now();
+        nosso();
+        const double n = ms(t0);
+        const auto t1 = Clock::now();
+        cru();
+        if (i > 0) {
+            crus.push_back(ms(t1));
+            nossos.push_back(n);
+            razoes.push_back(n / std::max(0.001, crus.back()));
+        }
+    }
+    return {mediana(nossos), mediana(crus), mediana(razoes)};
+}
+
+// The other workstation's one-row save, a process of its own.
+const QString kGravacaoDaOutra = QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1");
+
 // Each query's first page through the layer against the raw statement
-// with LIMIT (the median of 5 interleaved pairs' ratios, after one pair not
-// counted), and the longest wait of another workstation's one-row save (one
-// every 5 ms) while the layer reads the first page and walks the query
-// whole, 3 times.
+// with LIMIT (medianasPareadas), and the longest wait of another
+// workstation's one-row save (one every 5 ms) while the layer reads the
+// first page and walks the query whole, 3 times. Then the history until
+// its totals are shown, against the raw statement summing its rows, and
+// the longest wait of the save while the totals are summed.
 void primeiraPaginaEEspera()
 {
-    std::printf("\nfirst page (at most %d rows; the history's after its totals, as the window shows it) and "
+    std::printf("\nfirst page (at most %d rows; the history's before its totals, as the window shows it) and "
                 "another workstation's\n(a process of its own) one-row save while each query's first page is "
                 "read, then while it is walked whole\n%-16s %10s %10s %7s %10s %10s %10s\n",
                 kPrimeiraPagina, "query", "1st ms", "raw LIMIT", "ratio", "wait 1st", "wait walk", "alone ms");
@@ -260,35 +324,27 @@ void primeiraPaginaEEspera()
         {"Historico", consulta::Historico}, {"Funcionario", consulta::Funcionario}, {"Loja", consulta::Loja},
         {"CodVenda", consulta::CodVenda},   {"Acrescimo", consulta::Acrescimo},     {"Desconto", consulta::Desconto},
         {"Agrupados", consulta::Agrupados}};
-    using Clock = std::chrono::steady_clock;
-    const auto ms = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
-    const auto mediana = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     for (const auto& [nome, tipo] : consultas) {
         const app::Procura q = consulta(tipo);
-        std::vector<double> nossos, crus, razoes;
-        for (int i = 0; i <= 5; ++i) {
-            const auto t0 = Clock::now();
-            benchmark::DoNotOptimize(primeiraPaginaCamada(q));
-            const double nosso = ms(t0);
-            const auto t1 = Clock::now();
-            benchmark::DoNotOptimize(primeiraPaginaCrua(q));
-            if (i > 0) {
-                crus.push_back(ms(t1));
-                nossos.push_back(nosso);
-                razoes.push_back(nosso / std::max(0.001, crus.back()));
-            }
-        }
-        // The other workstation is a process of its own; its longest wait
-        // while the first page is read, then while the query is walked whole.
+        const Medianas m = medianasPareadas([&] { benchmark::DoNotOptimize(primeiraPaginaCamada(q)); },
+                                            [&] { benchmark::DoNotOptimize(primeiraPaginaCrua(q)); });
+        // Its longest wait while the first page is read, then while the
+        // query is walked whole.
         const bench::PhaseWaits espera = bench::saveWaitsByPhase(
-            db::databasePath(pasta()), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"), 3,
-            [&] { benchmark::DoNotOptimize(primeiraPaginaCamada(q)); }, [&] { benchmark::DoNotOptimize(camada(q)); });
-        std::printf("%-16s %10.2f %10.2f %7.2f %10.2f %10.2f %10.2f\n", nome, mediana(nossos), mediana(crus),
-                    mediana(razoes), espera.firstPage, espera.walk, espera.alone);
+            db::databasePath(pasta()), kGravacaoDaOutra, 3, [&] { benchmark::DoNotOptimize(primeiraPaginaCamada(q)); },
+            [&] { benchmark::DoNotOptimize(camada(q)); });
+        std::printf("%-16s %10.2f %10.2f %7.2f %10.2f %10.2f %10.2f\n", nome, m.nosso, m.cru, m.razao,
+                    espera.firstPage, espera.walk, espera.alone);
     }
+
+    const app::Procura q = consulta(consulta::Historico);
+    const Medianas m = medianasPareadas([&] { benchmark::DoNotOptimize(totaisMostrados(q)); },
+                                        [&] { benchmark::DoNotOptimize(totaisCrus(q)); });
+    const bench::PhaseWaits espera = bench::saveWaitsByPhase(
+        db::databasePath(pasta()), kGravacaoDaOutra, 3, [&] { benchmark::DoNotOptimize(totaisMostrados(q)); }, [] {});
+    std::printf("\nhistory until its totals are shown: %.2f ms, the raw statement summing its rows %.2f ms, ratio %.2f;"
+                " another workstation's longest save wait meanwhile %.2f ms (alone %.2f ms)\n",
+                m.nosso, m.cru, m.razao, espera.firstPage, espera.alone);
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -62,6 +63,9 @@ FrmConsVenda::FrmConsVenda(print::Printer& impressora, QWidget* parent)
                                                       ui_->DataI, ui_->DataF, ui_->Tipo, ui_->TipoVenda})
         w->installEventFilter(this);
     connect(ui_->Lista, &ui::DataGrid::headClicked, this, [this](int coluna) { trata([&] { Lista_HeadClick(coluna); }); });
+    passoDaSoma_ = new QTimer(this);
+    passoDaSoma_->setInterval(0);
+    connect(passoDaSoma_, &QTimer::timeout, this, &FrmConsVenda::somaUmPasso);
     ui_->listaaux->setColumnCount(9);
     ui_->listaaux->setRowCount(12);
 
@@ -123,6 +127,12 @@ void FrmConsVenda::keyPressEvent(QKeyEvent* event)
 }
 
 void FrmConsVenda::Volta() { QDialog::reject(); }
+
+void FrmConsVenda::done(int resultado)
+{
+    cancelaSoma();
+    QDialog::done(resultado);
+}
 
 void FrmConsVenda::Habilita_Consultas() { ligaConsultas(true); }
 void FrmConsVenda::Desabilita_Consultas() { ligaConsultas(false); }
@@ -197,6 +207,7 @@ void FrmConsVenda::modoPeriodo(int tipo)
 
 void FrmConsVenda::Cancelar()
 {
+    cancelaSoma();
     if (TipoConsulta_ == consulta::Historico) {
         for (QWidget* w : std::initializer_list<QWidget*>{ui_->CodProd, ui_->DescProd, ui_->dataprodini, ui_->dataprodfin})
             w->setEnabled(false);
@@ -243,6 +254,9 @@ void FrmConsVenda::Processar()
     if (!consultaConhecida(TipoConsulta_))
         return;
     const ui::Ampulheta ampulheta(this);
+    // The totals of a previous history are not this query's.
+    cancelaSoma();
+    ui_->LegendaLista->clear();
     // BotProcessAux: the product of a history, "[Todos]" when none is typed.
     const QString codigo = ui_->CodProd->text();
     FiltroProduto_ = {codigo.isEmpty(), codigo};
@@ -255,12 +269,13 @@ void FrmConsVenda::Processar()
 
     if (TipoConsulta_ == consulta::Historico) {
         periodo_ = preparaPeriodo(ui_->dataprodini, ui_->dataprodfin, inicioPadrao());
-        data::Database db = banco();
-        // The totals come from short statements of their own: the grid
-        // reads no more than the rows it shows.
-        totais_ = totaisDoHistorico(db, periodo_, FiltroProduto_);
+        totais_ = {};
+        // The grid reads no more than the rows it shows; the totals come
+        // from short statements of their own, taken after the first page
+        // shows (somaUmPasso).
         mostraConsulta(consultaDeVendas(TipoConsulta_, periodo_, FiltroProduto_));
-        ui_->LegendaLista->setText(legendaDoHistorico(totais_));
+        soma_ = std::make_unique<SomaDoHistorico>(banco(), periodo_, FiltroProduto_);
+        passoDaSoma_->start();
     } else {
         ui_->DadosSel->setEnabled(false);
         periodo_ = preparaPeriodo(ui_->DataI, ui_->DataF, inicioPadrao());
@@ -276,6 +291,45 @@ void FrmConsVenda::Processar()
 }
 
 void FrmConsVenda::mostraConsulta(const app::Procura& q) { ui_->Lista->setRecordset(banco().query(q.sql, q.valores)); }
+
+void FrmConsVenda::somaUmPasso()
+{
+    // The timer waits while a step runs: an error's message box (an event
+    // loop of its own) takes no further step, and the sum stays where it
+    // stood for printing to finish.
+    passoDaSoma_->stop();
+    if (!soma_)
+        return;
+    bool completa = false;
+    if (!ui::guarda([&] { completa = soma_->passo(); }, kTitulo))
+        return;
+    if (completa)
+        mostraTotais();
+    else
+        passoDaSoma_->start();
+}
+
+void FrmConsVenda::terminaSoma()
+{
+    if (!soma_)
+        return;
+    passoDaSoma_->stop();
+    soma_->termina();
+    mostraTotais();
+}
+
+void FrmConsVenda::cancelaSoma()
+{
+    passoDaSoma_->stop();
+    soma_.reset();
+}
+
+void FrmConsVenda::mostraTotais()
+{
+    totais_ = soma_->totais();
+    soma_.reset();
+    ui_->LegendaLista->setText(legendaDoHistorico(totais_));
+}
 
 void FrmConsVenda::aplicaColunas(int tipo)
 {
@@ -297,7 +351,8 @@ void FrmConsVenda::Lista_HeadClick(int coluna)
         ordem_ = coluna;
         mostraConsulta(consultaDeVendas(TipoConsulta_, periodo_, FiltroProduto_, TipoVenda::Todas, ordem_));
     }
-    // The caption keeps the totals of the run.
+    // The caption keeps the totals of the run (or takes them when their
+    // sum, which no order changes, completes).
     aplicaColunas(TipoConsulta_);
 }
 
@@ -321,6 +376,9 @@ void FrmConsVenda::MenImprime_Click()
     std::optional<int>& papel = app::estado().config.cPapel;
     if (papel.value_or(0) == 0)
         papel = 1;
+    // The printed totals are those of the rows printed: a sum under way is
+    // finished first.
+    terminaSoma();
     const CabecalhoConsultaVenda c{TipoConsulta_, ui_->DataI->text(), ui_->DataF->text(), totais_,
                                    app::estado().NomeLoja, *papel, QDate::currentDate()};
     const auto imprime = [&] { imprimeConsultaVenda(impressora_, *linhas, c); };

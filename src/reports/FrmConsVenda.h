@@ -7,6 +7,7 @@
 
 class QAction;
 class QLineEdit;
+class QTimer;
 namespace Ui { class FrmConsVenda; }
 namespace print { class Printer; }
 namespace ui { class KeyedToolBar; class MaskedEdit; }
@@ -22,6 +23,12 @@ namespace reports {
 // question chosen: only "Cancelar" and "Processar Consulta"), result (the
 // grid shown, "Imprime Consulta" enabled); "Cancelar" goes back to choice.
 // "Busca Rápida" (F12, right 78) works in every state.
+//
+// A product history shows its first page at once; its totals are summed
+// afterwards, a short statement at a time between the user's events, and
+// the caption carries them once complete (it is empty until then). A new
+// query, "Cancelar" or closing the window drops a sum under way; printing
+// finishes it first.
 //
 // The period boxes are read when a query runs: an empty box or one that
 // holds no valid date takes the period's default (01/01/1900 or
@@ -51,7 +58,11 @@ public:
 
     int TipoConsulta() const { return TipoConsulta_; }
     const TotaisHistorico& totais() const { return totais_; }
+    // True while a product history's totals are being summed.
+    bool somandoTotais() const { return soma_ != nullptr; }
     ui::KeyedToolBar* Toolbar1() const { return Toolbar1_; }
+
+    void done(int resultado) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,6 +78,12 @@ private:
     void Lista_HeadClick(int coluna);
     void aplicaColunas(int tipo);
     void mostraConsulta(const app::Procura& q);
+    // The product history's totals: one step of the sum (the timer's),
+    // every remaining step at once, or the sum dropped.
+    void somaUmPasso();
+    void terminaSoma();
+    void cancelaSoma();
+    void mostraTotais();
     PeriodoConsulta preparaPeriodo(ui::MaskedEdit* inicial, ui::MaskedEdit* final_, const QDate& padraoInicial);
 
     // Criteria boxes.
@@ -93,6 +110,10 @@ private:
     FiltroProduto FiltroProduto_;
     TotaisHistorico totais_;
     int ordem_ = -1;
+    // The sum of the history on the screen while it is incomplete, and the
+    // zero-interval timer that takes its steps.
+    std::unique_ptr<SomaDoHistorico> soma_;
+    QTimer* passoDaSoma_ = nullptr;
 };
 
 // Opens the sales query window modally over `pai`, printing on `impressora`.

@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <charconv>
 #include <functional>
-#include <limits>
 #include <map>
 #include <optional>
 #include <cmath>
@@ -30,12 +29,23 @@ const QString kQuantidadeComSinal = comSinal(data::singleAsDecimalSql(u"CatVenda
 
 const QString kPeriodo = u"CatVenda.DtPedido >= ? AND CatVenda.DtPedido <= ?"_s;
 
+} // namespace
+
+// What a stepped sum keeps between its steps (SomaDoHistorico's state).
+namespace passos {
+
 // Sales numbered above `acima` up to `ate`: the part of the sales one short
 // statement of a stepped sum covers.
 struct FaixaDeVendas {
     qint64 acima = 0;
     qint64 ate = 0;
 };
+
+} // namespace passos
+
+namespace {
+
+using passos::FaixaDeVendas;
 using Faixa = std::optional<FaixaDeVendas>;
 
 // The period, and the sales' range when there is one, in SQL and as values.
@@ -196,6 +206,10 @@ app::Procura agrupados(const PeriodoConsulta& p, TipoVenda tipoVenda)
     return q;
 }
 
+} // namespace
+
+namespace passos {
+
 // A sum added up as the decimals its parts are; Null until a part is not.
 struct SomaExata {
     bool temParte = false;
@@ -211,26 +225,62 @@ struct SomaExata {
     data::Value comoValor() const { return temParte ? data::Value(valor) : data::Value(); }
 };
 
-// Calls `passo` with consecutive ranges of the values of `coluna` (a sale
-// number, indexed) in `tabela`, each holding about `linhas` of its rows,
-// from the first to past the last. Only the index is read to find them.
+// Consecutive ranges of the values of `coluna` (a sale number, indexed) in
+// `tabela`, each holding about `linhas` of its rows, from the first value
+// to the highest one when they were made. Only the index is read to find
+// them, one short statement a range.
+class FaixasEmOrdem {
+public:
+    FaixasEmOrdem(data::Database& db, const QString& tabela, const QString& coluna, int linhas)
+        : proximo_(u"SELECT %1 FROM %2 WHERE %1 > ? AND %1 < ? ORDER BY %1 LIMIT 1 OFFSET ?"_s.arg(coluna, tabela)),
+          linhas_(std::max(1, linhas))
+    {
+        // One subquery each: SQLite reads an index's ends only for a lone
+        // MIN or MAX, and scans the whole table for both together.
+        data::RowReader extremos =
+            db.read(u"SELECT (SELECT MIN(%1) FROM %2), (SELECT MAX(%1) FROM %2)"_s.arg(coluna, tabela));
+        acabou_ = !extremos.next() || extremos.valueRef(0).isNull();
+        if (acabou_)
+            return;
+        acima_ = extremos.valueRef(0).toInt() - 1;
+        ultimo_ = extremos.valueRef(1).toInt();
+    }
+
+    // The next range; none past the last.
+    std::optional<FaixaDeVendas> proxima(data::Database& db)
+    {
+        if (acabou_)
+            return std::nullopt;
+        const data::Value ate = db.scalar(proximo_, {acima_, ultimo_, linhas_ - 1});
+        acabou_ = ate.isNull();
+        const FaixaDeVendas faixa{acima_, acabou_ ? ultimo_ : ate.toInt()};
+        acima_ = faixa.ate;
+        return faixa;
+    }
+    bool acabou() const { return acabou_; }
+
+private:
+    QString proximo_;
+    int linhas_;
+    qint64 acima_ = 0;
+    qint64 ultimo_ = 0;
+    bool acabou_ = false;
+};
+
+} // namespace passos
+
+namespace {
+
+using passos::FaixasEmOrdem;
+using passos::SomaExata;
+
+// Calls `passo` with every range of FaixasEmOrdem.
 void emFaixas(data::Database& db, const QString& tabela, const QString& coluna, int linhas,
               const std::function<void(const FaixaDeVendas&)>& passo)
 {
-    const data::Value primeiro = db.scalar(u"SELECT MIN(%1) FROM %2"_s.arg(coluna, tabela));
-    if (primeiro.isNull())
-        return;
-    const QString proximo =
-        u"SELECT %1 FROM %2 WHERE %1 > ? ORDER BY %1 LIMIT 1 OFFSET ?"_s.arg(coluna, tabela);
-    FaixaDeVendas faixa{primeiro.toInt() - 1, 0};
-    for (;;) {
-        const data::Value ate = db.scalar(proximo, {faixa.acima, std::max(1, linhas) - 1});
-        faixa.ate = ate.isNull() ? std::numeric_limits<qint64>::max() : ate.toInt();
-        passo(faixa);
-        if (ate.isNull())
-            return;
-        faixa.acima = faixa.ate;
-    }
+    FaixasEmOrdem faixas(db, tabela, coluna, linhas);
+    while (const auto faixa = faixas.proxima(db))
+        passo(*faixa);
 }
 
 // One statement of a step of the sums per employee, store or sale code:
@@ -532,20 +582,65 @@ QString textoDaCelula(const data::Value& valor, const QString& formato, bool sim
 
 namespace reports {
 
-TotaisHistorico totaisDoHistorico(data::Database& db, const PeriodoConsulta& periodo, const FiltroProduto& produto)
-{
+struct SomaDoHistorico::Estado {
+    data::Database db;
+    PeriodoConsulta periodo;
+    FiltroProduto produto;
+    FaixasEmOrdem faixas;
     SomaExata quantidade, valor;
-    emFaixas(db, u"CatVendaProd"_s, u"Documento"_s, detail::linhasPorPasso, [&](const FaixaDeVendas& faixa) {
+};
+
+SomaDoHistorico::SomaDoHistorico(const data::Database& db, const PeriodoConsulta& periodo,
+                                 const FiltroProduto& produto)
+{
+    data::Database banco = db;
+    FaixasEmOrdem faixas(banco, u"CatVendaProd"_s, u"Documento"_s, detail::linhasPorPasso);
+    estado_.reset(new Estado{std::move(banco), periodo, produto, std::move(faixas), {}, {}});
+}
+
+SomaDoHistorico::~SomaDoHistorico() = default;
+
+bool SomaDoHistorico::passo()
+{
+    Estado& e = *estado_;
+    if (e.faixas.acabou())
+        return true;
+    // The range is taken only once its sums are added: a failing step is
+    // taken again from where it stood.
+    FaixasEmOrdem seguinte = e.faixas;
+    const auto faixa = seguinte.proxima(e.db);
+    if (faixa) {
         const app::Procura q = linhasDoHistorico(u"SUM("_s + kQuantidadeComSinal + u"), SUM(CatVendaProd.PreçoUnitário * "_s
                                                      + kQuantidadeComSinal + u')',
-                                                 periodo, produto, faixa);
-        data::RowReader rs = db.read(q.sql, q.valores);
-        if (!rs.next())
-            return;
-        quantidade.soma(rs.valueRef(0));
-        valor.soma(rs.valueRef(1));
-    });
-    return {quantidade.valor, valor.valor};
+                                                 e.periodo, e.produto, *faixa);
+        data::RowReader rs = e.db.read(q.sql, q.valores);
+        if (rs.next()) {
+            SomaExata quantidade = e.quantidade, valor = e.valor;
+            quantidade.soma(rs.valueRef(0));
+            valor.soma(rs.valueRef(1));
+            e.quantidade = quantidade;
+            e.valor = valor;
+        }
+    }
+    e.faixas = std::move(seguinte);
+    return e.faixas.acabou();
+}
+
+void SomaDoHistorico::termina()
+{
+    while (!passo()) {
+    }
+}
+
+bool SomaDoHistorico::completa() const { return estado_->faixas.acabou(); }
+
+TotaisHistorico SomaDoHistorico::totais() const { return {estado_->quantidade.valor, estado_->valor.valor}; }
+
+TotaisHistorico totaisDoHistorico(data::Database& db, const PeriodoConsulta& periodo, const FiltroProduto& produto)
+{
+    SomaDoHistorico soma(db, periodo, produto);
+    soma.termina();
+    return soma.totais();
 }
 
 data::Recordset abreConsultaDeVendas(data::Database& db, int tipo, const PeriodoConsulta& periodo, TipoVenda tipoVenda)

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace data { class Database; class Recordset; }
@@ -100,6 +101,33 @@ QString legendaDoHistorico(const TotaisHistorico& totais);
 // sale numbers holding about detail::linhasPorPasso lines, and the ranges'
 // sums added up as the decimals they are.
 TotaisHistorico totaisDoHistorico(data::Database& db, const PeriodoConsulta& periodo, const FiltroProduto& produto);
+
+// The same totals summed one range at a time, so that a window can show the
+// history's rows first and add the totals up between the user's events.
+// Only the sales that stood when the sum began count (sale numbers up to
+// the highest one then): a sale another workstation records meanwhile is
+// not among the rows shown either. Nothing is held between steps.
+class SomaDoHistorico {
+public:
+    SomaDoHistorico(const data::Database& db, const PeriodoConsulta& periodo, const FiltroProduto& produto);
+    ~SomaDoHistorico();
+    SomaDoHistorico(const SomaDoHistorico&) = delete;
+    SomaDoHistorico& operator=(const SomaDoHistorico&) = delete;
+
+    // Sums the next range, one short statement; true once the sum is
+    // complete (a complete sum takes no more steps). A failing step
+    // throws and may be taken again.
+    bool passo();
+    // Takes every remaining step at once.
+    void termina();
+    bool completa() const;
+    // The totals so far; the history's totals once complete.
+    TotaisHistorico totais() const;
+
+private:
+    struct Estado;
+    std::unique_ptr<Estado> estado_;
+};
 
 // The answer of a kind as the window shows it. Sales per employee, store
 // or sale code are the rows and figures of their statement, each row's sums

@@ -259,3 +259,33 @@ TEST_F(ConsultaEmPassos, NoStatementOfTheSumsReadsMoreThanAStepOfRows)
         EXPECT_GT(contagem.mais, 10 * limite);
     }
 }
+
+TEST_F(ConsultaEmPassos, AHistorySummedStepByStepCountsTheSalesThatStoodWhenItBegan)
+{
+    SomaDoHistorico soma(db, kAno, {});
+    ASSERT_FALSE(soma.passo());
+    ASSERT_FALSE(soma.completa());
+    // Another sale of the year is recorded while the sum is under way.
+    const int nova = 3 * kVendas + 3;
+    db.execute(u"INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, PercDesc, Total,"
+               " QualPreço, CodiVenda, TipoDoc, VD) VALUES (?, 0, 1, 1, ?, 0, 0, 7, '1', '01', 'V', 'V')"_s,
+               {nova, QDate(2020, 6, 1)});
+    db.execute(u"INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário) VALUES (?, 'A', 1, 7, 1)"_s,
+               {nova});
+    int passos = 1;
+    while (!soma.passo())
+        ++passos;
+    EXPECT_GT(passos, 10);   // one short statement a step, not one for all
+    EXPECT_TRUE(soma.completa());
+    const TotaisHistorico e = exatos(kAno, {});
+    EXPECT_EQ(soma.totais().quantidade, e.quantidade);
+    EXPECT_EQ(soma.totais().valor, e.valor);
+    // A complete sum takes no more steps.
+    EXPECT_TRUE(soma.passo());
+    EXPECT_EQ(soma.totais().quantidade, e.quantidade);
+
+    // A sum begun afterwards counts the new sale.
+    const TotaisHistorico depois = totaisDoHistorico(db, kAno, {});
+    EXPECT_EQ(depois.quantidade, data::decimalSum(e.quantidade, 7));
+    EXPECT_EQ(depois.valor, data::decimalSum(e.valor, 7));
+}

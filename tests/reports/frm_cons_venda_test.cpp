@@ -82,6 +82,29 @@ protected:
         digita(QString::fromLatin1(fim));
         aperta();
     }
+    // Lets the window's event loop run until a product history's totals
+    // are complete: a bounded number of passes, never a wait on the clock.
+    void esperaTotais()
+    {
+        for (int i = 0; i < 10000 && janela->somandoTotais(); ++i)
+            QApplication::processEvents();
+        ASSERT_FALSE(janela->somandoTotais());
+    }
+    // Another workstation (a process of its own) records sale 10 of
+    // 05/01/2009: 10 of "X" at R$ 3,00.
+    void outraEstacaoVende()
+    {
+        testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+        ASSERT_EQ(outra.send(u"open %1 shared"_s.arg(db::databasePath(loja.pasta))), "ok");
+        ASSERT_EQ(outra.send(u"exec INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total, "
+                             "QualPreço, CodiVenda, TipoDoc, VD) VALUES (10, 1, 1, 7, '2009-01-05', 30, '1', '01', 'V', 'V')"_s),
+                  "ok");
+        ASSERT_EQ(outra.send(u"exec INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário) "
+                             "VALUES (10, 'X', 99, 10, 3)"_s),
+                  "ok");
+        outra.send(u"quit"_s);
+    }
+    QString legenda() const { return filho<QLabel>("LegendaLista")->text(); }
     bool consultasHabilitadas() const
     {
         for (int i = 1; i <= 8; ++i)
@@ -254,6 +277,7 @@ TEST_F(JanelaDeConsultas, AProductHistoryTypedByCodeShowsItsRowsTotalsAndReorder
     ASSERT_EQ(foco(), data("dataprodini"));
     periodo("01012009", "31012009");
     ASSERT_TRUE(lista()->isVisible());
+    esperaTotais();
     EXPECT_EQ(filho<QLabel>("LegendaLista")->text(),
               u"Histórico de Venda do Produto - Quantidade Total de Produtos : 12 - Total do Valor Vendido : R$ 31,00"_s);
     ASSERT_EQ(lista()->recordCount(), 3);
@@ -391,16 +415,9 @@ TEST_F(JanelaDeConsultas, F11PrintsTheResultOnTheScreenEvenWhenAnotherWorkstatio
     aperta();
     periodo("01012009", "31012009");
     ASSERT_EQ(lista()->recordCount(), 3);
+    esperaTotais();
 
-    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
-    ASSERT_EQ(outra.send(u"open %1 shared"_s.arg(db::databasePath(loja.pasta))), "ok");
-    ASSERT_EQ(outra.send(u"exec INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total, "
-                         "QualPreço, CodiVenda, TipoDoc, VD) VALUES (10, 1, 1, 7, '2009-01-05', 30, '1', '01', 'V', 'V')"_s),
-              "ok");
-    ASSERT_EQ(outra.send(u"exec INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário) "
-                         "VALUES (10, 'X', 99, 10, 3)"_s),
-              "ok");
-    outra.send(u"quit"_s);
+    ASSERT_NO_FATAL_FAILURE(outraEstacaoVende());
 
     script.answer(Answer::Yes);
     atalho(janela.get(), QKeySequence(Qt::Key_F11));
@@ -414,6 +431,166 @@ TEST_F(JanelaDeConsultas, F11PrintsTheResultOnTheScreenEvenWhenAnotherWorkstatio
     EXPECT_TRUE(primeira[2].contains(u"Qtde. Total : 12 "_s)) << primeira[2].toStdString();
     EXPECT_FALSE(primeira.join(u'\n').contains(u"00000010"_s));
     EXPECT_EQ(lista()->recordCount(), 3);
+}
+
+// The product history summed one sale's lines a step, so that the window
+// is seen between its first page and its totals.
+class HistoricoEmPassos : public JanelaDeConsultas {
+protected:
+    HistoricoEmPassos() { detail::linhasPorPasso = 1; }
+    ~HistoricoEmPassos() override { detail::linhasPorPasso = passoAntes_; }
+
+    // The history of `produto` (every product when "") typed and run.
+    void historico(const char* produto, const char* inicio, const char* fim)
+    {
+        toolbar("KeyHistorico");
+        digita(QString::fromLatin1(produto));
+        aperta();
+        aperta();
+        periodo(inicio, fim);
+    }
+    // Another period typed in the last box and run.
+    void outroFim(const char* fim)
+    {
+        data("dataprodfin")->setFocus();
+        QApplication::processEvents();
+        digita(QString::fromLatin1(fim));
+        aperta();
+    }
+    // Runs the sum to its end, checking at every pass that the caption
+    // shows nothing while the sum is incomplete.
+    void esperaTotaisSemLegenda()
+    {
+        for (int i = 0; i < 10000 && janela->somandoTotais(); ++i) {
+            ASSERT_TRUE(legenda().isEmpty()) << legenda().toStdString();
+            QApplication::processEvents();
+        }
+        ASSERT_FALSE(janela->somandoTotais());
+    }
+
+    static QString totais(const char* quantidade, const char* valor)
+    {
+        return u"Histórico de Venda do Produto - Quantidade Total de Produtos : "_s + QString::fromUtf8(quantidade)
+               + u" - Total do Valor Vendido : "_s + QString::fromUtf8(valor);
+    }
+
+    const int passoAntes_ = detail::linhasPorPasso;
+};
+
+TEST_F(HistoricoEmPassos, TheRowsShowFirstAndTheTotalsOnceSummedWhateverTheOrder)
+{
+    abre();
+    historico("", "01012009", "31012009");
+    ASSERT_TRUE(lista()->isVisible());
+    EXPECT_EQ(caixa("DescProd")->text(), u"[Todos]"_s);
+    EXPECT_EQ(lista()->recordCount(), 6);
+    EXPECT_EQ(lista()->cellText(3, 7), u"00000007"_s);   // by sale date
+    ASSERT_TRUE(janela->somandoTotais());
+    EXPECT_TRUE(legenda().isEmpty());
+
+    // A heading click mid-sum orders the rows again; the sum goes on.
+    emit lista()->headClicked(7);   // "Venda"
+    QApplication::processEvents();
+    EXPECT_EQ(lista()->cellText(3, 7), u"00000005"_s);
+    esperaTotaisSemLegenda();
+    EXPECT_EQ(legenda(), totais("12", "R$ 111,00"));
+    EXPECT_EQ(lista()->cellText(3, 7), u"00000005"_s);
+    EXPECT_TRUE(script.messages().empty());
+}
+
+TEST_F(HistoricoEmPassos, ANewQueryShowsOnlyItsOwnTotals)
+{
+    abre();
+    historico("", "01012009", "31012009");
+    esperaTotais();
+    ASSERT_EQ(legenda(), totais("12", "R$ 111,00"));
+
+    // Another period: the totals shown are gone at once, and the new ones
+    // appear when summed.
+    outroFim("09012009");
+    EXPECT_EQ(lista()->recordCount(), 1);
+    ASSERT_TRUE(janela->somandoTotais());
+    EXPECT_TRUE(legenda().isEmpty());
+
+    // And another before that sum completes.
+    outroFim("31012009");
+    EXPECT_EQ(lista()->recordCount(), 6);
+    ASSERT_TRUE(janela->somandoTotais());
+    esperaTotaisSemLegenda();
+    EXPECT_EQ(legenda(), totais("12", "R$ 111,00"));
+
+    outroFim("09012009");
+    esperaTotaisSemLegenda();
+    EXPECT_EQ(legenda(), totais("5", "R$ 15,00"));
+    EXPECT_TRUE(script.messages().empty());
+}
+
+TEST_F(HistoricoEmPassos, CancellingOrClosingMidSumDropsTheSum)
+{
+    abre();
+    historico("", "01012009", "31012009");
+    ASSERT_TRUE(janela->somandoTotais());
+    atalho(janela.get(), QKeySequence(u"Ctrl+L"_s));   // "Cancelar"
+    EXPECT_FALSE(janela->somandoTotais());
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(legenda().isEmpty());
+
+    historico("", "01012009", "31012009");
+    ASSERT_TRUE(janela->somandoTotais());
+    janela->close();   // the title bar's close button
+    EXPECT_FALSE(janela->isVisible());
+    EXPECT_FALSE(janela->somandoTotais());
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(legenda().isEmpty());
+    janela.reset();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(script.messages().empty());
+}
+
+TEST_F(HistoricoEmPassos, F11MidSumPrintsTheTotalsOfTheRowsShown)
+{
+    abre();
+    historico("X", "01012009", "31012009");
+    ASSERT_EQ(lista()->recordCount(), 3);
+    ASSERT_TRUE(janela->somandoTotais());
+
+    // Another workstation sells the product in the period meanwhile.
+    ASSERT_NO_FATAL_FAILURE(outraEstacaoVende());
+    ASSERT_TRUE(janela->somandoTotais());
+
+    script.answer(Answer::Yes);
+    atalho(janela.get(), QKeySequence(Qt::Key_F11));
+    ASSERT_EQ(gravacao->ended().size(), 1u);
+    const QStringList primeira = gravacao->ended()[0]->pages[0].grid();
+    EXPECT_TRUE(primeira[2].contains(u"Qtde. Total : 12 - Valor Total : R$ 31,00"_s)) << primeira[2].toStdString();
+    EXPECT_FALSE(janela->somandoTotais());
+    EXPECT_EQ(legenda(), totais("12", "R$ 31,00"));
+}
+
+TEST_F(HistoricoEmPassos, AFailingStepIsReportedOnceAndPrintingFinishesTheSum)
+{
+    abre();
+    historico("", "01012009", "31012009");
+    ASSERT_TRUE(janela->somandoTotais());
+    loja.db.execute(u"ALTER TABLE CatVendaProd RENAME TO CatVendaProdFora"_s);
+    script.acknowledgeOkBoxes();
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].icon, ui::MsgIcon::Critical);
+    EXPECT_TRUE(janela->somandoTotais());   // where it stood
+    EXPECT_TRUE(legenda().isEmpty());
+
+    loja.db.execute(u"ALTER TABLE CatVendaProdFora RENAME TO CatVendaProd"_s);
+    script.answer(Answer::Yes);
+    atalho(janela.get(), QKeySequence(Qt::Key_F11));
+    ASSERT_EQ(gravacao->ended().size(), 1u);
+    const QStringList primeira = gravacao->ended()[0]->pages[0].grid();
+    EXPECT_TRUE(primeira[2].contains(u"Qtde. Total : 12 - Valor Total : R$ 111,00"_s)) << primeira[2].toStdString();
+    EXPECT_EQ(legenda(), totais("12", "R$ 111,00"));
 }
 
 TEST_F(JanelaDeConsultas, EveryKindShowsItsHeadingsWhole)

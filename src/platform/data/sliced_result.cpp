@@ -757,7 +757,12 @@ void SlicedCursor::copyByRuns(const QByteArray& insert, const Values& extra, qin
     exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(copy_, copyColumns_));
     qint64 done = 0, last = 0;
     {
-        Stmt range = conn_->prepare(QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(leadTable_), Access::Read);
+        // Each end of the span is read from its end of the table, by a
+        // query of its own: min() and max() side by side in one query read
+        // every row of the table.
+        Stmt range = conn_->prepare(
+            QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)").arg(leadTable_),
+            Access::Read);
         if (range.step() && sqlite3_column_type(range.raw(), 0) != SQLITE_NULL) {
             done = range.columnInt(0) - 1;
             last = range.columnInt(1);

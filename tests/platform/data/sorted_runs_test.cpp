@@ -33,9 +33,17 @@ struct RowsOfOneRun {
             },
             nullptr, nullptr);
         sqlite3_trace_v2(
-            conn->handle(), SQLITE_TRACE_STMT,
-            [](unsigned, void* self, void*, void*) {
-                static_cast<RowsOfOneRun*>(self)->current = 0;
+            conn->handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
+            [](unsigned what, void* arg, void* stmt, void*) {
+                auto* self = static_cast<RowsOfOneRun*>(arg);
+                if (what == SQLITE_TRACE_STMT) {
+                    self->current = 0;
+                } else {
+                    // Steps through a whole table or index, of this run alone.
+                    const int scanned = sqlite3_stmt_status(static_cast<sqlite3_stmt*>(stmt),
+                                                            SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+                    self->mostScanned = std::max(self->mostScanned, scanned);
+                }
                 return 0;
             },
             this);
@@ -48,6 +56,7 @@ struct RowsOfOneRun {
     int current = 0;
     int most = 0;
     int total = 0;   // of every statement
+    int mostScanned = 0;   // the most rows one run of a statement stepped through scanning a table or index
 };
 
 } // namespace
@@ -83,8 +92,10 @@ protected:
 };
 
 // A run of 20,000 ties too long to sort within a slice: no statement looks
-// at more than a quarter of the rows, and the walk, forward or back, gives
-// every row in the order, Nulls and mixed directions included.
+// at more than a quarter of the rows (nor steps through more of a table
+// or index: the copy finds its span of row ids at the table's ends), and
+// the walk, forward or back, gives every row in the order, Nulls and mixed
+// directions included.
 TEST_F(SortedRuns, ARunOfTiesTooLongToSortIsReadInShortSteps)
 {
     const char* const orders[] = {"Cidade DESC, Valor", "Cidade, Valor DESC", "Cidade DESC, Data DESC, Valor"};
@@ -96,11 +107,12 @@ TEST_F(SortedRuns, ARunOfTiesTooLongToSortIsReadInShortSteps)
         RowsOfOneRun counted(conn);
         const QStringList expected = whole(sql);
         ASSERT_EQ(expected.size(), kFichas);
-        counted.most = 0;
+        counted.most = counted.mostScanned = 0;
         data::detail::slicedSortLimit = std::chrono::microseconds(0);
         auto rs = db_.query(sql);
         EXPECT_TRUE(restOfRows(rs) == expected);
         EXPECT_LE(counted.most, kFichas / 4);
+        EXPECT_LE(counted.mostScanned, kFichas / 4);
         EXPECT_EQ(rs.recordCount(), kFichas);
         QStringList back;
         for (rs.moveLast(); !rs.bof(); rs.movePrevious())
@@ -113,8 +125,9 @@ TEST_F(SortedRuns, ARunOfTiesTooLongToSortIsReadInShortSteps)
 
 // The first rows of a result whose first run of ties is too long to sort
 // within a slice come from a copy of that run alone, made before the first
-// row is given; a walk forward past the run, back to the start and on to
-// the end gives every row in order, mixed directions and Nulls included.
+// row is given by statements that each step through a part of the table;
+// a walk forward past the run, back to the start and on to the end gives
+// every row in order, mixed directions and Nulls included.
 TEST_F(SortedRuns, TheFirstRowsOfALongRunOfTiesCopyThatRunAlone)
 {
     struct Case {
@@ -136,9 +149,10 @@ TEST_F(SortedRuns, TheFirstRowsOfALongRunOfTiesCopyThatRunAlone)
         RowsOfOneRun counted(conn);
         const QStringList expected = whole(sql);
         data::detail::slicedSortLimit = std::chrono::microseconds(0);
-        counted.total = 0;
+        counted.total = counted.mostScanned = 0;
         auto rs = db_.query(sql);
         EXPECT_LE(counted.total, c.run + kFichas / 20);
+        EXPECT_LE(counted.mostScanned, kFichas / 4);
         auto text = [&] {
             return rs.value(0).debugText() + QLatin1Char('|') + rs.value(1).debugText() + QLatin1Char('|')
                    + rs.value(2).debugText();

@@ -32,8 +32,11 @@ namespace data::detail {
 // that run is the result's first (its first rows are being read), only
 // its rows (those whose keys that an index gives equal the first row's)
 // are copied, in the same short steps, and the first rows given from that
-// copy; a walk past the run's end copies the whole result then, and
-// refresh reads the file again. A join
+// copy; a walk past the run's end copies the next run alone then, and so
+// on, forward or back (while runs are long enough to be worth a copy of
+// their own, each reading the whole table; else the whole result at
+// once); its last rows and its count come from a copy of the whole
+// result, and refresh reads the file again. A join
 // that SQLite sorts
 // whole (by a column no index gives) and that no copy of its tables'
 // documents serves (staged_result.h: a large table joined by a column not

@@ -170,6 +170,68 @@ TEST_F(SortedRuns, TheFirstRowsOfALongRunOfTiesCopyThatRunAlone)
     }
 }
 
+// A walk past the first of several long runs of ties copies the next run
+// alone when it gets there, and so on, each in turn, forward and back (the
+// rows copied are those of the runs walked through, not the whole result);
+// runs too short to be worth a copy each (each copy reads the whole
+// table) are copied with the rest of the result at once. Every row comes
+// in order whichever way the walk goes, and from a later run the first
+// rows, the last ones and the count are the result's.
+TEST_F(SortedRuns, AWalkPastALongRunCopiesTheNextRunsInTurn)
+{
+    db_.execute(QStringLiteral("UPDATE Fichas SET Cidade = Cidade || ' ' || (N / 2 % 4)"));   // 8 runs of 4,995 rows
+    struct Case {
+        const char* order;
+        bool runByRun;
+    };
+    const Case cases[] = {
+        {"Cidade DESC, Valor", true},
+        {"Cidade, Valor DESC", true},
+        {"Cidade DESC, Data DESC, Valor", false},   // runs of some 180 rows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        const QString sql = QStringLiteral("SELECT visto(N) AS N, Cidade, Valor FROM Fichas ORDER BY %1")
+                                .arg(QString::fromUtf8(c.order));
+        auto conn = data::detail::Connection::acquire(path_);
+        RowsOfOneRun counted(conn);
+        const QStringList expected = whole(sql);
+        // Where the third run of cities ends.
+        auto city = [&](int at) { return expected[at].section(QLatin1Char('|'), 1, 1); };
+        int thirdEnds = 0;
+        for (int runs = 0; thirdEnds < expected.size() && runs < 3; ++thirdEnds)
+            runs += thirdEnds == 0 || city(thirdEnds) != city(thirdEnds - 1);
+        for (; thirdEnds < expected.size() && city(thirdEnds) == city(thirdEnds - 1); ++thirdEnds) {}
+        data::detail::slicedSortLimit = std::chrono::microseconds(0);
+        counted.total = 0;
+        auto rs = db_.query(sql);
+        auto text = [&] {
+            return rs.value(0).debugText() + QLatin1Char('|') + rs.value(1).debugText() + QLatin1Char('|')
+                   + rs.value(2).debugText();
+        };
+        int at = 0;
+        for (; at < thirdEnds - 100 && !rs.eof(); ++at, rs.moveNext())
+            ASSERT_EQ(text(), expected[at]) << at;
+        if (c.runByRun)
+            EXPECT_LE(counted.total, thirdEnds + kFichas / 20);
+        for (rs.movePrevious(), --at; at >= 0 && !rs.bof(); --at, rs.movePrevious())
+            ASSERT_EQ(text(), expected[at]) << at;
+        EXPECT_EQ(at, -1);
+        rs.moveNext();
+        for (at = 0; at < thirdEnds + 10 && !rs.eof(); ++at, rs.moveNext())
+            ASSERT_EQ(text(), expected[at]) << at;
+        rs.moveFirst();
+        EXPECT_EQ(text(), expected.front());
+        for (at = 0; at < thirdEnds + 10 && !rs.eof(); ++at, rs.moveNext()) {}
+        EXPECT_EQ(rs.recordCount(), kFichas);
+        rs.moveLast();
+        EXPECT_EQ(text(), expected.back());
+        rs.moveFirst();
+        EXPECT_TRUE(restOfRows(rs) == expected);
+        data::detail::slicedSortLimit = limitBefore_;
+    }
+}
+
 // A walk that meets a run too long to sort after its first rows goes on,
 // over the copy, from the row it is at; refresh copies the file again.
 TEST_F(SortedRuns, AWalkGoesOnOverTheCopyFromWhereItIsAndRefreshCopiesAgain)

@@ -154,16 +154,22 @@ private:
     long long countRows()
     {
         copyForWalk(true);
-        // Counted a slice at a time over the keys alone, as a walk would.
+        // Counted a slice at a time over the keys alone, as a walk would;
+        // with the columns when these hold parameters, bound as they come.
+        auto parameters = [&](bool keysOnly) {
+            return sqlite3_bind_parameter_count(conn_->prepare(statement({}, true, keysOnly), Access::Read).raw());
+        };
+        const bool keysAlone = parameters(true) == parameters(false);
+        const int keysAt = keysAlone ? 0 : columns_;
         long long n = 0;
         Values last;
         bool started = false;
         for (;;) {
-            const Slice s = readSlice(started ? &last : nullptr, true, true, std::numeric_limits<int>::max(),
+            const Slice s = readSlice(started ? &last : nullptr, true, keysAlone, std::numeric_limits<int>::max(),
                                       [&](const Stmt& st) {
                                           last.clear();
                                           for (int i = 0; i < keyCount(); ++i)
-                                              last.push_back(columnValue(st.raw(), i, std::nullopt));
+                                              last.push_back(columnValue(st.raw(), keysAt + i, std::nullopt));
                                           return true;
                                       });
             n += s.rows;
@@ -861,11 +867,13 @@ std::optional<Values> SlicedCursor::adjacentRun(bool forward)
             self->listKeys();
         }
     } restore{this, lead, params, sortedAfter, paramsBeforeWhere, sortsTies};
+    // (Its columns too: the parameters of the statement's select list
+    // are bound as they come.)
     std::optional<Values> found;
-    readSlice(&runPrefix_, forward, true, 1, [&](const Stmt& st) {
+    readSlice(&runPrefix_, forward, false, 1, [&](const Stmt& st) {
         Values keys;
         for (int i = 0; i < givenSortedAfter_; ++i)
-            keys.push_back(columnValue(st.raw(), i, std::nullopt));
+            keys.push_back(columnValue(st.raw(), columns_ + i, std::nullopt));
         found = std::move(keys);
         return true;
     });

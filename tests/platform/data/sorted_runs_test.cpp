@@ -82,9 +82,9 @@ protected:
     }
 
     // The rows of `sql` read by one statement.
-    QStringList whole(const QString& sql)
+    QStringList whole(const QString& sql, const data::Values& params = {})
     {
-        auto rs = db_.query(sql + QStringLiteral(" LIMIT -1"));
+        auto rs = db_.query(sql + QStringLiteral(" LIMIT -1"), params);
         return restOfRows(rs);
     }
 
@@ -181,21 +181,25 @@ TEST_F(SortedRuns, AWalkPastALongRunCopiesTheNextRunsInTurn)
 {
     db_.execute(QStringLiteral("UPDATE Fichas SET Cidade = Cidade || ' ' || (N / 2 % 4)"));   // 8 runs of 4,995 rows
     struct Case {
-        const char* order;
+        const char* sql;
+        data::Values params;
         bool runByRun;
     };
     const Case cases[] = {
-        {"Cidade DESC, Valor", true},
-        {"Cidade, Valor DESC", true},
-        {"Cidade DESC, Data DESC, Valor", false},   // runs of some 180 rows
+        {"SELECT visto(N) AS N, Cidade, Valor FROM Fichas ORDER BY Cidade DESC, Valor", {}, true},
+        {"SELECT visto(N) AS N, Cidade, Valor FROM Fichas ORDER BY Cidade, Valor DESC", {}, true},
+        {"SELECT visto(N) * ? AS N, Cidade, Valor FROM Fichas WHERE N > ? ORDER BY Cidade DESC, Valor",
+         {Value(1), Value(10)},
+         true},
+        // Runs of some 180 rows.
+        {"SELECT visto(N) AS N, Cidade, Valor FROM Fichas ORDER BY Cidade DESC, Data DESC, Valor", {}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.order);
-        const QString sql = QStringLiteral("SELECT visto(N) AS N, Cidade, Valor FROM Fichas ORDER BY %1")
-                                .arg(QString::fromUtf8(c.order));
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
         auto conn = data::detail::Connection::acquire(path_);
         RowsOfOneRun counted(conn);
-        const QStringList expected = whole(sql);
+        const QStringList expected = whole(sql, c.params);
         // Where the third run of cities ends.
         auto city = [&](int at) { return expected[at].section(QLatin1Char('|'), 1, 1); };
         int thirdEnds = 0;
@@ -204,7 +208,7 @@ TEST_F(SortedRuns, AWalkPastALongRunCopiesTheNextRunsInTurn)
         for (; thirdEnds < expected.size() && city(thirdEnds) == city(thirdEnds - 1); ++thirdEnds) {}
         data::detail::slicedSortLimit = std::chrono::microseconds(0);
         counted.total = 0;
-        auto rs = db_.query(sql);
+        auto rs = db_.query(sql, c.params);
         auto text = [&] {
             return rs.value(0).debugText() + QLatin1Char('|') + rs.value(1).debugText() + QLatin1Char('|')
                    + rs.value(2).debugText();
@@ -223,7 +227,7 @@ TEST_F(SortedRuns, AWalkPastALongRunCopiesTheNextRunsInTurn)
         rs.moveFirst();
         EXPECT_EQ(text(), expected.front());
         for (at = 0; at < thirdEnds + 10 && !rs.eof(); ++at, rs.moveNext()) {}
-        EXPECT_EQ(rs.recordCount(), kFichas);
+        EXPECT_EQ(rs.recordCount(), expected.size());
         rs.moveLast();
         EXPECT_EQ(text(), expected.back());
         rs.moveFirst();
@@ -332,4 +336,30 @@ TEST_F(SortedRuns, AJoinInTheOrderOfAUniqueIndexIsReadAPageAtATime)
     EXPECT_EQ(rs.recordCount(), expected.size());
     EXPECT_LE(counted.total, 2'000);
     EXPECT_TRUE(restOfRows(rs) == expected);
+}
+
+// A result read in slices whose columns take parameters, before those of
+// its condition or numbered after them, counts its rows and walks them
+// all, in an order an index gives or sorting its runs of ties.
+TEST_F(SortedRuns, AResultWhoseColumnsTakeParametersCountsItsRows)
+{
+    struct Case {
+        const char* sql;
+        data::Values params;
+    };
+    const Case cases[] = {
+        {"SELECT N * ? AS X, Cidade FROM Fichas WHERE N > ? ORDER BY Cidade, Data", {Value(2), Value(10)}},
+        {"SELECT N * ?2 AS X, Cidade FROM Fichas WHERE N > ?1 ORDER BY Cidade, Data", {Value(10), Value(2)}},
+        {"SELECT N * ? AS X, Cidade FROM Fichas WHERE N > ? ORDER BY Cidade DESC, Valor", {Value(2), Value(10)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        const QStringList expected = whole(sql, c.params);
+        ASSERT_EQ(expected.size(), kFichas - 10);
+        auto rs = db_.query(sql, c.params);
+        EXPECT_EQ(rs.recordCount(), expected.size());
+        rs.moveFirst();
+        EXPECT_TRUE(restOfRows(rs) == expected);
+    }
 }

@@ -9,10 +9,14 @@
 // meanwhile.
 //
 // The table is generated once into $QUELVO_BENCH_DIR (default
-// /tmp/quelvo-bench) and reused by later runs.
+// /tmp/quelvo-bench) and reused by later runs. With QUELVO_SQL_TRACE set,
+// each walk also lists the statements that ran 5 ms or more and the writes
+// that waited 15 ms or more, each at its time from the walk's start: which
+// statement held the file while a write waited.
 
 #include "bench_support.h"
 #include "platform/data/collation.h"
+#include "platform/data/connection.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 
@@ -449,6 +453,31 @@ double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 
+// With QUELVO_SQL_TRACE set, lists on the standard error each statement
+// of the layer's connection that ran 5 ms or more: when it ended (ms from
+// `origin`), how long it ran, and its text.
+void traceStatements(double origin)
+{
+    if (!qEnvironmentVariableIsSet("QUELVO_SQL_TRACE"))
+        return;
+    static double from = 0;
+    from = origin;
+    auto conn = data::detail::Connection::acquire(dbPath());
+    sqlite3_trace_v2(
+        conn->handle(), SQLITE_TRACE_PROFILE,
+        [](unsigned, void*, void* st, void* ns) {
+            const double ran = double(*static_cast<long long*>(ns)) / 1e6;
+            if (ran >= 5) {
+                char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(st));
+                std::fprintf(stderr, "%10.1f %8.1f  %.160s\n", sinceEpochMs(std::chrono::steady_clock::now()) - from,
+                             ran, sql ? sql : "");
+                sqlite3_free(sql);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
 // The child's side, for kWalks[which]: prints "<first page at> <walked at>
 // <rows> <peak KiB> <CPU ms> <first page ms> <first page CPU ms>"; the file
 // is opened and its schema read before the clocks start.
@@ -459,6 +488,7 @@ int walkChild(int which)
     benchmark::DoNotOptimize(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")));
     const double cpuStart = cpuMs();
     const auto start = std::chrono::steady_clock::now();
+    traceStatements(sinceEpochMs(start));
     auto rs = db.query(QString::fromUtf8(kWalks[which].sql));
     long long rows = 0;
     for (; rows < kFirstPage && !rs.eof(); rs.moveNext(), ++rows)
@@ -610,6 +640,14 @@ void sqlWalkReport(const char* self)
                 waitWalk = std::max(waitWalk, x.wait);
         }
         const double walkMs = walkedAt - firstAt + firstMs;
+        if (qEnvironmentVariableIsSet("QUELVO_SQL_TRACE")) {
+            std::fprintf(stderr, "%s: statements (ended at ms, ran ms)\n%s", w.kind,
+                         child.readAllStandardError().constData());
+            for (const Write& x : writes)
+                if (x.wait >= 15)
+                    std::fprintf(stderr, "%10.1f %8.1f  a write began and waited\n", x.start - (firstAt - firstMs),
+                                 x.wait);
+        }
         (void)firstCpu;
         std::printf("%-12s %9.2f %9.2f %6.2f %6.2f %9.0f %9.0f %6.2f %6.2f %8.1f %9.2f %9.2f %9.2f\n", w.kind,
                     raw.layerFirstPage, raw.firstPage, raw.layerFirstPage / raw.firstPage,

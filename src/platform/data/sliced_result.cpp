@@ -31,6 +31,12 @@ constexpr qint64 kWidestCopy = 8192;
 // keeps few of them).
 constexpr qint64 kWidestRunCopy = 65536;
 constexpr auto kCopySliceAim = std::chrono::microseconds(4000);
+// A walk past a copied run of ties copies the next run alone (each copy of
+// a run reads the whole table) for the first few runs, and then while the
+// runs copied so far hold more than this share of its rows on average;
+// else it copies the whole result.
+constexpr int kRunsCopiedAnyway = 4;
+constexpr qint64 kRunsWorthACopyEach = 32;
 // The virtual machine's steps between two looks at the clock while a
 // slice sorts a run of ties.
 constexpr int kSortCheckEvery = 1000;
@@ -47,8 +53,11 @@ QString keyedStatement(const StatementShape& shape);
 
 // Thrown by a slice whose sort of a run of ties passed slicedSortLimit.
 struct SortTooLong {};
-// Thrown by a slice that read past the end of the copy of the first run.
-struct RunEnded {};
+// Thrown by a slice that found no row left in the copy of one run of ties,
+// going forward or back.
+struct RunEnded {
+    bool forward;
+};
 
 class SlicedCursor final : public Cursor {
 public:
@@ -118,7 +127,8 @@ private:
     // within a slice, copies the result (the keys of the rows read so far
     // hold in the copy too) and runs it again over the copy. The first rows
     // (`first`) are read over a copy of the first run alone; a slice that
-    // reads past its end copies the whole result then.
+    // finds no row left in it copies the run after it (or before it, going
+    // back) and reads on there, until a run gives rows or the result ends.
     template <class Read>
     void overCopy(Read&& read, bool first = false)
     {
@@ -128,30 +138,38 @@ private:
         } catch (const SortTooLong&) {
             if (!first || !copyFirstRun())
                 copyAll();
-        } catch (const RunEnded&) {
-            copyAll();
+        } catch (const RunEnded& e) {
+            copyNextRun(e.forward);
         }
-        try {
-            read();
-        } catch (const RunEnded&) {
-            copyAll();
-            read();
+        for (;;) {
+            try {
+                read();
+                return;
+            } catch (const RunEnded& e) {
+                copyNextRun(e.forward);
+            }
         }
     }
 
     long long countRows()
     {
-        copyForWalk();
-        // Counted a slice at a time over the keys alone, as a walk would.
+        copyForWalk(true);
+        // Counted a slice at a time over the keys alone, as a walk would;
+        // with the columns when these hold parameters, bound as they come.
+        auto parameters = [&](bool keysOnly) {
+            return sqlite3_bind_parameter_count(conn_->prepare(statement({}, true, keysOnly), Access::Read).raw());
+        };
+        const bool keysAlone = parameters(true) == parameters(false);
+        const int keysAt = keysAlone ? 0 : columns_;
         long long n = 0;
         Values last;
         bool started = false;
         for (;;) {
-            const Slice s = readSlice(started ? &last : nullptr, true, true, std::numeric_limits<int>::max(),
+            const Slice s = readSlice(started ? &last : nullptr, true, keysAlone, std::numeric_limits<int>::max(),
                                       [&](const Stmt& st) {
                                           last.clear();
                                           for (int i = 0; i < keyCount(); ++i)
-                                              last.push_back(columnValue(st.raw(), i, std::nullopt));
+                                              last.push_back(columnValue(st.raw(), keysAt + i, std::nullopt));
                                           return true;
                                       });
             n += s.rows;
@@ -230,15 +248,17 @@ private:
         return steps;
     }
 
-    // Conditions that keys [from, to) equal those of `key` (Null or not).
-    void prefixOf(const Values& key, int from, int to, QStringList& conditions, Values& values) const
+    // Conditions that keys [from, to) of `shape` equal those of `key` (Null
+    // or not).
+    static void prefixOf(const StatementShape& shape, const Values& key, int from, int to, QStringList& conditions,
+                         Values& values)
     {
         for (int i = from; i < to; ++i) {
             const Value& v = key[size_t(i)];
             if (v.isNull()) {
-                conditions << shape_.keys[size_t(i)].expression + QStringLiteral(" IS NULL");
+                conditions << shape.keys[size_t(i)].expression + QStringLiteral(" IS NULL");
             } else {
-                conditions << shape_.keys[size_t(i)].expression + QStringLiteral(" = ?");
+                conditions << shape.keys[size_t(i)].expression + QStringLiteral(" = ?");
                 values.push_back(v);
             }
         }
@@ -337,12 +357,12 @@ private:
         if (sortedAfter_ > 0 && sortedAfter_ < keyCount()) {
             QStringList group;
             Values values;
-            prefixOf(*after, 0, sortedAfter_, group, values);
+            prefixOf(shape_, *after, 0, sortedAfter_, group, values);
             QStringList alternatives;
             for (; level >= sortedAfter_; --level) {
                 QStringList prefix;
                 Values prefixValues;
-                prefixOf(*after, sortedAfter_, level, prefix, prefixValues);
+                prefixOf(shape_, *after, sortedAfter_, level, prefix, prefixValues);
                 for (const Step& step : levelSteps(level, (*after)[size_t(level)], forward)) {
                     alternatives << QLatin1Char('(') + QStringList(prefix + QStringList{step.condition}).join(QStringLiteral(" AND "))
                                         + QLatin1Char(')');
@@ -359,7 +379,7 @@ private:
         for (; level >= 0 && !stopped; --level) {
             QStringList prefix;
             Values prefixValues;
-            prefixOf(*after, 0, level, prefix, prefixValues);
+            prefixOf(shape_, *after, 0, level, prefix, prefixValues);
             for (const Step& step : levelSteps(level, (*after)[size_t(level)], forward)) {
                 Values values = prefixValues;
                 if (step.bindsValue)
@@ -397,9 +417,14 @@ private:
             return true;
         });
         spare_.resize(n);
-        // Past the first run lie rows its copy does not hold.
-        if (overRun_ && forward && s.complete)
-            throw RunEnded{};
+        // Past the run of ties a copy holds lie rows it does not hold (unless
+        // the run is the result's last, or first): a slice that reached its
+        // end with rows gives them, one that found none copies the next run.
+        if (overRun_ && s.complete && !(forward ? runIsLast_ : runIsFirst_)) {
+            if (n == 0)
+                throw RunEnded{forward};
+            return false;
+        }
         return s.complete;
     }
 
@@ -437,7 +462,9 @@ private:
         bof_ = eof_ = true;
         sliceSize_ = kFirstSlice;
         if (!first)
-            copyForWalk();
+            copyForWalk(true);
+        else if (overRun_ && !runIsFirst_)
+            copyFirstRunAgain();
         const auto started = Clock::now();
         const bool whole = readBeyond(nullptr, first, nextSize());
         if (first && !overCopy_)
@@ -485,7 +512,7 @@ private:
         // stood when that slice was read, ends.
         bool& atEdge = forward ? atEnd_ : atStart_;
         if (!atEdge)
-            copyForWalk();
+            copyForWalk(false);
         const bool whole = !atEdge && readBeyond(&shown(), forward, nextSize());
         if (atEdge || spare_.empty()) {
             atEdge = true;
@@ -530,10 +557,32 @@ private:
     // row ids at a time, read until a slice reaches its end; false when
     // none can be made.
     bool copyFirstRun();
+    // The same of the run of ties whose keys that an index gives are
+    // `prefix`.
+    void copyRun(const Values& prefix);
+    // Copies the run of ties after the one the copy holds (before it when
+    // not `forward`), or the whole result when runs are too short to be
+    // worth a copy each; when there is none, the copy's run is the result's
+    // last (first).
+    void copyNextRun(bool forward);
+    // The keys that an index gives of the first row after the copy's run
+    // (before it when not `forward`), read from the file; nothing when
+    // no row lies there.
+    std::optional<Values> adjacentRun(bool forward);
+    // The first rows again, from a copy of the first run made anew.
+    void copyFirstRunAgain()
+    {
+        readFile();
+        copyFirstRun();
+    }
     // Copies the rows `insert` picks (its last parameters after the
     // statement's own: a run of row ids, then `extra`), a run at a time, each
     // run one short statement, then indexes the copy.
-    void copyByRuns(const QByteArray& insert, const Values& extra, qint64 widest);
+    struct CopyCounts {
+        qint64 read = 0;     // the span of row ids read
+        qint64 copied = 0;   // the rows copied
+    };
+    CopyCounts copyByRuns(const QByteArray& insert, const Values& extra, qint64 widest);
     // The slices read the copy from now on.
     void readCopy();
     // The slices read the file again, the statement as given.
@@ -548,11 +597,12 @@ private:
         listKeys();
         overCopy_ = overRun_ = false;
     }
-    // A result SQLite sorts whole is walked past its first rows over a copy,
-    // and so is one read over a copy of its first run.
-    void copyForWalk()
+    // A result SQLite sorts whole is walked past its first rows over a copy;
+    // one read over a copy of a run of ties is copied whole for its last
+    // rows or its count (`whole`).
+    void copyForWalk(bool whole)
     {
-        if (overRun_ || (copyWalk_ && !overCopy_ && !noCopy_ && firstSliceTook_ >= kQuickWholeSort))
+        if ((whole && overRun_) || (copyWalk_ && !overCopy_ && !noCopy_ && firstSliceTook_ >= kQuickWholeSort))
             copyAll();
     }
     // The statement that copies a run of row ids, and the table whose row
@@ -587,7 +637,13 @@ private:
     QString leadTable_;
     bool copyWalk_ = false;      // SQLite sorts the whole result: only its first rows are read from the file
     bool overCopy_ = false;      // the slices read the copy
-    bool overRun_ = false;       // the copy holds the first run of ties alone
+    bool overRun_ = false;       // the copy holds one run of ties alone
+    Values runPrefix_;           // its keys that an index gives
+    bool runIsFirst_ = false;    // no row lies before it
+    bool runIsLast_ = false;     // nor after it
+    int runCopies_ = 0;          // the runs copied one at a time since the first
+    qint64 runRowsRead_ = 0;     // the rows of the table they read (its span of row ids for each)
+    qint64 runRowsCopied_ = 0;   // and their own rows
     Clock::duration firstSliceTook_ = Clock::duration::max();   // reading the first rows from the file
 };
 
@@ -734,30 +790,109 @@ bool SlicedCursor::copyFirstRun()
         for (int i = 0; i < givenSortedAfter_; ++i)
             prefix.push_back(columnValue(st.raw(), columns_ + i, std::nullopt));
     }
+    runCopies_ = 0;
+    runRowsRead_ = runRowsCopied_ = 0;
+    copyRun(prefix);
+    runIsFirst_ = true;
+    return true;
+}
+
+void SlicedCursor::copyRun(const Values& prefix)
+{
     // Each run of row ids is read straight through ("+" keeps an index of
     // the run's keys out, which would read the whole run for every run of
     // row ids).
     QStringList same;
     Values values;
-    prefixOf(prefix, 0, givenSortedAfter_, same, values);
+    prefixOf(given_, prefix, 0, givenSortedAfter_, same, values);
     for (QString& condition : same)
         condition = QStringLiteral("+(") + condition.replace(QStringLiteral(" IS NULL"), QStringLiteral(") IS NULL"))
                                                    .replace(QStringLiteral(" = ?"), QStringLiteral(") = ?"));
     detachCurrent();
-    copyByRuns(copyInsert_ + " AND " + same.join(QStringLiteral(" AND ")).toUtf8(), values, kWidestRunCopy);
+    const CopyCounts counts =
+        copyByRuns(copyInsert_ + " AND " + same.join(QStringLiteral(" AND ")).toUtf8(), values, kWidestRunCopy);
     readCopy();
     overRun_ = true;
-    return true;
+    runPrefix_ = prefix;
+    runIsFirst_ = runIsLast_ = false;
+    ++runCopies_;
+    runRowsRead_ += counts.read;
+    runRowsCopied_ += counts.copied;
 }
 
-void SlicedCursor::copyByRuns(const QByteArray& insert, const Values& extra, qint64 widest)
+void SlicedCursor::copyNextRun(bool forward)
+{
+    // A copy of one run reads every row of the table: worth it while runs
+    // hold a good part of them, or the copies of many short runs would
+    // read the table many times over.
+    if (runCopies_ >= kRunsCopiedAnyway && runRowsCopied_ * kRunsWorthACopyEach < runRowsRead_) {
+        copyAll();
+        return;
+    }
+    const std::optional<Values> next = adjacentRun(forward);
+    if (next)
+        copyRun(*next);
+    else
+        (forward ? runIsLast_ : runIsFirst_) = true;
+}
+
+std::optional<Values> SlicedCursor::adjacentRun(bool forward)
+{
+    // The slices read, for a moment, the statement's keys that an index
+    // gives alone, from the file: the first row beyond the run's keys is
+    // found at once by that index.
+    StatementShape lead = given_;
+    lead.keys.resize(size_t(givenSortedAfter_));
+    lead.orderColumns = std::min(lead.orderColumns, givenSortedAfter_);
+    Values params = givenParams_;
+    std::swap(shape_, lead);
+    std::swap(params_, params);
+    const int sortedAfter = std::exchange(sortedAfter_, 0);
+    const bool sortsTies = std::exchange(sortsTies_, false);
+    const int paramsBeforeWhere = std::exchange(paramsBeforeWhere_, givenParamsBeforeWhere_);
+    listKeys();
+    struct Restore {
+        SlicedCursor* self;
+        StatementShape& shape;
+        Values& params;
+        int sortedAfter, paramsBeforeWhere;
+        bool sortsTies;
+        ~Restore()
+        {
+            std::swap(self->shape_, shape);
+            std::swap(self->params_, params);
+            self->sortedAfter_ = sortedAfter;
+            self->sortsTies_ = sortsTies;
+            self->paramsBeforeWhere_ = paramsBeforeWhere;
+            self->listKeys();
+        }
+    } restore{this, lead, params, sortedAfter, paramsBeforeWhere, sortsTies};
+    // (Its columns too: the parameters of the statement's select list
+    // are bound as they come.)
+    std::optional<Values> found;
+    readSlice(&runPrefix_, forward, false, 1, [&](const Stmt& st) {
+        Values keys;
+        for (int i = 0; i < givenSortedAfter_; ++i)
+            keys.push_back(columnValue(st.raw(), columns_ + i, std::nullopt));
+        found = std::move(keys);
+        return true;
+    });
+    return found;
+}
+
+SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, const Values& extra, qint64 widest)
 {
     auto exec = [&](const QString& sql) { conn_->exec(sql.toUtf8().constData(), Access::Private); };
     dropCopy();
     exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(copy_, copyColumns_));
     qint64 done = 0, last = 0;
     {
-        Stmt range = conn_->prepare(QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(leadTable_), Access::Read);
+        // Each end of the span is read from its end of the table, by a
+        // query of its own: min() and max() side by side in one query read
+        // every row of the table.
+        Stmt range = conn_->prepare(
+            QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)").arg(leadTable_),
+            Access::Read);
         if (range.step() && sqlite3_column_type(range.raw(), 0) != SQLITE_NULL) {
             done = range.columnInt(0) - 1;
             last = range.columnInt(1);
@@ -765,6 +900,7 @@ void SlicedCursor::copyByRuns(const QByteArray& insert, const Values& extra, qin
     }
     const int n = int(givenParams_.size());
     qint64 width = kFirstCopyWidth;
+    CopyCounts counts{last - done, 0};
     while (done < last) {
         const qint64 end = last - done <= width ? last : done + width;
         const auto started = Clock::now();
@@ -777,6 +913,7 @@ void SlicedCursor::copyByRuns(const QByteArray& insert, const Values& extra, qin
             for (size_t i = 0; i < extra.size(); ++i)
                 st.bind(n + 3 + int(i), extra[i]);
             st.run();
+            counts.copied += sqlite3_changes64(conn_->handle());
         }
         const auto took = std::max<qint64>(
             1, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
@@ -788,6 +925,7 @@ void SlicedCursor::copyByRuns(const QByteArray& insert, const Values& extra, qin
     }
     exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (%3)")
              .arg(QStringLiteral("\"%1$keys\"").arg(copy_.mid(1, copy_.size() - 2)), copy_, copyIndex_));
+    return counts;
 }
 
 void SlicedCursor::readCopy()

@@ -32,8 +32,13 @@ namespace data::detail {
 // that run is the result's first (its first rows are being read), only
 // its rows (those whose keys that an index gives equal the first row's)
 // are copied, in the same short steps, and the first rows given from that
-// copy; a walk past the run's end copies the whole result then, and
-// refresh reads the file again. A join
+// copy; a walk past the run's end copies the next run alone then, and so
+// on, forward or back (while runs are long enough to be worth a copy of
+// their own, each reading the whole table; else the whole result at
+// once): each run as the file stood when it was copied, so a row that
+// another workstation moves from one run to another meanwhile may be
+// given twice or not at all. Its last rows and its count come from a copy
+// of the whole result, and refresh reads the file again. A join
 // that SQLite sorts
 // whole (by a column no index gives) and that no copy of its tables'
 // documents serves (staged_result.h: a large table joined by a column not

@@ -33,9 +33,17 @@ struct RowsOfOneRun {
             },
             nullptr, nullptr);
         sqlite3_trace_v2(
-            conn->handle(), SQLITE_TRACE_STMT,
-            [](unsigned, void* self, void*, void*) {
-                static_cast<RowsOfOneRun*>(self)->current = 0;
+            conn->handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
+            [](unsigned what, void* arg, void* stmt, void*) {
+                auto* self = static_cast<RowsOfOneRun*>(arg);
+                if (what == SQLITE_TRACE_STMT) {
+                    self->current = 0;
+                } else {
+                    // Steps through a whole table or index, of this run alone.
+                    const int scanned = sqlite3_stmt_status(static_cast<sqlite3_stmt*>(stmt),
+                                                            SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+                    self->mostScanned = std::max(self->mostScanned, scanned);
+                }
                 return 0;
             },
             this);
@@ -48,6 +56,7 @@ struct RowsOfOneRun {
     int current = 0;
     int most = 0;
     int total = 0;   // of every statement
+    int mostScanned = 0;   // the most rows one run of a statement stepped through scanning a table or index
 };
 
 } // namespace
@@ -73,9 +82,9 @@ protected:
     }
 
     // The rows of `sql` read by one statement.
-    QStringList whole(const QString& sql)
+    QStringList whole(const QString& sql, const data::Values& params = {})
     {
-        auto rs = db_.query(sql + QStringLiteral(" LIMIT -1"));
+        auto rs = db_.query(sql + QStringLiteral(" LIMIT -1"), params);
         return restOfRows(rs);
     }
 
@@ -83,8 +92,10 @@ protected:
 };
 
 // A run of 20,000 ties too long to sort within a slice: no statement looks
-// at more than a quarter of the rows, and the walk, forward or back, gives
-// every row in the order, Nulls and mixed directions included.
+// at more than a quarter of the rows (nor steps through more of a table
+// or index: the copy finds its span of row ids at the table's ends), and
+// the walk, forward or back, gives every row in the order, Nulls and mixed
+// directions included.
 TEST_F(SortedRuns, ARunOfTiesTooLongToSortIsReadInShortSteps)
 {
     const char* const orders[] = {"Cidade DESC, Valor", "Cidade, Valor DESC", "Cidade DESC, Data DESC, Valor"};
@@ -96,11 +107,12 @@ TEST_F(SortedRuns, ARunOfTiesTooLongToSortIsReadInShortSteps)
         RowsOfOneRun counted(conn);
         const QStringList expected = whole(sql);
         ASSERT_EQ(expected.size(), kFichas);
-        counted.most = 0;
+        counted.most = counted.mostScanned = 0;
         data::detail::slicedSortLimit = std::chrono::microseconds(0);
         auto rs = db_.query(sql);
         EXPECT_TRUE(restOfRows(rs) == expected);
         EXPECT_LE(counted.most, kFichas / 4);
+        EXPECT_LE(counted.mostScanned, kFichas / 4);
         EXPECT_EQ(rs.recordCount(), kFichas);
         QStringList back;
         for (rs.moveLast(); !rs.bof(); rs.movePrevious())
@@ -113,8 +125,9 @@ TEST_F(SortedRuns, ARunOfTiesTooLongToSortIsReadInShortSteps)
 
 // The first rows of a result whose first run of ties is too long to sort
 // within a slice come from a copy of that run alone, made before the first
-// row is given; a walk forward past the run, back to the start and on to
-// the end gives every row in order, mixed directions and Nulls included.
+// row is given by statements that each step through a part of the table;
+// a walk forward past the run, back to the start and on to the end gives
+// every row in order, mixed directions and Nulls included.
 TEST_F(SortedRuns, TheFirstRowsOfALongRunOfTiesCopyThatRunAlone)
 {
     struct Case {
@@ -136,9 +149,10 @@ TEST_F(SortedRuns, TheFirstRowsOfALongRunOfTiesCopyThatRunAlone)
         RowsOfOneRun counted(conn);
         const QStringList expected = whole(sql);
         data::detail::slicedSortLimit = std::chrono::microseconds(0);
-        counted.total = 0;
+        counted.total = counted.mostScanned = 0;
         auto rs = db_.query(sql);
         EXPECT_LE(counted.total, c.run + kFichas / 20);
+        EXPECT_LE(counted.mostScanned, kFichas / 4);
         auto text = [&] {
             return rs.value(0).debugText() + QLatin1Char('|') + rs.value(1).debugText() + QLatin1Char('|')
                    + rs.value(2).debugText();
@@ -151,6 +165,72 @@ TEST_F(SortedRuns, TheFirstRowsOfALongRunOfTiesCopyThatRunAlone)
             ASSERT_EQ(text(), expected[at]) << at;
         EXPECT_EQ(at, -1);
         rs.moveNext();
+        EXPECT_TRUE(restOfRows(rs) == expected);
+        data::detail::slicedSortLimit = limitBefore_;
+    }
+}
+
+// A walk past the first of several long runs of ties copies the next run
+// alone when it gets there, and so on, each in turn, forward and back (the
+// rows copied are those of the runs walked through, not the whole result);
+// runs too short to be worth a copy each (each copy reads the whole
+// table) are copied with the rest of the result at once. Every row comes
+// in order whichever way the walk goes, and from a later run the first
+// rows, the last ones and the count are the result's.
+TEST_F(SortedRuns, AWalkPastALongRunCopiesTheNextRunsInTurn)
+{
+    db_.execute(QStringLiteral("UPDATE Fichas SET Cidade = Cidade || ' ' || (N / 2 % 4)"));   // 8 runs of 4,995 rows
+    struct Case {
+        const char* sql;
+        data::Values params;
+        bool runByRun;
+    };
+    const Case cases[] = {
+        {"SELECT visto(N) AS N, Cidade, Valor FROM Fichas ORDER BY Cidade DESC, Valor", {}, true},
+        {"SELECT visto(N) AS N, Cidade, Valor FROM Fichas ORDER BY Cidade, Valor DESC", {}, true},
+        {"SELECT visto(N) * ? AS N, Cidade, Valor FROM Fichas WHERE N > ? ORDER BY Cidade DESC, Valor",
+         {Value(1), Value(10)},
+         true},
+        // Runs of some 180 rows.
+        {"SELECT visto(N) AS N, Cidade, Valor FROM Fichas ORDER BY Cidade DESC, Data DESC, Valor", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        auto conn = data::detail::Connection::acquire(path_);
+        RowsOfOneRun counted(conn);
+        const QStringList expected = whole(sql, c.params);
+        // Where the third run of cities ends.
+        auto city = [&](int at) { return expected[at].section(QLatin1Char('|'), 1, 1); };
+        int thirdEnds = 0;
+        for (int runs = 0; thirdEnds < expected.size() && runs < 3; ++thirdEnds)
+            runs += thirdEnds == 0 || city(thirdEnds) != city(thirdEnds - 1);
+        for (; thirdEnds < expected.size() && city(thirdEnds) == city(thirdEnds - 1); ++thirdEnds) {}
+        data::detail::slicedSortLimit = std::chrono::microseconds(0);
+        counted.total = 0;
+        auto rs = db_.query(sql, c.params);
+        auto text = [&] {
+            return rs.value(0).debugText() + QLatin1Char('|') + rs.value(1).debugText() + QLatin1Char('|')
+                   + rs.value(2).debugText();
+        };
+        int at = 0;
+        for (; at < thirdEnds - 100 && !rs.eof(); ++at, rs.moveNext())
+            ASSERT_EQ(text(), expected[at]) << at;
+        if (c.runByRun)
+            EXPECT_LE(counted.total, thirdEnds + kFichas / 20);
+        for (rs.movePrevious(), --at; at >= 0 && !rs.bof(); --at, rs.movePrevious())
+            ASSERT_EQ(text(), expected[at]) << at;
+        EXPECT_EQ(at, -1);
+        rs.moveNext();
+        for (at = 0; at < thirdEnds + 10 && !rs.eof(); ++at, rs.moveNext())
+            ASSERT_EQ(text(), expected[at]) << at;
+        rs.moveFirst();
+        EXPECT_EQ(text(), expected.front());
+        for (at = 0; at < thirdEnds + 10 && !rs.eof(); ++at, rs.moveNext()) {}
+        EXPECT_EQ(rs.recordCount(), expected.size());
+        rs.moveLast();
+        EXPECT_EQ(text(), expected.back());
+        rs.moveFirst();
         EXPECT_TRUE(restOfRows(rs) == expected);
         data::detail::slicedSortLimit = limitBefore_;
     }
@@ -256,4 +336,30 @@ TEST_F(SortedRuns, AJoinInTheOrderOfAUniqueIndexIsReadAPageAtATime)
     EXPECT_EQ(rs.recordCount(), expected.size());
     EXPECT_LE(counted.total, 2'000);
     EXPECT_TRUE(restOfRows(rs) == expected);
+}
+
+// A result read in slices whose columns take parameters, before those of
+// its condition or numbered after them, counts its rows and walks them
+// all, in an order an index gives or sorting its runs of ties.
+TEST_F(SortedRuns, AResultWhoseColumnsTakeParametersCountsItsRows)
+{
+    struct Case {
+        const char* sql;
+        data::Values params;
+    };
+    const Case cases[] = {
+        {"SELECT N * ? AS X, Cidade FROM Fichas WHERE N > ? ORDER BY Cidade, Data", {Value(2), Value(10)}},
+        {"SELECT N * ?2 AS X, Cidade FROM Fichas WHERE N > ?1 ORDER BY Cidade, Data", {Value(10), Value(2)}},
+        {"SELECT N * ? AS X, Cidade FROM Fichas WHERE N > ? ORDER BY Cidade DESC, Valor", {Value(2), Value(10)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        const QStringList expected = whole(sql, c.params);
+        ASSERT_EQ(expected.size(), kFichas - 10);
+        auto rs = db_.query(sql, c.params);
+        EXPECT_EQ(rs.recordCount(), expected.size());
+        rs.moveFirst();
+        EXPECT_TRUE(restOfRows(rs) == expected);
+    }
 }

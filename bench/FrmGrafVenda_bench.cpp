@@ -1,9 +1,10 @@
-// The sales charts' statements on a shop of 100,000 sales and 300,000 lines
-// (and 20,000 quotations), each run through our database layer and walked
-// (every column of every row read), against the same statement with the
-// same bound values run by SQLite directly and walked the same way; then
-// each statement's first page against the raw statement with LIMIT, and how
-// long another workstation's one-row save waits while it runs.
+// The sales charts on a shop of 100,000 sales and 300,000 lines (and 20,000
+// quotations), each read as the window reads it (a period chart's rows
+// walked, every column read; a year chart's twelve months), against the
+// chart's plain statement with the same bound values run by SQLite directly
+// and walked; then each chart's first page against the raw statement with
+// LIMIT, and how long another workstation's one-row save waits while it
+// runs.
 
 #include "platform/data/collation.h"
 #include "platform/data/convert.h"
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -96,30 +98,29 @@ bench::RawConnection& cru()
     return db;
 }
 
-void nosso(benchmark::State& state, const reports::ConsultaGrafico& c)
+// A chart: its plain statement, and its rows as the window reads them (at
+// most `limite` of them, every column read; 0 for every row).
+struct Grafico {
+    reports::ConsultaGrafico plana;
+    std::function<void(int limite)> le;
+};
+
+void nosso(benchmark::State& state, const Grafico& g)
 {
-    data::Database& db = banco();
-    for (auto _ : state) {
-        int linhas = 0;
-        for (data::Recordset rs = db.query(c.sql, c.valores); !rs.eof(); rs.moveNext()) {
-            ++linhas;
-            for (int i = 0; i < rs.fieldCount(); ++i)
-                benchmark::DoNotOptimize(rs.value(i));
-        }
-        benchmark::DoNotOptimize(linhas);
-    }
+    for (auto _ : state)
+        g.le(0);
 }
 
 // The same statement prepared once on a connection of its own, every column
 // of every row read as its type.
-void direto(benchmark::State& state, const reports::ConsultaGrafico& c)
+void direto(benchmark::State& state, const Grafico& g)
 {
     bench::RawConnection& db = cru();
     for (auto _ : state)
-        benchmark::DoNotOptimize(db.walk(c.sql, c.valores));
+        benchmark::DoNotOptimize(db.walk(g.plana.sql, g.plana.valores));
 }
 
-std::vector<std::pair<std::string, reports::ConsultaGrafico>> consultas()
+std::vector<std::pair<std::string, Grafico>> consultas()
 {
     using reports::Medida;
     const std::pair<const char*, Medida> medidas[] = {
@@ -127,24 +128,35 @@ std::vector<std::pair<std::string, reports::ConsultaGrafico>> consultas()
     const std::pair<const char*, int> periodos[] = {
         {"Top10", reports::GraficoDezMais}, {"Func", reports::GraficoFuncionario}, {"CodV", reports::GraficoCodVenda}};
     const QDate inicio(2021, 1, 1), fim(2022, 12, 31);
-    std::vector<std::pair<std::string, reports::ConsultaGrafico>> todas;
+    std::vector<std::pair<std::string, Grafico>> todas;
     for (const auto& [np, tipo] : periodos)
-        for (const auto& [nm, m] : medidas)
-            todas.emplace_back(std::string(np) + nm, reports::consultaDoPeriodo(tipo, m, inicio, fim));
+        for (const auto& [nm, m] : medidas) {
+            const auto le = [tipo = tipo, m = m, inicio, fim](int limite) {
+                data::Recordset rs = reports::abreGraficoDoPeriodo(banco(), tipo, m, inicio, fim);
+                for (int n = 0; (limite == 0 || n < limite) && !rs.eof(); ++n, rs.moveNext())
+                    for (int f = 0; f < rs.fieldCount(); ++f)
+                        benchmark::DoNotOptimize(rs.value(f));
+            };
+            todas.emplace_back(std::string(np) + nm, Grafico{reports::consultaDoPeriodo(tipo, m, inicio, fim), le});
+        }
     const std::pair<const char*, reports::Serie> series[] = {{"AnoVendas", reports::Serie::Vendas},
                                                              {"AnoDeOrc", reports::Serie::VendasDeOrcamentos},
                                                              {"AnoOrc", reports::Serie::Orcamentos}};
     for (const auto& [ns, s] : series)
-        for (const auto& [nm, m] : medidas)
-            todas.emplace_back(std::string(ns) + nm, reports::consultaDoAno(s, m, 2022));
+        for (const auto& [nm, m] : medidas) {
+            const auto le = [s = s, m = m](int) {
+                benchmark::DoNotOptimize(reports::mesesDaSerie(banco(), s, m, 2022));
+            };
+            todas.emplace_back(std::string(ns) + nm, Grafico{reports::consultaDoAno(s, m, 2022), le});
+        }
     return todas;
 }
 
 void registra()
 {
-    for (const auto& [nome, c] : consultas()) {
-        benchmark::RegisterBenchmark(("Ours_" + nome).c_str(), nosso, c)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Raw_" + nome).c_str(), direto, c)->Unit(benchmark::kMillisecond);
+    for (const auto& [nome, g] : consultas()) {
+        benchmark::RegisterBenchmark(("Ours_" + nome).c_str(), nosso, g)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Raw_" + nome).c_str(), direto, g)->Unit(benchmark::kMillisecond);
     }
 }
 
@@ -161,27 +173,22 @@ double mediana(std::vector<double> v)
 
 constexpr int kPrimeiraPagina = 256;   // the rows a chart's list shows first, at the most
 
-// Each statement's first page through the layer against the raw statement
+// Each chart's first page as the window reads it against the raw statement
 // with LIMIT (prepared once; the median of the ratios of 5 interleaved
 // pairs, after one not counted), and the longest wait of another
 // workstation's one-row save (one every 5 ms, from a process of its own)
-// while the layer runs it whole 3 times.
+// while the chart is read whole 3 times.
 void primeiraPaginaEEspera()
 {
     std::printf("\nfirst page (at most %d rows) and another workstation's one-row save while each statement "
                 "runs\n%-16s %10s %10s %7s %10s %10s\n",
                 kPrimeiraPagina, "statement", "1st ms", "raw LIMIT", "ratio", "wait ms", "alone ms");
-    data::Database& db = banco();
-    for (const auto& [nome, c] : consultas()) {
+    for (const auto& [nome, g] : consultas()) {
+        const reports::ConsultaGrafico& c = g.plana;
         std::vector<double> nossos, crus, razoes;
         for (int i = 0; i <= 5; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
-            {
-                data::Recordset rs = db.query(c.sql, c.valores);
-                for (int n = 0; n < kPrimeiraPagina && !rs.eof(); ++n, rs.moveNext())
-                    for (int f = 0; f < rs.fieldCount(); ++f)
-                        benchmark::DoNotOptimize(rs.value(f));
-            }
+            g.le(kPrimeiraPagina);
             const double nosso = msDesde(t0);
             const auto t1 = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(cru().walk(c.sql + QStringLiteral("\nLIMIT %1").arg(kPrimeiraPagina), c.valores));
@@ -195,9 +202,7 @@ void primeiraPaginaEEspera()
         const bench::SaveWaits espera = bench::longestSaveWaits(
             db::databasePath(pasta()), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"), [&] {
                 for (int vez = 0; vez < 3; ++vez)
-                    for (data::Recordset rs = db.query(c.sql, c.valores); !rs.eof(); rs.moveNext())
-                        for (int f = 0; f < rs.fieldCount(); ++f)
-                            benchmark::DoNotOptimize(rs.value(f));
+                    g.le(0);
             });
         std::printf("%-16s %10.2f %10.2f %7.2f %10.2f %10.2f\n", nome.c_str(), mediana(nossos), mediana(crus),
                     mediana(razoes), espera.during, espera.alone);

@@ -312,12 +312,12 @@ void FrmGrafVenda::BotDesenhar_Click()
     const Medida m = medida(false);
     const QDate inicio = data::parseDateTime(Inicial_->text())->date;
     const QDate fim = data::parseDateTime(Final_->text())->date;
-    const ConsultaGrafico c = consultaDoPeriodo(tipo_, m, inicio, fim);
     data::Database banco = abreBanco();
-    // The chart's points, read once; the grid reads the rows on its own.
+    // The chart's points, read once; the grid shows the same rows.
     std::vector<std::pair<QString, double>> pontos;
     const QString campo = campoDaMedida(m);
-    for (data::Recordset rs = banco.query(c.sql, c.valores); !rs.eof(); rs.moveNext())
+    data::Recordset rs = abreGraficoDoPeriodo(banco, tipo_, m, inicio, fim);
+    for (; !rs.eof(); rs.moveNext())
         pontos.emplace_back(rs[u"Código"_s].toString(), rs[campo].toDouble());
     if (pontos.size() <= 1) {
         ui::msgBox(u"Este gráfico não poderá ser desenhado !\rNúmero de elementos é menor ou igual a 1 !"_s,
@@ -325,7 +325,8 @@ void FrmGrafVenda::BotDesenhar_Click()
         Limpa_Grafico();
         return;
     }
-    DBGrid1_->setRecordset(banco.query(c.sql, c.valores));
+    rs.moveFirst();
+    DBGrid1_->setRecordset(std::move(rs));
     for (int col = 0; col < DBGrid1_->recordsetModel()->columnCount(); ++col)
         DBGrid1_->setColumnHidden(col, false);
     Grid2_->hide();

@@ -1,9 +1,17 @@
 #include "reports/FrmGrafVenda_consultas.h"
 
+#include "platform/data/collation.h"
 #include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/data/row_reader.h"
 #include "platform/os/format.h"
+#include "reports/cons_venda_consultas.h"
+#include "reports/soma_decimal.h"
+
+#include <functional>
+#include <map>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -11,15 +19,17 @@ namespace reports {
 
 namespace {
 
+// The counted sales: their store and kind, the store bound.
+const QString kVendasContadas = u"CatVenda.CodLoja = ? AND CatVenda.TipoDoc = 'V'"_s;
 // The counted sales of a period: dates, store and kind, bound in that order.
-const QString kVendasDoPeriodo =
-    u"CatVenda.DtPedido >= ? AND CatVenda.DtPedido <= ? AND CatVenda.CodLoja = ? AND CatVenda.TipoDoc = 'V'"_s;
+const QString kVendasDoPeriodo = u"CatVenda.DtPedido >= ? AND CatVenda.DtPedido <= ? AND "_s + kVendasContadas;
 
 struct Agrupamento {
     QString chave;      // the row key, named Código
     QString nome;       // the name column, with its alias
     QString campoNome;  // the name field as the result names it
     QString de;         // the joins
+    QString nomes;      // the names' table joined to a key %1 ("CatItem ON ...")
 };
 
 Agrupamento agrupamento(int tipo)
@@ -28,15 +38,18 @@ Agrupamento agrupamento(int tipo)
     case GraficoFuncionario:
         return {u"CatVenda.CodFuncionario"_s, u"CatTecnico.Nome AS Nome"_s, u"Nome"_s,
                 u"CatVenda LEFT JOIN CatVendaProd ON CatVenda.Documento = CatVendaProd.Documento "
-                "LEFT JOIN CatTecnico ON CatVenda.CodFuncionario = CatTecnico.Código"_s};
+                "LEFT JOIN CatTecnico ON CatVenda.CodFuncionario = CatTecnico.Código"_s,
+                u"CatTecnico ON CatTecnico.Código = %1"_s};
     case GraficoCodVenda:
         return {u"CatVenda.CodiVenda"_s, u"CatCodVenda.CVDescrição AS Descrição"_s, u"Descrição"_s,
                 u"CatVenda LEFT JOIN CatVendaProd ON CatVenda.Documento = CatVendaProd.Documento "
-                "LEFT JOIN CatCodVenda ON CatVenda.CodiVenda = CatCodVenda.CodVenda"_s};
+                "LEFT JOIN CatCodVenda ON CatVenda.CodiVenda = CatCodVenda.CodVenda"_s,
+                u"CatCodVenda ON CatCodVenda.CodVenda = %1"_s};
     default:
         return {u"CatVendaProd.CodProd"_s, u"CatItem.Descrição AS Descrição"_s, u"Descrição"_s,
                 u"CatVendaProd LEFT JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento "
-                "LEFT JOIN CatItem ON CatVendaProd.CodProd = CatItem.Coditem"_s};
+                "LEFT JOIN CatItem ON CatVendaProd.CodProd = CatItem.Coditem"_s,
+                u"CatItem ON CatItem.Coditem = %1"_s};
     }
 }
 
@@ -44,6 +57,76 @@ Agrupamento agrupamento(int tipo)
 QString porcentagem(const QString& valor, const QString& total)
 {
     return u"CASE WHEN %2 IS NULL OR %2 = 0 THEN 0.0 ELSE %1 * 100.0 / %2 END"_s.arg(valor, total);
+}
+
+// The documents a stepped sum reads: those of `tabela` dated from `inicio`
+// to `fim` (`fim` included when `fimIncluso`, else only what is before it).
+struct PeriodoDosPassos {
+    QString tabela;
+    data::Value inicio, fim;
+    bool fimIncluso = true;
+};
+
+// One statement of a stepped sum: the documents of a period after `de` up
+// to `ate` in the order of the dates' index (the date, then the row id,
+// which tells apart the documents of one day); none before the first step,
+// none after the last.
+struct PassoNoPeriodo {
+    using Ponto = std::pair<data::Value, data::Value>;   // a date as stored, a row id
+    std::optional<Ponto> de, ate;
+
+    // The step's condition on the documents' dates, its values added to
+    // `valores`. Each end is one bound on the date (which the index seeks)
+    // and the row id among the documents of that date.
+    QString datas(const PeriodoDosPassos& periodo, data::Values& valores) const
+    {
+        const QString& t = periodo.tabela;
+        QString sql;
+        if (de) {
+            sql = u"%1.DtPedido >= ? AND (%1.DtPedido > ? OR %1.rowid > ?)"_s.arg(t);
+            valores.insert(valores.end(), {de->first, de->first, de->second});
+        } else {
+            sql = u"%1.DtPedido >= ?"_s.arg(t);
+            valores.push_back(periodo.inicio);
+        }
+        if (ate) {
+            sql += u" AND %1.DtPedido <= ? AND (%1.DtPedido < ? OR %1.rowid <= ?)"_s.arg(t);
+            valores.insert(valores.end(), {ate->first, ate->first, ate->second});
+        } else {
+            sql += u" AND %1.DtPedido %2 ?"_s.arg(t, periodo.fimIncluso ? u"<="_s : u"<"_s);
+            valores.push_back(periodo.fim);
+        }
+        return sql;
+    }
+};
+
+// Calls `passo` with consecutive steps over the documents of `periodo`,
+// each holding `documentos` of them (the last fewer), from the first to the
+// last. Only the dates' index is read to find them, and only over the
+// period.
+void porPassosNoPeriodo(data::Database& db, const PeriodoDosPassos& periodo, int documentos,
+                        const std::function<void(const PassoNoPeriodo&)>& passo)
+{
+    // The date as the text it is stored as, so the next step starts exactly
+    // past it.
+    const QString proximo = u"SELECT CAST(%1.DtPedido AS TEXT), %1.rowid FROM %1 WHERE "_s.arg(periodo.tabela);
+    const QString ordem = u" ORDER BY %1.DtPedido, %1.rowid LIMIT 1 OFFSET ?"_s.arg(periodo.tabela);
+    PassoNoPeriodo p;
+    for (;;) {
+        p.ate.reset();
+        data::Values v;
+        const QString sql = proximo + p.datas(periodo, v) + ordem;
+        v.emplace_back(std::max(1, documentos) - 1);
+        {
+            data::RowReader limite = db.read(sql, v);
+            if (limite.next())
+                p.ate = PassoNoPeriodo::Ponto{limite.value(0), limite.value(1)};
+        }
+        passo(p);
+        if (!p.ate)
+            return;
+        p.de = p.ate;
+    }
 }
 
 } // namespace
@@ -57,35 +140,29 @@ QString campoDaMedida(Medida medida)
     }
 }
 
-ConsultaGrafico consultaDoPeriodo(int tipo, Medida medida, const QDate& inicio, const QDate& fim, long loja)
+namespace {
+
+// A period chart's statement over `grupos`, a statement whose rows are the
+// chart's groups (Código, the name, Quantidade and, but for quantities,
+// Valor); `total` is TVenda's expression for the share.
+ConsultaGrafico sobreOsGrupos(int tipo, Medida medida, const Agrupamento& a, const ConsultaGrafico& grupos,
+                              const ConsultaGrafico& total)
 {
-    const Agrupamento a = agrupamento(tipo);
-    const QString quantidade = data::singleAsDecimalSql(u"CatVendaProd.Quantidade"_s);
-    QString campos = u"%1 AS Código, %2, SUM(%3) AS Quantidade"_s.arg(a.chave, a.nome, quantidade);
     ConsultaGrafico c;
-    if (medida != Medida::Quantidade)
-        campos += u", SUM(%1 * CatVendaProd.PreçoUnitário) AS Valor"_s.arg(quantidade);
-    QString grupos = u"SELECT "_s + campos + u" FROM "_s + a.de + u" WHERE "_s + kVendasDoPeriodo
-        + u" GROUP BY "_s + a.chave + u", "_s + a.campoNome;
-    data::Values valores{inicio, fim, loja};
+    c.valores = grupos.valores;
     QString externa = u"Código, "_s + a.campoNome + u", Quantidade"_s;
     if (medida == Medida::Valor)
         externa += u", Valor"_s;
-    QString total;
     if (medida == Medida::Porcentagem) {
-        // TVenda: every counted line of the period, whatever its group.
-        total = u"(SELECT SUM(%1 * CatVendaProd.PreçoUnitário) FROM CatVendaProd "
-                "LEFT JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s.arg(quantidade)
-            + kVendasDoPeriodo + u")"_s;
-        valores.insert(valores.end(), {inicio, fim, loja});
+        c.valores.insert(c.valores.end(), total.valores.begin(), total.valores.end());
         externa += u", Valor, TVenda, "_s + porcentagem(u"Valor"_s, u"TVenda"_s) + u" AS Porcentagem"_s;
     }
     const QString medidaOrdem = campoDaMedida(medida);
     // The older engine's share statements of items and employees ordered by
     // the share, the sale codes' by the value: the same order.
-    QString sql = u"WITH g AS ("_s + grupos + u")"_s;
+    QString sql = u"WITH g AS ("_s + grupos.sql + u")"_s;
     if (medida == Medida::Porcentagem)
-        sql += u", t AS (SELECT g.*, "_s + total + u" AS TVenda FROM g)"_s;
+        sql += u", t AS (SELECT g.*, "_s + total.sql + u" AS TVenda FROM g)"_s;
     const QString fonte = medida == Medida::Porcentagem ? u"t"_s : u"g"_s;
     // Ranked on the decimal sum: 0,1 + 0,2 sold in two lines ties with 0,3
     // sold in one, though their binary sums differ in the last place.
@@ -101,57 +178,195 @@ ConsultaGrafico consultaDoPeriodo(int tipo, Medida medida, const QDate& inicio, 
     }
     sql += u" ORDER BY "_s + chaveOrdem + u" DESC, Código"_s;
     c.sql = sql;
-    c.valores = valores;
     return c;
 }
 
-ConsultaGrafico consultaDoAno(Serie serie, Medida medida, int ano, long loja)
+} // namespace
+
+ConsultaGrafico consultaDoPeriodo(int tipo, Medida medida, const QDate& inicio, const QDate& fim, long loja)
+{
+    const Agrupamento a = agrupamento(tipo);
+    const QString quantidade = data::singleAsDecimalSql(u"CatVendaProd.Quantidade"_s);
+    QString campos = u"%1 AS Código, %2, SUM(%3) AS Quantidade"_s.arg(a.chave, a.nome, quantidade);
+    if (medida != Medida::Quantidade)
+        campos += u", SUM(%1 * CatVendaProd.PreçoUnitário) AS Valor"_s.arg(quantidade);
+    const ConsultaGrafico grupos{u"SELECT "_s + campos + u" FROM "_s + a.de + u" WHERE "_s + kVendasDoPeriodo
+                                     + u" GROUP BY "_s + a.chave + u", "_s + a.campoNome,
+                                 {inicio, fim, loja}};
+    // TVenda: every counted line of the period, whatever its group.
+    const ConsultaGrafico total{u"(SELECT SUM(%1 * CatVendaProd.PreçoUnitário) FROM CatVendaProd "
+                                "LEFT JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s.arg(quantidade)
+                                    + kVendasDoPeriodo + u")"_s,
+                                {inicio, fim, loja}};
+    return sobreOsGrupos(tipo, medida, a, grupos, total);
+}
+
+namespace {
+
+// The groups of a stepped sum as GROUP BY tells them: Null alone, numbers
+// by value, text without regard to case or accents (the columns' collation).
+struct OrdemDosGrupos {
+    static int classe(const data::Value& v)
+    {
+        switch (v.kind()) {
+        case data::Value::Kind::Null: return 0;
+        case data::Value::Kind::Text:
+        case data::Value::Kind::Date: return 2;
+        default: return 1;
+        }
+    }
+    bool operator()(const data::Value& a, const data::Value& b) const
+    {
+        const int ca = classe(a), cb = classe(b);
+        if (ca != cb)
+            return ca < cb;
+        if (ca == 1)
+            return a.toDouble() < b.toDouble();
+        return ca == 2 && data::compareText(a.toString(), b.toString()) < 0;
+    }
+};
+
+struct SomasDoGrupo {
+    SomaDecimal quantidade, valor;
+};
+
+} // namespace
+
+data::Recordset abreGraficoDoPeriodo(data::Database& db, int tipo, Medida medida, const QDate& inicio,
+                                     const QDate& fim, long loja)
+{
+    const Agrupamento a = agrupamento(tipo);
+    const bool comValor = medida != Medida::Quantidade;
+    const QString quantidade = data::singleAsDecimalSql(u"CatVendaProd.Quantidade"_s);
+    // Each step: its sales (of the items, only those with lines) and their
+    // lines, grouped by the chart's key. The sales are read first, by their
+    // dates (CROSS JOIN keeps that order), and the lines of those counted
+    // looked up by their sale's number.
+    QString sql = u"SELECT %1, SUM(%2)"_s.arg(a.chave, quantidade);
+    if (comValor)
+        sql += u", SUM(%1 * CatVendaProd.PreçoUnitário)"_s.arg(quantidade);
+    sql += tipo == GraficoDezMais ? u" FROM CatVenda CROSS JOIN"_s : u" FROM CatVenda LEFT JOIN"_s;
+    sql += u" CatVendaProd ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s;
+    std::map<data::Value, SomasDoGrupo, OrdemDosGrupos> grupos;
+    SomaDecimal total;   // TVenda: the value of every counted line
+    // A sale is read with its lines, about three.
+    const PeriodoDosPassos periodo{u"CatVenda"_s, inicio, fim};
+    porPassosNoPeriodo(db, periodo, detail::linhasPorPasso / 4, [&](const PassoNoPeriodo& p) {
+        data::Values valores;
+        const QString passo = sql + p.datas(periodo, valores) + u" AND "_s + kVendasContadas + u" GROUP BY "_s + a.chave;
+        valores.emplace_back(loja);
+        for (data::RowReader rs = db.read(passo, valores); rs.next();) {
+            SomasDoGrupo& g = grupos[rs.valueRef(0)];
+            g.quantidade.soma(rs.valueRef(1));
+            if (comValor) {
+                g.valor.soma(rs.valueRef(2));
+                total.soma(rs.valueRef(2));
+            }
+        }
+    });
+    const int porGrupo = comValor ? 3 : 2;
+    // Every figure is bound; past SQLite's bound of 32766 values the chart
+    // is summed by its plain statement.
+    if (qint64(grupos.size()) * porGrupo > 30000) {
+        const ConsultaGrafico c = consultaDoPeriodo(tipo, medida, inicio, fim, loja);
+        return db.query(c.sql, c.valores);
+    }
+    const QString linha = comValor ? u"(?, ?, ?)"_s : u"(?, ?)"_s;
+    QStringList linhas;
+    ConsultaGrafico somados;
+    for (const auto& [chave, g] : grupos) {
+        linhas << linha;
+        somados.valores.push_back(chave);
+        somados.valores.push_back(g.quantidade.comoValor());
+        if (comValor)
+            somados.valores.push_back(g.valor.comoValor());
+    }
+    // One row of Nulls, left out, when there is none.
+    const bool vazio = linhas.isEmpty();
+    if (vazio) {
+        linhas << linha;
+        somados.valores.resize(size_t(porGrupo));
+    }
+    somados.sql = u"SELECT s.column1 COLLATE %1 AS Código, %2, s.column2 AS Quantidade"_s.arg(
+        QLatin1String(data::kCollationName), a.nome);
+    if (comValor)
+        somados.sql += u", s.column3 AS Valor"_s;
+    somados.sql += u" FROM (VALUES "_s + linhas.join(u", "_s) + u") AS s LEFT JOIN "_s + a.nomes.arg(u"s.column1"_s);
+    if (vazio)
+        somados.sql += u" WHERE 0"_s;
+    const ConsultaGrafico c = sobreOsGrupos(tipo, medida, a, somados, {u"?"_s, {total.comoValor()}});
+    return db.query(c.sql, c.valores);
+}
+
+namespace {
+
+// The documents a year chart counts of a series: the headers' table, the
+// lines' table and the filter (dates, store, kind), bound as `periodo`.
+struct DocumentosDaSerie {
+    QString cab, linhas, filtro;
+    QString contados;       // the filter but for the dates, its last value
+    data::Values periodo;
+};
+
+DocumentosDaSerie documentosDaSerie(Serie serie, int ano, long loja)
 {
     const bool orcamentos = serie == Serie::Orcamentos;
-    const QString cab = orcamentos ? u"CatOrca"_s : u"CatVenda"_s;
-    const QString linhas = orcamentos ? u"CatOrcaProd"_s : u"CatVendaProd"_s;
-    QString filtro = cab + u".DtPedido >= ? AND "_s + cab + u".DtPedido < ? AND "_s + cab + u".CodLoja = ?"_s;
+    DocumentosDaSerie d;
+    d.cab = orcamentos ? u"CatOrca"_s : u"CatVenda"_s;
+    d.linhas = orcamentos ? u"CatOrcaProd"_s : u"CatVendaProd"_s;
+    d.contados = d.cab + u".CodLoja = ?"_s;
     if (!orcamentos)
-        filtro += u" AND CatVenda.TipoDoc = 'V'"_s;
+        d.contados += u" AND CatVenda.TipoDoc = 'V'"_s;
     if (serie == Serie::VendasDeOrcamentos)
-        filtro += u" AND CatVenda.PedOrcaOrigem <> 0"_s;
-    const data::Values periodo{QDate(ano, 1, 1), QDate(ano + 1, 1, 1), loja};
-    const QString mes = u"substr(%1.DtPedido, 6, 2)"_s.arg(cab);
+        d.contados += u" AND CatVenda.PedOrcaOrigem <> 0"_s;
+    d.filtro = d.cab + u".DtPedido >= ? AND "_s + d.cab + u".DtPedido < ? AND "_s + d.contados;
+    d.periodo = {QDate(ano, 1, 1), QDate(ano + 1, 1, 1), loja};
+    return d;
+}
+
+// The month of a document, "01".."12", and a month quantities' lines.
+QString mesDe(const DocumentosDaSerie& d) { return u"substr(%1.DtPedido, 6, 2)"_s.arg(d.cab); }
+QString quantidadesDe(const DocumentosDaSerie& d) { return data::singleAsDecimalSql(d.linhas + u".Quantidade"_s); }
+QString comLinhas(const DocumentosDaSerie& d)
+{
+    return u"%1 LEFT JOIN %2 ON %1.Documento = %2.Documento"_s.arg(d.cab, d.linhas);
+}
+
+} // namespace
+
+ConsultaGrafico consultaDoAno(Serie serie, Medida medida, int ano, long loja)
+{
+    const DocumentosDaSerie d = documentosDaSerie(serie, ano, loja);
+    const QString mes = mesDe(d);
     ConsultaGrafico c;
-    c.valores = periodo;
+    c.valores = d.periodo;
     switch (medida) {
     case Medida::Quantidade:
-        c.sql = u"SELECT %1 AS Mes, SUM(%5) AS Quantidade FROM %3 LEFT JOIN %2 ON %3.Documento = "
-                "%2.Documento WHERE %4 GROUP BY %1"_s.arg(mes, linhas, cab, filtro,
-                                                          data::singleAsDecimalSql(linhas + u".Quantidade"_s));
+        c.sql = u"SELECT %1 AS Mes, SUM(%2) AS Quantidade FROM %3 WHERE %4 GROUP BY %1"_s.arg(
+            mes, quantidadesDe(d), comLinhas(d), d.filtro);
         break;
     case Medida::Valor:
-        c.sql = u"SELECT %1 AS Mes, SUM(%2.Total) AS Venda FROM %2 WHERE %3 GROUP BY %1"_s.arg(mes, cab, filtro);
+        c.sql = u"SELECT %1 AS Mes, SUM(%2.Total) AS Venda FROM %2 WHERE %3 GROUP BY %1"_s.arg(mes, d.cab, d.filtro);
         break;
     case Medida::Porcentagem:
         c.sql = u"WITH m AS (SELECT %1 AS Mes, SUM(%2.Total) AS Valor FROM %2 WHERE %3 GROUP BY %1), "
                 "a AS (SELECT SUM(%2.Total) AS Geral FROM %2 WHERE %3) "
                 "SELECT Mes, Valor, Geral, %4 AS Porcentagem FROM m, a"_s
-                    .arg(mes, cab, filtro, porcentagem(u"Valor"_s, u"Geral"_s));
-        c.valores.insert(c.valores.end(), periodo.begin(), periodo.end());
+                    .arg(mes, d.cab, d.filtro, porcentagem(u"Valor"_s, u"Geral"_s));
+        c.valores.insert(c.valores.end(), d.periodo.begin(), d.periodo.end());
         break;
     }
     c.sql += u" ORDER BY Mes"_s;
     return c;
 }
 
-MesesDaSerie mesesDaSerie(data::Database& banco, Serie serie, Medida medida, int ano, long loja)
+namespace {
+
+// The twelve figures of a year chart as read, and their texts.
+MesesDaSerie emTextos(Medida medida, const std::array<double, 12>& lidos)
 {
     MesesDaSerie m;
-    const ConsultaGrafico c = consultaDoAno(serie, medida, ano, loja);
-    const QString campo = medida == Medida::Quantidade ? u"Quantidade"_s
-        : medida == Medida::Valor                      ? u"Venda"_s
-                                                       : u"Porcentagem"_s;
-    for (data::Recordset rs = banco.query(c.sql, c.valores); !rs.eof(); rs.moveNext()) {
-        const int mes = rs[u"Mes"_s].toString().toInt();
-        if (mes >= 1 && mes <= 12)
-            m.valores[size_t(mes - 1)] = rs[campo].toDouble();
-    }
+    m.valores = lidos;
     for (size_t i = 0; i < 12; ++i) {
         double& v = m.valores[i];
         switch (medida) {
@@ -167,6 +382,44 @@ MesesDaSerie mesesDaSerie(data::Database& banco, Serie serie, Medida medida, int
         }
     }
     return m;
+}
+
+} // namespace
+
+MesesDaSerie mesesDaSerie(data::Database& banco, Serie serie, Medida medida, int ano, long loja)
+{
+    // Each month's sum added up over ranges of document numbers, one short
+    // grouped statement each: the documents with their lines for
+    // quantities, the headers alone for totals.
+    const DocumentosDaSerie d = documentosDaSerie(serie, ano, loja);
+    const bool quantidades = medida == Medida::Quantidade;
+    const QString sql = u"SELECT %1, SUM(%2) FROM %3 WHERE "_s.arg(
+        mesDe(d), quantidades ? quantidadesDe(d) : d.cab + u".Total"_s, quantidades ? comLinhas(d) : d.cab);
+    std::array<SomaDecimal, 12> meses;
+    SomaDecimal geral;
+    // A document is read with its lines, about three.
+    const PeriodoDosPassos periodo{d.cab, d.periodo[0], d.periodo[1], false};
+    porPassosNoPeriodo(banco, periodo, quantidades ? detail::linhasPorPasso / 4 : detail::linhasPorPasso,
+                       [&](const PassoNoPeriodo& p) {
+                           data::Values valores;
+                           const QString passo =
+                               sql + p.datas(periodo, valores) + u" AND "_s + d.contados + u" GROUP BY "_s + mesDe(d);
+                           valores.push_back(d.periodo[2]);
+                           for (data::RowReader rs = banco.read(passo, valores); rs.next();) {
+                               const int mes = rs.valueRef(0).toString().toInt();
+                               if (mes >= 1 && mes <= 12)
+                                   meses[size_t(mes - 1)].soma(rs.valueRef(1));
+                               geral.soma(rs.valueRef(1));
+                           }
+                       });
+    std::array<double, 12> lidos{};
+    for (size_t i = 0; i < 12; ++i) {
+        lidos[i] = meses[i].valor;
+        // The month's share of the year's total; 0 when the total is.
+        if (medida == Medida::Porcentagem)
+            lidos[i] = geral.valor == 0 || !meses[i].temParte ? 0.0 : meses[i].valor * 100.0 / geral.valor;
+    }
+    return emTextos(medida, lidos);
 }
 
 QString nomeDoMes(int mes) { return os::monthName(mes); }

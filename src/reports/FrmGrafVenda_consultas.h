@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-namespace data { class Database; }
+namespace data { class Database; class Recordset; }
 
 namespace reports {
 
@@ -40,6 +40,16 @@ struct ConsultaGrafico {
 // top items keep the first ten rows and every row tied with the tenth.
 ConsultaGrafico consultaDoPeriodo(int tipo, Medida medida, const QDate& inicio, const QDate& fim, long loja = 1);
 
+// The rows of consultaDoPeriodo as the window shows them, without one
+// statement reading every sale of the period: each group's sums are added
+// up (as the decimals they are) over runs of the period's sales in the
+// order of their dates, one short grouped statement each reading about
+// detail::linhasPorPasso lines (cons_venda_consultas.h), then ranked and
+// named by one statement over those sums, bound in. A chart of more groups
+// than SQLite can bind is read by its plain statement.
+data::Recordset abreGraficoDoPeriodo(data::Database& db, int tipo, Medida medida, const QDate& inicio,
+                                     const QDate& fim, long loja = 1);
+
 // The measure's field in a period chart's rows.
 QString campoDaMedida(Medida medida);
 
@@ -58,6 +68,9 @@ struct MesesDaSerie {
     std::array<double, 12> valores{};   // money and shares rounded to two decimals
     std::array<QString, 12> textos;     // "12,5", "R$ 1.234,50", "05,25"
 };
+// Each month's sum is added up like abreGraficoDoPeriodo's, over runs of
+// the year's documents (with their lines for quantities); the share is the
+// month's part of the year's total so summed.
 MesesDaSerie mesesDaSerie(data::Database& banco, Serie serie, Medida medida, int ano, long loja = 1);
 
 // The month's full name in Portuguese ("janeiro").

@@ -1,4 +1,5 @@
 #include "reports/cons_venda_consultas.h"
+#include "reports/soma_decimal.h"
 
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
@@ -210,21 +211,6 @@ app::Procura agrupados(const PeriodoConsulta& p, TipoVenda tipoVenda)
 
 namespace passos {
 
-// A sum added up as the decimals its parts are; Null until a part is not.
-struct SomaExata {
-    bool temParte = false;
-    double valor = 0;
-
-    void soma(const data::Value& parte)
-    {
-        if (parte.isNull())
-            return;
-        valor = temParte ? data::decimalSum(valor, parte.toDouble()) : parte.toDouble();
-        temParte = true;
-    }
-    data::Value comoValor() const { return temParte ? data::Value(valor) : data::Value(); }
-};
-
 // Consecutive ranges of the values of `coluna` (a sale number, indexed) in
 // `tabela`, each holding about `linhas` of its rows, from the first value
 // to the highest one when they were made. Only the index is read to find
@@ -272,7 +258,6 @@ private:
 namespace {
 
 using passos::FaixasEmOrdem;
-using passos::SomaExata;
 
 // Calls `passo` with every range of FaixasEmOrdem.
 void emFaixas(data::Database& db, const QString& tabela, const QString& coluna, int linhas,
@@ -346,7 +331,7 @@ data::Recordset somadaEmFaixas(data::Database& db, int tipo, const PeriodoConsul
         const app::Procura q = consultaDeVendas(tipo, p);
         return db.query(q.sql, q.valores);
     }
-    std::map<QString, std::pair<data::Value, std::vector<SomaExata>>> linhas;
+    std::map<QString, std::pair<data::Value, std::vector<SomaDecimal>>> linhas;
     // A sale is read with its lines, about three.
     emFaixas(db, u"CatVenda"_s, u"Documento"_s, std::max(1, detail::linhasPorPasso / 4), [&](const FaixaDeVendas& faixa) {
         for (const ParteDaSoma& parte : partesDasSomas(tipo, p, faixa)) {
@@ -368,7 +353,7 @@ data::Recordset somadaEmFaixas(data::Database& db, int tipo, const PeriodoConsul
     for (const auto& [texto, linha] : linhas) {
         lista << marcadores;
         valores.push_back(linha.first);
-        for (const SomaExata& soma : linha.second)
+        for (const SomaDecimal& soma : linha.second)
             valores.push_back(soma.comoValor());
     }
     if (lista.isEmpty()) {
@@ -587,7 +572,7 @@ struct SomaDoHistorico::Estado {
     PeriodoConsulta periodo;
     FiltroProduto produto;
     FaixasEmOrdem faixas;
-    SomaExata quantidade, valor;
+    SomaDecimal quantidade, valor;
 };
 
 SomaDoHistorico::SomaDoHistorico(const data::Database& db, const PeriodoConsulta& periodo,
@@ -615,7 +600,7 @@ bool SomaDoHistorico::passo()
                                                  e.periodo, e.produto, *faixa);
         data::RowReader rs = e.db.read(q.sql, q.valores);
         if (rs.next()) {
-            SomaExata quantidade = e.quantidade, valor = e.valor;
+            SomaDecimal quantidade = e.quantidade, valor = e.valor;
             quantidade.soma(rs.valueRef(0));
             valor.soma(rs.valueRef(1));
             e.quantidade = quantidade;

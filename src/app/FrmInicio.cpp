@@ -12,6 +12,7 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
+#include "platform/data/row_reader.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/twips.h"
@@ -174,9 +175,10 @@ bool FrmInicio::ativa()
 {
     carregado_ = false;
     try {
-        data::Recordset loja = banco().openTable(QStringLiteral("CatLoja"));
-        loja.moveFirst();
-        if (loja.eof()) {
+        // The first store in stored order, read alone: the window shows it
+        // before the user types.
+        data::RowReader loja = banco().read(QStringLiteral("SELECT Nome FROM CatLoja ORDER BY rowid LIMIT 1"));
+        if (!loja.next()) {
             temLoja_ = false;
             ui_->TxtLoja->setReadOnly(false);
             ui_->CmbUsuario->clear();
@@ -184,8 +186,7 @@ bool FrmInicio::ativa()
             carregado_ = true;
             return true;
         }
-        const data::Value nome = loja.value(QStringLiteral("Nome"));
-        ui_->TxtLoja->setText(nome.isNull() ? QString() : nome.toString());
+        ui_->TxtLoja->setText(loja.valueRef(0).toString());
         ui_->TxtLoja->setReadOnly(true);
         temLoja_ = true;
         ui_->CmbUsuario->setFocus();

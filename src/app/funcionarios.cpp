@@ -2,7 +2,7 @@
 
 #include "platform/data/collation.h"
 #include "platform/data/database.h"
-#include "platform/data/recordset.h"
+#include "platform/data/row_reader.h"
 
 #include <algorithm>
 
@@ -10,13 +10,13 @@ namespace app {
 
 QStringList apelidosEmOrdem(data::Database& db)
 {
+    // The one column, in stored order, in one read: the list is shown
+    // before anything else of the table is needed.
     QStringList nomes;
-    data::Recordset tecnico = db.openTable(QStringLiteral("CatTecnico"));
-    for (tecnico.moveFirst(); !tecnico.eof(); tecnico.moveNext()) {
-        const data::Value apelido = tecnico.value(QStringLiteral("uApelido"));
-        if (!apelido.isNull())
-            nomes << apelido.toString();
-    }
+    data::RowReader tecnico = db.read(QStringLiteral("SELECT uApelido FROM CatTecnico WHERE uApelido IS NOT NULL "
+                                                     "ORDER BY rowid"));
+    while (tecnico.next())
+        nomes << tecnico.valueRef(0).toString();
     std::stable_sort(nomes.begin(), nomes.end(),
                      [](const QString& a, const QString& b) { return data::compareText(a, b) < 0; });
     return nomes;

@@ -57,9 +57,11 @@ FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new FrmVendasUi
     montaToolbar();
     montaStatusBar();
 
-    // The employee panel sits beside the toolbar, above the working area.
+    // The employee panel sits beside the toolbar, above the working area. It
+    // is placed with the working panels (montaPainel), under the menu bar as
+    // the shown window lays it out: measured here, before the login, the menu
+    // titles would be laid out once more than the window needs.
     ui_->PanFuncionario->setParent(this);
-    ui_->PanFuncionario->move(ui::twipsToPixels(6120), menuBar()->sizeHint().height() + 1);
     ui_->PanFuncionario->hide();
 
     // The start sequence runs as soon as the event loop turns, once the
@@ -91,6 +93,7 @@ void FrmVendas::montaPainel()
     // Hidden until the start panel gives way: the login does not wait for
     // them, their grids and their fonts.
     ui_->Ui::FrmVendasPainel::setupUi(ui_->centralwidget);
+    ui_->PanFuncionario->move(ui::twipsToPixels(6120), menuBar()->sizeHint().height() + 1);   // under the menu bar
 
     // The instalment panel takes the place the form keeps for it.
     painelParcelas_ = new GeraConta(ui_->GeraConta->parentWidget());

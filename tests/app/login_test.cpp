@@ -486,6 +486,41 @@ TEST_F(LoginTest, ListsLoginNamesAlphabeticallyAndSelectsTheFirst)
     EXPECT_EQ(cmbUsuario(f)->itemText(2), QStringLiteral("carla"));
 }
 
+TEST_F(LoginTest, ShowsTheFirstStoreStoredAndListsOnlyTheNamesGiven)
+{
+    // Stores stored out of code order, the first without a name; an
+    // employee without a login name.
+    struct Caso {
+        QList<std::pair<int, QVariant>> lojas;   // code, name (null: none)
+        QString mostrada;
+    };
+    const Caso casos[] = {
+        {{{2, QStringLiteral("Loja Sul")}, {1, QStringLiteral("Loja Norte")}}, QStringLiteral("Loja Sul")},
+        {{{3, QVariant()}, {1, QStringLiteral("Loja Norte")}}, QString()},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.mostrada.toStdString());
+        data::Database db = banco();
+        db.execute(QStringLiteral("DELETE FROM CatLoja"));
+        db.execute(QStringLiteral("DELETE FROM CatTecnico"));
+        for (const auto& [codigo, nome] : caso.lojas)
+            db.execute(QStringLiteral("INSERT INTO CatLoja (Código, Nome) VALUES (?, ?)"),
+                       {codigo, nome.isNull() ? Value() : Value(nome.toString())});
+        cadastra({2, QStringLiteral("zeca"), QString()});
+        cadastra({3, QStringLiteral("ana"), QString()});
+        db.execute(QStringLiteral("INSERT INTO CatTecnico (Código, Nome) VALUES (4, 'Sem apelido')"));
+
+        Script script;
+        FrmInicio f;
+        f.show();
+        EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(f.lojaCadastrada());
+        EXPECT_EQ(txtLoja(f)->text(), caso.mostrada);
+        EXPECT_TRUE(txtLoja(f)->isReadOnly());
+        EXPECT_EQ(itens(cmbUsuario(f)), (QStringList{QStringLiteral("ana"), QStringLiteral("zeca")}));
+    }
+}
+
 TEST_F(LoginTest, ControlsAndWindowAsDesigned)
 {
     FrmInicio f;

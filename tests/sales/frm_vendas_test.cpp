@@ -7,13 +7,19 @@
 #include "platform/data/recordset.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/testing.h"
+#include "platform/ui/toolbar.h"
+#include "platform/ui/twips.h"
 #include "sales/FrmVendas.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 using data::Value;
 
@@ -162,4 +168,78 @@ TEST_F(ProgramStart, TheLoginComesBeforeTheWorkingPanelsAreMadeAndTheyAreThereWh
     outra.TelaEntrada();
     ASSERT_NE(outra.findChild<QWidget*>(QStringLiteral("PainelBasico")), nullptr);
     EXPECT_TRUE(outra.findChild<QWidget*>(QStringLiteral("PainelBasico"))->isVisible());
+}
+
+TEST_F(ProgramStart, TheLoginTypedWithEnterOpensTheWindowWithItsMenusAndPanels)
+{
+    ui::testing::Script script;
+    sales::FrmVendas w;
+    QStringList focos;   // where each Enter of the login left the focus
+    script.modal([&](QDialog& d) {
+        ASSERT_EQ(d.objectName(), QStringLiteral("FrmInicio"));
+        d.show();
+        QApplication::setActiveWindow(&d);
+        // The login shows over the sale window on its start panel, whose
+        // menus, toolbar and status bar are there already.
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.painelInicialVisivel());
+        EXPECT_EQ(w.menuBar()->actions().size(), 7);
+        EXPECT_EQ(w.toolbar()->buttonCount(), 10);
+        EXPECT_EQ(w.StatusBar1()->panelText(7), QStringLiteral("F1 - Ajuda On-Line"));
+        ASSERT_NE(d.focusWidget(), nullptr);
+        EXPECT_EQ(d.focusWidget()->objectName(), QStringLiteral("TxtLoja"));
+        const QString digitado[] = {QStringLiteral("Loja Central"), QStringLiteral("maria"), QStringLiteral("Abc12"), {}};
+        for (const QString& texto : digitado) {
+            QTest::keyClicks(d.focusWidget(), texto);
+            QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+            if (d.isVisible() && d.focusWidget())
+                focos << d.focusWidget()->objectName();
+        }
+        EXPECT_FALSE(d.isVisible());   // Enter on "&Ok" pressed it
+    });
+    script.modal([](QDialog& tips) { tips.reject(); });
+    script.acknowledgeOkBoxes();
+    ASSERT_TRUE(w.Form_Load());
+    w.show();
+    w.Timer1_Timer();
+    ASSERT_FALSE(w.encerrado());
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+    EXPECT_EQ(script.modals(), (QStringList{QStringLiteral("FrmInicio"), QStringLiteral("FrmDica")}));
+    ASSERT_EQ(focos.size(), 3);
+    EXPECT_EQ(focos.last(), QStringLiteral("Command1"));
+    EXPECT_EQ(app::estado().NomeUsuario, QStringLiteral("maria"));
+    EXPECT_EQ(w.StatusBar1()->panelText(5), QStringLiteral("Usuário : maria"));
+    EXPECT_EQ(w.StatusBar1()->panelText(6), QStringLiteral("Loja : Loja Central"));
+
+    // The menus and their entries, the paper menus checked as configured.
+    QStringList titulos;
+    for (QAction* a : w.menuBar()->actions())
+        titulos << a->text();
+    EXPECT_EQ(titulos, (QStringList{QStringLiteral("&Sair"), QStringLiteral("&Cadastros"), QStringLiteral("V&enda de Itens"),
+                                    QStringLiteral("&Procuras"), QStringLiteral("&Utilitários"),
+                                    QStringLiteral("Con&figurações"), QStringLiteral("&Ajuda")}));
+    for (const char* nome : {"MenRelatórios", "MenPapelNFP"}) {
+        SCOPED_TRACE(nome);
+        const auto* papel = w.findChild<QMenu*>(QString::fromUtf8(nome));
+        ASSERT_NE(papel, nullptr);
+        int marcados = 0;
+        for (QAction* a : papel->actions())
+            marcados += a->isChecked() ? 1 : 0;
+        EXPECT_FALSE(papel->actions().isEmpty());
+        EXPECT_EQ(marcados, 1);
+    }
+
+    // The first click on the start panel shows the working panels, and the
+    // employee panel beside the toolbar, a pixel under the menu bar.
+    QTest::mouseClick(w.findChild<QWidget*>(QStringLiteral("CaixaDravik")), Qt::LeftButton);
+    EXPECT_FALSE(w.painelInicialVisivel());
+    const char* const paineis[] = {"PainelBasico", "ListaItens", "PanFuncionario"};
+    for (const char* nome : paineis) {
+        SCOPED_TRACE(nome);
+        const QWidget* painel = w.findChild<QWidget*>(QString::fromUtf8(nome));
+        ASSERT_NE(painel, nullptr);
+        EXPECT_TRUE(painel->isVisible());
+    }
+    const QWidget* funcionario = w.findChild<QWidget*>(QStringLiteral("PanFuncionario"));
+    EXPECT_EQ(funcionario->pos(), QPoint(ui::twipsToPixels(6120), w.menuBar()->geometry().bottom() + 2));
 }

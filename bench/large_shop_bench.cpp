@@ -12,6 +12,7 @@
 
 #include "app/procura.h"
 #include "platform/data/collation.h"
+#include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 #include "platform/ui/data_grid.h"
@@ -28,6 +29,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QRegularExpression>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -81,10 +83,14 @@ long long percorre(data::Recordset& rs, long long limite)
     return n;
 }
 
-// The raw statement: with LIMIT for a first page, whole for a walk.
+// The raw statement: with LIMIT for a first page (unless it has its own),
+// whole for a walk.
 long long cruDe(const app::Procura& q, long long limite)
 {
-    return cru().walk(limite == 0 ? q.sql : q.sql + QStringLiteral("\nLIMIT %1").arg(limite), q.valores);
+    static const QRegularExpression temLimite(QStringLiteral("\\bLIMIT\\s+\\d+\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return cru().walk(limite == 0 || q.sql.contains(temLimite) ? q.sql : q.sql + QStringLiteral("\nLIMIT %1").arg(limite),
+                      q.valores);
 }
 
 // One read a window makes: through the layer and raw, to `limite` rows
@@ -144,24 +150,43 @@ app::Procura procuraDeProdutos(const QString& inicio, const QString& fim, bool p
 const reports::PeriodoConsulta kAno{QDate(2024, 1, 1), QDate(2024, 12, 31)};
 const reports::PeriodoConsulta kTudo{reports::inicioPadrao(), reports::fimPadrao()};
 
+// The history's totals as a careful programmer takes them: one aggregate
+// over the history's own rows (its statement without its columns and order).
+app::Procura totaisDoHistoricoCru(const app::Procura& historico)
+{
+    const QString quantidade = QStringLiteral("CASE WHEN CatVenda.VD = 'V' THEN %1 ELSE -(%1) END")
+                                   .arg(data::singleAsDecimalSql(QStringLiteral("CatVendaProd.Quantidade")));
+    const qsizetype de = historico.sql.indexOf(QStringLiteral(" FROM CatVendaProd "));
+    const qsizetype ordem = historico.sql.lastIndexOf(QStringLiteral(" ORDER BY "));
+    return {QStringLiteral("SELECT SUM(%1), SUM(CatVendaProd.PreçoUnitário * %1)").arg(quantidade)
+                + historico.sql.mid(de, ordem - de),
+            historico.valores};
+}
+
 // A sales query as its window opens it (the stepped sums of the sales per
 // employee, store and sale code; the history's totals before its first
-// page), raw its one statement.
+// page), raw its one statement (and the history's totals in one more).
 Trabalho consultaDaJanela(std::string nome, int tipo, const reports::PeriodoConsulta& periodo,
                           const reports::FiltroProduto& produto = {})
 {
     using namespace reports;
     const app::Procura q = reports::consultaDeVendas(tipo, periodo, produto);
     const bool somada = tipo == consulta::Funcionario || tipo == consulta::Loja || tipo == consulta::CodVenda;
+    const bool historico = tipo == consulta::Historico;
+    const app::Procura totais = historico ? totaisDoHistoricoCru(q) : app::Procura{};
     return {std::move(nome),
             [=](long long limite) {
-                if (tipo == consulta::Historico && limite != 0)
+                if (historico && limite != 0)
                     benchmark::DoNotOptimize(totaisDoHistorico(banco(), periodo, produto));
                 data::Recordset rs = somada ? abreConsultaDeVendas(banco(), tipo, periodo)
                                             : banco().query(q.sql, q.valores);
                 return percorre(rs, limite);
             },
-            [q](long long limite) { return cruDe(q, limite); }};
+            [=](long long limite) {
+                if (historico && limite != 0)
+                    cru().walk(totais.sql, totais.valores);
+                return cruDe(q, limite);
+            }};
 }
 
 Trabalho grafico(std::string nome, const reports::ConsultaGrafico& c)
@@ -271,18 +296,21 @@ double mede(const std::function<long long(long long)>& leitura, long long limite
 }
 
 // Rounds of a pair whose one side took `ms`: fewer for the slow ones.
-int rodadasPara(double ms) { return ms > 2000 ? 3 : ms > 300 ? 5 : ms > 30 ? 9 : 15; }
+int rodadasPara(double ms) { return ms > 1000 ? 3 : ms > 300 ? 5 : ms > 30 ? 9 : 15; }
 
 struct Par {
     double camada = 0, direto = 0, razao = 0;
 };
 
 // `rodadas` rounds of the layer then raw SQLite to `limite` rows, after
-// one not counted: the medians of both times and of their ratios.
+// one not counted when there are more than 3 (the slow reads need no
+// warming): the medians of both times and of their ratios.
 Par pareado(const Trabalho& t, long long limite, int rodadas)
 {
-    mede(t.camada, limite);   // one pair not counted
-    mede(t.direto, limite);
+    if (rodadas > 3) {
+        mede(t.camada, limite);
+        mede(t.direto, limite);
+    }
     std::vector<double> nossos, crus, razoes;
     for (int i = 0; i < rodadas; ++i) {
         nossos.push_back(mede(t.camada, limite));
@@ -303,7 +331,8 @@ int main(int argc, char** argv)
     pasta();
     banco();
     cru();
-    std::string filtro = argc > 1 ? argv[1] : "";
+    // An argument: a pattern; only the reads whose names it matches run.
+    const QRegularExpression filtro(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
     std::printf("large shop: %s\nfirst page = %lld rows (LIMIT on the raw side); walk = every row; each ms the median "
                 "of interleaved pairs;\nwaits: another workstation's one-row save every 5 ms (a process of its own) "
                 "while the layer reads\ngoals: 1st <= %.1fx raw, walk <= %.1fx raw, waits <= %.0f ms\n\n",
@@ -315,7 +344,7 @@ int main(int argc, char** argv)
     double esperaSo = 0;
     const auto inicio = std::chrono::steady_clock::now();
     for (const Trabalho& t : trabalhos()) {
-        if (!filtro.empty() && t.nome.find(filtro) == std::string::npos)
+        if (!filtro.match(QString::fromStdString(t.nome)).hasMatch())
             continue;
         // One untimed walk of each side sizes the rounds and counts the rows.
         const auto t0 = std::chrono::steady_clock::now();
@@ -326,7 +355,7 @@ int main(int argc, char** argv)
         const Par passeio = pareado(t, 0, rodadasPara(umPasseio));
         const bench::PhaseWaits espera = bench::saveWaitsByPhase(
             arquivo(), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"),
-            umPasseio > 2000 ? 1 : 3, [&] { t.camada(kPagina); }, [&] { t.camada(0); });
+            umPasseio > 1000 ? 1 : 3, [&] { t.camada(kPagina); }, [&] { t.camada(0); });
         esperaSo = std::max(esperaSo, espera.alone);
         std::string falta;
         auto marca = [&](bool falhou, const char* qual) {

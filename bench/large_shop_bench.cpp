@@ -1,0 +1,383 @@
+// Every window's searches, queries and charts on the data of a large shop:
+// 50,000 products, 20,000 fichas, 500,000 sales with 2,000,000 lines over
+// six years and 300,000 receivables and payables. Each read runs through
+// the code the window runs (its statement through our database layer, its
+// table walked in its index's order, its stepped sums) against the same
+// statement prepared once on a raw SQLite connection: the first page (what
+// a grid reads before it shows; LIMIT on the raw side) and the whole walk,
+// each as the median of interleaved pairs; then the longest wait of another
+// workstation's one-row save (a process of its own, one save every 5 ms)
+// while the layer reads the first page and while it walks the whole. The
+// shop is made once, outside any timing, into QUELVO_BENCH_DIR.
+
+#include "app/procura.h"
+#include "platform/data/collation.h"
+#include "platform/data/convert.h"
+#include "platform/data/database.h"
+#include "platform/data/recordset.h"
+#include "platform/ui/data_grid.h"
+#include "finance/filtro_contas.h"
+#include "reports/FrmGrafVenda_consultas.h"
+#include "reports/cons_venda_consultas.h"
+#include "registers/fichas.h"
+#include "sales/venda_dados.h"
+#include "bench_support.h"
+#include "large_shop_data.h"
+#include "raw_sqlite.h"
+#include "save_wait.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QRegularExpression>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr long long kPagina = ui::RecordsetModel::BatchSize;
+
+const QString& pasta()
+{
+    static const QString p = [] {
+        const QString dir = QDir(bench::benchDir()).filePath(QStringLiteral("loja-grande-v1"));
+        bench::prepareShopOnce(dir, [](data::Database& db) { bench::encheLojaGrande(db); });
+        return QDir(dir).absolutePath() + QDir::separator();
+    }();
+    return p;
+}
+
+QString arquivo() { return db::databasePath(pasta()); }
+
+data::Database& banco()
+{
+    static data::Database db = data::Database::open(arquivo());
+    return db;
+}
+
+bench::RawConnection& cru()
+{
+    static bench::RawConnection c(arquivo());
+    return c;
+}
+
+// Reads every column of the current row of `rs`.
+void leLinha(const data::Recordset& rs)
+{
+    for (int c = 0; c < rs.fieldCount(); ++c)
+        benchmark::DoNotOptimize(rs.valueRef(c));
+}
+
+// The first `limite` rows of `rs` (every row when 0), every column read:
+// the rows read.
+long long percorre(data::Recordset& rs, long long limite)
+{
+    long long n = 0;
+    for (; !rs.eof() && (limite == 0 || n < limite); rs.moveNext(), ++n)
+        leLinha(rs);
+    return n;
+}
+
+// The raw statement: with LIMIT for a first page (unless it has its own),
+// whole for a walk.
+long long cruDe(const app::Procura& q, long long limite)
+{
+    static const QRegularExpression temLimite(QStringLiteral("\\bLIMIT\\s+\\d+\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return cru().walk(limite == 0 || q.sql.contains(temLimite) ? q.sql : q.sql + QStringLiteral("\nLIMIT %1").arg(limite),
+                      q.valores);
+}
+
+// One read a window makes: through the layer and raw, to `limite` rows
+// (0: every row); each answers the rows it read.
+struct Trabalho {
+    std::string nome;
+    std::function<long long(long long)> camada;
+    std::function<long long(long long)> direto;
+};
+
+// A window's statement run through the layer as a list reads it.
+Trabalho porSql(std::string nome, const app::Procura& q)
+{
+    return {std::move(nome),
+            [q](long long limite) {
+                data::Recordset rs = banco().query(q.sql, q.valores);
+                return percorre(rs, limite);
+            },
+            [q](long long limite) { return cruDe(q, limite); }};
+}
+
+// A register browsed in the order of one of its indexes, as its window
+// moves on; raw, the same rows by the index's fields.
+Trabalho porTabela(std::string nome, const QString& tabela, const QString& indice, const QString& ordem)
+{
+    const app::Procura q{QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(tabela, ordem), {}};
+    return {std::move(nome),
+            [tabela, indice](long long limite) {
+                data::Recordset rs = banco().openTable(tabela);
+                rs.setIndex(indice);
+                rs.moveFirst();
+                return percorre(rs, limite);
+            },
+            [q](long long limite) { return cruDe(q, limite); }};
+}
+
+// The product register's selected search (FrmProdServ::ProcuraSelecionada)
+// from `inicio` to `fim`, in code or description order.
+app::Procura procuraDeProdutos(const QString& inicio, const QString& fim, bool porCodigo)
+{
+    return {QStringLiteral(
+                "SELECT CatItem.Coditem, CatItem.CodOrigem, CatItem.Descrição, "
+                "CASE WHEN CatItem.Tipo = 'S' THEN 'Serviço' ELSE 'Produto' END AS TipoPS, "
+                "CASE WHEN CatItem.ICMS <> 0 THEN 'Sim' ELSE 'Não' END AS ICMSSN, CatItem.Unidade, CatItem.Tamanho, "
+                "CatItem.Peso, CatItem.Local, CatItem.LucroPretendido, CatItem.BaseICMS, CatItem.PreçoLista, "
+                "CatItem.PreçoCompra, CatItem.LucroBruto, CatItem.PreçoVenda1, CatItem.PreçoVenda2, "
+                "CatItem.PreçoVenda3, CatItem.IPI, CatItem.ClassFiscal, CatItem.SituTribu, CatTipoProd.Tipo, "
+                "CatTipoProd_1.Tipo AS Tipo_1, CatFicha.Nome FROM ((CatItem LEFT JOIN CatFicha ON "
+                "CatItem.CodFornec = CatFicha.Código) LEFT JOIN CatTipoProd ON CatItem.Tipo1 = CatTipoProd.Código) "
+                "LEFT JOIN CatTipoProd AS CatTipoProd_1 ON CatItem.Tipo2 = CatTipoProd_1.Código "
+                "WHERE CatItem.Descrição >= ? AND (CatItem.Descrição <= ? OR CatItem.Descrição LIKE ? ESCAPE '\\') "
+                "ORDER BY ")
+                + (porCodigo ? QStringLiteral("CatItem.Coditem") : QStringLiteral("CatItem.Descrição, CatItem.Coditem")),
+            {inicio, fim, data::likeStartingWith(fim)}};
+}
+
+const reports::PeriodoConsulta kAno{QDate(2024, 1, 1), QDate(2024, 12, 31)};
+const reports::PeriodoConsulta kTudo{reports::inicioPadrao(), reports::fimPadrao()};
+
+// The history's totals as a careful programmer takes them: one aggregate
+// over the history's own rows (its statement without its columns and order).
+app::Procura totaisDoHistoricoCru(const app::Procura& historico)
+{
+    const QString quantidade = QStringLiteral("CASE WHEN CatVenda.VD = 'V' THEN %1 ELSE -(%1) END")
+                                   .arg(data::singleAsDecimalSql(QStringLiteral("CatVendaProd.Quantidade")));
+    const qsizetype de = historico.sql.indexOf(QStringLiteral(" FROM CatVendaProd "));
+    const qsizetype ordem = historico.sql.lastIndexOf(QStringLiteral(" ORDER BY "));
+    return {QStringLiteral("SELECT SUM(%1), SUM(CatVendaProd.PreçoUnitário * %1)").arg(quantidade)
+                + historico.sql.mid(de, ordem - de),
+            historico.valores};
+}
+
+// A sales query as its window opens it (the stepped sums of the sales per
+// employee, store and sale code; the history's totals before its first
+// page), raw its one statement (and the history's totals in one more).
+Trabalho consultaDaJanela(std::string nome, int tipo, const reports::PeriodoConsulta& periodo,
+                          const reports::FiltroProduto& produto = {})
+{
+    using namespace reports;
+    const app::Procura q = reports::consultaDeVendas(tipo, periodo, produto);
+    const bool somada = tipo == consulta::Funcionario || tipo == consulta::Loja || tipo == consulta::CodVenda;
+    const bool historico = tipo == consulta::Historico;
+    const app::Procura totais = historico ? totaisDoHistoricoCru(q) : app::Procura{};
+    return {std::move(nome),
+            [=](long long limite) {
+                if (historico && limite != 0)
+                    benchmark::DoNotOptimize(totaisDoHistorico(banco(), periodo, produto));
+                data::Recordset rs = somada ? abreConsultaDeVendas(banco(), tipo, periodo)
+                                            : banco().query(q.sql, q.valores);
+                return percorre(rs, limite);
+            },
+            [=](long long limite) {
+                if (historico && limite != 0)
+                    cru().walk(totais.sql, totais.valores);
+                return cruDe(q, limite);
+            }};
+}
+
+Trabalho grafico(std::string nome, const reports::ConsultaGrafico& c)
+{
+    return porSql(std::move(nome), {c.sql, c.valores});
+}
+
+// The receivables grid's filter: the period's rows and their sums; raw the
+// same two statements.
+Trabalho contas(std::string nome, const QDate& inicio, const QDate& fim)
+{
+    return {std::move(nome),
+            [=](long long limite) {
+                finance::Filtro f = finance::filtra(banco(), inicio, fim);
+                benchmark::DoNotOptimize(f.totais.aPagar + f.totais.pagas);
+                return percorre(f.linhas, limite);
+            },
+            [=](long long limite) {
+                const finance::Consulta q = finance::consultaDoPeriodo(inicio, fim);
+                const long long n = cruDe({q.sql, q.valores}, limite);
+                const finance::Consulta s = finance::consultaDasSomas(inicio, fim);
+                cru().walk(s.sql, s.valores);
+                return n;
+            }};
+}
+
+Trabalho busca(std::string nome, int chave, const char* inicio, const char* fim, int coluna = -1)
+{
+    return porSql(std::move(nome),
+                  *sales::procuraSelecionada(chave, QString::fromUtf8(inicio), QString::fromUtf8(fim), coluna));
+}
+
+std::vector<Trabalho> trabalhos()
+{
+    using app::Bloqueados;
+    using app::Fichas;
+    using reports::Medida;
+    namespace c = reports::consulta;
+    const QDate ini(2024, 1, 1), fim(2024, 12, 31);
+    return {
+        // Products: the register walked, its selected search, the pick list and the quick search.
+        porTabela("prod walk by descr", QStringLiteral("CatItem"), QStringLiteral("iDescrição"),
+                  QStringLiteral("Descrição, Coditem")),
+        porTabela("prod walk by code", QStringLiteral("CatItem"), QStringLiteral("iCódigo"), QStringLiteral("Coditem")),
+        porSql("prod range A-Z code", procuraDeProdutos(QStringLiteral("A"), QStringLiteral("Z"), true)),
+        porSql("prod range A-Z descr", procuraDeProdutos(QStringLiteral("A"), QStringLiteral("Z"), false)),
+        porSql("prod range P descr", procuraDeProdutos(QStringLiteral("P"), QStringLiteral("P"), false)),
+        porSql("prod pick 'parafuso'", app::procuraItensPorDescricao(QStringLiteral("parafuso"), Bloqueados::Fora)),
+        porSql("prod pick code '12'", app::procuraItensPorCodigo(QStringLiteral("12"), Bloqueados::Dentro)),
+        porSql("prod pick store 1 'a'", app::procuraItensDaLojaPorDescricao(QStringLiteral("a"), 1)),
+        porSql("prod quick 'inox'", app::buscaRapidaItens(QStringLiteral("inox"))),
+        // Fichas: the register walked, its range search, the pick list and the quick search.
+        porTabela("fichas walk by name", QStringLiteral("CatFicha"), QStringLiteral("iNome"),
+                  QStringLiteral("Nome, Código")),
+        porSql("fichas range A-Z name", registers::faixaDeFichas(QStringLiteral("A"), QStringLiteral("Z"), false)),
+        porSql("fichas range M code", registers::faixaDeFichas(QStringLiteral("M"), QStringLiteral("M"), true)),
+        porSql("fichas pick 'silva'", app::procuraFichasPorNome(QStringLiteral("silva"), Fichas::Clientes)),
+        porSql("fichas pick code '12'", app::procuraFichasPorCodigo(QStringLiteral("12"), Fichas::Todas)),
+        porSql("fichas quick 'santos'", app::buscaRapidaFichas(QStringLiteral("santos"))),
+        // The sale window's searches.
+        busca("sale cust Maria", sales::PorCliente, "Maria", "Maria"),
+        busca("sale cust A-Z", sales::PorCliente, "A", "Z"),
+        busca("sale store Loja", sales::PorLoja, "Loja", "Loja"),
+        busca("sale number by date", sales::PorDocumento, "1", "500000", 3),
+        busca("sale employee A-Z", sales::PorFuncionario, "A", "Z"),
+        porSql("sale quick cust", sales::procuraRapidaPorNome(sales::PorCliente, QStringLiteral("Paulo"))),
+        // The sales queries of a year, and a product's history over every year.
+        consultaDaJanela("query history 2024", c::Historico, kAno),
+        consultaDaJanela("query product history", c::Historico, kTudo, {false, bench::codigoDoProduto(1)}),
+        consultaDaJanela("query employee 2024", c::Funcionario, kAno),
+        consultaDaJanela("query store 2024", c::Loja, kAno),
+        consultaDaJanela("query sale code 2024", c::CodVenda, kAno),
+        consultaDaJanela("query surcharge 2024", c::Acrescimo, kAno),
+        consultaDaJanela("query discount 2024", c::Desconto, kAno),
+        consultaDaJanela("query grouped 2024", c::Agrupados, kAno),
+        // The sales charts of a year.
+        grafico("chart top10 value", reports::consultaDoPeriodo(reports::GraficoDezMais, Medida::Valor, ini, fim)),
+        grafico("chart top10 share", reports::consultaDoPeriodo(reports::GraficoDezMais, Medida::Porcentagem, ini, fim)),
+        grafico("chart employee qty", reports::consultaDoPeriodo(reports::GraficoFuncionario, Medida::Quantidade, ini, fim)),
+        grafico("chart sale code value", reports::consultaDoPeriodo(reports::GraficoCodVenda, Medida::Valor, ini, fim)),
+        grafico("chart year value", reports::consultaDoAno(reports::Serie::Vendas, Medida::Valor, 2024)),
+        grafico("chart year qty", reports::consultaDoAno(reports::Serie::Vendas, Medida::Quantidade, 2024)),
+        // The receivables grid.
+        contas("receivables month", QDate(2024, 3, 1), QDate(2024, 3, 31)),
+        contas("receivables year", ini, fim),
+        contas("receivables all", QDate(1900, 1, 1), QDate(3000, 12, 31)),
+    };
+}
+
+double msDesde(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The milliseconds `leitura` takes to read `limite` rows.
+double mede(const std::function<long long(long long)>& leitura, long long limite)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(leitura(limite));
+    return msDesde(t0);
+}
+
+// Rounds of a pair whose one side took `ms`: fewer for the slow ones.
+int rodadasPara(double ms) { return ms > 1000 ? 3 : ms > 300 ? 5 : ms > 30 ? 9 : 15; }
+
+struct Par {
+    double camada = 0, direto = 0, razao = 0;
+};
+
+// `rodadas` rounds of the layer then raw SQLite to `limite` rows, after
+// one not counted when there are more than 3 (the slow reads need no
+// warming): the medians of both times and of their ratios.
+Par pareado(const Trabalho& t, long long limite, int rodadas)
+{
+    if (rodadas > 3) {
+        mede(t.camada, limite);
+        mede(t.direto, limite);
+    }
+    std::vector<double> nossos, crus, razoes;
+    for (int i = 0; i < rodadas; ++i) {
+        nossos.push_back(mede(t.camada, limite));
+        crus.push_back(mede(t.direto, limite));
+        razoes.push_back(nossos.back() / std::max(0.001, crus.back()));
+    }
+    return {mediana(nossos), mediana(crus), mediana(razoes)};
+}
+
+constexpr double kMetaPagina = 2.0, kMetaPasseio = 1.5, kMetaEspera = 50.0;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The shop and both connections are made before any timing.
+    pasta();
+    banco();
+    cru();
+    // An argument: a pattern; only the reads whose names it matches run.
+    const QRegularExpression filtro(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+    std::printf("large shop: %s\nfirst page = %lld rows (LIMIT on the raw side); walk = every row; each ms the median "
+                "of interleaved pairs;\nwaits: another workstation's one-row save every 5 ms (a process of its own) "
+                "while the layer reads\ngoals: 1st <= %.1fx raw, walk <= %.1fx raw, waits <= %.0f ms\n\n",
+                qPrintable(pasta()), kPagina, kMetaPagina, kMetaPasseio, kMetaEspera);
+    std::printf("%-24s %9s %9s %6s %9s %9s %6s %9s %9s %8s  %s\n", "work", "1st ms", "raw ms", "ratio", "walk ms",
+                "raw ms", "ratio", "wait 1st", "wait walk", "rows", "misses");
+    std::fflush(stdout);
+    std::vector<std::string> faltas;
+    double esperaSo = 0;
+    const auto inicio = std::chrono::steady_clock::now();
+    for (const Trabalho& t : trabalhos()) {
+        if (!filtro.match(QString::fromStdString(t.nome)).hasMatch())
+            continue;
+        // One untimed walk of each side sizes the rounds and counts the rows.
+        const auto t0 = std::chrono::steady_clock::now();
+        const long long linhas = t.camada(0);
+        const double umPasseio = msDesde(t0);
+        const double umaPagina = mede(t.camada, kPagina);
+        const Par pagina = pareado(t, kPagina, rodadasPara(umaPagina));
+        const Par passeio = pareado(t, 0, rodadasPara(umPasseio));
+        const bench::PhaseWaits espera = bench::saveWaitsByPhase(
+            arquivo(), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"),
+            umPasseio > 1000 ? 1 : 3, [&] { t.camada(kPagina); }, [&] { t.camada(0); });
+        esperaSo = std::max(esperaSo, espera.alone);
+        std::string falta;
+        auto marca = [&](bool falhou, const char* qual) {
+            if (falhou)
+                falta += (falta.empty() ? "" : ",") + std::string(qual);
+        };
+        marca(pagina.razao > kMetaPagina, "1st");
+        marca(passeio.razao > kMetaPasseio, "walk");
+        marca(espera.firstPage > kMetaEspera, "wait1st");
+        marca(espera.walk > kMetaEspera, "waitwalk");
+        std::printf("%-24s %9.2f %9.2f %6.2f %9.2f %9.2f %6.2f %9.2f %9.2f %8lld  %s\n", t.nome.c_str(), pagina.camada,
+                    pagina.direto, pagina.razao, passeio.camada, passeio.direto, passeio.razao, espera.firstPage,
+                    espera.walk, linhas, falta.c_str());
+        std::fflush(stdout);
+        if (!falta.empty())
+            faltas.push_back(t.nome + " (" + falta + ")");
+    }
+    std::printf("\nlongest wait of the other workstation's save with nobody else about: %.2f ms\n", esperaSo);
+    std::printf("reads that miss a goal: %zu\n", faltas.size());
+    for (const std::string& f : faltas)
+        std::printf("  %s\n", f.c_str());
+    std::printf("run time: %.0f s; peak memory of this process: %.1f MiB\n", msDesde(inicio) / 1000,
+                bench::peakMemoryKiB() / 1024.0);
+    return 0;
+}

@@ -463,7 +463,10 @@ TEST_F(Janelas, CadaTituloCabeNaBarraDeTitulo)
         SCOPED_TRACE(j.nome);
         auto w = mostra(j);
         const int precisa = fm.horizontalAdvance(w->windowTitle()) + botoes;
-        EXPECT_LE(precisa, w->frameGeometry().width()) << w->windowTitle().toStdString();
+        // A frame is never narrower than the window it holds; on a loaded
+        // machine the manager may not have told the frame's size yet.
+        const int barra = std::max(w->frameGeometry().width(), w->width());
+        EXPECT_LE(precisa, barra) << w->windowTitle().toStdString();
     }
 }
 

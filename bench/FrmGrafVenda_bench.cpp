@@ -4,9 +4,11 @@
 // chart's plain statement with the same bound values run by SQLite directly
 // and walked; then each chart's first page against the raw statement with
 // LIMIT, and how long another workstation's one-row save waits while it
-// runs.
+// runs (with QUELVO_SQL_TRACE set, its statements listed beside the saves,
+// save_wait.h).
 
 #include "platform/data/collation.h"
+#include "platform/data/connection.h"
 #include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
@@ -203,7 +205,8 @@ void primeiraPaginaEEspera()
             db::databasePath(pasta()), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"), [&] {
                 for (int vez = 0; vez < 3; ++vez)
                     g.le(0);
-            });
+            },
+            data::detail::Connection::acquire(db::databasePath(pasta()))->handle());
         std::printf("%-16s %10.2f %10.2f %7.2f %10.2f %10.2f\n", nome.c_str(), mediana(nossos), mediana(crus),
                     mediana(razoes), espera.during, espera.alone);
     }

@@ -8,10 +8,12 @@
 // first page against the raw statement with LIMIT, and the longest wait of
 // another workstation's one-row save while the layer walks it whole; and the
 // history until its totals are shown too, against the raw statement summing
-// its rows.
+// its rows. With QUELVO_SQL_TRACE set, the statements of each query's first
+// round are listed beside the other workstation's saves (save_wait.h).
 
 #include "app/estado.h"
 #include "platform/data/collation.h"
+#include "platform/data/connection.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 #include "platform/print/printer.h"
@@ -332,7 +334,8 @@ void primeiraPaginaEEspera()
         // query is walked whole.
         const bench::PhaseWaits espera = bench::saveWaitsByPhase(
             db::databasePath(pasta()), kGravacaoDaOutra, 3, [&] { benchmark::DoNotOptimize(primeiraPaginaCamada(q)); },
-            [&] { benchmark::DoNotOptimize(camada(q)); });
+            [&] { benchmark::DoNotOptimize(camada(q)); },
+            data::detail::Connection::acquire(db::databasePath(pasta()))->handle());
         std::printf("%-16s %10.2f %10.2f %7.2f %10.2f %10.2f %10.2f\n", nome, m.nosso, m.cru, m.razao,
                     espera.firstPage, espera.walk, espera.alone);
     }

@@ -10,8 +10,15 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -42,12 +49,62 @@ inline double monotonicMs()
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The other workstation's side: opens `file` with a connection of its own
+// and runs `statement` every 5 ms until `quitFd` is readable (or closed),
+// reporting each save (when it began and how long it waited, on the
+// machine's monotonic clock) on `reportFd`. Never returns.
+[[noreturn]] inline void saveEvery5ms(const char* file, const char* statement, int reportFd, int quitFd)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        ::_exit(1);
+    data::detail::registerTextFunctions(db);
+    sqlite3_busy_handler(db, askAgainSoon, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, statement, -1, &st, nullptr) != SQLITE_OK)
+        ::_exit(1);
+    pollfd p{quitFd, POLLIN, 0};
+    do {
+        double sample[2];
+        sample[0] = monotonicMs();
+        sqlite3_step(st);
+        sqlite3_reset(st);
+        sample[1] = monotonicMs() - sample[0];
+        if (::write(reportFd, sample, sizeof sample) != ssize_t(sizeof sample))
+            break;
+    } while (::poll(&p, 1, 5) == 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    ::_exit(0);
+}
+
+// The other workstation is this program started again with these set: the
+// file, the statement, and the descriptors it reports on and is stopped by.
+inline constexpr char kOtherFile[] = "QUELVO_OTHER_WORKSTATION_FILE";
+inline constexpr char kOtherSave[] = "QUELVO_OTHER_WORKSTATION_SAVE";
+inline constexpr int kReportFd = 200;
+inline constexpr int kQuitFd = 201;
+
+// In a program started as the other workstation, runs it (before main) and
+// ends the program; elsewhere does nothing.
+inline bool runAsOtherWorkstation()
+{
+    const char* file = std::getenv(kOtherFile);
+    const char* save = std::getenv(kOtherSave);
+    if (file && save)
+        saveEvery5ms(file, save, kReportFd, kQuitFd);
+    return false;
+}
+inline const bool startedAsOtherWorkstation = runAsOtherWorkstation();
+
 } // namespace detail
 
-// Another workstation: a child process with a connection of its own to
-// `path`, running `save` (a one-row statement) every 5 ms from its start
-// until stop(). Each save is reported (when it began and how long it
-// waited, on the machine's monotonic clock) through a pipe.
+// Another workstation: a process of its own (this program started afresh,
+// sharing none of this process's memory, as another workstation's program
+// shares none) with a connection of its own to `path`, running `save` (a
+// one-row statement) every 5 ms from its start until stop(). Each save is
+// reported (when it began and how long it waited, on the machine's
+// monotonic clock) through a pipe.
 class OtherWorkstation {
 public:
     static constexpr int kAlone = 20;
@@ -55,36 +112,30 @@ public:
     OtherWorkstation(const QString& path, const QString& save)
     {
         int report[2], quit[2];
-        if (::pipe(report) != 0 || ::pipe(quit) != 0)
+        if (::pipe2(report, O_CLOEXEC) != 0 || ::pipe2(quit, O_CLOEXEC) != 0)
             qFatal("pipe");
-        const QByteArray file = path.toLocal8Bit();
-        const QByteArray statement = save.toUtf8();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(report[0]);
-            ::close(quit[1]);
-            sqlite3* db = nullptr;
-            if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-                ::_exit(1);
-            data::detail::registerTextFunctions(db);
-            sqlite3_busy_handler(db, detail::askAgainSoon, nullptr);
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, statement.constData(), -1, &st, nullptr) != SQLITE_OK)
-                ::_exit(1);
-            pollfd p{quit[0], POLLIN, 0};
-            do {
-                double sample[2];
-                sample[0] = detail::monotonicMs();
-                sqlite3_step(st);
-                sqlite3_reset(st);
-                sample[1] = detail::monotonicMs() - sample[0];
-                if (::write(report[1], sample, sizeof sample) != ssize_t(sizeof sample))
-                    break;
-            } while (::poll(&p, 1, 5) == 0);
-            sqlite3_finalize(st);
-            sqlite3_close(db);
-            ::_exit(0);
-        }
+        // Not a copy of this process made by fork(): until it ended, every
+        // page this process wrote would first be copied (a fault each),
+        // slowing this process's first reads as no other workstation does.
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            env.emplace_back(*e);
+        env.push_back(std::string(detail::kOtherFile) + "=" + path.toLocal8Bit().toStdString());
+        env.push_back(std::string(detail::kOtherSave) + "=" + save.toUtf8().toStdString());
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char name[] = "quelvo-other-workstation";
+        char* argv[] = {name, nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, report[1], detail::kReportFd);
+        posix_spawn_file_actions_adddup2(&actions, quit[0], detail::kQuitFd);
+        const int failed = ::posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0)
+            qFatal("posix_spawn: %s", std::strerror(failed));
         ::close(report[1]);
         ::close(quit[0]);
         report_ = report[0];
@@ -134,15 +185,96 @@ public:
         return w;
     }
 
-private:
     struct Save {
         double start, wait;
     };
+    // Every save reported, in order. After stop().
+    const std::vector<Save>& saves() const { return saves_; }
+
+private:
     pid_t pid_ = 0;
     int report_ = -1, quit_ = -1;
     std::thread reader_;
     std::vector<Save> saves_;
     std::atomic<int> count_{0};
+};
+
+// With QUELVO_SQL_TRACE set, keeps each statement a connection ran: when
+// it began and ended (monotonic milliseconds) and its text; then lists them
+// beside another workstation's saves.
+class StatementTrace {
+public:
+    explicit StatementTrace(sqlite3* db) : db_(db)
+    {
+        if (!db_ || !qEnvironmentVariableIsSet("QUELVO_SQL_TRACE"))
+            return;
+        on_ = true;
+        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, &StatementTrace::note, this);
+    }
+    ~StatementTrace()
+    {
+        if (on_)
+            sqlite3_trace_v2(db_, 0, nullptr, nullptr);
+    }
+    StatementTrace(const StatementTrace&) = delete;
+    StatementTrace& operator=(const StatementTrace&) = delete;
+    bool on() const { return on_; }
+
+    // Lists on the standard error, in time order from `origin`, the
+    // statements that began before `to` and the saves that began before it,
+    // each with how long it ran or waited.
+    void print(const OtherWorkstation& other, double origin, double to) const
+    {
+        if (!on_)
+            return;
+        struct Line {
+            double at, ran;
+            std::string what;
+        };
+        std::vector<Line> lines;
+        for (const Ran& r : ran_)
+            if (r.start < to)
+                lines.push_back({r.start - origin, r.end - r.start, r.sql});
+        const auto& saves = other.saves();
+        for (size_t i = 0; i < saves.size(); ++i)
+            if (saves[i].start < to && saves[i].start + saves[i].wait > origin - 50)
+                lines.push_back({saves[i].start - origin, saves[i].wait, "    (other workstation's save)"});
+        std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.at < b.at; });
+        std::fprintf(stderr, "%10s %8s\n", "began ms", "ran ms");
+        for (const Line& l : lines)
+            std::fprintf(stderr, "%10.2f %8.2f  %.150s\n", l.at, l.ran, l.what.c_str());
+    }
+
+private:
+    struct Ran {
+        double start, end;
+        std::string sql;
+    };
+    sqlite3* db_;
+    bool on_ = false;
+    std::vector<std::pair<sqlite3_stmt*, double>> began_;
+    std::vector<Ran> ran_;
+
+    static int note(unsigned type, void* self, void* p, void* x)
+    {
+        auto* t = static_cast<StatementTrace*>(self);
+        auto* st = static_cast<sqlite3_stmt*>(p);
+        const double now = detail::monotonicMs();
+        if (type == SQLITE_TRACE_STMT) {
+            t->began_.emplace_back(st, now);
+            return 0;
+        }
+        double start = now - double(*static_cast<sqlite3_int64*>(x)) / 1e6;
+        for (auto it = t->began_.begin(); it != t->began_.end(); ++it)
+            if (it->first == st) {
+                start = it->second;
+                t->began_.erase(it);
+                break;
+            }
+        const char* sql = sqlite3_sql(st);
+        t->ran_.push_back({start, now, sql ? sql : ""});
+        return 0;
+    }
 };
 
 // The longest waits of another workstation's saves while a piece of work
@@ -154,21 +286,34 @@ struct PhaseWaits {
 };
 
 // Runs `firstPage` and then `walk`, `times` times, while another workstation
-// (a process of its own) runs `save` on `path` every 5 ms.
+// (a process of its own) runs `save` on `path` every 5 ms. With
+// QUELVO_SQL_TRACE set, each first page's time and this process's page
+// faults meanwhile are listed, and the statements `traced` ran in the first
+// round's first 300 ms after its first page began, beside the saves
+// (StatementTrace).
 inline PhaseWaits saveWaitsByPhase(const QString& path, const QString& save, int times,
-                                   const std::function<void()>& firstPage, const std::function<void()>& walk)
+                                   const std::function<void()>& firstPage, const std::function<void()>& walk,
+                                   sqlite3* traced = nullptr)
 {
+    StatementTrace trace(traced);
     OtherWorkstation other(path, save);
     std::vector<std::pair<double, double>> pages, walks;
     for (int i = 0; i < times; ++i) {
+        rusage r0{}, r1{};
+        getrusage(RUSAGE_SELF, &r0);
         const double a = detail::monotonicMs();
         firstPage();
         const double b = detail::monotonicMs();
+        getrusage(RUSAGE_SELF, &r1);
+        if (trace.on())
+            std::fprintf(stderr, "round %d: first page %.2f ms, %ld minor faults\n", i, b - a, r1.ru_minflt - r0.ru_minflt);
         walk();
         pages.emplace_back(a, b);
         walks.emplace_back(b, detail::monotonicMs());
     }
     other.stop();
+    if (trace.on() && !pages.empty())
+        trace.print(other, pages.front().first, std::min(walks.front().second, pages.front().second + 300));
     PhaseWaits w;
     for (const auto& [from, to] : pages)
         w.firstPage = std::max(w.firstPage, other.longestBetween(from, to));
@@ -179,14 +324,19 @@ inline PhaseWaits saveWaitsByPhase(const QString& path, const QString& save, int
 }
 
 // Runs `work` while another workstation (a process of its own) runs `save`
-// on `path` every 5 ms, after 20 saves made alone.
-inline SaveWaits longestSaveWaits(const QString& path, const QString& save, const std::function<void()>& work)
+// on `path` every 5 ms, after 20 saves made alone. With QUELVO_SQL_TRACE
+// set, the statements `traced` ran in the work's first 300 ms are listed
+// beside the saves (StatementTrace).
+inline SaveWaits longestSaveWaits(const QString& path, const QString& save, const std::function<void()>& work,
+                                  sqlite3* traced = nullptr)
 {
+    StatementTrace trace(traced);
     OtherWorkstation other(path, save);
     const double from = detail::monotonicMs();
     work();
     const double to = detail::monotonicMs();
     other.stop();
+    trace.print(other, from, std::min(to, from + 300));
     return {other.alone(), other.longestBetween(from, to)};
 }
 

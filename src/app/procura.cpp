@@ -47,14 +47,25 @@ Procura itens(const QString& campo, const QString& digitado, Bloqueados bloquead
     return {sql, {padraoContendo(digitado)}};
 }
 
+// The items' stock rows of one store are joined to the items in the list's
+// order: CROSS JOIN keeps CatItem the outer table, walked along the index
+// of that order (iDescrição or iCódigo), each item's stock row found by
+// iProdutoLoja, so the list is read a short step at a time instead of
+// sorting every row of the store at once. Items of one description come in
+// code order.
+const QString kItensComEstoque =
+    QStringLiteral(" FROM CatItem CROSS JOIN CatEstoque ON CatItem.Coditem = CatEstoque.CodProduto");
+
+QString ordemDosItens(const QString& campo)
+{
+    return campo == QLatin1String("CodItem") ? campo : campo + QStringLiteral(", CatItem.Coditem");
+}
+
 Procura itensDaLoja(const QString& campo, const QString& digitado, long codLoja)
 {
-    return {kColunasItem
-                + QStringLiteral(", CatEstoque.CodLoja FROM CatItem INNER JOIN CatEstoque"
-                                 " ON CatItem.Coditem = CatEstoque.CodProduto WHERE ")
-                + campo
+    return {kColunasItem + QStringLiteral(", CatEstoque.CodLoja") + kItensComEstoque + QStringLiteral(" WHERE ") + campo
                 + QStringLiteral(" LIKE ? ESCAPE '\\' AND CatEstoque.CodLoja = ? AND Bloqueio = 0 ORDER BY ")
-                + campo,
+                + ordemDosItens(campo),
             {padraoContendo(digitado), data::Value(codLoja)}};
 }
 
@@ -115,10 +126,10 @@ Procura buscaRapidaItens(const QString& texto)
                 " CatItem.PreçoVenda2, CatItem.PreçoVenda3, CatItem.PreçoCompra,"
                 " CASE WHEN CatItem.Tipo = 'P' THEN 'Produto' ELSE 'Serviço' END AS expr1007,"
                 " CatItem.Tamanho, CatItem.Unidade, CatEstoque.Atual,"
-                " CASE WHEN CatItem.Bloqueio <> 0 THEN 'Bloqueado' ELSE 'Não bloqueado' END AS Bloq"
-                " FROM CatItem INNER JOIN CatEstoque ON CatItem.Coditem = CatEstoque.CodProduto"
-                " WHERE CatEstoque.CodLoja = 1 AND CatItem.Descrição LIKE ? ESCAPE '\\'"
-                " ORDER BY CatItem.Descrição"),
+                " CASE WHEN CatItem.Bloqueio <> 0 THEN 'Bloqueado' ELSE 'Não bloqueado' END AS Bloq")
+                + kItensComEstoque
+                + QStringLiteral(" WHERE CatEstoque.CodLoja = 1 AND CatItem.Descrição LIKE ? ESCAPE '\\' ORDER BY ")
+                + ordemDosItens(QStringLiteral("CatItem.Descrição")),
             {padraoContendo(texto)}};
 }
 

@@ -61,7 +61,8 @@ Procura procuraItensPorCodigo(const QString& codigoDigitado, Bloqueados bloquead
 // Items whose description contains the typed text, in description order.
 Procura procuraItensPorDescricao(const QString& descricaoDigitada, Bloqueados bloqueados);
 // The sale window's lists when unavailable items may not be sold: unblocked
-// items with a stock row for store `codLoja`, an eighth column CodLoja.
+// items with a stock row for store `codLoja`, an eighth column CodLoja, in
+// code order or in description order (items of one description by code).
 Procura procuraItensDaLojaPorCodigo(const QString& codigoDigitado, long codLoja);
 Procura procuraItensDaLojaPorDescricao(const QString& descricaoDigitada, long codLoja);
 
@@ -72,8 +73,8 @@ Procura procuraItensDaLojaPorDescricao(const QString& descricaoDigitada, long co
 // supplier or both) and expr1014 (blocked or not).
 Procura buscaRapidaFichas(const QString& texto);
 // Every product and service, blocked or not, with a stock row for store 1,
-// whose description contains the typed text, in description order, with
-// its stock in store 1 (Atual); the computed columns are named expr1007
+// whose description contains the typed text, in description order (items
+// of one description by code), with its stock in store 1 (Atual); the computed columns are named expr1007
 // (product or service) and Bloq.
 Procura buscaRapidaItens(const QString& texto);
 

@@ -164,8 +164,9 @@ app::Procura totaisDoHistoricoCru(const app::Procura& historico)
 }
 
 // A sales query as its window opens it (the stepped sums of the sales per
-// employee, store and sale code; the history's totals before its first
-// page), raw its one statement (and the history's totals in one more).
+// employee, store and sale code; the history's first page shown before its
+// totals, which are summed while the clerk looks at it and so belong to the
+// whole walk), raw its one statement (and the history's totals in one more).
 Trabalho consultaDaJanela(std::string nome, int tipo, const reports::PeriodoConsulta& periodo,
                           const reports::FiltroProduto& produto = {})
 {
@@ -176,22 +177,44 @@ Trabalho consultaDaJanela(std::string nome, int tipo, const reports::PeriodoCons
     const app::Procura totais = historico ? totaisDoHistoricoCru(q) : app::Procura{};
     return {std::move(nome),
             [=](long long limite) {
-                if (historico && limite != 0)
+                if (historico && limite == 0)
                     benchmark::DoNotOptimize(totaisDoHistorico(banco(), periodo, produto));
                 data::Recordset rs = somada ? abreConsultaDeVendas(banco(), tipo, periodo)
                                             : banco().query(q.sql, q.valores);
                 return percorre(rs, limite);
             },
             [=](long long limite) {
-                if (historico && limite != 0)
+                if (historico && limite == 0)
                     cru().walk(totais.sql, totais.valores);
                 return cruDe(q, limite);
             }};
 }
 
-Trabalho grafico(std::string nome, const reports::ConsultaGrafico& c)
+// A period chart as its window reads it (summed in short steps, then
+// ranked); raw its one statement.
+Trabalho grafico(std::string nome, int tipo, reports::Medida medida, const QDate& inicio, const QDate& fim)
 {
-    return porSql(std::move(nome), {c.sql, c.valores});
+    const reports::ConsultaGrafico c = reports::consultaDoPeriodo(tipo, medida, inicio, fim);
+    return {std::move(nome),
+            [=](long long limite) {
+                data::Recordset rs = reports::abreGraficoDoPeriodo(banco(), tipo, medida, inicio, fim);
+                return percorre(rs, limite);
+            },
+            [c](long long limite) { return cruDe({c.sql, c.valores}, limite); }};
+}
+
+// A year chart as its window reads it (each month summed in short steps);
+// raw its one statement.
+Trabalho graficoDoAno(std::string nome, reports::Serie serie, reports::Medida medida, int ano)
+{
+    const reports::ConsultaGrafico c = reports::consultaDoAno(serie, medida, ano);
+    return {std::move(nome),
+            [=](long long) {
+                const reports::MesesDaSerie meses = reports::mesesDaSerie(banco(), serie, medida, ano);
+                benchmark::DoNotOptimize(meses.valores);
+                return static_cast<long long>(meses.valores.size());
+            },
+            [c](long long limite) { return cruDe({c.sql, c.valores}, limite); }};
 }
 
 // The receivables grid's filter: the period's rows and their sums; raw the
@@ -263,12 +286,12 @@ std::vector<Trabalho> trabalhos()
         consultaDaJanela("query discount 2024", c::Desconto, kAno),
         consultaDaJanela("query grouped 2024", c::Agrupados, kAno),
         // The sales charts of a year.
-        grafico("chart top10 value", reports::consultaDoPeriodo(reports::GraficoDezMais, Medida::Valor, ini, fim)),
-        grafico("chart top10 share", reports::consultaDoPeriodo(reports::GraficoDezMais, Medida::Porcentagem, ini, fim)),
-        grafico("chart employee qty", reports::consultaDoPeriodo(reports::GraficoFuncionario, Medida::Quantidade, ini, fim)),
-        grafico("chart sale code value", reports::consultaDoPeriodo(reports::GraficoCodVenda, Medida::Valor, ini, fim)),
-        grafico("chart year value", reports::consultaDoAno(reports::Serie::Vendas, Medida::Valor, 2024)),
-        grafico("chart year qty", reports::consultaDoAno(reports::Serie::Vendas, Medida::Quantidade, 2024)),
+        grafico("chart top10 value", reports::GraficoDezMais, Medida::Valor, ini, fim),
+        grafico("chart top10 share", reports::GraficoDezMais, Medida::Porcentagem, ini, fim),
+        grafico("chart employee qty", reports::GraficoFuncionario, Medida::Quantidade, ini, fim),
+        grafico("chart sale code value", reports::GraficoCodVenda, Medida::Valor, ini, fim),
+        graficoDoAno("chart year value", reports::Serie::Vendas, Medida::Valor, 2024),
+        graficoDoAno("chart year qty", reports::Serie::Vendas, Medida::Quantidade, 2024),
         // The receivables grid.
         contas("receivables month", QDate(2024, 3, 1), QDate(2024, 3, 31)),
         contas("receivables year", ini, fim),

@@ -9,6 +9,8 @@
 #include "reports/cons_venda_consultas.h"
 #include "reports/soma_decimal.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -232,6 +234,35 @@ struct SomasDoGrupo {
 
 } // namespace
 
+namespace {
+
+// Leaves out the groups that cannot be among the first ten by the measure
+// the chart ranks on: those below the tenth highest by more than the
+// ranking statement's rounding could make up. The statement then ranks the
+// rest (the ten, their ties and a few near them) exactly; a shop's every
+// product is never bound for it.
+void soOsDezPrimeiros(std::map<data::Value, SomasDoGrupo, OrdemDosGrupos>& grupos, Medida medida)
+{
+    const auto chave = [medida](const SomasDoGrupo& g) {
+        return (medida == Medida::Quantidade ? g.quantidade : g.valor).comoValor();
+    };
+    std::vector<double> chaves;
+    for (const auto& [codigo, g] : grupos)
+        if (const data::Value k = chave(g); !k.isNull())
+            chaves.push_back(k.toDouble());
+    if (chaves.size() <= 10)
+        return;
+    std::nth_element(chaves.begin(), chaves.begin() + 9, chaves.end(), std::greater<>());
+    const double decima = chaves[9];
+    const double margem = 1e-6 * std::max(1.0, std::abs(decima));
+    std::erase_if(grupos, [&](const auto& item) {
+        const data::Value k = chave(item.second);
+        return k.isNull() || k.toDouble() < decima - margem;
+    });
+}
+
+} // namespace
+
 data::Recordset abreGraficoDoPeriodo(data::Database& db, int tipo, Medida medida, const QDate& inicio,
                                      const QDate& fim, long loja)
 {
@@ -264,6 +295,8 @@ data::Recordset abreGraficoDoPeriodo(data::Database& db, int tipo, Medida medida
             }
         }
     });
+    if (tipo == GraficoDezMais)
+        soOsDezPrimeiros(grupos, medida);
     const int porGrupo = comValor ? 3 : 2;
     // Every figure is bound; past SQLite's bound of 32766 values the chart
     // is summed by its plain statement.

@@ -302,3 +302,51 @@ TEST_F(GraficosEmPassos, NoStatementOfTheSumsReadsMoreThanAStepOfRows)
         }
     }
 }
+
+// A year in which more items sold than one statement can take as values
+// (12,000, three to a sale): the top ten, ties at the tenth place included,
+// are those of the plain statement, and no statement of the chart reads
+// more than a step of lines.
+TEST_F(GraficosEmPassos, TheTopTenAmongMoreItemsThanAStatementTakesReadsInSteps)
+{
+    constexpr int kItens = 12'000;
+    {
+        data::Transaction t(db);
+        for (int k = 0; k < kItens; ++k)
+            db.execute(u"INSERT INTO CatItem (Coditem, Descrição, Tipo) VALUES (?, ?, 'P')"_s,
+                       {u"Z%1"_s.arg(k, 5, 10, QChar(u'0')), u"Item Z%1"_s.arg(k)});
+        for (int v = 0; v < kItens / 3; ++v) {
+            const int doc = 100'000 + v;
+            db.execute(u"INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total, CodiVenda,"
+                       " TipoDoc, VD, PedOrcaOrigem) VALUES (?, 0, 1, 1, ?, 1, '01', 'V', 'V', 0)"_s,
+                       {doc, QDate(2021, 1, 1).addDays(v % 365)});
+            for (int n = 0; n < 3; ++n) {
+                // Items 0 to 8 sell 100 down to 92; 9, 10 and 11 tie at 50
+                // for the tenth place; the others sell a few thousandths.
+                const int k = 3 * v + n;
+                const double quantidade = k < 9 ? 100 - k : k < 12 ? 50 : (k % 997 + 1) / 1000.0;
+                db.execute(u"INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário)"
+                           " VALUES (?, ?, ?, ?, 1)"_s,
+                           {doc, u"Z%1"_s.arg(k, 5, 10, QChar(u'0')), n + 1, double(float(quantidade))});
+            }
+        }
+        t.commit();
+    }
+    const QDate inicio(2021, 1, 1), fim(2021, 12, 31);
+    ChamadasPorExecucao contagem(db.path());
+    for (const auto& [nomeMedida, medida] : kMedidasDoGrafico) {
+        SCOPED_TRACE(nomeMedida);
+        const ConsultaGrafico c = consultaDoPeriodo(GraficoDezMais, medida, inicio, fim);
+        QStringList plano;
+        for (data::Recordset rs = db.query(c.sql, c.valores); !rs.eof(); rs.moveNext())
+            plano << rs.value(u"Código"_s).toString() + u" "_s + aCasas(rs.value(u"Quantidade"_s).toDouble(), 3);
+        ASSERT_EQ(plano.size(), 12);
+        contagem.zera();
+        QStringList passos;
+        for (data::Recordset rs = abreGraficoDoPeriodo(db, GraficoDezMais, medida, inicio, fim); !rs.eof();
+             rs.moveNext())
+            passos << rs.value(u"Código"_s).toString() + u" "_s + aCasas(rs.value(u"Quantidade"_s).toDouble(), 3);
+        EXPECT_EQ(passos, plano);
+        EXPECT_LE(contagem.maisDecimais, 2 * detail::linhasPorPasso);
+    }
+}

@@ -1,10 +1,10 @@
 #include "finance/filtro_contas.h"
 
+#include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 
-#include <algorithm>
-#include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -94,9 +94,12 @@ Passada somaPeriodo(data::Database& db, const QDate& inicio, const QDate& fim)
         data::Recordset r = db.query(sql, {de, ate, inicio, fim});
         const qint64 linhas = r.value(0).toInt();
         if (linhas > 0) {
+            // The runs' sums added as the decimals they are, so no run's
+            // binary tail reaches the total.
+            const bool primeira = p.totais.linhas == 0;
             p.totais.linhas += linhas;
-            p.totais.aPagar += r.value(1).toDouble();
-            p.totais.pagas += r.value(2).toDouble();
+            for (auto [soma, coluna] : {std::pair{&p.totais.aPagar, 1}, std::pair{&p.totais.pagas, 2}})
+                *soma = primeira ? r.value(coluna).toDouble() : data::decimalSum(*soma, r.value(coluna).toDouble());
             semVencimento = semVencimento || r.value(5).toInt() < linhas;
             const QString menor = r.value(3).toString(), maior = r.value(4).toString();
             if (!menor.isEmpty() && (minimo.isEmpty() || menor < minimo))

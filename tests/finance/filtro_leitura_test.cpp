@@ -10,6 +10,7 @@
 #include "platform/data/connection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sqlite3.h>
 
 using namespace financas_teste;
@@ -76,6 +77,7 @@ protected:
     struct Visto {
         QStringList codigos;
         finance::Totais totais;
+        long long centavosAPagar = 0, centavosPagos = 0;   // the sums added exactly, in cents
     };
     Visto lidoInteiro(const QDate& inicio, const QDate& fim)
     {
@@ -84,6 +86,8 @@ protected:
         for (data::Recordset rs = banco.query(c.sql, c.valores); !rs.eof(); rs.moveNext()) {
             v.codigos << rs.value(0).toString();
             v.totais.soma(rs[QStringLiteral("pago")].toString(), rs[QStringLiteral("valor")]);
+            (rs[QStringLiteral("pago")].toString() == QStringLiteral("S") ? v.centavosPagos : v.centavosAPagar) +=
+                std::llround(rs[QStringLiteral("valor")].toDouble() * 100);
         }
         return v;
     }
@@ -141,8 +145,9 @@ TEST_F(LeituraDoFiltro, ShowsTheRowsOrderAndSumsOfThePeriodsStatement)
             const Visto visto = doFiltro(p.inicio, p.fim);
             EXPECT_EQ(visto.codigos, esperado.codigos);
             EXPECT_EQ(visto.totais.linhas, esperado.codigos.size());
-            EXPECT_NEAR(visto.totais.aPagar, esperado.totais.aPagar, 1e-6);
-            EXPECT_NEAR(visto.totais.pagas, esperado.totais.pagas, 1e-6);
+            // The cents the rows hold, with no binary tail of a run's sum.
+            EXPECT_EQ(visto.totais.aPagar, double(esperado.centavosAPagar) / 100);
+            EXPECT_EQ(visto.totais.pagas, double(esperado.centavosPagos) / 100);
         }
     }
 }

@@ -76,8 +76,7 @@ Passada somaPeriodo(data::Database& db, const QDate& inicio, const QDate& fim)
     // another workstation adds meanwhile past the last row id is not
     // counted: the sums are those of the moment the pass began.
     data::Recordset ids = db.query(
-        u"SELECT (SELECT MIN(rowid) FROM CatContasPR), (SELECT MAX(rowid) FROM CatContasPR), "
-        "(SELECT CAST(MIN(Vencimento) AS TEXT) FROM CatContasPR), (SELECT CAST(MAX(Vencimento) AS TEXT) FROM CatContasPR)"_s);
+        u"SELECT (SELECT MIN(rowid) FROM CatContasPR), (SELECT MAX(rowid) FROM CatContasPR)"_s);
     Passada p;
     if (ids.value(0).isNull())
         return p;
@@ -111,9 +110,11 @@ Passada somaPeriodo(data::Database& db, const QDate& inicio, const QDate& fim)
             break;
         de = ate + 1;
     }
-    // A range that leaves out none of the table's due dates is no bound.
-    if (!semVencimento && !minimo.isEmpty()
-        && (minimo > ids.value(2).toString() || maximo < ids.value(3).toString())) {
+    // The bound pays while the period holds a small share of the table:
+    // the layer walks a larger share faster as the statement stands (over
+    // a copy of its rows) than a step of the due date's index at a time.
+    const bool poucas = p.totais.linhas <= (ultimo - primeiro + 1) / 2;
+    if (!semVencimento && !minimo.isEmpty() && poucas) {
         p.vencimentoMin = minimo;
         p.vencimentoMax = maximo;
     }

@@ -63,8 +63,8 @@ inline constexpr long long kTrechoDasSomas = 2048;
 struct Passada {
     Totais totais;
     // The due dates that bound the period's rows: Null when no row is
-    // listed, when one without a due date is, or when they bound none of
-    // the table's due dates out.
+    // listed, when one without a due date is, or when the period holds
+    // more than half of the table's rows (by the span of its row ids).
     data::Value vencimentoMin;
     data::Value vencimentoMax;
 };

@@ -1,7 +1,8 @@
 // The receivables grid's filter on a shop of 100,000 receivables and
 // payables (open and settled): the period's rows made ready for the grid and
 // their open and settled sums, the grid's first page or every row read,
-// against the same two statements run by raw SQLite and read the same way,
+// against the period's statement and its sums run by raw SQLite and read
+// the same way,
 // for a month and for the whole table. Prints elapsed and processor ratios
 // and the peak memory of the process.
 
@@ -96,9 +97,10 @@ long long filtraCamada(int periodo, int leitura)
     return linhas;
 }
 
-// The same two statements (the grid's, with LIMIT for the first page, and
-// the sums' that the layer's somaPeriodo runs) prepared once on a
-// connection of their own, read the same way.
+// The period's statement (with LIMIT for the first page) and its sums over
+// the whole table, each one statement prepared once on a connection of its
+// own, read the same way: what the filter's bounded read and its sums in
+// short runs of rows stand against.
 long long filtraCru(int periodo, int leitura)
 {
     bench::RawConnection& db = cru();

@@ -29,6 +29,14 @@ struct Consulta {
 // numparcelas, nomeloja; sorted by due date, then PagRec, then Pago.
 Consulta consultaDoPeriodo(const QDate& inicio, const QDate& fim);
 
+// The same rows, in the same order, of those whose due date lies in
+// [vencimentoMin, vencimentoMax] (canonical date texts, as stored): when
+// every row of the period lies there, the same result, read along the due
+// date's index from the first of them instead of from the table's first
+// due date.
+Consulta consultaDoPeriodo(const QDate& inicio, const QDate& fim, const data::Value& vencimentoMin,
+                           const data::Value& vencimentoMax);
+
 // The period's sums: a row counts as settled when Pago is "S", as open
 // otherwise (Pago " " included); a row without a value counts 0.
 struct Totais {
@@ -38,17 +46,32 @@ struct Totais {
     void soma(const QString& pago, const data::Value& valor);
 };
 
-// The aggregate statement of somaPeriodo(): one row of three columns, the
-// count of the period's rows, the open sum and the settled sum.
+// The aggregate statement of the period's sums over the whole table: one
+// row of three columns, the count of the period's rows, the open sum and
+// the settled sum.
 Consulta consultaDasSomas(const QDate& inicio, const QDate& fim);
 
-// The period's sums (what Totais::soma gives over the rows of
-// consultaDoPeriodo), taken by one aggregate statement over the same rows,
-// so that no row is read into the program.
-Totais somaPeriodo(data::Database& db, const QDate& inicio, const QDate& fim);
+// The most rows of CatContasPR (by row id) that one statement of
+// somaPeriodo() looks at: it keeps the file's read lock that short a time.
+inline constexpr long long kTrechoDasSomas = 2048;
 
-// What the grid's filter shows: the period's rows (consultaDoPeriodo) and
-// their sums (somaPeriodo).
+// The period's sums (what Totais::soma gives over the rows of
+// consultaDoPeriodo) and the least and greatest due date of its rows,
+// taken by aggregate statements over the same rows, each over a run of
+// kTrechoDasSomas row ids of the table, so that no row is read into the
+// program and another workstation's save never waits for a whole pass.
+struct Passada {
+    Totais totais;
+    // The due dates that bound the period's rows: Null when no row is
+    // listed, when one without a due date is, or when the period holds
+    // more than half of the table's rows (by the span of its row ids).
+    data::Value vencimentoMin;
+    data::Value vencimentoMax;
+};
+Passada somaPeriodo(data::Database& db, const QDate& inicio, const QDate& fim);
+
+// What the grid's filter shows: the period's rows (consultaDoPeriodo,
+// bounded by the due dates somaPeriodo found) and their sums.
 struct Filtro {
     data::Recordset linhas;
     Totais totais;

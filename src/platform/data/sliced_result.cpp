@@ -566,7 +566,10 @@ private:
     // its run was copied. The copy is read in the order of an index of its
     // keys, with no lock on the file. Nothing is copied when no table's row
     // ids can lead the statement: it is then read as before, sorting its
-    // runs of ties however long.
+    // runs of ties however long. (A join SQLite sorts whole copies its keys
+    // alone: each slice reads the copy's keys with their rows' columns as
+    // the file holds them then, a row no longer there left out, and its
+    // count is the copy's.)
     void copyAll();
     // The same of the rows of the result's first run of ties alone (those
     // whose keys that an index gives equal the first row's), copied a run of

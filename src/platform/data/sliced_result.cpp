@@ -50,6 +50,16 @@ constexpr auto kQuickWholeSort = std::chrono::milliseconds(3);
 int slicedCopies = 0;
 
 QString keyedStatement(const StatementShape& shape);
+// Whether SQLite's plan for `sql` sorts nothing and reads the table it
+// names `first` in its outermost loop.
+bool readsInOrderFrom(Connection& conn, const QString& sql, const QString& first);
+// `from` without the parentheses around the joins it begins with (which
+// SQLite reads as if they were not there, but as a subquery after another
+// table, whose row ids no condition could name); nothing when it begins
+// with a subquery or a parenthesized group given a name or a join condition.
+std::optional<QString> ungrouped(QString from);
+// The name a copy of a result's keys alone goes by in the statements that read it.
+const QString kNarrowCopy = QStringLiteral("\"sliced$\"");
 
 // Thrown by a slice whose sort of a run of ties passed slicedSortLimit.
 struct SortTooLong {};
@@ -154,6 +164,12 @@ private:
     long long countRows()
     {
         copyForWalk(true);
+        if (overCopy_ && narrow_) {
+            // Every row the copy holds (each a row of the result when it was copied).
+            Stmt st = conn_->prepare(QStringLiteral("SELECT count(*) FROM temp.") + copy_, Access::Private);
+            st.step();
+            return st.columnInt(0);
+        }
         // Counted a slice at a time over the keys alone, as a walk would;
         // with the columns when these hold parameters, bound as they come.
         auto parameters = [&](bool keysOnly) {
@@ -550,7 +566,10 @@ private:
     // its run was copied. The copy is read in the order of an index of its
     // keys, with no lock on the file. Nothing is copied when no table's row
     // ids can lead the statement: it is then read as before, sorting its
-    // runs of ties however long.
+    // runs of ties however long. (A join SQLite sorts whole copies its keys
+    // alone: each slice reads the copy's keys with their rows' columns as
+    // the file holds them then, a row no longer there left out, and its
+    // count is the copy's.)
     void copyAll();
     // The same of the rows of the result's first run of ties alone (those
     // whose keys that an index gives equal the first row's), copied a run of
@@ -585,6 +604,10 @@ private:
     CopyCounts copyByRuns(const QByteArray& insert, const Values& extra, qint64 widest);
     // The slices read the copy from now on.
     void readCopy();
+    // How the slices read a copy of the keys alone: the copy first, in the
+    // order of its index, each row's tables in the file looked up by the
+    // row ids it holds, the statement's own condition tested again.
+    StatementShape narrowShape() const;
     // The slices read the file again, the statement as given.
     void readFile()
     {
@@ -614,6 +637,7 @@ private:
             sqlite3_exec(conn_->handle(), QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(copy_).toUtf8().constData(),
                          nullptr, nullptr, nullptr);
     }
+    QString copyIndexName() const { return QStringLiteral("\"%1$keys\"").arg(copy_.mid(1, copy_.size() - 2)); }
     void listKeys()
     {
         QStringList keys;
@@ -633,6 +657,8 @@ private:
     QString copyColumns_;        // its columns, declared
     QString copyIndex_;          // the columns of the index of its keys
     QString copySelect_;         // its columns under the statement's names
+    bool narrow_ = false;        // it holds the keys alone: each slice reads the columns from the file by its row ids
+    QString copyRowids_;         // then the condition that finds a copied row's row in the file
     QByteArray copyInsert_;      // copies the rows whose leading row id lies after ?n+1, up to ?n+2
     QString leadTable_;
     bool copyWalk_ = false;      // SQLite sorts the whole result: only its first rows are read from the file
@@ -647,16 +673,16 @@ private:
     Clock::duration firstSliceTook_ = Clock::duration::max();   // reading the first rows from the file
 };
 
-// The statement of `shape` (its columns and keys) with the condition that
+// The statement of `shape` (its columns and keys, or its keys alone) with the condition that
 // the row id `rowid` lies after one value and up to another (its last two
 // parameters).
-QString runStatement(const StatementShape& shape, const QString& rowid)
+QString runStatement(const StatementShape& shape, const QString& rowid, bool keysOnly = false)
 {
     QStringList keys;
     for (const auto& k : shape.keys)
         keys << k.expression;
-    QString sql = QStringLiteral("SELECT ") + shape.selectList + QStringLiteral(", ") + keys.join(QStringLiteral(", "))
-                  + QStringLiteral(" FROM ") + shape.from + QStringLiteral(" WHERE ");
+    QString sql = QStringLiteral("SELECT ") + (keysOnly ? QString() : shape.selectList + QStringLiteral(", "))
+                  + keys.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + shape.from + QStringLiteral(" WHERE ");
     if (!shape.where.isEmpty())
         sql += QLatin1Char('(') + shape.where + QStringLiteral(") AND ");
     return sql + rowid + QStringLiteral(" > ? AND ") + rowid + QStringLiteral(" <= ?");
@@ -690,7 +716,7 @@ void SlicedCursor::planCopy()
     for (const auto& k : given_.keys)
         allKeys << k.expression;
     const QString head = QStringLiteral("SELECT ") + given_.selectList + QStringLiteral(", ") + allKeys.join(QStringLiteral(", "));
-    QStringList columns, select, index;
+    QStringList columns, select, index, keyColumns;
     {
         Stmt st = conn_->prepare(head + QStringLiteral(" FROM ") + given_.from, Access::Read);
         if (st.columnCount() != columns_ + keys)
@@ -718,7 +744,7 @@ void SlicedCursor::planCopy()
             } else if (given_.keys[size_t(i)].expression.contains(QLatin1String("collate"), Qt::CaseInsensitive)) {
                 return;
             }
-            columns << QStringLiteral("k%1 COLLATE %2").arg(i).arg(collation);
+            keyColumns << QStringLiteral("k%1 COLLATE %2").arg(i).arg(collation);
             index << QStringLiteral("k%1").arg(i) + (given_.keys[size_t(i)].descending ? QStringLiteral(" DESC") : QString());
         }
     }
@@ -733,14 +759,56 @@ void SlicedCursor::planCopy()
         return;
     leadTable_ = quoteName(QString::fromUtf8(schema)) + QLatin1Char('.') + quoteName(QString::fromUtf8(table));
     copy_ = QStringLiteral("\"sliced$%1\"").arg(++slicedCopies);
-    copyColumns_ = columns.join(QStringLiteral(", "));
-    // The index holds the columns too, so that a walk reads it alone, in
-    // its order, and never the copy's rows by their row ids.
-    for (int i = 0; i < columns_; ++i)
-        index << QStringLiteral("c%1").arg(i);
-    copyIndex_ = index.join(QStringLiteral(", "));
-    copySelect_ = select.join(QStringLiteral(", "));
-    copyInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(given_, rowid)).toUtf8();
+    const std::optional<QString> from = ungrouped(given_.from);
+    if (copyWalk_ && givenParamsBeforeWhere_ == 0 && from) {
+        // A join SQLite sorts whole copies its keys alone (its row ids among
+        // them), which the short steps read with fewer of its tables, and
+        // whose index sorts less; each slice then reads its columns from the
+        // file. Only when the plan of that read takes the copy first, in
+        // its index's order (else the copy holds the columns too).
+        QStringList same;
+        for (int i = given_.orderColumns; i < keys; ++i)
+            same << given_.keys[size_t(i)].expression
+                        + (given_.keys[size_t(i)].expression == rowid ? QStringLiteral(" = ") : QStringLiteral(" IS "))
+                        + kNarrowCopy + QStringLiteral(".k%1").arg(i);
+        copyRowids_ = same.join(QStringLiteral(" AND "));
+        copyColumns_ = keyColumns.join(QStringLiteral(", "));
+        copyIndex_ = index.join(QStringLiteral(", "));
+        auto exec = [&](const QString& sql) { conn_->exec(sql.toUtf8().constData(), Access::Private); };
+        exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(copy_, copyColumns_));
+        exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (%3)").arg(copyIndexName(), copy_, copyIndex_));
+        try {
+            narrow_ = readsInOrderFrom(*conn_, keyedStatement(narrowShape()), kNarrowCopy);
+        } catch (const Error&) {
+        }
+        dropCopy();
+    }
+    if (!narrow_) {
+        copyColumns_ = (columns + keyColumns).join(QStringLiteral(", "));
+        // The index holds the columns too, so that a walk reads it alone, in
+        // its order, and never the copy's rows by their row ids.
+        for (int i = 0; i < columns_; ++i)
+            index << QStringLiteral("c%1").arg(i);
+        copyIndex_ = index.join(QStringLiteral(", "));
+        copySelect_ = select.join(QStringLiteral(", "));
+    }
+    copyInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(given_, rowid, narrow_))
+                      .toUtf8();
+}
+
+StatementShape SlicedCursor::narrowShape() const
+{
+    StatementShape shape;
+    shape.selectList = given_.selectList;
+    shape.from = QStringLiteral("temp.") + copy_ + QStringLiteral(" AS ") + kNarrowCopy + QStringLiteral(" CROSS JOIN ")
+                 + ungrouped(given_.from).value_or(given_.from);
+    shape.where = given_.where.isEmpty() ? copyRowids_
+                                         : QLatin1Char('(') + given_.where + QStringLiteral(") AND ") + copyRowids_;
+    for (size_t i = 0; i < given_.keys.size(); ++i)
+        shape.keys.push_back({kNarrowCopy + QStringLiteral(".k%1").arg(i), given_.keys[i].descending});
+    shape.orderColumns = int(shape.keys.size());
+    shape.tables = given_.tables;
+    return shape;
 }
 
 void SlicedCursor::copyAll()
@@ -923,8 +991,7 @@ SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, cons
         if (done < last && stagingSliceHook)
             stagingSliceHook();
     }
-    exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (%3)")
-             .arg(QStringLiteral("\"%1$keys\"").arg(copy_.mid(1, copy_.size() - 2)), copy_, copyIndex_));
+    exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (%3)").arg(copyIndexName(), copy_, copyIndex_));
     return counts;
 }
 
@@ -932,6 +999,17 @@ void SlicedCursor::readCopy()
 {
     // The slices read the copy: its keys hold the same values as the
     // statement's, so a walk goes on after the row it is at.
+    sortedAfter_ = 0;
+    sortsTies_ = false;
+    overCopy_ = true;
+    if (narrow_) {
+        shape_ = narrowShape();
+        params_ = givenParams_;
+        paramsBeforeWhere_ = givenParamsBeforeWhere_;
+        listKeys();
+        overRun_ = false;
+        return;
+    }
     StatementShape shape;
     shape.selectList = copySelect_;
     shape.from = QStringLiteral("temp.") + copy_;
@@ -940,8 +1018,6 @@ void SlicedCursor::readCopy()
     shape.orderColumns = int(shape.keys.size());
     shape.tables = QStringList{copy_};
     shape_ = std::move(shape);
-    sortedAfter_ = 0;
-    sortsTies_ = false;
     paramsBeforeWhere_ = -1;
     params_.clear();
     listKeys();
@@ -989,6 +1065,47 @@ QString bareTableName(QString name)
                              || name.front() == QLatin1Char('`')))
         name = name.mid(1, name.size() - 2);
     return name.toCaseFolded();
+}
+
+std::optional<QString> ungrouped(QString from)
+{
+    for (;;) {
+        from = from.trimmed();
+        if (!from.startsWith(QLatin1Char('(')))
+            return from;
+        qsizetype depth = 0, close = -1;
+        QChar quote;
+        for (qsizetype i = 0; i < from.size() && close < 0; ++i) {
+            const QChar c = from[i];
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+                quote = c;
+            } else if (c == QLatin1Char('[')) {
+                quote = QLatin1Char(']');
+            } else if (c == QLatin1Char('(')) {
+                ++depth;
+            } else if (c == QLatin1Char(')') && --depth == 0) {
+                close = i;
+            }
+        }
+        const QString inner = from.mid(1, close - 1).trimmed();
+        const QString after = from.mid(close + 1).trimmed();
+        const QString next = after.section(QLatin1Char(' '), 0, 0).toCaseFolded();
+        static const QStringList joining{QStringLiteral("left"), QStringLiteral("join"), QStringLiteral("inner"),
+                                         QStringLiteral("cross"), QStringLiteral("natural"), QStringLiteral(",")};
+        if (close < 0 || inner.section(QLatin1Char(' '), 0, 0).toCaseFolded() == QLatin1String("select")
+            || (!after.isEmpty() && !joining.contains(next) && !after.startsWith(QLatin1Char(','))))
+            return std::nullopt;
+        from = inner + QLatin1Char(' ') + after;
+    }
+}
+
+bool readsInOrderFrom(Connection& conn, const QString& sql, const QString& first)
+{
+    const Plan p = planOf(conn, sql);
+    return p.sort == Sort::None && !p.loops.isEmpty() && bareTableName(p.loops.front()) == bareTableName(first);
 }
 
 // The statement that reads `shape`'s rows with their keys, in the keys' order.

@@ -6,6 +6,7 @@
 
 #include "fixture.h"
 #include "platform/data/connection.h"
+#include "support/peer.h"
 #include "platform/data/sliced_result.h"
 
 #include <chrono>
@@ -292,6 +293,59 @@ TEST_F(SortedRuns, AJoinSortedWholeIsWalkedOverACopyMadeInShortSteps)
         EXPECT_TRUE(walked == expected);
         EXPECT_LE(counted.most, kFichas / 4);
         EXPECT_EQ(rs.recordCount(), kFichas);
+    }
+}
+
+// A join sorted whole by a joined table's column (Nulls and ties among its
+// values, its joins in parentheses, a parameter in its condition) copies
+// only its keys: the columns are worked out for the rows given alone, not
+// for every row copied. Its rows, forward and back, and its count are the
+// plain statement's, and refresh after another workstation's change reads
+// them as they now stand.
+TEST_F(SortedRuns, AJoinSortedWholeCopiesItsKeysAloneAndReadsTheColumnsOfTheRowsItGives)
+{
+    db_.execute(QStringLiteral("CREATE TABLE Clientes (Código LONG_INT, Nome TEXT(30) COLLATE PTBR)"));
+    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Clientes$iCódigo\" ON Clientes (Código)"));
+    // Codes past 500 find no customer; every customer's name is one of 50.
+    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 500) "
+                               "INSERT INTO Clientes SELECT i, printf('Cliente %02d', (i * 37) % 50) FROM k"));
+    const QString sql = QStringLiteral(
+        "SELECT visto(f.N) AS N, c.Nome, d.Nome AS Outro, f.Valor FROM ((Fichas f LEFT JOIN Clientes c ON c.Código = "
+        "f.N % 600 + 1) LEFT JOIN Clientes d ON d.Código = f.N % 7 + 1) WHERE f.N > ? ORDER BY c.Nome DESC, f.Valor");
+    const data::Values params{Value(10)};
+    auto conn = data::detail::Connection::acquire(path_);
+    RowsOfOneRun counted(conn);
+    auto rowsOf = [](data::Recordset& rs, bool forward) {
+        QStringList rows;
+        for (forward ? rs.moveFirst() : rs.moveLast(); !(forward ? rs.eof() : rs.bof());
+             forward ? rs.moveNext() : rs.movePrevious()) {
+            const QString row = QStringList{rs.value(0).debugText(), rs.value(1).debugText(), rs.value(2).debugText(),
+                                            rs.value(3).debugText()}
+                                    .join(QLatin1Char('|'));
+            forward ? rows.append(row) : rows.prepend(row);
+        }
+        return rows;
+    };
+    data::detail::slicedSortLimit = std::chrono::microseconds(0);
+    counted.total = 0;
+    auto rs = db_.query(sql, params);
+    EXPECT_LE(counted.total, kFichas / 20);
+    EXPECT_EQ(rs.value(1).debugText(), QStringLiteral("\"Cliente 49\""));
+    testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(peer.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QStringList expected = whole(sql, params);
+        ASSERT_GT(expected.size(), kFichas / 2);
+        ASSERT_TRUE(expected.last().contains(QLatin1String("|Null|")));
+        EXPECT_TRUE(rowsOf(rs, true) == expected);
+        EXPECT_TRUE(rowsOf(rs, false) == expected);
+        EXPECT_EQ(rs.recordCount(), expected.size());
+        // Another workstation renames customers (their rows move) and
+        // deletes rows.
+        ASSERT_EQ(peer.send(QStringLiteral("exec UPDATE Clientes SET Nome = 'Zé' WHERE Código % 9 = 0")), "ok");
+        ASSERT_EQ(peer.send(QStringLiteral("exec DELETE FROM Fichas WHERE N % 10 = 3")), "ok");
+        rs.refresh();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "reports/cons_venda_consultas.h"
+#include "reports/passos_no_periodo.h"
 #include "reports/soma_decimal.h"
 
 #include "platform/data/database.h"
@@ -259,15 +260,6 @@ namespace {
 
 using passos::FaixasEmOrdem;
 
-// Calls `passo` with every range of FaixasEmOrdem.
-void emFaixas(data::Database& db, const QString& tabela, const QString& coluna, int linhas,
-              const std::function<void(const FaixaDeVendas&)>& passo)
-{
-    FaixasEmOrdem faixas(db, tabela, coluna, linhas);
-    while (const auto faixa = faixas.proxima(db))
-        passo(*faixa);
-}
-
 // One statement of a step of the sums per employee, store or sale code:
 // rows of a register's key and a part of the sum of column `coluna`
 // (0 for the first sum).
@@ -276,12 +268,14 @@ struct ParteDaSoma {
     app::Procura consulta;
 };
 
-// The parts of the sums of the sales in `faixa`, grouped by the key the
-// plain statement links each row of the register by (`grupo`); `filtro`
-// narrows the sales further. The employees' commission is the rate of
-// each employee paid on the sale: its own sales ("Sobre a Venda
-// Individual"), or every sale of its store ("T").
-std::vector<ParteDaSoma> partesDasSomas(int tipo, const PeriodoConsulta& p, const FaixaDeVendas& faixa)
+// The parts of the sums of the sales of one step of the period, grouped by
+// the key the plain statement links each row of the register by (`grupo`);
+// `filtro` narrows the sales further. The sales are read first, by their
+// dates (CROSS JOIN keeps that order), and what they join looked up by its
+// key. The employees' commission is the rate of each employee paid on the
+// sale: its own sales ("Sobre a Venda Individual"), or every sale of its
+// store ("T").
+std::vector<ParteDaSoma> partesDasSomas(int tipo, const PeriodoDosPassos& periodo, const PassoNoPeriodo& passo)
 {
     const bool funcionario = tipo == consulta::Funcionario;
     const QString grupo = funcionario           ? u"CatVenda.CodFuncionario"_s
@@ -292,19 +286,18 @@ std::vector<ParteDaSoma> partesDasSomas(int tipo, const PeriodoConsulta& p, cons
     const auto parte = [&](int coluna, const QString& chave, const QString& soma, const QString& de,
                            const QString& condicao) {
         app::Procura q;
-        q.sql = u"SELECT "_s + chave + u", SUM("_s + soma + u") FROM "_s + de + u" WHERE "_s + periodoSql(faixa)
-                + condicao + u" GROUP BY "_s + chave;
-        periodo(q.valores, p, faixa);
+        q.sql = u"SELECT "_s + chave + u", SUM("_s + soma + u") FROM CatVenda"_s + de + u" WHERE "_s
+                + passo.datas(periodo, q.valores) + condicao + u" GROUP BY "_s + chave;
         partes.push_back({coluna, q});
     };
-    parte(0, grupo, comSinal(u"CatVenda.Total"_s), u"CatVenda"_s, filtro);
-    parte(1, grupo, kQuantidadeComSinal,
-          u"CatVendaProd INNER JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento"_s, filtro);
+    parte(0, grupo, comSinal(u"CatVenda.Total"_s), {}, filtro);
+    parte(1, grupo, kQuantidadeComSinal, u" CROSS JOIN CatVendaProd ON CatVendaProd.Documento = CatVenda.Documento"_s,
+          filtro);
     if (funcionario) {
         const QString comissao =
             comSinal(data::singleAsDecimalSql(u"CatTecnico.Comissão"_s) + u" * CatVenda.Total / 100"_s);
-        const QString vendas = u"CatVenda INNER JOIN CatCodVenda ON CatVenda.CodiVenda = CatCodVenda.CodVenda"
-                               " INNER JOIN CatTecnico ON "_s;
+        const QString vendas = u" CROSS JOIN CatCodVenda ON CatVenda.CodiVenda = CatCodVenda.CodVenda"
+                               " CROSS JOIN CatTecnico ON "_s;
         const QString comissionadas = u" AND CatVenda.TipoDoc = 'V' AND CatCodVenda.CVGeraComissao = 'S'"_s;
         parte(2, u"CatTecnico.Código"_s, comissao, vendas + u"CatVenda.CodFuncionario = CatTecnico.Código"_s,
               comissionadas + u" AND CASE WHEN CatTecnico.TipoComissão = 'T' THEN 0 ELSE 1 END"_s);
@@ -315,12 +308,12 @@ std::vector<ParteDaSoma> partesDasSomas(int tipo, const PeriodoConsulta& p, cons
 }
 
 // Sales per employee, store or sale code: each row's sums added up over
-// ranges of sales, each range a few short statements that group its sales
-// by the register's key, then the rows of the register read with those
+// runs of the period's sales in date order, each run a few short statements
+// that group its sales by the register's key, then the rows of the register read with those
 // sums bound in. `somas` name the summed columns, between `antes` (the
 // register's columns before them, the first being its key) and `depois`
 // (those after).
-data::Recordset somadaEmFaixas(data::Database& db, int tipo, const PeriodoConsulta& p, const QString& tabela,
+data::Recordset somadaEmPassos(data::Database& db, int tipo, const PeriodoConsulta& p, const QString& tabela,
                                const QString& antes, const QStringList& somas, const QString& depois,
                                const QString& ordem)
 {
@@ -333,8 +326,9 @@ data::Recordset somadaEmFaixas(data::Database& db, int tipo, const PeriodoConsul
     }
     std::map<QString, std::pair<data::Value, std::vector<SomaDecimal>>> linhas;
     // A sale is read with its lines, about three.
-    emFaixas(db, u"CatVenda"_s, u"Documento"_s, std::max(1, detail::linhasPorPasso / 4), [&](const FaixaDeVendas& faixa) {
-        for (const ParteDaSoma& parte : partesDasSomas(tipo, p, faixa)) {
+    const PeriodoDosPassos periodo{u"CatVenda"_s, p.inicial, p.final_};
+    porPassosNoPeriodo(db, periodo, detail::linhasPorPasso / 4, [&](const PassoNoPeriodo& passo) {
+        for (const ParteDaSoma& parte : partesDasSomas(tipo, periodo, passo)) {
             for (data::RowReader rs = db.read(parte.consulta.sql, parte.consulta.valores); rs.next();) {
                 const data::Value& chave = rs.valueRef(0);
                 if (chave.isNull())
@@ -567,38 +561,80 @@ QString textoDaCelula(const data::Value& valor, const QString& formato, bool sim
 
 namespace reports {
 
+// Every product's history is summed over runs of the period's sales in date
+// order, the sales numbered up to the highest when the sum began; one
+// product's over ranges of sale numbers of the lines, which its index
+// gives with the product's code.
 struct SomaDoHistorico::Estado {
     data::Database db;
     PeriodoConsulta periodo;
     FiltroProduto produto;
-    FaixasEmOrdem faixas;
+    std::optional<FaixasEmOrdem> faixas;
+    std::optional<PassosNoPeriodo> passos;
+    data::Value ultimaVenda;
     SomaDecimal quantidade, valor;
+
+    bool acabou() const { return faixas ? faixas->acabou() : passos->acabou(); }
 };
 
 SomaDoHistorico::SomaDoHistorico(const data::Database& db, const PeriodoConsulta& periodo,
                                  const FiltroProduto& produto)
 {
-    data::Database banco = db;
-    FaixasEmOrdem faixas(banco, u"CatVendaProd"_s, u"Documento"_s, detail::linhasPorPasso);
-    estado_.reset(new Estado{std::move(banco), periodo, produto, std::move(faixas), {}, {}});
+    estado_.reset(new Estado{db, periodo, produto, {}, {}, {}, {}, {}});
+    Estado& e = *estado_;
+    if (!produto.todos) {
+        e.faixas.emplace(e.db, u"CatVendaProd"_s, u"Documento"_s, detail::linhasPorPasso);
+        return;
+    }
+    e.passos.emplace(PeriodoDosPassos{u"CatVenda"_s, periodo.inicial, periodo.final_}, detail::linhasPorPasso / 4);
+    // Null when there is no sale: no step then counts any.
+    e.ultimaVenda = e.db.scalar(u"SELECT MAX(Documento) FROM CatVenda"_s);
 }
 
 SomaDoHistorico::~SomaDoHistorico() = default;
 
+namespace {
+
+// The sums of a product history's quantities and values.
+const QString& somasDoHistorico()
+{
+    static const QString somas = u"SUM("_s + kQuantidadeComSinal + u"), SUM(CatVendaProd.PreçoUnitário * "_s
+                                 + kQuantidadeComSinal + u')';
+    return somas;
+}
+
+// Every product's history over one step of the period: its sales read by
+// their dates (CROSS JOIN keeps that order), their lines by sale number.
+app::Procura passoDoHistorico(const PeriodoDosPassos& periodo, const PassoNoPeriodo& passo, const data::Value& ultima)
+{
+    app::Procura q;
+    q.sql = u"SELECT "_s + somasDoHistorico()
+            + u" FROM CatVenda CROSS JOIN CatVendaProd ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s
+            + passo.datas(periodo, q.valores) + u" AND CatVenda.TipoDoc = 'V' AND CatVenda.Documento <= ?"_s;
+    q.valores.push_back(ultima);
+    return q;
+}
+
+} // namespace
+
 bool SomaDoHistorico::passo()
 {
     Estado& e = *estado_;
-    if (e.faixas.acabou())
+    if (e.acabou())
         return true;
-    // The range is taken only once its sums are added: a failing step is
+    // The step is taken only once its sums are added: a failing step is
     // taken again from where it stood.
-    FaixasEmOrdem seguinte = e.faixas;
-    const auto faixa = seguinte.proxima(e.db);
-    if (faixa) {
-        const app::Procura q = linhasDoHistorico(u"SUM("_s + kQuantidadeComSinal + u"), SUM(CatVendaProd.PreçoUnitário * "_s
-                                                     + kQuantidadeComSinal + u')',
-                                                 e.periodo, e.produto, *faixa);
-        data::RowReader rs = e.db.read(q.sql, q.valores);
+    std::optional<FaixasEmOrdem> faixas = e.faixas;
+    std::optional<PassosNoPeriodo> passos = e.passos;
+    std::optional<app::Procura> q;
+    if (faixas) {
+        if (const auto faixa = faixas->proxima(e.db))
+            q = linhasDoHistorico(somasDoHistorico(), e.periodo, e.produto, *faixa);
+    } else if (const auto passo = passos->proximo(e.db)) {
+        q = passoDoHistorico(passos->periodo(), *passo, e.ultimaVenda);
+    }
+    if (q) {
+        data::RowReader rs = e.db.read(q->sql, q->valores);
         if (rs.next()) {
             SomaDecimal quantidade = e.quantidade, valor = e.valor;
             quantidade.soma(rs.valueRef(0));
@@ -607,8 +643,9 @@ bool SomaDoHistorico::passo()
             e.valor = valor;
         }
     }
-    e.faixas = std::move(seguinte);
-    return e.faixas.acabou();
+    e.faixas = std::move(faixas);
+    e.passos = std::move(passos);
+    return e.acabou();
 }
 
 void SomaDoHistorico::termina()
@@ -617,7 +654,7 @@ void SomaDoHistorico::termina()
     }
 }
 
-bool SomaDoHistorico::completa() const { return estado_->faixas.acabou(); }
+bool SomaDoHistorico::completa() const { return estado_->acabou(); }
 
 TotaisHistorico SomaDoHistorico::totais() const { return {estado_->quantidade.valor, estado_->valor.valor}; }
 
@@ -632,16 +669,16 @@ data::Recordset abreConsultaDeVendas(data::Database& db, int tipo, const Periodo
 {
     switch (tipo) {
     case consulta::Funcionario:
-        return somadaEmFaixas(db, tipo, periodo, u"CatTecnico"_s, u"CatTecnico.Código, CatTecnico.Nome"_s,
+        return somadaEmPassos(db, tipo, periodo, u"CatTecnico"_s, u"CatTecnico.Código, CatTecnico.Nome"_s,
                               {u"TotalC"_s, u"F2"_s, u"F3"_s},
                               u"CatTecnico.Comissão, CASE WHEN CatTecnico.TipoComissão = 'T'"
                               " THEN 'Sobre a Venda Total da Loja' ELSE 'Sobre a Venda Individual' END AS expr1006"_s,
                               u"CatTecnico.Código"_s);
     case consulta::Loja:
-        return somadaEmFaixas(db, tipo, periodo, u"CatLoja"_s, u"CatLoja.Código, CatLoja.Nome"_s,
+        return somadaEmPassos(db, tipo, periodo, u"CatLoja"_s, u"CatLoja.Código, CatLoja.Nome"_s,
                               {u"TotalC"_s, u"F2"_s}, {}, u"CatLoja.Código"_s);
     case consulta::CodVenda:
-        return somadaEmFaixas(db, tipo, periodo, u"CatCodVenda"_s, u"CatCodVenda.CodVenda, CatCodVenda.CVDescrição"_s,
+        return somadaEmPassos(db, tipo, periodo, u"CatCodVenda"_s, u"CatCodVenda.CodVenda, CatCodVenda.CVDescrição"_s,
                               {u"F1"_s, u"F2"_s}, {}, u"CatCodVenda.CodVenda"_s);
     default: {
         const app::Procura q = consultaDeVendas(tipo, periodo, {}, tipoVenda);

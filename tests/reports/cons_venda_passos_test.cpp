@@ -1,8 +1,9 @@
-// The sums of the sales queries made in short statements, each over a range
-// of sale numbers: the product history's totals and the sales per employee,
-// store and sale code are the figures of the plain statements (the decimals
-// typed, money to the cent), and no statement reads more than a bounded
-// number of rows.
+// The sums of the sales queries made in short statements, each over a run
+// of the period's sales (or of one product's lines): the product history's
+// totals and the sales per employee, store and sale code are the figures of
+// the plain statements (the decimals typed, money to the cent), no
+// statement reads more than a bounded number of rows, and a short period's
+// sums read no more than its own sales.
 
 #include "cons_venda_fixture.h"
 
@@ -11,6 +12,7 @@
 #include "platform/os/format.h"
 
 #include <cmath>
+#include <functional>
 #include <sqlite3.h>
 
 using namespace cons_venda_teste;
@@ -288,4 +290,58 @@ TEST_F(ConsultaEmPassos, AHistorySummedStepByStepCountsTheSalesThatStoodWhenItBe
     const TotaisHistorico depois = totaisDoHistorico(db, kAno, {});
     EXPECT_EQ(depois.quantidade, data::decimalSum(e.quantidade, 7));
     EXPECT_EQ(depois.valor, data::decimalSum(e.valor, 7));
+}
+
+namespace {
+
+// Counts, while it lives, the virtual-machine steps of every statement run
+// on the connection: the work of reading the rows they read.
+struct PassosDaMaquina {
+    explicit PassosDaMaquina(const QString& caminho) : conn(data::detail::Connection::acquire(caminho))
+    {
+        sqlite3_trace_v2(
+            conn->handle(), SQLITE_TRACE_PROFILE,
+            [](unsigned, void* self, void* stmt, void*) {
+                static_cast<PassosDaMaquina*>(self)->passos +=
+                    sqlite3_stmt_status(static_cast<sqlite3_stmt*>(stmt), SQLITE_STMTSTATUS_VM_STEP, 1);
+                return 0;
+            },
+            this);
+    }
+    ~PassosDaMaquina() { sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr); }
+    PassosDaMaquina(const PassosDaMaquina&) = delete;
+    PassosDaMaquina& operator=(const PassosDaMaquina&) = delete;
+
+    std::shared_ptr<data::detail::Connection> conn;
+    long long passos = 0;
+};
+
+} // namespace
+
+TEST_F(ConsultaEmPassos, TheSumsReadThePeriodsSalesAloneNotEverySaleOfTheFile)
+{
+    // A month holds about a twelfth of the year's sales.
+    const PeriodoConsulta mes{QDate(2020, 3, 1), QDate(2020, 3, 31)};
+    const struct {
+        const char* nome;
+        std::function<void(const PeriodoConsulta&)> soma;
+    } casos[] = {
+        {"history, every product", [&](const PeriodoConsulta& p) { totaisDoHistorico(db, p, {}); }},
+        {"per employee", [&](const PeriodoConsulta& p) { abreConsultaDeVendas(db, consulta::Funcionario, p); }},
+        {"per store", [&](const PeriodoConsulta& p) { abreConsultaDeVendas(db, consulta::Loja, p); }},
+        {"per sale code", [&](const PeriodoConsulta& p) { abreConsultaDeVendas(db, consulta::CodVenda, p); }},
+    };
+    PassosDaMaquina trabalho(db.path());
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        trabalho.passos = 0;
+        c.soma(kAno);
+        const long long ano = trabalho.passos;
+        trabalho.passos = 0;
+        c.soma(mes);
+        EXPECT_LT(trabalho.passos * 4, ano);
+        trabalho.passos = 0;
+        c.soma(kSemVendas);
+        EXPECT_LT(trabalho.passos * 20, ano);
+    }
 }

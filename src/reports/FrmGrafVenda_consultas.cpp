@@ -134,29 +134,6 @@ ConsultaGrafico consultaDoPeriodo(int tipo, Medida medida, const QDate& inicio, 
 
 namespace {
 
-// The groups of a stepped sum as GROUP BY tells them: Null alone, numbers
-// by value, text without regard to case or accents (the columns' collation).
-struct OrdemDosGrupos {
-    static int classe(const data::Value& v)
-    {
-        switch (v.kind()) {
-        case data::Value::Kind::Null: return 0;
-        case data::Value::Kind::Text:
-        case data::Value::Kind::Date: return 2;
-        default: return 1;
-        }
-    }
-    bool operator()(const data::Value& a, const data::Value& b) const
-    {
-        const int ca = classe(a), cb = classe(b);
-        if (ca != cb)
-            return ca < cb;
-        if (ca == 1)
-            return a.toDouble() < b.toDouble();
-        return ca == 2 && data::compareText(a.toString(), b.toString()) < 0;
-    }
-};
-
 struct SomasDoGrupo {
     SomaDecimal quantidade, valor;
 };

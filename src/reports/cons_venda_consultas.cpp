@@ -7,6 +7,8 @@
 #include "platform/data/row_reader.h"
 #include "platform/os/format.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <charconv>
 #include <functional>
@@ -365,6 +367,79 @@ data::Recordset somadaEmPassos(data::Database& db, int tipo, const PeriodoConsul
                     valores);
 }
 
+// Products grouped, summed like the charts' items: each product code's
+// quantity and value added up (as the decimals they are) over runs of the
+// period's sales in date order, one short grouped statement each, their
+// descriptions read from the products a slice at a time in code order,
+// and the rows, in code order, bound as one value that the result reads
+// (a list of [code, description, quantity, value]), so no statement reads
+// every line of the period nor any sale outside it.
+data::Recordset agrupadosEmPassos(data::Database& db, const PeriodoConsulta& p, TipoVenda tipoVenda)
+{
+    QString sql = u"SELECT CatVendaProd.CodProd, SUM("_s + kQuantidadeComSinal + u"), SUM(CatVendaProd.PreçoUnitário * "_s
+                  + kQuantidadeComSinal
+                  + u") FROM CatVenda CROSS JOIN CatVendaProd ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s;
+    data::Values tipo;
+    QString filtro;
+    if (tipoVenda != TipoVenda::Todas) {
+        filtro = u" AND CatVenda.TipoDoc = ?"_s;
+        tipo.emplace_back(tipoVenda == TipoVenda::NotaFiscal ? u"V"_s : u"CF"_s);
+    }
+    struct Grupo {
+        SomaDecimal quantidade, valor;
+        data::Value descricao;
+    };
+    std::map<data::Value, Grupo, OrdemDosGrupos> grupos;
+    const PeriodoDosPassos periodo{u"CatVenda"_s, p.inicial, p.final_};
+    // A sale is read with its lines, about three; half a step of them, as
+    // a step's lines are sorted by their product codes to be grouped.
+    porPassosNoPeriodo(db, periodo, detail::linhasPorPasso / 8, [&](const PassoNoPeriodo& passo) {
+        data::Values valores;
+        const QString passoSql =
+            sql + passo.datas(periodo, valores) + filtro + u" GROUP BY CatVendaProd.CodProd"_s;
+        valores.insert(valores.end(), tipo.begin(), tipo.end());
+        for (data::RowReader rs = db.read(passoSql, valores); rs.next();) {
+            Grupo& g = grupos.try_emplace(rs.valueRef(0)).first->second;
+            g.quantidade.soma(rs.valueRef(1));
+            g.valor.soma(rs.valueRef(2));
+        }
+    });
+    // The descriptions: a slice of the products in the order of their
+    // codes' index from the first group not yet named, beside the groups in
+    // the same order; a slice shorter than asked is the last.
+    const OrdemDosGrupos antes;
+    for (auto grupo = grupos.lower_bound(data::Value(u""_s)); grupo != grupos.end();) {
+        int lidos = 0;
+        for (data::RowReader rs = db.read(u"SELECT Coditem, Descrição FROM CatItem WHERE Coditem >= ? ORDER BY Coditem LIMIT ?"_s,
+                                          {grupo->first, detail::linhasPorPasso});
+             rs.next(); ++lidos) {
+            const data::Value& codigo = rs.valueRef(0);
+            while (grupo != grupos.end() && antes(grupo->first, codigo))
+                ++grupo;
+            if (grupo != grupos.end() && !antes(codigo, grupo->first))
+                grupo++->second.descricao = rs.value(1);
+        }
+        if (lidos < detail::linhasPorPasso)
+            break;
+    }
+    QJsonArray linhas;
+    for (const auto& [codigo, g] : grupos) {
+        const auto json = [](const data::Value& v) {
+            if (v.isNull())
+                return QJsonValue();
+            if (v.kind() == data::Value::Kind::Text)
+                return QJsonValue(v.toString());
+            return QJsonValue(v.toDouble());
+        };
+        linhas.append(QJsonArray{json(codigo), json(g.descricao), json(g.quantidade.comoValor()),
+                                 json(g.valor.comoValor())});
+    }
+    return db.query(u"SELECT l.value ->> 0 AS CodProd, l.value ->> 1 AS Descrição,"
+                    " CAST(l.value ->> 2 AS REAL) AS Quantidade, CAST(l.value ->> 3 AS REAL) AS Valor"
+                    " FROM json_each(?) AS l ORDER BY l.key"_s,
+                    {QString::fromUtf8(QJsonDocument(linhas).toJson(QJsonDocument::Compact))});
+}
+
 } // namespace
 
 bool consultaConhecida(int tipo)
@@ -680,6 +755,8 @@ data::Recordset abreConsultaDeVendas(data::Database& db, int tipo, const Periodo
     case consulta::CodVenda:
         return somadaEmPassos(db, tipo, periodo, u"CatCodVenda"_s, u"CatCodVenda.CodVenda, CatCodVenda.CVDescrição"_s,
                               {u"F1"_s, u"F2"_s}, {}, u"CatCodVenda.CodVenda"_s);
+    case consulta::Agrupados:
+        return agrupadosEmPassos(db, periodo, tipoVenda);
     default: {
         const app::Procura q = consultaDeVendas(tipo, periodo, {}, tipoVenda);
         return db.query(q.sql, q.valores);

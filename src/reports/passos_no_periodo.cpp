@@ -1,5 +1,6 @@
 #include "reports/passos_no_periodo.h"
 
+#include "platform/data/collation.h"
 #include "platform/data/database.h"
 #include "platform/data/row_reader.h"
 
@@ -56,6 +57,30 @@ std::optional<PassoNoPeriodo> PassosNoPeriodo::proximo(data::Database& db)
     acabou_ = !p.ate;
     de_ = p.ate;
     return p;
+}
+
+namespace {
+
+int classeDoGrupo(const data::Value& v)
+{
+    switch (v.kind()) {
+    case data::Value::Kind::Null: return 0;
+    case data::Value::Kind::Text:
+    case data::Value::Kind::Date: return 2;
+    default: return 1;
+    }
+}
+
+} // namespace
+
+bool OrdemDosGrupos::operator()(const data::Value& a, const data::Value& b) const
+{
+    const int ca = classeDoGrupo(a), cb = classeDoGrupo(b);
+    if (ca != cb)
+        return ca < cb;
+    if (ca == 1)
+        return a.toDouble() < b.toDouble();
+    return ca == 2 && data::compareText(a.toString(), b.toString()) < 0;
 }
 
 void porPassosNoPeriodo(data::Database& db, const PeriodoDosPassos& periodo, int documentos,

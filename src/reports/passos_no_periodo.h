@@ -56,6 +56,12 @@ private:
     bool acabou_ = false;
 };
 
+// The groups of a stepped sum as GROUP BY tells them: Null alone, numbers
+// by value, text without regard to case or accents (the columns' collation).
+struct OrdemDosGrupos {
+    bool operator()(const data::Value& a, const data::Value& b) const;
+};
+
 // Calls `passo` with every step of PassosNoPeriodo, in order.
 void porPassosNoPeriodo(data::Database& db, const PeriodoDosPassos& periodo, int documentos,
                         const std::function<void(const PassoNoPeriodo&)>& passo);

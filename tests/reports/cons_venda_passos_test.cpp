@@ -75,7 +75,8 @@ struct Linha {
 // 900 sales numbered 3, 6, 9 … over 2020, in four stores (a fifth without
 // sales), six employees and three sale codes (a fourth never used), each
 // with two lines of decimal quantities (0,1, 0,3, 2,3, 1,15, 7) at prices of
-// cents; one in ten a fiscal coupon, one in seven a return. Singles stored
+// cents (one in fifty a third, of a product not registered); one in ten a
+// fiscal coupon, one in seven a return. Singles stored
 // widened, as older files hold them.
 class ConsultaEmPassos : public ::testing::Test {
 protected:
@@ -105,8 +106,10 @@ protected:
                 " QualPreço, CodiVenda, TipoDoc, VD) VALUES (?, 0, ?, ?, ?, 0, 0, ?, '1', ?, ?, ?)"_s,
                 {v.doc, 1 + i % 4, 1 + i % 6, v.data, (i * 3137 % 100000) / 100.0, codigos[i % 3],
                  v.nota ? "V" : "CF", v.devolucao ? "D" : "V"});
-            for (int n = 0; n < 2; ++n) {
-                const Linha l{v.doc, QString(QChar(u'A' + (i + n) % 3)), quantidades[(i + 2 * n) % 5],
+            // One sale in fifty has a third line of a product no longer
+            // registered ("D").
+            for (int n = 0; n < (i % 50 == 0 ? 3 : 2); ++n) {
+                const Linha l{v.doc, n == 2 ? u"D"_s : QString(QChar(u'A' + (i + n) % 3)), quantidades[(i + 2 * n) % 5],
                               precos[(i * 3 + n) % 5]};
                 linhas.push_back(l);
                 sql(u"INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário) VALUES (?, ?, ?, ?, ?)"_s,
@@ -185,9 +188,9 @@ TEST_F(ConsultaEmPassos, HistoryTotalsAreTheExactSumsOfItsRows)
     }
 }
 
-TEST_F(ConsultaEmPassos, SalesPerEmployeeStoreAndCodeAreThoseOfThePlainStatements)
+TEST_F(ConsultaEmPassos, SalesPerEmployeeStoreAndCodeAndProductsGroupedAreThoseOfThePlainStatements)
 {
-    for (int tipo : {consulta::Funcionario, consulta::Loja, consulta::CodVenda}) {
+    for (int tipo : {consulta::Funcionario, consulta::Loja, consulta::CodVenda, consulta::Agrupados}) {
         for (const PeriodoConsulta& p : {kAno, kTrimestre, kSemVendas}) {
             SCOPED_TRACE(tituloDaConsulta(tipo).toStdString() + " from " + p.inicial.toString().toStdString());
             const auto colunas = colunasDaConsulta(tipo);
@@ -216,7 +219,9 @@ TEST_F(ConsultaEmPassos, SalesPerEmployeeStoreAndCodeAreThoseOfThePlainStatement
                 }
             }
             EXPECT_TRUE(passos.eof());
-            EXPECT_GT(n, 0);
+            // Every register row is listed; products only when sold.
+            if (tipo != consulta::Agrupados || p.inicial != kSemVendas.inicial)
+                EXPECT_GT(n, 0);
         }
     }
 }
@@ -239,7 +244,7 @@ TEST_F(ConsultaEmPassos, NoStatementOfTheSumsReadsMoreThanAStepOfRows)
         totaisDoHistorico(db, kAno, {false, u"A"_s});
         EXPECT_LE(contagem.mais, limite);
     }
-    for (int tipo : {consulta::Funcionario, consulta::Loja, consulta::CodVenda}) {
+    for (int tipo : {consulta::Funcionario, consulta::Loja, consulta::CodVenda, consulta::Agrupados}) {
         SCOPED_TRACE(tituloDaConsulta(tipo).toStdString());
         contagem.mais = 0;
         for (data::Recordset rs = abreConsultaDeVendas(db, tipo, kAno); !rs.eof(); rs.moveNext())
@@ -330,6 +335,7 @@ TEST_F(ConsultaEmPassos, TheSumsReadThePeriodsSalesAloneNotEverySaleOfTheFile)
         {"per employee", [&](const PeriodoConsulta& p) { abreConsultaDeVendas(db, consulta::Funcionario, p); }},
         {"per store", [&](const PeriodoConsulta& p) { abreConsultaDeVendas(db, consulta::Loja, p); }},
         {"per sale code", [&](const PeriodoConsulta& p) { abreConsultaDeVendas(db, consulta::CodVenda, p); }},
+        {"products grouped", [&](const PeriodoConsulta& p) { abreConsultaDeVendas(db, consulta::Agrupados, p); }},
     };
     PassosDaMaquina trabalho(db.path());
     for (const auto& c : casos) {

@@ -391,9 +391,10 @@ data::Recordset agrupadosEmPassos(data::Database& db, const PeriodoConsulta& p, 
     };
     std::map<data::Value, Grupo, OrdemDosGrupos> grupos;
     const PeriodoDosPassos periodo{u"CatVenda"_s, p.inicial, p.final_};
-    // A sale is read with its lines, about three; half a step of them, as
-    // a step's lines are sorted by their product codes to be grouped.
-    porPassosNoPeriodo(db, periodo, detail::linhasPorPasso / 8, [&](const PassoNoPeriodo& passo) {
+    // A sale is read with its lines, about three; a quarter of a step of
+    // them, as a step's lines are sorted by their product codes (text, by
+    // the columns' collation) to be grouped.
+    porPassosNoPeriodo(db, periodo, detail::linhasPorPasso / 16, [&](const PassoNoPeriodo& passo) {
         data::Values valores;
         const QString passoSql =
             sql + passo.datas(periodo, valores) + filtro + u" GROUP BY CatVendaProd.CodProd"_s;

@@ -164,16 +164,17 @@ app::Procura totaisDoHistoricoCru(const app::Procura& historico)
 }
 
 // A sales query as its window opens it (the stepped sums of the sales per
-// employee, store and sale code; the history's first page shown before its
-// totals, which are summed while the clerk looks at it and so belong to the
-// whole walk), raw its one statement (and the history's totals in one more).
+// employee, store and sale code and of the products grouped; the history's
+// first page shown before its totals, which are summed while the clerk looks
+// at it and so belong to the whole walk), raw its one statement (and the
+// history's totals in one more).
 Trabalho consultaDaJanela(std::string nome, int tipo, const reports::PeriodoConsulta& periodo,
                           const reports::FiltroProduto& produto = {})
 {
     using namespace reports;
     const app::Procura q = reports::consultaDeVendas(tipo, periodo, produto);
-    const bool somada = tipo == consulta::Funcionario || tipo == consulta::Loja || tipo == consulta::CodVenda;
     const bool historico = tipo == consulta::Historico;
+    const bool somada = !historico;
     const app::Procura totais = historico ? totaisDoHistoricoCru(q) : app::Procura{};
     return {std::move(nome),
             [=](long long limite) {

@@ -7,6 +7,7 @@
 #include "platform/data/row_reader.h"
 #include "platform/os/format.h"
 #include "reports/cons_venda_consultas.h"
+#include "reports/passos_no_periodo.h"
 #include "reports/soma_decimal.h"
 
 #include <algorithm>
@@ -59,76 +60,6 @@ Agrupamento agrupamento(int tipo)
 QString porcentagem(const QString& valor, const QString& total)
 {
     return u"CASE WHEN %2 IS NULL OR %2 = 0 THEN 0.0 ELSE %1 * 100.0 / %2 END"_s.arg(valor, total);
-}
-
-// The documents a stepped sum reads: those of `tabela` dated from `inicio`
-// to `fim` (`fim` included when `fimIncluso`, else only what is before it).
-struct PeriodoDosPassos {
-    QString tabela;
-    data::Value inicio, fim;
-    bool fimIncluso = true;
-};
-
-// One statement of a stepped sum: the documents of a period after `de` up
-// to `ate` in the order of the dates' index (the date, then the row id,
-// which tells apart the documents of one day); none before the first step,
-// none after the last.
-struct PassoNoPeriodo {
-    using Ponto = std::pair<data::Value, data::Value>;   // a date as stored, a row id
-    std::optional<Ponto> de, ate;
-
-    // The step's condition on the documents' dates, its values added to
-    // `valores`. Each end is one bound on the date (which the index seeks)
-    // and the row id among the documents of that date.
-    QString datas(const PeriodoDosPassos& periodo, data::Values& valores) const
-    {
-        const QString& t = periodo.tabela;
-        QString sql;
-        if (de) {
-            sql = u"%1.DtPedido >= ? AND (%1.DtPedido > ? OR %1.rowid > ?)"_s.arg(t);
-            valores.insert(valores.end(), {de->first, de->first, de->second});
-        } else {
-            sql = u"%1.DtPedido >= ?"_s.arg(t);
-            valores.push_back(periodo.inicio);
-        }
-        if (ate) {
-            sql += u" AND %1.DtPedido <= ? AND (%1.DtPedido < ? OR %1.rowid <= ?)"_s.arg(t);
-            valores.insert(valores.end(), {ate->first, ate->first, ate->second});
-        } else {
-            sql += u" AND %1.DtPedido %2 ?"_s.arg(t, periodo.fimIncluso ? u"<="_s : u"<"_s);
-            valores.push_back(periodo.fim);
-        }
-        return sql;
-    }
-};
-
-// Calls `passo` with consecutive steps over the documents of `periodo`,
-// each holding `documentos` of them (the last fewer), from the first to the
-// last. Only the dates' index is read to find them, and only over the
-// period.
-void porPassosNoPeriodo(data::Database& db, const PeriodoDosPassos& periodo, int documentos,
-                        const std::function<void(const PassoNoPeriodo&)>& passo)
-{
-    // The date as the text it is stored as, so the next step starts exactly
-    // past it.
-    const QString proximo = u"SELECT CAST(%1.DtPedido AS TEXT), %1.rowid FROM %1 WHERE "_s.arg(periodo.tabela);
-    const QString ordem = u" ORDER BY %1.DtPedido, %1.rowid LIMIT 1 OFFSET ?"_s.arg(periodo.tabela);
-    PassoNoPeriodo p;
-    for (;;) {
-        p.ate.reset();
-        data::Values v;
-        const QString sql = proximo + p.datas(periodo, v) + ordem;
-        v.emplace_back(std::max(1, documentos) - 1);
-        {
-            data::RowReader limite = db.read(sql, v);
-            if (limite.next())
-                p.ate = PassoNoPeriodo::Ponto{limite.value(0), limite.value(1)};
-        }
-        passo(p);
-        if (!p.ate)
-            return;
-        p.de = p.ate;
-    }
 }
 
 } // namespace
@@ -204,29 +135,6 @@ ConsultaGrafico consultaDoPeriodo(int tipo, Medida medida, const QDate& inicio, 
 }
 
 namespace {
-
-// The groups of a stepped sum as GROUP BY tells them: Null alone, numbers
-// by value, text without regard to case or accents (the columns' collation).
-struct OrdemDosGrupos {
-    static int classe(const data::Value& v)
-    {
-        switch (v.kind()) {
-        case data::Value::Kind::Null: return 0;
-        case data::Value::Kind::Text:
-        case data::Value::Kind::Date: return 2;
-        default: return 1;
-        }
-    }
-    bool operator()(const data::Value& a, const data::Value& b) const
-    {
-        const int ca = classe(a), cb = classe(b);
-        if (ca != cb)
-            return ca < cb;
-        if (ca == 1)
-            return a.toDouble() < b.toDouble();
-        return ca == 2 && data::compareText(a.toString(), b.toString()) < 0;
-    }
-};
 
 struct SomasDoGrupo {
     SomaDecimal quantidade, valor;

@@ -1,4 +1,5 @@
 #include "reports/cons_venda_consultas.h"
+#include "reports/passos_no_periodo.h"
 #include "reports/soma_decimal.h"
 
 #include "platform/data/database.h"
@@ -6,6 +7,8 @@
 #include "platform/data/row_reader.h"
 #include "platform/os/format.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <charconv>
 #include <functional>
@@ -259,15 +262,6 @@ namespace {
 
 using passos::FaixasEmOrdem;
 
-// Calls `passo` with every range of FaixasEmOrdem.
-void emFaixas(data::Database& db, const QString& tabela, const QString& coluna, int linhas,
-              const std::function<void(const FaixaDeVendas&)>& passo)
-{
-    FaixasEmOrdem faixas(db, tabela, coluna, linhas);
-    while (const auto faixa = faixas.proxima(db))
-        passo(*faixa);
-}
-
 // One statement of a step of the sums per employee, store or sale code:
 // rows of a register's key and a part of the sum of column `coluna`
 // (0 for the first sum).
@@ -276,12 +270,14 @@ struct ParteDaSoma {
     app::Procura consulta;
 };
 
-// The parts of the sums of the sales in `faixa`, grouped by the key the
-// plain statement links each row of the register by (`grupo`); `filtro`
-// narrows the sales further. The employees' commission is the rate of
-// each employee paid on the sale: its own sales ("Sobre a Venda
-// Individual"), or every sale of its store ("T").
-std::vector<ParteDaSoma> partesDasSomas(int tipo, const PeriodoConsulta& p, const FaixaDeVendas& faixa)
+// The parts of the sums of the sales of one step of the period, grouped by
+// the key the plain statement links each row of the register by (`grupo`);
+// `filtro` narrows the sales further. The sales are read first, by their
+// dates (CROSS JOIN keeps that order), and what they join looked up by its
+// key. The employees' commission is the rate of each employee paid on the
+// sale: its own sales ("Sobre a Venda Individual"), or every sale of its
+// store ("T").
+std::vector<ParteDaSoma> partesDasSomas(int tipo, const PeriodoDosPassos& periodo, const PassoNoPeriodo& passo)
 {
     const bool funcionario = tipo == consulta::Funcionario;
     const QString grupo = funcionario           ? u"CatVenda.CodFuncionario"_s
@@ -292,19 +288,18 @@ std::vector<ParteDaSoma> partesDasSomas(int tipo, const PeriodoConsulta& p, cons
     const auto parte = [&](int coluna, const QString& chave, const QString& soma, const QString& de,
                            const QString& condicao) {
         app::Procura q;
-        q.sql = u"SELECT "_s + chave + u", SUM("_s + soma + u") FROM "_s + de + u" WHERE "_s + periodoSql(faixa)
-                + condicao + u" GROUP BY "_s + chave;
-        periodo(q.valores, p, faixa);
+        q.sql = u"SELECT "_s + chave + u", SUM("_s + soma + u") FROM CatVenda"_s + de + u" WHERE "_s
+                + passo.datas(periodo, q.valores) + condicao + u" GROUP BY "_s + chave;
         partes.push_back({coluna, q});
     };
-    parte(0, grupo, comSinal(u"CatVenda.Total"_s), u"CatVenda"_s, filtro);
-    parte(1, grupo, kQuantidadeComSinal,
-          u"CatVendaProd INNER JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento"_s, filtro);
+    parte(0, grupo, comSinal(u"CatVenda.Total"_s), {}, filtro);
+    parte(1, grupo, kQuantidadeComSinal, u" CROSS JOIN CatVendaProd ON CatVendaProd.Documento = CatVenda.Documento"_s,
+          filtro);
     if (funcionario) {
         const QString comissao =
             comSinal(data::singleAsDecimalSql(u"CatTecnico.Comissão"_s) + u" * CatVenda.Total / 100"_s);
-        const QString vendas = u"CatVenda INNER JOIN CatCodVenda ON CatVenda.CodiVenda = CatCodVenda.CodVenda"
-                               " INNER JOIN CatTecnico ON "_s;
+        const QString vendas = u" CROSS JOIN CatCodVenda ON CatVenda.CodiVenda = CatCodVenda.CodVenda"
+                               " CROSS JOIN CatTecnico ON "_s;
         const QString comissionadas = u" AND CatVenda.TipoDoc = 'V' AND CatCodVenda.CVGeraComissao = 'S'"_s;
         parte(2, u"CatTecnico.Código"_s, comissao, vendas + u"CatVenda.CodFuncionario = CatTecnico.Código"_s,
               comissionadas + u" AND CASE WHEN CatTecnico.TipoComissão = 'T' THEN 0 ELSE 1 END"_s);
@@ -315,12 +310,12 @@ std::vector<ParteDaSoma> partesDasSomas(int tipo, const PeriodoConsulta& p, cons
 }
 
 // Sales per employee, store or sale code: each row's sums added up over
-// ranges of sales, each range a few short statements that group its sales
-// by the register's key, then the rows of the register read with those
+// runs of the period's sales in date order, each run a few short statements
+// that group its sales by the register's key, then the rows of the register read with those
 // sums bound in. `somas` name the summed columns, between `antes` (the
 // register's columns before them, the first being its key) and `depois`
 // (those after).
-data::Recordset somadaEmFaixas(data::Database& db, int tipo, const PeriodoConsulta& p, const QString& tabela,
+data::Recordset somadaEmPassos(data::Database& db, int tipo, const PeriodoConsulta& p, const QString& tabela,
                                const QString& antes, const QStringList& somas, const QString& depois,
                                const QString& ordem)
 {
@@ -333,8 +328,9 @@ data::Recordset somadaEmFaixas(data::Database& db, int tipo, const PeriodoConsul
     }
     std::map<QString, std::pair<data::Value, std::vector<SomaDecimal>>> linhas;
     // A sale is read with its lines, about three.
-    emFaixas(db, u"CatVenda"_s, u"Documento"_s, std::max(1, detail::linhasPorPasso / 4), [&](const FaixaDeVendas& faixa) {
-        for (const ParteDaSoma& parte : partesDasSomas(tipo, p, faixa)) {
+    const PeriodoDosPassos periodo{u"CatVenda"_s, p.inicial, p.final_};
+    porPassosNoPeriodo(db, periodo, detail::linhasPorPasso / 4, [&](const PassoNoPeriodo& passo) {
+        for (const ParteDaSoma& parte : partesDasSomas(tipo, periodo, passo)) {
             for (data::RowReader rs = db.read(parte.consulta.sql, parte.consulta.valores); rs.next();) {
                 const data::Value& chave = rs.valueRef(0);
                 if (chave.isNull())
@@ -369,6 +365,80 @@ data::Recordset somadaEmFaixas(data::Database& db, int tipo, const PeriodoConsul
     return db.query(u"SELECT "_s + colunas.join(u", "_s) + u" FROM "_s + tabela + u" LEFT JOIN (VALUES "_s
                         + lista.join(u", "_s) + u") AS s ON s.column1 = "_s + chave + u" ORDER BY "_s + ordem,
                     valores);
+}
+
+// Products grouped, summed like the charts' items: each product code's
+// quantity and value added up (as the decimals they are) over runs of the
+// period's sales in date order, one short grouped statement each, their
+// descriptions read from the products a slice at a time in code order,
+// and the rows, in code order, bound as one value that the result reads
+// (a list of [code, description, quantity, value]), so no statement reads
+// every line of the period nor any sale outside it.
+data::Recordset agrupadosEmPassos(data::Database& db, const PeriodoConsulta& p, TipoVenda tipoVenda)
+{
+    QString sql = u"SELECT CatVendaProd.CodProd, SUM("_s + kQuantidadeComSinal + u"), SUM(CatVendaProd.PreçoUnitário * "_s
+                  + kQuantidadeComSinal
+                  + u") FROM CatVenda CROSS JOIN CatVendaProd ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s;
+    data::Values tipo;
+    QString filtro;
+    if (tipoVenda != TipoVenda::Todas) {
+        filtro = u" AND CatVenda.TipoDoc = ?"_s;
+        tipo.emplace_back(tipoVenda == TipoVenda::NotaFiscal ? u"V"_s : u"CF"_s);
+    }
+    struct Grupo {
+        SomaDecimal quantidade, valor;
+        data::Value descricao;
+    };
+    std::map<data::Value, Grupo, OrdemDosGrupos> grupos;
+    const PeriodoDosPassos periodo{u"CatVenda"_s, p.inicial, p.final_};
+    // A sale is read with its lines, about three; a quarter of a step of
+    // them, as a step's lines are sorted by their product codes (text, by
+    // the columns' collation) to be grouped.
+    porPassosNoPeriodo(db, periodo, detail::linhasPorPasso / 16, [&](const PassoNoPeriodo& passo) {
+        data::Values valores;
+        const QString passoSql =
+            sql + passo.datas(periodo, valores) + filtro + u" GROUP BY CatVendaProd.CodProd"_s;
+        valores.insert(valores.end(), tipo.begin(), tipo.end());
+        for (data::RowReader rs = db.read(passoSql, valores); rs.next();) {
+            Grupo& g = grupos.try_emplace(rs.valueRef(0)).first->second;
+            g.quantidade.soma(rs.valueRef(1));
+            g.valor.soma(rs.valueRef(2));
+        }
+    });
+    // The descriptions: a slice of the products in the order of their
+    // codes' index from the first group not yet named, beside the groups in
+    // the same order; a slice shorter than asked is the last.
+    const OrdemDosGrupos antes;
+    for (auto grupo = grupos.lower_bound(data::Value(u""_s)); grupo != grupos.end();) {
+        int lidos = 0;
+        for (data::RowReader rs = db.read(u"SELECT Coditem, Descrição FROM CatItem WHERE Coditem >= ? ORDER BY Coditem LIMIT ?"_s,
+                                          {grupo->first, detail::linhasPorPasso});
+             rs.next(); ++lidos) {
+            const data::Value& codigo = rs.valueRef(0);
+            while (grupo != grupos.end() && antes(grupo->first, codigo))
+                ++grupo;
+            if (grupo != grupos.end() && !antes(codigo, grupo->first))
+                grupo++->second.descricao = rs.value(1);
+        }
+        if (lidos < detail::linhasPorPasso)
+            break;
+    }
+    QJsonArray linhas;
+    for (const auto& [codigo, g] : grupos) {
+        const auto json = [](const data::Value& v) {
+            if (v.isNull())
+                return QJsonValue();
+            if (v.kind() == data::Value::Kind::Text)
+                return QJsonValue(v.toString());
+            return QJsonValue(v.toDouble());
+        };
+        linhas.append(QJsonArray{json(codigo), json(g.descricao), json(g.quantidade.comoValor()),
+                                 json(g.valor.comoValor())});
+    }
+    return db.query(u"SELECT l.value ->> 0 AS CodProd, l.value ->> 1 AS Descrição,"
+                    " CAST(l.value ->> 2 AS REAL) AS Quantidade, CAST(l.value ->> 3 AS REAL) AS Valor"
+                    " FROM json_each(?) AS l ORDER BY l.key"_s,
+                    {QString::fromUtf8(QJsonDocument(linhas).toJson(QJsonDocument::Compact))});
 }
 
 } // namespace
@@ -567,38 +637,80 @@ QString textoDaCelula(const data::Value& valor, const QString& formato, bool sim
 
 namespace reports {
 
+// Every product's history is summed over runs of the period's sales in date
+// order, the sales numbered up to the highest when the sum began; one
+// product's over ranges of sale numbers of the lines, which its index
+// gives with the product's code.
 struct SomaDoHistorico::Estado {
     data::Database db;
     PeriodoConsulta periodo;
     FiltroProduto produto;
-    FaixasEmOrdem faixas;
+    std::optional<FaixasEmOrdem> faixas;
+    std::optional<PassosNoPeriodo> passos;
+    data::Value ultimaVenda;
     SomaDecimal quantidade, valor;
+
+    bool acabou() const { return faixas ? faixas->acabou() : passos->acabou(); }
 };
 
 SomaDoHistorico::SomaDoHistorico(const data::Database& db, const PeriodoConsulta& periodo,
                                  const FiltroProduto& produto)
 {
-    data::Database banco = db;
-    FaixasEmOrdem faixas(banco, u"CatVendaProd"_s, u"Documento"_s, detail::linhasPorPasso);
-    estado_.reset(new Estado{std::move(banco), periodo, produto, std::move(faixas), {}, {}});
+    estado_.reset(new Estado{db, periodo, produto, {}, {}, {}, {}, {}});
+    Estado& e = *estado_;
+    if (!produto.todos) {
+        e.faixas.emplace(e.db, u"CatVendaProd"_s, u"Documento"_s, detail::linhasPorPasso);
+        return;
+    }
+    e.passos.emplace(PeriodoDosPassos{u"CatVenda"_s, periodo.inicial, periodo.final_}, detail::linhasPorPasso / 4);
+    // Null when there is no sale: no step then counts any.
+    e.ultimaVenda = e.db.scalar(u"SELECT MAX(Documento) FROM CatVenda"_s);
 }
 
 SomaDoHistorico::~SomaDoHistorico() = default;
 
+namespace {
+
+// The sums of a product history's quantities and values.
+const QString& somasDoHistorico()
+{
+    static const QString somas = u"SUM("_s + kQuantidadeComSinal + u"), SUM(CatVendaProd.PreçoUnitário * "_s
+                                 + kQuantidadeComSinal + u')';
+    return somas;
+}
+
+// Every product's history over one step of the period: its sales read by
+// their dates (CROSS JOIN keeps that order), their lines by sale number.
+app::Procura passoDoHistorico(const PeriodoDosPassos& periodo, const PassoNoPeriodo& passo, const data::Value& ultima)
+{
+    app::Procura q;
+    q.sql = u"SELECT "_s + somasDoHistorico()
+            + u" FROM CatVenda CROSS JOIN CatVendaProd ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s
+            + passo.datas(periodo, q.valores) + u" AND CatVenda.TipoDoc = 'V' AND CatVenda.Documento <= ?"_s;
+    q.valores.push_back(ultima);
+    return q;
+}
+
+} // namespace
+
 bool SomaDoHistorico::passo()
 {
     Estado& e = *estado_;
-    if (e.faixas.acabou())
+    if (e.acabou())
         return true;
-    // The range is taken only once its sums are added: a failing step is
+    // The step is taken only once its sums are added: a failing step is
     // taken again from where it stood.
-    FaixasEmOrdem seguinte = e.faixas;
-    const auto faixa = seguinte.proxima(e.db);
-    if (faixa) {
-        const app::Procura q = linhasDoHistorico(u"SUM("_s + kQuantidadeComSinal + u"), SUM(CatVendaProd.PreçoUnitário * "_s
-                                                     + kQuantidadeComSinal + u')',
-                                                 e.periodo, e.produto, *faixa);
-        data::RowReader rs = e.db.read(q.sql, q.valores);
+    std::optional<FaixasEmOrdem> faixas = e.faixas;
+    std::optional<PassosNoPeriodo> passos = e.passos;
+    std::optional<app::Procura> q;
+    if (faixas) {
+        if (const auto faixa = faixas->proxima(e.db))
+            q = linhasDoHistorico(somasDoHistorico(), e.periodo, e.produto, *faixa);
+    } else if (const auto passo = passos->proximo(e.db)) {
+        q = passoDoHistorico(passos->periodo(), *passo, e.ultimaVenda);
+    }
+    if (q) {
+        data::RowReader rs = e.db.read(q->sql, q->valores);
         if (rs.next()) {
             SomaDecimal quantidade = e.quantidade, valor = e.valor;
             quantidade.soma(rs.valueRef(0));
@@ -607,8 +719,9 @@ bool SomaDoHistorico::passo()
             e.valor = valor;
         }
     }
-    e.faixas = std::move(seguinte);
-    return e.faixas.acabou();
+    e.faixas = std::move(faixas);
+    e.passos = std::move(passos);
+    return e.acabou();
 }
 
 void SomaDoHistorico::termina()
@@ -617,7 +730,7 @@ void SomaDoHistorico::termina()
     }
 }
 
-bool SomaDoHistorico::completa() const { return estado_->faixas.acabou(); }
+bool SomaDoHistorico::completa() const { return estado_->acabou(); }
 
 TotaisHistorico SomaDoHistorico::totais() const { return {estado_->quantidade.valor, estado_->valor.valor}; }
 
@@ -632,17 +745,19 @@ data::Recordset abreConsultaDeVendas(data::Database& db, int tipo, const Periodo
 {
     switch (tipo) {
     case consulta::Funcionario:
-        return somadaEmFaixas(db, tipo, periodo, u"CatTecnico"_s, u"CatTecnico.Código, CatTecnico.Nome"_s,
+        return somadaEmPassos(db, tipo, periodo, u"CatTecnico"_s, u"CatTecnico.Código, CatTecnico.Nome"_s,
                               {u"TotalC"_s, u"F2"_s, u"F3"_s},
                               u"CatTecnico.Comissão, CASE WHEN CatTecnico.TipoComissão = 'T'"
                               " THEN 'Sobre a Venda Total da Loja' ELSE 'Sobre a Venda Individual' END AS expr1006"_s,
                               u"CatTecnico.Código"_s);
     case consulta::Loja:
-        return somadaEmFaixas(db, tipo, periodo, u"CatLoja"_s, u"CatLoja.Código, CatLoja.Nome"_s,
+        return somadaEmPassos(db, tipo, periodo, u"CatLoja"_s, u"CatLoja.Código, CatLoja.Nome"_s,
                               {u"TotalC"_s, u"F2"_s}, {}, u"CatLoja.Código"_s);
     case consulta::CodVenda:
-        return somadaEmFaixas(db, tipo, periodo, u"CatCodVenda"_s, u"CatCodVenda.CodVenda, CatCodVenda.CVDescrição"_s,
+        return somadaEmPassos(db, tipo, periodo, u"CatCodVenda"_s, u"CatCodVenda.CodVenda, CatCodVenda.CVDescrição"_s,
                               {u"F1"_s, u"F2"_s}, {}, u"CatCodVenda.CodVenda"_s);
+    case consulta::Agrupados:
+        return agrupadosEmPassos(db, periodo, tipoVenda);
     default: {
         const app::Procura q = consultaDeVendas(tipo, periodo, {}, tipoVenda);
         return db.query(q.sql, q.valores);

@@ -97,12 +97,13 @@ struct TotaisHistorico {
 TotaisHistorico somaHistorico(data::Recordset& rs);
 QString legendaDoHistorico(const TotaisHistorico& totais);
 // The same totals over the rows of the history of `produto` in `periodo`,
-// without reading them: summed in short statements, each over a range of
-// sale numbers holding about detail::linhasPorPasso lines, and the ranges'
-// sums added up as the decimals they are.
+// without reading them: summed in short statements, each reading about
+// detail::linhasPorPasso lines (every product's: of a run of the period's
+// sales in date order; one product's: of a range of sale numbers of its
+// lines), and the parts added up as the decimals they are.
 TotaisHistorico totaisDoHistorico(data::Database& db, const PeriodoConsulta& periodo, const FiltroProduto& produto);
 
-// The same totals summed one range at a time, so that a window can show the
+// The same totals summed one step at a time, so that a window can show the
 // history's rows first and add the totals up between the user's events.
 // Only the sales that stood when the sum began count (sale numbers up to
 // the highest one then): a sale another workstation records meanwhile is
@@ -114,7 +115,7 @@ public:
     SomaDoHistorico(const SomaDoHistorico&) = delete;
     SomaDoHistorico& operator=(const SomaDoHistorico&) = delete;
 
-    // Sums the next range, one short statement; true once the sum is
+    // Sums the next step, one short statement; true once the sum is
     // complete (a complete sum takes no more steps). A failing step
     // throws and may be taken again.
     bool passo();
@@ -131,9 +132,10 @@ private:
 
 // The answer of a kind as the window shows it. Sales per employee, store
 // or sale code are the rows and figures of their statement, each row's sums
-// added up (as decimals) over ranges of sale numbers, one short statement
-// each, so that no statement reads more than about detail::linhasPorPasso
-// rows; the other kinds are their statement.
+// added up (as decimals) over runs of the period's sales in date order, a
+// few short statements each, so that no statement reads more than about
+// detail::linhasPorPasso rows and none reads a sale outside the period;
+// the other kinds are their statement.
 data::Recordset abreConsultaDeVendas(data::Database& db, int tipo, const PeriodoConsulta& periodo,
                                      TipoVenda tipoVenda = TipoVenda::Todas);
 

@@ -1,8 +1,9 @@
-// The sums of the sales queries made in short statements, each over a range
-// of sale numbers: the product history's totals and the sales per employee,
-// store and sale code are the figures of the plain statements (the decimals
-// typed, money to the cent), and no statement reads more than a bounded
-// number of rows.
+// The sums of the sales queries made in short statements, each over a run
+// of the period's sales (or of one product's lines): the product history's
+// totals and the sales per employee, store and sale code are the figures of
+// the plain statements (the decimals typed, money to the cent), no
+// statement reads more than a bounded number of rows, and a short period's
+// sums read no more than its own sales.
 
 #include "cons_venda_fixture.h"
 
@@ -11,6 +12,7 @@
 #include "platform/os/format.h"
 
 #include <cmath>
+#include <functional>
 #include <sqlite3.h>
 
 using namespace cons_venda_teste;
@@ -73,7 +75,8 @@ struct Linha {
 // 900 sales numbered 3, 6, 9 … over 2020, in four stores (a fifth without
 // sales), six employees and three sale codes (a fourth never used), each
 // with two lines of decimal quantities (0,1, 0,3, 2,3, 1,15, 7) at prices of
-// cents; one in ten a fiscal coupon, one in seven a return. Singles stored
+// cents (one in fifty a third, of a product not registered); one in ten a
+// fiscal coupon, one in seven a return. Singles stored
 // widened, as older files hold them.
 class ConsultaEmPassos : public ::testing::Test {
 protected:
@@ -103,8 +106,10 @@ protected:
                 " QualPreço, CodiVenda, TipoDoc, VD) VALUES (?, 0, ?, ?, ?, 0, 0, ?, '1', ?, ?, ?)"_s,
                 {v.doc, 1 + i % 4, 1 + i % 6, v.data, (i * 3137 % 100000) / 100.0, codigos[i % 3],
                  v.nota ? "V" : "CF", v.devolucao ? "D" : "V"});
-            for (int n = 0; n < 2; ++n) {
-                const Linha l{v.doc, QString(QChar(u'A' + (i + n) % 3)), quantidades[(i + 2 * n) % 5],
+            // One sale in fifty has a third line of a product no longer
+            // registered ("D").
+            for (int n = 0; n < (i % 50 == 0 ? 3 : 2); ++n) {
+                const Linha l{v.doc, n == 2 ? u"D"_s : QString(QChar(u'A' + (i + n) % 3)), quantidades[(i + 2 * n) % 5],
                               precos[(i * 3 + n) % 5]};
                 linhas.push_back(l);
                 sql(u"INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário) VALUES (?, ?, ?, ?, ?)"_s,
@@ -183,9 +188,9 @@ TEST_F(ConsultaEmPassos, HistoryTotalsAreTheExactSumsOfItsRows)
     }
 }
 
-TEST_F(ConsultaEmPassos, SalesPerEmployeeStoreAndCodeAreThoseOfThePlainStatements)
+TEST_F(ConsultaEmPassos, SalesPerEmployeeStoreAndCodeAndProductsGroupedAreThoseOfThePlainStatements)
 {
-    for (int tipo : {consulta::Funcionario, consulta::Loja, consulta::CodVenda}) {
+    for (int tipo : {consulta::Funcionario, consulta::Loja, consulta::CodVenda, consulta::Agrupados}) {
         for (const PeriodoConsulta& p : {kAno, kTrimestre, kSemVendas}) {
             SCOPED_TRACE(tituloDaConsulta(tipo).toStdString() + " from " + p.inicial.toString().toStdString());
             const auto colunas = colunasDaConsulta(tipo);
@@ -214,7 +219,9 @@ TEST_F(ConsultaEmPassos, SalesPerEmployeeStoreAndCodeAreThoseOfThePlainStatement
                 }
             }
             EXPECT_TRUE(passos.eof());
-            EXPECT_GT(n, 0);
+            // Every register row is listed; products only when sold.
+            if (tipo != consulta::Agrupados || p.inicial != kSemVendas.inicial)
+                EXPECT_GT(n, 0);
         }
     }
 }
@@ -237,7 +244,7 @@ TEST_F(ConsultaEmPassos, NoStatementOfTheSumsReadsMoreThanAStepOfRows)
         totaisDoHistorico(db, kAno, {false, u"A"_s});
         EXPECT_LE(contagem.mais, limite);
     }
-    for (int tipo : {consulta::Funcionario, consulta::Loja, consulta::CodVenda}) {
+    for (int tipo : {consulta::Funcionario, consulta::Loja, consulta::CodVenda, consulta::Agrupados}) {
         SCOPED_TRACE(tituloDaConsulta(tipo).toStdString());
         contagem.mais = 0;
         for (data::Recordset rs = abreConsultaDeVendas(db, tipo, kAno); !rs.eof(); rs.moveNext())
@@ -288,4 +295,59 @@ TEST_F(ConsultaEmPassos, AHistorySummedStepByStepCountsTheSalesThatStoodWhenItBe
     const TotaisHistorico depois = totaisDoHistorico(db, kAno, {});
     EXPECT_EQ(depois.quantidade, data::decimalSum(e.quantidade, 7));
     EXPECT_EQ(depois.valor, data::decimalSum(e.valor, 7));
+}
+
+namespace {
+
+// Counts, while it lives, the virtual-machine steps of every statement run
+// on the connection: the work of reading the rows they read.
+struct PassosDaMaquina {
+    explicit PassosDaMaquina(const QString& caminho) : conn(data::detail::Connection::acquire(caminho))
+    {
+        sqlite3_trace_v2(
+            conn->handle(), SQLITE_TRACE_PROFILE,
+            [](unsigned, void* self, void* stmt, void*) {
+                static_cast<PassosDaMaquina*>(self)->passos +=
+                    sqlite3_stmt_status(static_cast<sqlite3_stmt*>(stmt), SQLITE_STMTSTATUS_VM_STEP, 1);
+                return 0;
+            },
+            this);
+    }
+    ~PassosDaMaquina() { sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr); }
+    PassosDaMaquina(const PassosDaMaquina&) = delete;
+    PassosDaMaquina& operator=(const PassosDaMaquina&) = delete;
+
+    std::shared_ptr<data::detail::Connection> conn;
+    long long passos = 0;
+};
+
+} // namespace
+
+TEST_F(ConsultaEmPassos, TheSumsReadThePeriodsSalesAloneNotEverySaleOfTheFile)
+{
+    // A month holds about a twelfth of the year's sales.
+    const PeriodoConsulta mes{QDate(2020, 3, 1), QDate(2020, 3, 31)};
+    const struct {
+        const char* nome;
+        std::function<void(const PeriodoConsulta&)> soma;
+    } casos[] = {
+        {"history, every product", [&](const PeriodoConsulta& p) { totaisDoHistorico(db, p, {}); }},
+        {"per employee", [&](const PeriodoConsulta& p) { abreConsultaDeVendas(db, consulta::Funcionario, p); }},
+        {"per store", [&](const PeriodoConsulta& p) { abreConsultaDeVendas(db, consulta::Loja, p); }},
+        {"per sale code", [&](const PeriodoConsulta& p) { abreConsultaDeVendas(db, consulta::CodVenda, p); }},
+        {"products grouped", [&](const PeriodoConsulta& p) { abreConsultaDeVendas(db, consulta::Agrupados, p); }},
+    };
+    PassosDaMaquina trabalho(db.path());
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        trabalho.passos = 0;
+        c.soma(kAno);
+        const long long ano = trabalho.passos;
+        trabalho.passos = 0;
+        c.soma(mes);
+        EXPECT_LT(trabalho.passos * 4, ano);
+        trabalho.passos = 0;
+        c.soma(kSemVendas);
+        EXPECT_LT(trabalho.passos * 20, ano);
+    }
 }

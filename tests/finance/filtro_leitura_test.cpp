@@ -8,10 +8,9 @@
 
 #include "db/schema_check.h"
 #include "platform/data/connection.h"
-#include "platform/data/sliced_result.h"
+#include "support/layer_clock.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -156,25 +155,8 @@ TEST_F(LeituraDoFiltro, ShowsTheRowsOrderAndSumsOfThePeriodsStatement)
 
 TEST_F(LeituraDoFiltro, NoStatementDoesMoreThanAQuarterOfReadingThePeriodWhole)
 {
-    // The layer's slices end here at their count of rows, never at the
-    // clock: on a loaded machine it would end a slice early (and read the
-    // next from there, further) or stop a slice's sort and copy the result
-    // in slices sized by time. The layer's own tests measure those; this
-    // one, the same statements wherever it runs.
-    struct SoPelasLinhas {
-        const std::chrono::microseconds leitura = data::detail::slicedReadTime;
-        const std::chrono::microseconds ordenacao = data::detail::slicedSortLimit;
-        SoPelasLinhas()
-        {
-            data::detail::slicedReadTime = std::chrono::hours(1);
-            data::detail::slicedSortLimit = std::chrono::hours(1);
-        }
-        ~SoPelasLinhas()
-        {
-            data::detail::slicedReadTime = leitura;
-            data::detail::slicedSortLimit = ordenacao;
-        }
-    } soPelasLinhas;
+    // The same statements wherever the test runs (see LayerClockHeld).
+    testing_support::LayerClockHeld relogio;
     auto conn = data::detail::Connection::acquire(db::databasePath(app::estado().CaminhoDados));
     for (const Periodo& p : kPeriodos) {
         SCOPED_TRACE(p.nome);

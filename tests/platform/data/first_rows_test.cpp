@@ -9,6 +9,7 @@
 #include "platform/data/cursor.h"
 #include "platform/data/sliced_result.h"
 #include "platform/data/staged_result.h"
+#include "support/layer_clock.h"
 #include "support/peer.h"
 
 #include <QSet>
@@ -336,6 +337,9 @@ TEST_F(FirstRows, ASmallResultSlowToReadIsReadWholeAtOnceTheNextTime)
 // walk gives the whole statement's rows.
 TEST_F(FirstRows, AWalkThatReachedTheEndOfASlicedResultReadsNoRowAgain)
 {
+    // Slices end at their count of rows: one cut short by a busy machine
+    // looks further for the next.
+    testing_support::LayerClockHeld relogio;
     int looked = 0;
     auto conn = data::detail::Connection::acquire(path_);
     countsCalls(conn, "vista", looked);

@@ -6,6 +6,7 @@
 
 #include "fixture.h"
 #include "platform/data/connection.h"
+#include "support/layer_clock.h"
 #include "support/peer.h"
 #include "platform/data/sliced_result.h"
 
@@ -180,6 +181,9 @@ TEST_F(SortedRuns, TheFirstRowsOfALongRunOfTiesCopyThatRunAlone)
 // rows, the last ones and the count are the result's.
 TEST_F(SortedRuns, AWalkPastALongRunCopiesTheNextRunsInTurn)
 {
+    // Slices end at their count of rows: more slices, each sorting its
+    // run again, read more of the table.
+    testing_support::LayerClockHeld relogio;
     db_.execute(QStringLiteral("UPDATE Fichas SET Cidade = Cidade || ' ' || (N / 2 % 4)"));   // 8 runs of 4,995 rows
     struct Case {
         const char* sql;

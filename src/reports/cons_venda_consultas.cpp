@@ -390,6 +390,9 @@ qsizetype partesDosGrupos(qsizetype grupos)
 // so it takes no lock on the file however many rows it gives: each part
 // is its number, its count of rows and four JSON arrays (codes,
 // descriptions, quantities, values); one empty part when there is none.
+// Only scalar functions read the arrays: SQLite counts a table-valued
+// function (json_each) as a table of the file, and holds the file's read
+// lock while a statement over one gives its rows.
 QString leituraDosGrupos(const GruposDeProdutos& grupos)
 {
     const QStringList partes(partesDosGrupos(qsizetype(grupos.size())), u"(?, ?, ?, ?, ?, ?)"_s);

@@ -8,10 +8,13 @@
 // each as the median of interleaved pairs; then the longest wait of another
 // workstation's one-row save (a process of its own, one save every 5 ms)
 // while the layer reads the first page and while it walks the whole. The
-// shop is made once, outside any timing, into QUELVO_BENCH_DIR.
+// shop is made once, outside any timing, into QUELVO_BENCH_DIR. With
+// QUELVO_SQL_TRACE set, the layer's statements of each read's first round
+// are listed beside the other workstation's saves (save_wait.h).
 
 #include "app/procura.h"
 #include "platform/data/collation.h"
+#include "platform/data/connection.h"
 #include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
@@ -379,7 +382,8 @@ int main(int argc, char** argv)
         const Par passeio = pareado(t, 0, rodadasPara(umPasseio));
         const bench::PhaseWaits espera = bench::saveWaitsByPhase(
             arquivo(), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"),
-            umPasseio > 1000 ? 1 : 3, [&] { t.camada(kPagina); }, [&] { t.camada(0); });
+            umPasseio > 1000 ? 1 : 3, [&] { t.camada(kPagina); }, [&] { t.camada(0); },
+            data::detail::Connection::acquire(arquivo())->handle());
         esperaSo = std::max(esperaSo, espera.alone);
         std::string falta;
         auto marca = [&](bool falhou, const char* qual) {

@@ -367,13 +367,79 @@ data::Recordset somadaEmPassos(data::Database& db, int tipo, const PeriodoConsul
                     valores);
 }
 
+// The summed groups of the products grouped, in code order: each code's
+// description and its quantity and value as the decimals they are.
+struct GrupoDeProduto {
+    SomaDecimal quantidade, valor;
+    data::Value descricao;
+};
+using GruposDeProdutos = std::map<data::Value, GrupoDeProduto, OrdemDosGrupos>;
+
+// How many groups one bound part of the result holds: so many that the
+// parts' values stay well within SQLite's bound of 32766 values a
+// statement, however many products were sold.
+qsizetype gruposPorParte(qsizetype grupos) { return std::max<qsizetype>(64, (grupos + 4999) / 5000); }
+qsizetype partesDosGrupos(qsizetype grupos)
+{
+    const qsizetype porParte = gruposPorParte(grupos);
+    return std::max<qsizetype>(1, (grupos + porParte - 1) / porParte);
+}
+
+// The statement that gives the groups' rows. It reads no table (its rows
+// are its bound values, and a count from 0 places each row in its part),
+// so it takes no lock on the file however many rows it gives: each part
+// is its number, its count of rows and four JSON arrays (codes,
+// descriptions, quantities, values); one empty part when there is none.
+// Only scalar functions read the arrays: SQLite counts a table-valued
+// function (json_each) as a table of the file, and holds the file's read
+// lock while a statement over one gives its rows.
+QString leituraDosGrupos(const GruposDeProdutos& grupos)
+{
+    const QStringList partes(partesDosGrupos(qsizetype(grupos.size())), u"(?, ?, ?, ?, ?, ?)"_s);
+    return u"WITH RECURSIVE lugar(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM lugar WHERE k + 1 < ?)"
+           " SELECT p.column3 ->> lugar.k AS CodProd, p.column4 ->> lugar.k AS Descrição,"
+           " CAST(p.column5 ->> lugar.k AS REAL) AS Quantidade, CAST(p.column6 ->> lugar.k AS REAL) AS Valor"
+           " FROM (VALUES "_s
+           + partes.join(u", "_s) + u") AS p CROSS JOIN lugar WHERE lugar.k < p.column2 ORDER BY p.column1, lugar.k"_s;
+}
+
+// The values leituraDosGrupos binds: the count's end, then each part's.
+data::Values valoresDosGrupos(const GruposDeProdutos& grupos)
+{
+    const auto json = [](const data::Value& v) {
+        if (v.isNull())
+            return QJsonValue();
+        if (v.kind() == data::Value::Kind::Text)
+            return QJsonValue(v.toString());
+        return QJsonValue(v.toDouble());
+    };
+    const auto texto = [](const QJsonArray& a) {
+        return data::Value(QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact)));
+    };
+    const qsizetype porParte = gruposPorParte(qsizetype(grupos.size()));
+    data::Values valores{data::Value(qint64(porParte))};
+    qint64 parte = 0;
+    for (auto g = grupos.begin(); g != grupos.end() || parte == 0; ++parte) {
+        QJsonArray codigos, descricoes, quantidades, somas;
+        for (; g != grupos.end() && codigos.size() < porParte; ++g) {
+            codigos.append(json(g->first));
+            descricoes.append(json(g->second.descricao));
+            quantidades.append(json(g->second.quantidade.comoValor()));
+            somas.append(json(g->second.valor.comoValor()));
+        }
+        valores.insert(valores.end(), {parte, qint64(codigos.size()), texto(codigos), texto(descricoes),
+                                       texto(quantidades), texto(somas)});
+    }
+    return valores;
+}
+
 // Products grouped, summed like the charts' items: each product code's
 // quantity and value added up (as the decimals they are) over runs of the
 // period's sales in date order, one short grouped statement each, their
 // descriptions read from the products a slice at a time in code order,
-// and the rows, in code order, bound as one value that the result reads
-// (a list of [code, description, quantity, value]), so no statement reads
-// every line of the period nor any sale outside it.
+// and the rows, in code order, given by a statement of their bound values
+// alone (leituraDosGrupos), so no statement that reads the file reads
+// every line of the period, nor any sale outside it, nor every group.
 data::Recordset agrupadosEmPassos(data::Database& db, const PeriodoConsulta& p, TipoVenda tipoVenda)
 {
     QString sql = u"SELECT CatVendaProd.CodProd, SUM("_s + kQuantidadeComSinal + u"), SUM(CatVendaProd.PreçoUnitário * "_s
@@ -385,11 +451,7 @@ data::Recordset agrupadosEmPassos(data::Database& db, const PeriodoConsulta& p, 
         filtro = u" AND CatVenda.TipoDoc = ?"_s;
         tipo.emplace_back(tipoVenda == TipoVenda::NotaFiscal ? u"V"_s : u"CF"_s);
     }
-    struct Grupo {
-        SomaDecimal quantidade, valor;
-        data::Value descricao;
-    };
-    std::map<data::Value, Grupo, OrdemDosGrupos> grupos;
+    GruposDeProdutos grupos;
     const PeriodoDosPassos periodo{u"CatVenda"_s, p.inicial, p.final_};
     // A sale is read with its lines, about three; a quarter of a step of
     // them, as a step's lines are sorted by their product codes (text, by
@@ -400,7 +462,7 @@ data::Recordset agrupadosEmPassos(data::Database& db, const PeriodoConsulta& p, 
             sql + passo.datas(periodo, valores) + filtro + u" GROUP BY CatVendaProd.CodProd"_s;
         valores.insert(valores.end(), tipo.begin(), tipo.end());
         for (data::RowReader rs = db.read(passoSql, valores); rs.next();) {
-            Grupo& g = grupos.try_emplace(rs.valueRef(0)).first->second;
+            GrupoDeProduto& g = grupos.try_emplace(rs.valueRef(0)).first->second;
             g.quantidade.soma(rs.valueRef(1));
             g.valor.soma(rs.valueRef(2));
         }
@@ -423,22 +485,7 @@ data::Recordset agrupadosEmPassos(data::Database& db, const PeriodoConsulta& p, 
         if (lidos < detail::linhasPorPasso)
             break;
     }
-    QJsonArray linhas;
-    for (const auto& [codigo, g] : grupos) {
-        const auto json = [](const data::Value& v) {
-            if (v.isNull())
-                return QJsonValue();
-            if (v.kind() == data::Value::Kind::Text)
-                return QJsonValue(v.toString());
-            return QJsonValue(v.toDouble());
-        };
-        linhas.append(QJsonArray{json(codigo), json(g.descricao), json(g.quantidade.comoValor()),
-                                 json(g.valor.comoValor())});
-    }
-    return db.query(u"SELECT l.value ->> 0 AS CodProd, l.value ->> 1 AS Descrição,"
-                    " CAST(l.value ->> 2 AS REAL) AS Quantidade, CAST(l.value ->> 3 AS REAL) AS Valor"
-                    " FROM json_each(?) AS l ORDER BY l.key"_s,
-                    {QString::fromUtf8(QJsonDocument(linhas).toJson(QJsonDocument::Compact))});
+    return db.query(leituraDosGrupos(grupos), valoresDosGrupos(grupos));
 }
 
 } // namespace

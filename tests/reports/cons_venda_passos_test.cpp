@@ -2,17 +2,22 @@
 // of the period's sales (or of one product's lines): the product history's
 // totals and the sales per employee, store and sale code are the figures of
 // the plain statements (the decimals typed, money to the cent), no
-// statement reads more than a bounded number of rows, and a short period's
-// sums read no more than its own sales.
+// statement reads more than a bounded number of rows, a short period's
+// sums read no more than its own sales, and the products grouped, however
+// many, hold the file no longer than a step at a time.
 
 #include "cons_venda_fixture.h"
 
 #include "platform/data/connection.h"
 #include "platform/data/convert.h"
+#include "platform/data/sliced_result.h"
+#include "platform/data/staged_result.h"
 #include "platform/os/format.h"
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <sqlite3.h>
 
 using namespace cons_venda_teste;
@@ -157,6 +162,44 @@ QString aSeisCasas(const data::Value& v)
     return textoNumero(std::round(v.toDouble() * 1e6) / 1e6);
 }
 
+// Compares the answer of a kind as the window shows it with the rows of
+// its plain statement, cell by cell as the grid shows them: the rows
+// compared.
+int linhasIguaisAsDoPlano(data::Database& db, int tipo, const PeriodoConsulta& p)
+{
+    const auto colunas = colunasDaConsulta(tipo);
+    const app::Procura q = consultaDeVendas(tipo, p);
+    data::Recordset plano = db.query(q.sql, q.valores);
+    data::Recordset passos = abreConsultaDeVendas(db, tipo, p);
+    EXPECT_EQ(passos.fieldCount(), plano.fieldCount());
+    if (passos.fieldCount() != plano.fieldCount())
+        return 0;
+    for (int c = 0; c < plano.fieldCount(); ++c)
+        EXPECT_EQ(passos.fieldName(c), plano.fieldName(c));
+    int n = 0;
+    for (; !plano.eof(); plano.moveNext(), passos.moveNext(), ++n) {
+        EXPECT_FALSE(passos.eof()) << "row " << n;
+        if (passos.eof())
+            return n;
+        for (int c = 0; c < plano.fieldCount(); ++c) {
+            SCOPED_TRACE("row " + std::to_string(n) + ", column " + std::to_string(c));
+            const ColunaConsulta& col = colunas[size_t(c)];
+            const data::Value a = passos.value(c), b = plano.value(c);
+            EXPECT_EQ(a.isNull(), b.isNull());
+            if (col.formato.isEmpty() && b.kind() == data::Value::Kind::Double) {
+                // A quantity: the decimal typed, where the plain sum's
+                // last digits may wander.
+                EXPECT_EQ(aSeisCasas(a), aSeisCasas(b));
+                EXPECT_EQ(textoDaCelula(a, {}), aSeisCasas(a));
+            } else {
+                EXPECT_EQ(textoDaCelula(a, col.formato, col.simples), textoDaCelula(b, col.formato, col.simples));
+            }
+        }
+    }
+    EXPECT_TRUE(passos.eof());
+    return n;
+}
+
 } // namespace
 
 TEST_F(ConsultaEmPassos, HistoryTotalsAreTheExactSumsOfItsRows)
@@ -193,32 +236,7 @@ TEST_F(ConsultaEmPassos, SalesPerEmployeeStoreAndCodeAndProductsGroupedAreThoseO
     for (int tipo : {consulta::Funcionario, consulta::Loja, consulta::CodVenda, consulta::Agrupados}) {
         for (const PeriodoConsulta& p : {kAno, kTrimestre, kSemVendas}) {
             SCOPED_TRACE(tituloDaConsulta(tipo).toStdString() + " from " + p.inicial.toString().toStdString());
-            const auto colunas = colunasDaConsulta(tipo);
-            const app::Procura q = consultaDeVendas(tipo, p);
-            data::Recordset plano = db.query(q.sql, q.valores);
-            data::Recordset passos = abreConsultaDeVendas(db, tipo, p);
-            ASSERT_EQ(passos.fieldCount(), plano.fieldCount());
-            for (int c = 0; c < plano.fieldCount(); ++c)
-                EXPECT_EQ(passos.fieldName(c), plano.fieldName(c));
-            int n = 0;
-            for (; !plano.eof(); plano.moveNext(), passos.moveNext(), ++n) {
-                ASSERT_FALSE(passos.eof()) << "row " << n;
-                for (int c = 0; c < plano.fieldCount(); ++c) {
-                    SCOPED_TRACE("row " + std::to_string(n) + ", column " + std::to_string(c));
-                    const ColunaConsulta& col = colunas[size_t(c)];
-                    const data::Value a = passos.value(c), b = plano.value(c);
-                    EXPECT_EQ(a.isNull(), b.isNull());
-                    if (col.formato.isEmpty() && b.kind() == data::Value::Kind::Double) {
-                        // A quantity: the decimal typed, where the plain
-                        // sum's last digits may wander.
-                        EXPECT_EQ(aSeisCasas(a), aSeisCasas(b));
-                        EXPECT_EQ(textoDaCelula(a, {}), aSeisCasas(a));
-                    } else {
-                        EXPECT_EQ(textoDaCelula(a, col.formato, col.simples), textoDaCelula(b, col.formato, col.simples));
-                    }
-                }
-            }
-            EXPECT_TRUE(passos.eof());
+            const int n = linhasIguaisAsDoPlano(db, tipo, p);
             // Every register row is listed; products only when sold.
             if (tipo != consulta::Agrupados || p.inicial != kSemVendas.inicial)
                 EXPECT_GT(n, 0);
@@ -350,4 +368,105 @@ TEST_F(ConsultaEmPassos, TheSumsReadThePeriodsSalesAloneNotEverySaleOfTheFile)
         c.soma(kSemVendas);
         EXPECT_LT(trabalho.passos * 20, ano);
     }
+}
+
+namespace {
+
+// Counts, while it lives, the virtual-machine steps of each run of a
+// statement that holds the file's read lock while it gives its rows (a
+// statement of bound values alone holds none), keeping the most of any
+// run and how many runs there were.
+struct TrabalhoSobOArquivo {
+    explicit TrabalhoSobOArquivo(const QString& caminho) : conn(data::detail::Connection::acquire(caminho))
+    {
+        sqlite3_trace_v2(conn->handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW | SQLITE_TRACE_PROFILE,
+                         &TrabalhoSobOArquivo::nota, this);
+    }
+    ~TrabalhoSobOArquivo() { sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr); }
+    TrabalhoSobOArquivo(const TrabalhoSobOArquivo&) = delete;
+    TrabalhoSobOArquivo& operator=(const TrabalhoSobOArquivo&) = delete;
+
+    static int nota(unsigned tipo, void* self, void* p, void*)
+    {
+        auto* t = static_cast<TrabalhoSobOArquivo*>(self);
+        auto* st = static_cast<sqlite3_stmt*>(p);
+        switch (tipo) {
+        case SQLITE_TRACE_STMT:
+            sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+            t->segura[st] = false;
+            break;
+        case SQLITE_TRACE_ROW:
+            if (sqlite3_txn_state(sqlite3_db_handle(st), "main") != SQLITE_TXN_NONE)
+                t->segura[st] = true;
+            break;
+        default: {
+            const int passos = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+            if (t->segura[st]) {
+                t->maior = std::max(t->maior, passos);
+                ++t->comandos;
+            }
+            t->segura.erase(st);
+        }
+        }
+        return 0;
+    }
+
+    std::shared_ptr<data::detail::Connection> conn;
+    std::map<sqlite3_stmt*, bool> segura;
+    int maior = 0;
+    int comandos = 0;
+};
+
+} // namespace
+
+TEST_F(ConsultaEmPassos, ProductsGroupedOfManyProductsHoldTheFileForNoMoreThanAStepEach)
+{
+    // 2,000 more products sold over the year, a line each in a sale of its
+    // own, nine in ten of them registered.
+    constexpr int kProdutos = 2000;
+    {
+        data::Transaction t(db);
+        for (int i = 0; i < kProdutos; ++i) {
+            const QString codigo = u"P%1"_s.arg(i, 4, 10, QChar(u'0'));
+            if (i % 10 != 0)
+                db.execute(u"INSERT INTO CatItem (Coditem, Descrição, Tipo) VALUES (?, ?, 'P')"_s,
+                           {codigo, u"Produto %1"_s.arg(i)});
+            db.execute(u"INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário) VALUES (?, ?, ?, ?, ?)"_s,
+                       {3 * (1 + i % kVendas), codigo, 4 + i / kVendas, double(float((i % 7 + 1) / 10.0)), (i % 900 + 1) / 100.0});
+        }
+        t.commit();
+    }
+    // The layer's slices end at their count of rows, never at the clock, so
+    // the same statements run wherever the test runs.
+    struct SoPelasLinhas {
+        const std::chrono::microseconds leitura = data::detail::slicedReadTime;
+        const std::chrono::microseconds ordenacao = data::detail::slicedSortLimit;
+        const std::chrono::microseconds direta = data::detail::stagingDirectLimit;
+        SoPelasLinhas()
+        {
+            data::detail::slicedReadTime = std::chrono::hours(1);
+            data::detail::slicedSortLimit = std::chrono::hours(1);
+            data::detail::stagingDirectLimit = std::chrono::hours(1);
+        }
+        ~SoPelasLinhas()
+        {
+            data::detail::slicedReadTime = leitura;
+            data::detail::slicedSortLimit = ordenacao;
+            data::detail::stagingDirectLimit = direta;
+        }
+    } soPelasLinhas;
+    {
+        TrabalhoSobOArquivo trabalho(db.path());
+        int linhas = 0;
+        for (data::Recordset rs = abreConsultaDeVendas(db, consulta::Agrupados, kAno); !rs.eof(); rs.moveNext(), ++linhas)
+            for (int c = 0; c < rs.fieldCount(); ++c)
+                rs.value(c);
+        EXPECT_EQ(linhas, kProdutos + 4);
+        EXPECT_GT(trabalho.comandos, 0);
+        // The bound: a step's lines or a slice of the products' names, some
+        // dozen machine steps a row; the groups, many more rows than a
+        // step, are given with the file let go.
+        EXPECT_LE(trabalho.maior, 25 * detail::linhasPorPasso);
+    }
+    EXPECT_EQ(linhasIguaisAsDoPlano(db, consulta::Agrupados, kAno), kProdutos + 4);
 }

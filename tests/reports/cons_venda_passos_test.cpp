@@ -10,11 +10,9 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/convert.h"
-#include "platform/data/sliced_result.h"
-#include "platform/data/staged_result.h"
 #include "platform/os/format.h"
+#include "support/layer_clock.h"
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -436,25 +434,8 @@ TEST_F(ConsultaEmPassos, ProductsGroupedOfManyProductsHoldTheFileForNoMoreThanAS
         }
         t.commit();
     }
-    // The layer's slices end at their count of rows, never at the clock, so
-    // the same statements run wherever the test runs.
-    struct SoPelasLinhas {
-        const std::chrono::microseconds leitura = data::detail::slicedReadTime;
-        const std::chrono::microseconds ordenacao = data::detail::slicedSortLimit;
-        const std::chrono::microseconds direta = data::detail::stagingDirectLimit;
-        SoPelasLinhas()
-        {
-            data::detail::slicedReadTime = std::chrono::hours(1);
-            data::detail::slicedSortLimit = std::chrono::hours(1);
-            data::detail::stagingDirectLimit = std::chrono::hours(1);
-        }
-        ~SoPelasLinhas()
-        {
-            data::detail::slicedReadTime = leitura;
-            data::detail::slicedSortLimit = ordenacao;
-            data::detail::stagingDirectLimit = direta;
-        }
-    } soPelasLinhas;
+    // The same statements wherever the test runs (see LayerClockHeld).
+    testing_support::LayerClockHeld relogio;
     {
         TrabalhoSobOArquivo trabalho(db.path());
         int linhas = 0;

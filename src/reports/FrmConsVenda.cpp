@@ -270,12 +270,17 @@ void FrmConsVenda::Processar()
     if (TipoConsulta_ == consulta::Historico) {
         periodo_ = preparaPeriodo(ui_->dataprodini, ui_->dataprodfin, inicioPadrao());
         totais_ = {};
-        // The grid reads no more than the rows it shows; the totals come
-        // from short statements of their own, taken after the first page
-        // shows (somaUmPasso).
-        mostraConsulta(consultaDeVendas(TipoConsulta_, periodo_, FiltroProduto_));
-        soma_ = std::make_unique<SomaDoHistorico>(banco(), periodo_, FiltroProduto_);
-        passoDaSoma_->start();
+        // Every product's history: the grid reads no more than the rows it
+        // shows, and the totals come from short statements of their own,
+        // taken after the first page shows (somaUmPasso). One product's
+        // comes with its totals.
+        if (const auto totais = mostraHistorico()) {
+            totais_ = *totais;
+            ui_->LegendaLista->setText(legendaDoHistorico(totais_));
+        } else {
+            soma_ = std::make_unique<SomaDoHistorico>(banco(), periodo_, FiltroProduto_);
+            passoDaSoma_->start();
+        }
     } else {
         ui_->DadosSel->setEnabled(false);
         periodo_ = preparaPeriodo(ui_->DataI, ui_->DataF, inicioPadrao());
@@ -290,7 +295,13 @@ void FrmConsVenda::Processar()
     ui::setFocusLater(ui_->Lista);
 }
 
-void FrmConsVenda::mostraConsulta(const app::Procura& q) { ui_->Lista->setRecordset(banco().query(q.sql, q.valores)); }
+std::optional<TotaisHistorico> FrmConsVenda::mostraHistorico()
+{
+    data::Database db = banco();
+    HistoricoAberto historico = abreHistorico(db, periodo_, FiltroProduto_, ordem_);
+    ui_->Lista->setRecordset(std::move(historico.linhas));
+    return historico.totais;
+}
 
 void FrmConsVenda::somaUmPasso()
 {
@@ -349,7 +360,7 @@ void FrmConsVenda::Lista_HeadClick(int coluna)
         return;
     if (colunaOrdenaHistorico(coluna)) {
         ordem_ = coluna;
-        mostraConsulta(consultaDeVendas(TipoConsulta_, periodo_, FiltroProduto_, TipoVenda::Todas, ordem_));
+        mostraHistorico();
     }
     // The caption keeps the totals of the run (or takes them when their
     // sum, which no order changes, completes).

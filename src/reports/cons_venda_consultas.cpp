@@ -789,8 +789,10 @@ HistoricoAberto historicoDoProduto(data::Database& db, const PeriodoConsulta& p,
     qint64 copiadas = 0;
     FaixaDeVendas faixa{std::numeric_limits<qint64>::min(), 0};
     for (bool ultima = false; !ultima;) {
+        // A quarter of a step: each line copied is looked up in four
+        // tables.
         const data::Value ate =
-            db.scalar(fimDaFaixa, {produto.codigo, faixa.acima, std::max(1, detail::linhasPorPasso) - 1});
+            db.scalar(fimDaFaixa, {produto.codigo, faixa.acima, std::max(1, detail::linhasPorPasso / 4) - 1});
         ultima = ate.isNull();
         faixa.ate = ultima ? std::numeric_limits<qint64>::max() : ate.toInt();
         app::Procura q = linhasDoHistorico(colunasDoHistorico(), p, produto, faixa);

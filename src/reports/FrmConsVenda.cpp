@@ -275,8 +275,7 @@ void FrmConsVenda::Processar()
         // taken after the first page shows (somaUmPasso). One product's
         // comes with its totals.
         if (const auto totais = mostraHistorico()) {
-            totais_ = *totais;
-            ui_->LegendaLista->setText(legendaDoHistorico(totais_));
+            mostraTotais(*totais);
         } else {
             soma_ = std::make_unique<SomaDoHistorico>(banco(), periodo_, FiltroProduto_);
             passoDaSoma_->start();
@@ -337,8 +336,14 @@ void FrmConsVenda::cancelaSoma()
 
 void FrmConsVenda::mostraTotais()
 {
-    totais_ = soma_->totais();
+    const TotaisHistorico totais = soma_->totais();
     soma_.reset();
+    mostraTotais(totais);
+}
+
+void FrmConsVenda::mostraTotais(const TotaisHistorico& totais)
+{
+    totais_ = totais;
     ui_->LegendaLista->setText(legendaDoHistorico(totais_));
 }
 
@@ -360,10 +365,12 @@ void FrmConsVenda::Lista_HeadClick(int coluna)
         return;
     if (colunaOrdenaHistorico(coluna)) {
         ordem_ = coluna;
-        mostraHistorico();
+        // One product's rows come with their own totals; every product's
+        // keep the totals of the run (or take them when their sum, which
+        // no order changes, completes).
+        if (const auto totais = mostraHistorico())
+            mostraTotais(*totais);
     }
-    // The caption keeps the totals of the run (or takes them when their
-    // sum, which no order changes, completes).
     aplicaColunas(TipoConsulta_);
 }
 

@@ -88,6 +88,7 @@ private:
     void terminaSoma();
     void cancelaSoma();
     void mostraTotais();
+    void mostraTotais(const TotaisHistorico& totais);
     PeriodoConsulta preparaPeriodo(ui::MaskedEdit* inicial, ui::MaskedEdit* final_, const QDate& padraoInicial);
 
     // Criteria boxes.

@@ -783,8 +783,8 @@ HistoricoAberto historicoDoProduto(data::Database& db, const PeriodoConsulta& p,
     // (product code, sale number) alone is read to find it.
     const QString fimDaFaixa = u"SELECT Documento FROM CatVendaProd WHERE CodProd = ? AND Documento > ?"
                                " ORDER BY Documento LIMIT 1 OFFSET ?"_s;
-    const QString somaDaFaixa = u"SELECT SUM(Quantidade), SUM(PreçoUnitário * Quantidade), MAX(rowid)"
-                                " FROM temp.HistoricoDoProduto WHERE rowid > ?"_s;
+    const QString copiadasDaFaixa = u"SELECT rowid, Quantidade, PreçoUnitário * Quantidade"
+                                    " FROM temp.HistoricoDoProduto WHERE rowid > ?"_s;
     SomaDecimal quantidade, valor;
     qint64 copiadas = 0;
     FaixaDeVendas faixa{std::numeric_limits<qint64>::min(), 0};
@@ -801,13 +801,12 @@ HistoricoAberto historicoDoProduto(data::Database& db, const PeriodoConsulta& p,
                 + u" AND CatVendaProd.CodProd = ? ORDER BY CatVendaProd.Documento, CatVendaProd.rowid"_s;
         q.valores.emplace_back(produto.codigo);
         db.execute(q.sql, q.valores);
-        // The run's sums as one statement adds them, added to the totals as
-        // the decimals they are.
-        data::RowReader soma = db.read(somaDaFaixa, {copiadas});
-        if (soma.next() && !soma.valueRef(2).isNull()) {
-            quantidade.soma(soma.valueRef(0));
-            valor.soma(soma.valueRef(1));
-            copiadas = soma.valueRef(2).toInt();
+        // Each row copied added to the totals as the decimals its figures
+        // are, so no binary tail of a long sum reaches them.
+        for (data::RowReader rs = db.read(copiadasDaFaixa, {copiadas}); rs.next();) {
+            copiadas = rs.valueRef(0).toInt();
+            quantidade.soma(rs.valueRef(1));
+            valor.soma(rs.valueRef(2));
         }
         faixa.acima = faixa.ate;
     }

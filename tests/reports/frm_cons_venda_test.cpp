@@ -361,6 +361,18 @@ TEST_F(JanelaDeConsultas, AProductsHistoryOverManyYearsIsReadInShortStatementsAn
     EXPECT_LE(contagem.mais, 2 * (detail::linhasPorPasso + 2));
     detail::linhasPorPasso = passoAntes;
 
+    // Another workstation sells the product meanwhile: ordered again, the
+    // rows and their totals take the sale in.
+    ASSERT_NO_FATAL_FAILURE(outraEstacaoVende());
+    emit lista()->headClicked(7);   // "Venda"
+    QApplication::processEvents();
+    EXPECT_EQ(lista()->recordCount(), linhasDoProduto + 1);
+    EXPECT_EQ(legenda(), u"Histórico de Venda do Produto - Quantidade Total de Produtos : "_s
+                             + textoNumero((milesimos + 10000) / 1000.0) + u" - Total do Valor Vendido : "_s
+                             + os::format((valor + 3000000) / 100000.0, "Currency"));
+    emit lista()->headClicked(5);
+    QApplication::processEvents();
+
     // The rows of its statement, ties in sale-number order.
     app::Procura q = consultaDeVendas(consulta::Historico, {QDate(2000, 1, 1), QDate(2019, 12, 31)}, {false, u"X"_s},
                                       TipoVenda::Todas, 5);

@@ -253,7 +253,7 @@ TEST_F(ConsultaEmPassos, OneProductsHistoryIsReadInShortStatementsWithItsStateme
         // The run's own order and every heading that orders the rows.
         for (int ordem : {-1, 0, 1, 5, 6, 7}) {
             SCOPED_TRACE(std::string(c.nome) + ", heading " + std::to_string(ordem));
-            contagem.mais = 0;
+            contagem.mais = contagem.maisDadas = 0;
             HistoricoAberto h = abreHistorico(db, c.periodo, produto, ordem);
             std::vector<QStringList> lidas;
             for (; !h.linhas.eof(); h.linhas.moveNext()) {
@@ -263,6 +263,8 @@ TEST_F(ConsultaEmPassos, OneProductsHistoryIsReadInShortStatementsWithItsStateme
                 lidas.push_back(l);
             }
             EXPECT_LE(contagem.mais, limite);
+            // Its rows are given with the file let go.
+            EXPECT_LE(contagem.maisDadas, 1);
             // The plain statement's rows, its ties in sale-number order.
             app::Procura q = consultaDeVendas(consulta::Historico, c.periodo, produto, TipoVenda::Todas, ordem);
             q.sql += u", CatVendaProd.Documento, CatVendaProd.rowid"_s;

@@ -34,9 +34,16 @@ struct LinhasPorExecucao {
             },
             nullptr, nullptr);
         sqlite3_trace_v2(
-            conn->handle(), SQLITE_TRACE_STMT,
-            [](unsigned, void* self, void*, void*) {
-                static_cast<LinhasPorExecucao*>(self)->atual = 0;
+            conn->handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW,
+            [](unsigned tipo, void* self, void* st, void*) {
+                auto* t = static_cast<LinhasPorExecucao*>(self);
+                if (tipo == SQLITE_TRACE_STMT) {
+                    t->atual = 0;
+                    t->dadas = 0;
+                } else if (sqlite3_txn_state(sqlite3_db_handle(static_cast<sqlite3_stmt*>(st)), "main")
+                           != SQLITE_TXN_NONE) {
+                    t->maisDadas = std::max(t->maisDadas, ++t->dadas);
+                }
                 return 0;
             },
             this);
@@ -48,6 +55,10 @@ struct LinhasPorExecucao {
     std::shared_ptr<data::detail::Connection> conn;
     int atual = 0;
     int mais = 0;
+    // The most rows one run of a statement gave while it held the file's
+    // read lock (a statement over this connection's own tables holds none).
+    int dadas = 0;
+    int maisDadas = 0;
 };
 
 // Holds the layer's clock-driven limits where no clock reaches them while

@@ -167,9 +167,10 @@ app::Procura totaisDoHistoricoCru(const app::Procura& historico)
 }
 
 // A sales query as its window opens it (the stepped sums of the sales per
-// employee, store and sale code and of the products grouped; the history's
-// first page shown before its totals, which are summed while the clerk looks
-// at it and so belong to the whole walk), raw its one statement (and the
+// employee, store and sale code and of the products grouped; every
+// product's history shown before its totals, which are summed while the
+// clerk looks at it and so belong to the whole walk; one product's read in
+// runs of its lines with its totals), raw its one statement (and the
 // history's totals in one more).
 Trabalho consultaDaJanela(std::string nome, int tipo, const reports::PeriodoConsulta& periodo,
                           const reports::FiltroProduto& produto = {})
@@ -181,8 +182,12 @@ Trabalho consultaDaJanela(std::string nome, int tipo, const reports::PeriodoCons
     const app::Procura totais = historico ? totaisDoHistoricoCru(q) : app::Procura{};
     return {std::move(nome),
             [=](long long limite) {
-                if (historico && limite == 0)
-                    benchmark::DoNotOptimize(totaisDoHistorico(banco(), periodo, produto));
+                if (historico) {
+                    HistoricoAberto h = abreHistorico(banco(), periodo, produto);
+                    if (!h.totais && limite == 0)
+                        benchmark::DoNotOptimize(totaisDoHistorico(banco(), periodo, produto));
+                    return percorre(h.linhas, limite);
+                }
                 data::Recordset rs = somada ? abreConsultaDeVendas(banco(), tipo, periodo)
                                             : banco().query(q.sql, q.valores);
                 return percorre(rs, limite);

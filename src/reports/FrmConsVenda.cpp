@@ -270,12 +270,16 @@ void FrmConsVenda::Processar()
     if (TipoConsulta_ == consulta::Historico) {
         periodo_ = preparaPeriodo(ui_->dataprodini, ui_->dataprodfin, inicioPadrao());
         totais_ = {};
-        // The grid reads no more than the rows it shows; the totals come
-        // from short statements of their own, taken after the first page
-        // shows (somaUmPasso).
-        mostraConsulta(consultaDeVendas(TipoConsulta_, periodo_, FiltroProduto_));
-        soma_ = std::make_unique<SomaDoHistorico>(banco(), periodo_, FiltroProduto_);
-        passoDaSoma_->start();
+        // Every product's history: the grid reads no more than the rows it
+        // shows, and the totals come from short statements of their own,
+        // taken after the first page shows (somaUmPasso). One product's
+        // comes with its totals.
+        if (const auto totais = mostraHistorico()) {
+            mostraTotais(*totais);
+        } else {
+            soma_ = std::make_unique<SomaDoHistorico>(banco(), periodo_, FiltroProduto_);
+            passoDaSoma_->start();
+        }
     } else {
         ui_->DadosSel->setEnabled(false);
         periodo_ = preparaPeriodo(ui_->DataI, ui_->DataF, inicioPadrao());
@@ -290,7 +294,13 @@ void FrmConsVenda::Processar()
     ui::setFocusLater(ui_->Lista);
 }
 
-void FrmConsVenda::mostraConsulta(const app::Procura& q) { ui_->Lista->setRecordset(banco().query(q.sql, q.valores)); }
+std::optional<TotaisHistorico> FrmConsVenda::mostraHistorico()
+{
+    data::Database db = banco();
+    HistoricoAberto historico = abreHistorico(db, periodo_, FiltroProduto_, ordem_);
+    ui_->Lista->setRecordset(std::move(historico.linhas));
+    return historico.totais;
+}
 
 void FrmConsVenda::somaUmPasso()
 {
@@ -326,8 +336,14 @@ void FrmConsVenda::cancelaSoma()
 
 void FrmConsVenda::mostraTotais()
 {
-    totais_ = soma_->totais();
+    const TotaisHistorico totais = soma_->totais();
     soma_.reset();
+    mostraTotais(totais);
+}
+
+void FrmConsVenda::mostraTotais(const TotaisHistorico& totais)
+{
+    totais_ = totais;
     ui_->LegendaLista->setText(legendaDoHistorico(totais_));
 }
 
@@ -349,10 +365,12 @@ void FrmConsVenda::Lista_HeadClick(int coluna)
         return;
     if (colunaOrdenaHistorico(coluna)) {
         ordem_ = coluna;
-        mostraConsulta(consultaDeVendas(TipoConsulta_, periodo_, FiltroProduto_, TipoVenda::Todas, ordem_));
+        // One product's rows come with their own totals; every product's
+        // keep the totals of the run (or take them when their sum, which
+        // no order changes, completes).
+        if (const auto totais = mostraHistorico())
+            mostraTotais(*totais);
     }
-    // The caption keeps the totals of the run (or takes them when their
-    // sum, which no order changes, completes).
     aplicaColunas(TipoConsulta_);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLineEdit;
@@ -24,11 +25,12 @@ namespace reports {
 // grid shown, "Imprime Consulta" enabled); "Cancelar" goes back to choice.
 // "Busca Rápida" (F12, right 78) works in every state.
 //
-// A product history shows its first page at once; its totals are summed
-// afterwards, a short statement at a time between the user's events, and
-// the caption carries them once complete (it is empty until then). A new
-// query, "Cancelar" or closing the window drops a sum under way; printing
-// finishes it first.
+// Every product's history shows its first page at once; its totals are
+// summed afterwards, a short statement at a time between the user's
+// events, and the caption carries them once complete (it is empty until
+// then). A new query, "Cancelar" or closing the window drops a sum under
+// way; printing finishes it first. One product's history is read whole
+// in short statements, and shows with its totals.
 //
 // The period boxes are read when a query runs: an empty box or one that
 // holds no valid date takes the period's default (01/01/1900 or
@@ -77,13 +79,16 @@ private:
     void modoPeriodo(int tipo);
     void Lista_HeadClick(int coluna);
     void aplicaColunas(int tipo);
-    void mostraConsulta(const app::Procura& q);
+    // Shows the product history of the last run in the order of heading
+    // ordem_: its totals when they come with its rows.
+    std::optional<TotaisHistorico> mostraHistorico();
     // The product history's totals: one step of the sum (the timer's),
     // every remaining step at once, or the sum dropped.
     void somaUmPasso();
     void terminaSoma();
     void cancelaSoma();
     void mostraTotais();
+    void mostraTotais(const TotaisHistorico& totais);
     PeriodoConsulta preparaPeriodo(ui::MaskedEdit* inicial, ui::MaskedEdit* final_, const QDate& padraoInicial);
 
     // Criteria boxes.

@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <functional>
 #include <map>
 #include <optional>
@@ -68,16 +70,29 @@ void periodo(data::Values& valores, const PeriodoConsulta& p, const Faixa& faixa
     }
 }
 
-QString ordemDoHistorico(int coluna)
+// The columns a product history is ordered by, by their places in its
+// rows, for a click on heading `coluna` (any other: the run's own order).
+std::vector<int> ordemEmColunas(int coluna)
 {
     switch (coluna) {
-    case 0: return u"CatVendaProd.CodProd, CatLoja.Nome"_s;
-    case 1: return u"CatItem.Descrição, CatLoja.Nome"_s;
-    case 5: return u"CatFicha.Nome, CatItem.Descrição, CatLoja.Nome"_s;
-    case 6: return u"CatLoja.Nome, CatItem.Descrição"_s;
-    case 7: return u"CatVenda.Documento, CatItem.Descrição, CatLoja.Nome"_s;
-    default: return u"CatVenda.DtPedido, CatVendaProd.CodProd"_s;
+    case 0: return {0, 6};
+    case 1: return {1, 6};
+    case 5: return {5, 1, 6};
+    case 6: return {6, 1};
+    case 7: return {7, 1, 6};
+    default: return {3, 0};
     }
+}
+
+QString ordemDoHistorico(int coluna)
+{
+    // The column behind each place a history is ordered by.
+    static const QStringList colunas{u"CatVendaProd.CodProd"_s, u"CatItem.Descrição"_s, {}, u"CatVenda.DtPedido"_s, {},
+                                     u"CatFicha.Nome"_s, u"CatLoja.Nome"_s, u"CatVenda.Documento"_s};
+    QStringList ordem;
+    for (int i : ordemEmColunas(coluna))
+        ordem << colunas[i];
+    return ordem.join(u", "_s);
 }
 
 // The rows of a product history after `colunas`: its joins and its filter,
@@ -106,14 +121,20 @@ app::Procura linhasDoHistorico(const QString& colunas, const PeriodoConsulta& p,
     return q;
 }
 
+// The columns of a product history's rows.
+const QString& colunasDoHistorico()
+{
+    static const QString colunas =
+        u"CatVendaProd.CodProd, CatItem.Descrição, "_s + kQuantidadeComSinal
+        + u" AS Quantidade, CatVenda.DtPedido, CatVendaProd.PreçoUnitário, CatFicha.Nome AS Fichav,"
+          " CatLoja.Nome AS Lojav, CatVenda.Documento,"
+          " CASE WHEN CatVenda.TipoDoc = 'CF' THEN 'Cupom Fiscal' ELSE 'Nota Fiscal' END AS Expr1008"_s;
+    return colunas;
+}
+
 app::Procura historico(const PeriodoConsulta& p, const FiltroProduto& produto, int colunaOrdem)
 {
-    app::Procura q = linhasDoHistorico(
-        u"CatVendaProd.CodProd, CatItem.Descrição, "_s + kQuantidadeComSinal
-            + u" AS Quantidade, CatVenda.DtPedido, CatVendaProd.PreçoUnitário, CatFicha.Nome AS Fichav,"
-              " CatLoja.Nome AS Lojav, CatVenda.Documento,"
-              " CASE WHEN CatVenda.TipoDoc = 'CF' THEN 'Cupom Fiscal' ELSE 'Nota Fiscal' END AS Expr1008"_s,
-        p, produto, {});
+    app::Procura q = linhasDoHistorico(colunasDoHistorico(), p, produto, {});
     q.sql += u" ORDER BY "_s + ordemDoHistorico(colunaOrdem);
     return q;
 }
@@ -786,6 +807,77 @@ TotaisHistorico totaisDoHistorico(data::Database& db, const PeriodoConsulta& per
     SomaDoHistorico soma(db, periodo, produto);
     soma.termina();
     return soma.totais();
+}
+
+namespace {
+
+// One product's history: see abreHistorico. Its rows are copied into a
+// table of this connection's own (which takes no lock on the file), a run
+// of the product's lines at a time, and read from there.
+HistoricoAberto historicoDoProduto(data::Database& db, const PeriodoConsulta& p, const FiltroProduto& produto,
+                                   int colunaOrdem)
+{
+    // The columns as the history's statement gives them (a date a date,
+    // text compared as the file's text is); its rows' order of copying,
+    // by sale number, tells ties apart.
+    if (db.scalar(u"SELECT COUNT(*) FROM temp.sqlite_master WHERE name = 'HistoricoDoProduto'"_s).toInt() == 0)
+        db.execute(u"CREATE TEMP TABLE HistoricoDoProduto (CodProd TEXT COLLATE PTBR, Descrição TEXT COLLATE PTBR,"
+                   " Quantidade DOUBLE, DtPedido DATETIME_TEXT, PreçoUnitário DOUBLE, Fichav TEXT COLLATE PTBR,"
+                   " Lojav TEXT COLLATE PTBR, Documento LONG_INT, Expr1008 TEXT COLLATE PTBR)"_s);
+    else
+        db.execute(u"DELETE FROM temp.HistoricoDoProduto"_s);
+    // The sale number that ends a run of the product's lines: the index on
+    // (product code, sale number) alone is read to find it.
+    const QString fimDaFaixa = u"SELECT Documento FROM CatVendaProd WHERE CodProd = ? AND Documento > ?"
+                               " ORDER BY Documento LIMIT 1 OFFSET ?"_s;
+    const QString copiadasDaFaixa = u"SELECT rowid, Quantidade, PreçoUnitário * Quantidade"
+                                    " FROM temp.HistoricoDoProduto WHERE rowid > ?"_s;
+    SomaDecimal quantidade, valor;
+    qint64 copiadas = 0;
+    FaixaDeVendas faixa{std::numeric_limits<qint64>::min(), 0};
+    for (bool ultima = false; !ultima;) {
+        // A quarter of a step: each line copied is looked up in four
+        // tables.
+        const data::Value ate =
+            db.scalar(fimDaFaixa, {produto.codigo, faixa.acima, std::max(1, detail::linhasPorPasso / 4) - 1});
+        ultima = ate.isNull();
+        faixa.ate = ultima ? std::numeric_limits<qint64>::max() : ate.toInt();
+        app::Procura q = linhasDoHistorico(colunasDoHistorico(), p, produto, faixa);
+        // The product's own code as well: its index then reads the run.
+        q.sql = u"INSERT INTO temp.HistoricoDoProduto "_s + q.sql
+                + u" AND CatVendaProd.CodProd = ? ORDER BY CatVendaProd.Documento, CatVendaProd.rowid"_s;
+        q.valores.emplace_back(produto.codigo);
+        db.execute(q.sql, q.valores);
+        // Each row copied added to the totals as the decimals its figures
+        // are, so no binary tail of a long sum reaches them.
+        for (data::RowReader rs = db.read(copiadasDaFaixa, {copiadas}); rs.next();) {
+            copiadas = rs.valueRef(0).toInt();
+            quantidade.soma(rs.valueRef(1));
+            valor.soma(rs.valueRef(2));
+        }
+        faixa.acima = faixa.ate;
+    }
+    // The heading's order, ties in the order copied.
+    static const QStringList colunas{u"CodProd"_s, u"Descrição"_s, {}, u"DtPedido"_s, {}, u"Fichav"_s, u"Lojav"_s,
+                                     u"Documento"_s};
+    QStringList ordem;
+    for (int i : ordemEmColunas(colunaOrdem))
+        ordem << colunas[i];
+    return {db.query(u"SELECT CodProd, Descrição, Quantidade, DtPedido, PreçoUnitário, Fichav, Lojav, Documento,"
+                     " Expr1008 FROM temp.HistoricoDoProduto ORDER BY "_s
+                     + ordem.join(u", "_s) + u", rowid"_s),
+            TotaisHistorico{quantidade.valor, valor.valor}};
+}
+
+} // namespace
+
+HistoricoAberto abreHistorico(data::Database& db, const PeriodoConsulta& periodo, const FiltroProduto& produto,
+                              int colunaOrdem)
+{
+    if (!produto.todos)
+        return historicoDoProduto(db, periodo, produto, colunaOrdem);
+    const app::Procura q = historico(periodo, produto, colunaOrdem);
+    return {db.query(q.sql, q.valores), std::nullopt};
 }
 
 data::Recordset abreConsultaDeVendas(data::Database& db, int tipo, const PeriodoConsulta& periodo, TipoVenda tipoVenda)

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "app/procura.h"
+#include "platform/data/recordset.h"
 #include "platform/data/value.h"
 
 #include <QDate>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
-namespace data { class Database; class Recordset; }
+namespace data { class Database; }
 
 // The seven questions of the sales query window, as plain statements with
 // their bound values, and the grid layouts that show their answers.
@@ -102,6 +104,25 @@ QString legendaDoHistorico(const TotaisHistorico& totais);
 // sales in date order; one product's: of a range of sale numbers of its
 // lines), and the parts added up as the decimals they are.
 TotaisHistorico totaisDoHistorico(data::Database& db, const PeriodoConsulta& periodo, const FiltroProduto& produto);
+
+// A product history as the window shows it, in the order of heading
+// `colunaOrdem` (consultaDeVendas' order), and its totals when they were
+// summed from the same rows. Every product's is its statement (which the
+// layer reads a slice at a time along the sales' dates), its totals left
+// to SomaDoHistorico. One product's is copied into a table of the
+// connection's own in short statements, each over a run of about a
+// quarter of detail::linhasPorPasso of the product's lines (each looked up
+// in four tables) in the order of its index (product code, sale number),
+// a sale's lines always in one run; its rows are read from the copy with
+// no lock on the file (ties in sale-number order), and its totals are
+// those of exactly these rows. That copy is the connection's one: it holds
+// until the next one-product history is opened on the connection.
+struct HistoricoAberto {
+    data::Recordset linhas;
+    std::optional<TotaisHistorico> totais;
+};
+HistoricoAberto abreHistorico(data::Database& db, const PeriodoConsulta& periodo, const FiltroProduto& produto,
+                              int colunaOrdem = -1);
 
 // The same totals summed one step at a time, so that a window can show the
 // history's rows first and add the totals up between the user's events.

@@ -7,7 +7,9 @@
 // many, hold the file no longer than a step at a time.
 
 #include "cons_venda_fixture.h"
+#include "linhas_por_execucao.h"
 
+#include "platform/data/collation.h"
 #include "platform/data/connection.h"
 #include "platform/data/convert.h"
 #include "platform/os/format.h"
@@ -25,41 +27,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kVendas = 900;
-
-// Counts, while it lives, the rows for which one run of a statement calls
-// decimal_single (every line's quantity, every employee's rate; twice for a
-// row that names it twice), keeping the most of any run; the function still
-// answers as the layer's does.
-struct LinhasPorExecucao {
-    explicit LinhasPorExecucao(const QString& caminho) : conn(data::detail::Connection::acquire(caminho))
-    {
-        sqlite3_create_function(
-            conn->handle(), data::kSingleDecimalFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, this,
-            [](sqlite3_context* ctx, int, sqlite3_value** v) {
-                auto* self = static_cast<LinhasPorExecucao*>(sqlite3_user_data(ctx));
-                self->mais = std::max(self->mais, ++self->atual);
-                if (sqlite3_value_type(v[0]) == SQLITE_NULL)
-                    sqlite3_result_null(ctx);
-                else
-                    sqlite3_result_double(ctx, data::singleAsDecimal(sqlite3_value_double(v[0])));
-            },
-            nullptr, nullptr);
-        sqlite3_trace_v2(
-            conn->handle(), SQLITE_TRACE_STMT,
-            [](unsigned, void* self, void*, void*) {
-                static_cast<LinhasPorExecucao*>(self)->atual = 0;
-                return 0;
-            },
-            this);
-    }
-    ~LinhasPorExecucao() { sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr); }
-    LinhasPorExecucao(const LinhasPorExecucao&) = delete;
-    LinhasPorExecucao& operator=(const LinhasPorExecucao&) = delete;
-
-    std::shared_ptr<data::detail::Connection> conn;
-    int atual = 0;
-    int mais = 0;
-};
 
 struct Venda {
     int doc;
@@ -131,7 +98,7 @@ protected:
         long long milesimos = 0, valor = 0;
         for (const Linha& l : linhas) {
             const Venda& v = vendas[size_t(l.doc / 3 - 1)];
-            if (!v.nota || v.data < p.inicial || v.data > p.final_ || (!f.todos && f.codigo != l.prod))
+            if (!v.nota || v.data < p.inicial || v.data > p.final_ || (!f.todos && data::compareText(f.codigo, l.prod) != 0))
                 continue;
             const int sinal = v.devolucao ? -1 : 1;
             milesimos += sinal * l.milesimos;
@@ -281,6 +248,73 @@ TEST_F(ConsultaEmPassos, NoStatementOfTheSumsReadsMoreThanAStepOfRows)
         }
         EXPECT_GT(contagem.mais, 10 * limite);
     }
+}
+
+TEST_F(ConsultaEmPassos, OneProductsHistoryIsReadInShortStatementsWithItsStatementsRowsOrderAndTotals)
+{
+    const RelogiosParados relogios;
+    LinhasPorExecucao contagem(db.path());
+    const int limite = 2 * (detail::linhasPorPasso + 2);
+    const struct {
+        const char* nome;
+        PeriodoConsulta periodo;
+        const char* produto;
+    } casos[] = {{"the year", kAno, "B"},
+                 {"a quarter", kTrimestre, "C"},
+                 {"typed in small letters", kAno, "a"},
+                 {"a product never sold", kAno, "NADA"},
+                 {"a period without sales", kSemVendas, "A"}};
+    for (const auto& c : casos) {
+        const FiltroProduto produto{false, QString::fromLatin1(c.produto)};
+        // The run's own order and every heading that orders the rows.
+        for (int ordem : {-1, 0, 1, 5, 6, 7}) {
+            SCOPED_TRACE(std::string(c.nome) + ", heading " + std::to_string(ordem));
+            contagem.mais = contagem.maisDadas = 0;
+            HistoricoAberto h = abreHistorico(db, c.periodo, produto, ordem);
+            std::vector<QStringList> lidas;
+            for (; !h.linhas.eof(); h.linhas.moveNext()) {
+                QStringList l;
+                for (int col = 0; col < h.linhas.fieldCount(); ++col)
+                    l << h.linhas.value(col).debugText();
+                lidas.push_back(l);
+            }
+            EXPECT_LE(contagem.mais, limite);
+            // Its rows are given with the file let go.
+            EXPECT_LE(contagem.maisDadas, 1);
+            // The plain statement's rows, its ties in sale-number order.
+            app::Procura q = consultaDeVendas(consulta::Historico, c.periodo, produto, TipoVenda::Todas, ordem);
+            q.sql += u", CatVendaProd.Documento, CatVendaProd.rowid"_s;
+            data::Recordset plano = db.query(q.sql, q.valores);
+            ASSERT_EQ(h.linhas.fieldCount(), plano.fieldCount());
+            for (int col = 0; col < plano.fieldCount(); ++col)
+                EXPECT_EQ(h.linhas.fieldName(col), plano.fieldName(col));
+            size_t n = 0;
+            for (; !plano.eof(); plano.moveNext(), ++n) {
+                ASSERT_LT(n, lidas.size());
+                for (int col = 0; col < plano.fieldCount(); ++col)
+                    ASSERT_EQ(lidas[n][col], plano.value(col).debugText()) << "row " << n << ", column " << col;
+            }
+            EXPECT_EQ(n, lidas.size());
+            if (std::string(c.nome) == "the year")
+                EXPECT_GT(int(n), 3 * limite);
+            // Its totals are those of its rows, to the decimal.
+            ASSERT_TRUE(h.totais);
+            const TotaisHistorico e = exatos(c.periodo, produto);
+            EXPECT_EQ(h.totais->quantidade, e.quantidade);
+            EXPECT_EQ(h.totais->valor, e.valor);
+        }
+    }
+    // The plain statement of the year's "B", run once as it stands, reads
+    // every line of the product in one run.
+    contagem.mais = 0;
+    const app::Procura q = consultaDeVendas(consulta::Historico, kAno, {false, u"B"_s});
+    {
+        data::detail::Stmt plano = contagem.conn->prepare(q.sql, data::detail::Access::Read);
+        plano.bindAll(q.valores);
+        while (plano.step())
+            plano.column(2, std::nullopt);
+    }
+    EXPECT_GT(contagem.mais, 3 * limite);
 }
 
 TEST_F(ConsultaEmPassos, AHistorySummedStepByStepCountsTheSalesThatStoodWhenItBegan)

@@ -1,9 +1,11 @@
 // The sales query window driven by the keyboard, as a clerk uses it.
 
 #include "cons_venda_fixture.h"
+#include "linhas_por_execucao.h"
 #include "titulos_inteiros.h"
 
 #include "app/ajuda.h"
+#include "platform/os/format.h"
 #include "platform/os/help.h"
 #include "platform/print/printer.h"
 #include "platform/ui/data_grid.h"
@@ -302,6 +304,86 @@ TEST_F(JanelaDeConsultas, AProductHistoryTypedByCodeShowsItsRowsTotalsAndReorder
     EXPECT_EQ(lista()->recordCount(), 1);
 }
 
+TEST_F(JanelaDeConsultas, AProductsHistoryOverManyYearsIsReadInShortStatementsAndShowsWithItsTotals)
+{
+    // A sale of "X" every month from 2000 to 2019, of
+    // decimal quantities at prices of cents: one in seven a return, one in
+    // ten a fiscal coupon. With the shop's own, in thousandths and
+    // hundred-thousandths of a real.
+    long long milesimos = 14000, valor = 103100000;
+    int linhasDoProduto = 5;
+    {
+        const int quantidades[] = {100, 300, 2300, 1150, 7000};
+        const int precos[] = {125, 1000, 99, 330, 1};
+        data::Transaction t(loja.db);
+        for (int i = 0; i < 240; ++i) {
+            const QDate dia = QDate(2000, 1, 15).addMonths(i);
+            const int doc = 100 + i;
+            const bool nota = i % 10 != 3, devolucao = i % 7 == 2;
+            loja.db.execute(u"INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total, QualPreço,"
+                            " CodiVenda, TipoDoc, VD) VALUES (?, 1, 2, 7, ?, 1, '1', '01', ?, ?)"_s,
+                            {doc, dia, nota ? "V" : "CF", devolucao ? "D" : "V"});
+            const int q = quantidades[i % 5], c = precos[i % 3];
+            loja.db.execute(u"INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário)"
+                            " VALUES (?, 'X', 1, ?, ?)"_s,
+                            {doc, double(float(q / 1000.0)), c / 100.0});
+            if (nota) {
+                milesimos += devolucao ? -q : q;
+                valor += (devolucao ? -1LL : 1LL) * q * c;
+                ++linhasDoProduto;
+            }
+        }
+        t.commit();
+    }
+    const RelogiosParados relogios;
+    const int passoAntes = detail::linhasPorPasso;
+    detail::linhasPorPasso = 16;
+    LinhasPorExecucao contagem(loja.db.path());
+
+    abre();
+    toolbar("KeyHistorico");
+    digita(u"x"_s);
+    aperta();
+    aperta();
+    periodo("01012000", "31122019");
+    ASSERT_TRUE(lista()->isVisible());
+    // The totals show with the rows.
+    EXPECT_FALSE(janela->somandoTotais());
+    EXPECT_EQ(legenda(), u"Histórico de Venda do Produto - Quantidade Total de Produtos : "_s
+                             + textoNumero(milesimos / 1000.0) + u" - Total do Valor Vendido : "_s
+                             + os::format(valor / 100000.0, "Currency"));
+    ASSERT_EQ(lista()->recordCount(), linhasDoProduto);
+    // Ordered by a heading, the whole list read: no statement read more than
+    // a step's lines of the product and those of the sale that ends it.
+    emit lista()->headClicked(5);   // "Cliente"
+    QApplication::processEvents();
+    lista()->recordsetModel()->fetchAll();
+    EXPECT_LE(contagem.mais, 2 * (detail::linhasPorPasso + 2));
+    detail::linhasPorPasso = passoAntes;
+
+    // Another workstation sells the product meanwhile: ordered again, the
+    // rows and their totals take the sale in.
+    ASSERT_NO_FATAL_FAILURE(outraEstacaoVende());
+    emit lista()->headClicked(7);   // "Venda"
+    QApplication::processEvents();
+    EXPECT_EQ(lista()->recordCount(), linhasDoProduto + 1);
+    EXPECT_EQ(legenda(), u"Histórico de Venda do Produto - Quantidade Total de Produtos : "_s
+                             + textoNumero((milesimos + 10000) / 1000.0) + u" - Total do Valor Vendido : "_s
+                             + os::format((valor + 3000000) / 100000.0, "Currency"));
+    emit lista()->headClicked(5);
+    QApplication::processEvents();
+
+    // The rows of its statement, ties in sale-number order.
+    app::Procura q = consultaDeVendas(consulta::Historico, {QDate(2000, 1, 1), QDate(2019, 12, 31)}, {false, u"X"_s},
+                                      TipoVenda::Todas, 5);
+    q.sql += u", CatVendaProd.Documento, CatVendaProd.rowid"_s;
+    const auto esperadas = linhas(loja.db, q, consulta::Historico);
+    ASSERT_EQ(lista()->recordCount(), int(esperadas.size()));
+    for (int r = 0; r < int(esperadas.size()); ++r)
+        EXPECT_EQ(linha(r), esperadas[size_t(r)]) << "row " << r;
+    EXPECT_TRUE(script.messages().empty());
+}
+
 TEST_F(JanelaDeConsultas, ProductBoxesClearAnUnknownCodeAndOfferThePickList)
 {
     abre();
@@ -553,11 +635,11 @@ TEST_F(HistoricoEmPassos, CancellingOrClosingMidSumDropsTheSum)
 TEST_F(HistoricoEmPassos, F11MidSumPrintsTheTotalsOfTheRowsShown)
 {
     abre();
-    historico("X", "01012009", "31012009");
-    ASSERT_EQ(lista()->recordCount(), 3);
+    historico("", "01012009", "31012009");
+    ASSERT_EQ(lista()->recordCount(), 6);
     ASSERT_TRUE(janela->somandoTotais());
 
-    // Another workstation sells the product in the period meanwhile.
+    // Another workstation sells in the period meanwhile.
     ASSERT_NO_FATAL_FAILURE(outraEstacaoVende());
     ASSERT_TRUE(janela->somandoTotais());
 
@@ -565,9 +647,9 @@ TEST_F(HistoricoEmPassos, F11MidSumPrintsTheTotalsOfTheRowsShown)
     atalho(janela.get(), QKeySequence(Qt::Key_F11));
     ASSERT_EQ(gravacao->ended().size(), 1u);
     const QStringList primeira = gravacao->ended()[0]->pages[0].grid();
-    EXPECT_TRUE(primeira[2].contains(u"Qtde. Total : 12 - Valor Total : R$ 31,00"_s)) << primeira[2].toStdString();
+    EXPECT_TRUE(primeira[2].contains(u"Qtde. Total : 12 - Valor Total : R$ 111,00"_s)) << primeira[2].toStdString();
     EXPECT_FALSE(janela->somandoTotais());
-    EXPECT_EQ(legenda(), totais("12", "R$ 31,00"));
+    EXPECT_EQ(legenda(), totais("12", "R$ 111,00"));
 }
 
 TEST_F(HistoricoEmPassos, AFailingStepIsReportedOnceAndPrintingFinishesTheSum)

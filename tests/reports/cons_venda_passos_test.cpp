@@ -252,7 +252,7 @@ TEST_F(ConsultaEmPassos, NoStatementOfTheSumsReadsMoreThanAStepOfRows)
 
 TEST_F(ConsultaEmPassos, OneProductsHistoryIsReadInShortStatementsWithItsStatementsRowsOrderAndTotals)
 {
-    const RelogiosParados relogios;
+    const testing_support::LayerClockHeld relogios;
     LinhasPorExecucao contagem(db.path());
     const int limite = 2 * (detail::linhasPorPasso + 2);
     const struct {

@@ -13,6 +13,7 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
 #include "reports/FrmConsVenda.h"
+#include "support/layer_clock.h"
 #include "support/peer.h"
 
 #include <QAction>
@@ -335,7 +336,7 @@ TEST_F(JanelaDeConsultas, AProductsHistoryOverManyYearsIsReadInShortStatementsAn
         }
         t.commit();
     }
-    const RelogiosParados relogios;
+    const testing_support::LayerClockHeld relogios;
     const int passoAntes = detail::linhasPorPasso;
     detail::linhasPorPasso = 16;
     LinhasPorExecucao contagem(loja.db.path());

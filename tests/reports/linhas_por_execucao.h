@@ -1,15 +1,11 @@
 #pragma once
 
-// Counts the rows each run of a statement reads on a connection, and
-// holds the layer's clock-driven limits still.
+// Counts the rows each run of a statement reads on a connection.
 
 #include "platform/data/connection.h"
 #include "platform/data/convert.h"
-#include "platform/data/sliced_result.h"
-#include "platform/data/staged_result.h"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <sqlite3.h>
 
@@ -59,29 +55,6 @@ struct LinhasPorExecucao {
     // read lock (a statement over this connection's own tables holds none).
     int dadas = 0;
     int maisDadas = 0;
-};
-
-// Holds the layer's clock-driven limits where no clock reaches them while
-// it lives, so the same statements run however loaded the machine is.
-struct RelogiosParados {
-    RelogiosParados()
-    {
-        data::detail::slicedReadTime = std::chrono::hours(1);
-        data::detail::slicedSortLimit = std::chrono::hours(1);
-        data::detail::stagingDirectLimit = std::chrono::hours(1);
-    }
-    ~RelogiosParados()
-    {
-        data::detail::slicedReadTime = leitura;
-        data::detail::slicedSortLimit = ordenacao;
-        data::detail::stagingDirectLimit = direto;
-    }
-    RelogiosParados(const RelogiosParados&) = delete;
-    RelogiosParados& operator=(const RelogiosParados&) = delete;
-
-    const std::chrono::microseconds leitura = data::detail::slicedReadTime;
-    const std::chrono::microseconds ordenacao = data::detail::slicedSortLimit;
-    const std::chrono::microseconds direto = data::detail::stagingDirectLimit;
 };
 
 } // namespace cons_venda_teste

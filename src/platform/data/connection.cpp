@@ -482,6 +482,18 @@ qint64 Connection::dataVersion()
     return st.columnInt(0);
 }
 
+std::optional<Connection::FileMark> Connection::fileMark(bool fresh)
+{
+    if (depth_ > 0)
+        return std::nullopt;
+    if (fresh)
+        versionReadAt_.reset();
+    const qint64 version = dataVersion();
+    if (version < 0)
+        return std::nullopt;   // the header could not be read
+    return FileMark{version, generation_, replacements_};
+}
+
 int Connection::changes() const { return sqlite3_changes(db_); }
 
 qint64 Connection::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
@@ -677,9 +689,11 @@ const IndexDef* TableInfo::findIndex(const QString& name) const
 
 int Connection::currentSchemaVersion()
 {
-    Stmt st = prepare(QByteArrayLiteral("PRAGMA schema_version"), Access::Read);
-    st.step();
-    return int(st.columnInt(0));
+    return int(askFile(QStringLiteral("schema_version"), [&] {
+                   Stmt st = prepare(QByteArrayLiteral("PRAGMA schema_version"), Access::Read);
+                   st.step();
+                   return std::vector<qint64>{st.columnInt(0)};
+               }).front());
 }
 
 size_t Connection::statisticsMark(int schemaVersion)
@@ -694,14 +708,17 @@ size_t Connection::statisticsMark(int schemaVersion)
     }
     if (!hasStats_)
         return 0;
-    Stmt st = prepare(QByteArrayLiteral("SELECT tbl, idx, stat FROM main.sqlite_stat1"), Access::Read);
-    size_t mark = 1;
-    while (st.step())
-        for (int i = 0; i < 3; ++i) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), i));
-            mark = qHashMulti(mark, QByteArrayView(text ? text : ""));
-        }
-    return mark;
+    return size_t(askFile(QStringLiteral("sqlite_stat1"), [&] {
+                      Stmt st = prepare(QByteArrayLiteral("SELECT tbl, idx, stat FROM main.sqlite_stat1"),
+                                        Access::Read);
+                      size_t mark = 1;
+                      while (st.step())
+                          for (int i = 0; i < 3; ++i) {
+                              const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), i));
+                              mark = qHashMulti(mark, QByteArrayView(text ? text : ""));
+                          }
+                      return std::vector<qint64>{qint64(mark)};
+                  }).front());
 }
 
 QString Connection::planKey(const QString& sql)

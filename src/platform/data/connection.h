@@ -15,6 +15,7 @@
 #include <optional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -124,6 +125,33 @@ public:
     qint64 dataVersion();
     static constexpr std::chrono::microseconds kVersionFresh{20};
 
+    // Numbers the file answers to `question` (`ask` reads them), kept and
+    // given again while nothing has been committed to the file since they
+    // were read, by this process or another, and the file has not been
+    // replaced: an answer that only such a commit can change costs no
+    // statement then. Inside a transaction the file is always asked (its
+    // uncommitted changes leave the file's change counter as it was).
+    template <class F>
+    std::vector<qint64> askFile(const QString& question, F&& ask)
+    {
+        const auto before = fileMark(false);
+        if (before) {
+            const auto it = answers_.constFind(question);
+            if (it != answers_.constEnd() && it->mark == *before)
+                return it->numbers;
+        }
+        std::vector<qint64> numbers = ask();
+        // Kept only when the file read is the file marked: a commit cut
+        // short by a crash is undone by the statement that finds it, and
+        // the file is marked as it was before that commit again.
+        if (before && fileMark(true) == before) {
+            if (answers_.size() >= 256)
+                answers_.clear();
+            answers_.insert(question, FileAnswer{*before, numbers});
+        }
+        return numbers;
+    }
+
     // --- Transactions: BEGIN IMMEDIATE at the outermost level, savepoints
     // inside. The count always agrees with SQLite's own state: after an
     // error that made SQLite roll back by itself, the levels still open are
@@ -229,6 +257,23 @@ private:
     std::list<std::string> lru_;
     friend class Stmt;
     void giveBack(sqlite3_stmt* stmt);
+
+    // Where the file stood: equal marks, both taken outside a transaction,
+    // say nothing was committed to it in between.
+    struct FileMark {
+        qint64 version = 0;
+        quint64 generation = 0;
+        quint64 replacements = 0;
+        bool operator==(const FileMark&) const = default;
+    };
+    // Nothing inside a transaction; `fresh` reads the file's header even
+    // when it was read a moment ago.
+    std::optional<FileMark> fileMark(bool fresh);
+    struct FileAnswer {
+        FileMark mark;
+        std::vector<qint64> numbers;
+    };
+    QHash<QString, FileAnswer> answers_;
 
     int schemaVersion_ = -1;
     QHash<QString, std::shared_ptr<const TableInfo>> tables_;

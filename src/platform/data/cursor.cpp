@@ -31,7 +31,15 @@ public:
         : Cursor(std::move(conn), std::move(table))
     {
         from_ = QStringLiteral(" FROM ") + quoteName(table_->name);
+        for (const auto& f : fields_)
+            shape_.push_back(f.type);
         pendFirst();
+    }
+    ~TableCursor() override
+    {
+        view_ = nullptr;
+        giveSpareRows(win_, 0, shape_);
+        giveSpareRows(spare_, 0, shape_);
     }
 
     bool isTable() const override { return true; }
@@ -283,18 +291,71 @@ private:
         return s;
     }
 
-    std::vector<Row> fetch(const QString& where, const Values& params, const QString& orderBy, int limit)
+    // One part of a read: the rows that meet `where`, in `orderBy`.
+    struct Part {
+        QString where;
+        Values params;
+        QString orderBy;
+    };
+
+    QString partSelect(const Part& p) const
     {
         QString sql = QStringLiteral("SELECT ") + selectList_ + from_;
-        if (!where.isEmpty())
-            sql += QStringLiteral(" WHERE ") + where;
-        sql += orderBy + QStringLiteral(" LIMIT ") + QString::number(limit);
-        Stmt st = conn_->prepare(sql, Access::Read);
-        st.bindAll(params);
+        if (!p.where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + p.where;
+        return sql + p.orderBy + QStringLiteral(" LIMIT ?");
+    }
+
+    // Up to `limit` rows: those of the first part, then of the next, and so
+    // on, each part one statement, until the limit is reached. The limit is
+    // a parameter, so that a part's text, and with it its prepared
+    // statement, is the same for every page.
+    std::vector<Row> fetchParts(const std::vector<Part>& parts, int limit)
+    {
         std::vector<Row> rows;
-        while (st.step())
-            rows.push_back(rowFrom(st));
+        for (const Part& p : parts) {
+            if (int(rows.size()) >= limit)
+                break;
+            Stmt st = conn_->prepare(partSelect(p), Access::Read);
+            Values params = p.params;
+            params.push_back(Value(qint64(limit - int(rows.size()))));
+            st.bindAll(params);
+            while (st.step()) {
+                rows.push_back(spareRow());
+                readInto(st, rows.back());
+            }
+        }
         return rows;
+    }
+
+    // A row to read into: one of a window gone by, or one a cursor or a
+    // result gone by left (spare_rows.h), while there are any.
+    Row spareRow()
+    {
+        if (spare_.empty() && !tookSpares_) {
+            tookSpares_ = true;
+            spare_ = takeSpareRows(shape_);
+        }
+        if (spare_.empty())
+            return {};
+        Row r = std::move(spare_.back());
+        spare_.pop_back();
+        return r;
+    }
+
+    // Keeps the rows of a window gone by for the next rows read (a walk
+    // then reads into the memory its last page had), and empties `rows`.
+    void recycle(std::vector<Row>& rows)
+    {
+        for (Row& r : rows)
+            if (spare_.size() < size_t(kMaxPage) + 1)
+                spare_.push_back(std::move(r));
+        rows.clear();
+    }
+
+    std::vector<Row> fetch(const QString& where, const Values& params, const QString& orderBy, int limit)
+    {
+        return fetchParts({Part{where, params, orderBy}}, limit);
     }
 
     // Up to `limit` rows after (or before) `from` in index order, nearest first.
@@ -305,25 +366,35 @@ private:
             keys.push_back(from.values[size_t(c)]);
         const int n = int(keys.size());
 
-        std::vector<Row> rows;
-        auto take = [&](const QString& where, const Values& params, const QString& orderBy) {
-            if (int(rows.size()) >= limit)
-                return;
-            std::vector<Row> more = fetch(where, params, orderBy, limit - int(rows.size()));
-            std::move(more.begin(), more.end(), std::back_inserter(rows));
-        };
+        // Going forward on an index whose fields all ascend, from a key
+        // without Nulls, the rows beyond are those whose key and row id
+        // together come after it: one comparison of row values, which
+        // SQLite seeks in the index (Nulls, which lie before, are left out
+        // as they should be).
+        if (forward && std::none_of(desc_.begin(), desc_.end(), [](bool d) { return d; })
+            && std::none_of(keys.begin(), keys.end(), [](const Value& v) { return v.isNull(); })) {
+            QString names, marks;
+            for (const QString& k : keyNames_) {
+                names += k + QStringLiteral(", ");
+                marks += QStringLiteral("?, ");
+            }
+            Values params = keys;
+            params.push_back(Value(from.rowid));
+            return fetch(QStringLiteral("(%1rowid) > (%2?)").arg(names, marks), params, order(0, true), limit);
+        }
 
+        std::vector<Part> parts;
         // Ties of the same key, by row id.
         {
-            QString where;
-            Values params;
-            prefixEqual(keys, n, where, params);
-            where = joinWhere(where, forward ? QStringLiteral("rowid > ?") : QStringLiteral("rowid < ?"));
-            params.push_back(Value(from.rowid));
-            take(where, params, order(n, forward));
+            Part p;
+            prefixEqual(keys, n, p.where, p.params);
+            p.where = joinWhere(p.where, forward ? QStringLiteral("rowid > ?") : QStringLiteral("rowid < ?"));
+            p.params.push_back(Value(from.rowid));
+            p.orderBy = order(n, forward);
+            parts.push_back(std::move(p));
         }
         // Then each key level, from the last field to the first.
-        for (int level = n; level >= 1 && int(rows.size()) < limit; --level) {
+        for (int level = n; level >= 1; --level) {
             QString prefix;
             Values prefixParams;
             prefixEqual(keys, level - 1, prefix, prefixParams);
@@ -331,10 +402,10 @@ private:
                 Values params = prefixParams;
                 if (step.bindsValue)
                     params.push_back(keys[size_t(level - 1)]);
-                take(joinWhere(prefix, step.condition), params, order(level - 1, forward));
+                parts.push_back({joinWhere(prefix, step.condition), std::move(params), order(level - 1, forward)});
             }
         }
-        return rows;
+        return fetchParts(parts, limit);
     }
 
     void edge(bool first)
@@ -371,6 +442,7 @@ private:
     void placeWindow(std::vector<Row> rows, int at)
     {
         detachCurrent();
+        recycle(win_);
         win_ = std::move(rows);
         winPos_ = at;
         winGeneration_ = conn_->generation();
@@ -383,7 +455,7 @@ private:
     void dropWindow()
     {
         detachCurrent();
-        win_.clear();
+        recycle(win_);
     }
 
     bool windowValid() const
@@ -409,6 +481,9 @@ private:
     std::vector<QString> keyNames_;
 
     std::vector<Row> win_;
+    std::vector<Row> spare_;   // rows of windows gone by, read into again
+    RowShape shape_;           // the fields' types, which the spare rows are kept by
+    bool tookSpares_ = false;  // the spare rows kept for that shape have been taken
     int winPos_ = 0;
     quint64 winGeneration_ = 0;
     qint64 winVersion_ = -1;    // the file's data version when the window was read

@@ -136,6 +136,8 @@ protected:
     // 3167, 3021); a pending AddNew or Edit is dropped.
     void requireChangeableCurrent();
     Row rowFrom(const Stmt& st) const;   // column 0 is the row id
+    // The same row written into `row`, reusing the memory of what it held.
+    void readInto(const Stmt& st, Row& row) const;
     // The first column after a row's own in a statement that selects
     // selectList_.
     int afterRow() const { return int(fields_.size()) + (tracked_ ? 2 : 1); }

@@ -93,13 +93,17 @@ int Cursor::requireField(const QString& name) const
 Row Cursor::rowFrom(const Stmt& st) const
 {
     Row row;
-    row.rowid = st.columnInt(0);
-    row.values.reserve(fields_.size());
-    for (size_t i = 0; i < fields_.size(); ++i)
-        row.values.push_back(st.column(int(i) + 1, fields_[i].type));
-    if (tracked_)
-        row.mark = {st.columnInt(int(fields_.size()) + 1), conn_->rollbacks()};
+    readInto(st, row);
     return row;
+}
+
+void Cursor::readInto(const Stmt& st, Row& row) const
+{
+    row.rowid = st.columnInt(0);
+    row.values.resize(fields_.size());
+    for (size_t i = 0; i < fields_.size(); ++i)
+        readColumn(row.values[i], st.raw(), int(i) + 1, fields_[i].type);
+    row.mark = tracked_ ? Mark{st.columnInt(int(fields_.size()) + 1), conn_->rollbacks()} : Mark{};
 }
 
 bool Cursor::stillListed()

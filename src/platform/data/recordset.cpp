@@ -12,13 +12,20 @@ Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 Recordset::Recordset(std::unique_ptr<detail::Cursor> cursor) : cursor_(std::move(cursor)) {}
 
 namespace {
-detail::Cursor& need(const std::unique_ptr<detail::Cursor>& c)
+// The refusal of a closed set, out of the way of the calls that read a
+// value per field and row.
+[[noreturn, gnu::cold, gnu::noinline]] void refuseClosed(bool replaced)
 {
-    if (!c)
+    if (!replaced)
         raise(err::ObjectClosed, QStringLiteral("o conjunto de registros está fechado"));
-    if (c->fileReplaced())
-        raise(err::ObjectClosed, QStringLiteral("o arquivo do banco de dados foi substituído depois que o conjunto "
-                                                "de registros foi aberto"));
+    raise(err::ObjectClosed, QStringLiteral("o arquivo do banco de dados foi substituído depois que o conjunto "
+                                            "de registros foi aberto"));
+}
+
+inline detail::Cursor& need(const std::unique_ptr<detail::Cursor>& c)
+{
+    if (!c || c->fileReplaced()) [[unlikely]]
+        refuseClosed(c != nullptr);
     return *c;
 }
 } // namespace

@@ -85,21 +85,22 @@ bool runDirectFirst(const QString& costKey, bool whole)
 // The table's first row id less one and its last row id; nothing when empty.
 std::optional<std::pair<qint64, qint64>> rowidRange(Connection& conn, const QString& table)
 {
-    // Each end by itself, which SQLite reads from the table's b-tree at once
-    // (min and max in one statement would read every row).
-    auto end = [&](const char* order) -> std::optional<qint64> {
-        Stmt st = conn.prepare(QStringLiteral("SELECT rowid FROM main.%1 ORDER BY rowid %2 LIMIT 1")
-                                   .arg(table, QLatin1String(order)),
-                               Access::Read);
-        if (!st.step())
-            return std::nullopt;
-        return st.columnInt(0);
-    };
-    const auto first = end("ASC");
-    const auto last = end("DESC");
-    if (!first || !last)
+    // Both ends in one statement, each by a subquery of its own, which
+    // SQLite reads from the table's b-tree at once (min and max side by side
+    // would read every row); kept while the file stays unchanged.
+    const QString sql = QStringLiteral("SELECT (SELECT rowid FROM main.%1 ORDER BY rowid ASC LIMIT 1), "
+                                       "(SELECT rowid FROM main.%1 ORDER BY rowid DESC LIMIT 1)")
+                            .arg(table);
+    const std::vector<qint64> ends = conn.askFile(sql, [&] {
+        Stmt st = conn.prepare(sql, Access::Read);
+        st.step();
+        if (sqlite3_column_type(st.raw(), 0) == SQLITE_NULL)
+            return std::vector<qint64>{};
+        return std::vector<qint64>{st.columnInt(0), st.columnInt(1)};
+    });
+    if (ends.empty())
         return std::nullopt;
-    return std::pair{*first - 1, *last};
+    return std::pair{ends[0] - 1, ends[1]};
 }
 
 // True when the outermost loop of the statement's plan reads the whole

@@ -98,6 +98,39 @@ TEST_F(CopiedRows, AnotherWorkstationSavesWhileAGroupingOrSumRunsAndEachDocument
     }
 }
 
+// Each run of a statement over the copy reads the table as it stands when
+// the run begins: the rows another workstation added (past every row there
+// was) or removed since the last run are counted, or left out.
+TEST_F(CopiedRows, EachRunCountsTheRowsAnotherWorkstationAddedOrRemovedBeforeIt)
+{
+    const QString sql = QStringLiteral("SELECT count(*) AS Linhas, sum(Valor) AS Soma FROM Itens");
+    int slices = 0;
+    betweenSlices = [&] { ++slices; };
+    struct Step {
+        const char* change;   // made by the other workstation before the run
+        int lines;
+        double sum;
+    };
+    const Step steps[] = {
+        {nullptr, kLines, kLines},
+        {"INSERT INTO Itens VALUES (9999, 5, 'nova'), (9999, 7, 'outra')", kLines + 2, kLines + 12},
+        {"INSERT INTO Itens VALUES (9998, 1, 'mais')", kLines + 3, kLines + 13},
+        {"DELETE FROM Itens WHERE Doc >= 9998", kLines, kLines},
+        {"DELETE FROM Itens WHERE rowid <= 10", kLines - 10, kLines - 10},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change ? step.change : "antes");
+        if (step.change)
+            ASSERT_EQ(peer_.send(QStringLiteral("exec ") + QString::fromUtf8(step.change)), "ok");
+        slices = 0;
+        auto rs = db_.query(sql);
+        ASSERT_TRUE(rs.hasCurrent());
+        EXPECT_EQ(rs.value(0), Value(step.lines));
+        EXPECT_EQ(rs.value(1).toDouble(), step.sum);
+        EXPECT_GT(slices, 0);   // read over the copy
+    }
+}
+
 // A sort no index gives shows its first rows from the first rows of each
 // slice; the other workstation's save between two slices goes through, and
 // the rows past the first page are the statement's result as the file

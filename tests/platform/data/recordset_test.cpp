@@ -328,3 +328,60 @@ TEST_F(TableRecordset, ValuesReadWithoutACopyAreTheValuesCopied)
         }
     }
 }
+
+// A walk long enough to read many pages meets every record once, in the
+// index's order (ties by insertion, Nulls where SQLite's order puts them),
+// both ways; values copied from early pages keep what they held after the
+// pages they came from have been read over.
+TEST_F(TableRecordset, AWalkOverManyPagesMeetsEveryRecordOnceInIndexOrder)
+{
+    const QStringList names = {QStringLiteral("Ana"), QStringLiteral("ana"), QStringLiteral("Bia"),
+                               QStringLiteral("Caio"), QStringLiteral("José"), QString()};
+    const QStringList cities = {QStringLiteral("Santos"), QStringLiteral("Campinas"), QString()};
+    db_.beginTrans();
+    for (int i = 0; i < 1200; ++i) {
+        const QString name = names[(i * 7) % names.size()];
+        const QString city = cities[(i / 5) % cities.size()];
+        db_.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, Cidade, Saldo) VALUES (?, ?, ?, ?)"),
+                    {100 + i, name.isNull() ? Value() : Value(name), city.isNull() ? Value() : Value(city),
+                     double(i % 13)});
+    }
+    db_.commitTrans();
+
+    struct Case {
+        const char* index;
+        const char* order;   // the same order in SQL
+    };
+    const Case cases[] = {
+        {"iNome", "Nome, rowid"},
+        {"iCidadeNome", "Cidade, Nome, rowid"},
+        {"iSaldo", "Saldo DESC, rowid"},
+        {"iCódigo", "Código, rowid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        QStringList expected;
+        auto q = db_.query(QStringLiteral("SELECT Código FROM CatFicha ORDER BY %1").arg(QString::fromUtf8(c.order)));
+        for (; !q.eof(); q.moveNext())
+            expected << q.value(0).toString();
+
+        auto rs = db_.openTable(QStringLiteral("CatFicha"));
+        rs.setIndex(QString::fromUtf8(c.index));
+        std::vector<std::pair<Value, Value>> kept;   // (code, name) of the first records
+        QStringList forward;
+        for (; !rs.eof(); rs.moveNext()) {
+            forward << rs[QStringLiteral("Código")].toString();
+            if (kept.size() < 40)
+                kept.emplace_back(rs.value(QStringLiteral("Código")), rs.value(QStringLiteral("Nome")));
+        }
+        EXPECT_EQ(forward, expected);
+        rs.moveLast();
+        QStringList backward = walk(rs, "Código", false);
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, expected);
+
+        for (const auto& [code, name] : kept)
+            EXPECT_EQ(name, db_.scalar(QStringLiteral("SELECT Nome FROM CatFicha WHERE Código = ?"), {code}))
+                << code.toString().toStdString();
+    }
+}

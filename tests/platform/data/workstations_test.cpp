@@ -199,3 +199,33 @@ TEST_F(Workstations, AUserWhoCannotWriteTheLockFileSharesTheFileButNeverHoldsItA
     EXPECT_EQ(peer_.send(open("exclusive")), QStringLiteral("err %1").arg(err::CannotOpen));
     data::Database alone = data::Database::open(path_, data::OpenMode::Exclusive);
 }
+
+// What this workstation knows of a table's definition follows another
+// workstation's changes to it: a field and an index added there are there
+// at the next look here, with the rows that use them, and an index dropped
+// there is gone here.
+TEST_F(Workstations, FieldsAndIndexesAnotherWorkstationChangesAreSeenAtTheNextLook)
+{
+    ASSERT_EQ(peer_.send(open("shared")), "ok");
+    EXPECT_FALSE(db_.fieldExists(QStringLiteral("CatFicha"), QStringLiteral("Apelido")));
+    {
+        auto rs = db_.openTable(QStringLiteral("CatFicha"));
+        EXPECT_EQ(rs.fieldIndex(QStringLiteral("Apelido")), -1);
+        EXPECT_DATA_ERROR(err::NotAnIndex, rs.setIndex(QStringLiteral("iApelido")));
+    }
+    ASSERT_EQ(peer_.send(QStringLiteral("exec ALTER TABLE CatFicha ADD COLUMN Apelido MEMO_TEXT COLLATE PTBR")), "ok");
+    ASSERT_EQ(peer_.send(QStringLiteral("exec CREATE INDEX \"CatFicha$iApelido\" ON CatFicha (Apelido)")), "ok");
+    ASSERT_EQ(peer_.send(QStringLiteral("exec UPDATE CatFicha SET Apelido = 'Zé' WHERE Código = 7")), "ok");
+
+    EXPECT_TRUE(db_.fieldExists(QStringLiteral("CatFicha"), QStringLiteral("Apelido")));
+    auto rs = db_.openTable(QStringLiteral("CatFicha"));
+    rs.setIndex(QStringLiteral("iApelido"));
+    rs.moveLast();
+    EXPECT_EQ(rs[QStringLiteral("Código")], Value(7));
+    EXPECT_EQ(rs[QStringLiteral("Apelido")], Value(QStringLiteral("Zé")));
+
+    ASSERT_EQ(peer_.send(QStringLiteral("exec DROP INDEX \"CatFicha$iApelido\"")), "ok");
+    auto again = db_.openTable(QStringLiteral("CatFicha"));
+    EXPECT_DATA_ERROR(err::NotAnIndex, again.setIndex(QStringLiteral("iApelido")));
+    EXPECT_EQ(db_.indexes(QStringLiteral("CatFicha")).size(), size_t(4));
+}

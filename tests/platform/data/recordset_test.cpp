@@ -369,7 +369,9 @@ TEST_F(TableRecordset, AWalkOverManyPagesMeetsEveryRecordOnceInIndexOrder)
         rs.setIndex(QString::fromUtf8(c.index));
         std::vector<std::pair<Value, Value>> kept;   // (code, name) of the first records
         QStringList forward;
-        for (; !rs.eof(); rs.moveNext()) {
+        // A walk that met a record twice would not end: it stops past the
+        // number of records and fails on the comparison.
+        for (; !rs.eof() && forward.size() <= expected.size(); rs.moveNext()) {
             forward << rs[QStringLiteral("Código")].toString();
             if (kept.size() < 40)
                 kept.emplace_back(rs.value(QStringLiteral("Código")), rs.value(QStringLiteral("Nome")));

@@ -1,8 +1,13 @@
 // Number proposals and the sale search's statements, on a real shop file.
 
 #include "loja_vendas.h"
+#include "db/schema_check.h"
 #include "platform/data/recordset.h"
+#include "platform/data/sliced_result.h"
 #include "sales/venda_dados.h"
+#include "support/peer.h"
+
+#include <chrono>
 
 using namespace sales;
 
@@ -108,6 +113,91 @@ TEST_F(DadosDaVenda, RangeSearchByEveryKey)
               (QList<qint64>{11, 12}));
     // A number bound that is not a whole number is refused, never run.
     EXPECT_FALSE(procuraSelecionada(PorDocumento, QStringLiteral("1) OR (1=1"), QStringLiteral("9")).has_value());
+}
+
+// Every row of `rs`, its columns joined, from the first to the last
+// (`forward`) or back, in the result's order.
+QStringList linhas(data::Recordset& rs, bool forward)
+{
+    QStringList todas;
+    for (forward ? rs.moveFirst() : rs.moveLast(); !(forward ? rs.eof() : rs.bof());
+         forward ? rs.moveNext() : rs.movePrevious()) {
+        QStringList linha;
+        for (int c = 0; c < rs.fieldCount(); ++c)
+            linha << rs.value(c).debugText();
+        forward ? todas.append(linha.join(QLatin1Char('|'))) : todas.prepend(linha.join(QLatin1Char('|')));
+    }
+    return todas;
+}
+
+// The searches by store and by employee over thousands of sales, each
+// sorted by a joined name, read as a list reads them (a slice at a time,
+// over a copy of their keys): forward and back, and re-sorted by a column,
+// they give the rows of their statement read whole, in its order; when
+// another workstation deletes sales after the list was opened, a walk from
+// either end gives the sales that are left.
+TEST_F(DadosDaVenda, RangesByStoreAndEmployeeGiveTheStatementsRowsInOrder)
+{
+    // The layer's clock-driven choices pinned: every sort is too long, no
+    // slice ends by time.
+    struct Pinos {
+        std::chrono::microseconds leitura = data::detail::slicedReadTime;
+        std::chrono::microseconds ordenacao = data::detail::slicedSortLimit;
+        ~Pinos()
+        {
+            data::detail::slicedReadTime = leitura;
+            data::detail::slicedSortLimit = ordenacao;
+        }
+    } pinos;
+    data::detail::slicedReadTime = std::chrono::hours(1);
+    data::detail::slicedSortLimit = std::chrono::microseconds(0);
+    // Stores 1, 2 and a gone 7; employees 1, 3, 4, 5 and a gone 8;
+    // customers 1, 2, 3, 5, 9 and a gone 12; totals that tie.
+    db_.execute(QStringLiteral(
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 3000) "
+        "INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, PercDesc, Total,"
+        " QualPreço, PedOrcaOrigem, CodiVenda, TipoDoc, VD) "
+        "SELECT i * 7 % 3001, CASE i % 6 WHEN 0 THEN 1 WHEN 1 THEN 2 WHEN 2 THEN 3 WHEN 3 THEN 5 WHEN 4 THEN 9"
+        " ELSE 12 END, CASE WHEN i % 11 = 0 THEN 7 ELSE i % 2 + 1 END,"
+        " CASE i % 5 WHEN 0 THEN 1 WHEN 1 THEN 3 WHEN 2 THEN 4 WHEN 3 THEN 5 ELSE 8 END,"
+        " printf('2025-%02d-%02d', i % 12 + 1, i % 28 + 1), 0, 0, (i % 40) * 2.5, '1', 0, '01', 'V', 'V' FROM k"));
+    struct Caso {
+        int chave;
+        const char* de;
+        const char* ate;
+        int coluna;
+    } const casos[] = {
+        {PorLoja, "a", "zzzzzzzzzz", -1},   {PorLoja, "filial", "loja", -1}, {PorLoja, "a", "zzzzzzzzzz", 4},
+        {PorFuncionario, "a", "zzzzzzzzzz", -1}, {PorFuncionario, "b", "o", -1}, {PorFuncionario, "a", "z", 1},
+    };
+    auto inteiro = [&](const app::Procura& p) {
+        data::Recordset rs = db_.query(p.sql + QStringLiteral(" LIMIT -1"), p.valores);
+        return linhas(rs, true);
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.chave << " " << c.de << ".." << c.ate << " by " << c.coluna);
+        const auto p = procuraSelecionada(c.chave, QString::fromUtf8(c.de), QString::fromUtf8(c.ate), c.coluna);
+        ASSERT_TRUE(p.has_value());
+        const QStringList esperadas = inteiro(*p);
+        ASSERT_GT(esperadas.size(), 500);
+        data::Recordset rs = db_.query(p->sql, p->valores);
+        EXPECT_TRUE(linhas(rs, true) == esperadas);
+        EXPECT_TRUE(linhas(rs, false) == esperadas);
+        EXPECT_EQ(rs.recordCount(), esperadas.size());
+    }
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(pasta_))), "ok");
+    for (const Caso& c : {casos[0], casos[3]}) {
+        SCOPED_TRACE(testing::Message() << c.chave << " after sales were deleted");
+        const auto p = procuraSelecionada(c.chave, QString::fromUtf8(c.de), QString::fromUtf8(c.ate), c.coluna);
+        data::Recordset rs = db_.query(p->sql, p->valores);
+        ASSERT_EQ(outra.send(QStringLiteral("exec DELETE FROM CatVenda WHERE Documento % 3 = %1").arg(c.chave % 3)),
+                  "ok");
+        const QStringList restantes = inteiro(*p);
+        rs.moveLast();
+        EXPECT_TRUE(linhas(rs, false) == restantes);
+        EXPECT_TRUE(linhas(rs, true) == restantes);
+    }
 }
 
 TEST_F(DadosDaVenda, QuickSearchByName)

@@ -4,7 +4,6 @@
 #include "platform/data/staged_result.h"
 #include "platform/data/statement_shape.h"
 
-
 #include <algorithm>
 #include <chrono>
 #include <sqlite3.h>
@@ -415,6 +414,11 @@ private:
     // they are every row beyond it.
     bool readBeyond(const Row* after, bool forward, int limit)
     {
+        // A copy of the keys alone is indexed once a slice reads past a row.
+        const bool unindexed = overCopy_ && narrow_ && !copyIndexed_;
+        if (unindexed)
+            after ? indexCopy() : copyEnds(forward, limit);
+        const bool fromEnds = unindexed && !after;
         Values key;
         if (after)
             key.assign(after->values.begin() + columns_, after->values.end());
@@ -439,6 +443,15 @@ private:
         if (overRun_ && s.complete && !(forward ? runIsLast_ : runIsFirst_)) {
             if (n == 0)
                 throw RunEnded{forward};
+            return false;
+        }
+        // The copy may hold more rows than an end's rows still in the file;
+        // when none of these is, the slice is read over the indexed copy.
+        if (fromEnds && copiedRows_ > limit) {
+            if (n == 0) {
+                indexCopy();
+                return readBeyond(nullptr, forward, limit);
+            }
             return false;
         }
         return s.complete;
@@ -569,7 +582,8 @@ private:
     // runs of ties however long. (A join SQLite sorts whole copies its keys
     // alone: each slice reads the copy's keys with their rows' columns as
     // the file holds them then, a row no longer there left out, and its
-    // count is the copy's.)
+    // count is the copy's; its index is made when a slice first reads past
+    // a row of it, its first or last rows sorted out of it before that.)
     void copyAll();
     // The same of the rows of the result's first run of ties alone (those
     // whose keys that an index gives equal the first row's), copied a run of
@@ -601,13 +615,18 @@ private:
         qint64 read = 0;     // the span of row ids read
         qint64 copied = 0;   // the rows copied
     };
-    CopyCounts copyByRuns(const QByteArray& insert, const Values& extra, qint64 widest);
+    CopyCounts copyByRuns(const QByteArray& insert, const Values& extra, qint64 widest, bool indexed = true);
+    // The copy's first `count` rows (last, when not `forward`) sorted out
+    // of it alone (no lock on the file) into a table the slices then read.
+    void copyEnds(bool forward, int count);
+    // The copy's index; a copy of the keys alone is read from then on.
+    void indexCopy();
     // The slices read the copy from now on.
     void readCopy();
     // How the slices read a copy of the keys alone: the copy first, in the
     // order of its index, each row's tables in the file looked up by the
     // row ids it holds, the statement's own condition tested again.
-    StatementShape narrowShape() const;
+    StatementShape narrowShape(const QString& table) const;
     // The slices read the file again, the statement as given.
     void readFile()
     {
@@ -634,10 +653,16 @@ private:
     void dropCopy()
     {
         if (!copy_.isEmpty())
-            sqlite3_exec(conn_->handle(), QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(copy_).toUtf8().constData(),
-                         nullptr, nullptr, nullptr);
+            for (const QString& table : {copyEndsName(), copy_})
+                dropTemp(table);
+    }
+    void dropTemp(const QString& table)
+    {
+        sqlite3_exec(conn_->handle(), QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
     }
     QString copyIndexName() const { return QStringLiteral("\"%1$keys\"").arg(copy_.mid(1, copy_.size() - 2)); }
+    QString copyEndsName() const { return QStringLiteral("\"%1$ends\"").arg(copy_.mid(1, copy_.size() - 2)); }
     void listKeys()
     {
         QStringList keys;
@@ -658,6 +683,8 @@ private:
     QString copyIndex_;          // the columns of the index of its keys
     QString copySelect_;         // its columns under the statement's names
     bool narrow_ = false;        // it holds the keys alone: each slice reads the columns from the file by its row ids
+    bool copyIndexed_ = true;    // its index is made (a copy of the keys alone is indexed when a walk needs it)
+    qint64 copiedRows_ = 0;      // the rows it holds
     QString copyRowids_;         // then the condition that finds a copied row's row in the file
     QByteArray copyInsert_;      // copies the rows whose leading row id lies after ?n+1, up to ?n+2
     QString leadTable_;
@@ -778,7 +805,7 @@ void SlicedCursor::planCopy()
         exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(copy_, copyColumns_));
         exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (%3)").arg(copyIndexName(), copy_, copyIndex_));
         try {
-            narrow_ = readsInOrderFrom(*conn_, keyedStatement(narrowShape()), kNarrowCopy);
+            narrow_ = readsInOrderFrom(*conn_, keyedStatement(narrowShape(copy_)), kNarrowCopy);
         } catch (const Error&) {
         }
         dropCopy();
@@ -796,11 +823,11 @@ void SlicedCursor::planCopy()
                       .toUtf8();
 }
 
-StatementShape SlicedCursor::narrowShape() const
+StatementShape SlicedCursor::narrowShape(const QString& table) const
 {
     StatementShape shape;
     shape.selectList = given_.selectList;
-    shape.from = QStringLiteral("temp.") + copy_ + QStringLiteral(" AS ") + kNarrowCopy + QStringLiteral(" CROSS JOIN ")
+    shape.from = QStringLiteral("temp.") + table + QStringLiteral(" AS ") + kNarrowCopy + QStringLiteral(" CROSS JOIN ")
                  + ungrouped(given_.from).value_or(given_.from);
     shape.where = given_.where.isEmpty() ? copyRowids_
                                          : QLatin1Char('(') + given_.where + QStringLiteral(") AND ") + copyRowids_;
@@ -827,7 +854,7 @@ void SlicedCursor::copyAll()
     detachCurrent();
     if (overCopy_)
         readFile();   // read the statement's own shape again to copy it
-    copyByRuns(copyInsert_, {}, kWidestCopy);
+    copiedRows_ = copyByRuns(copyInsert_, {}, kWidestCopy, !narrow_).copied;
     readCopy();
 }
 
@@ -948,7 +975,8 @@ std::optional<Values> SlicedCursor::adjacentRun(bool forward)
     return found;
 }
 
-SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, const Values& extra, qint64 widest)
+SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, const Values& extra, qint64 widest,
+                                                  bool indexed)
 {
     auto exec = [&](const QString& sql) { conn_->exec(sql.toUtf8().constData(), Access::Private); };
     dropCopy();
@@ -991,8 +1019,33 @@ SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, cons
         if (done < last && stagingSliceHook)
             stagingSliceHook();
     }
-    exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (%3)").arg(copyIndexName(), copy_, copyIndex_));
+    copyIndexed_ = false;
+    if (indexed)
+        indexCopy();
     return counts;
+}
+
+void SlicedCursor::copyEnds(bool forward, int count)
+{
+    const QString ends = copyEndsName();
+    dropTemp(ends);
+    auto exec = [&](const QString& sql) { conn_->exec(sql.toUtf8().constData(), Access::Private); };
+    exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(ends, copyColumns_));
+    // The slices' own order, over the copy under the name they give it.
+    exec(QStringLiteral("INSERT INTO temp.%1 SELECT * FROM temp.%2 AS %3%4 LIMIT %5")
+             .arg(ends, copy_, kNarrowCopy, order(forward))
+             .arg(count));
+    shape_ = narrowShape(ends);
+}
+
+void SlicedCursor::indexCopy()
+{
+    dropTemp(copyEndsName());
+    conn_->exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (%3)").arg(copyIndexName(), copy_, copyIndex_).toUtf8().constData(),
+                Access::Private);
+    copyIndexed_ = true;
+    if (narrow_)
+        shape_ = narrowShape(copy_);
 }
 
 void SlicedCursor::readCopy()
@@ -1003,7 +1056,7 @@ void SlicedCursor::readCopy()
     sortsTies_ = false;
     overCopy_ = true;
     if (narrow_) {
-        shape_ = narrowShape();
+        shape_ = narrowShape(copy_);
         params_ = givenParams_;
         paramsBeforeWhere_ = givenParamsBeforeWhere_;
         listKeys();

@@ -47,7 +47,9 @@ namespace data::detail {
 // walk past them, its count and its last rows over a copy (unless its
 // first rows took a few milliseconds at most: a few thousand rows an index
 // picks are sorted again for each slice, at less cost than a copy of every
-// row of its first table).
+// row of its first table). A copy of its keys alone is indexed only when
+// a slice reads past a row of it: its first (or last) rows are sorted out
+// of it by a statement that reads the copy alone, without the file's lock.
 // The longest a slice keeps its statement (and the file's read lock), at
 // the rows where the time is looked at. Tests set it to zero.
 extern std::chrono::microseconds slicedReadTime;

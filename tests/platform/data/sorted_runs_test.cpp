@@ -90,6 +90,46 @@ protected:
         return restOfRows(rs);
     }
 
+    // 500 customers whose codes past 500 find none; every name is one of 50.
+    void addCustomers()
+    {
+        db_.execute(QStringLiteral("CREATE TABLE Clientes (Código LONG_INT, Nome TEXT(30) COLLATE PTBR)"));
+        db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Clientes$iCódigo\" ON Clientes (Código)"));
+        db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 500) "
+                                   "INSERT INTO Clientes SELECT i, printf('Cliente %02d', (i * 37) % 50) FROM k"));
+    }
+    // The customers added, "visto" counted, and every sort too long for a
+    // slice, so that a join sorted whole is read over a copy.
+    std::unique_ptr<RowsOfOneRun> readJoinsOverCopies()
+    {
+        addCustomers();
+        data::detail::slicedSortLimit = std::chrono::microseconds(0);
+        return std::make_unique<RowsOfOneRun>(data::detail::Connection::acquire(path_));
+    }
+    // A join sorted whole by a joined table's column, Nulls and ties among
+    // its values, its joins in parentheses, a parameter in its condition.
+    static QString joinSortedWhole()
+    {
+        return QStringLiteral(
+            "SELECT visto(f.N) AS N, c.Nome, d.Nome AS Outro, f.Valor FROM ((Fichas f LEFT JOIN Clientes c ON c.Código "
+            "= f.N % 600 + 1) LEFT JOIN Clientes d ON d.Código = f.N % 7 + 1) WHERE f.N > ? ORDER BY c.Nome DESC, "
+            "f.Valor");
+    }
+    // Every row from the first to the last (`forward`) or back, each as
+    // "N|Nome|Outro|Valor", in the result's order.
+    static QStringList rowsOf(data::Recordset& rs, bool forward)
+    {
+        QStringList rows;
+        for (forward ? rs.moveFirst() : rs.moveLast(); !(forward ? rs.eof() : rs.bof());
+             forward ? rs.moveNext() : rs.movePrevious()) {
+            const QString row = QStringList{rs.value(0).debugText(), rs.value(1).debugText(), rs.value(2).debugText(),
+                                            rs.value(3).debugText()}
+                                    .join(QLatin1Char('|'));
+            forward ? rows.append(row) : rows.prepend(row);
+        }
+        return rows;
+    }
+
     const std::chrono::microseconds limitBefore_ = data::detail::slicedSortLimit;
 };
 
@@ -308,32 +348,12 @@ TEST_F(SortedRuns, AJoinSortedWholeIsWalkedOverACopyMadeInShortSteps)
 // them as they now stand.
 TEST_F(SortedRuns, AJoinSortedWholeCopiesItsKeysAloneAndReadsTheColumnsOfTheRowsItGives)
 {
-    db_.execute(QStringLiteral("CREATE TABLE Clientes (Código LONG_INT, Nome TEXT(30) COLLATE PTBR)"));
-    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Clientes$iCódigo\" ON Clientes (Código)"));
-    // Codes past 500 find no customer; every customer's name is one of 50.
-    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 500) "
-                               "INSERT INTO Clientes SELECT i, printf('Cliente %02d', (i * 37) % 50) FROM k"));
-    const QString sql = QStringLiteral(
-        "SELECT visto(f.N) AS N, c.Nome, d.Nome AS Outro, f.Valor FROM ((Fichas f LEFT JOIN Clientes c ON c.Código = "
-        "f.N % 600 + 1) LEFT JOIN Clientes d ON d.Código = f.N % 7 + 1) WHERE f.N > ? ORDER BY c.Nome DESC, f.Valor");
+    const auto counted = readJoinsOverCopies();
+    const QString sql = joinSortedWhole();
     const data::Values params{Value(10)};
-    auto conn = data::detail::Connection::acquire(path_);
-    RowsOfOneRun counted(conn);
-    auto rowsOf = [](data::Recordset& rs, bool forward) {
-        QStringList rows;
-        for (forward ? rs.moveFirst() : rs.moveLast(); !(forward ? rs.eof() : rs.bof());
-             forward ? rs.moveNext() : rs.movePrevious()) {
-            const QString row = QStringList{rs.value(0).debugText(), rs.value(1).debugText(), rs.value(2).debugText(),
-                                            rs.value(3).debugText()}
-                                    .join(QLatin1Char('|'));
-            forward ? rows.append(row) : rows.prepend(row);
-        }
-        return rows;
-    };
-    data::detail::slicedSortLimit = std::chrono::microseconds(0);
-    counted.total = 0;
+    counted->total = 0;
     auto rs = db_.query(sql, params);
-    EXPECT_LE(counted.total, kFichas / 20);
+    EXPECT_LE(counted->total, kFichas / 20);
     EXPECT_EQ(rs.value(1).debugText(), QStringLiteral("\"Cliente 49\""));
     testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));
     ASSERT_EQ(peer.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
@@ -350,6 +370,48 @@ TEST_F(SortedRuns, AJoinSortedWholeCopiesItsKeysAloneAndReadsTheColumnsOfTheRows
         ASSERT_EQ(peer.send(QStringLiteral("exec UPDATE Clientes SET Nome = 'Zé' WHERE Código % 9 = 0")), "ok");
         ASSERT_EQ(peer.send(QStringLiteral("exec DELETE FROM Fichas WHERE N % 10 = 3")), "ok");
         rs.refresh();
+    }
+}
+
+// The same join's first rows, and its last, come from its copy of keys
+// before any walk: when another workstation deletes rows after the copy
+// was made, the rows of the copy's first (or last) slice that are gone
+// are left out and the walk goes on past them, forward and back, to every
+// row still there, in order.
+TEST_F(SortedRuns, AJoinSortedWholeWalksOnPastTheRowsDeletedSinceItsCopyFromEitherEnd)
+{
+    const auto counted = readJoinsOverCopies();
+    const QString sql = joinSortedWhole();
+    const data::Values params{Value(10)};
+    testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(peer.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
+    struct Case {
+        const char* deleted;
+        bool forward;
+    };
+    // Some rows of every part of the result; the whole of its first rows
+    // (the first name's); the whole of its last (those without a customer).
+    const Case cases[] = {{"N % 4 = 1", false},
+                          {"N % 4 = 2", true},
+                          {"N % 4 = 3 AND N > 20000", false},
+                          {"N % 4 = 0 AND N < 20000", true},
+                          {"N % 600 + 1 IN (SELECT Código FROM Clientes WHERE Nome = 'Cliente 49')", true},
+                          {"N % 600 + 1 > 500", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        auto rs = db_.query(sql, params);
+        const QStringList before = whole(sql, params);
+        ASSERT_GT(before.size(), kFichas / 8);
+        EXPECT_EQ(rs.recordCount(), before.size());
+        ASSERT_EQ(peer.send(QStringLiteral("exec DELETE FROM Fichas WHERE %1").arg(QString::fromUtf8(c.deleted))),
+                  "ok");
+        const QStringList after = whole(sql, params);
+        ASSERT_LT(after.size(), before.size());
+        // The end the case starts from is read again (the first rows are
+        // read again only once the last were).
+        rs.moveLast();
+        EXPECT_TRUE(rowsOf(rs, c.forward) == after);
+        EXPECT_TRUE(rowsOf(rs, !c.forward) == after);
     }
 }
 

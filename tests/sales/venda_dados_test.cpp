@@ -5,6 +5,7 @@
 #include "platform/data/recordset.h"
 #include "platform/data/sliced_result.h"
 #include "sales/venda_dados.h"
+#include "support/layer_clock.h"
 #include "support/peer.h"
 
 #include <chrono>
@@ -138,18 +139,8 @@ QStringList linhas(data::Recordset& rs, bool forward)
 // either end gives the sales that are left.
 TEST_F(DadosDaVenda, RangesByStoreAndEmployeeGiveTheStatementsRowsInOrder)
 {
-    // The layer's clock-driven choices pinned: every sort is too long, no
-    // slice ends by time.
-    struct Pinos {
-        std::chrono::microseconds leitura = data::detail::slicedReadTime;
-        std::chrono::microseconds ordenacao = data::detail::slicedSortLimit;
-        ~Pinos()
-        {
-            data::detail::slicedReadTime = leitura;
-            data::detail::slicedSortLimit = ordenacao;
-        }
-    } pinos;
-    data::detail::slicedReadTime = std::chrono::hours(1);
+    // The layer's clock held (see LayerClockHeld), and every sort too long.
+    testing_support::LayerClockHeld relogio;
     data::detail::slicedSortLimit = std::chrono::microseconds(0);
     // Stores 1, 2 and a gone 7; employees 1, 3, 4, 5 and a gone 8;
     // customers 1, 2, 3, 5, 9 and a gone 12; totals that tie.

@@ -245,6 +245,10 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
     }
     conn->exec("PRAGMA journal_mode=DELETE", Access::Schema);
     conn->exec("PRAGMA foreign_keys=OFF", Access::Read);
+    // 8 MiB of the file's pages kept (SQLite keeps 2 MiB): a walk read in
+    // short statements meets again, in its next statement, the pages the
+    // last one read, and a slice that sorts a run of ties reads them twice.
+    conn->exec("PRAGMA cache_size=-8192", Access::Read);
     if (!conn->lockReadOnly_)
         trackKeylessTables(*conn);
 

@@ -39,6 +39,10 @@ constexpr qint64 kRunsWorthACopyEach = 32;
 // The virtual machine's steps between two looks at the clock while a
 // slice sorts a run of ties.
 constexpr int kSortCheckEvery = 1000;
+// A slice that gives the rest of a sorted run of ties takes the run to
+// have ended once SQLite steps its virtual machine this many times twice
+// over without giving a row (it is reading the next run, to sort it).
+constexpr int kRunEndCheckEvery = 200;
 // A result SQLite sorts whole whose first slice took less than this is
 // walked by sorting it again for each slice, which costs less than a copy
 // of every row its first table holds (a few thousand rows of a large
@@ -289,7 +293,12 @@ private:
         const auto started = Clock::now();
         Slice s;
         bool stopped = false;
+        bool runEnded = false;
         auto run = [&](const QString& beyond, const Values& values) {
+            if (runEnded) {
+                stopped = true;
+                return;
+            }
             Stmt st = conn_->prepare(statement(beyond, forward, keysOnly), Access::Read);
             int index = 1;
             const size_t before = beyondFirst() ? size_t(paramsBeforeWhere_) : params_.size();
@@ -333,13 +342,32 @@ private:
                         sqlite3_progress_handler(db, 0, nullptr, nullptr);
                 }
             } off{db, watched};
+            // Once its rows or time are up in the middle of a run of ties
+            // (rows alike on the keys an index gives), a slice that is not
+            // the first gives the rest of the run, which SQLite has sorted
+            // already, while that takes at most another kLargestSlice rows
+            // and another slice's time: the next slice then starts at a
+            // run's first row and sorts no run twice. The run has ended at
+            // a row of another run, or when SQLite goes on without giving a
+            // row (that step is interrupted).
+            const int keysAt = keysOnly ? 0 : columns_;
+            Values runKeys;
+            int finishBy = 0;
+            struct Quiet {
+                const int* rows;
+                int rowsSeen = 0, checks = 0;
+                bool reached = false;
+            } quiet{&s.rows};
             auto next = [&] {
                 try {
                     return st.step();
                 } catch (const Error&) {
                     if (watch.reached)
                         throw SortTooLong{};
-                    throw;
+                    if (!quiet.reached)
+                        throw;
+                    stopped = true;
+                    return false;
                 }
             };
             // The time is looked at after every 32nd row; in an order that
@@ -349,14 +377,40 @@ private:
             // a run of ties takes at least 32 rows of it, or each slice
             // would sort the run again for a few rows.
             while (next()) {
+                for (int i = 0; i < int(runKeys.size()); ++i)
+                    if (!(columnValue(st.raw(), keysAt + i, std::nullopt) == runKeys[size_t(i)]))
+                        return void(stopped = true);
                 take(st);
                 ++s.rows;
-                if (s.rows >= limit
-                    || (((!sortsTies_ && s.rows <= 32) || (s.rows & 31) == 0) && Clock::now() - started > slicedReadTime)) {
+                const bool finishing = !runKeys.empty();
+                if (finishing ? s.rows < finishBy : s.rows < limit) {
+                    if (!((!sortsTies_ && s.rows <= 32) || (s.rows & 31) == 0)
+                        || Clock::now() - started <= (finishing ? 2 : 1) * slicedReadTime)
+                        continue;
+                }
+                if (finishing || !sortsTies_ || sortedAfter_ <= 0 || sortedAfter_ >= keyCount() || limit < kLargestSlice) {
                     stopped = true;
                     return;
                 }
+                for (int i = 0; i < sortedAfter_; ++i)
+                    runKeys.push_back(columnValue(st.raw(), keysAt + i, std::nullopt));
+                finishBy = s.rows + kLargestSlice;
+                quiet.rowsSeen = s.rows;
+                sqlite3_progress_handler(
+                    db, kRunEndCheckEvery,
+                    [](void* arg) {
+                        auto* q = static_cast<Quiet*>(arg);
+                        q->checks = *q->rows == q->rowsSeen ? q->checks + 1 : 0;
+                        q->rowsSeen = *q->rows;
+                        q->reached = q->checks >= 2;
+                        return q->reached ? 1 : 0;
+                    },
+                    &quiet);
+                off.on = true;
             }
+            // A run given to its end that ended with its statement ends the
+            // slice too.
+            runEnded = !runKeys.empty() && !stopped;
         };
         if (!after) {
             run({}, {});

@@ -27,20 +27,6 @@ constexpr int kRows = 20'000;
 
 QStringList rest(data::Recordset& rs) { return restOfRows(rs); }
 
-// Every row of `rs`, a line of text each as rest() gives them, read from
-// its last row back to its first.
-QStringList walkedBack(data::Recordset& rs)
-{
-    QStringList rows;
-    for (rs.moveLast(); !rs.bof(); rs.movePrevious()) {
-        QStringList row;
-        for (int i = 0; i < rs.fieldCount(); ++i)
-            row << rs.value(i).debugText();
-        rows.prepend(row.join(QLatin1Char('|')));
-    }
-    return rows;
-}
-
 // Registers on the connection `conn` the SQL function `name`, which gives
 // its argument back and counts in `calls` the rows it is called for.
 void countsCalls(const std::shared_ptr<data::detail::Connection>& conn, const char* name, int& calls)

@@ -33,6 +33,20 @@ inline QStringList restOfRows(data::Recordset& rs)
     return rows;
 }
 
+// Every row of `rs`, a line of text each as restOfRows() gives them, read
+// from its last row back to its first.
+inline QStringList walkedBack(data::Recordset& rs)
+{
+    QStringList rows;
+    for (rs.moveLast(); !rs.bof(); rs.movePrevious()) {
+        QStringList row;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            row << rs.value(i).debugText();
+        rows.prepend(row.join(QLatin1Char('|')));
+    }
+    return rows;
+}
+
 // A fresh database file in a temporary folder.
 class DataTest : public ::testing::Test {
 protected:

@@ -83,6 +83,12 @@ protected:
         DataTest::TearDown();
     }
 
+    // Every row's N (each one looked at counted by "visto"), city and value, in `order`.
+    static QString seenInOrder(const char* order)
+    {
+        return QStringLiteral("SELECT visto(N) AS N, Cidade, Valor FROM Fichas ORDER BY %1").arg(QString::fromUtf8(order));
+    }
+
     // The rows of `sql` read by one statement.
     QStringList whole(const QString& sql, const data::Values& params = {})
     {
@@ -143,8 +149,7 @@ TEST_F(SortedRuns, ARunOfTiesTooLongToSortIsReadInShortSteps)
     const char* const orders[] = {"Cidade DESC, Valor", "Cidade, Valor DESC", "Cidade DESC, Data DESC, Valor"};
     for (const char* order : orders) {
         SCOPED_TRACE(order);
-        const QString sql = QStringLiteral("SELECT visto(N) AS N, Cidade, Valor FROM Fichas ORDER BY %1")
-                                .arg(QString::fromUtf8(order));
+        const QString sql = seenInOrder(order);
         auto conn = data::detail::Connection::acquire(path_);
         RowsOfOneRun counted(conn);
         const QStringList expected = whole(sql);
@@ -156,11 +161,7 @@ TEST_F(SortedRuns, ARunOfTiesTooLongToSortIsReadInShortSteps)
         EXPECT_LE(counted.most, kFichas / 4);
         EXPECT_LE(counted.mostScanned, kFichas / 4);
         EXPECT_EQ(rs.recordCount(), kFichas);
-        QStringList back;
-        for (rs.moveLast(); !rs.bof(); rs.movePrevious())
-            back.prepend(rs.value(0).debugText() + QLatin1Char('|') + rs.value(1).debugText() + QLatin1Char('|')
-                         + rs.value(2).debugText());
-        EXPECT_TRUE(back == expected);
+        EXPECT_TRUE(walkedBack(rs) == expected);
         data::detail::slicedSortLimit = limitBefore_;
     }
 }
@@ -278,6 +279,30 @@ TEST_F(SortedRuns, AWalkPastALongRunCopiesTheNextRunsInTurn)
         rs.moveFirst();
         EXPECT_TRUE(restOfRows(rs) == expected);
         data::detail::slicedSortLimit = limitBefore_;
+    }
+}
+
+// Runs of ties shorter than a slice (a city's day, some 700 rows, sorted by
+// a value no index gives): a slice whose count of rows ends in the middle
+// of a run gives the rest of it, so that the next does not sort it again.
+// A walk forward, or back from the last row, looks at each row about once
+// in all and gives the plain statement's rows in order.
+TEST_F(SortedRuns, AWalkOverShortRunsOfTiesLooksAtEachRowAboutOnce)
+{
+    testing_support::LayerClockHeld relogio;
+    RowsOfOneRun counted(data::detail::Connection::acquire(path_));
+    for (const char* order : {"Cidade, Data, Valor", "Cidade DESC, Data DESC, Valor DESC"}) {
+        SCOPED_TRACE(order);
+        const QString sql = seenInOrder(order);
+        const QStringList expected = whole(sql);
+        ASSERT_EQ(expected.size(), kFichas);
+        counted.total = 0;
+        auto rs = db_.query(sql);
+        EXPECT_TRUE(restOfRows(rs) == expected);
+        EXPECT_LE(counted.total, kFichas + kFichas / 10);
+        counted.total = 0;
+        EXPECT_TRUE(walkedBack(rs) == expected);
+        EXPECT_LE(counted.total, kFichas + kFichas / 10);
     }
 }
 

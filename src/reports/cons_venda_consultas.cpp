@@ -5,6 +5,7 @@
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 #include "platform/data/row_reader.h"
+#include "platform/data/sliced_result.h"
 #include "platform/os/format.h"
 
 #include <QJsonArray>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <limits>
 #include <functional>
 #include <map>
@@ -811,61 +813,152 @@ TotaisHistorico totaisDoHistorico(data::Database& db, const PeriodoConsulta& per
 
 namespace {
 
+// `vezes` times `parte`, added up as decimals (as `vezes` parts of a
+// SomaDecimal would be), by doubling: a few sums however many the parts.
+double vezesDecimal(double parte, qint64 vezes)
+{
+    SomaDecimal total;
+    for (double dobro = parte; vezes > 0; vezes >>= 1) {
+        if (vezes & 1)
+            total.soma(data::Value(dobro));
+        if (vezes > 1)
+            dobro = data::decimalSum(dobro, dobro);
+    }
+    return total.valor;
+}
+
+// How many rows the next step of a copy reads, after a step that read
+// `anterior` of them (none before the first) in `levou`: as many as fit in
+// the layer's time for a statement (data::detail::slicedReadTime) at that
+// pace, at most detail::linhasPorPasso and at least a sixteenth of it, the
+// size of the first step.
+int tamanhoDoProximoPasso(int anterior, std::chrono::steady_clock::duration levou)
+{
+    const int maximo = std::max(1, detail::linhasPorPasso), minimo = std::max(1, maximo / 16);
+    if (anterior == 0)
+        return minimo;
+    const auto limite = std::chrono::duration_cast<std::chrono::nanoseconds>(data::detail::slicedReadTime);
+    const auto gasto = std::max<std::chrono::nanoseconds>(std::chrono::nanoseconds(1), levou);
+    const double cabem = double(anterior) * double(limite.count()) / double(gasto.count());
+    return int(std::clamp(cabem, double(minimo), double(maximo)));
+}
+
+// The table of this connection's own `tabela`, made with `colunas` when
+// it is missing, emptied when it is there.
+void tabelaPropria(data::Database& db, const QString& tabela, const QString& colunas)
+{
+    if (db.scalar(u"SELECT COUNT(*) FROM temp.sqlite_master WHERE name = ?"_s, {tabela}).toInt() == 0)
+        db.execute(u"CREATE TEMP TABLE %1 (%2)"_s.arg(tabela, colunas));
+    else
+        db.execute(u"DELETE FROM temp.%1"_s.arg(tabela));
+}
+
+// Copies into `nomes` (a table of this connection's own, made empty) the
+// name of each code that column `codigo` of `copia` holds, from register
+// `cadastro` (its Código and Nome), in runs of codes in their order, so
+// that the register is read in the order of its codes, each code once.
+void copiaNomes(data::Database& db, const QString& copia, const QString& codigo, const QString& nomes,
+                const QString& cadastro)
+{
+    tabelaPropria(db, nomes, u"Código INTEGER PRIMARY KEY, Nome TEXT COLLATE PTBR"_s);
+    db.execute(u"INSERT INTO temp.%1 (Código) SELECT DISTINCT %3 FROM temp.%2 WHERE %3 IS NOT NULL"_s.arg(nomes, copia,
+                                                                                                       codigo));
+    const QString fim = u"SELECT Código FROM temp.%1 WHERE Código > ? ORDER BY Código LIMIT 1 OFFSET ?"_s.arg(nomes);
+    const QString le = u"UPDATE temp.%1 SET Nome = (SELECT %2.Nome FROM %2 WHERE %2.Código = %1.Código)"
+                       " WHERE Código > ? AND Código <= ?"_s.arg(nomes, cadastro);
+    qint64 acima = std::numeric_limits<qint64>::min();
+    int quantos = 0;
+    std::chrono::steady_clock::duration levou{};
+    for (bool ultima = false; !ultima;) {
+        quantos = tamanhoDoProximoPasso(quantos, levou);
+        const auto inicio = std::chrono::steady_clock::now();
+        const data::Value ate = db.scalar(fim, {acima, quantos - 1});
+        ultima = ate.isNull();
+        const qint64 ateAqui = ultima ? std::numeric_limits<qint64>::max() : ate.toInt();
+        db.execute(le, {acima, ateAqui});
+        levou = std::chrono::steady_clock::now() - inicio;
+        acima = ateAqui;
+    }
+}
+
 // One product's history: see abreHistorico. Its rows are copied into a
 // table of this connection's own (which takes no lock on the file), a run
-// of the product's lines at a time, and read from there.
+// of the product's lines at a time, with the codes of their customers and
+// stores, whose names are copied after; the rows are read from there.
 HistoricoAberto historicoDoProduto(data::Database& db, const PeriodoConsulta& p, const FiltroProduto& produto,
                                    int colunaOrdem)
 {
     // The columns as the history's statement gives them (a date a date,
     // text compared as the file's text is); its rows' order of copying,
     // by sale number, tells ties apart.
-    if (db.scalar(u"SELECT COUNT(*) FROM temp.sqlite_master WHERE name = 'HistoricoDoProduto'"_s).toInt() == 0)
-        db.execute(u"CREATE TEMP TABLE HistoricoDoProduto (CodProd TEXT COLLATE PTBR, Descrição TEXT COLLATE PTBR,"
-                   " Quantidade DOUBLE, DtPedido DATETIME_TEXT, PreçoUnitário DOUBLE, Fichav TEXT COLLATE PTBR,"
-                   " Lojav TEXT COLLATE PTBR, Documento LONG_INT, Expr1008 TEXT COLLATE PTBR)"_s);
-    else
-        db.execute(u"DELETE FROM temp.HistoricoDoProduto"_s);
+    tabelaPropria(db, u"HistoricoDoProduto"_s,
+                  u"CodProd TEXT COLLATE PTBR, Descrição TEXT COLLATE PTBR, Quantidade DOUBLE, DtPedido DATETIME_TEXT,"
+                  " PreçoUnitário DOUBLE, CodCli LONG_INT, CodLoja LONG_INT, Documento LONG_INT,"
+                  " Expr1008 TEXT COLLATE PTBR"_s);
+    // The product's register row, read once: the history holds only the
+    // lines of a registered product, each with its description.
+    std::optional<data::Value> descricao;
+    for (data::RowReader rs = db.read(u"SELECT Descrição FROM CatItem WHERE Coditem = ?"_s, {produto.codigo});
+         rs.next();)
+        descricao = rs.valueRef(0);
     // The sale number that ends a run of the product's lines: the index on
     // (product code, sale number) alone is read to find it.
-    const QString fimDaFaixa = u"SELECT Documento FROM CatVendaProd WHERE CodProd = ? AND Documento > ?"
-                               " ORDER BY Documento LIMIT 1 OFFSET ?"_s;
-    const QString copiadasDaFaixa = u"SELECT rowid, Quantidade, PreçoUnitário * Quantidade"
-                                    " FROM temp.HistoricoDoProduto WHERE rowid > ?"_s;
-    SomaDecimal quantidade, valor;
-    qint64 copiadas = 0;
+    static const QString fimDaFaixa = u"SELECT Documento FROM CatVendaProd WHERE CodProd = ? AND Documento > ?"
+                                      " ORDER BY Documento LIMIT 1 OFFSET ?"_s;
+    // A run's lines in the order of that index, each with its sale found
+    // by the sale's number.
+    static const QString copia =
+        u"INSERT INTO temp.HistoricoDoProduto SELECT CatVendaProd.CodProd, ?, "_s + kQuantidadeComSinal
+        + u", CatVenda.DtPedido, CatVendaProd.PreçoUnitário, CatVenda.CodCli, CatVenda.CodLoja, CatVenda.Documento,"
+          " CASE WHEN CatVenda.TipoDoc = 'CF' THEN 'Cupom Fiscal' ELSE 'Nota Fiscal' END"
+          " FROM CatVendaProd CROSS JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento"
+          " WHERE CatVendaProd.CodProd = ? AND CatVendaProd.Documento > ? AND CatVendaProd.Documento <= ?"
+          " AND CatVenda.TipoDoc = 'V' AND "_s
+        + kPeriodo + u" ORDER BY CatVendaProd.Documento, CatVendaProd.rowid"_s;
     FaixaDeVendas faixa{std::numeric_limits<qint64>::min(), 0};
-    for (bool ultima = false; !ultima;) {
-        // A quarter of a step: each line copied is looked up in four
-        // tables.
-        const data::Value ate =
-            db.scalar(fimDaFaixa, {produto.codigo, faixa.acima, std::max(1, detail::linhasPorPasso / 4) - 1});
+    int linhas = 0;
+    std::chrono::steady_clock::duration levou{};
+    for (bool ultima = !descricao; !ultima;) {
+        linhas = tamanhoDoProximoPasso(linhas, levou);
+        const auto inicio = std::chrono::steady_clock::now();
+        const data::Value ate = db.scalar(fimDaFaixa, {produto.codigo, faixa.acima, linhas - 1});
         ultima = ate.isNull();
         faixa.ate = ultima ? std::numeric_limits<qint64>::max() : ate.toInt();
-        app::Procura q = linhasDoHistorico(colunasDoHistorico(), p, produto, faixa);
-        // The product's own code as well: its index then reads the run.
-        q.sql = u"INSERT INTO temp.HistoricoDoProduto "_s + q.sql
-                + u" AND CatVendaProd.CodProd = ? ORDER BY CatVendaProd.Documento, CatVendaProd.rowid"_s;
-        q.valores.emplace_back(produto.codigo);
-        db.execute(q.sql, q.valores);
-        // Each row copied added to the totals as the decimals its figures
-        // are, so no binary tail of a long sum reaches them.
-        for (data::RowReader rs = db.read(copiadasDaFaixa, {copiadas}); rs.next();) {
-            copiadas = rs.valueRef(0).toInt();
-            quantidade.soma(rs.valueRef(1));
-            valor.soma(rs.valueRef(2));
-        }
+        db.execute(copia, {*descricao, produto.codigo, faixa.acima, faixa.ate, p.inicial, p.final_});
+        levou = std::chrono::steady_clock::now() - inicio;
         faixa.acima = faixa.ate;
     }
+    copiaNomes(db, u"HistoricoDoProduto"_s, u"CodCli"_s, u"FichasDoHistorico"_s, u"CatFicha"_s);
+    copiaNomes(db, u"HistoricoDoProduto"_s, u"CodLoja"_s, u"LojasDoHistorico"_s, u"CatLoja"_s);
+    // The totals of the rows copied, each row's figures added as the
+    // decimals they are, so no binary tail of a long sum reaches them:
+    // equal figures (a product's lines repeat a few) counted, then added
+    // once per figure.
+    std::map<double, qint64> quantidades, valores;
+    for (data::RowReader rs = db.read(u"SELECT Quantidade, PreçoUnitário * Quantidade FROM temp.HistoricoDoProduto"_s);
+         rs.next();) {
+        if (const data::Value& q = rs.valueRef(0); !q.isNull())
+            ++quantidades[q.toDouble()];
+        if (const data::Value& v = rs.valueRef(1); !v.isNull())
+            ++valores[v.toDouble()];
+    }
+    SomaDecimal quantidade, valor;
+    for (const auto& [figura, vezes] : quantidades)
+        quantidade.soma(data::Value(vezesDecimal(figura, vezes)));
+    for (const auto& [figura, vezes] : valores)
+        valor.soma(data::Value(vezesDecimal(figura, vezes)));
     // The heading's order, ties in the order copied.
     static const QStringList colunas{u"CodProd"_s, u"Descrição"_s, {}, u"DtPedido"_s, {}, u"Fichav"_s, u"Lojav"_s,
                                      u"Documento"_s};
     QStringList ordem;
     for (int i : ordemEmColunas(colunaOrdem))
         ordem << colunas[i];
-    return {db.query(u"SELECT CodProd, Descrição, Quantidade, DtPedido, PreçoUnitário, Fichav, Lojav, Documento,"
-                     " Expr1008 FROM temp.HistoricoDoProduto ORDER BY "_s
-                     + ordem.join(u", "_s) + u", rowid"_s),
+    return {db.query(u"SELECT H.CodProd AS CodProd, H.Descrição AS Descrição, H.Quantidade AS Quantidade,"
+                     " H.DtPedido AS DtPedido, H.PreçoUnitário AS PreçoUnitário, F.Nome AS Fichav, L.Nome AS Lojav,"
+                     " H.Documento AS Documento, H.Expr1008 AS Expr1008 FROM temp.HistoricoDoProduto H"
+                     " LEFT JOIN temp.FichasDoHistorico F ON F.Código = H.CodCli"
+                     " LEFT JOIN temp.LojasDoHistorico L ON L.Código = H.CodLoja ORDER BY "_s
+                     + ordem.join(u", "_s) + u", H.rowid"_s),
             TotaisHistorico{quantidade.valor, valor.valor}};
 }
 

@@ -109,14 +109,19 @@ TotaisHistorico totaisDoHistorico(data::Database& db, const PeriodoConsulta& per
 // `colunaOrdem` (consultaDeVendas' order), and its totals when they were
 // summed from the same rows. Every product's is its statement (which the
 // layer reads a slice at a time along the sales' dates), its totals left
-// to SomaDoHistorico. One product's is copied into a table of the
-// connection's own in short statements, each over a run of about a
-// quarter of detail::linhasPorPasso of the product's lines (each looked up
-// in four tables) in the order of its index (product code, sale number),
-// a sale's lines always in one run; its rows are read from the copy with
-// no lock on the file (ties in sale-number order), and its totals are
-// those of exactly these rows. That copy is the connection's one: it holds
-// until the next one-product history is opened on the connection.
+// to SomaDoHistorico. One product's is copied into tables of the
+// connection's own in short statements, each over a run of the product's
+// lines in the order of its index (product code, sale number), a sale's
+// lines always in one run, each line with its sale found by the sale's
+// number: as many lines as the layer's time for a statement
+// (data::detail::slicedReadTime) allows at the pace of the run before, at
+// most detail::linhasPorPasso and at least a sixteenth of it (the size of
+// the first). The product's description is read once, and the names of the
+// customers and stores once each, in the order of their codes, in runs
+// of the same sizes. Its rows are read from the copy with no lock on the
+// file (ties in sale-number order), and its totals are those of exactly
+// these rows. That copy is the connection's one: it holds until the next
+// one-product history is opened on the connection.
 struct HistoricoAberto {
     data::Recordset linhas;
     std::optional<TotaisHistorico> totais;

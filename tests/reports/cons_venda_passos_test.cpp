@@ -15,6 +15,7 @@
 #include "platform/os/format.h"
 #include "support/layer_clock.h"
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -315,6 +316,38 @@ TEST_F(ConsultaEmPassos, OneProductsHistoryIsReadInShortStatementsWithItsStateme
             plano.column(2, std::nullopt);
     }
     EXPECT_GT(contagem.mais, 3 * limite);
+}
+
+TEST_F(ConsultaEmPassos, OneProductsHistoryCopiesAsManyLinesAStatementAsTheLayersTimeAllows)
+{
+    const testing_support::LayerClockHeld relogios;
+    int linhasDeB = 0;
+    for (const Linha& l : linhas)
+        linhasDeB += l.prod == u"B"_s;
+    ASSERT_GT(linhasDeB, 8 * detail::linhasPorPasso);
+    const struct {
+        const char* nome;
+        std::chrono::microseconds tempo;
+        int porExecucao;   // the most lines one statement copies
+        int execucoes;     // the most statements that copy lines
+    } casos[] = {
+        // Time enough: the least step first, then whole steps.
+        {"time enough", std::chrono::hours(1), detail::linhasPorPasso, linhasDeB / detail::linhasPorPasso + 2},
+        // No time at all: the least step each time.
+        {"no time", std::chrono::microseconds(0), detail::linhasPorPasso / 16, linhasDeB},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        data::detail::slicedReadTime = c.tempo;
+        LinhasPorExecucao contagem(db.path());
+        HistoricoAberto h = abreHistorico(db, kAno, {false, u"B"_s});
+        // A sale holds one line of "B" at most: a step ends at a line.
+        EXPECT_LE(contagem.mais, c.porExecucao);
+        EXPECT_LE(contagem.execucoes, c.execucoes);
+        EXPECT_GE(contagem.execucoes, linhasDeB / (2 * c.porExecucao));
+        ASSERT_TRUE(h.totais);
+        EXPECT_EQ(h.totais->quantidade, exatos(kAno, {false, u"B"_s}).quantidade);
+    }
 }
 
 TEST_F(ConsultaEmPassos, AHistorySummedStepByStepCountsTheSalesThatStoodWhenItBegan)

@@ -22,6 +22,8 @@ struct LinhasPorExecucao {
             conn->handle(), data::kSingleDecimalFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, this,
             [](sqlite3_context* ctx, int, sqlite3_value** v) {
                 auto* self = static_cast<LinhasPorExecucao*>(sqlite3_user_data(ctx));
+                if (self->atual == 0)
+                    ++self->execucoes;
                 self->mais = std::max(self->mais, ++self->atual);
                 if (sqlite3_value_type(v[0]) == SQLITE_NULL)
                     sqlite3_result_null(ctx);
@@ -51,6 +53,8 @@ struct LinhasPorExecucao {
     std::shared_ptr<data::detail::Connection> conn;
     int atual = 0;
     int mais = 0;
+    // The runs of statements that called it at least once.
+    int execucoes = 0;
     // The most rows one run of a statement gave while it held the file's
     // read lock (a statement over this connection's own tables holds none).
     int dadas = 0;

@@ -853,32 +853,60 @@ void tabelaPropria(data::Database& db, const QString& tabela, const QString& col
         db.execute(u"DELETE FROM temp.%1"_s.arg(tabela));
 }
 
-// Copies into `nomes` (a table of this connection's own, made empty) the
-// name of each code that column `codigo` of `copia` holds, from register
-// `cadastro` (its Código and Nome), in runs of codes in their order, so
-// that the register is read in the order of its codes, each code once.
-void copiaNomes(data::Database& db, const QString& copia, const QString& codigo, const QString& nomes,
-                const QString& cadastro)
+// Runs statement `passo` over runs of a whole-number key in its order,
+// each as long as tamanhoDoProximoPasso allows: its values `doPasso`, then
+// the key the run goes past and the run's last key (the highest number for
+// the last run). Statement `fim` finds that last key: its values `doFim`,
+// then the key the run goes past and the run's length less one (an
+// OFFSET); Null past the last key.
+void emPassos(data::Database& db, const QString& fim, const data::Values& doFim, const QString& passo,
+              const data::Values& doPasso)
 {
-    tabelaPropria(db, nomes, u"Código INTEGER PRIMARY KEY, Nome TEXT COLLATE PTBR"_s);
-    db.execute(u"INSERT INTO temp.%1 (Código) SELECT DISTINCT %3 FROM temp.%2 WHERE %3 IS NOT NULL"_s.arg(nomes, copia,
-                                                                                                       codigo));
-    const QString fim = u"SELECT Código FROM temp.%1 WHERE Código > ? ORDER BY Código LIMIT 1 OFFSET ?"_s.arg(nomes);
-    const QString le = u"UPDATE temp.%1 SET Nome = (SELECT %2.Nome FROM %2 WHERE %2.Código = %1.Código)"
-                       " WHERE Código > ? AND Código <= ?"_s.arg(nomes, cadastro);
     qint64 acima = std::numeric_limits<qint64>::min();
-    int quantos = 0;
+    int tamanho = 0;
     std::chrono::steady_clock::duration levou{};
     for (bool ultima = false; !ultima;) {
-        quantos = tamanhoDoProximoPasso(quantos, levou);
+        tamanho = tamanhoDoProximoPasso(tamanho, levou);
         const auto inicio = std::chrono::steady_clock::now();
-        const data::Value ate = db.scalar(fim, {acima, quantos - 1});
+        data::Values valores = doFim;
+        valores.emplace_back(acima);
+        valores.emplace_back(tamanho - 1);
+        const data::Value ate = db.scalar(fim, valores);
         ultima = ate.isNull();
         const qint64 ateAqui = ultima ? std::numeric_limits<qint64>::max() : ate.toInt();
-        db.execute(le, {acima, ateAqui});
+        valores = doPasso;
+        valores.emplace_back(acima);
+        valores.emplace_back(ateAqui);
+        db.execute(passo, valores);
         levou = std::chrono::steady_clock::now() - inicio;
         acima = ateAqui;
     }
+}
+
+// Copies into `nomes` (a table of this connection's own, made empty) the
+// name of each code that column `codigo` of `copia` (of `linhas` rows)
+// holds, from register `cadastro` (its Código and Nome), in runs: a
+// register of no more rows than the copy whole, in the order of its rows;
+// a larger one by the codes the copy holds, in their order, each once.
+// Either way the register is read in its order, at a cost no more than
+// the copy's.
+void copiaNomes(data::Database& db, const QString& copia, const QString& codigo, qint64 linhas,
+                const QString& nomes, const QString& cadastro)
+{
+    tabelaPropria(db, nomes, u"Código INTEGER PRIMARY KEY, Nome TEXT COLLATE PTBR"_s);
+    if (db.scalar(u"SELECT MAX(rowid) FROM %1"_s.arg(cadastro)).toInt() <= linhas) {
+        emPassos(db, u"SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid LIMIT 1 OFFSET ?"_s.arg(cadastro), {},
+                 u"INSERT INTO temp.%1 (Código, Nome) SELECT Código, Nome FROM %2"
+                 " WHERE Código IS NOT NULL AND rowid > ? AND rowid <= ?"_s.arg(nomes, cadastro),
+                 {});
+        return;
+    }
+    db.execute(u"INSERT INTO temp.%1 (Código) SELECT DISTINCT %3 FROM temp.%2 WHERE %3 IS NOT NULL"_s.arg(nomes, copia,
+                                                                                                       codigo));
+    emPassos(db, u"SELECT Código FROM temp.%1 WHERE Código > ? ORDER BY Código LIMIT 1 OFFSET ?"_s.arg(nomes), {},
+             u"UPDATE temp.%1 SET Nome = (SELECT %2.Nome FROM %2 WHERE %2.Código = %1.Código)"
+             " WHERE Código > ? AND Código <= ?"_s.arg(nomes, cadastro),
+             {});
 }
 
 // One product's history: see abreHistorico. Its rows are copied into a
@@ -901,42 +929,32 @@ HistoricoAberto historicoDoProduto(data::Database& db, const PeriodoConsulta& p,
     for (data::RowReader rs = db.read(u"SELECT Descrição FROM CatItem WHERE Coditem = ?"_s, {produto.codigo});
          rs.next();)
         descricao = rs.valueRef(0);
-    // The sale number that ends a run of the product's lines: the index on
-    // (product code, sale number) alone is read to find it.
-    static const QString fimDaFaixa = u"SELECT Documento FROM CatVendaProd WHERE CodProd = ? AND Documento > ?"
-                                      " ORDER BY Documento LIMIT 1 OFFSET ?"_s;
-    // A run's lines in the order of that index, each with its sale found
-    // by the sale's number.
-    static const QString copia =
-        u"INSERT INTO temp.HistoricoDoProduto SELECT CatVendaProd.CodProd, ?, "_s + kQuantidadeComSinal
-        + u", CatVenda.DtPedido, CatVendaProd.PreçoUnitário, CatVenda.CodCli, CatVenda.CodLoja, CatVenda.Documento,"
-          " CASE WHEN CatVenda.TipoDoc = 'CF' THEN 'Cupom Fiscal' ELSE 'Nota Fiscal' END"
-          " FROM CatVendaProd CROSS JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento"
-          " WHERE CatVendaProd.CodProd = ? AND CatVendaProd.Documento > ? AND CatVendaProd.Documento <= ?"
-          " AND CatVenda.TipoDoc = 'V' AND "_s
-        + kPeriodo + u" ORDER BY CatVendaProd.Documento, CatVendaProd.rowid"_s;
-    FaixaDeVendas faixa{std::numeric_limits<qint64>::min(), 0};
-    int linhas = 0;
-    std::chrono::steady_clock::duration levou{};
-    for (bool ultima = !descricao; !ultima;) {
-        linhas = tamanhoDoProximoPasso(linhas, levou);
-        const auto inicio = std::chrono::steady_clock::now();
-        const data::Value ate = db.scalar(fimDaFaixa, {produto.codigo, faixa.acima, linhas - 1});
-        ultima = ate.isNull();
-        faixa.ate = ultima ? std::numeric_limits<qint64>::max() : ate.toInt();
-        db.execute(copia, {*descricao, produto.codigo, faixa.acima, faixa.ate, p.inicial, p.final_});
-        levou = std::chrono::steady_clock::now() - inicio;
-        faixa.acima = faixa.ate;
+    // The lines of a run of the product's sale numbers in the order of its
+    // index (product code, sale number), each with its sale found by the
+    // sale's number; the run ends at a line found by that index alone.
+    if (descricao) {
+        emPassos(db,
+                 u"SELECT Documento FROM CatVendaProd WHERE CodProd = ? AND Documento > ?"
+                 " ORDER BY Documento LIMIT 1 OFFSET ?"_s,
+                 {produto.codigo},
+                 u"INSERT INTO temp.HistoricoDoProduto SELECT CatVendaProd.CodProd, ?, "_s + kQuantidadeComSinal
+                     + u", CatVenda.DtPedido, CatVendaProd.PreçoUnitário, CatVenda.CodCli, CatVenda.CodLoja,"
+                       " CatVenda.Documento, CASE WHEN CatVenda.TipoDoc = 'CF' THEN 'Cupom Fiscal' ELSE 'Nota Fiscal' END"
+                       " FROM CatVendaProd CROSS JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento"
+                       " WHERE CatVendaProd.CodProd = ? AND CatVenda.TipoDoc = 'V' AND "_s
+                     + kPeriodo
+                     + u" AND CatVendaProd.Documento > ? AND CatVendaProd.Documento <= ?"
+                       " ORDER BY CatVendaProd.Documento, CatVendaProd.rowid"_s,
+                 {*descricao, produto.codigo, p.inicial, p.final_});
     }
-    copiaNomes(db, u"HistoricoDoProduto"_s, u"CodCli"_s, u"FichasDoHistorico"_s, u"CatFicha"_s);
-    copiaNomes(db, u"HistoricoDoProduto"_s, u"CodLoja"_s, u"LojasDoHistorico"_s, u"CatLoja"_s);
     // The totals of the rows copied, each row's figures added as the
     // decimals they are, so no binary tail of a long sum reaches them:
     // equal figures (a product's lines repeat a few) counted, then added
     // once per figure.
     std::map<double, qint64> quantidades, valores;
+    qint64 copiadas = 0;
     for (data::RowReader rs = db.read(u"SELECT Quantidade, PreçoUnitário * Quantidade FROM temp.HistoricoDoProduto"_s);
-         rs.next();) {
+         rs.next(); ++copiadas) {
         if (const data::Value& q = rs.valueRef(0); !q.isNull())
             ++quantidades[q.toDouble()];
         if (const data::Value& v = rs.valueRef(1); !v.isNull())
@@ -947,6 +965,8 @@ HistoricoAberto historicoDoProduto(data::Database& db, const PeriodoConsulta& p,
         quantidade.soma(data::Value(vezesDecimal(figura, vezes)));
     for (const auto& [figura, vezes] : valores)
         valor.soma(data::Value(vezesDecimal(figura, vezes)));
+    copiaNomes(db, u"HistoricoDoProduto"_s, u"CodCli"_s, copiadas, u"FichasDoHistorico"_s, u"CatFicha"_s);
+    copiaNomes(db, u"HistoricoDoProduto"_s, u"CodLoja"_s, copiadas, u"LojasDoHistorico"_s, u"CatLoja"_s);
     // The heading's order, ties in the order copied.
     static const QStringList colunas{u"CodProd"_s, u"Descrição"_s, {}, u"DtPedido"_s, {}, u"Fichav"_s, u"Lojav"_s,
                                      u"Documento"_s};

@@ -116,9 +116,10 @@ TotaisHistorico totaisDoHistorico(data::Database& db, const PeriodoConsulta& per
 // number: as many lines as the layer's time for a statement
 // (data::detail::slicedReadTime) allows at the pace of the run before, at
 // most detail::linhasPorPasso and at least a sixteenth of it (the size of
-// the first). The product's description is read once, and the names of the
-// customers and stores once each, in the order of their codes, in runs
-// of the same sizes. Its rows are read from the copy with no lock on the
+// the first). The product's description is read once, and the name of each
+// of its customers and stores once, in runs of the same sizes in the
+// order of the register (read whole when it holds no more rows than the
+// copy). Its rows are read from the copy with no lock on the
 // file (ties in sale-number order), and its totals are those of exactly
 // these rows. That copy is the connection's one: it holds until the next
 // one-product history is opened on the connection.

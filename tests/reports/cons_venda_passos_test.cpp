@@ -350,6 +350,46 @@ TEST_F(ConsultaEmPassos, OneProductsHistoryCopiesAsManyLinesAStatementAsTheLayer
     }
 }
 
+TEST_F(ConsultaEmPassos, OneProductsHistoryNamesItsCustomersAndStoresFromARegisterSmallerOrLargerThanIt)
+{
+    const testing_support::LayerClockHeld relogios;
+    // Every cell of every row, as its statement gives it.
+    auto celulas = [](data::Recordset& rs) {
+        std::vector<QStringList> linhas;
+        for (; !rs.eof(); rs.moveNext()) {
+            QStringList l;
+            for (int c = 0; c < rs.fieldCount(); ++c)
+                l << rs.value(c).debugText();
+            linhas.push_back(l);
+        }
+        return linhas;
+    };
+    // Read whole (a few customers), or by the codes the history holds
+    // (more customers than the history has lines); a sale's customer may
+    // be missing from the register, and store 5 has no sales.
+    for (int fichas : {4, 3000}) {
+        SCOPED_TRACE(std::to_string(fichas) + " customers");
+        {
+            data::Transaction t(db);
+            db.execute(u"DELETE FROM CatFicha"_s);
+            for (int i = 1; i <= fichas; ++i)
+                db.execute(u"INSERT INTO CatFicha (Código, Nome) VALUES (?, ?)"_s, {i, u"Cliente %1"_s.arg(i)});
+            db.execute(u"UPDATE CatVenda SET CodCli = Documento % ?"_s, {fichas + 2});
+            t.commit();
+        }
+        for (int ordem : {-1, 5, 6}) {
+            SCOPED_TRACE("heading " + std::to_string(ordem));
+            HistoricoAberto h = abreHistorico(db, kAno, {false, u"B"_s}, ordem);
+            app::Procura q = consultaDeVendas(consulta::Historico, kAno, {false, u"B"_s}, TipoVenda::Todas, ordem);
+            q.sql += u", CatVendaProd.Documento, CatVendaProd.rowid"_s;
+            data::Recordset plano = db.query(q.sql, q.valores);
+            const std::vector<QStringList> esperadas = celulas(plano);
+            ASSERT_GT(esperadas.size(), 100u);
+            EXPECT_EQ(celulas(h.linhas), esperadas);
+        }
+    }
+}
+
 TEST_F(ConsultaEmPassos, AHistorySummedStepByStepCountsTheSalesThatStoodWhenItBegan)
 {
     SomaDoHistorico soma(db, kAno, {});

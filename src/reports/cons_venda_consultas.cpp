@@ -920,11 +920,12 @@ HistoricoAberto historicoDoProduto(data::Database& db, const PeriodoConsulta& p,
     // text compared as the file's text is); its rows' order of copying,
     // by sale number, tells ties apart.
     tabelaPropria(db, u"HistoricoDoProduto"_s,
-                  u"CodProd TEXT COLLATE PTBR, Descrição TEXT COLLATE PTBR, Quantidade DOUBLE, DtPedido DATETIME_TEXT,"
+                  u"CodProd TEXT COLLATE PTBR, Quantidade DOUBLE, DtPedido DATETIME_TEXT,"
                   " PreçoUnitário DOUBLE, CodCli LONG_INT, CodLoja LONG_INT, Documento LONG_INT,"
                   " Expr1008 TEXT COLLATE PTBR"_s);
     // The product's register row, read once: the history holds only the
-    // lines of a registered product, each with its description.
+    // lines of a registered product, each with its description (given as
+    // the rows are read, not copied into each).
     std::optional<data::Value> descricao;
     for (data::RowReader rs = db.read(u"SELECT Descrição FROM CatItem WHERE Coditem = ?"_s, {produto.codigo});
          rs.next();)
@@ -937,7 +938,7 @@ HistoricoAberto historicoDoProduto(data::Database& db, const PeriodoConsulta& p,
                  u"SELECT Documento FROM CatVendaProd WHERE CodProd = ? AND Documento > ?"
                  " ORDER BY Documento LIMIT 1 OFFSET ?"_s,
                  {produto.codigo},
-                 u"INSERT INTO temp.HistoricoDoProduto SELECT CatVendaProd.CodProd, ?, "_s + kQuantidadeComSinal
+                 u"INSERT INTO temp.HistoricoDoProduto SELECT CatVendaProd.CodProd, "_s + kQuantidadeComSinal
                      + u", CatVenda.DtPedido, CatVendaProd.PreçoUnitário, CatVenda.CodCli, CatVenda.CodLoja,"
                        " CatVenda.Documento, CASE WHEN CatVenda.TipoDoc = 'CF' THEN 'Cupom Fiscal' ELSE 'Nota Fiscal' END"
                        " FROM CatVendaProd CROSS JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento"
@@ -945,7 +946,7 @@ HistoricoAberto historicoDoProduto(data::Database& db, const PeriodoConsulta& p,
                      + kPeriodo
                      + u" AND CatVendaProd.Documento > ? AND CatVendaProd.Documento <= ?"
                        " ORDER BY CatVendaProd.Documento, CatVendaProd.rowid"_s,
-                 {*descricao, produto.codigo, p.inicial, p.final_});
+                 {produto.codigo, p.inicial, p.final_});
     }
     // The totals of the rows copied, each row's figures added as the
     // decimals they are, so no binary tail of a long sum reaches them:
@@ -973,12 +974,13 @@ HistoricoAberto historicoDoProduto(data::Database& db, const PeriodoConsulta& p,
     QStringList ordem;
     for (int i : ordemEmColunas(colunaOrdem))
         ordem << colunas[i];
-    return {db.query(u"SELECT H.CodProd AS CodProd, H.Descrição AS Descrição, H.Quantidade AS Quantidade,"
+    return {db.query(u"SELECT H.CodProd AS CodProd, ? AS Descrição, H.Quantidade AS Quantidade,"
                      " H.DtPedido AS DtPedido, H.PreçoUnitário AS PreçoUnitário, F.Nome AS Fichav, L.Nome AS Lojav,"
                      " H.Documento AS Documento, H.Expr1008 AS Expr1008 FROM temp.HistoricoDoProduto H"
                      " LEFT JOIN temp.FichasDoHistorico F ON F.Código = H.CodCli"
                      " LEFT JOIN temp.LojasDoHistorico L ON L.Código = H.CodLoja ORDER BY "_s
-                     + ordem.join(u", "_s) + u", H.rowid"_s),
+                     + ordem.join(u", "_s) + u", H.rowid"_s,
+                     {descricao.value_or(data::Value())}),
             TotaisHistorico{quantidade.valor, valor.valor}};
 }
 

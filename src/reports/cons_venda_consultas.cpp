@@ -974,11 +974,13 @@ HistoricoAberto historicoDoProduto(data::Database& db, const PeriodoConsulta& p,
     QStringList ordem;
     for (int i : ordemEmColunas(colunaOrdem))
         ordem << colunas[i];
+    // The names looked up as each row is given (a first page's rows alone
+    // when the order needs none of them).
     return {db.query(u"SELECT H.CodProd AS CodProd, ? AS Descrição, H.Quantidade AS Quantidade,"
-                     " H.DtPedido AS DtPedido, H.PreçoUnitário AS PreçoUnitário, F.Nome AS Fichav, L.Nome AS Lojav,"
-                     " H.Documento AS Documento, H.Expr1008 AS Expr1008 FROM temp.HistoricoDoProduto H"
-                     " LEFT JOIN temp.FichasDoHistorico F ON F.Código = H.CodCli"
-                     " LEFT JOIN temp.LojasDoHistorico L ON L.Código = H.CodLoja ORDER BY "_s
+                     " H.DtPedido AS DtPedido, H.PreçoUnitário AS PreçoUnitário,"
+                     " (SELECT F.Nome FROM temp.FichasDoHistorico F WHERE F.Código = H.CodCli) AS Fichav,"
+                     " (SELECT L.Nome FROM temp.LojasDoHistorico L WHERE L.Código = H.CodLoja) AS Lojav,"
+                     " H.Documento AS Documento, H.Expr1008 AS Expr1008 FROM temp.HistoricoDoProduto H ORDER BY "_s
                      + ordem.join(u", "_s) + u", H.rowid"_s,
                      {descricao.value_or(data::Value())}),
             TotaisHistorico{quantidade.valor, valor.valor}};

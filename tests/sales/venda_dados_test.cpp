@@ -10,7 +10,6 @@
 #include "support/peer.h"
 
 #include <chrono>
-#include <optional>
 #include <sqlite3.h>
 
 using namespace sales;
@@ -263,27 +262,30 @@ TEST_F(DadosDaVenda, TheWalkByEmployeeReadsTheSalesPagesAFewTimesInAll)
                 {kVendas});
     const auto conn = data::detail::Connection::acquire(db::databasePath(pasta_));
     const qint64 paginas = db_.scalar(QStringLiteral("PRAGMA page_count")).toInt();
-    const qint64 guardadas = -db_.scalar(QStringLiteral("PRAGMA cache_size")).toInt() / 4;
+    const qint64 cache = db_.scalar(QStringLiteral("PRAGMA cache_size")).toInt();
+    const qint64 guardadas = -cache * 1024 / db_.scalar(QStringLiteral("PRAGMA page_size")).toInt();
     ASSERT_GT(paginas, guardadas + guardadas / 4);
     const auto p = procuraSelecionada(PorFuncionario, QStringLiteral("a"), QStringLiteral("z"));
     ASSERT_TRUE(p.has_value());
-    auto inteiro = [&] {
-        data::Recordset rs = db_.query(p->sql + QStringLiteral(" LIMIT -1"), p->valores);
-        return linhas(rs, true);
-    };
     testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
     ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(pasta_))), "ok");
-    std::optional<PaginasLidas> lidas(conn);
-    data::Recordset rs = db_.query(p->sql, p->valores);
-    ASSERT_EQ(rs.value(5).toString(), QStringLiteral("ana_100%"));
-    // Sales of every employee but the first, whose first sales the list shows.
-    ASSERT_EQ(outra.send(QStringLiteral("exec DELETE FROM CatVenda WHERE CodFuncionario <> 4 AND Documento % 5 = 0")),
-              "ok");
-    const QStringList andadas = linhas(rs, true);
-    const int totalLidas = lidas->lidas();
-    const int maisDeUma = lidas->maisDeUma;
-    lidas.reset();
-    const QStringList restantes = inteiro();
+    QStringList andadas;
+    int totalLidas = 0, maisDeUma = 0;
+    {
+        const PaginasLidas lidas(conn);
+        data::Recordset rs = db_.query(p->sql, p->valores);
+        ASSERT_EQ(rs.value(5).toString(), QStringLiteral("ana_100%"));
+        // Sales of every employee but the first, whose first sales the list shows.
+        ASSERT_EQ(outra.send(QStringLiteral("exec DELETE FROM CatVenda WHERE CodFuncionario <> 4 AND Documento % 5 = 0")),
+                  "ok");
+        andadas = linhas(rs, true);
+        totalLidas = lidas.lidas();
+        maisDeUma = lidas.maisDeUma;
+    }
+    // The pages kept for the walk are let go with its list.
+    EXPECT_EQ(db_.scalar(QStringLiteral("PRAGMA cache_size")).toInt(), cache);
+    data::Recordset inteiro = db_.query(p->sql + QStringLiteral(" LIMIT -1"), p->valores);
+    const QStringList restantes = linhas(inteiro, true);
     ASSERT_EQ(restantes.size(), kVendas - (kVendas / 5 - kVendas / 60));
     EXPECT_TRUE(andadas == restantes);
     EXPECT_LE(maisDeUma, 1200);

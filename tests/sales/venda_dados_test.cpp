@@ -2,6 +2,7 @@
 
 #include "loja_vendas.h"
 #include "db/schema_check.h"
+#include "platform/data/connection.h"
 #include "platform/data/recordset.h"
 #include "platform/data/sliced_result.h"
 #include "sales/venda_dados.h"
@@ -9,6 +10,7 @@
 #include "support/peer.h"
 
 #include <chrono>
+#include <sqlite3.h>
 
 using namespace sales;
 
@@ -189,6 +191,105 @@ TEST_F(DadosDaVenda, RangesByStoreAndEmployeeGiveTheStatementsRowsInOrder)
         EXPECT_TRUE(linhas(rs, false) == restantes);
         EXPECT_TRUE(linhas(rs, true) == restantes);
     }
+}
+
+namespace {
+
+// Counts, while it lives, the pages that statements on `conn` had to read
+// from the file (their cache misses): in all, and the most of one run of a
+// statement.
+struct PaginasLidas {
+    explicit PaginasLidas(std::shared_ptr<data::detail::Connection> c) : conn(std::move(c))
+    {
+        total = agora();
+        sqlite3_trace_v2(
+            conn->handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
+            [](unsigned what, void* arg, void*, void*) {
+                auto* self = static_cast<PaginasLidas*>(arg);
+                if (what == SQLITE_TRACE_STMT) {
+                    self->inicio = self->agora();
+                } else {
+                    self->maisDeUma = std::max(self->maisDeUma, self->agora() - self->inicio);
+                }
+                return 0;
+            },
+            this);
+    }
+    ~PaginasLidas() { sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr); }
+    PaginasLidas(const PaginasLidas&) = delete;
+    PaginasLidas& operator=(const PaginasLidas&) = delete;
+
+    int agora() const
+    {
+        int atual = 0, maior = 0;
+        sqlite3_db_status(conn->handle(), SQLITE_DBSTATUS_CACHE_MISS, &atual, &maior, 0);
+        return atual;
+    }
+    int lidas() const { return agora() - total; }
+
+    std::shared_ptr<data::detail::Connection> conn;
+    int total = 0;
+    int inicio = 0;
+    int maisDeUma = 0;
+};
+
+} // namespace
+
+// The search by employee over a register of sales larger than the pages
+// the connection keeps, twelve employees' sales mixed on every page, read
+// as a list reads it (over a copy of its keys, each slice looking its
+// sales up in the file): the walk gives every sale once, in order, without
+// those another workstation deleted after the list was opened; no
+// statement reads much more than a slice's 1,024 rows of pages (each sale
+// on a page of its own, and the pages that lead to them), and the walk
+// reads the register's pages a few times in all, not once for every
+// employee.
+TEST_F(DadosDaVenda, TheWalkByEmployeeReadsTheSalesPagesAFewTimesInAll)
+{
+    testing_support::LayerClockHeld relogio;
+    data::detail::slicedSortLimit = std::chrono::microseconds(0);
+    for (int codigo = 10; codigo < 18; ++codigo)
+        db_.execute(QStringLiteral("INSERT INTO CatTecnico (Código, Nome, uApelido) VALUES (?, ?, ?)"),
+                    {codigo, QStringLiteral("Funcionário %1").arg(codigo), QStringLiteral("vendedor %1").arg(codigo)});
+    constexpr int kVendas = 30000;
+    db_.execute(QStringLiteral(
+                    "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                    "INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, PercDesc,"
+                    " Total, QualPreço, PedOrcaOrigem, CodiVenda, TipoDoc, VD, Histórico) "
+                    "SELECT i, i % 6 + 1, i % 2 + 1, CASE i % 12 WHEN 0 THEN 1 WHEN 1 THEN 3 WHEN 2 THEN 4"
+                    " WHEN 3 THEN 5 ELSE i % 12 + 6 END, printf('2025-%02d-%02d', i % 12 + 1, i % 28 + 1), 0, 0,"
+                    " (i % 40) * 2.5, '1', 0, '01', 'V', 'V', hex(zeroblob(150)) FROM k"),
+                {kVendas});
+    const auto conn = data::detail::Connection::acquire(db::databasePath(pasta_));
+    const qint64 paginas = db_.scalar(QStringLiteral("PRAGMA page_count")).toInt();
+    const qint64 cache = db_.scalar(QStringLiteral("PRAGMA cache_size")).toInt();
+    const qint64 guardadas = -cache * 1024 / db_.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    ASSERT_GT(paginas, guardadas + guardadas / 4);
+    const auto p = procuraSelecionada(PorFuncionario, QStringLiteral("a"), QStringLiteral("z"));
+    ASSERT_TRUE(p.has_value());
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(pasta_))), "ok");
+    QStringList andadas;
+    int totalLidas = 0, maisDeUma = 0;
+    {
+        const PaginasLidas lidas(conn);
+        data::Recordset rs = db_.query(p->sql, p->valores);
+        ASSERT_EQ(rs.value(5).toString(), QStringLiteral("ana_100%"));
+        // Sales of every employee but the first, whose first sales the list shows.
+        ASSERT_EQ(outra.send(QStringLiteral("exec DELETE FROM CatVenda WHERE CodFuncionario <> 4 AND Documento % 5 = 0")),
+                  "ok");
+        andadas = linhas(rs, true);
+        totalLidas = lidas.lidas();
+        maisDeUma = lidas.maisDeUma;
+    }
+    // The pages kept for the walk are let go with its list.
+    EXPECT_EQ(db_.scalar(QStringLiteral("PRAGMA cache_size")).toInt(), cache);
+    data::Recordset inteiro = db_.query(p->sql + QStringLiteral(" LIMIT -1"), p->valores);
+    const QStringList restantes = linhas(inteiro, true);
+    ASSERT_EQ(restantes.size(), kVendas - (kVendas / 5 - kVendas / 60));
+    EXPECT_TRUE(andadas == restantes);
+    EXPECT_LE(maisDeUma, 1200);
+    EXPECT_LE(totalLidas, 3 * paginas);
 }
 
 TEST_F(DadosDaVenda, QuickSearchByName)

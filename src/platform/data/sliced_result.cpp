@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace data::detail {
 
@@ -55,6 +57,86 @@ int slicedCopies = 0;
 
 // The name a copy of a result's keys alone goes by in the statements that read it.
 const QString kNarrowCopy = QStringLiteral("\"sliced$\"");
+
+// The most of the file's pages (KiB) that the connection keeps while a walk
+// reads a join over a copy of its keys.
+constexpr qint64 kWalkCacheKiB = 64 * 1024;
+
+// While one lives, the connection keeps up to the whole file's pages (at
+// most kWalkCacheKiB) in memory: the slices of a walk over a copy of a
+// join's keys look each row up in the file by its row ids, in the order of
+// the keys, and so read every page of a large table once for each value of
+// the first key (a page holds sales of every employee); with the file's
+// pages kept, a slice finds again those the slices before it read, while
+// nobody changes the file (a change empties the cache as before). The
+// cache the connection had is given back when the last one of that
+// connection goes.
+class WalkCache {
+public:
+    explicit WalkCache(std::shared_ptr<Connection> conn) : conn_(std::move(conn))
+    {
+        std::lock_guard lock(mutex());
+        auto it = holders().find(conn_.get());
+        if (it == holders().end()) {
+            // A cache that cannot be widened leaves the walk as it was.
+            try {
+                it = holders().emplace(conn_.get(), Held{0, widen()}).first;
+            } catch (const Error&) {
+                conn_.reset();
+                return;
+            }
+        }
+        ++it->second.count;
+    }
+    ~WalkCache()
+    {
+        if (!conn_)
+            return;
+        std::lock_guard lock(mutex());
+        auto it = holders().find(conn_.get());
+        if (it == holders().end() || --it->second.count > 0)
+            return;
+        const qint64 before = it->second.before;
+        holders().erase(it);
+        sqlite3_exec(conn_->handle(), QByteArray("PRAGMA main.cache_size=" + QByteArray::number(before)).constData(),
+                     nullptr, nullptr, nullptr);
+    }
+    WalkCache(const WalkCache&) = delete;
+    WalkCache& operator=(const WalkCache&) = delete;
+
+private:
+    struct Held {
+        int count = 0;
+        qint64 before = 0;   // the cache size the connection had
+    };
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::unordered_map<const Connection*, Held>& holders()
+    {
+        static std::unordered_map<const Connection*, Held> h;
+        return h;
+    }
+    // Widens the cache to the file's size, at most kWalkCacheKiB: the
+    // cache size it had.
+    qint64 widen()
+    {
+        auto number = [&](const char* pragma) {
+            Stmt st = conn_->prepare(QByteArray(pragma), Access::Private);
+            return st.step() ? st.columnInt(0) : 0;
+        };
+        const qint64 before = number("PRAGMA main.cache_size");
+        const qint64 pageKiB = std::max<qint64>(1, number("PRAGMA main.page_size") / 1024);
+        const qint64 beforeKiB = before < 0 ? -before : before * pageKiB;
+        const qint64 wanted = std::min(kWalkCacheKiB, number("PRAGMA main.page_count") * pageKiB);
+        if (wanted > beforeKiB)
+            conn_->exec(QByteArray("PRAGMA main.cache_size=-" + QByteArray::number(wanted)).constData(), Access::Private);
+        return before;
+    }
+    std::shared_ptr<Connection> conn_;   // none when the cache could not be widened
+};
 
 // Thrown by a slice whose sort of a run of ties passed slicedSortLimit.
 struct SortTooLong {};
@@ -698,6 +780,7 @@ private:
     void planCopy();
     void dropCopy()
     {
+        walkCache_.reset();
         if (!copy_.isEmpty())
             for (const QString& table : {copyEndsName(), copy_})
                 dropTemp(table);
@@ -744,6 +827,7 @@ private:
     qint64 runRowsRead_ = 0;     // the rows of the table they read (its span of row ids for each)
     qint64 runRowsCopied_ = 0;   // and their own rows
     Clock::duration firstSliceTook_ = Clock::duration::max();   // reading the first rows from the file
+    std::optional<WalkCache> walkCache_;   // held while a walk reads the file by a copy of keys alone
 };
 
 
@@ -1056,8 +1140,11 @@ void SlicedCursor::indexCopy()
     conn_->exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (%3)").arg(copyIndexName(), copy_, copyIndex_).toUtf8().constData(),
                 Access::Private);
     copyIndexed_ = true;
-    if (narrow_)
+    if (narrow_) {
         shape_ = narrowShape(copy_);
+        if (!walkCache_)
+            walkCache_.emplace(conn_);
+    }
 }
 
 void SlicedCursor::readCopy()

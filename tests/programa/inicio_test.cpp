@@ -5,12 +5,20 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
 
-// The dynamic loader names every library the program loads on its way.
-TEST(ProgramStart, TheLoginIsPaintedWithoutTheChartsLibraries)
+struct Inicio {
+    // Its last words: the time, the processor time, the peak memory and the
+    // threads alive when the login was painted.
+    QStringList medidas;
+    // What the dynamic loader said on the way (LD_DEBUG=libs).
+    QString carregadas;
+};
+
+Inicio iniciaAteOLogin()
 {
     testing_support::TempFolder pasta;
     QProcess programa;
@@ -22,16 +30,39 @@ TEST(ProgramStart, TheLoginIsPaintedWithoutTheChartsLibraries)
     ambiente.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
     programa.setProcessEnvironment(ambiente);
     programa.start(QStringLiteral(QUELVO_PROGRAM), {});
-    ASSERT_TRUE(programa.waitForFinished(120000));
-    const QString carregadas = QString::fromLocal8Bit(programa.readAllStandardError());
-    // Its last words: the time, the processor time and the memory when the login was painted.
-    EXPECT_EQ(QString::fromLocal8Bit(programa.readAllStandardOutput()).trimmed().split(QLatin1Char(' ')).size(), 3);
+    Inicio i;
+    if (!programa.waitForFinished(120000)) {
+        programa.kill();
+        programa.waitForFinished();
+        ADD_FAILURE() << "the program did not paint its login";
+        return i;
+    }
+    EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(programa.exitCode(), 0);
-    ASSERT_TRUE(carregadas.contains(QStringLiteral("libQt6Widgets"))) << "the loader named no library";
+    i.medidas = QString::fromLocal8Bit(programa.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    i.carregadas = QString::fromLocal8Bit(programa.readAllStandardError());
+    EXPECT_EQ(i.medidas.size(), 4) << i.medidas.join(QLatin1Char(' ')).toStdString();
+    return i;
+}
+
+TEST(ProgramStart, TheLoginIsPaintedWithoutTheChartsLibraries)
+{
+    const Inicio i = iniciaAteOLogin();
+    ASSERT_TRUE(i.carregadas.contains(QStringLiteral("libQt6Widgets"))) << "the loader named no library";
     for (const char* biblioteca : {"libQt6Charts", "libQt6OpenGLWidgets", QUELVO_GRAFICOS_ARQUIVO}) {
         SCOPED_TRACE(biblioteca);
-        EXPECT_FALSE(carregadas.contains(QString::fromUtf8(biblioteca)));
+        EXPECT_FALSE(i.carregadas.contains(QString::fromUtf8(biblioteca)));
     }
+}
+
+// The fills of the start panel and the login are drawn without starting a
+// thread for each processor: the window's own thread and one helper.
+TEST(ProgramStart, TheLoginIsPaintedWithOneHelperThreadAtMost)
+{
+    const Inicio i = iniciaAteOLogin();
+    ASSERT_EQ(i.medidas.size(), 4);
+    EXPECT_LE(i.medidas[3].toInt(), 2);
+    EXPECT_GE(i.medidas[3].toInt(), 1);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -22,7 +23,8 @@ namespace {
 
 // For the start-up benchmark only: with QUELVO_MEDE_INICIO set, the program
 // ends as soon as its login window has first been painted, writing on its
-// standard output "<CLOCK_MONOTONIC ms> <processor ms> <peak memory KiB>".
+// standard output "<CLOCK_MONOTONIC ms> <processor ms> <peak memory KiB>
+// <threads>".
 // Without it, nothing of this runs.
 class MedeInicio : public QObject {
 public:
@@ -42,15 +44,18 @@ private:
     {
         timespec processador{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &processador);
-        long pico = -1;
+        long pico = -1, linhas = -1;
         QFile estado(QStringLiteral("/proc/self/status"));
         if (estado.open(QIODevice::ReadOnly))
-            for (const QByteArray& linha : estado.readAll().split('\n'))
+            for (const QByteArray& linha : estado.readAll().split('\n')) {
                 if (linha.startsWith("VmHWM:"))
                     pico = linha.mid(6).trimmed().split(' ').value(0).toLong();
-        std::printf("%.3f %.3f %ld\n",
+                if (linha.startsWith("Threads:"))
+                    linhas = linha.mid(8).trimmed().toLong();
+            }
+        std::printf("%.3f %.3f %ld %ld\n",
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(),
-                    double(processador.tv_sec) * 1e3 + double(processador.tv_nsec) / 1e6, pico);
+                    double(processador.tv_sec) * 1e3 + double(processador.tv_nsec) / 1e6, pico, linhas);
         std::fflush(stdout);
         std::_Exit(0);
     }
@@ -64,6 +69,12 @@ int main(int argc, char** argv)
     // while the window system starts and the window is made.
     app::comecaLeituraDasFontes();
     QApplication app(argc, argv);
+    // The toolkit hands a large gradient or picture fill (the start panel's
+    // box, a group box's frame) out to the shared thread pool, which starts
+    // a thread per processor the first time: for windows of this size that
+    // costs more than it saves, all the more on a busy machine. One helper
+    // thread takes those fills whole.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setApplicationName(QStringLiteral("quelvo"));
     ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
     app::instalaEsperaDeBloqueio();

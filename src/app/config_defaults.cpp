@@ -4,6 +4,9 @@
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/data/row_reader.h"
+
+#include <QStringList>
 
 #include <vector>
 
@@ -131,11 +134,40 @@ const std::vector<Padrao>& padroes()
 
 const QString kVersaoVendas = QStringLiteral("VersaoVendas");
 
+// True when the first row holds every setting an existing row is completed
+// with and the current version: read by one statement of those columns,
+// without a write lock, so that a start with nothing to write neither
+// reads the whole row and the table's definition nor waits for a
+// workstation in the middle of a save. Any doubt (no row, a column missing,
+// a read refused) answers false, for the full step to meet it.
+bool jaCompleta(data::Database& db, const QString& versao)
+{
+    QStringList colunas;
+    for (const Padrao& p : padroes())
+        if (p.completa)
+            colunas << u'"' + p.campo + u'"';
+    colunas << kVersaoVendas;
+    try {
+        data::RowReader linha =
+            db.read(QStringLiteral("SELECT %1 FROM CatConfig ORDER BY rowid LIMIT 1").arg(colunas.join(u", ")));
+        if (!linha.next())
+            return false;
+        for (int i = 0; i + 1 < linha.columnCount(); ++i)
+            if (linha.valueRef(i).isNull())
+                return false;
+        return linha.valueRef(linha.columnCount() - 1) == data::Value(versao);
+    } catch (const data::Error&) {
+        return false;
+    }
+}
+
 } // namespace
 
 void Completa_CatConfig(const QString& caminhoDados, bool bancoNovo)
 {
     data::Database db = data::Database::open(db::databasePath(caminhoDados));
+    if (!bancoNovo && jaCompleta(db, QString::fromUtf16(VersaoConfig)))
+        return;
     data::runAtomically(db, [&] {
         data::Recordset rs = db.openTable(QStringLiteral("CatConfig"));
         const QString versao = QString::fromUtf16(VersaoConfig);

@@ -20,8 +20,9 @@ inline constexpr char16_t VersaoConfig[] = u"1.03";
 // and in both cases sets VersaoVendas to VersaoConfig.
 //
 // All of it is one transaction: after a failure the row is as it was. The
-// row is written only when something changes. Failures are thrown as
-// data::Error.
+// row is written only when something changes: a row with nothing to change
+// is only read, without waiting for another workstation's write. Failures
+// are thrown as data::Error.
 void Completa_CatConfig(const QString& caminhoDados, bool bancoNovo);
 
 } // namespace app

@@ -6,6 +6,7 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
+#include "platform/data/row_reader.h"
 
 namespace db {
 
@@ -76,10 +77,16 @@ void atualizaCatConfig(const QString& caminhoDados, bool columnsKnown)
             {"NFCOFINS", 3.0}, {"NFPIS", 0.65}, {"NFCSLL", 1.0}, {"NFIRRF", 1.5}, {"ImprNFServ", "NN"}};
         // Most starts find nothing to do: look before taking the write lock.
         if (columnsKnown || !lacksAColumn(db, QStringLiteral("CatConfig"))) {
-            auto first = db.openTable(QStringLiteral("CatConfig"));
-            bool empty = false;
+            // Those settings of the first row, read alone.
+            QStringList fields;
             for (const auto& [field, value] : defaults)
-                empty = empty || (!first.eof() && first.value(QString::fromUtf8(field)).isNull());
+                fields << QString::fromUtf8(field);
+            data::RowReader first =
+                db.read(QStringLiteral("SELECT %1 FROM CatConfig ORDER BY rowid LIMIT 1").arg(fields.join(u", ")));
+            bool empty = false;
+            if (first.next())
+                for (int i = 0; i < first.columnCount(); ++i)
+                    empty = empty || first.valueRef(i).isNull();
             if (!empty)
                 return;
         }

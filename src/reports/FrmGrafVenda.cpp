@@ -21,7 +21,6 @@
 #include "registers/barras_janela.h"
 #include "reports/FrmGrafVenda_grafico.h"
 
-#include <QChartView>
 #include <QDate>
 #include <QFocusEvent>
 #include <QFrame>
@@ -82,7 +81,7 @@ QAction* FrmGrafVenda::acao(const QString& nome) const { return findChild<QActio
 
 void FrmGrafVenda::montaJanela()
 {
-    grafico_ = std::make_unique<Grafico>(this);
+    grafico_ = graficos::criaGrafico(this);
     ui::setGeometryTwips(grafico_->vista(), 120, 1200, 11175, 6015);
 
     const auto painel = [this](const char16_t* nome, const QString& titulo, int x, int y, int w, int h) {

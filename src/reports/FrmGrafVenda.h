@@ -11,11 +11,12 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTableView;
+namespace graficos { class Grafico; }
 namespace ui { class DataGrid; class Grid; class KeyedToolBar; class MaskedEdit; }
 
 namespace reports {
 
-class Grafico;
+using graficos::Grafico;
 
 // The sales chart window: five charts of the sales of store 1 (top items,
 // per employee and per sale code over a period; monthly sales and

@@ -7,6 +7,7 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
+#include "support/peer.h"
 #include "support/temp_folder.h"
 
 #include <QDir>
@@ -262,6 +263,42 @@ TEST_F(ConfigTest, ConfigSecondRunChangesNothing)
     setFirst(QStringLiteral("VersaoVendas"), "1.00");
     app::Completa_CatConfig(dados_, false);
     EXPECT_EQ(firstRow(), before);
+}
+
+// Another workstation in the middle of a save holds the file's write lock:
+// a start whose row has nothing to change reads it and goes on; one that
+// has something to write waits for the lock as every write does, and is
+// refused with nothing written when the lock stays held.
+TEST_F(ConfigTest, ConfigCompleteRowIsOnlyReadWhileAnotherWorkstationSaves)
+{
+    app::Completa_CatConfig(dados_, true);
+    struct Caso {
+        const char* nome;
+        const char* versao;
+        bool recusado;
+    };
+    const Caso casos[] = {{"complete", "1.03", false}, {"of an older version", "1.00", true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        setFirst(QStringLiteral("VersaoVendas"), c.versao);
+        const Row antes = firstRow();
+        testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));
+        ASSERT_EQ(peer.send(QStringLiteral("open %1 shared").arg(db::databasePath(dados_))), "ok");
+        ASSERT_EQ(peer.send(QStringLiteral("begin")), "ok");
+        ASSERT_EQ(peer.send(QStringLiteral("exec UPDATE CatLoja SET Nome = Nome")), "ok");
+        int recusa = 0;
+        try {
+            app::Completa_CatConfig(dados_, false);
+        } catch (const data::Error& e) {
+            recusa = e.number();
+        }
+        EXPECT_EQ(recusa != 0, c.recusado) << recusa;
+        if (c.recusado)
+            EXPECT_TRUE(data::isLockError(recusa)) << recusa;
+        EXPECT_EQ(peer.send(QStringLiteral("rollback")), "ok");
+        peer.send(QStringLiteral("close"));
+        EXPECT_EQ(firstRow(), antes);
+    }
 }
 
 TEST_F(ConfigTest, ConfigTableWithoutRowGetsTheNewShopRow)

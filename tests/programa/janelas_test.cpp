@@ -1,19 +1,36 @@
 // The sale window's menu entries open the windows of the other folders, by
-// their shortcuts, once the program has wired them.
+// their shortcuts, once the program has wired them; the charts window loads
+// the library that draws its charts.
 
 #include "janela_ligada.h"
+#include "platform/ui/masked_edit.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
 #include "sales/FrmVendas.h"
 #include "programa/janelas.h"
+#include "reports/FrmGrafVenda.h"
+#include "reports/FrmGrafVenda_grafico.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 using ui::testing::Script;
 
 namespace {
+
+// The shared libraries this process has mapped.
+QString bibliotecasCarregadas()
+{
+    QFile mapas(QStringLiteral("/proc/self/maps"));
+    return mapas.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(mapas.readAll()) : QString();
+}
 
 class JanelasLigadas : public programa_teste::JanelaLigada {
 protected:
@@ -104,6 +121,52 @@ TEST_F(JanelasLigadas, TheCustomerRegisterOpensByItsShortcut)
     QTest::keySequence(w.get(), a->shortcut());
     QApplication::processEvents();
     EXPECT_EQ(aberta, QStringLiteral("FrmFicha"));
+}
+
+TEST_F(JanelasLigadas, TheChartsWindowOpensFromItsMenuAndDrawsTheMonthlySales)
+{
+    QStringList textos;
+    bool desenhado = false;
+    script.modal([&](QDialog& d) {
+        auto* g = qobject_cast<reports::FrmGrafVenda*>(&d);
+        ASSERT_NE(g, nullptr) << d.objectName().toStdString();
+        d.show();
+        QApplication::setActiveWindow(&d);
+        QApplication::processEvents();
+        // The monthly chart of the year of sale 1 (two pieces in March).
+        g->Toolbar1()->click(QStringLiteral("KeyMensal"));
+        g->opcao(QStringLiteral("Quantidade2"))->setChecked(true);
+        g->vAno()->selectAll();
+        QTest::keyClicks(g->vAno(), QStringLiteral("2025"));
+        auto* botao = g->findChild<QPushButton*>(QStringLiteral("BotDes2"));
+        ASSERT_NE(botao, nullptr);
+        botao->setFocus();
+        QTest::keyClick(botao, Qt::Key_Space);
+        QApplication::processEvents();
+        auto* vista = qobject_cast<QGraphicsView*>(g->grafico().vista());
+        ASSERT_NE(vista, nullptr);
+        const QImage imagem = vista->grab().toImage();
+        int diferentes = 0;
+        for (int y = 0; y < imagem.height(); y += 4)
+            for (int x = 0; x < imagem.width(); x += 4)
+                diferentes += imagem.pixel(x, y) != imagem.pixel(0, 0);
+        desenhado = diferentes > 100;
+        for (QGraphicsItem* item : vista->scene()->items())
+            if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->isVisible())
+                textos << t->toPlainText();
+        d.reject();
+    });
+    QAction* a = w->findChild<QAction*>(QStringLiteral("MenGraf"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->isEnabled());
+    a->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+    EXPECT_TRUE(script.messageTexts().isEmpty()) << script.messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(desenhado);
+    EXPECT_TRUE(textos.contains(QStringLiteral("Venda Mensal - Ano: 2025"))) << textos.join('|').toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("março"))) << textos.join('|').toStdString();
+    EXPECT_TRUE(bibliotecasCarregadas().contains(QStringLiteral(QUELVO_GRAFICOS_ARQUIVO)));
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "reports/FrmGrafVenda.h"
 #include "reports/FrmGrafVenda_grafico.h"
 
-#include <QChartView>
+#include <QChart>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QStringList>
@@ -15,7 +15,7 @@ inline QStringList textosDoGrafico(reports::FrmGrafVenda& w)
 {
     w.grafico().vista()->grab();
     QStringList textos;
-    for (QGraphicsItem* item : w.grafico().vista()->scene()->items())
+    for (QGraphicsItem* item : w.grafico().chart()->scene()->items())
         if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->isVisible())
             textos << t->toPlainText();
     return textos;

@@ -1,4 +1,8 @@
-#include "reports/FrmGrafVenda_grafico.h"
+// The library that draws the program's charts on Qt Charts, loaded when the
+// first chart is made (graficos::criaGrafico). It shares no symbol with the
+// program but its entry point, quelvo_cria_grafico.
+
+#include "graficos/grafico.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -16,12 +20,10 @@
 
 using namespace Qt::StringLiterals;
 
-namespace reports {
+namespace graficos {
 
 namespace {
 
-// How many steps the value axis is cut into, about.
-constexpr int kPartes = 5;
 // The share of the view's length along the value axis left to the bars
 // themselves (titles, legend and category labels take the rest), about.
 constexpr double kParteDasBarras = 0.6;
@@ -31,26 +33,22 @@ bool todosInteiros(const std::vector<double>& valores)
     return std::all_of(valores.begin(), valores.end(), [](double v) { return v == std::floor(v); });
 }
 
-} // namespace
+class GraficoQtCharts : public Grafico {
+public:
+    explicit GraficoQtCharts(QWidget* pai);
 
-EscalaDeValores escalaDeValores(double maior, bool inteiros, double folga)
-{
-    EscalaDeValores e;
-    if (!(maior > 0) || !std::isfinite(maior))
-        return e;
-    const double alvo = maior * folga;
-    const double bruto = alvo / kPartes;
-    const double grandeza = std::pow(10.0, std::floor(std::log10(bruto)));
-    const double norma = bruto / grandeza;
-    e.passo = (norma <= 1 ? 1 : norma <= 2 ? 2 : norma <= 5 ? 5 : 10) * grandeza;
-    if (inteiros && e.passo < 1)
-        e.passo = 1;
-    e.maximo = std::ceil(alvo / e.passo - 1e-9) * e.passo;
-    e.decimais = e.passo >= 1 ? 0 : int(std::ceil(-std::log10(e.passo) - 1e-9));
-    return e;
-}
+    QWidget* vista() const override { return vista_; }
+    QChart* chart() const override { return vista_->chart(); }
+    void Draw() override;
 
-Grafico::Grafico(QWidget* pai) : vista_(new QChartView(pai))
+private:
+    void desenhaPizza();
+    void desenhaBarras();
+
+    QChartView* vista_;
+};
+
+GraficoQtCharts::GraficoQtCharts(QWidget* pai) : vista_(new QChartView(pai))
 {
     vista_->setObjectName(u"Gráfico"_s);
     vista_->setRenderHint(QPainter::Antialiasing);
@@ -67,61 +65,7 @@ Grafico::Grafico(QWidget* pai) : vista_(new QChartView(pai))
     c->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
 }
 
-QChart* Grafico::chart() const { return vista_->chart(); }
-
-void Grafico::DataReset()
-{
-    valores_.assign(size_t(qMax(0, pontos_) * qMax(1, series_)), 0.0);
-    rotulos_.clear();
-    legendas_.clear();
-    proximoValor_ = proximoRotulo_ = proximaLegenda_ = 0;
-}
-
-void Grafico::setNumPoints(int n)
-{
-    pontos_ = qMax(0, n);
-    DataReset();
-}
-
-void Grafico::setNumSets(int n)
-{
-    series_ = qMax(1, n);
-    DataReset();
-}
-
-void Grafico::GraphData(double valor)
-{
-    if (valores_.empty())
-        return;
-    valores_[size_t(proximoValor_)] = valor;
-    proximoValor_ = (proximoValor_ + 1) % int(valores_.size());
-}
-
-void Grafico::LabelText(const QString& texto)
-{
-    if (pontos_ == 0)
-        return;
-    while (rotulos_.size() < pontos_)
-        rotulos_ << QString();
-    rotulos_[proximoRotulo_] = texto;
-    proximoRotulo_ = (proximoRotulo_ + 1) % pontos_;
-}
-
-void Grafico::LegendText(const QString& texto)
-{
-    while (legendas_.size() < series_)
-        legendas_ << QString();
-    legendas_[proximaLegenda_] = texto;
-    proximaLegenda_ = (proximaLegenda_ + 1) % series_;
-}
-
-double Grafico::valor(int serie, int ponto) const
-{
-    const size_t i = size_t(serie * pontos_ + ponto);
-    return i < valores_.size() ? valores_[i] : 0.0;
-}
-
-void Grafico::desenhaPizza()
+void GraficoQtCharts::desenhaPizza()
 {
     QChart* c = chart();
     auto* pizza = new QPieSeries;
@@ -136,7 +80,7 @@ void Grafico::desenhaPizza()
     c->setDropShadowEnabled(tresD);
 }
 
-void Grafico::desenhaBarras()
+void GraficoQtCharts::desenhaBarras()
 {
     QChart* c = chart();
     const bool horizontal = GraphStyle == 1;
@@ -214,7 +158,7 @@ void Grafico::desenhaBarras()
     baixo->setGridLineVisible(GridStyle == 2 || GridStyle == 3);
 }
 
-void Grafico::Draw()
+void GraficoQtCharts::Draw()
 {
     QChart* c = chart();
     c->removeAllSeries();
@@ -230,4 +174,11 @@ void Grafico::Draw()
     c->legend()->setVisible(GraphType != 0 && series_ > 1);
 }
 
-} // namespace reports
+} // namespace
+
+} // namespace graficos
+
+extern "C" Q_DECL_EXPORT graficos::Grafico* quelvo_cria_grafico(QWidget* pai)
+{
+    return new graficos::GraficoQtCharts(pai);
+}

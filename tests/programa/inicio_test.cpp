@@ -1,0 +1,68 @@
+// The program itself, started on empty folders as a clerk starts it, up to
+// its login painted (QUELVO_MEDE_INICIO ends it there).
+
+#include "support/temp_folder.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Inicio {
+    // Its last words: the time, the processor time, the peak memory and the
+    // threads alive when the login was painted.
+    QStringList medidas;
+    // What the dynamic loader said on the way (LD_DEBUG=libs).
+    QString carregadas;
+};
+
+Inicio iniciaAteOLogin()
+{
+    testing_support::TempFolder pasta;
+    QProcess programa;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("QUELVO_HOME"), pasta.path());
+    ambiente.insert(QStringLiteral("QUELVO_SYSTEM_DIR"), pasta.file(QStringLiteral("sistema")));
+    ambiente.insert(QStringLiteral("QUELVO_MEDE_INICIO"), QStringLiteral("1"));
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    ambiente.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    programa.setProcessEnvironment(ambiente);
+    programa.start(QStringLiteral(QUELVO_PROGRAM), {});
+    Inicio i;
+    if (!programa.waitForFinished(120000)) {
+        programa.kill();
+        programa.waitForFinished();
+        ADD_FAILURE() << "the program did not paint its login";
+        return i;
+    }
+    EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(programa.exitCode(), 0);
+    i.medidas = QString::fromLocal8Bit(programa.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    i.carregadas = QString::fromLocal8Bit(programa.readAllStandardError());
+    EXPECT_EQ(i.medidas.size(), 4) << i.medidas.join(QLatin1Char(' ')).toStdString();
+    return i;
+}
+
+TEST(ProgramStart, TheLoginIsPaintedWithoutTheChartsLibraries)
+{
+    const Inicio i = iniciaAteOLogin();
+    ASSERT_TRUE(i.carregadas.contains(QStringLiteral("libQt6Widgets"))) << "the loader named no library";
+    for (const char* biblioteca : {"libQt6Charts", "libQt6OpenGLWidgets", QUELVO_GRAFICOS_ARQUIVO}) {
+        SCOPED_TRACE(biblioteca);
+        EXPECT_FALSE(i.carregadas.contains(QString::fromUtf8(biblioteca)));
+    }
+}
+
+// The fills of the start panel and the login are drawn without starting a
+// thread for each processor: the window's own thread and one helper.
+TEST(ProgramStart, TheLoginIsPaintedWithOneHelperThreadAtMost)
+{
+    const Inicio i = iniciaAteOLogin();
+    ASSERT_EQ(i.medidas.size(), 4);
+    EXPECT_LE(i.medidas[3].toInt(), 2);
+    EXPECT_GE(i.medidas[3].toInt(), 1);
+}
+
+} // namespace

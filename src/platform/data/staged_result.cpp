@@ -1,6 +1,7 @@
 #include "platform/data/staged_result.h"
 
 #include "platform/data/error.h"
+#include "platform/data/grouped_plan.h"
 #include "platform/data/statement_shape.h"
 
 #include <algorithm>
@@ -28,6 +29,8 @@ constexpr qint64 kStageFromRows = 20'000;
 // long), and the row ids of the first one.
 constexpr auto kCopySliceTime = std::chrono::microseconds(4000);
 constexpr qint64 kFirstWidth = 2048;
+// The most row ids a slice of one table reads.
+constexpr qint64 kMostWidth = 16'384;
 
 // The number of the first "?" of a WHERE's conditions put into the
 // statements that copy a table (theirs come before it).
@@ -235,6 +238,8 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
     // Inside a transaction the file stays locked whatever is read.
     if (conn->depth() != 0)
         return nullptr;
+    if (auto grouped = makeGrouped(conn, sql, params))
+        return grouped;
     const auto one = oneTableStatement(sql);
     if (!one)
         return makeJoined(conn, sql, params);
@@ -353,6 +358,45 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
         return nullptr;
     }
     return s;
+}
+
+std::unique_ptr<Staging> Staging::makeGrouped(const std::shared_ptr<Connection>& conn, const QString& sql,
+                                              const Values& params)
+{
+    try {
+        const auto driver = groupedDriver(sql);
+        if (!driver)
+            return nullptr;
+        // Each of its rows a document of its own: a document's rows never
+        // fall in two slices.
+        const auto info = conn->table(*driver);
+        if (!info || !documentField(*info).isEmpty())
+            return nullptr;
+        const auto range = rowidRange(*conn, quoteName(info->name));
+        if (!range || range->second - range->first < kStageFromRows || !scansWholeTable(*conn, sql))
+            return nullptr;
+        {
+            Stmt st = conn->prepare(sql, Access::Read);
+            if (!sqlite3_stmt_readonly(st.raw()))
+                return nullptr;
+        }
+        std::unique_ptr<Staging> s(new Staging);
+        s->conn_ = conn;
+        s->copyName_ = QStringLiteral("\"groups$%1\"").arg(++copiesMade);
+        const auto plan = groupedPlan(*conn, sql, s->copyName_);
+        if (!plan)
+            return nullptr;
+        s->rows_ = range->second - range->first;
+        s->tableRef_ = QStringLiteral("main.") + quoteName(info->name);
+        // A slice: the partial groups of a run of row ids.
+        s->slices_.push_back(plan->slice.toUtf8());
+        s->whereParams_ = params;
+        s->statement_ = plan->merged;
+        s->settle(sql, s->rows_ >= kDirectBelowRows);
+        return s;
+    } catch (const Error&) {
+        return nullptr;
+    }
 }
 
 std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& conn, const QString& sql,
@@ -1099,10 +1143,13 @@ void Staging::copy(int first)
             for (const QByteArray& sql : slices_)
                 runSlice(sql);
         }
-        // The next run of row ids as long as this one took its time to.
+        // The next run of row ids as long as this one took its time to (and
+        // never so long that it reads a large share of a table of some ten
+        // thousand rows at once).
         const auto took = std::max<qint64>(
             1, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
-        width = std::clamp<qint64>(width * kCopySliceTime.count() / took, std::max<qint64>(64, width / 4), width * 2);
+        width = std::clamp<qint64>(width * kCopySliceTime.count() / took, std::max<qint64>(64, width / 4),
+                                   std::min(width * 2, kMostWidth));
         done = end;
         if (done < last && stagingSliceHook)
             stagingSliceHook();

@@ -1,0 +1,182 @@
+// A statement that groups or sums a large table (or a join led by one)
+// groups each short slice of the table's rows on its own and merges the
+// partial groups: it gives what SQLite's own statement gives (sums of
+// money to the cent, integers exactly, Null keys, HAVING after the merge,
+// the groups in the statement's order), no statement looks at more than a
+// share of the rows, and another workstation saves between two slices.
+
+#include "staging_fixture.h"
+#include "platform/data/connection.h"
+#include "rows_of_one_run.h"
+#include "support/layer_clock.h"
+
+
+using data::Value;
+
+namespace {
+
+constexpr int kSales = 80'000;
+
+// Every row of `rs`, each value with its kind, a real number to the cent.
+QStringList groupRows(data::Recordset& rs)
+{
+    QStringList rows;
+    for (; !rs.eof(); rs.moveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            const Value v = rs.value(i);
+            row << (v.kind() == Value::Kind::Double ? QStringLiteral("R ") + QString::number(v.toDouble(), 'f', 2)
+                                                    : QString::number(int(v.kind())) + QLatin1Char(' ') + v.debugText());
+        }
+        rows << row.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+} // namespace
+
+class GroupedSlices : public StagingTest {
+protected:
+    void SetUp() override
+    {
+        using data::FieldType;
+        data::TableDef t;
+        t.name = QStringLiteral("Vendas");
+        t.fields = {data::field(QStringLiteral("N"), FieldType::Long), data::textField(QStringLiteral("Cidade"), 20),
+                    data::field(QStringLiteral("Data"), FieldType::DateTime),
+                    data::field(QStringLiteral("Valor"), FieldType::Double),
+                    data::field(QStringLiteral("Dez"), FieldType::Double),
+                    data::field(QStringLiteral("Qtd"), FieldType::Long),
+                    data::field(QStringLiteral("Cliente"), FieldType::Long),
+                    data::field(QStringLiteral("Pago"), FieldType::YesNo)};
+        t.indexes = {{QStringLiteral("iN"), {{QStringLiteral("N")}}, true},
+                     {QStringLiteral("iCidade"), {{QStringLiteral("Cidade")}}, false}};
+        db_.createTable(t);
+        t.name = QStringLiteral("Clientes");
+        t.fields = {data::field(QStringLiteral("Código"), FieldType::Long), data::textField(QStringLiteral("Nome"), 30)};
+        t.indexes = {{QStringLiteral("iCódigo"), {{QStringLiteral("Código")}}, true}};
+        db_.createTable(t);
+        // Cities whose order is the shop's (accents and case ignored), not
+        // their bytes'; every 101st sale has none. Values in cents, some
+        // negative; every sale has a Dez of 0,10.
+        db_.execute(QStringLiteral(
+                        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                        "INSERT INTO Vendas SELECT i, CASE WHEN i % 101 = 0 THEN NULL ELSE "
+                        "json_extract('[\"Águas Claras\", \"abaeté\", \"Zé Doca\", \"Óbidos\", \"itu\", \"Osasco\"]', "
+                        "printf('$[%d]', i % 6)) END, printf('20%02d-%02d-%02d', 20 + i % 5, i % 12 + 1, i % 28 + 1), "
+                        "((i * 7919) % 200003 - 50000) / 100.0, 0.10, i % 17 - 3, i % 600 + 1, "
+                        "CASE WHEN i % 3 = 0 THEN -1 ELSE 0 END FROM k"),
+                    {kSales});
+        db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 500) "
+                                   "INSERT INTO Clientes SELECT i, printf('Cliente %02d', (i * 37) % 40) FROM k"));
+        StagingTest::SetUp();
+    }
+
+    // The rows of `sql` read by SQLite's own statement, all at once.
+    QStringList whole(const QString& sql, const data::Values& params = {})
+    {
+        auto rs = db_.query(sql + QStringLiteral(" LIMIT -1"), params);
+        return groupRows(rs);
+    }
+};
+
+// Every kind of aggregate that merges, each statement read a slice at a
+// time (the slices counted), against SQLite's own result.
+TEST_F(GroupedSlices, GroupsMergedFromSlicesAreTheStatementsOwn)
+{
+    const testing_support::LayerClockHeld clock;
+    data::detail::stagingDirectLimit = std::chrono::microseconds(0);
+    struct Case {
+        const char* sql;
+        data::Values params;
+    };
+    const Case cases[] = {
+        {"SELECT Cidade, count(*), sum(Valor), sum(Qtd), sum(Dez) FROM Vendas GROUP BY Cidade", {}},
+        {"SELECT substr(Data, 1, 7) AS Mes, min(Valor), max(Valor), min(Cidade) AS Primeira, max(Cidade), "
+         "count(Cidade) FROM Vendas GROUP BY Mes",
+         {}},
+        {"SELECT Cidade, avg(Valor), avg(Qtd), total(Valor), sum(Valor) / count(*) AS Media FROM Vendas "
+         "GROUP BY Cidade",
+         {}},
+        {"SELECT Cidade, count(*) AS Vendas, sum(Valor) FROM Vendas WHERE Pago = ? GROUP BY Cidade "
+         "HAVING count(*) > ? AND sum(Valor) > ?",
+         {-1, 4400, 0}},
+        {"SELECT Cidade, sum(Qtd) AS Total, max(Data) FROM Vendas WHERE Valor > ? GROUP BY 1 ORDER BY Total DESC", {100}},
+        {"SELECT Pago, substr(Data, 1, 4) AS Ano, sum(Dez), count(*) FROM Vendas GROUP BY Ano, Pago "
+         "ORDER BY Ano DESC, sum(Valor)",
+         {}},
+        {"SELECT count(*), sum(Valor), sum(Dez), min(Data), max(Data), avg(Qtd) FROM Vendas WHERE Pago = -1", {}},
+        {"SELECT c.Nome, count(*), sum(v.Valor), min(v.Cidade) FROM Vendas v JOIN Clientes c "
+         "ON c.Código = v.Cliente GROUP BY c.Nome ORDER BY 3 DESC",
+         {}},
+        {"SELECT substr(a.Data, 1, 7) AS Mes, count(*), sum(b.Valor) FROM Vendas a JOIN Vendas b "
+         "ON b.N = a.N GROUP BY Mes",
+         {}},
+        {"SELECT v.Cidade, count(c.Nome), sum(v.Dez) FROM Vendas v LEFT JOIN Clientes c ON c.Código = v.Cliente - 100 "
+         "GROUP BY v.Cidade",
+         {}},
+    };
+    int slices = 0;
+    betweenSlices = [&] { ++slices; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        const QStringList expected = whole(sql, c.params);
+        ASSERT_FALSE(expected.isEmpty());
+        slices = 0;
+        auto rs = db_.query(sql, c.params);
+        EXPECT_EQ(groupRows(rs), expected);
+        EXPECT_GT(slices, 3);   // read a slice at a time
+    }
+}
+
+// A sum of 0,10 over every sale is the statement's to the cent, and each
+// slice's sum of whole numbers adds up exactly.
+TEST_F(GroupedSlices, MoneySummedOverManySlicesKeepsItsCents)
+{
+    const testing_support::LayerClockHeld clock;
+    data::detail::stagingDirectLimit = std::chrono::microseconds(0);
+    auto rs = db_.query(QStringLiteral("SELECT sum(Dez), sum(Qtd), count(*) FROM Vendas"));
+    ASSERT_TRUE(rs.hasCurrent());
+    EXPECT_EQ(QString::number(rs.value(0).toDouble(), 'f', 2), QStringLiteral("8000.00"));
+    EXPECT_EQ(rs.value(1).kind(), Value::Kind::Int);
+    const QStringList expected = whole(QStringLiteral("SELECT sum(Dez), sum(Qtd), count(*) FROM Vendas"));
+    rs.moveFirst();
+    EXPECT_EQ(groupRows(rs), expected);
+}
+
+// No statement looks at more than a quarter of the rows, nor steps through
+// a whole table, and the other workstation's save between two slices goes
+// through while the grouping runs.
+TEST_F(GroupedSlices, EachStatementReadsAShareOfTheRowsAndSavesGoThrough)
+{
+    const testing_support::LayerClockHeld clock;
+    data::detail::stagingDirectLimit = std::chrono::microseconds(0);
+    auto conn = data::detail::Connection::acquire(path_);
+    RowsOfOneRun counted(conn);
+    const char* const statements[] = {
+        "SELECT substr(visto(Data), 1, 7) AS Mes, count(*), sum(Valor) FROM Vendas GROUP BY Mes",
+        "SELECT Cidade, count(*), sum(visto(Valor)) FROM Vendas WHERE Pago = -1 GROUP BY Cidade",
+        "SELECT substr(visto(a.Data), 1, 7) AS Mes, count(*), sum(b.Valor) FROM Vendas a JOIN Vendas b "
+        "ON b.N = a.N GROUP BY Mes",
+    };
+    for (const char* s : statements) {
+        SCOPED_TRACE(s);
+        const QString sql = QString::fromUtf8(s);
+        const QStringList expected = whole(sql);
+        QStringList events;
+        betweenSlices = [&] {
+            if (events.isEmpty())
+                events << peer_.send(QStringLiteral("exec UPDATE Vendas SET Qtd = Qtd WHERE N = 1"));
+        };
+        counted.most = counted.mostScanned = 0;
+        auto rs = db_.query(sql);
+        events << QStringLiteral("read");
+        betweenSlices = nullptr;
+        EXPECT_EQ(events, (QStringList{QStringLiteral("ok"), QStringLiteral("read")}));
+        EXPECT_EQ(groupRows(rs), expected);
+        EXPECT_GT(counted.most, 0);
+        EXPECT_LE(counted.most, kSales / 4);
+        EXPECT_LE(counted.mostScanned, kSales / 4);
+    }
+}

@@ -375,6 +375,25 @@ std::unique_ptr<Staging> Staging::makeGrouped(const std::shared_ptr<Connection>&
         const auto range = rowidRange(*conn, quoteName(info->name));
         if (!range || range->second - range->first < kStageFromRows || !scansWholeTable(*conn, sql))
             return nullptr;
+        // Every other table of one row a document, or joined by its
+        // document field to the leading table's: a document's rows are all
+        // read with the one row of the leading table they go with.
+        const auto js = joinedStatement(sql);
+        const QString leadKey = joinedDocumentField(*info).toCaseFolded();
+        const QString& lead = js->refs.front().name;
+        for (size_t r = 1; r < js->refs.size(); ++r) {
+            const auto other = conn->table(js->refs[r].table);
+            if (!other)
+                return nullptr;
+            const QString key = documentField(*other).toCaseFolded();
+            const QString& name = js->refs[r].name;
+            if (!key.isEmpty() && std::none_of(js->equals.begin(), js->equals.end(), [&](const JoinedStatement::Equal& e) {
+                    return (e.leftName == name && e.leftColumn == key && e.rightName == lead && e.rightColumn == leadKey)
+                           || (e.rightName == name && e.rightColumn == key && e.leftName == lead
+                               && e.leftColumn == leadKey);
+                }))
+                return nullptr;
+        }
         {
             Stmt st = conn->prepare(sql, Access::Read);
             if (!sqlite3_stmt_readonly(st.raw()))

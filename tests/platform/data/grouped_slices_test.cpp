@@ -180,3 +180,77 @@ TEST_F(GroupedSlices, EachStatementReadsAShareOfTheRowsAndSavesGoThrough)
         EXPECT_LE(counted.mostScanned, kSales / 4);
     }
 }
+
+// Sales lines (each sale's lines share its number) reached from the
+// products: a sale whose lines belong to products read in different
+// slices.
+class GroupedDocuments : public StagingTest {
+protected:
+    static constexpr int kProducts = 25'000;
+    static constexpr int kDocuments = 2'500;   // ten lines each, one line a product
+
+    void SetUp() override
+    {
+        using data::FieldType;
+        data::TableDef t;
+        t.name = QStringLiteral("Produtos");
+        t.fields = {data::field(QStringLiteral("Código"), FieldType::Long), data::field(QStringLiteral("Grupo"), FieldType::Long)};
+        t.indexes = {{QStringLiteral("iCódigo"), {{QStringLiteral("Código")}}, true}};
+        db_.createTable(t);
+        t.name = QStringLiteral("Cabecas");
+        t.fields = {data::field(QStringLiteral("Doc"), FieldType::Long), data::field(QStringLiteral("Loja"), FieldType::Long)};
+        t.indexes = {{QStringLiteral("iDoc"), {{QStringLiteral("Doc")}}, true}};
+        db_.createTable(t);
+        t.name = QStringLiteral("Itens");
+        t.fields = {data::field(QStringLiteral("Doc"), FieldType::Long), data::field(QStringLiteral("Linha"), FieldType::Long),
+                    data::field(QStringLiteral("Produto"), FieldType::Long), data::field(QStringLiteral("Valor"), FieldType::Double)};
+        t.indexes = {{QStringLiteral("iDocLinha"), {{QStringLiteral("Doc")}, {QStringLiteral("Linha")}}, true},
+                     {QStringLiteral("iProduto"), {{QStringLiteral("Produto")}}, false}};
+        db_.createTable(t);
+        db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                                   "INSERT INTO Produtos SELECT i, i % 7 FROM k"),
+                    {kProducts});
+        db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                                   "INSERT INTO Cabecas SELECT i, i % 3 FROM k"),
+                    {kProducts});
+        // Line i of sale i % 2500 + 1 sells product i.
+        db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                                   "INSERT INTO Itens SELECT i % ? + 1, i, i, 1 FROM k"),
+                    {kProducts, kDocuments});
+        StagingTest::SetUp();
+    }
+};
+
+// Between the first two slices the other workstation adds one to every
+// line of sale 2, whose lines go with products far apart: the sale is
+// summed whole, as it stood before the save or after it.
+TEST_F(GroupedDocuments, ASaleReachedThroughSeveralSlicesIsSummedWhole)
+{
+    const testing_support::LayerClockHeld clock;
+    data::detail::stagingDirectLimit = std::chrono::microseconds(0);
+    const char* const statements[] = {
+        "SELECT p.Grupo, count(*), sum(CASE WHEN l.Doc = 2 THEN l.Valor END) FROM Produtos p "
+        "JOIN Itens l ON l.Produto = p.Código GROUP BY p.Grupo",
+        "SELECT h.Loja, count(*), sum(CASE WHEN l.Doc = 2 THEN l.Valor END) FROM Cabecas h "
+        "JOIN Itens l ON l.Doc = h.Doc GROUP BY h.Loja",
+    };
+    for (const char* s : statements) {
+        SCOPED_TRACE(s);
+        ASSERT_EQ(peer_.send(QStringLiteral("exec UPDATE Itens SET Valor = 1")), "ok");
+        int slices = 0;
+        betweenSlices = [&] {
+            if (slices++ == 0)
+                EXPECT_EQ(peer_.send(QStringLiteral("exec UPDATE Itens SET Valor = Valor + 1 WHERE Doc = 2")), "ok");
+        };
+        auto rs = db_.query(QString::fromUtf8(s));
+        betweenSlices = nullptr;
+        qint64 lines = 0;
+        double two = 0;
+        for (; !rs.eof(); rs.moveNext()) {
+            lines += rs.value(1).toInt();
+            two += rs.value(2).toDouble();
+        }
+        EXPECT_EQ(lines, kProducts);
+        EXPECT_TRUE(two == 10 || two == 20) << two;
+    }
+}

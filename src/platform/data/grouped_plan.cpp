@@ -98,9 +98,11 @@ bool readsSlicesByRowid(Connection& conn, const QString& select, const QString& 
         const QString detail = plan.column(3, FieldType::Text).toString();
         if (!detail.startsWith(QLatin1String("SCAN ")) && !detail.startsWith(QLatin1String("SEARCH ")))
             continue;
-        if (first
-                ? !detail.startsWith(QStringLiteral("SEARCH %1 USING INTEGER PRIMARY KEY ").arg(lead), Qt::CaseInsensitive)
-                : !detail.startsWith(QLatin1String("SEARCH ")) || detail.contains(QLatin1String("AUTOMATIC")))
+        const bool looked = first ? detail.startsWith(QStringLiteral("SEARCH %1 USING INTEGER PRIMARY KEY ").arg(lead),
+                                                      Qt::CaseInsensitive)
+                                  : detail.startsWith(QLatin1String("SEARCH "))
+                                        && !detail.contains(QLatin1String("AUTOMATIC"));
+        if (!looked)
             return false;
         first = false;
     }
@@ -300,9 +302,13 @@ std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, con
         selected << aggregates[j].expression;
     }
 
-    const QString run = QStringLiteral("%1.rowid > ?%2 AND %1.rowid <= ?%3").arg(leadName).arg(g.params + 1).arg(g.params + 2);
+    const QString run = QStringLiteral("%1.rowid > ?%2 AND %1.rowid <= ?%3")
+                            .arg(leadName)
+                            .arg(g.params + 1)
+                            .arg(g.params + 2);
     QString select = QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + g.from
-                     + QStringLiteral(" WHERE ") + (g.where.isEmpty() ? run : QStringLiteral("(%1) AND %2").arg(g.where, run));
+                     + QStringLiteral(" WHERE ")
+                     + (g.where.isEmpty() ? run : QStringLiteral("(%1) AND %2").arg(g.where, run));
     if (!keys.isEmpty()) {
         QStringList numbers;
         for (int i = 1; i <= int(keys.size()); ++i)
@@ -312,26 +318,31 @@ std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, con
     if (!readsSlicesByRowid(conn, select, lead.aliased ? unquotedName(lead.alias) : lead.table))
         return std::nullopt;
 
-    conn.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(partials, columns.join(QStringLiteral(", "))).toUtf8().constData(),
+    conn.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)")
+                  .arg(partials, columns.join(QStringLiteral(", ")))
+                  .toUtf8()
+                  .constData(),
               Access::Private);
     GroupedPlan plan;
     plan.slice = QStringLiteral("INSERT INTO temp.%1 ").arg(partials) + select;
-    plan.merged = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM temp.") + partials;
-    // Every parameter of the statement, so that they bind as its own do.
-    const QString lastParam = QStringLiteral("?%1").arg(g.params);
-    if (g.params > 0 && occurrencesOf(items.join(QLatin1Char(' ')) + QLatin1Char(' ') + having.value_or(QString()) + QLatin1Char(' ') + order.join(QLatin1Char(' ')), lastParam).empty())
-        plan.merged += QStringLiteral(" WHERE %1 IS NULL OR 1").arg(lastParam);
+    QString tail;
     if (!keys.isEmpty())
-        plan.merged += QStringLiteral(" GROUP BY ") + keyColumns.join(QStringLiteral(", "));
+        tail += QStringLiteral(" GROUP BY ") + keyColumns.join(QStringLiteral(", "));
     if (having)
-        plan.merged += QStringLiteral(" HAVING ") + *having;
+        tail += QStringLiteral(" HAVING ") + *having;
     if (!order.isEmpty())
-        plan.merged += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+        tail += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    plan.merged = QStringLiteral("SELECT %1 FROM temp.%2").arg(items.join(QStringLiteral(", ")), partials);
+    // Every parameter of the statement, so that they bind as its own do
+    // (those of its WHERE were met by the slices).
+    if (sqlite3_bind_parameter_count(conn.prepare(plan.merged + tail, Access::Read).raw()) < g.params)
+        plan.merged += QStringLiteral(" WHERE ?%1 IS NULL OR 1").arg(g.params);
+    plan.merged += tail;
 
     Stmt slice = conn.prepare(plan.slice, Access::Private);
     Stmt read = conn.prepare(plan.merged, Access::Read);
-    if (sqlite3_bind_parameter_count(slice.raw()) != g.params + 2 || sqlite3_bind_parameter_count(read.raw()) != g.params
-        || columnsOf(read) != columnsOf(original))
+    if (sqlite3_bind_parameter_count(slice.raw()) != g.params + 2
+        || sqlite3_bind_parameter_count(read.raw()) != g.params || columnsOf(read) != columnsOf(original))
         return std::nullopt;
     return plan;
 }

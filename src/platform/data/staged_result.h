@@ -17,7 +17,9 @@ namespace data::detail {
 // rows are copied a slice of row ids at a time, each slice one statement
 // that ends within a few milliseconds, so another workstation can write
 // between two slices; the statement then sorts, groups or sums the copy
-// with no lock on the file at all.
+// with no lock on the file at all. A statement whose aggregates merge from
+// partial results (see makeGrouped) keeps in the copy, in place of the
+// rows of a slice, their groups.
 //
 // What a result read over the copy holds when another workstation writes
 // while the copy is made:

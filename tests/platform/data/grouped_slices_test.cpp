@@ -10,6 +10,8 @@
 #include "rows_of_one_run.h"
 #include "support/layer_clock.h"
 
+#include <cmath>
+
 
 using data::Value;
 
@@ -17,20 +19,48 @@ namespace {
 
 constexpr int kSales = 80'000;
 
-// Every row of `rs`, each value with its kind, a real number to the cent.
-QStringList groupRows(data::Recordset& rs)
+using GroupRows = std::vector<std::vector<Value>>;
+
+// Every row of `rs`.
+GroupRows groupRows(data::Recordset& rs)
 {
-    QStringList rows;
+    GroupRows rows;
     for (; !rs.eof(); rs.moveNext()) {
-        QStringList row;
-        for (int i = 0; i < rs.fieldCount(); ++i) {
-            const Value v = rs.value(i);
-            row << (v.kind() == Value::Kind::Double ? QStringLiteral("R ") + QString::number(v.toDouble(), 'f', 2)
-                                                    : QString::number(int(v.kind())) + QLatin1Char(' ') + v.debugText());
-        }
-        rows << row.join(QLatin1Char('|'));
+        rows.emplace_back();
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            rows.back().push_back(rs.value(i));
     }
     return rows;
+}
+
+// Success when `actual` holds the rows of `expected`, each value of the
+// same kind and equal, a real number within a billionth of its size (the
+// order in which the terms of a sum are added moves its last digits, never
+// its cents).
+::testing::AssertionResult sameGroups(const GroupRows& actual, const GroupRows& expected)
+{
+    auto text = [](const std::vector<Value>& row) {
+        QStringList values;
+        for (const Value& v : row)
+            values << v.debugText();
+        return values.join(QLatin1Char('|')).toStdString();
+    };
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << actual.size() << " rows, not " << expected.size();
+    for (size_t r = 0; r < actual.size(); ++r) {
+        bool same = actual[r].size() == expected[r].size();
+        for (size_t i = 0; same && i < actual[r].size(); ++i) {
+            const Value& a = actual[r][i];
+            const Value& e = expected[r][i];
+            same = a.kind() == e.kind()
+                   && (a.kind() == Value::Kind::Double
+                           ? std::abs(a.toDouble() - e.toDouble()) <= 1e-9 * std::max(1.0, std::abs(e.toDouble()))
+                           : a == e);
+        }
+        if (!same)
+            return ::testing::AssertionFailure() << "row " << r << ": " << text(actual[r]) << " for " << text(expected[r]);
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace
@@ -73,7 +103,7 @@ protected:
     }
 
     // The rows of `sql` read by SQLite's own statement, all at once.
-    QStringList whole(const QString& sql, const data::Values& params = {})
+    GroupRows whole(const QString& sql, const data::Values& params = {})
     {
         auto rs = db_.query(sql + QStringLiteral(" LIMIT -1"), params);
         return groupRows(rs);
@@ -115,17 +145,23 @@ TEST_F(GroupedSlices, GroupsMergedFromSlicesAreTheStatementsOwn)
         {"SELECT v.Cidade, count(c.Nome), sum(v.Dez) FROM Vendas v LEFT JOIN Clientes c ON c.Código = v.Cliente - 100 "
          "GROUP BY v.Cidade",
          {}},
+        // Read otherwise, and still the statement's own: an aggregate of
+        // distinct values, a column of the row of the greatest value, an
+        // alias over a key's name that the order reads.
+        {"SELECT Cidade, count(DISTINCT Qtd), max(Valor) FROM Vendas GROUP BY Cidade", {}},
+        {"SELECT Cidade, max(Valor), Data FROM Vendas GROUP BY Cidade", {}},
+        {"SELECT lower(Cidade) AS Cidade, count(*) FROM Vendas GROUP BY Cidade ORDER BY Cidade DESC", {}},
     };
     int slices = 0;
     betweenSlices = [&] { ++slices; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
         const QString sql = QString::fromUtf8(c.sql);
-        const QStringList expected = whole(sql, c.params);
-        ASSERT_FALSE(expected.isEmpty());
+        const GroupRows expected = whole(sql, c.params);
+        ASSERT_FALSE(expected.empty());
         slices = 0;
         auto rs = db_.query(sql, c.params);
-        EXPECT_EQ(groupRows(rs), expected);
+        EXPECT_TRUE(sameGroups(groupRows(rs), expected));
         EXPECT_GT(slices, 3);   // read a slice at a time
     }
 }
@@ -140,9 +176,9 @@ TEST_F(GroupedSlices, MoneySummedOverManySlicesKeepsItsCents)
     ASSERT_TRUE(rs.hasCurrent());
     EXPECT_EQ(QString::number(rs.value(0).toDouble(), 'f', 2), QStringLiteral("8000.00"));
     EXPECT_EQ(rs.value(1).kind(), Value::Kind::Int);
-    const QStringList expected = whole(QStringLiteral("SELECT sum(Dez), sum(Qtd), count(*) FROM Vendas"));
+    const GroupRows expected = whole(QStringLiteral("SELECT sum(Dez), sum(Qtd), count(*) FROM Vendas"));
     rs.moveFirst();
-    EXPECT_EQ(groupRows(rs), expected);
+    EXPECT_TRUE(sameGroups(groupRows(rs), expected));
 }
 
 // No statement looks at more than a quarter of the rows, nor steps through
@@ -163,7 +199,7 @@ TEST_F(GroupedSlices, EachStatementReadsAShareOfTheRowsAndSavesGoThrough)
     for (const char* s : statements) {
         SCOPED_TRACE(s);
         const QString sql = QString::fromUtf8(s);
-        const QStringList expected = whole(sql);
+        const GroupRows expected = whole(sql);
         QStringList events;
         betweenSlices = [&] {
             if (events.isEmpty())
@@ -174,7 +210,7 @@ TEST_F(GroupedSlices, EachStatementReadsAShareOfTheRowsAndSavesGoThrough)
         events << QStringLiteral("read");
         betweenSlices = nullptr;
         EXPECT_EQ(events, (QStringList{QStringLiteral("ok"), QStringLiteral("read")}));
-        EXPECT_EQ(groupRows(rs), expected);
+        EXPECT_TRUE(sameGroups(groupRows(rs), expected));
         EXPECT_GT(counted.most, 0);
         EXPECT_LE(counted.most, kSales / 4);
         EXPECT_LE(counted.mostScanned, kSales / 4);
@@ -191,21 +227,26 @@ protected:
 
     void SetUp() override
     {
-        using data::FieldType;
-        data::TableDef t;
-        t.name = QStringLiteral("Produtos");
-        t.fields = {data::field(QStringLiteral("Código"), FieldType::Long), data::field(QStringLiteral("Grupo"), FieldType::Long)};
-        t.indexes = {{QStringLiteral("iCódigo"), {{QStringLiteral("Código")}}, true}};
+        // Whole numbers, every field but the value of a line.
+        auto numbers = [](std::initializer_list<const char*> names) {
+            std::vector<data::FieldDef> fields;
+            for (const char* n : names)
+                fields.push_back(data::field(QString::fromUtf8(n), data::FieldType::Long));
+            return fields;
+        };
+        auto index = [](const char* name, std::initializer_list<const char*> fields, bool primary) {
+            data::IndexDef ix{QString::fromUtf8(name), {}, primary};
+            for (const char* f : fields)
+                ix.fields.push_back({QString::fromUtf8(f)});
+            return ix;
+        };
+        data::TableDef t{QStringLiteral("Produtos"), numbers({"Código", "Grupo"}), {index("iCódigo", {"Código"}, true)}};
         db_.createTable(t);
-        t.name = QStringLiteral("Cabecas");
-        t.fields = {data::field(QStringLiteral("Doc"), FieldType::Long), data::field(QStringLiteral("Loja"), FieldType::Long)};
-        t.indexes = {{QStringLiteral("iDoc"), {{QStringLiteral("Doc")}}, true}};
+        t = {QStringLiteral("Cabecas"), numbers({"Doc", "Loja"}), {index("iDoc", {"Doc"}, true)}};
         db_.createTable(t);
-        t.name = QStringLiteral("Itens");
-        t.fields = {data::field(QStringLiteral("Doc"), FieldType::Long), data::field(QStringLiteral("Linha"), FieldType::Long),
-                    data::field(QStringLiteral("Produto"), FieldType::Long), data::field(QStringLiteral("Valor"), FieldType::Double)};
-        t.indexes = {{QStringLiteral("iDocLinha"), {{QStringLiteral("Doc")}, {QStringLiteral("Linha")}}, true},
-                     {QStringLiteral("iProduto"), {{QStringLiteral("Produto")}}, false}};
+        t = {QStringLiteral("Itens"), numbers({"Doc", "Linha", "Produto"}),
+             {index("iDocLinha", {"Doc", "Linha"}, true), index("iProduto", {"Produto"}, false)}};
+        t.fields.push_back(data::field(QStringLiteral("Valor"), data::FieldType::Double));
         db_.createTable(t);
         db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
                                    "INSERT INTO Produtos SELECT i, i % 7 FROM k"),

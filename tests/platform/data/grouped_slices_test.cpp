@@ -145,6 +145,14 @@ TEST_F(GroupedSlices, GroupsMergedFromSlicesAreTheStatementsOwn)
         {"SELECT v.Cidade, count(c.Nome), sum(v.Dez) FROM Vendas v LEFT JOIN Clientes c ON c.Código = v.Cliente - 100 "
          "GROUP BY v.Cidade",
          {}},
+        // Names quoted or given without AS, a comment, parameters in the
+        // columns, the condition on the groups and the order.
+        {"SELECT \"Cidade\", count(*) Quantos, sum(\"Valor\") AS \"Soma\" FROM Vendas AS v WHERE v.Qtd > ? "
+         "GROUP BY v.\"Cidade\" ORDER BY Quantos DESC, \"Soma\"",
+         {5}},
+        {"SELECT Cidade, sum(Valor) * ? AS Dobro, count(*) FROM Vendas -- por cidade\n"
+         "WHERE Data >= ? GROUP BY Cidade HAVING sum(Qtd) > ? ORDER BY abs(sum(Valor) - ?)",
+         {2, QStringLiteral("2022-01-01"), 100, 1000}},
         // Read otherwise, and still the statement's own: an aggregate of
         // distinct values, a column of the row of the greatest value, an
         // alias over a key's name that the order reads.

@@ -88,25 +88,25 @@ std::optional<QStringList> definitionsOf(Connection& conn, const QStringList& ex
     return definitions;
 }
 
-// True when the plan of `select` reads the table `lead` names first, by a
-// range of its row ids, and every other table through an index.
-bool readsSlicesByRowid(Connection& conn, const QString& select, const QString& lead)
+// True when the plan of `select` reads a table first as `first` begins,
+// by the range `range`, and every other table through an index.
+bool readsSlicesBy(Connection& conn, const QString& select, const QString& first, const QString& range)
 {
     Stmt plan = conn.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + select, Access::Read);
-    bool first = true;
+    bool outer = true;
     while (plan.step()) {
         const QString detail = plan.column(3, FieldType::Text).toString();
         if (!detail.startsWith(QLatin1String("SCAN ")) && !detail.startsWith(QLatin1String("SEARCH ")))
             continue;
-        const bool looked = first ? detail.startsWith(QStringLiteral("SEARCH %1 USING INTEGER PRIMARY KEY ").arg(lead),
-                                                      Qt::CaseInsensitive)
+        const bool looked = outer ? detail.startsWith(first, Qt::CaseInsensitive)
+                                        && detail.contains(range, Qt::CaseInsensitive)
                                   : detail.startsWith(QLatin1String("SEARCH "))
                                         && !detail.contains(QLatin1String("AUTOMATIC"));
         if (!looked)
             return false;
-        first = false;
+        outer = false;
     }
-    return !first;
+    return !outer;
 }
 
 // The names and declared types of the columns of `st`.
@@ -128,7 +128,8 @@ std::optional<QString> groupedDriver(const QString& sql)
     return parts->joined.refs.front().table;
 }
 
-std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, const QString& partials)
+std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, const QString& partials,
+                                       const QString& documentKey, int firstParam)
 {
     const auto parts = groupedParts(sql);
     if (!parts)
@@ -138,6 +139,7 @@ std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, con
     const bool oneTable = js.refs.size() == 1;
     // The leading table read by its row ids alone, whatever index the
     // statement's conditions could use: a slice reads its run and no more.
+    // (By its documents, through the index of their field.)
     qsizetype at = lead.nameEnd;
     if (lead.aliased) {
         static const QRegularExpression between(QStringLiteral("^\\s+(AS\\s+)?$"),
@@ -147,7 +149,8 @@ std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, con
             return std::nullopt;
         at = alias + lead.alias.size();
     }
-    const auto grouped = groupedStatement(sql.left(at) + QStringLiteral(" NOT INDEXED") + sql.mid(at));
+    const auto grouped = documentKey.isEmpty() ? groupedStatement(sql.left(at) + QStringLiteral(" NOT INDEXED") + sql.mid(at))
+                                               : groupedStatement(sql);
     if (!grouped)
         return std::nullopt;
     const GroupedStatement& g = *grouped;
@@ -302,29 +305,52 @@ std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, con
         selected << aggregates[j].expression;
     }
 
-    const QString run = QStringLiteral("%1.rowid > ?%2 AND %1.rowid <= ?%3")
-                            .arg(leadName)
-                            .arg(g.params + 1)
-                            .arg(g.params + 2);
-    QString select = QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + g.from
-                     + QStringLiteral(" WHERE ")
-                     + (g.where.isEmpty() ? run : QStringLiteral("(%1) AND %2").arg(g.where, run));
-    if (!keys.isEmpty()) {
-        QStringList numbers;
-        for (int i = 1; i <= int(keys.size()); ++i)
-            numbers << QString::number(i);
-        select += QStringLiteral(" GROUP BY ") + numbers.join(QStringLiteral(", "));
+    // The statement's rows that meet `run`, grouped, its own parameters
+    // numbered `shift` more.
+    auto sliceOf = [&](const QString& run, int shift = 0) {
+        const QString where = shiftedParams(g.where, shift);
+        QString select = QStringLiteral("SELECT ") + shiftedParams(selected.join(QStringLiteral(", ")), shift)
+                         + QStringLiteral(" FROM ") + shiftedParams(g.from, shift) + QStringLiteral(" WHERE ")
+                         + (where.isEmpty() ? run : QStringLiteral("(%1) AND %2").arg(where, run));
+        if (!keys.isEmpty()) {
+            QStringList numbers;
+            for (int i = 1; i <= int(keys.size()); ++i)
+                numbers << QString::number(i);
+            select += QStringLiteral(" GROUP BY ") + numbers.join(QStringLiteral(", "));
+        }
+        return select;
+    };
+    const QString leadTable = lead.aliased ? unquotedName(lead.alias) : lead.table;
+    QString select;
+    GroupedPlan plan;
+    if (documentKey.isEmpty()) {
+        select = sliceOf(QStringLiteral("%1.rowid > ?%2 AND %1.rowid <= ?%3")
+                             .arg(leadName)
+                             .arg(g.params + 1)
+                             .arg(g.params + 2));
+        if (!readsSlicesBy(conn, select, QStringLiteral("SEARCH %1 USING INTEGER PRIMARY KEY ").arg(leadTable),
+                           QStringLiteral("(rowid>? AND rowid<?)")))
+            return std::nullopt;
+    } else {
+        const QString key = leadName + QLatin1Char('.') + quoteName(documentKey);
+        auto shifted = [&](const QString& run) {
+            return QStringLiteral("INSERT INTO temp.%1 ").arg(partials) + sliceOf(run, firstParam - 1);
+        };
+        select = shifted(QStringLiteral("%1 > ?1 AND %1 <= ?2").arg(key));
+        plan.firstSlice = shifted(QStringLiteral("%1 IS NOT NULL AND %1 <= ?1").arg(key));
+        plan.nullSlice = shifted(QStringLiteral("%1 IS NULL AND %2.rowid > ?1 AND %2.rowid <= ?2").arg(key, leadName));
+        if (!readsSlicesBy(conn, select.mid(select.indexOf(QStringLiteral("SELECT "))),
+                           QStringLiteral("SEARCH %1 USING ").arg(leadTable),
+                           QStringLiteral("(%1>? AND %1<?)").arg(documentKey)))
+            return std::nullopt;
     }
-    if (!readsSlicesByRowid(conn, select, lead.aliased ? unquotedName(lead.alias) : lead.table))
-        return std::nullopt;
 
     conn.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)")
                   .arg(partials, columns.join(QStringLiteral(", ")))
                   .toUtf8()
                   .constData(),
               Access::Private);
-    GroupedPlan plan;
-    plan.slice = QStringLiteral("INSERT INTO temp.%1 ").arg(partials) + select;
+    plan.slice = documentKey.isEmpty() ? QStringLiteral("INSERT INTO temp.%1 ").arg(partials) + select : select;
     QString tail;
     if (!keys.isEmpty())
         tail += QStringLiteral(" GROUP BY ") + keyColumns.join(QStringLiteral(", "));
@@ -339,9 +365,13 @@ std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, con
         plan.merged += QStringLiteral(" WHERE ?%1 IS NULL OR 1").arg(g.params);
     plan.merged += tail;
 
+    for (const QString* q : {&plan.firstSlice, &plan.nullSlice})
+        if (!q->isEmpty())
+            conn.prepare(*q, Access::Private);
     Stmt slice = conn.prepare(plan.slice, Access::Private);
     Stmt read = conn.prepare(plan.merged, Access::Read);
-    if (sqlite3_bind_parameter_count(slice.raw()) != g.params + 2
+    const int sliceParams = documentKey.isEmpty() ? g.params + 2 : g.params == 0 ? 2 : g.params + firstParam - 1;
+    if (sqlite3_bind_parameter_count(slice.raw()) != sliceParams
         || sqlite3_bind_parameter_count(read.raw()) != g.params || columnsOf(read) != columnsOf(original))
         return std::nullopt;
     return plan;

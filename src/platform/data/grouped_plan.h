@@ -22,8 +22,14 @@ std::optional<QString> groupedDriver(const QString& sql);
 struct GroupedPlan {
     // Groups the rows whose leading table's row id lies after ?(params + 1),
     // up to ?(params + 2), into the partial groups' table: the statement's
-    // own parameters first.
+    // own parameters first. Of a table whose rows share documents, those
+    // whose document field lies after ?1, up to ?2.
     QString slice;
+    // Of a table whose rows share documents: the same of the rows whose
+    // document field is at most ?1, and of those with none whose row id
+    // lies after ?1, up to ?2.
+    QString firstSlice;
+    QString nullSlice;
     // The statement's result read from the partial groups, in its order
     // (its ORDER BY, the groups' keys after it; or the keys): its columns,
     // their names and declared types, and its parameters as the statement's.
@@ -36,6 +42,11 @@ struct GroupedPlan {
 // not read its leading table's rows by their row ids and each other
 // table's by an index, a column is not one of its keys nor an aggregate
 // of its rows, or the merged statement would not give its columns.
-std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, const QString& partials);
+// With `documentKey` (a field of the leading table that an index orders,
+// which a document's rows share) the slices run over its values, a
+// document's rows all in one slice, and the statement's own parameters
+// are ?`firstParam` and those after it.
+std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, const QString& partials,
+                                       const QString& documentKey = {}, int firstParam = 1);
 
 } // namespace data::detail

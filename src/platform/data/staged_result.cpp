@@ -29,7 +29,7 @@ constexpr qint64 kStageFromRows = 20'000;
 // long), and the row ids of the first one.
 constexpr auto kCopySliceTime = std::chrono::microseconds(4000);
 constexpr qint64 kFirstWidth = 2048;
-// The most row ids a slice of one table reads.
+// The most row ids (or keys) a slice of a table reads.
 constexpr qint64 kMostWidth = 16'384;
 
 // The number of the first "?" of a WHERE's conditions put into the
@@ -367,11 +367,13 @@ std::unique_ptr<Staging> Staging::makeGrouped(const std::shared_ptr<Connection>&
         const auto driver = groupedDriver(sql);
         if (!driver)
             return nullptr;
-        // Each of its rows a document of its own: a document's rows never
-        // fall in two slices.
         const auto info = conn->table(*driver);
-        if (!info || !documentField(*info).isEmpty())
+        if (!info)
             return nullptr;
+        // The field a document's rows share, by whose runs the slices go
+        // (so that a document's rows are all in one); none when each row
+        // is a document of its own, and the slices go by runs of row ids.
+        const QString documentKey = documentField(*info);
         const auto range = rowidRange(*conn, quoteName(info->name));
         if (!range || range->second - range->first < kStageFromRows || !scansWholeTable(*conn, sql))
             return nullptr;
@@ -402,15 +404,35 @@ std::unique_ptr<Staging> Staging::makeGrouped(const std::shared_ptr<Connection>&
         std::unique_ptr<Staging> s(new Staging);
         s->conn_ = conn;
         s->copyName_ = QStringLiteral("\"groups$%1\"").arg(++copiesMade);
-        const auto plan = groupedPlan(*conn, sql, s->copyName_);
+        const auto plan = groupedPlan(*conn, sql, s->copyName_, documentKey,
+                                      documentKey.isEmpty() ? 1 : kFilterParam);
         if (!plan)
             return nullptr;
         s->rows_ = range->second - range->first;
-        s->tableRef_ = QStringLiteral("main.") + quoteName(info->name);
-        // A slice: the partial groups of a run of row ids.
-        s->slices_.push_back(plan->slice.toUtf8());
-        s->whereParams_ = params;
         s->statement_ = plan->merged;
+        if (documentKey.isEmpty()) {
+            s->tableRef_ = QStringLiteral("main.") + quoteName(info->name);
+            // A slice: the partial groups of a run of row ids.
+            s->slices_.push_back(plan->slice.toUtf8());
+            s->whereParams_ = params;
+        } else {
+            // A slice: the partial groups of a run of documents, as the
+            // documents of a join are copied.
+            CopiedTable t;
+            t.copyName = s->copyName_;
+            t.tableRef = QStringLiteral("main.") + quoteName(info->name);
+            t.span = s->rows_;
+            t.documents = true;
+            t.firstRun = plan->firstSlice.toUtf8();
+            t.run = plan->slice.toUtf8();
+            t.nulls = plan->nullSlice.toUtf8();
+            t.filterParams = params;
+            lookByKey(t, quoteName(documentKey));
+            for (const QByteArray* q : {&t.nullsEnd, &t.lastKey, &t.firstKeyAt, &t.keyAt})
+                conn->prepare(*q, Access::Private);
+            s->tables_.push_back(t);
+            s->copyName_.clear();   // dropped as the table's copy
+        }
         s->settle(sql, s->rows_ >= kDirectBelowRows);
         return s;
     } catch (const Error&) {
@@ -826,12 +848,7 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
                 if (int(i) == leadRead && !nulls.isEmpty())
                     t.nullsWithin = (nulls + QStringLiteral(" AND ") + withinLead(QString())).toUtf8();
             }
-            // A look at the table itself (%1) by its key (%2).
-            auto look = [&](const char* text) { return QString::fromLatin1(text).arg(t.tableRef, key).toUtf8(); };
-            t.nullsEnd = look("SELECT rowid FROM %1 WHERE %2 IS NULL AND rowid > ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
-            t.lastKey = look("SELECT %2 FROM %1 WHERE %2 IS NOT NULL ORDER BY %2 DESC LIMIT 1");
-            t.firstKeyAt = look("SELECT %2 FROM %1 WHERE %2 IS NOT NULL AND %2 <= ?1 ORDER BY %2 LIMIT 1 OFFSET ?2");
-            t.keyAt = look("SELECT %2 FROM %1 WHERE %2 > ?1 AND %2 <= ?2 ORDER BY %2 LIMIT 1 OFFSET ?3");
+            lookByKey(t, key);
         }
 
         // The statement, each table's name replaced by its copy's (from the
@@ -880,6 +897,16 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
         return nullptr;
     }
     return s;
+}
+
+void Staging::lookByKey(CopiedTable& t, const QString& key)
+{
+    // A look at the table itself (%1) by its key (%2).
+    auto look = [&](const char* text) { return QString::fromLatin1(text).arg(t.tableRef, key).toUtf8(); };
+    t.nullsEnd = look("SELECT rowid FROM %1 WHERE %2 IS NULL AND rowid > ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
+    t.lastKey = look("SELECT %2 FROM %1 WHERE %2 IS NOT NULL ORDER BY %2 DESC LIMIT 1");
+    t.firstKeyAt = look("SELECT %2 FROM %1 WHERE %2 IS NOT NULL AND %2 <= ?1 ORDER BY %2 LIMIT 1 OFFSET ?2");
+    t.keyAt = look("SELECT %2 FROM %1 WHERE %2 > ?1 AND %2 <= ?2 ORDER BY %2 LIMIT 1 OFFSET ?3");
 }
 
 void Staging::settle(const QString& sql, bool large)
@@ -1003,7 +1030,8 @@ void Staging::copyDocuments(int first)
         }
         const auto took = std::max<qint64>(
             1, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
-        width = std::clamp<qint64>(width * kCopySliceTime.count() / took, std::max<qint64>(64, width / 4), width * 2);
+        width = std::clamp<qint64>(width * kCopySliceTime.count() / took, std::max<qint64>(64, width / 4),
+                                   std::min(width * 2, kMostWidth));
         if (firstOnly)
             findBound();
     };

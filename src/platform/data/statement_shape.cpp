@@ -962,6 +962,18 @@ std::vector<std::pair<qsizetype, qsizetype>> occurrencesOf(const QString& expres
     return found;
 }
 
+QString shiftedParams(const QString& text, int by)
+{
+    const auto t = by == 0 ? std::nullopt : tokenize(text);
+    if (!t)
+        return text;
+    QString out = text;
+    for (auto k = t->rbegin(); k != t->rend(); ++k)
+        if (k->kind == Kind::Param && k->text.size() > 1 && k->text[0] == QLatin1Char('?'))
+            out.replace(k->start, k->end - k->start, QStringLiteral("?%1").arg(k->text.mid(1).toInt() + by));
+    return out;
+}
+
 bool plainColumn(const QString& expression)
 {
     const auto t = tokenize(expression);

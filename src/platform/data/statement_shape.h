@@ -146,4 +146,7 @@ std::vector<std::pair<qsizetype, qsizetype>> occurrencesOf(const QString& expres
 // True when `expression` is one name, or two joined by a dot.
 bool plainColumn(const QString& expression);
 
+// `text` with each numbered parameter "?N" made "?(N + by)".
+QString shiftedParams(const QString& text, int by);
+
 } // namespace data::detail

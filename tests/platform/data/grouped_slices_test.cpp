@@ -11,6 +11,7 @@
 #include "support/layer_clock.h"
 
 #include <cmath>
+#include <functional>
 
 
 using data::Value;
@@ -65,7 +66,44 @@ GroupRows groupRows(data::Recordset& rs)
 
 } // namespace
 
-class GroupedSlices : public StagingTest {
+// A statement and the values of its parameters.
+struct GroupedCase {
+    const char* sql;
+    data::Values params;
+};
+
+// Tests of statements read a slice at a time: the layer's clock held for
+// the test, and every statement over the copies (StagingTest).
+class GroupedTest : public StagingTest {
+protected:
+    // The rows of `sql` read by SQLite's own statement, all at once.
+    GroupRows whole(const QString& sql, const data::Values& params = {})
+    {
+        auto rs = db_.query(sql + QStringLiteral(" LIMIT -1"), params);
+        return groupRows(rs);
+    }
+
+    // Expects `c`, read a slice at a time, to give SQLite's own rows;
+    // `beforeRead` runs once those are known, before the read.
+    void expectTheStatementsOwnRows(const GroupedCase& c, const std::function<void()>& beforeRead = {})
+    {
+        const QString sql = QString::fromUtf8(c.sql);
+        const GroupRows expected = whole(sql, c.params);
+        ASSERT_FALSE(expected.empty());
+        int slices = 0;
+        betweenSlices = [&] { ++slices; };
+        if (beforeRead)
+            beforeRead();
+        auto rs = db_.query(sql, c.params);
+        betweenSlices = nullptr;
+        EXPECT_TRUE(sameGroups(groupRows(rs), expected));
+        EXPECT_GT(slices, 3);   // read a slice at a time
+    }
+
+    const testing_support::LayerClockHeld clock_;
+};
+
+class GroupedSlices : public GroupedTest {
 protected:
     void SetUp() override
     {
@@ -101,26 +139,13 @@ protected:
                                    "INSERT INTO Clientes SELECT i, printf('Cliente %02d', (i * 37) % 40) FROM k"));
         StagingTest::SetUp();
     }
-
-    // The rows of `sql` read by SQLite's own statement, all at once.
-    GroupRows whole(const QString& sql, const data::Values& params = {})
-    {
-        auto rs = db_.query(sql + QStringLiteral(" LIMIT -1"), params);
-        return groupRows(rs);
-    }
 };
 
 // Every kind of aggregate that merges, each statement read a slice at a
 // time (the slices counted), against SQLite's own result.
 TEST_F(GroupedSlices, GroupsMergedFromSlicesAreTheStatementsOwn)
 {
-    const testing_support::LayerClockHeld clock;
-    data::detail::stagingDirectLimit = std::chrono::microseconds(0);
-    struct Case {
-        const char* sql;
-        data::Values params;
-    };
-    const Case cases[] = {
+    const GroupedCase cases[] = {
         {"SELECT Cidade, count(*), sum(Valor), sum(Qtd), sum(Dez) FROM Vendas GROUP BY Cidade", {}},
         {"SELECT substr(Data, 1, 7) AS Mes, min(Valor), max(Valor), min(Cidade) AS Primeira, max(Cidade), "
          "count(Cidade) FROM Vendas GROUP BY Mes",
@@ -160,17 +185,9 @@ TEST_F(GroupedSlices, GroupsMergedFromSlicesAreTheStatementsOwn)
         {"SELECT Cidade, max(Valor), Data FROM Vendas GROUP BY Cidade", {}},
         {"SELECT lower(Cidade) AS Cidade, count(*) FROM Vendas GROUP BY Cidade ORDER BY Cidade DESC", {}},
     };
-    int slices = 0;
-    betweenSlices = [&] { ++slices; };
-    for (const Case& c : cases) {
+    for (const GroupedCase& c : cases) {
         SCOPED_TRACE(c.sql);
-        const QString sql = QString::fromUtf8(c.sql);
-        const GroupRows expected = whole(sql, c.params);
-        ASSERT_FALSE(expected.empty());
-        slices = 0;
-        auto rs = db_.query(sql, c.params);
-        EXPECT_TRUE(sameGroups(groupRows(rs), expected));
-        EXPECT_GT(slices, 3);   // read a slice at a time
+        expectTheStatementsOwnRows(c);
     }
 }
 
@@ -178,8 +195,6 @@ TEST_F(GroupedSlices, GroupsMergedFromSlicesAreTheStatementsOwn)
 // slice's sum of whole numbers adds up exactly.
 TEST_F(GroupedSlices, MoneySummedOverManySlicesKeepsItsCents)
 {
-    const testing_support::LayerClockHeld clock;
-    data::detail::stagingDirectLimit = std::chrono::microseconds(0);
     auto rs = db_.query(QStringLiteral("SELECT sum(Dez), sum(Qtd), count(*) FROM Vendas"));
     ASSERT_TRUE(rs.hasCurrent());
     EXPECT_EQ(QString::number(rs.value(0).toDouble(), 'f', 2), QStringLiteral("8000.00"));
@@ -194,8 +209,6 @@ TEST_F(GroupedSlices, MoneySummedOverManySlicesKeepsItsCents)
 // through while the grouping runs.
 TEST_F(GroupedSlices, EachStatementReadsAShareOfTheRowsAndSavesGoThrough)
 {
-    const testing_support::LayerClockHeld clock;
-    data::detail::stagingDirectLimit = std::chrono::microseconds(0);
     auto conn = data::detail::Connection::acquire(path_);
     RowsOfOneRun counted(conn);
     const char* const statements[] = {
@@ -225,13 +238,15 @@ TEST_F(GroupedSlices, EachStatementReadsAShareOfTheRowsAndSavesGoThrough)
     }
 }
 
-// Sales lines (each sale's lines share its number) reached from the
-// products: a sale whose lines belong to products read in different
+// Sales lines (each sale's lines share its number, the field of the
+// table's first index; some lines have none), reached from the products or
+// from the sales: a sale whose lines belong to products read in different
 // slices.
-class GroupedDocuments : public StagingTest {
+class GroupedDocuments : public GroupedTest {
 protected:
     static constexpr int kProducts = 25'000;
-    static constexpr int kDocuments = 2'500;   // ten lines each, one line a product
+    static constexpr int kLines = 70'000;
+    static constexpr int kDocuments = 2'500;   // 28 lines each, or 27
 
     void SetUp() override
     {
@@ -253,7 +268,7 @@ protected:
         t = {QStringLiteral("Cabecas"), numbers({"Doc", "Loja"}), {index("iDoc", {"Doc"}, true)}};
         db_.createTable(t);
         t = {QStringLiteral("Itens"), numbers({"Doc", "Linha", "Produto"}),
-             {index("iDocLinha", {"Doc", "Linha"}, true), index("iProduto", {"Produto"}, false)}};
+             {index("iDoc", {"Doc"}, false), index("iProduto", {"Produto"}, false)}};
         t.fields.push_back(data::field(QStringLiteral("Valor"), data::FieldType::Double));
         db_.createTable(t);
         db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
@@ -261,28 +276,57 @@ protected:
                     {kProducts});
         db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
                                    "INSERT INTO Cabecas SELECT i, i % 3 FROM k"),
-                    {kProducts});
-        // Line i of sale i % 2500 + 1 sells product i.
+                    {kDocuments});
+        // Line i of sale i % 2500 + 1 (none for every 997th) sells product
+        // i % 25000 + 1.
         db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
-                                   "INSERT INTO Itens SELECT i % ? + 1, i, i, 1 FROM k"),
-                    {kProducts, kDocuments});
+                                   "INSERT INTO Itens SELECT CASE WHEN i % 997 = 0 THEN NULL ELSE i % ? + 1 END, i, "
+                                   "i % ? + 1, ((i * 7919) % 10007) / 100.0 FROM k"),
+                    {kLines, kDocuments, kProducts});
         StagingTest::SetUp();
     }
 };
+
+// Lines grouped a run of sales at a time give SQLite's own rows, lines
+// with no sale among them, and no statement looks at more than a quarter
+// of the lines.
+TEST_F(GroupedDocuments, LinesGroupedARunOfSalesAtATimeAreTheStatementsOwn)
+{
+    auto conn = data::detail::Connection::acquire(path_);
+    RowsOfOneRun counted(conn);
+    const GroupedCase cases[] = {
+        {"SELECT Produto % 10 AS Final, count(*), sum(visto(Valor)), max(Linha), count(Doc) FROM Itens GROUP BY Final",
+         {}},
+        {"SELECT Doc % 7, count(*), sum(visto(Valor)) FROM Itens WHERE Linha > ? GROUP BY 1 ORDER BY 3 DESC", {100}},
+        {"SELECT count(*), sum(visto(Valor)), avg(Valor) FROM Itens WHERE Doc IS NULL OR Valor < ?", {3}},
+        {"SELECT h.Loja, count(*), sum(visto(l.Valor)), min(l.Produto) FROM Itens l LEFT JOIN Cabecas h "
+         "ON h.Doc = l.Doc GROUP BY h.Loja",
+         {}},
+    };
+    for (const GroupedCase& c : cases) {
+        SCOPED_TRACE(c.sql);
+        expectTheStatementsOwnRows(c, [&] { counted.most = counted.mostScanned = 0; });
+        EXPECT_GT(counted.most, 0);
+        EXPECT_LE(counted.most, kLines / 4);
+        EXPECT_LE(counted.mostScanned, kLines / 4);
+    }
+}
 
 // Between the first two slices the other workstation adds one to every
 // line of sale 2, whose lines go with products far apart: the sale is
 // summed whole, as it stood before the save or after it.
 TEST_F(GroupedDocuments, ASaleReachedThroughSeveralSlicesIsSummedWhole)
 {
-    const testing_support::LayerClockHeld clock;
-    data::detail::stagingDirectLimit = std::chrono::microseconds(0);
     const char* const statements[] = {
         "SELECT p.Grupo, count(*), sum(CASE WHEN l.Doc = 2 THEN l.Valor END) FROM Produtos p "
         "JOIN Itens l ON l.Produto = p.Código GROUP BY p.Grupo",
         "SELECT h.Loja, count(*), sum(CASE WHEN l.Doc = 2 THEN l.Valor END) FROM Cabecas h "
         "JOIN Itens l ON l.Doc = h.Doc GROUP BY h.Loja",
+        "SELECT Produto % 3, count(*), sum(CASE WHEN Doc = 2 THEN Valor END) FROM Itens GROUP BY 1",
     };
+    ASSERT_EQ(peer_.send(QStringLiteral("exec UPDATE Itens SET Valor = 1")), "ok");
+    const qint64 ofTwo = db_.scalar(QStringLiteral("SELECT count(*) FROM Itens WHERE Doc = 2")).toInt();
+    const qint64 withSale = db_.scalar(QStringLiteral("SELECT count(*) FROM Itens WHERE Doc IS NOT NULL")).toInt();
     for (const char* s : statements) {
         SCOPED_TRACE(s);
         ASSERT_EQ(peer_.send(QStringLiteral("exec UPDATE Itens SET Valor = 1")), "ok");
@@ -299,7 +343,7 @@ TEST_F(GroupedDocuments, ASaleReachedThroughSeveralSlicesIsSummedWhole)
             lines += rs.value(1).toInt();
             two += rs.value(2).toDouble();
         }
-        EXPECT_EQ(lines, kProducts);
-        EXPECT_TRUE(two == 10 || two == 20) << two;
+        EXPECT_TRUE(lines == kLines || lines == withSale) << lines;
+        EXPECT_TRUE(two == double(ofTwo) || two == 2.0 * double(ofTwo)) << two;
     }
 }

@@ -137,9 +137,9 @@ std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, con
     const JoinedStatement& js = parts->joined;
     const auto& lead = js.refs.front();
     const bool oneTable = js.refs.size() == 1;
-    // The leading table read by its row ids alone, whatever index the
+    // The leading table read by its row ids alone (its rows that share
+    // documents, by the index of their field), whatever other index the
     // statement's conditions could use: a slice reads its run and no more.
-    // (By its documents, through the index of their field.)
     qsizetype at = lead.nameEnd;
     if (lead.aliased) {
         static const QRegularExpression between(QStringLiteral("^\\s+(AS\\s+)?$"),
@@ -149,8 +149,8 @@ std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, con
             return std::nullopt;
         at = alias + lead.alias.size();
     }
-    const auto grouped = documentKey.isEmpty() ? groupedStatement(sql.left(at) + QStringLiteral(" NOT INDEXED") + sql.mid(at))
-                                               : groupedStatement(sql);
+    const auto grouped = groupedStatement(
+        documentKey.isEmpty() ? sql.left(at) + QStringLiteral(" NOT INDEXED") + sql.mid(at) : sql);
     if (!grouped)
         return std::nullopt;
     const GroupedStatement& g = *grouped;

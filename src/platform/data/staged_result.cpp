@@ -4,6 +4,7 @@
 #include "platform/data/grouped_plan.h"
 #include "platform/data/statement_shape.h"
 
+#include <QSet>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -404,10 +405,24 @@ std::unique_ptr<Staging> Staging::makeGrouped(const std::shared_ptr<Connection>&
         std::unique_ptr<Staging> s(new Staging);
         s->conn_ = conn;
         s->copyName_ = QStringLiteral("\"groups$%1\"").arg(++copiesMade);
-        const auto plan = groupedPlan(*conn, sql, s->copyName_, documentKey,
-                                      documentKey.isEmpty() ? 1 : kFilterParam);
-        if (!plan)
+        // A statement found not to merge (a column neither a key nor an
+        // aggregate, a collation named) is not looked at again, per thread
+        // and schema: each look makes a table.
+        thread_local QSet<QString> unmerged;
+        const QString planKey = conn->planKey(sql);
+        if (unmerged.contains(planKey))
             return nullptr;
+        std::optional<GroupedPlan> plan;
+        try {
+            plan = groupedPlan(*conn, sql, s->copyName_, documentKey, documentKey.isEmpty() ? 1 : kFilterParam);
+        } catch (const Error&) {
+        }
+        if (!plan) {
+            if (unmerged.size() >= 512)
+                unmerged.clear();
+            unmerged.insert(planKey);
+            return nullptr;
+        }
         s->rows_ = range->second - range->first;
         s->statement_ = plan->merged;
         if (documentKey.isEmpty()) {

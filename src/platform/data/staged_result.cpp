@@ -1,8 +1,10 @@
 #include "platform/data/staged_result.h"
 
 #include "platform/data/error.h"
+#include "platform/data/grouped_plan.h"
 #include "platform/data/statement_shape.h"
 
+#include <QSet>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -28,6 +30,8 @@ constexpr qint64 kStageFromRows = 20'000;
 // long), and the row ids of the first one.
 constexpr auto kCopySliceTime = std::chrono::microseconds(4000);
 constexpr qint64 kFirstWidth = 2048;
+// The most row ids (or keys) a slice of a table reads.
+constexpr qint64 kMostWidth = 16'384;
 
 // The number of the first "?" of a WHERE's conditions put into the
 // statements that copy a table (theirs come before it).
@@ -235,6 +239,8 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
     // Inside a transaction the file stays locked whatever is read.
     if (conn->depth() != 0)
         return nullptr;
+    if (auto grouped = makeGrouped(conn, sql, params))
+        return grouped;
     const auto one = oneTableStatement(sql);
     if (!one)
         return makeJoined(conn, sql, params);
@@ -353,6 +359,100 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
         return nullptr;
     }
     return s;
+}
+
+std::unique_ptr<Staging> Staging::makeGrouped(const std::shared_ptr<Connection>& conn, const QString& sql,
+                                              const Values& params)
+{
+    try {
+        const auto driver = groupedDriver(sql);
+        if (!driver)
+            return nullptr;
+        const auto info = conn->table(*driver);
+        if (!info)
+            return nullptr;
+        // The field a document's rows share, by whose runs the slices go
+        // (so that a document's rows are all in one); none when each row
+        // is a document of its own, and the slices go by runs of row ids.
+        const QString documentKey = documentField(*info);
+        const auto range = rowidRange(*conn, quoteName(info->name));
+        if (!range || range->second - range->first < kStageFromRows || !scansWholeTable(*conn, sql))
+            return nullptr;
+        // Every other table of one row a document, or joined by its
+        // document field to the leading table's: a document's rows are all
+        // read with the one row of the leading table they go with.
+        const auto js = joinedStatement(sql);
+        const QString leadKey = joinedDocumentField(*info).toCaseFolded();
+        const QString& lead = js->refs.front().name;
+        for (size_t r = 1; r < js->refs.size(); ++r) {
+            const auto other = conn->table(js->refs[r].table);
+            if (!other)
+                return nullptr;
+            const QString key = documentField(*other).toCaseFolded();
+            const QString& name = js->refs[r].name;
+            if (!key.isEmpty() && std::none_of(js->equals.begin(), js->equals.end(), [&](const JoinedStatement::Equal& e) {
+                    return (e.leftName == name && e.leftColumn == key && e.rightName == lead && e.rightColumn == leadKey)
+                           || (e.rightName == name && e.rightColumn == key && e.leftName == lead
+                               && e.leftColumn == leadKey);
+                }))
+                return nullptr;
+        }
+        {
+            Stmt st = conn->prepare(sql, Access::Read);
+            if (!sqlite3_stmt_readonly(st.raw()))
+                return nullptr;
+        }
+        std::unique_ptr<Staging> s(new Staging);
+        s->conn_ = conn;
+        s->copyName_ = QStringLiteral("\"groups$%1\"").arg(++copiesMade);
+        // A statement found not to merge (a column neither a key nor an
+        // aggregate, a collation named) is not looked at again, per thread
+        // and schema: each look makes a table.
+        thread_local QSet<QString> unmerged;
+        const QString planKey = conn->planKey(sql);
+        if (unmerged.contains(planKey))
+            return nullptr;
+        std::optional<GroupedPlan> plan;
+        try {
+            plan = groupedPlan(*conn, sql, s->copyName_, documentKey, documentKey.isEmpty() ? 1 : kFilterParam);
+        } catch (const Error&) {
+        }
+        if (!plan) {
+            if (unmerged.size() >= 512)
+                unmerged.clear();
+            unmerged.insert(planKey);
+            return nullptr;
+        }
+        s->rows_ = range->second - range->first;
+        s->statement_ = plan->merged;
+        if (documentKey.isEmpty()) {
+            s->tableRef_ = QStringLiteral("main.") + quoteName(info->name);
+            // A slice: the partial groups of a run of row ids.
+            s->slices_.push_back(plan->slice.toUtf8());
+            s->whereParams_ = params;
+        } else {
+            // A slice: the partial groups of a run of documents, as the
+            // documents of a join are copied.
+            CopiedTable t;
+            t.copyName = s->copyName_;
+            t.tableRef = QStringLiteral("main.") + quoteName(info->name);
+            t.span = s->rows_;
+            t.documents = true;
+            t.firstRun = plan->firstSlice.toUtf8();
+            t.run = plan->slice.toUtf8();
+            t.nulls = plan->nullSlice.toUtf8();
+            t.filterParams = params;
+            lookByKey(t, quoteName(documentKey));
+            for (const QByteArray* q : {&t.nullsEnd, &t.lastKey, &t.firstKeyAt, &t.keyAt})
+                conn->prepare(*q, Access::Private);
+            s->tables_.push_back(t);
+            s->copyName_.clear();   // dropped as the table's copy
+        }
+        s->settle(sql, s->rows_ >= kDirectBelowRows);
+        return s;
+    } catch (const Error&) {
+        return nullptr;
+    }
 }
 
 std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& conn, const QString& sql,
@@ -763,12 +863,7 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
                 if (int(i) == leadRead && !nulls.isEmpty())
                     t.nullsWithin = (nulls + QStringLiteral(" AND ") + withinLead(QString())).toUtf8();
             }
-            // A look at the table itself (%1) by its key (%2).
-            auto look = [&](const char* text) { return QString::fromLatin1(text).arg(t.tableRef, key).toUtf8(); };
-            t.nullsEnd = look("SELECT rowid FROM %1 WHERE %2 IS NULL AND rowid > ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
-            t.lastKey = look("SELECT %2 FROM %1 WHERE %2 IS NOT NULL ORDER BY %2 DESC LIMIT 1");
-            t.firstKeyAt = look("SELECT %2 FROM %1 WHERE %2 IS NOT NULL AND %2 <= ?1 ORDER BY %2 LIMIT 1 OFFSET ?2");
-            t.keyAt = look("SELECT %2 FROM %1 WHERE %2 > ?1 AND %2 <= ?2 ORDER BY %2 LIMIT 1 OFFSET ?3");
+            lookByKey(t, key);
         }
 
         // The statement, each table's name replaced by its copy's (from the
@@ -817,6 +912,16 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
         return nullptr;
     }
     return s;
+}
+
+void Staging::lookByKey(CopiedTable& t, const QString& key)
+{
+    // A look at the table itself (%1) by its key (%2).
+    auto look = [&](const char* text) { return QString::fromLatin1(text).arg(t.tableRef, key).toUtf8(); };
+    t.nullsEnd = look("SELECT rowid FROM %1 WHERE %2 IS NULL AND rowid > ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
+    t.lastKey = look("SELECT %2 FROM %1 WHERE %2 IS NOT NULL ORDER BY %2 DESC LIMIT 1");
+    t.firstKeyAt = look("SELECT %2 FROM %1 WHERE %2 IS NOT NULL AND %2 <= ?1 ORDER BY %2 LIMIT 1 OFFSET ?2");
+    t.keyAt = look("SELECT %2 FROM %1 WHERE %2 > ?1 AND %2 <= ?2 ORDER BY %2 LIMIT 1 OFFSET ?3");
 }
 
 void Staging::settle(const QString& sql, bool large)
@@ -940,7 +1045,8 @@ void Staging::copyDocuments(int first)
         }
         const auto took = std::max<qint64>(
             1, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
-        width = std::clamp<qint64>(width * kCopySliceTime.count() / took, std::max<qint64>(64, width / 4), width * 2);
+        width = std::clamp<qint64>(width * kCopySliceTime.count() / took, std::max<qint64>(64, width / 4),
+                                   std::min(width * 2, kMostWidth));
         if (firstOnly)
             findBound();
     };
@@ -1099,10 +1205,13 @@ void Staging::copy(int first)
             for (const QByteArray& sql : slices_)
                 runSlice(sql);
         }
-        // The next run of row ids as long as this one took its time to.
+        // The next run of row ids as long as this one took its time to (and
+        // never so long that it reads a large share of a table of some ten
+        // thousand rows at once).
         const auto took = std::max<qint64>(
             1, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
-        width = std::clamp<qint64>(width * kCopySliceTime.count() / took, std::max<qint64>(64, width / 4), width * 2);
+        width = std::clamp<qint64>(width * kCopySliceTime.count() / took, std::max<qint64>(64, width / 4),
+                                   std::min(width * 2, kMostWidth));
         done = end;
         if (done < last && stagingSliceHook)
             stagingSliceHook();

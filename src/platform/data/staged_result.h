@@ -17,7 +17,9 @@ namespace data::detail {
 // rows are copied a slice of row ids at a time, each slice one statement
 // that ends within a few milliseconds, so another workstation can write
 // between two slices; the statement then sorts, groups or sums the copy
-// with no lock on the file at all.
+// with no lock on the file at all. A statement whose aggregates merge from
+// partial results (see makeGrouped) keeps in the copy, in place of the
+// rows of a slice, their groups.
 //
 // What a result read over the copy holds when another workstation writes
 // while the copy is made:
@@ -121,6 +123,24 @@ public:
 
 private:
     Staging() = default;
+    // The same for a statement that groups or sums the rows of one table
+    // (or of a join led by one, every other table's rows found by an index
+    // for each of its rows) with aggregates that merge from partial
+    // results (count, sum, total, min, max, avg): each slice groups the
+    // rows of a run of that table's row ids (of a table whose rows share
+    // documents, of a run of its documents, through the index of their
+    // field, and then its rows with none by runs of row ids) by the
+    // statement's own grouping into partial groups, and the statement's
+    // result is those merged (grouped again by the same keys, HAVING
+    // applied then, in the statement's order). Each row of the leading
+    // table is read with the rows the joins give it by one statement;
+    // every other table's rows are each a document of its own, or joined
+    // by their document field to the leading table's, so that each
+    // document is read whole by one statement. What the result holds when
+    // another workstation writes meanwhile is what the copies above hold.
+    // Nothing when the statement is not of that kind.
+    static std::unique_ptr<Staging> makeGrouped(const std::shared_ptr<Connection>& conn, const QString& sql,
+                                                const Values& params);
     // The same for a statement joining tables (or reading one several
     // times): nothing when its tables do not all relate by their documents.
     static std::unique_ptr<Staging> makeJoined(const std::shared_ptr<Connection>& conn, const QString& sql,
@@ -179,6 +199,8 @@ private:
         // (nulls: of the leading table alone; empty for the others).
         QByteArray firstRunWithin, runWithin, nullsWithin;
     };
+    // Sets the statements of `t` that look at its table by its key (quoted).
+    static void lookByKey(CopiedTable& t, const QString& key);
     std::vector<CopiedTable> tables_;
     // A join sorted by a column of one of its document tables, whose row
     // is in every row of the result and whose document field every other

@@ -711,3 +711,274 @@ std::optional<JoinedStatement> joinedStatement(const QString& sql)
 }
 
 } // namespace data::detail
+
+namespace data::detail {
+
+namespace {
+
+// Aggregates whose result over a set of rows does not follow from their
+// results over its parts.
+bool unmergedAggregate(const Token& t)
+{
+    return oneOf(t, {"GROUP_CONCAT", "STRING_AGG", "JSON_GROUP_ARRAY", "JSON_GROUP_OBJECT", "JSONB_GROUP_ARRAY",
+                     "JSONB_GROUP_OBJECT"});
+}
+
+bool mergedAggregate(const Token& t) { return oneOf(t, {"COUNT", "SUM", "TOTAL", "MIN", "MAX", "AVG"}); }
+
+// The token after the parenthesis that `open` opens closes; t.size() when none does.
+size_t afterClosing(const std::vector<Token>& t, size_t open)
+{
+    int depth = 0;
+    for (size_t i = open; i < t.size(); ++i) {
+        depth = depthAfter(t[i], depth);
+        if (depth == 0)
+            return i + 1;
+    }
+    return t.size();
+}
+
+// The texts of `s` between t[first..end) split at the commas of its own
+// level of parentheses, each trimmed.
+QStringList splitAtCommas(const QString& s, const std::vector<Token>& t, size_t first, size_t end)
+{
+    QStringList parts;
+    int depth = 0;
+    size_t begin = first;
+    for (size_t i = first; i <= end; ++i) {
+        if (i == end || (depth == 0 && t[i].symbol(','))) {
+            if (begin < i)
+                parts << s.mid(t[begin].start, t[i - 1].end - t[begin].start);
+            else
+                parts << QString();
+            begin = i + 1;
+            continue;
+        }
+        depth = depthAfter(t[i], depth);
+    }
+    return parts;
+}
+
+// Words after which a name ending an item of a select list is not its alias.
+bool beforeNoAlias(const Token& t)
+{
+    return t.symbol('.') || (t.kind == Kind::Symbol && !t.symbol(')'))
+           || oneOf(t, {"COLLATE", "AND", "OR", "NOT", "IS", "IN", "LIKE", "GLOB", "MATCH", "REGEXP", "BETWEEN", "ELSE",
+                        "THEN", "WHEN", "CASE", "ESCAPE", "CAST", "AS"});
+}
+
+std::optional<GroupedStatement> groupedOf(const QString& written)
+{
+    auto parsed = selectTokens(written);
+    if (!parsed || (*parsed)[1].is("DISTINCT") || (*parsed)[1].is("ALL"))
+        return std::nullopt;
+    // Each "?" numbered, so that each part of the statement keeps its own.
+    GroupedStatement g;
+    QString sql;
+    qsizetype copied = 0;
+    for (const Token& k : *parsed) {
+        if (k.kind != Kind::Param)
+            continue;
+        if (k.text != QLatin1String("?"))
+            return std::nullopt;
+        sql += written.mid(copied, k.start - copied) + QStringLiteral("?%1").arg(++g.params);
+        copied = k.end;
+    }
+    sql += written.mid(copied);
+    parsed = selectTokens(sql);
+    if (!parsed)
+        return std::nullopt;
+    const std::vector<Token>& t = *parsed;
+
+    // Where the clauses begin, at the outer level.
+    size_t from = 0, where = 0, group = 0, having = 0, order = 0;
+    int depth = 0;
+    bool aggregate = false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token& k = t[i];
+        depth = depthAfter(k, depth);
+        if (depth < 0 || (i > 0 && oneOf(k, {"SELECT", "WITH"})) || oneOf(k, {"OVER", "FILTER", "DISTINCT"}))
+            return std::nullopt;
+        if ((mergedAggregate(k) || unmergedAggregate(k)) && i + 1 < t.size() && t[i + 1].symbol('(') && from == 0)
+            aggregate = true;
+        if (k.symbol('*') && from == 0 && (t[i - 1].symbol(',') || t[i - 1].symbol('.') || t[i - 1].is("SELECT")))
+            return std::nullopt;
+        if (depth != 0 || k.kind != Kind::Word)
+            continue;
+        if (oneOf(k, {"LIMIT", "WINDOW", "UNION", "INTERSECT", "EXCEPT", "VALUES", "RETURNING"}))
+            return std::nullopt;
+        const bool by = i + 1 < t.size() && t[i + 1].is("BY");
+        if (k.is("FROM") && from == 0)
+            from = i;
+        else if (k.is("WHERE") && from > 0 && where == 0 && group == 0)
+            where = i;
+        else if (k.is("GROUP") && by && from > 0 && group == 0)
+            group = i;
+        else if (k.is("HAVING") && group > 0 && having == 0)
+            having = i;
+        else if (k.is("ORDER") && by && from > 0 && order == 0)
+            order = i;
+    }
+    if (depth != 0 || from < 2 || (group == 0 && !aggregate))
+        return std::nullopt;
+    const size_t ends[] = {where, group, having, order, t.size()};
+    auto endOf = [&](size_t clause) {
+        for (size_t e : ends)
+            if (e > clause)
+                return e;
+        return t.size();
+    };
+    auto text = [&](size_t first, size_t end) {
+        return first >= end ? QString() : sql.mid(t[first].start, t[end - 1].end - t[first].start);
+    };
+
+    // The select list: its items, each with its alias.
+    int level = 0;
+    size_t begin = 1;
+    for (size_t i = 1; i <= from; ++i) {
+        if (i < from && !(level == 0 && t[i].symbol(','))) {
+            level = depthAfter(t[i], level);
+            continue;
+        }
+        if (begin >= i)
+            return std::nullopt;
+        size_t last = i;   // the expression ends before it
+        GroupedStatement::Item item;
+        if (i - begin >= 2 && (t[i - 1].kind == Kind::Word || t[i - 1].kind == Kind::Quoted)) {
+            if (t[i - 2].is("AS")) {
+                last = i - 2;
+                item.alias = bareName(t[i - 1]);
+            } else if (!beforeNoAlias(t[i - 2]) && (t[i - 1].kind == Kind::Quoted
+                                                    || !oneOf(t[i - 1], {"END", "NULL", "TRUE", "FALSE", "CURRENT_DATE",
+                                                                         "CURRENT_TIME", "CURRENT_TIMESTAMP"}))) {
+                last = i - 1;
+                item.alias = bareName(t[i - 1]);
+            }
+        }
+        if (begin >= last)
+            return std::nullopt;
+        item.expression = text(begin, last);
+        g.items.push_back(item);
+        begin = i + 1;
+    }
+    g.from = text(from + 1, endOf(from));
+    if (where > 0)
+        g.where = text(where + 1, endOf(where));
+    if (group > 0)
+        g.groupBy = splitAtCommas(sql, t, group + 2, endOf(group));
+    if (having > 0)
+        g.having = text(having + 1, endOf(having));
+    if (order > 0)
+        g.orderBy = splitAtCommas(sql, t, order + 2, endOf(order));
+    if (g.from.isEmpty() || g.groupBy.contains(QString()) || g.orderBy.contains(QString())
+        || (having > 0 && g.having.isEmpty()) || (where > 0 && g.where.isEmpty()))
+        return std::nullopt;
+    return g;
+}
+
+} // namespace
+
+std::optional<GroupedStatement> groupedStatement(const QString& sql)
+{
+    return lookedAtOnce(sql, &groupedOf);
+}
+
+std::optional<std::vector<AggregateCall>> aggregateCalls(const QString& expression)
+{
+    const auto parsed = tokenize(expression);
+    if (!parsed)
+        return std::nullopt;
+    const std::vector<Token>& t = *parsed;
+    std::vector<AggregateCall> calls;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (oneOf(t[i], {"OVER", "FILTER", "DISTINCT"}))
+            return std::nullopt;
+        const bool call = i + 1 < t.size() && t[i + 1].symbol('(') && (i == 0 || !t[i - 1].symbol('.'));
+        if (!call)
+            continue;
+        if (unmergedAggregate(t[i]))
+            return std::nullopt;
+        if (!mergedAggregate(t[i]))
+            continue;
+        const size_t after = afterClosing(t, i + 1);
+        if (after > t.size() || !t[after - 1].symbol(')'))
+            return std::nullopt;
+        const QStringList args = splitAtCommas(expression, t, i + 2, after - 1);
+        AggregateCall c{t[i].start, t[after - 1].end, t[i].text.toCaseFolded(), QString()};
+        const bool star = args.size() == 1 && args.front().trimmed() == QLatin1String("*");
+        const bool none = args.size() == 1 && args.front().isEmpty();
+        if (c.function == QLatin1String("count")) {
+            if (args.size() != 1)
+                return std::nullopt;
+            if (!star && !none)
+                c.argument = args.front();
+        } else if ((c.function == QLatin1String("min") || c.function == QLatin1String("max")) && args.size() > 1) {
+            continue;   // the scalar function: its arguments are looked at in turn
+        } else if (args.size() != 1 || star || none) {
+            return std::nullopt;
+        } else {
+            c.argument = args.front();
+        }
+        // Nothing that would be merged twice.
+        const auto inner = aggregateCalls(c.argument);
+        if (!inner || !inner->empty())
+            return std::nullopt;
+        if (after < t.size() && oneOf(t[after], {"OVER", "FILTER"}))
+            return std::nullopt;
+        calls.push_back(c);
+        i = after - 1;
+    }
+    return calls;
+}
+
+std::vector<std::pair<qsizetype, qsizetype>> occurrencesOf(const QString& expression, const QString& part)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> found;
+    const auto e = tokenize(expression);
+    const auto p = tokenize(part);
+    if (!e || !p || p->empty())
+        return found;
+    auto same = [](const Token& a, const Token& b) {
+        const bool nameA = a.kind == Kind::Word || a.kind == Kind::Quoted;
+        const bool nameB = b.kind == Kind::Word || b.kind == Kind::Quoted;
+        if (nameA || nameB)
+            return nameA && nameB && bareName(a).compare(bareName(b), Qt::CaseInsensitive) == 0;
+        return a.kind == b.kind && a.text.compare(b.text, Qt::CaseInsensitive) == 0;
+    };
+    for (size_t i = 0; i + p->size() <= e->size();) {
+        size_t n = 0;
+        while (n < p->size() && same((*e)[i + n], (*p)[n]))
+            ++n;
+        // Not a part of a longer name ("x" of "a.x", or "a.x" of "a.x.y").
+        const bool whole = n == p->size() && (i == 0 || !(*e)[i - 1].symbol('.'))
+                           && (i + n == e->size() || !(*e)[i + n].symbol('.'));
+        if (whole) {
+            found.emplace_back((*e)[i].start, (*e)[i + n - 1].end);
+            i += n;
+        } else {
+            ++i;
+        }
+    }
+    return found;
+}
+
+QString shiftedParams(const QString& text, int by)
+{
+    const auto t = by == 0 ? std::nullopt : tokenize(text);
+    if (!t)
+        return text;
+    QString out = text;
+    for (auto k = t->rbegin(); k != t->rend(); ++k)
+        if (k->kind == Kind::Param && k->text.size() > 1 && k->text[0] == QLatin1Char('?'))
+            out.replace(k->start, k->end - k->start, QStringLiteral("?%1").arg(k->text.mid(1).toInt() + by));
+    return out;
+}
+
+bool plainColumn(const QString& expression)
+{
+    const auto t = tokenize(expression);
+    auto name = [&](size_t i) { return (*t)[i].kind == Kind::Word || (*t)[i].kind == Kind::Quoted; };
+    return t && ((t->size() == 1 && name(0)) || (t->size() == 3 && name(0) && (*t)[1].symbol('.') && name(2)));
+}
+
+} // namespace data::detail

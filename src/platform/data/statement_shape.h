@@ -102,3 +102,51 @@ struct JoinedStatement {
 std::optional<JoinedStatement> joinedStatement(const QString& sql);
 
 } // namespace data::detail
+
+namespace data::detail {
+
+// A SELECT from one FROM clause (tables, joined or not, with no subquery
+// anywhere) that groups its rows (GROUP BY) or sums them (aggregates in its
+// select list): no DISTINCT, compound, window, "*" or LIMIT, and every
+// parameter written "?". Each text is as written, its "?" numbered "?1",
+// "?2" ... in the order they stand in the statement.
+struct GroupedStatement {
+    struct Item {
+        QString expression;
+        QString alias;                 // unquoted; empty when none
+    };
+    std::vector<Item> items;           // the select list
+    QString from;                      // after FROM
+    QString where;                     // after WHERE; empty when none
+    QStringList groupBy;               // the GROUP BY terms
+    QString having;                    // after HAVING; empty when none
+    QStringList orderBy;               // the ORDER BY terms, each with its direction
+    int params = 0;                    // the "?" of the statement
+};
+std::optional<GroupedStatement> groupedStatement(const QString& sql);
+
+// A call of an aggregate whose result over a set of rows follows from its
+// results over parts of it: count, sum, total, min and max of one
+// argument, avg.
+struct AggregateCall {
+    qsizetype start = 0;               // where it is written in the expression
+    qsizetype end = 0;
+    QString function;                  // case-folded
+    QString argument;                  // as written; empty for count(*)
+};
+// The aggregate calls of `expression`, in the order they are written;
+// nothing when it calls an aggregate whose result cannot be had that way
+// (group_concat, DISTINCT, FILTER, a window), or one inside another.
+std::optional<std::vector<AggregateCall>> aggregateCalls(const QString& expression);
+
+// Where `part` stands in `expression`, token for token (words and quoted
+// names alike whatever their case and quotes), as (start, end) pairs.
+std::vector<std::pair<qsizetype, qsizetype>> occurrencesOf(const QString& expression, const QString& part);
+
+// True when `expression` is one name, or two joined by a dot.
+bool plainColumn(const QString& expression);
+
+// `text` with each numbered parameter "?N" made "?(N + by)".
+QString shiftedParams(const QString& text, int by);
+
+} // namespace data::detail

@@ -128,7 +128,7 @@ void Spill::flush()
         left -= n;
         written_ += n;
     }
-    buffer_.clear();
+    buffer_.resize(0);   // keeps its memory for the next run of rows
 }
 
 void Spill::seal()

@@ -3,6 +3,7 @@
 // write while they are walked.
 
 #include "fixture.h"
+#include "platform/data/spill.h"
 #include "support/peer.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <malloc.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
 
 using data::Value;
 using testing_support::Peer;
@@ -218,5 +221,54 @@ TEST(LargeResultsWorkstations, AMillionRowWalkKeepsNobodyWaiting)
         EXPECT_EQ(answer[2].toInt(), 0) << "refused after waiting one second";
         std::printf("%s: %s statements, longest %s ms\n", p == &writer ? "escritas" : "leituras",
                     qPrintable(answer[1]), qPrintable(answer[3]));
+    }
+}
+
+// The rows a result keeps in its temporary file are written a run of some
+// 64 KiB at a time from one buffer kept for the whole file: writing 25 MB
+// of rows does not ask the system for memory again and again (each time
+// touching its pages anew), and every row reads back as written.
+TEST(LargeResultsFile, RowsAreWrittenFromOneBufferKeptForTheWholeFile)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 200000) "
+                                 "SELECT i, printf('linha %08d %.100c', i, '-') FROM k",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    data::detail::Spill spill({data::FieldType::Long, data::FieldType::Memo}, 200);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        spill.add(st, 0);
+        ++rows;
+    }
+    spill.seal();
+    getrusage(RUSAGE_SELF, &after);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    ASSERT_EQ(rows, 200000);
+    // Some 400 runs of 64 KiB (16 pages each) written: pages touched for
+    // each would be thousands.
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 400);
+
+    struct Case {
+        qint64 first;
+        int count;
+    };
+    for (const Case c : {Case{0, 3}, Case{199, 2}, Case{123456, 200}, Case{199998, 5}}) {
+        SCOPED_TRACE(c.first);
+        std::vector<data::detail::Row> read;
+        spill.read(c.first, c.count, read);
+        ASSERT_EQ(read.size(), size_t(std::min<qint64>(c.count, 200000 - c.first)));
+        for (size_t k = 0; k < read.size(); ++k) {
+            const qint64 n = c.first + qint64(k) + 1;
+            EXPECT_EQ(read[k].values[0], Value(n));
+            const QString text = QStringLiteral("linha %1 %2").arg(n, 8, 10, QLatin1Char('0')).arg(QString(100, QLatin1Char('-')));
+            EXPECT_EQ(read[k].values[1], Value(text));
+        }
     }
 }

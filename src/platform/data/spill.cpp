@@ -139,9 +139,10 @@ void Spill::seal()
 
 void Spill::read(qint64 first, int count, std::vector<Row>& out)
 {
-    out.clear();
-    if (first < 0 || first >= rows_ || count <= 0)
+    if (first < 0 || first >= rows_ || count <= 0) {
+        out.clear();
         return;
+    }
     const size_t page = size_t(first / rowsPerPage_);
     qint64 skip = first - qint64(page) * rowsPerPage_;
     // The pages holding the rows asked for, read whole.
@@ -167,11 +168,15 @@ void Spill::read(qint64 first, int count, std::vector<Row>& out)
         std::memcpy(into, p, n);
         p += n;
     };
+    size_t used = 0;
     for (qint64 row = first - skip; row <= lastRow; ++row) {
         const bool keep = skip == 0;
         Row* r = nullptr;
         if (keep) {
-            r = &out.emplace_back();
+            r = used < out.size() ? &out[used] : &out.emplace_back();
+            ++used;
+            r->rowid = 0;
+            r->mark = {};
             r->values.resize(types_.size());
         } else {
             --skip;
@@ -198,6 +203,7 @@ void Spill::read(qint64 first, int count, std::vector<Row>& out)
                 readCell(r->values[i], cell, types_[i]);
         }
     }
+    out.resize(used);
 }
 
 void Spill::failed(int error)

@@ -26,7 +26,8 @@ public:
     void add(sqlite3_stmt* source, int first);
     // Ends the filling; rows can be read from then on.
     void seal();
-    // Up to `count` rows from row `first` on.
+    // Up to `count` rows from row `first` on, into `out` (read into the
+    // rows it holds, each value written over, then cut to the rows read).
     void read(qint64 first, int count, std::vector<Row>& out);
 
 private:

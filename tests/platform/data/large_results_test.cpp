@@ -26,6 +26,12 @@ constexpr int kRows = 100'000;
 // Bytes of heap in use now.
 size_t heapInUse() { return mallinfo2().uordblks; }
 
+// The text of line `n` (as "printf('linha %08d %.100c', n, '-')" writes it).
+QString lineText(qint64 n)
+{
+    return QStringLiteral("linha %1 %2").arg(n, 8, 10, QLatin1Char('0')).arg(QString(100, QLatin1Char('-')));
+}
+
 } // namespace
 
 class LargeResults : public DataTest {
@@ -127,6 +133,27 @@ TEST_F(LargeResults, ARowReadBackFromTheTemporaryFileIsTheRowAsRead)
             break;
     }
     EXPECT_EQ(at, -1);
+}
+
+// Values taken from rows read back from the temporary file keep their text
+// when the walk reads other rows of the file where those rows were.
+TEST_F(LargeResults, AValueTakenFromARowOfTheFileKeepsItsTextAsTheWalkGoesOn)
+{
+    auto rs = db_.query(QStringLiteral("SELECT DISTINCT N, Texto FROM Linhas ORDER BY N"));
+    std::vector<std::pair<int, Value>> kept;
+    for (int n = 1; !rs.eof() && n <= 5000; rs.moveNext(), ++n) {
+        ASSERT_EQ(rs.value(1), Value(lineText(n)));
+        if (n % 777 == 0)
+            kept.emplace_back(n, rs.value(1));
+    }
+    // Back over the same rows (from row 5001, where the walk stands).
+    for (int n = 5001; n > 1000; --n)
+        rs.movePrevious();
+    EXPECT_EQ(rs.value(0), Value(1000));
+    EXPECT_EQ(rs.value(1), Value(lineText(1000)));
+    ASSERT_EQ(kept.size(), size_t(6));
+    for (const auto& [n, value] : kept)
+        EXPECT_EQ(value, Value(lineText(n))) << n;
 }
 
 TEST_F(LargeResults, OtherWorkstationsWriteWhileAResultIsWalked)
@@ -267,8 +294,7 @@ TEST(LargeResultsFile, RowsAreWrittenFromOneBufferKeptForTheWholeFile)
         for (size_t k = 0; k < read.size(); ++k) {
             const qint64 n = c.first + qint64(k) + 1;
             EXPECT_EQ(read[k].values[0], Value(n));
-            const QString text = QStringLiteral("linha %1 %2").arg(n, 8, 10, QLatin1Char('0')).arg(QString(100, QLatin1Char('-')));
-            EXPECT_EQ(read[k].values[1], Value(text));
+            EXPECT_EQ(read[k].values[1], Value(lineText(n)));
         }
     }
 }

@@ -37,7 +37,8 @@ private:
     std::vector<std::optional<FieldType>> types_;
     int rowsPerPage_;
     int fd_ = -1;
-    QByteArray buffer_;            // bytes not written yet
+    QByteArray buffer_;            // bytes not written yet, the first used_ of it
+    qsizetype used_ = 0;
     qint64 written_ = 0;           // bytes in the file
     qint64 rows_ = 0;
     std::vector<qint64> pages_;    // where each page of rows begins

@@ -298,3 +298,41 @@ TEST(LargeResultsFile, RowsAreWrittenFromOneBufferKeptForTheWholeFile)
         }
     }
 }
+
+// Rows longer than the file's buffer (texts of hundreds of kilobytes)
+// between short ones, Nulls and empty texts read back as written.
+TEST(LargeResultsFile, RowsLongerThanTheBufferReadBackAsWritten)
+{
+    const int lengths[] = {0, 10, 70'000, 5, 300'000, 1, 65'530, 65'540, 3};   // 0: an empty text
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT ?1, CASE WHEN ?1 % 4 = 3 THEN NULL WHEN ?2 = 0 THEN '' "
+                                     "ELSE printf('%.*c', ?2, 'x') || 'ç' END", -1,
+                                 &st, nullptr),
+              SQLITE_OK);
+    data::detail::Spill spill({data::FieldType::Long, data::FieldType::Memo}, 3);
+    for (int i = 0; i < int(std::size(lengths)); ++i) {
+        sqlite3_bind_int(st, 1, i);
+        sqlite3_bind_int(st, 2, lengths[i]);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        spill.add(st, 0);
+        sqlite3_reset(st);
+    }
+    spill.seal();
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    std::vector<data::detail::Row> read;
+    spill.read(0, int(std::size(lengths)), read);
+    ASSERT_EQ(read.size(), std::size(lengths));
+    for (int i = 0; i < int(std::size(lengths)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[size_t(i)].values[0], Value(i));
+        if (i % 4 == 3)
+            EXPECT_TRUE(read[size_t(i)].values[1].isNull());
+        else if (lengths[i] == 0)
+            EXPECT_EQ(read[size_t(i)].values[1], Value(QString(QLatin1String(""))));
+        else
+            EXPECT_EQ(read[size_t(i)].values[1], Value(QString(lengths[i], QLatin1Char('x')) + QStringLiteral("ç")));
+    }
+}

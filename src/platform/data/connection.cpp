@@ -266,6 +266,13 @@ void Connection::openHandle()
         fail(rc, Access::Read);
     openHeader();
     sqlite3_extended_result_codes(db_, 1);
+    // The private copies a large result is read over lie in pages of 64 KiB
+    // (SQLite's own are 4 KiB): a copy is written, read and dropped in a
+    // sixteenth of the pages. The second statement leaves the size that a
+    // compaction gives its copy of the file as the file's own (the first
+    // sets it too).
+    exec("PRAGMA temp.page_size=65536", Access::Private);
+    exec("PRAGMA temp.page_size=0", Access::Private);
     sqlite3_busy_handler(db_, &Connection::busyWait, this);
     registerTextFunctions(db_);
     // The record a REPLACE deletes fires the delete triggers, so that the

@@ -945,14 +945,20 @@ private:
     void readPage(qint64 i)
     {
         detachCurrent();
-        page_.clear();
         pageStart_ = -1;
         if (!table_) {
+            // Read into the rows of the page before, each value written over.
             const qint64 start = i - (i - qint64(head_.size())) % kPage;
-            spill_->read(start - qint64(head_.size()), kPage, page_);
+            try {
+                spill_->read(start - qint64(head_.size()), kPage, page_);
+            } catch (...) {
+                page_.clear();
+                throw;
+            }
             pageStart_ = start;
             return;
         }
+        page_.clear();
         const qint64 start = i - i % kPage;
         const int n = int(std::min<qint64>(kPage, size() - start));
         // With a filter, each row says whether it still meets it: a row the

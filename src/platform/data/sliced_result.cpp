@@ -2,6 +2,7 @@
 
 #include "platform/data/error.h"
 #include "platform/data/sliced_plan.h"
+#include "platform/data/spare_rows.h"
 #include "platform/data/staged_result.h"
 #include "platform/data/statement_shape.h"
 
@@ -158,7 +159,15 @@ public:
         listKeys();
         overCopy([&] { place(true); }, true);
     }
-    ~SlicedCursor() override { dropCopy(); }
+    ~SlicedCursor() override
+    {
+        dropCopy();
+        // The rows go to the spare rows, for the next result to read into.
+        view_ = nullptr;
+        giveSpareRows(win_, 0, rowShape_);
+        giveSpareRows(spare_, 0, rowShape_);
+        giveSpareRows(pooled_, 0, rowShape_);
+    }
     SlicedCursor(const SlicedCursor&) = delete;
     SlicedCursor& operator=(const SlicedCursor&) = delete;
 
@@ -556,7 +565,7 @@ private:
             if (fields_.empty())
                 describe(st);
             if (n == spare_.size())
-                spare_.emplace_back().values.resize(size_t(width));
+                spare_.emplace_back(spareRow(width));
             Values& values = spare_[n++].values;
             for (int i = 0; i < columns_; ++i)
                 readColumn(values[size_t(i)], st.raw(), i, types_[size_t(i)]);
@@ -595,6 +604,25 @@ private:
     }
 
     void describe(const Stmt& st) { describeColumns(st, columns_, types_); }
+
+    // A row of `width` values to read into: one a result gone by left
+    // (spare_rows.h), while there are any.
+    Row spareRow(int width)
+    {
+        if (!tookSpares_) {
+            tookSpares_ = true;
+            rowShape_ = types_;
+            rowShape_.resize(size_t(width));   // the keys, by their storage
+            pooled_ = takeSpareRows(rowShape_);
+        }
+        Row r;
+        if (!pooled_.empty()) {
+            r = std::move(pooled_.back());
+            pooled_.pop_back();
+        }
+        r.values.resize(size_t(width));
+        return r;
+    }
 
     int nextSize()
     {
@@ -694,6 +722,9 @@ private:
     std::vector<std::optional<FieldType>> types_;
     std::vector<Row> win_;
     std::vector<Row> spare_;   // the slice being read, then the one left before
+    std::vector<Row> pooled_;  // rows results gone by left, not read into yet
+    RowShape rowShape_;        // the columns' and keys' kinds, which those rows are kept by
+    bool tookSpares_ = false;  // the rows kept for that shape have been taken
     int winPos_ = 0;
     bool atStart_ = false;     // no row lay before the window's first when its slice was read
     bool atEnd_ = false;       // nor after its last

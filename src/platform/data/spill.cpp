@@ -66,7 +66,7 @@ Spill::Spill(std::vector<std::optional<FieldType>> types, int rowsPerPage)
     fd_ = openNamelessFile();
     if (fd_ < 0)
         failed(errno);
-    buffer_.reserve(kWriteRun + 4096);
+    buffer_ = QByteArray(kWriteRun + 4096, Qt::Uninitialized);
 }
 
 Spill::~Spill()
@@ -78,18 +78,28 @@ Spill::~Spill()
 void Spill::add(sqlite3_stmt* source, int first)
 {
     if (rows_ % rowsPerPage_ == 0)
-        pages_.push_back(written_ + buffer_.size());
+        pages_.push_back(written_ + used_);
     ++rows_;
+    // Room for `n` more bytes at the end of what is kept (a row larger than
+    // the room left makes the buffer larger).
+    auto room = [&](qsizetype n) {
+        if (used_ + n > buffer_.size())
+            buffer_.resize(std::max(used_ + n, 2 * buffer_.size()));
+        char* at = buffer_.data() + used_;
+        used_ += n;
+        return at;
+    };
     auto number = [&](Tag tag, const void* p) {
-        buffer_.append(char(tag));
-        buffer_.append(static_cast<const char*>(p), 8);
+        char* at = room(9);
+        *at = char(tag);
+        std::memcpy(at + 1, p, 8);
     };
     for (size_t i = 0; i < types_.size(); ++i) {
         const int column = first + int(i);
         const std::optional<FieldType> type = types_[i];
         const int storage = sqlite3_column_type(source, column);
         if (storage == SQLITE_NULL) {
-            buffer_.append(char(TagNull));
+            *room(1) = char(TagNull);
             continue;
         }
         // Kept as the value's kind will ask for it: a Yes/No as SQLite's
@@ -105,19 +115,21 @@ void Spill::add(sqlite3_stmt* source, int first)
         } else {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(source, column));
             const qint32 n = sqlite3_column_bytes(source, column);
-            buffer_.append(char(TagText));
-            buffer_.append(reinterpret_cast<const char*>(&n), 4);
-            buffer_.append(p, n);
+            char* at = room(5 + qsizetype(n));
+            *at = char(TagText);
+            std::memcpy(at + 1, &n, 4);
+            if (n > 0)
+                std::memcpy(at + 5, p, size_t(n));
         }
     }
-    if (buffer_.size() >= kWriteRun)
+    if (used_ >= kWriteRun)
         flush();
 }
 
 void Spill::flush()
 {
     const char* p = buffer_.constData();
-    qsizetype left = buffer_.size();
+    qsizetype left = used_;
     while (left > 0) {
         const ssize_t n = ::pwrite(fd_, p, size_t(left), written_);
         if (n < 0 && errno == EINTR)
@@ -128,20 +140,25 @@ void Spill::flush()
         left -= n;
         written_ += n;
     }
-    buffer_.clear();
+    // The buffer is kept for the next run of rows; one made larger for a
+    // very long row goes back to its usual size.
+    used_ = 0;
+    if (buffer_.size() > 2 * (kWriteRun + 4096))
+        buffer_ = QByteArray(kWriteRun + 4096, Qt::Uninitialized);
 }
 
 void Spill::seal()
 {
     flush();
-    buffer_.squeeze();
+    buffer_ = QByteArray();
 }
 
 void Spill::read(qint64 first, int count, std::vector<Row>& out)
 {
-    out.clear();
-    if (first < 0 || first >= rows_ || count <= 0)
+    if (first < 0 || first >= rows_ || count <= 0) {
+        out.clear();
         return;
+    }
     const size_t page = size_t(first / rowsPerPage_);
     qint64 skip = first - qint64(page) * rowsPerPage_;
     // The pages holding the rows asked for, read whole.
@@ -167,11 +184,15 @@ void Spill::read(qint64 first, int count, std::vector<Row>& out)
         std::memcpy(into, p, n);
         p += n;
     };
+    size_t used = 0;
     for (qint64 row = first - skip; row <= lastRow; ++row) {
         const bool keep = skip == 0;
         Row* r = nullptr;
         if (keep) {
-            r = &out.emplace_back();
+            r = used < out.size() ? &out[used] : &out.emplace_back();
+            ++used;
+            r->rowid = 0;
+            r->mark = {};
             r->values.resize(types_.size());
         } else {
             --skip;
@@ -198,6 +219,7 @@ void Spill::read(qint64 first, int count, std::vector<Row>& out)
                 readCell(r->values[i], cell, types_[i]);
         }
     }
+    out.resize(used);
 }
 
 void Spill::failed(int error)

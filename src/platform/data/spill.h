@@ -26,7 +26,8 @@ public:
     void add(sqlite3_stmt* source, int first);
     // Ends the filling; rows can be read from then on.
     void seal();
-    // Up to `count` rows from row `first` on.
+    // Up to `count` rows from row `first` on, into `out` (read into the
+    // rows it holds, each value written over, then cut to the rows read).
     void read(qint64 first, int count, std::vector<Row>& out);
 
 private:
@@ -36,7 +37,8 @@ private:
     std::vector<std::optional<FieldType>> types_;
     int rowsPerPage_;
     int fd_ = -1;
-    QByteArray buffer_;            // bytes not written yet
+    QByteArray buffer_;            // bytes not written yet, the first used_ of it
+    qsizetype used_ = 0;
     qint64 written_ = 0;           // bytes in the file
     qint64 rows_ = 0;
     std::vector<qint64> pages_;    // where each page of rows begins

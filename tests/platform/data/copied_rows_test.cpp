@@ -274,3 +274,25 @@ TEST_F(CopiedRows, AStatementStoppedAgainAtItsNextTryRunsOverTheCopyManyTimesBef
     EXPECT_FALSE(copied());
     EXPECT_FALSE(copied());
 }
+
+// A copy lies in pages of 64 KiB: the 30,000 lines a sort reads are copied
+// into some ten of them (into some hundreds of pages of 4 KiB), each
+// written, read back and freed at the copy's end.
+TEST_F(CopiedRows, ACopyLiesInAFewLargePages)
+{
+    auto conn = data::detail::Connection::acquire(path_);
+    auto tempPages = [&] {
+        auto st = conn->prepare(QStringLiteral("PRAGMA temp.page_count"), data::detail::Access::Read);
+        return st.step() ? st.columnInt(0) : -1;
+    };
+    int slices = 0;
+    betweenSlices = [&] { ++slices; };
+    auto rs = db_.query(QStringLiteral("SELECT Doc, Texto FROM Itens ORDER BY Texto"));
+    int rows = 0;
+    for (; !rs.eof(); rs.moveNext())
+        ++rows;
+    EXPECT_EQ(rows, kLines);
+    EXPECT_GT(slices, 0);   // read over the copy
+    EXPECT_GT(tempPages(), 0);
+    EXPECT_LE(tempPages(), 32);
+}

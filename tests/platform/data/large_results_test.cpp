@@ -3,6 +3,7 @@
 // write while they are walked.
 
 #include "fixture.h"
+#include "platform/data/spill.h"
 #include "support/peer.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <malloc.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
 
 using data::Value;
 using testing_support::Peer;
@@ -22,6 +25,12 @@ constexpr int kRows = 100'000;
 
 // Bytes of heap in use now.
 size_t heapInUse() { return mallinfo2().uordblks; }
+
+// The text of line `n` (as "printf('linha %08d %.100c', n, '-')" writes it).
+QString lineText(qint64 n)
+{
+    return QStringLiteral("linha %1 %2").arg(n, 8, 10, QLatin1Char('0')).arg(QString(100, QLatin1Char('-')));
+}
 
 } // namespace
 
@@ -126,6 +135,27 @@ TEST_F(LargeResults, ARowReadBackFromTheTemporaryFileIsTheRowAsRead)
     EXPECT_EQ(at, -1);
 }
 
+// Values taken from rows read back from the temporary file keep their text
+// when the walk reads other rows of the file where those rows were.
+TEST_F(LargeResults, AValueTakenFromARowOfTheFileKeepsItsTextAsTheWalkGoesOn)
+{
+    auto rs = db_.query(QStringLiteral("SELECT DISTINCT N, Texto FROM Linhas ORDER BY N"));
+    std::vector<std::pair<int, Value>> kept;
+    for (int n = 1; !rs.eof() && n <= 5000; rs.moveNext(), ++n) {
+        ASSERT_EQ(rs.value(1), Value(lineText(n)));
+        if (n % 777 == 0)
+            kept.emplace_back(n, rs.value(1));
+    }
+    // Back over the same rows (from row 5001, where the walk stands).
+    for (int n = 5001; n > 1000; --n)
+        rs.movePrevious();
+    EXPECT_EQ(rs.value(0), Value(1000));
+    EXPECT_EQ(rs.value(1), Value(lineText(1000)));
+    ASSERT_EQ(kept.size(), size_t(6));
+    for (const auto& [n, value] : kept)
+        EXPECT_EQ(value, Value(lineText(n))) << n;
+}
+
 TEST_F(LargeResults, OtherWorkstationsWriteWhileAResultIsWalked)
 {
     Peer peer(QStringLiteral(QUELVO_DATA_PEER));
@@ -218,5 +248,91 @@ TEST(LargeResultsWorkstations, AMillionRowWalkKeepsNobodyWaiting)
         EXPECT_EQ(answer[2].toInt(), 0) << "refused after waiting one second";
         std::printf("%s: %s statements, longest %s ms\n", p == &writer ? "escritas" : "leituras",
                     qPrintable(answer[1]), qPrintable(answer[3]));
+    }
+}
+
+// The rows a result keeps in its temporary file are written a run of some
+// 64 KiB at a time from one buffer kept for the whole file: writing 25 MB
+// of rows does not ask the system for memory again and again (each time
+// touching its pages anew), and every row reads back as written.
+TEST(LargeResultsFile, RowsAreWrittenFromOneBufferKeptForTheWholeFile)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 200000) "
+                                 "SELECT i, printf('linha %08d %.100c', i, '-') FROM k",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    data::detail::Spill spill({data::FieldType::Long, data::FieldType::Memo}, 200);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        spill.add(st, 0);
+        ++rows;
+    }
+    spill.seal();
+    getrusage(RUSAGE_SELF, &after);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    ASSERT_EQ(rows, 200000);
+    // Some 400 runs of 64 KiB (16 pages each) written: pages touched for
+    // each would be thousands.
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 400);
+
+    struct Case {
+        qint64 first;
+        int count;
+    };
+    for (const Case c : {Case{0, 3}, Case{199, 2}, Case{123456, 200}, Case{199998, 5}}) {
+        SCOPED_TRACE(c.first);
+        std::vector<data::detail::Row> read;
+        spill.read(c.first, c.count, read);
+        ASSERT_EQ(read.size(), size_t(std::min<qint64>(c.count, 200000 - c.first)));
+        for (size_t k = 0; k < read.size(); ++k) {
+            const qint64 n = c.first + qint64(k) + 1;
+            EXPECT_EQ(read[k].values[0], Value(n));
+            EXPECT_EQ(read[k].values[1], Value(lineText(n)));
+        }
+    }
+}
+
+// Rows longer than the file's buffer (texts of hundreds of kilobytes)
+// between short ones, Nulls and empty texts read back as written.
+TEST(LargeResultsFile, RowsLongerThanTheBufferReadBackAsWritten)
+{
+    const int lengths[] = {0, 10, 70'000, 5, 300'000, 1, 65'530, 65'540, 3};   // 0: an empty text
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT ?1, CASE WHEN ?1 % 4 = 3 THEN NULL WHEN ?2 = 0 THEN '' "
+                                     "ELSE printf('%.*c', ?2, 'x') || 'ç' END", -1,
+                                 &st, nullptr),
+              SQLITE_OK);
+    data::detail::Spill spill({data::FieldType::Long, data::FieldType::Memo}, 3);
+    for (int i = 0; i < int(std::size(lengths)); ++i) {
+        sqlite3_bind_int(st, 1, i);
+        sqlite3_bind_int(st, 2, lengths[i]);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        spill.add(st, 0);
+        sqlite3_reset(st);
+    }
+    spill.seal();
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    std::vector<data::detail::Row> read;
+    spill.read(0, int(std::size(lengths)), read);
+    ASSERT_EQ(read.size(), std::size(lengths));
+    for (int i = 0; i < int(std::size(lengths)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[size_t(i)].values[0], Value(i));
+        if (i % 4 == 3)
+            EXPECT_TRUE(read[size_t(i)].values[1].isNull());
+        else if (lengths[i] == 0)
+            EXPECT_EQ(read[size_t(i)].values[1], Value(QString(QLatin1String(""))));
+        else
+            EXPECT_EQ(read[size_t(i)].values[1], Value(QString(lengths[i], QLatin1Char('x')) + QStringLiteral("ç")));
     }
 }

@@ -127,6 +127,10 @@ TEST_F(ReusedRows, EveryKindReadsAsAFreshReadWhateverWasReadBefore)
         QStringLiteral("SELECT DISTINCT a.rowid AS A, b.Pago, b.Nome, b.Dia, a.Nome AS Outro FROM Mistura a "
                        "LEFT JOIN Mistura b ON b.rowid = a.rowid + 50 ORDER BY a.rowid"),
         QStringLiteral("SELECT DISTINCT %1 FROM Mistura WHERE rowid < 0").arg(all),
+        // Read in slices, in the order of the row ids.
+        QStringLiteral("SELECT %1 FROM Mistura ORDER BY rowid").arg(all),
+        QStringLiteral("SELECT Nome, Dia, Valor, Pago, Nota FROM Mistura WHERE rowid > 3 ORDER BY rowid DESC"),
+        QStringLiteral("SELECT Dia AS Nome, Pago, Nome AS Dia, Inteiro FROM Mistura ORDER BY rowid"),
     };
     std::vector<Table> expected(queries.size());
     onAnotherThread([&] {
@@ -134,7 +138,8 @@ TEST_F(ReusedRows, EveryKindReadsAsAFreshReadWhateverWasReadBefore)
             expected[q] = readAll(db_, queries[q]);
     });
     ASSERT_EQ(expected[3].size(), size_t(60 * 25));
-    ASSERT_TRUE(expected.back().empty());
+    ASSERT_TRUE(expected[7].empty());
+    ASSERT_EQ(expected.back().size(), size_t(60));
 
     for (bool backward : {false, true}) {
         for (size_t n = 0; n < queries.size(); ++n) {
@@ -253,4 +258,34 @@ TEST_F(ReusedRows, AResultDroppedOnAnotherThreadLeavesTheReadsRight)
         expectResult(db_, sql, expected);
         expectResult(db_, other, expectedOther);
     }
+}
+
+// A result read in slices, opened again once an earlier one of its columns
+// is gone (a list shown again and again), reads its first rows into the
+// rows that one left: while it is open the heap holds little more than
+// before it.
+TEST_F(ReusedRows, ASlicedResultOpenedAgainReadsIntoTheRowsTheLastOneLeft)
+{
+    for (int i = 0; i < 3; ++i)
+        db_.execute(QStringLiteral("INSERT INTO Mistura (Inteiro, Nome, Dia, Valor, Pago) "
+                                   "SELECT Inteiro, Nome, Dia, Valor, Pago FROM Mistura"));
+    const QString sql = QStringLiteral("SELECT Nome, Dia, Valor, Inteiro, Pago FROM Mistura ORDER BY rowid");
+    Table expected;
+    onAnotherThread([&] { expected = readAll(db_, sql); });
+    ASSERT_EQ(expected.size(), size_t(480));
+    expectResult(db_, sql, expected);
+    const size_t before = heapInUse();
+    size_t held = 0;
+    {
+        auto rs = db_.query(sql);
+        held = heapInUse() - before;
+        for (size_t at = 0; at < expected.size(); ++at, rs.moveNext())
+            for (int c = 0; c < rs.fieldCount(); ++c)
+                ASSERT_EQ(rs.value(c), expected[at][size_t(c)]) << "linha " << at << ", coluna " << c;
+        EXPECT_TRUE(rs.eof());
+    }
+    // The values of its first rows (some 260, each of the five columns and
+    // the row id it is ordered by) read fresh would hold more than this
+    // alone, and their texts more besides.
+    EXPECT_LT(held, 260 * 6 * sizeof(Value));
 }

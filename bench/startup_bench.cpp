@@ -25,6 +25,7 @@
 #include "platform/data/database.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/figuras.h"
 #include "sales/FrmVendas.h"
 
 #include <QApplication>
@@ -123,6 +124,7 @@ int shotsOfTheLogin(int argc, char** argv, const QString& shots)
 {
     app::comecaLeituraDasFontes();
     QApplication app(argc, argv);
+    ui::instalaEstiloDoPrograma();
     QApplication::setApplicationName(QStringLiteral("quelvo"));
     ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
     app::instalaEsperaDeBloqueio();

@@ -6,6 +6,7 @@
 #include "app/fontes.h"
 #include "app/gravacao.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/figuras.h"
 #include "sales/FrmVendas.h"
 #include "programa/janelas.h"
 
@@ -75,6 +76,9 @@ int main(int argc, char** argv)
     // costs more than it saves, all the more on a busy machine. One helper
     // thread takes those fills whole.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+    // The windows' pictures are read as PNG, so making and painting the
+    // first windows loads none of the image-format plugins.
+    ui::instalaEstiloDoPrograma();
     QApplication::setApplicationName(QStringLiteral("quelvo"));
     ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
     app::instalaEsperaDeBloqueio();

@@ -55,6 +55,16 @@ TEST(ProgramStart, TheLoginIsPaintedWithoutTheChartsLibraries)
     }
 }
 
+// The start panel, its toolbar pictures, its menu bar and the login are made
+// and painted without loading the image-format plugins (GIF, ICO, JPEG...):
+// the pictures on screen are PNG files, read as PNG.
+TEST(ProgramStart, TheLoginIsPaintedWithoutTheImageFormatPlugins)
+{
+    const Inicio i = iniciaAteOLogin();
+    ASSERT_TRUE(i.carregadas.contains(QStringLiteral("libQt6Widgets"))) << "the loader named no library";
+    EXPECT_FALSE(i.carregadas.contains(QStringLiteral("/imageformats/")));
+}
+
 // The fills of the start panel and the login are drawn without starting a
 // thread for each processor: the window's own thread and one helper.
 TEST(ProgramStart, TheLoginIsPaintedWithOneHelperThreadAtMost)

@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QMap>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyleOption>
 #include <QWidget>
 
@@ -94,7 +98,7 @@ private:
     {
         auto it = lidas_.find(lado);
         if (it == lidas_.end())
-            it = lidas_.insert(lado, QPixmap(QStringLiteral("%1-%2.png").arg(base_).arg(lado)));
+            it = lidas_.insert(lado, leFiguraPng(QStringLiteral("%1-%2.png").arg(base_).arg(lado)));
         return *it;
     }
 
@@ -123,11 +127,145 @@ constexpr ArquivosDaFigura kArquivosDasFiguras[] = {
     {QStyle::SP_ArrowRight, "right"},
 };
 
+// A style's standard picture asked of the style when it is first used
+// (sized, painted), not when it is given to a widget.
+class FiguraAdiada final : public QIconEngine {
+public:
+    FiguraAdiada(QStyle* estilo, QStyle::StandardPixmap figura, const QStyleOption* opcao, const QWidget* janela)
+        : estilo_(estilo), figura_(figura), janela_(janela), temOpcao_(opcao != nullptr)
+    {
+        if (opcao)
+            opcao_ = *opcao;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        real().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return real().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return real().pixmap(size / scale, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return real().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return real().availableSizes(mode, state);
+    }
+    // A style's picture is there to be read: asking does not read it.
+    bool isNull() override { return lida_ && figuraReal_.isNull(); }
+    QIconEngine* clone() const override { return new FiguraAdiada(*this); }
+    QString key() const override { return QStringLiteral("ui::FiguraAdiada"); }
+
+private:
+    FiguraAdiada(const FiguraAdiada&) = default;
+
+    QIcon& real()
+    {
+        if (!lida_) {
+            lida_ = true;
+            if (estilo_)
+                figuraReal_ = estilo_->standardIcon(figura_, temOpcao_ ? &opcao_ : nullptr, janela_);
+        }
+        return figuraReal_;
+    }
+
+    QPointer<QStyle> estilo_;
+    QStyle::StandardPixmap figura_;
+    QPointer<const QWidget> janela_;
+    bool temOpcao_;
+    QStyleOption opcao_;
+    bool lida_ = false;
+    QIcon figuraReal_;
+};
+
+// `valor` as QPixmap::load writes numbers into the keys under which it
+// keeps the files it has read: each byte in memory order, low digit first.
+template <typename T>
+QString hexaDaChave(T valor)
+{
+    static constexpr char digitos[] = "0123456789abcdef";
+    QString texto;
+    const auto* byte = reinterpret_cast<const unsigned char*>(&valor);
+    for (size_t i = 0; i < sizeof(T); ++i) {
+        texto += QLatin1Char(digitos[byte[i] & 0xf]);
+        texto += QLatin1Char(digitos[byte[i] >> 4]);
+    }
+    return texto;
+}
+
+// Puts the PNG file `arquivo`, read as PNG, where QPixmap::load looks before
+// it reads a file, so a style that draws from the file finds it there. Under
+// a toolkit that keys its files otherwise the style only reads it itself.
+void guardaComoLida(const QString& arquivo)
+{
+    const QFileInfo info(arquivo);
+    const QString chave = QStringLiteral("qt_pixmap") + info.absoluteFilePath()
+                          + hexaDaChave(uint(info.lastModified().toSecsSinceEpoch()))
+                          + hexaDaChave(quint64(info.size())) + hexaDaChave(uint(0));   // a plain pixmap
+    QPixmap pm;
+    if (QPixmapCache::find(chave, &pm))
+        return;
+    pm = leFiguraPng(arquivo);
+    if (!pm.isNull())
+        QPixmapCache::insert(chave, pm);
+}
+
+class EstiloDoPrograma final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap figura, const QStyleOption* opcao, const QWidget* janela) const override
+    {
+        if (figura == SP_ToolBarHorizontalExtensionButton || figura == SP_ToolBarVerticalExtensionButton)
+            return QIcon(new FiguraAdiada(baseStyle(), figura, opcao, janela));
+        return QProxyStyle::standardIcon(figura, opcao, janela);
+    }
+
+    void drawPrimitive(PrimitiveElement elemento, const QStyleOption* opcao, QPainter* painter,
+                       const QWidget* janela) const override
+    {
+        if (elemento == PE_FrameGroupBox && !molduraLida_) {
+            molduraLida_ = true;
+            guardaComoLida(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+        }
+        QProxyStyle::drawPrimitive(elemento, opcao, painter, janela);
+    }
+
+private:
+    mutable bool molduraLida_ = false;
+};
+
 } // namespace
+
+QPixmap leFiguraPng(const QString& arquivo)
+{
+    QImageReader leitor(arquivo, "png");
+    leitor.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(leitor.read());
+}
+
+QStyle* estiloDoPrograma(QStyle* base)
+{
+    return new EstiloDoPrograma(base);
+}
+
+void instalaEstiloDoPrograma()
+{
+    QApplication::setStyle(estiloDoPrograma(QApplication::style()));
+}
 
 QIcon figuraPadrao(QStyle::StandardPixmap figura, const QWidget* janela)
 {
     const QStyle* estilo = janela ? janela->style() : QApplication::style();
+    if (const auto* procurador = qobject_cast<const QProxyStyle*>(estilo))
+        estilo = procurador->baseStyle();
     // Only the plain Fusion style, with no icon theme, draws these pictures
     // from its files; any other style or theme gives its own icon.
     const bool doArquivo = QIcon::themeName().isEmpty() && estilo

@@ -170,8 +170,10 @@ app::Procura totaisDoHistoricoCru(const app::Procura& historico)
 // employee, store and sale code and of the products grouped; every
 // product's history shown before its totals, which are summed while the
 // clerk looks at it and so belong to the whole walk; one product's read in
-// runs of its lines with its totals), raw its one statement (and the
-// history's totals in one more).
+// runs of its lines with its totals, which the window shows with its first
+// page), raw its one statement (and the history's totals in one more,
+// wherever the window has them: with one product's first page, and with
+// every walk).
 Trabalho consultaDaJanela(std::string nome, int tipo, const reports::PeriodoConsulta& periodo,
                           const reports::FiltroProduto& produto = {})
 {
@@ -180,6 +182,7 @@ Trabalho consultaDaJanela(std::string nome, int tipo, const reports::PeriodoCons
     const bool historico = tipo == consulta::Historico;
     const bool somada = !historico;
     const app::Procura totais = historico ? totaisDoHistoricoCru(q) : app::Procura{};
+    const bool totaisNaPrimeiraPagina = historico && !produto.todos;
     return {std::move(nome),
             [=](long long limite) {
                 if (historico) {
@@ -193,7 +196,7 @@ Trabalho consultaDaJanela(std::string nome, int tipo, const reports::PeriodoCons
                 return percorre(rs, limite);
             },
             [=](long long limite) {
-                if (historico && limite == 0)
+                if (historico && (limite == 0 || totaisNaPrimeiraPagina))
                     cru().walk(totais.sql, totais.valores);
                 return cruDe(q, limite);
             }};

@@ -337,6 +337,19 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
                                     .arg(s->leadColumn_, s->copyName_,
                                          s->leadDescending_ ? QStringLiteral(" DESC") : QString())
                                     .toUtf8();
+                // The copy's rows that come after that one's lead value (Nulls
+                // last going down): never among the first rows, whatever
+                // later slices add, so the next slice's look at the copy
+                // sorts only the first rows again, not every row copied.
+                s->pastFirst_ = QStringLiteral("DELETE FROM temp.%1 WHERE %2")
+                                    .arg(s->copyName_,
+                                         s->leadDescending_
+                                             ? QStringLiteral("%1 < ?1 OR (?1 IS NOT NULL AND %1 IS NULL)")
+                                                   .arg(s->leadColumn_)
+                                             : QStringLiteral("CASE WHEN ?1 IS NULL THEN %1 IS NOT NULL "
+                                                              "ELSE %1 > ?1 END")
+                                                   .arg(s->leadColumn_))
+                                    .toUtf8();
             }
         } else {
             const QString key = name + QLatin1Char('.') + s->documentKey_;
@@ -351,7 +364,8 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
         // (the statement is then read whole, which reports it).
         for (const QByteArray& slice : s->slices_)
             conn->prepare(slice, Access::Private);
-        for (const QByteArray* sql : {&s->firstSlice_, &s->firstWithin_, &s->firstNulls_, &s->lastFirst_})
+        for (const QByteArray* sql :
+             {&s->firstSlice_, &s->firstWithin_, &s->firstNulls_, &s->lastFirst_, &s->pastFirst_})
             if (!sql->isEmpty())
                 conn->prepare(*sql, Access::Private);
         s->settle(sql, s->rows_ >= kDirectBelowRows);
@@ -1197,10 +1211,17 @@ void Staging::copy(int first)
                 runSlice(firstNulls_);
             else
                 runSlice(firstSlice_);
-            Stmt last = conn_->prepare(lastFirst_, Access::Private);
-            last.bind(1, Value(qint64(first - 1)));
-            if (last.step())
-                within = last.column(0, std::nullopt);
+            {
+                Stmt last = conn_->prepare(lastFirst_, Access::Private);
+                last.bind(1, Value(qint64(first - 1)));
+                if (last.step())
+                    within = last.column(0, std::nullopt);
+            }
+            if (within) {
+                Stmt past = conn_->prepare(pastFirst_, Access::Private);
+                past.bind(1, *within);
+                past.run();
+            }
         } else {
             for (const QByteArray& sql : slices_)
                 runSlice(sql);

@@ -117,8 +117,10 @@ public:
     // with no grouping).
     bool copiesFirstRows() const { return !firstOrder_.isEmpty() || !firstDocumentsLead_.isEmpty(); }
     // Copies the table's rows the statement reads (with `first` > 0 and
-    // copiesFirstRows(), only the first `first` rows of each slice, or of a
-    // join only the documents that can give its first `first` rows).
+    // copiesFirstRows(), only the first `first` rows of each slice, the
+    // copy then keeping only the rows that can still be among the first
+    // `first` of all; or of a join only the documents that can give its
+    // first `first` rows).
     void copy(int first = 0);
 
 private:
@@ -169,6 +171,7 @@ private:
     QByteArray firstWithin_;   // the same, of rows whose lead column lies within a bound
     QByteArray firstNulls_;    // the same, of rows whose lead column is Null
     QByteArray lastFirst_;     // the lead column of the copy's row at a position in the order
+    QByteArray pastFirst_;     // deletes the copy's rows whose lead column comes after ?1
     QString leadColumn_;       // the order's first column (quoted as written, without its table)
     bool leadDescending_ = false;
     QString firstOrder_;       // ORDER BY of the first rows' slices; empty when not a plain sort

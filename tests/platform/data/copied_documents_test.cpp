@@ -349,12 +349,7 @@ TEST_F(CopiedDocuments, TheFirstPageOfAJoinSortedByOneTablesColumnCopiesOnlyTheD
     // The documents in the copy of each table, by the table's number of rows.
     auto copiedDocuments = [&] {
         QStringList counts;
-        QStringList copies;
-        for (auto rs = db_.query(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'table' "
-                                                "AND name LIKE 'copy$%' ORDER BY name"));
-             !rs.eof(); rs.moveNext())
-            copies << rs.value(0).toString();
-        for (const QString& copy : copies)
+        for (const QString& copy : copyTables())
             counts << rowsOf(QStringLiteral("SELECT count(DISTINCT Doc) FROM temp.\"%1\"").arg(copy)).front();
         return counts;
     };

@@ -296,3 +296,70 @@ TEST_F(CopiedRows, ACopyLiesInAFewLargePages)
     EXPECT_GT(tempPages(), 0);
     EXPECT_LE(tempPages(), 32);
 }
+
+// The first page of a sort no index gives comes from the first rows of
+// each slice; the copy keeps, after each slice, only the rows that can
+// still be among the first ones (a first read's some 260 rows and the
+// ties of its last), however many slices bring rows that come earlier.
+// The rows read, first page and whole walk, are the statement's own.
+TEST_F(CopiedRows, TheFirstRowsCopyKeepsOnlyTheRowsThatCanComeFirst)
+{
+    // Every seventh line with no text (Nulls come first going up, last
+    // going down), and every value that of thirty lines.
+    db_.execute(QStringLiteral("UPDATE Itens SET Texto = NULL WHERE rowid % 7 = 0"));
+    db_.execute(QStringLiteral("UPDATE Itens SET Valor = rowid % 1000"));
+    auto rowsOf = [&](data::Recordset& rs, int most) {
+        QStringList rows;
+        for (int n = 0; n < most && !rs.eof(); rs.moveNext(), ++n)
+            rows << rs.value(0).debugText() + QLatin1Char('|') + rs.value(1).debugText();
+        return rows;
+    };
+    // The rows of each copy there is that meet `condition`.
+    auto copied = [&](const QString& condition) {
+        QList<qint64> counts;
+        for (const QString& copy : copyTables())
+            counts << db_.query(QStringLiteral("SELECT count(*) FROM temp.\"%1\" WHERE %2").arg(copy, condition))
+                          .value(0)
+                          .toInt();
+        return counts;
+    };
+    struct Case {
+        const char* sql;
+        int most;            // rows the copy holds at most after the first read
+        const char* past;    // rows that come after the first ones
+    };
+    const Case cases[] = {
+        // Each later slice's lines come before every line copied so far.
+        {"SELECT Doc, Texto FROM Itens ORDER BY Texto DESC", 261, "Texto IS NULL OR Texto < 'linha 029000'"},
+        // The last of the first rows has ties: 9 values of 30 lines.
+        {"SELECT Doc, Texto FROM Itens ORDER BY Valor DESC, Texto", 270, "Valor < 991"},
+        // The first rows are Nulls, some in every slice, all of them ties.
+        {"SELECT Doc, Texto FROM Itens ORDER BY Texto", kLines, "Texto IS NOT NULL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        data::detail::stagingDirectLimit = std::chrono::microseconds(std::chrono::hours(1));
+        QStringList direct;
+        {
+            auto rs = db_.query(sql);
+            direct = rowsOf(rs, kLines);
+        }
+        ASSERT_EQ(direct.size(), kLines);
+
+        data::detail::stagingDirectLimit = std::chrono::microseconds(0);
+        int slices = 0;
+        betweenSlices = [&] { ++slices; };
+        auto rs = db_.query(sql);
+        betweenSlices = nullptr;
+        EXPECT_GT(slices, 0);   // read over the copy, a slice at a time
+        const QList<qint64> first = copied(QStringLiteral("1"));
+        ASSERT_EQ(first.size(), 1);
+        EXPECT_GE(first.front(), 260);
+        EXPECT_LE(first.front(), c.most);
+        EXPECT_EQ(copied(QString::fromUtf8(c.past)), QList<qint64>{0});
+        const QStringList page = rowsOf(rs, 100);
+        EXPECT_EQ(page, direct.mid(0, 100));
+        EXPECT_EQ(page + rowsOf(rs, kLines), direct);
+    }
+}

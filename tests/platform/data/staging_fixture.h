@@ -36,6 +36,17 @@ protected:
         betweenSlices = nullptr;
     }
 
+    // The private copies there are now, in the order they were made.
+    QStringList copyTables()
+    {
+        QStringList copies;
+        for (auto rs = db_.query(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'table' "
+                                                "AND name LIKE 'copy$%' ORDER BY name"));
+             !rs.eof(); rs.moveNext())
+            copies << rs.value(0).toString();
+        return copies;
+    }
+
     const std::chrono::microseconds limitBefore_ = data::detail::stagingDirectLimit;
 
     testing_support::Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};

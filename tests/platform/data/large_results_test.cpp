@@ -279,8 +279,13 @@ TEST(LargeResultsFile, RowsAreWrittenFromOneBufferKeptForTheWholeFile)
     sqlite3_close(db);
     ASSERT_EQ(rows, 200000);
     // Some 400 runs of 64 KiB (16 pages each) written: pages touched for
-    // each would be thousands.
+    // each would be thousands. Under the address sanitizer freed memory is
+    // held back rather than given again, so each row SQLite makes touches
+    // fresh pages and the count says nothing of the file's buffer: there
+    // the rows read back are what is checked.
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(after.ru_minflt - before.ru_minflt, 400);
+#endif
 
     struct Case {
         qint64 first;

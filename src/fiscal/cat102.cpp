@@ -6,6 +6,7 @@
 #include "fiscal/periodo.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/os/dinheiro.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -227,7 +228,7 @@ private:
             l.Alíquota = f.valueRef(5).toDouble();
             l.VrIPI = f.valueRef(11).toDouble();
             n->linhas.push_back(l);
-            n->icms += std::llround(l.BaseICMS * l.Alíquota) / 100.0;
+            n->icms += os::percentualDe(os::Dinheiro::de(l.BaseICMS), l.Alíquota).reais();
         }
         const auto cfop = PartesCFOP(r.valueRef(CFOP).toString());
         for (const Nota& n : notas_)

@@ -6,11 +6,11 @@
 #include "invoice/papel_nf.h"
 #include "invoice/texto_nf.h"
 #include "platform/os/convert.h"
+#include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace invoice {
 
@@ -23,7 +23,8 @@ double numero(const QString& texto)
 
 QString moeda(double valor) { return os::format(valor, "Currency"); }
 
-double emCentavos(double valor) { return os::roundHalfAway(valor, 2); }
+// A money text of the entry screen in cents; an empty text is nothing.
+os::Dinheiro dinheiroDe(const QString& texto) { return os::Dinheiro::de(numero(texto)); }
 
 bool caractereS(const QString& linha, int posicao)
 {
@@ -48,39 +49,46 @@ bool ImpressaoNF::folhaDoFrete() const
     return TipoFolha == QLatin1String("P") || (TipoFolha == QLatin1String("S") && !TemFolhaProdutos);
 }
 
-double ImpressaoNF::fsd(const EntradaNF& entrada) const
+os::Dinheiro ImpressaoNF::fsd(const EntradaNF& entrada) const
 {
-    return numero(entrada.Frete) + numero(entrada.Seguro) + numero(entrada.Despesas);
+    return dinheiroDe(entrada.Frete) + dinheiroDe(entrada.Seguro) + dinheiroDe(entrada.Despesas);
 }
 
-// Instalment k's value on this sheet: its share of the sheet's base (with
-// IPI on top, and freight on the freight sheet) plus its surcharge. Each
-// share is taken in cents; when the shares make up the whole, the cents
-// they miss or pass go to the first share that can take them without going
-// below zero, so the shares add up exactly to the base.
+// Instalment k's value on this sheet. A sheet that carries the sale's whole
+// total prints the sale's receivables as they are stored. Otherwise the
+// sheet's base (with IPI on top, and freight on the freight sheet) is split
+// as the sale splits its total: each share of the plan in cents, and when
+// the shares make up the whole (within 0,05 %) the cents they miss or pass
+// go to the first share, so the shares add up exactly to the base; then each
+// instalment's own surcharge.
 double ImpressaoNF::valorParcela(const EntradaNF& entrada, int k) const
 {
-    double base = TipoFolha == QLatin1String("P")
-                      ? TotalProdutosFolha + (calculoIPI_ != 1 ? ValorIPIFolha : 0)
-                      : TotalServicosFolha;
+    os::Dinheiro base = os::Dinheiro::de(TipoFolha == QLatin1String("P") ? TotalProdutosFolha : TotalServicosFolha);
+    if (TipoFolha == QLatin1String("P") && calculoIPI_ != 1)
+        base += os::Dinheiro::de(ValorIPIFolha);
     if (folhaDoFrete())
         base += fsd(entrada);
-    base = emCentavos(base);
-    std::vector<double> partes;
-    double percentuais = 0, soma = 0;
+    const std::size_t n = static_cast<std::size_t>(k);
+    if (ParcelasDoContasPR && totalVenda_ && base == *totalVenda_ && n < static_cast<std::size_t>(IndiceParcela))
+        return ParcelasNF[n - 1].Valor;
+
+    std::vector<os::Decimal> exatas;
+    os::Decimal percentuais;
     for (const ParcelaNF& p : ParcelasNF) {
-        partes.push_back(emCentavos(p.Percentual * base / 100));
-        percentuais += p.Percentual;
-        soma += partes.back();
+        exatas.push_back(os::percentualExato(base.decimal(), p.Percentual));
+        percentuais += os::Decimal::de(p.Percentual);
     }
-    const double diferenca = emCentavos(base - soma);
-    if (std::abs(percentuais - 100) < 1e-6 && diferenca != 0) {
-        auto recebe = std::find_if(partes.begin(), partes.end(), [&](double p) { return p + diferenca >= 0; });
-        if (recebe != partes.end())
-            *recebe = emCentavos(*recebe + diferenca);
-    }
-    const double parte = static_cast<std::size_t>(k) <= partes.size() ? partes[std::size_t(k - 1)] : 0;
-    return emCentavos(parte + AcrescimoParcela[k] * parte / 100);
+    os::Decimal falta = percentuais - os::Decimal::inteiro(100);
+    if (falta.negativo())
+        falta = -falta;
+    std::vector<os::Dinheiro> partes;
+    if (falta <= os::Decimal::centesimos(5))
+        partes = os::reparte(base, exatas);
+    else
+        for (const os::Decimal& e : exatas)
+            partes.push_back(os::Dinheiro::de(e));
+    const os::Dinheiro parte = n <= partes.size() ? partes[n - 1] : os::Dinheiro();
+    return (parte + os::percentualDe(parte, AcrescimoParcela[n])).reais();
 }
 
 void ImpressaoNF::ImprimeFolha(print::Printer& p, const EntradaNF& entrada)
@@ -192,16 +200,16 @@ void ImpressaoNF::imprimeCampo(print::Printer& p, const EntradaNF& e, int campo,
     case 51:
     case 52:
         if (folhaDoFrete())
-            dinheiro(numero(campo == 50 ? e.Frete : campo == 51 ? e.Seguro : e.Despesas));
+            dinheiro(dinheiroDe(campo == 50 ? e.Frete : campo == 51 ? e.Seguro : e.Despesas).reais());
         break;
     case 53: {
-        double total = servicos ? TotalServicosFolha : TotalProdutosFolha;
+        os::Dinheiro total = os::Dinheiro::de(servicos ? TotalServicosFolha : TotalProdutosFolha);
         if (folhaDoFrete())
             total += fsd(e);
-        Folhas.push_back(moeda(total));
+        Folhas.push_back(moeda(total.reais()));
         if (produtos && calculoIPI_ != 1)
-            total += ValorIPIFolha;
-        dinheiro(total);
+            total += os::Dinheiro::de(ValorIPIFolha);
+        dinheiro(total.reais());
         break;
     }
     case 54:
@@ -264,8 +272,9 @@ void ImpressaoNF::linhaAcrescimo(print::Printer& p, int linha, const AreaItens& 
     else
         return;
     imprimeEm(p, linha, area.colunas[colunaRotulo].coluna, maiuscula(rotulo));
-    imprimeEm(p, linha, area.colunas[colunaValor].coluna,
-              moeda(std::abs(emCentavos(total - bruto))).left(area.colunas[colunaValor].largura));
+    const os::Dinheiro diferenca = os::Dinheiro::de(total) - os::Dinheiro::de(bruto);
+    const os::Dinheiro valor = diferenca < os::Dinheiro() ? -diferenca : diferenca;
+    imprimeEm(p, linha, area.colunas[colunaValor].coluna, moeda(valor.reais()).left(area.colunas[colunaValor].largura));
 }
 
 namespace {
@@ -313,8 +322,9 @@ void ImpressaoNF::ImprimeProdutos(print::Printer& p, const EntradaNF& e, int l0)
         const double semIPI = q * (preco / (1 + r / 100));
         const double unitario = calculoIPI_ == 1 ? semIPI / q : preco;
         const char* padraoUnitario = (calculoIPI_ == 1 && casas_ != 2) ? "##,##0.000" : "##,##0.00";
-        const double total = calculoIPI_ == 1 ? semIPI : q * preco;
-        const double ipi = calculoIPI_ == 1 ? q * preco - semIPI : q * (preco * (r / 100));
+        const double total = calculoIPI_ == 1 ? semIPI : os::valorDe(q, preco).reais();
+        // The item's IPI as the sheet added it up.
+        const double ipi = ipiProdutos_[static_cast<std::size_t>(item)].reais();
         for (int k = 1; k <= 11; ++k) {
             const AreaItens::Coluna& c = area.colunas[k];
             if (!c.imprime || (k == 7 && !calculaICMS) || (k == 11 && !calculaIPI))
@@ -382,7 +392,7 @@ void ImpressaoNF::ImprimeServicos(print::Printer& p, const EntradaNF& e, int l0)
             case 2: valor = colunaTexto(s.CodItem, col.largura, nfLetra_); break;
             case 3: valor = colunaTexto(s.Quantidade, col.largura, nfLetra_); break;
             case 4: valor = colunaNumero(preco, "##,##0.00", col.largura); break;
-            default: valor = colunaNumero(q * preco, "##,##0.00", col.largura); break;
+            default: valor = colunaNumero(os::valorDe(q, preco).reais(), "##,##0.00", col.largura); break;
             }
             imprimeEm(p, linhaItem, col.coluna, valor);
         }
@@ -391,12 +401,15 @@ void ImpressaoNF::ImprimeServicos(print::Printer& p, const EntradaNF& e, int l0)
 
     // The withheld-tax notes at the foot of the area.
     const bool pis = imprNFServ_.left(1) == QLatin1String("S"), irrf = imprNFServ_.mid(1, 1) == QLatin1String("S");
-    const double base = (Contador == 1 && !TemFolhaProdutos) ? fsd(e) + TotalServicosFolha : TotalServicosFolha;
+    os::Dinheiro base = os::Dinheiro::de(TotalServicosFolha);
+    if (Contador == 1 && !TemFolhaProdutos)
+        base += fsd(e);
     auto nota = [&](int linha, const QString& rotulo, double taxa) {
         totaisNaLinha(linha);
         imprimeEm(p, linha, area.colunas[1].coluna,
                   maiuscula(rotulo + os::format(taxa, "0.00") + QStringLiteral(" % do valor da NF")));
-        imprimeEm(p, linha, area.colunas[5].coluna, moeda(base * taxa / 100).left(area.colunas[5].largura));
+        imprimeEm(p, linha, area.colunas[5].coluna,
+                  moeda(os::percentualDe(base, taxa).reais()).left(area.colunas[5].largura));
     };
     int linhaNota = l0 + n - 1 - k;
     if (pis)

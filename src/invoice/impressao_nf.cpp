@@ -27,12 +27,26 @@ namespace {
 
 using data::Value;
 
-double centavos(double valor) { return os::roundHalfAway(valor, 2); }
+using os::Decimal;
+using os::Dinheiro;
 
 // A number as the screen shows it ("1,5", "R$ 1,99"); an empty text is 0.
 double numero(const QString& texto)
 {
     return texto.trimmed().isEmpty() ? 0.0 : os::toNumberOrThrow(texto);
+}
+
+// A grid text as a number when the sale's total is shared among the lines:
+// a text that is no number counts as nothing there, and stops the sheet
+// that prints it when the sheet reads it.
+double numeroOuZero(const QString& texto) { return os::toNumber(texto).value_or(0.0); }
+
+// The IPI inside a line whose price includes it: value × t / (100 + t),
+// rounded once to the cent.
+Dinheiro ipiContido(Dinheiro valor, double percentual)
+{
+    const Decimal t = Decimal::de(percentual);
+    return Dinheiro::de((valor.decimal() * t).dividido(Decimal::inteiro(100) + t, 2));
 }
 
 bool caractereS(const QString& linha, int posicao)
@@ -161,9 +175,23 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
         return FimImpressao::Cancelada;
     }
 
-    // The items, products apart from services, in the grid's order.
+    // The items, products apart from services, in the grid's order, with
+    // each line's exact value: quantity times unit price in cents, raised by
+    // the sale's surcharge or lowered by its discount.
     const QString tipoComprador = entrada.RC == 0 ? QStringLiteral("C") : QStringLiteral("R");
+    const double acrescimo = numero(venda.PercAcres), desconto = numero(venda.PercDesc);
+    std::vector<Decimal> exatos;
+    std::vector<Dinheiro> brutos;
+    std::vector<int> linhaProduto, linhaServico;
     for (const VendaNF::Item& item : venda.itens) {
+        brutos.push_back(os::valorDe(numeroOuZero(item.quantidade), numeroOuZero(item.preco)));
+        Decimal exato = brutos.back().decimal();
+        if (acrescimo > 0)
+            exato += os::percentualExato(exato, acrescimo);
+        else if (desconto > 0)
+            exato -= os::percentualExato(exato, desconto);
+        exatos.push_back(exato);
+        const int linha = static_cast<int>(exatos.size()) - 1;
         data::Recordset r = db.query(
             QStringLiteral("SELECT Tipo, Coditem, Descrição, Unidade, classfiscal, SituTribu, IPI, BaseICMS "
                            "FROM CatItem WHERE Coditem = ?"),
@@ -186,10 +214,13 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
                 return FimImpressao::Cancelada;
             p.AliquotaICMS = *aliquota;
             ProdutosNF.push_back(p);
+            linhaProduto.push_back(linha);
         } else {
             ServicosNF.push_back({texto(r.value(1)), texto(r.value(2)), item.quantidade, item.preco});
+            linhaServico.push_back(linha);
         }
     }
+    reparteTotalDaVenda(db, venda, exatos, brutos, linhaProduto, linhaServico);
     {
         const auto padrao = PegaAliquotaICMS(db, QStringLiteral("9999999999999"), tipoComprador, venda.CodCli);
         if (!padrao)
@@ -360,26 +391,51 @@ bool ImpressaoNF::carregaParcelas(data::Database& db, const VendaNF& venda)
     return true;
 }
 
-// A line's value: quantity times unit price in cents, raised by the sale's
-// surcharge or lowered by its discount, in cents again, so the items of a
-// sheet add up to the total it prints.
-double ImpressaoNF::valorLinha(double bruto) const
+// The invoice carries the sale's total: the sale's stored total shared
+// among all its lines by their exact values, so that the lines of all its
+// sheets add up to it. A stored total that these lines cannot come to (the
+// sale changed since, or was never stored) leaves the lines their own
+// total: the sum of their exact values, rounded once.
+void ImpressaoNF::reparteTotalDaVenda(data::Database& db, const VendaNF& venda, const std::vector<Decimal>& exatos,
+                                      const std::vector<Dinheiro>& brutos, const std::vector<int>& linhaProduto,
+                                      const std::vector<int>& linhaServico)
 {
-    const double acrescimo = numero(venda_->PercAcres), desconto = numero(venda_->PercDesc);
-    double v = bruto;
-    if (acrescimo > 0)
-        v += acrescimo * v / 100;
-    else if (desconto > 0)
-        v -= desconto * v / 100;
-    return centavos(v);
+    Decimal somaExata;
+    for (const Decimal& e : exatos)
+        somaExata += e;
+    const Dinheiro somaBrutos = os::soma(brutos);
+    Dinheiro total = Dinheiro::de(somaExata);
+    totalVenda_.reset();
+    const Value gravado =
+        db.scalar(QStringLiteral("SELECT Total FROM CatVenda WHERE Documento = ?"), {Value(os::val(venda.Documento))});
+    if (!gravado.isNull()) {
+        // The stored total is the items' sum with an amount rounded once to
+        // the cent and a percentage kept to five decimals: it is within a
+        // cent and the percentage's last place of the lines' exact sum.
+        const Dinheiro totalGravado = Dinheiro::de(gravado.toDouble());
+        auto absoluto = [](const Decimal& d) { return d.negativo() ? -d : d; };
+        const Decimal limite = Decimal::centesimos(1) + absoluto(somaBrutos.decimal()) * Decimal::de(0.0000001);
+        if (absoluto(totalGravado.decimal() - somaExata) <= limite) {
+            total = totalGravado;
+            totalVenda_ = totalGravado;
+        }
+    }
+    const std::vector<Dinheiro> partes = os::reparte(total, exatos);
+    valoresProdutos_.clear();
+    valoresServicos_.clear();
+    for (int linha : linhaProduto)
+        valoresProdutos_.push_back(partes[static_cast<std::size_t>(linha)]);
+    for (int linha : linhaServico)
+        valoresServicos_.push_back(partes[static_cast<std::size_t>(linha)]);
+    ipiProdutos_.assign(ProdutosNF.size(), Dinheiro());
 }
 
 void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
 {
-    TotalProdutosFolha = BaseICMSFolha = ValorICMSFolha = ValorIPIFolha = 0;
-    TotalBrutoProdutosFolha = ValorSemIPIFolha = IsentoFolha = 0;
     aliquotas_.clear();
-    ipiIsento_ = naoTributado_ = 0;
+    ipiIsento_ = naoTributado_ = Dinheiro();
+    Dinheiro total, bruto, ipiFolha, isento;
+    Decimal semIPIFolha;
     const bool calculaICMS = caractereS(entrada.Natureza, 80);
     const bool calculaIPI = caractereS(entrada.Natureza, 92);
     const QString folha = QStringLiteral("%1").arg(Contador, 2, 10, QLatin1Char('0'));
@@ -390,102 +446,110 @@ void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
         const double t = p.IPI, b = p.BaseICMS;
         // A nature without ICMS prints no rate on its items.
         const double r = calculaICMS ? p.AliquotaICMS : 0;
-        const double bruto = centavos(q * preco);
-        const double v = valorLinha(bruto);
+        const Dinheiro brutoItem = os::valorDe(q, preco);
+        const Dinheiro v = valoresProdutos_[static_cast<std::size_t>(i)];
 
-        ItensNF.push_back({folha, p.CodItem, r, p.Quantidade, v, bruto});
+        // The item's IPI, worked out once from its line's value and rounded
+        // once: the figure its line prints, the sheet adds up and the
+        // register keeps.
+        const Dinheiro contido = calculoIPI_ == 1 ? ipiContido(v, t) : Dinheiro();
+        const Dinheiro ipiItem = !calculaIPI ? Dinheiro() : calculoIPI_ == 1 ? contido : os::percentualDe(v, t);
+        const Dinheiro ipiPorFora = calculoIPI_ == 1 ? Dinheiro() : ipiItem;
+        ipiProdutos_[static_cast<std::size_t>(i)] = ipiItem;
 
-        const double ipiContido = v - v / (1 + t / 100);
-        const double ipi = !calculaIPI ? 0 : calculoIPI_ == 1 ? centavos(ipiContido) : centavos(t / 100 * v);
-        const double ipiPorFora = calculoIPI_ == 1 ? 0 : ipi;
-        TotalBrutoProdutosFolha += bruto;
-        TotalProdutosFolha += v;
-        ValorSemIPIFolha += v / (1 + t / 100);
-        ValorIPIFolha += ipi;
-
-        if (r == 0) {
-            (calculaICMS ? IsentoFolha : naoTributado_) += v + ipiPorFora;
-            ipiIsento_ += ipi;
-            continue;
-        }
-        double base = v * b / 100;
+        // The item's ICMS base, exact; the sheet rounds each rate's sum once.
+        Decimal baseItem = os::percentualExato(v.decimal(), b);
         if (calculaIPI) {
             if (calculoIPI_ == 1 && entrada.Reduzido == 1)
-                base = (v / (1 + t / 100)) * b / 100;
+                baseItem = os::percentualExato((v - contido).decimal(), b);
             else if (calculoIPI_ != 1 && entrada.Reduzido == 0)
-                base = v * b / 100 + centavos(t * (v * b / 100) / 100);
+                baseItem += Dinheiro::de(os::percentualExato(baseItem, t)).decimal();
+        }
+
+        // The item as printed: its value, its gross line, its IPI and its
+        // exact ICMS base (the rate's row rounds their sum once).
+        ItensNF.push_back({folha, p.CodItem, r, p.Quantidade, v.reais(), brutoItem.reais()});
+
+        bruto += brutoItem;
+        total += v;
+        semIPIFolha += calculoIPI_ == 1 ? (v - contido).decimal()
+                                        : (v.decimal() * Decimal::inteiro(100))
+                                              .dividido(Decimal::inteiro(100) + Decimal::de(t), 10);
+        ipiFolha += ipiItem;
+
+        if (r == 0) {
+            (calculaICMS ? isento : naoTributado_) += v + ipiPorFora;
+            ipiIsento_ += ipiItem;
+            continue;
         }
         auto it = std::find_if(aliquotas_.begin(), aliquotas_.end(),
                                [&](const Aliquota& a) { return a.aliquota == r; });
         if (it == aliquotas_.end())
-            aliquotas_.push_back({r, base, v + ipiPorFora, ipi});
+            aliquotas_.push_back({r, baseItem, Dinheiro(), v + ipiPorFora, ipiItem});
         else {
-            it->base += base;
+            it->baseExata += baseItem;
             it->total += v + ipiPorFora;
-            it->ipi += ipi;
+            it->ipi += ipiItem;
         }
     }
 
     // Freight, insurance and expenses taxed with the state's rate, on the
     // sheet that carries them.
-    if (calculaICMS && ICMSSobreFrete && folhaDoFrete() && fsd(entrada) != 0 && AliquotaICMSPadrao != 0) {
+    if (calculaICMS && ICMSSobreFrete && folhaDoFrete() && !fsd(entrada).zero() && AliquotaICMSPadrao != 0) {
         auto it = std::find_if(aliquotas_.begin(), aliquotas_.end(),
                                [&](const Aliquota& a) { return a.aliquota == AliquotaICMSPadrao; });
         if (it == aliquotas_.end())
-            aliquotas_.push_back({AliquotaICMSPadrao, fsd(entrada), 0, 0});
+            aliquotas_.push_back({AliquotaICMSPadrao, fsd(entrada).decimal(), Dinheiro(), Dinheiro(), Dinheiro()});
         else
-            it->base += fsd(entrada);
+            it->baseExata += fsd(entrada).decimal();
     }
 
-    // The sheet prints the sum of its rates' bases and taxes, each in
-    // cents, as the fiscal register keeps them.
+    // The sheet prints the sum of its rates' bases and taxes, each rate's
+    // base rounded once and its ICMS worked out once from it, as the fiscal
+    // register keeps them.
+    Dinheiro baseICMS, icms;
     for (Aliquota& a : aliquotas_) {
-        a.base = centavos(a.base);
-        a.total = centavos(a.total);
-        a.ipi = centavos(a.ipi);
-        BaseICMSFolha += a.base;
-        ValorICMSFolha += centavos(a.base * a.aliquota / 100);
+        a.base = Dinheiro::de(a.baseExata);
+        baseICMS += a.base;
+        icms += os::percentualDe(a.base, a.aliquota);
     }
-    BaseICMSFolha = centavos(BaseICMSFolha);
-    ValorICMSFolha = centavos(ValorICMSFolha);
-    TotalProdutosFolha = centavos(TotalProdutosFolha);
-    TotalBrutoProdutosFolha = centavos(TotalBrutoProdutosFolha);
-    ValorIPIFolha = centavos(ValorIPIFolha);
-    IsentoFolha = centavos(IsentoFolha);
+    BaseICMSFolha = baseICMS.reais();
+    ValorICMSFolha = icms.reais();
+    TotalProdutosFolha = total.reais();
+    TotalBrutoProdutosFolha = bruto.reais();
+    ValorSemIPIFolha = semIPIFolha.paraDouble();
+    ValorIPIFolha = ipiFolha.reais();
+    IsentoFolha = isento.reais();
 }
 
 void ImpressaoNF::registraAliquotas()
 {
     const QString folha = QStringLiteral("%1").arg(Contador, 2, 10, QLatin1Char('0'));
     if (aliquotas_.empty()) {
-        AliquotasNF.push_back({folha, 0, 0, IsentoFolha, centavos(naoTributado_), centavos(ipiIsento_)});
+        AliquotasNF.push_back({folha, 0, 0, IsentoFolha, naoTributado_.reais(), ipiIsento_.reais()});
         return;
     }
     bool primeira = true;
     for (const Aliquota& a : aliquotas_) {
-        AliquotasNF.push_back({folha, a.aliquota, a.base, primeira ? IsentoFolha : 0, a.total,
-                               centavos(a.ipi + (primeira ? ipiIsento_ : 0))});
+        AliquotasNF.push_back({folha, a.aliquota, a.base.reais(), primeira ? IsentoFolha : 0, a.total.reais(),
+                               (a.ipi + (primeira ? ipiIsento_ : Dinheiro())).reais()});
         primeira = false;
     }
 }
 
 void ImpressaoNF::totalizaServicos(const EntradaNF& entrada)
 {
-    TotalServicosFolha = TotalBrutoServicosFolha = ValorISSFolha = 0;
     const QString& natureza = (TemProdutos && TemServicos) ? entrada.Natureza2 : entrada.Natureza;
     const bool calculaISS = caractereS(natureza, 67);
+    Dinheiro total, bruto;
     const int fim = std::min<int>(FimItensFolha, static_cast<int>(ServicosNF.size()));
     for (int i = PrimeiroItemFolha; i < fim; ++i) {
-        const double bruto = centavos(numero(ServicosNF[i].Quantidade) * numero(ServicosNF[i].Preço));
-        const double v = valorLinha(bruto);
-        TotalServicosFolha += v;
-        TotalBrutoServicosFolha += bruto;
-        if (calculaISS)
-            ValorISSFolha += AliquotaISS * v / 100;
+        bruto += os::valorDe(numero(ServicosNF[i].Quantidade), numero(ServicosNF[i].Preço));
+        total += valoresServicos_[static_cast<std::size_t>(i)];
     }
-    ValorISSFolha = centavos(ValorISSFolha);
-    TotalServicosFolha = centavos(TotalServicosFolha);
-    TotalBrutoServicosFolha = centavos(TotalBrutoServicosFolha);
+    TotalServicosFolha = total.reais();
+    TotalBrutoServicosFolha = bruto.reais();
+    ValorISSFolha = calculaISS ? os::percentualDe(total, AliquotaISS).reais() : 0;
 }
 
 } // namespace invoice

@@ -2,12 +2,14 @@
 
 #include "invoice/modelo_nf.h"
 #include "platform/data/value.h"
+#include "platform/os/dinheiro.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace data { class Database; }
@@ -147,16 +149,24 @@ public:
     std::vector<ItemNF> ItensNF;
 
 private:
-    // The lines of a sheet at one ICMS rate, as they add up.
+    // The lines of a sheet at one ICMS rate, as they add up: the exact sum
+    // of their ICMS bases, rounded once into `base` when the sheet is done.
     struct Aliquota {
-        double aliquota = 0, base = 0, total = 0, ipi = 0;
+        double aliquota = 0;
+        os::Decimal baseExata;
+        os::Dinheiro base, total, ipi;
     };
 
     // The run once confirmed, on a printer that is installed.
     FimImpressao imprimeFolhas(data::Database& db, print::Printer& impressora, const VendaNF& venda,
                                const EntradaNF& entrada);
     bool carregaParcelas(data::Database& db, const VendaNF& venda);
-    double valorLinha(double bruto) const;
+    // The sale's total shared among the invoice's lines (valoresProdutos_,
+    // valoresServicos_); `exatos` holds each grid line's exact value,
+    // `brutos` its quantity times unit price in cents.
+    void reparteTotalDaVenda(data::Database& db, const VendaNF& venda, const std::vector<os::Decimal>& exatos,
+                             const std::vector<os::Dinheiro>& brutos, const std::vector<int>& linhaProduto,
+                             const std::vector<int>& linhaServico);
     void totalizaProdutos(const EntradaNF& entrada);
     void registraAliquotas();
     void totalizaServicos(const EntradaNF& entrada);
@@ -177,12 +187,18 @@ private:
                               int linhasFolha) const;
     QString maiuscula(const QString& texto) const;
     bool folhaDoFrete() const;
-    double fsd(const EntradaNF& entrada) const;
+    os::Dinheiro fsd(const EntradaNF& entrada) const;
     double valorParcela(const EntradaNF& entrada, int k) const;
 
     std::vector<Aliquota> aliquotas_;   // the taxed rates of the sheet, in order of first occurrence
-    double ipiIsento_ = 0;              // IPI printed for the sheet's untaxed lines
-    double naoTributado_ = 0;           // the sheet's lines when its nature computes no ICMS
+    os::Dinheiro ipiIsento_;            // IPI printed for the sheet's untaxed lines
+    os::Dinheiro naoTributado_;         // the sheet's lines when its nature computes no ICMS
+    // Each product's and service's value on the invoice: its share of the
+    // sale's total, so that the lines of all sheets add up to it.
+    std::vector<os::Dinheiro> valoresProdutos_, valoresServicos_;
+    std::vector<os::Dinheiro> ipiProdutos_;   // each product's IPI, as its line prints it
+    // The sale's stored total, when the invoice's lines carry it.
+    std::optional<os::Dinheiro> totalVenda_;
     const VendaNF* venda_ = nullptr;
     QHash<QString, QString> cliente_;   // the customer's fields by name
     bool imprimeRazao_ = false;

@@ -3,7 +3,11 @@
 
 #include "fiscal/arquivo_fiscal.h"
 #include "fiscal/cat102.h"
+#include "fiscal/convenio.h"
+#include "fiscal/convenio_registros.h"
+#include "fiscal/formatos.h"
 #include "loja_fiscal.h"
+#include "platform/os/dinheiro.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -123,6 +127,83 @@ TEST_F(CAT102Test, AnEmptyPeriodAndAPeriodTheWrongWayRound)
         motivo = c.motivo();
     }
     EXPECT_EQ(motivo, QStringLiteral("Data inicial maior que data final!"));
+}
+
+// Record 40 declares the ICMS each rate's row of the register comes to as
+// its sheet and record 50 of the convênio file declare it: the base at the
+// rate, exact, rounded once to the cent (0,58 at 25 % is 0,145, so 0,15).
+TEST_F(CAT102Test, TheICMSOfRecord40IsTheOneTheSheetAndRecord50Declare)
+{
+    struct Caso {
+        double base, aliquota;
+        const char *icms, *icms50;   // record 40's field, record 50's 13 digits
+    };
+    const Caso casos[] = {
+        {0.58, 25, "0,15", "0000000000015"},
+        {569.30, 25, "142,33", "0000000014233"},
+        {0.04, 12.5, "0,01", "0000000000001"},
+        {1000.04, 12.5, "125,01", "0000000012501"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.base);
+        loja.db.execute(QStringLiteral("DELETE FROM CatFisco WHERE NumVenda = 105"));
+        loja.db.execute(QStringLiteral("DELETE FROM CatProdNF WHERE NNf = '000777'"));
+        loja.db.execute(QStringLiteral("INSERT INTO CatFisco (NúmeroNF, BaseICMS, Alíquota, NumVenda, VrIPI, FrSeDe, "
+                                       "IsenICMS, TotalNFA, ProdSer) VALUES ('000777', ?, ?, 105, 0, 0, 0, ?, 'P')"),
+                        {c.base, c.aliquota, c.base});
+        loja.db.execute(QStringLiteral("INSERT INTO CatProdNF (NNf, CodProd, Alíquota, Quantidade, Valor, NumItem, "
+                                       "VrFull) VALUES ('000777', '7891234567890', ?, 1, ?, 1, ?)"),
+                        {c.aliquota, c.base, c.base});
+        const QStringList l = gera();
+        QString registro40;
+        bool daNota = false;
+        for (const QString& x : l) {
+            if (x.startsWith(u"20|"))
+                daNota = x.split(u'|')[5] == QLatin1String("000777");
+            else if (daNota && x.startsWith(u"40|"))
+                registro40 = x;
+        }
+        ASSERT_FALSE(registro40.isEmpty());
+        EXPECT_EQ(registro40.split(u'|')[2], QString::fromLatin1(c.icms));
+
+        const QStringList convenio = linhas(GeraConvenio(loja.db, fiscal_teste::dadosConvenio()).caminho);
+        QStringList registros50;
+        for (const QString& x : convenio)
+            if (x.startsWith(u"50") && x.mid(45, 6) == QLatin1String("000777"))
+                registros50 << x.mid(82, 13);
+        EXPECT_EQ(registros50, QStringList{QString::fromLatin1(c.icms50)});
+    }
+}
+
+// Over every base from R$ 0,01 to R$ 2.000,00 at 12,5 % and 25 %, the ICMS
+// record 50 declares for a rate's row is the base at the rate rounded once
+// to the cent, the figure record 40 and the sheet take.
+TEST(ICMSDaAliquota, Record50DeclaresTheBaseAtTheRateRoundedOnceOverEveryBase)
+{
+    const DadosConvenio d = fiscal_teste::dadosConvenio();
+    const NotaConvenio nota{QStringLiteral("123.456.789-09"), QStringLiteral("ISENTO"), QDate(2008, 11, 20),
+                            QStringLiteral("SP"), QStringLiteral("5102")};
+    Campos c(TamanhoRegistro);
+    LinhaFisco linha;
+    linha.NúmeroNF = QStringLiteral("000777");
+    // The rate in thousandths of a percent: the ICMS in cents is
+    // base × milesimos / 100000, rounded half up (all positive).
+    int diferentes = 0;
+    QStringList primeiras;
+    for (const qint64 milesimos : {12500, 25000}) {
+        linha.Alíquota = double(milesimos) / 1000;
+        for (qint64 centavos = 1; centavos <= 200000; ++centavos) {
+            const os::Dinheiro base = os::Dinheiro::emCentavos(centavos);
+            linha.BaseICMS = linha.TotalNFA = base.reais();
+            Registro50(c, d, nota, linha);
+            const qint64 icms = (centavos * milesimos + 50000) / 100000;
+            const QStringView declarado = c.vista().mid(82, 13);
+            if (declarado.toLongLong() != icms && ++diferentes <= 5)
+                primeiras << base.padrao() + QStringLiteral(" a ") + QString::number(linha.Alíquota) + u' '
+                                 + declarado.toString();
+        }
+    }
+    EXPECT_EQ(diferentes, 0) << primeiras.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(CAT102Test, TheCFOPOfANature)

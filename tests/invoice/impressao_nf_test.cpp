@@ -6,6 +6,7 @@
 #include "invoice/modelo_nf.h"
 #include "loja_nf.h"
 #include "platform/data/recordset.h"
+#include "platform/os/convert.h"
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
 #include "platform/ui/testing.h"
@@ -15,7 +16,9 @@
 #include <QDir>
 #include <QMap>
 #include <QFile>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace invoice;
 using data::Value;
@@ -88,31 +91,65 @@ TEST_F(ImpressaoNFTest, NotConfirmedChangesNothing)
     EXPECT_EQ(contador(), 1000);
 }
 
-// Each line's value is in cents before and after the surcharge, and the
-// sheet's total is the sum of its lines.
-TEST_F(ImpressaoNFTest, LineValueRoundedBeforeAndAfterTheSurcharge)
+// The invoice carries the sale's total: the sale's stored total shared among
+// the lines of all its sheets by their exact values (quantity times price,
+// with the sale's surcharge or discount), so the lines, the sheets, the
+// surcharge or discount line and the register add up to it. A stored total
+// these lines cannot come to leaves them their own exact sum, rounded once.
+TEST_F(ImpressaoNFTest, TheLinesOfTheInvoiceAddUpToTheSalesTotal)
 {
-    produto(QStringLiteral("1"), QStringLiteral("CANETA"));
-    for (int i = 0; i < 3; ++i)
-        item(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("1,99"));
-    venda.PercAcres = QStringLiteral("10,00000");
-    ASSERT_EQ(imprime(), FimImpressao::Impressa);
-    ASSERT_EQ(run.ItensNF.size(), 3u);
-    for (const ItemNF& i : run.ItensNF) {
-        EXPECT_EQ(i.valor, 6.57);
-        EXPECT_EQ(i.bruto, 5.97);
+    struct Caso {
+        const char* nome;
+        int linhas;
+        const char *quantidade, *preco;
+        std::optional<double> totalGravado;   // CatVenda.Total
+        const char *acrescimo, *desconto;
+        std::vector<double> valores;          // each line's value, first lines first
+        double valorDemais;                   // the value of the lines after those
+        QStringList folhas;
+        const char* linhaAcrescimo;           // the surcharge or discount line of the first sheet
+    };
+    const Caso casos[] = {
+        {"acréscimo acertado pelo total", 3, "3", "1,99", 19.70, "09,99442", "00,00000", {6.56}, 6.57,
+         {"R$ 19,70"}, "R$ 1,79"},
+        {"desconto de 5 %", 3, "1", "0,10", 0.29, "00,00000", "05,00000", {0.09}, 0.10, {"R$ 0,29"}, "R$ 0,01"},
+        {"acréscimo em duas folhas", 25, "1", "1,99", 54.73, "10,00000", "00,00000", {2.17}, 2.19,
+         {"R$ 43,78", "R$ 10,95"}, "R$ 3,98"},
+        {"venda não gravada", 3, "3", "1,99", std::nullopt, "10,00000", "00,00000", {6.56}, 6.57, {"R$ 19,70"},
+         "R$ 1,79"},
+        {"total gravado de outra venda", 3, "3", "1,99", 20.70, "10,00000", "00,00000", {6.56}, 6.57,
+         {"R$ 19,70"}, "R$ 1,79"},
+    };
+    for (int i = 1; i <= 25; ++i)
+        produto(QString::number(i), QStringLiteral("PRODUTO %1").arg(i));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        loja.db.execute(QStringLiteral("DELETE FROM CatVenda"));
+        if (c.totalGravado)
+            loja.db.execute(QStringLiteral("INSERT INTO CatVenda (Documento, PercAcres, PercDesc, Total) "
+                                           "VALUES (42, ?, ?, ?)"),
+                            {os::toNumberOrThrow(QString::fromLatin1(c.acrescimo)),
+                             os::toNumberOrThrow(QString::fromLatin1(c.desconto)), *c.totalGravado});
+        venda.PercAcres = QString::fromLatin1(c.acrescimo);
+        venda.PercDesc = QString::fromLatin1(c.desconto);
+        venda.itens.clear();
+        for (int i = 1; i <= c.linhas; ++i)
+            item(QString::number(i), QString::fromLatin1(c.quantidade), QString::fromLatin1(c.preco));
+        const std::size_t antes = gravacao->ended().size();
+        ASSERT_EQ(imprime(), FimImpressao::Impressa);
+        ASSERT_EQ(run.ItensNF.size(), std::size_t(c.linhas));
+        for (std::size_t i = 0; i < run.ItensNF.size(); ++i)
+            EXPECT_EQ(run.ItensNF[i].valor, i < c.valores.size() ? c.valores[i] : c.valorDemais) << i;
+        EXPECT_EQ(run.Folhas, std::vector<QString>(c.folhas.begin(), c.folhas.end()));
+        // The register's rows of each sheet hold the sheet's total.
+        ASSERT_EQ(run.AliquotasNF.size(), std::size_t(c.folhas.size()));
+        for (std::size_t f = 0; f < run.AliquotasNF.size(); ++f) {
+            EXPECT_EQ(os::format(run.AliquotasNF[f].total, "Currency"), c.folhas[int(f)]);
+            EXPECT_EQ(run.AliquotasNF[f].base, run.AliquotasNF[f].total);
+        }
+        const QString folha = gravacao->ended()[antes]->pages.at(0).grid().join(QLatin1Char('\n'));
+        EXPECT_TRUE(folha.contains(QString::fromLatin1(c.linhaAcrescimo))) << folha.toStdString();
     }
-    EXPECT_EQ(run.TotalProdutosFolha, 19.71);
-    EXPECT_EQ(run.TotalBrutoProdutosFolha, 17.91);
-    EXPECT_EQ(run.Folhas, std::vector<QString>{QStringLiteral("R$ 19,71")});
-    ASSERT_EQ(run.AliquotasNF.size(), 1u);
-    EXPECT_EQ(run.AliquotasNF[0].total, 19.71);
-    EXPECT_EQ(run.AliquotasNF[0].base, 19.71);
-    // The surcharge line is what the lines gained.
-    const QString folha = gravacao->ended()[0]->pages.at(0).grid().join(QLatin1Char('\n'));
-    EXPECT_TRUE(folha.contains(QStringLiteral("ACRÉSCIMO"))) << folha.toStdString();
-    EXPECT_TRUE(folha.contains(QStringLiteral("R$ 1,80")));
-    EXPECT_FALSE(folha.contains(QStringLiteral("R$ 1,79")));
 }
 
 struct CasoImposto {
@@ -281,6 +318,8 @@ TEST_F(ImpressaoNFTest, TheInstalmentsOfASheetAddUpToItsTotal)
         {"73,85", {33.33, 33.33, 33.34}, {"R$ 24,62", "R$ 24,61", "R$ 24,62"}},
         {"100,00", {33.33, 33.33, 33.34}, {"R$ 33,33", "R$ 33,33", "R$ 33,34"}},
         {"0,03", {0, 50, 50}, {"R$ 0,00", "R$ 0,01", "R$ 0,02"}},
+        // Shares that make up the whole within 0,05 %, as a sale takes them.
+        {"100,00", {33.33, 33.33, 33.33}, {"R$ 33,34", "R$ 33,33", "R$ 33,33"}},
     };
     produto(QStringLiteral("S1"), QStringLiteral("MONTAGEM"), 0, 0, QStringLiteral("S"));
     entrada.Natureza = natureza(true, false, false);
@@ -307,6 +346,90 @@ TEST_F(ImpressaoNFTest, TheInstalmentsOfASheetAddUpToItsTotal)
             impressas << arquivos_nf::campoImpresso(folha, run.LinhasModelo, 16 + 3 * (k - 1) + 1);
         EXPECT_EQ(impressas, c.impressas);
         EXPECT_EQ(run.Folhas.back(), QStringLiteral("R$ ") + QString::fromLatin1(c.preco));
+    }
+}
+
+// A sheet that carries the whole sale prints the sale's receivables as they
+// are stored; a sheet that carries more (the freight) splits its own total
+// as the sale splits its total.
+TEST_F(ImpressaoNFTest, TheSheetOfTheWholeSalePrintsTheSalesReceivables)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<double> receber;   // CatContasPR.Valor, by due date
+        const char* frete;
+        QStringList impressas;         // instalments 1, 2, 3 as printed
+    };
+    const Caso casos[] = {
+        {"como a venda as lançou", {33.34, 33.33, 33.33}, "", {"R$ 33,34", "R$ 33,33", "R$ 33,33"}},
+        {"parcela alterada", {50, 25, 25}, "", {"R$ 50,00", "R$ 25,00", "R$ 25,00"}},
+        {"com frete", {33.34, 33.33, 33.33}, "10,00", {"R$ 36,68", "R$ 36,66", "R$ 36,66"}},
+    };
+    produto(QStringLiteral("1"), QStringLiteral("CANETA"));
+    item(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("100,00"));
+    venda.Codivenda = Value(QStringLiteral("03"));
+    loja.db.execute(QStringLiteral("INSERT INTO CatCodVenda (CodVenda, CVDescrição, CVGeraCR, CVParcela1, CVParcela2, "
+                                   "CVParcela3) VALUES ('03', 'TRES VEZES', 'S', ?, ?, ?)"),
+                    {registers::empacotaParcela({30, 33.33, 0, false}), registers::empacotaParcela({60, 33.33, 0, false}),
+                     registers::empacotaParcela({90, 33.33, 0, false})});
+    loja.db.execute(QStringLiteral("INSERT INTO CatVenda (Documento, CodiVenda, Total) VALUES (42, '03', 100)"));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        loja.db.execute(QStringLiteral("DELETE FROM CatContasPR"));
+        for (int k = 1; k <= 3; ++k)
+            loja.db.execute(QStringLiteral("INSERT INTO CatContasPR (Código, Status, CodOriginal, Vencimento, Valor, "
+                                           "Documento) VALUES (?, 'V', 42, ?, ?, ?)"),
+                            {k, QStringLiteral("2024-0%1-10").arg(k + 3), c.receber[std::size_t(k - 1)],
+                             QStringLiteral("42/%1").arg(k)});
+        entrada.Frete = QString::fromLatin1(c.frete);
+        ASSERT_EQ(imprime(), FimImpressao::Impressa);
+        const print::RecordedPage& folha = gravacao->ended().back()->pages.at(0);
+        QStringList impressas;
+        for (int k = 1; k <= 3; ++k)
+            impressas << arquivos_nf::campoImpresso(folha, run.LinhasModelo, 16 + 3 * (k - 1) + 1);
+        EXPECT_EQ(impressas, c.impressas);
+    }
+}
+
+// Each line's IPI is worked out once, from the line's value after the sale's
+// surcharge or discount, and rounded once: the sheet's IPI column adds up to
+// the IPI total printed under it.
+TEST_F(ImpressaoNFTest, TheIpiColumnAddsUpToTheIpiTotalPrinted)
+{
+    struct Caso {
+        const char* nome;
+        int calculoIPI;
+        const char* acrescimo;
+        std::vector<std::pair<const char*, const char*>> itens;   // quantity, price
+        QStringList coluna;                                       // the IPI column, line by line
+        const char* total;                                        // field 74
+    };
+    const Caso casos[] = {
+        {"IPI por fora, quantidade decimal", 2, "00,00000", {{"0,5", "322,69"}, {"0,5", "322,69"}},
+         {"16,14", "16,14"}, "R$ 32,28"},
+        {"IPI no preço, com acréscimo", 1, "10,00000", {{"1", "110,00"}}, {"11,00"}, "R$ 11,00"},
+        {"IPI por fora, com acréscimo", 2, "10,00000", {{"1", "1,99"}, {"3", "1,99"}}, {"0,22", "0,66"}, "R$ 0,88"},
+    };
+    produto(QStringLiteral("1"), QStringLiteral("MONITOR"), 10, 100);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        app::estado().config.CalculoIPI = static_cast<quint8>(c.calculoIPI);
+        venda.PercAcres = QString::fromLatin1(c.acrescimo);
+        venda.itens.clear();
+        for (const auto& [quantidade, preco] : c.itens)
+            item(QStringLiteral("1"), QString::fromLatin1(quantidade), QString::fromLatin1(preco));
+        ASSERT_EQ(imprime(), FimImpressao::Impressa);
+        const print::RecordedPage& folha = gravacao->ended().back()->pages.at(0);
+        const AreaItens area = AreaProdutos(run.LinhasModelo[43]);
+        ASSERT_TRUE(area.colunas[11].imprime);
+        const double x = area.colunas[11].coluna * 120.0, primeira = area.linha.toInt() * 240.0;
+        QStringList coluna;
+        for (const print::RecordedText& t : folha.texts)
+            if (std::abs(t.x - x) < 1 && t.y >= primeira - 1 && t.y < primeira + (area.linhasArea - 1) * 240.0)
+                coluna << t.text.trimmed();
+        EXPECT_EQ(coluna, c.coluna);
+        EXPECT_EQ(arquivos_nf::campoImpresso(folha, run.LinhasModelo, 74), QString::fromLatin1(c.total));
+        EXPECT_EQ(os::format(run.ValorIPIFolha, "Currency"), QString::fromLatin1(c.total));
     }
 }
 

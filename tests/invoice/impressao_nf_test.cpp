@@ -70,6 +70,40 @@ protected:
         venda.itens.push_back({codigo, quantidade, preco});
     }
 
+    // Sale code 03, which makes receivables, with a plan of three
+    // instalments of these shares.
+    void planoDeTres(const std::vector<double>& partes)
+    {
+        loja.db.execute(QStringLiteral("DELETE FROM CatCodVenda WHERE CodVenda = '03'"));
+        loja.db.execute(QStringLiteral("INSERT INTO CatCodVenda (CodVenda, CVDescrição, CVGeraCR, CVParcela1, "
+                                       "CVParcela2, CVParcela3) VALUES ('03', 'TRES VEZES', 'S', ?, ?, ?)"),
+                        {registers::empacotaParcela({30, partes[0], 0, false}),
+                         registers::empacotaParcela({60, partes[1], 0, false}),
+                         registers::empacotaParcela({90, partes[2], 0, false})});
+        venda.Codivenda = Value(QStringLiteral("03"));
+    }
+
+    // The sale's receivables, in place of any there were, a month apart.
+    void receber(const std::vector<double>& valores)
+    {
+        loja.db.execute(QStringLiteral("DELETE FROM CatContasPR"));
+        for (std::size_t k = 1; k <= valores.size(); ++k)
+            loja.db.execute(QStringLiteral("INSERT INTO CatContasPR (Código, Status, CodOriginal, Vencimento, Valor, "
+                                           "Documento) VALUES (?, 'V', 42, ?, ?, ?)"),
+                            {qint64(k), QStringLiteral("2024-0%1-10").arg(k + 3), valores[k - 1],
+                             QStringLiteral("42/%1").arg(k)});
+    }
+
+    // Instalments 1 to 3 as the last sheet printed them.
+    QStringList parcelasImpressas()
+    {
+        const print::RecordedPage& folha = gravacao->ended().back()->pages.at(0);
+        QStringList impressas;
+        for (int k = 1; k <= 3; ++k)
+            impressas << arquivos_nf::campoImpresso(folha, run.LinhasModelo, 16 + 3 * (k - 1) + 1);
+        return impressas;
+    }
+
     FimImpressao imprime(int respostas = 1)
     {
         for (int i = 0; i < respostas; ++i)
@@ -323,28 +357,14 @@ TEST_F(ImpressaoNFTest, TheInstalmentsOfASheetAddUpToItsTotal)
     };
     produto(QStringLiteral("S1"), QStringLiteral("MONTAGEM"), 0, 0, QStringLiteral("S"));
     entrada.Natureza = natureza(true, false, false);
-    venda.Codivenda = Value(QStringLiteral("03"));
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.preco);
-        loja.db.execute(QStringLiteral("DELETE FROM CatCodVenda WHERE CodVenda = '03'"));
-        loja.db.execute(QStringLiteral("DELETE FROM CatContasPR"));
-        loja.db.execute(QStringLiteral("INSERT INTO CatCodVenda (CodVenda, CVDescrição, CVGeraCR, CVParcela1, "
-                                       "CVParcela2, CVParcela3) VALUES ('03', 'TRES VEZES', 'S', ?, ?, ?)"),
-                        {registers::empacotaParcela({30, c.partes[0], 0, false}),
-                         registers::empacotaParcela({60, c.partes[1], 0, false}),
-                         registers::empacotaParcela({90, c.partes[2], 0, false})});
-        for (int k = 1; k <= 3; ++k)
-            loja.db.execute(QStringLiteral("INSERT INTO CatContasPR (Código, Status, CodOriginal, Vencimento, Valor, Documento) "
-                                           "VALUES (?, 'V', 42, ?, 1, ?)"),
-                            {k, QStringLiteral("2024-0%1-10").arg(k + 3), QStringLiteral("42/%1").arg(k)});
+        planoDeTres(c.partes);
+        receber({1, 1, 1});
         venda.itens.clear();
         item(QStringLiteral("S1"), QStringLiteral("1"), QString::fromLatin1(c.preco));
         ASSERT_EQ(imprime(), FimImpressao::Impressa);
-        const print::RecordedPage& folha = gravacao->ended().back()->pages.at(0);
-        QStringList impressas;
-        for (int k = 1; k <= 3; ++k)
-            impressas << arquivos_nf::campoImpresso(folha, run.LinhasModelo, 16 + 3 * (k - 1) + 1);
-        EXPECT_EQ(impressas, c.impressas);
+        EXPECT_EQ(parcelasImpressas(), c.impressas);
         EXPECT_EQ(run.Folhas.back(), QStringLiteral("R$ ") + QString::fromLatin1(c.preco));
     }
 }
@@ -367,27 +387,14 @@ TEST_F(ImpressaoNFTest, TheSheetOfTheWholeSalePrintsTheSalesReceivables)
     };
     produto(QStringLiteral("1"), QStringLiteral("CANETA"));
     item(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("100,00"));
-    venda.Codivenda = Value(QStringLiteral("03"));
-    loja.db.execute(QStringLiteral("INSERT INTO CatCodVenda (CodVenda, CVDescrição, CVGeraCR, CVParcela1, CVParcela2, "
-                                   "CVParcela3) VALUES ('03', 'TRES VEZES', 'S', ?, ?, ?)"),
-                    {registers::empacotaParcela({30, 33.33, 0, false}), registers::empacotaParcela({60, 33.33, 0, false}),
-                     registers::empacotaParcela({90, 33.33, 0, false})});
+    planoDeTres({33.33, 33.33, 33.33});
     loja.db.execute(QStringLiteral("INSERT INTO CatVenda (Documento, CodiVenda, Total) VALUES (42, '03', 100)"));
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        loja.db.execute(QStringLiteral("DELETE FROM CatContasPR"));
-        for (int k = 1; k <= 3; ++k)
-            loja.db.execute(QStringLiteral("INSERT INTO CatContasPR (Código, Status, CodOriginal, Vencimento, Valor, "
-                                           "Documento) VALUES (?, 'V', 42, ?, ?, ?)"),
-                            {k, QStringLiteral("2024-0%1-10").arg(k + 3), c.receber[std::size_t(k - 1)],
-                             QStringLiteral("42/%1").arg(k)});
+        receber(c.receber);
         entrada.Frete = QString::fromLatin1(c.frete);
         ASSERT_EQ(imprime(), FimImpressao::Impressa);
-        const print::RecordedPage& folha = gravacao->ended().back()->pages.at(0);
-        QStringList impressas;
-        for (int k = 1; k <= 3; ++k)
-            impressas << arquivos_nf::campoImpresso(folha, run.LinhasModelo, 16 + 3 * (k - 1) + 1);
-        EXPECT_EQ(impressas, c.impressas);
+        EXPECT_EQ(parcelasImpressas(), c.impressas);
     }
 }
 

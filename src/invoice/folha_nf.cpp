@@ -122,7 +122,7 @@ void ImpressaoNF::imprimeCampo(print::Printer& p, const EntradaNF& e, int campo,
     const bool servicos = TipoFolha == QLatin1String("S");
     auto texto = [&](const QString& v) { p.printText(maiuscula(v).left(largura)); };
     auto aparado = [&](const QString& v) { texto(v.trimmed()); };
-    auto dinheiro = [&](double v) { p.printText(DuasCasas(moeda(v)).left(largura)); };
+    auto dinheiro = [&](double v) { p.printText(FiguraNoCampo(DuasCasas(moeda(v)), largura)); };
     // A telephone or CEP without its mask; one where nothing was typed prints blank.
     auto telefone = [&](const QString& v) {
         const QString t = TrataTelefone(maiuscula(v).left(largura));
@@ -265,7 +265,7 @@ void ImpressaoNF::linhaAcrescimo(print::Printer& p, int linha, const AreaItens& 
         return;
     imprimeEm(p, linha, area.colunas[colunaRotulo].coluna, maiuscula(rotulo));
     imprimeEm(p, linha, area.colunas[colunaValor].coluna,
-              moeda(std::abs(emCentavos(total - bruto))).left(area.colunas[colunaValor].largura));
+              FiguraNoCampo(moeda(std::abs(emCentavos(total - bruto))), area.colunas[colunaValor].largura));
 }
 
 namespace {
@@ -276,11 +276,12 @@ QString colunaTexto(const QString& valor, int largura, bool nfLetra)
     return MaiusculaNF(valor.trimmed(), nfLetra).left(largura);
 }
 
-// A number column: formatted, cut to its width and aligned to its right.
+// A number column: formatted, fitted to its width (never cut) and aligned
+// to its right.
 QString colunaNumero(double valor, const char* padrao, int largura)
 {
-    const QString cortado = os::format(valor, padrao).left(largura);
-    return QString(std::max<qsizetype>(0, largura - cortado.size()), QLatin1Char(' ')) + cortado;
+    const QString figura = FiguraNoCampo(os::format(valor, padrao), largura);
+    return QString(std::max<qsizetype>(0, largura - figura.size()), QLatin1Char(' ')) + figura;
 }
 
 } // namespace
@@ -353,7 +354,7 @@ void ImpressaoNF::ImprimeServicos(print::Printer& p, const EntradaNF& e, int l0)
             const bool dentro = campo == 45 ? Campo45NosServicos : Campo46NosServicos;
             if (ImprimeCampo(r) && dentro && LinhaCampo(r).toInt() == linha) {
                 imprimeEm(p, linha, ColunaCampo(r),
-                          maiuscula(moeda(campo == 45 ? ValorISSFolha : TotalServicosFolha)).left(LarguraCampo(r)));
+                          FiguraNoCampo(moeda(campo == 45 ? ValorISSFolha : TotalServicosFolha), LarguraCampo(r)));
                 return;
             }
         }
@@ -396,7 +397,7 @@ void ImpressaoNF::ImprimeServicos(print::Printer& p, const EntradaNF& e, int l0)
         totaisNaLinha(linha);
         imprimeEm(p, linha, area.colunas[1].coluna,
                   maiuscula(rotulo + os::format(taxa, "0.00") + QStringLiteral(" % do valor da NF")));
-        imprimeEm(p, linha, area.colunas[5].coluna, moeda(base * taxa / 100).left(area.colunas[5].largura));
+        imprimeEm(p, linha, area.colunas[5].coluna, FiguraNoCampo(moeda(base * taxa / 100), area.colunas[5].largura));
     };
     int linhaNota = l0 + n - 1 - k;
     if (pis)

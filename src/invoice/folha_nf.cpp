@@ -130,7 +130,7 @@ void ImpressaoNF::imprimeCampo(print::Printer& p, const EntradaNF& e, int campo,
     const bool servicos = TipoFolha == QLatin1String("S");
     auto texto = [&](const QString& v) { p.printText(maiuscula(v).left(largura)); };
     auto aparado = [&](const QString& v) { texto(v.trimmed()); };
-    auto dinheiro = [&](double v) { p.printText(DuasCasas(moeda(v)).left(largura)); };
+    auto dinheiro = [&](double v) { p.printText(FiguraNoCampo(DuasCasas(moeda(v)), largura)); };
     // A telephone or CEP without its mask; one where nothing was typed prints blank.
     auto telefone = [&](const QString& v) {
         const QString t = TrataTelefone(maiuscula(v).left(largura));
@@ -274,7 +274,8 @@ void ImpressaoNF::linhaAcrescimo(print::Printer& p, int linha, const AreaItens& 
     imprimeEm(p, linha, area.colunas[colunaRotulo].coluna, maiuscula(rotulo));
     const os::Dinheiro diferenca = os::Dinheiro::de(total) - os::Dinheiro::de(bruto);
     const os::Dinheiro valor = diferenca < os::Dinheiro() ? -diferenca : diferenca;
-    imprimeEm(p, linha, area.colunas[colunaValor].coluna, moeda(valor.reais()).left(area.colunas[colunaValor].largura));
+    imprimeEm(p, linha, area.colunas[colunaValor].coluna,
+              FiguraNoCampo(moeda(valor.reais()), area.colunas[colunaValor].largura));
 }
 
 namespace {
@@ -285,11 +286,12 @@ QString colunaTexto(const QString& valor, int largura, bool nfLetra)
     return MaiusculaNF(valor.trimmed(), nfLetra).left(largura);
 }
 
-// A number column: formatted, cut to its width and aligned to its right.
+// A number column: formatted, fitted to its width (never cut) and aligned
+// to its right.
 QString colunaNumero(double valor, const char* padrao, int largura)
 {
-    const QString cortado = os::format(valor, padrao).left(largura);
-    return QString(std::max<qsizetype>(0, largura - cortado.size()), QLatin1Char(' ')) + cortado;
+    const QString figura = FiguraNoCampo(os::format(valor, padrao), largura);
+    return QString(std::max<qsizetype>(0, largura - figura.size()), QLatin1Char(' ')) + figura;
 }
 
 } // namespace
@@ -363,7 +365,7 @@ void ImpressaoNF::ImprimeServicos(print::Printer& p, const EntradaNF& e, int l0)
             const bool dentro = campo == 45 ? Campo45NosServicos : Campo46NosServicos;
             if (ImprimeCampo(r) && dentro && LinhaCampo(r).toInt() == linha) {
                 imprimeEm(p, linha, ColunaCampo(r),
-                          maiuscula(moeda(campo == 45 ? ValorISSFolha : TotalServicosFolha)).left(LarguraCampo(r)));
+                          FiguraNoCampo(moeda(campo == 45 ? ValorISSFolha : TotalServicosFolha), LarguraCampo(r)));
                 return;
             }
         }
@@ -409,7 +411,7 @@ void ImpressaoNF::ImprimeServicos(print::Printer& p, const EntradaNF& e, int l0)
         imprimeEm(p, linha, area.colunas[1].coluna,
                   maiuscula(rotulo + os::format(taxa, "0.00") + QStringLiteral(" % do valor da NF")));
         imprimeEm(p, linha, area.colunas[5].coluna,
-                  moeda(os::percentualDe(base, taxa).reais()).left(area.colunas[5].largura));
+                  FiguraNoCampo(moeda(os::percentualDe(base, taxa).reais()), area.colunas[5].largura));
     };
     int linhaNota = l0 + n - 1 - k;
     if (pis)

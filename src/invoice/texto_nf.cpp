@@ -21,6 +21,16 @@ namespace {
 
 } // namespace
 
+QString FiguraNoCampo(const QString& figura, int largura)
+{
+    QString t = figura;
+    if (t.size() > largura)
+        t.remove(QStringLiteral("R$ "));
+    if (t.size() > largura)
+        t.remove(QLatin1Char('.'));
+    return t;
+}
+
 QString DuasCasas(const QString& texto)
 {
     if (texto.size() >= 256)

@@ -14,6 +14,13 @@ namespace invoice {
 // end.
 QString DuasCasas(const QString& texto);
 
+// A money or number figure in a field of `largura` characters: whole when
+// it fits; else without its "R$ " and then without its thousands dots
+// ("R$ 1.676.537,87" → "1.676.537,87" → "1676537,87"); a figure that still
+// does not fit is printed whole past its field, never cut into another
+// number.
+QString FiguraNoCampo(const QString& figura, int largura);
+
 // The text in capitals, accented letters included, when the configuration
 // prints invoices in capitals (NFLetra); otherwise unchanged.
 QString MaiusculaNF(const QString& texto);

@@ -134,3 +134,28 @@ TEST(DivideFolhas, ASheetTakesTheItemsWhoseLinesFitWholeAndAtLeastOne)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FiguraNoCampo, AFigureIsNeverCutToItsField)
+{
+    struct Caso {
+        const char* figura;
+        int largura;
+        const char* impressa;
+    };
+    const Caso casos[] = {
+        {"R$ 1.234,56", 14, "R$ 1.234,56"},
+        {"R$ 1.676.537,87", 14, "1.676.537,87"},
+        {"R$ 11.999.021,13", 12, "11999021,13"},
+        {"4.999.995,00", 11, "4999995,00"},
+        {"R$ 10.999.000,00", 8, "10999000,00"},
+        {"R$ 0,00", 3, "0,00"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.figura);
+        EXPECT_EQ(FiguraNoCampo(QString::fromUtf8(c.figura), c.largura), QString::fromUtf8(c.impressa));
+    }
+}
+
+} // namespace

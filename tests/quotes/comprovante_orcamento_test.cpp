@@ -418,3 +418,37 @@ TEST_F(ChavesDoOrcamento, AnUnknownLayoutPrintsNothingAndSaysNothing)
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+// 11 × R$ 999.999,00 less R$ 989,00, stored as the total R$ 10.999.000,00
+// and the percentage 0,00899: the window shows, and both receipt widths
+// print, the discount that lies between the items and that total.
+TEST_F(ComprovanteOrcamento, TheDiscountIsWhatLiesBetweenTheItemsAndTheStoredTotal)
+{
+    db().execute(u"UPDATE CatItem SET PreçoVenda1 = 999999 WHERE Coditem = 'P01'"_s);
+    quotes::Orcamento o;
+    o.numero = 2;
+    o.codCli = 15;
+    o.codFuncionario = 1;
+    o.dtPedido = QDate(2026, 3, 10);
+    o.percDesc = 0.00899;
+    o.linhas = {linha("P01", 11, 999999)};
+    o.total = 10999000;
+    QStringList avisos;
+    ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
+    {
+        quotes::FrmOrca w;   // on the last quotation
+        ASSERT_EQ(w.Documento->text(), u"00000002"_s);
+        EXPECT_EQ(w.Desconto->text(), u"R$ 989,00"_s);
+        EXPECT_EQ(w.PercDesc->text(), u"00,00899"_s);
+        EXPECT_EQ(w.Acrescimo->text(), u"R$ 0,00"_s);
+        EXPECT_EQ(w.TotalCompra->text(), u"R$ 10.999.000,00"_s);
+    }
+    for (const char* colunas : {"40", "80"}) {
+        SCOPED_TRACE(colunas);
+        const QString texto = imprimeAvulso(QString::fromLatin1(colunas)).join(u'\n');
+        EXPECT_FALSE(texto.contains(u"988,90"_s)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(u"Total ---> R$ 10.999.989,00"_s)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(u"- Desconto ---->        R$ 989,00"_s)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(u"Total Geral ---> R$ 10.999.000,00"_s)) << texto.toStdString();
+    }
+}

@@ -162,7 +162,8 @@ QuantidadeDigitada QuantABaixar(ItemOrcamento& item, const QString& texto)
     if (t.isEmpty())
         t = u"0"_s;
     const auto q = data::parseNumber(t);
-    if (!q) {
+    // A quantity the sale's line would keep as another number is refused.
+    if (!q || !documentos::quantidadeCabe(*q)) {
         r.aviso = u"Quantidade inválida"_s;
         r.textoCaixa = u"0"_s;
         return r;

@@ -23,16 +23,7 @@ namespace {
 struct ComprovanteOrcamento : JanelaOrcamento {
     ComprovanteOrcamento()
     {
-        quotes::Orcamento o;
-        o.numero = 1;
-        o.codCli = 15;
-        o.codFuncionario = 1;
-        o.dtPedido = QDate(2026, 3, 10);
-        o.percDesc = 10;
-        o.linhas = {linha("P02", 2, 2.5), linha("P01", 3, 10)};
-        o.total = 31.5;
-        QStringList avisos;
-        EXPECT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
+        grava(1, 10, {linha("P02", 2, 2.5), linha("P01", 3, 10)}, 31.5);
         auto dono = std::make_unique<print::Printer>(std::vector<print::Device>{print::Device::recorder(gravacao)});
         receipts::trocaImpressora(std::move(dono));
         receipts::fixaHoraDeImpressao(recibo_test::kHora);
@@ -48,6 +39,21 @@ struct ComprovanteOrcamento : JanelaOrcamento {
     {
         receipts::trocaImpressora(nullptr);
         receipts::fixaHoraDeImpressao(std::nullopt);
+    }
+
+    // Stores quotation `numero` of customer 15 with a discount.
+    void grava(long numero, double percDesc, std::vector<quotes::LinhaOrcamento> linhas, double total)
+    {
+        quotes::Orcamento o;
+        o.numero = numero;
+        o.codCli = 15;
+        o.codFuncionario = 1;
+        o.dtPedido = QDate(2026, 3, 10);
+        o.percDesc = percDesc;
+        o.linhas = std::move(linhas);
+        o.total = total;
+        QStringList avisos;
+        EXPECT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
     }
 
     // Prints the quotation shown from the window's menu, on demand.
@@ -425,16 +431,7 @@ TEST_F(ChavesDoOrcamento, AnUnknownLayoutPrintsNothingAndSaysNothing)
 TEST_F(ComprovanteOrcamento, TheDiscountIsWhatLiesBetweenTheItemsAndTheStoredTotal)
 {
     db().execute(u"UPDATE CatItem SET PreçoVenda1 = 999999 WHERE Coditem = 'P01'"_s);
-    quotes::Orcamento o;
-    o.numero = 2;
-    o.codCli = 15;
-    o.codFuncionario = 1;
-    o.dtPedido = QDate(2026, 3, 10);
-    o.percDesc = 0.00899;
-    o.linhas = {linha("P01", 11, 999999)};
-    o.total = 10999000;
-    QStringList avisos;
-    ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
+    grava(2, 0.00899, {linha("P01", 11, 999999)}, 10999000);
     {
         quotes::FrmOrca w;   // on the last quotation
         ASSERT_EQ(w.Documento->text(), u"00000002"_s);

@@ -58,4 +58,8 @@ void Grava_Itens_Venda(data::Database& db, long numero, const std::vector<LinhaD
 // was written as (2,3 stays 2,3; see data::singleAsDecimal).
 inline double comoSingle(double v) { return data::singleAsDecimal(v); }
 
+// Whether a line's quantity field keeps `quantidade` as it was typed:
+// 1234,5678 and 16777217 it would keep as 1234,5677 and 16777216.
+inline bool quantidadeCabe(double quantidade) { return comoSingle(quantidade) == quantidade; }
+
 } // namespace documentos

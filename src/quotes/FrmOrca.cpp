@@ -11,6 +11,7 @@
 #include "db/schema_check.h"
 #include "platform/data/convert.h"
 #include "platform/data/recordset.h"
+#include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
@@ -418,14 +419,9 @@ void FrmOrca::Carrega_Orcamento(long numero)
     lblUsuarioCompra->setText(func.isNull() ? u"<Usuário Excluido>"_s : func.toString());
     DtPedido->setText(orc_.dtPedido.isValid() ? os::format(orc_.dtPedido, "dd/mm/yyyy") : QString());
     Mostra_Itens(true);
-    const double soma = somaItens(orc_.linhas);
-    Totais t;
-    t.percAcres = orc_.percAcres;
-    t.percDesc = orc_.percDesc;
-    t.acrescimo = soma * orc_.percAcres / 100;
-    t.desconto = soma * orc_.percDesc / 100;
-    t.total = orc_.total;   // the stored total, as it was saved
-    Mostra_Totais(t);
+    // The stored total, as it was saved, and the percentages as stored; the
+    // amounts are what lies between the items and that total.
+    Mostra_Totais(totaisGravados(somaItens(orc_.linhas), orc_.percAcres, orc_.percDesc, orc_.total));
 }
 
 void FrmOrca::Mostra_Itens(bool numeraVazia)
@@ -456,7 +452,7 @@ void FrmOrca::Mostra_Totais(const Totais& t)
     TotalCompra->setText(moeda(t.total));
     orc_.percAcres = t.percAcres;
     orc_.percDesc = t.percDesc;
-    orc_.total = os::roundHalfAway(t.total, 2);
+    orc_.total = os::Dinheiro::de(t.total).reais();
 }
 
 // --- Record commands ---
@@ -849,10 +845,11 @@ bool FrmOrca::Totais_Enter(QLineEdit* caixa)
 
 void FrmOrca::refazTotal()
 {
-    const double soma = somaItens(orc_.linhas);
-    const double acrescimo = data::parseNumber(Acrescimo->text()).value_or(0);
-    const double desconto = data::parseNumber(Desconto->text()).value_or(0);
-    orc_.total = os::roundHalfAway(soma + acrescimo - desconto, 2);
+    using os::Dinheiro;
+    const Dinheiro soma = Dinheiro::de(somaItens(orc_.linhas));
+    const Dinheiro acrescimo = Dinheiro::de(data::parseNumber(Acrescimo->text()).value_or(0));
+    const Dinheiro desconto = Dinheiro::de(data::parseNumber(Desconto->text()).value_or(0));
+    orc_.total = (soma + acrescimo - desconto).reais();
     TotalCompra->setText(moeda(orc_.total));
     TotalCompra->setModified(false);
 }

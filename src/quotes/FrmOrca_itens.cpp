@@ -7,7 +7,9 @@
 #include "app/gravacao.h"
 #include "app/procura.h"
 #include "app/rights.h"
+#include "documents/linhas.h"
 #include "platform/data/convert.h"
+#include "platform/os/dinheiro.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
 #include "quotes/FrmOrca_mensagens.h"
@@ -537,7 +539,9 @@ void FrmOrca::Quantidade_Confere(bool entra)
     if (Quantidade->text().isEmpty())
         Quantidade->setText(u"0"_s);
     const auto q = data::parseNumber(Quantidade->text());
-    if (!q || *q < 0) {
+    // A quantity the line's field would keep as another number is refused
+    // like any other bad quantity.
+    if (!q || *q < 0 || !documentos::quantidadeCabe(*q)) {
         aviso(u"Quantidade inválida"_s);
         campoInvalido_ = 1;
         Quantidade->setText(u"0"_s);
@@ -566,8 +570,8 @@ void FrmOrca::Quantidade_Confere(bool entra)
         return;
     }
     campoInvalido_ = 0;
-    const double preco = data::parseNumber(PrecoUnitario->text()).value_or(0);
-    PrecoFinal->setText(moeda(*q * preco));
+    const double preco = os::Dinheiro::de(data::parseNumber(PrecoUnitario->text()).value_or(0)).reais();
+    PrecoFinal->setText(os::valorDe(*q, preco).moeda());
     Quantidade->setText(os::format(*q));
     if (!entra)
         return;
@@ -609,7 +613,7 @@ void FrmOrca::PrecoUnitario_Confere()
     }
     if (Quantidade->text().isEmpty())
         Quantidade->setText(u"0"_s);
-    PrecoFinal->setText(moeda(data::parseNumber(Quantidade->text()).value_or(0) * *preco));
+    PrecoFinal->setText(os::valorDe(data::parseNumber(Quantidade->text()).value_or(0), *preco).moeda());
     PrecoUnitario->setText(moeda(*preco));
     campoInvalido_ = 0;
     entraItem();

@@ -1,6 +1,7 @@
 #include "quotes/comprovante_orcamento.h"
 
 #include "app/estado.h"
+#include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 #include "quotes/orcamento.h"
 #include "receipts/fontes.h"
@@ -32,10 +33,8 @@ receipts::DadosComprovante dadosDoOrcamento(data::Database& db, const Orcamento&
     for (const auto& l : o.linhas)
         d.itens.push_back({l.codProd, l.descricao, os::format(l.quantidade), os::format(l.preco, "Currency"),
                            os::format(l.subTotal(), "Currency")});
-    const double soma = somaItens(o.linhas);
-    d.acrescimo = os::format(soma * o.percAcres / 100, "Currency");
-    d.desconto = os::format(soma * o.percDesc / 100, "Currency");
     d.total = os::format(o.total, "Currency");
+    receipts::poeAcrescimoEDesconto(d, os::Dinheiro::de(somaItens(o.linhas)), os::Dinheiro::de(o.total));
     return d;
 }
 

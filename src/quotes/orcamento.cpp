@@ -3,6 +3,7 @@
 #include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 #include "documents/linhas.h"
 #include "documents/numeracao.h"
@@ -16,7 +17,10 @@ namespace quotes {
 
 namespace {
 
-double centavos(double v) { return os::roundHalfAway(v, 2); }
+using os::Decimal;
+using os::Dinheiro;
+
+double centavos(double v) { return Dinheiro::de(v).reais(); }
 
 struct EstadoLinha {
     QString codProd;
@@ -25,7 +29,7 @@ struct EstadoLinha {
 
 } // namespace
 
-double LinhaOrcamento::subTotal() const { return centavos(quantidade * preco); }
+double LinhaOrcamento::subTotal() const { return os::valorDe(quantidade, preco).reais(); }
 
 QString mensagemLimiteOrcamentos() { return u"O Cadastro alcançou o Limite de 999999999 Pedidos"_s; }
 
@@ -177,8 +181,8 @@ void gravaOrcamento(data::Database& db, Orcamento& o, bool novo, QStringList& av
     }
     o.linhas = std::move(mantidas);
     if (caiu) {
-        const double soma = somaItens(o.linhas);
-        o.total = soma + soma * o.percAcres / 100 - soma * o.percDesc / 100;
+        const Dinheiro soma = Dinheiro::de(somaItens(o.linhas));
+        o.total = (soma + os::percentualDe(soma, o.percAcres) - os::percentualDe(soma, o.percDesc)).reais();
     }
     o.total = centavos(o.total);
 
@@ -213,40 +217,52 @@ int passaOrcamentosDoFuncionario(data::Database& db, long de, long para)
 
 double somaItens(const std::vector<LinhaOrcamento>& linhas)
 {
-    double soma = 0;
+    Dinheiro soma;
     for (const auto& l : linhas)
-        soma += l.subTotal();
-    return centavos(soma);
+        soma += os::valorDe(l.quantidade, l.preco);
+    return soma.reais();
 }
 
-Totais porPercAcres(double soma, double percentual)
+namespace {
+
+// The percentage an amount is of the sum, to the five places its box shows.
+double percentualDe(const Decimal& valor, const Decimal& soma)
 {
+    return (valor * Decimal::inteiro(100)).dividido(soma, 5).paraDouble();
+}
+
+// The amount a percentage gives and the total, exact from the decimals of
+// the sum and the percentage; they are rounded to the cent where shown.
+Totais porPercentual(double soma, double percentual, int sinal)
+{
+    const Decimal s = Decimal::de(soma), valor = os::percentualExato(s, percentual);
     Totais t;
-    t.percAcres = percentual;
-    t.acrescimo = soma * percentual / 100;
-    t.total = soma + t.acrescimo;
+    (sinal > 0 ? t.acrescimo : t.desconto) = valor.paraDouble();
+    (sinal > 0 ? t.percAcres : t.percDesc) = percentual;
+    t.total = (sinal > 0 ? s + valor : s - valor).paraDouble();
     return t;
 }
+
+} // namespace
+
+Totais porPercAcres(double soma, double percentual) { return porPercentual(soma, percentual, 1); }
 
 std::optional<Totais> porPercDesc(double soma, double percentual)
 {
     if (percentual > 100 || percentual < 0)
         return std::nullopt;
-    Totais t;
-    t.percDesc = percentual;
-    t.desconto = soma * percentual / 100;
-    t.total = soma - t.desconto;
-    return t;
+    return porPercentual(soma, percentual, -1);
 }
 
 std::optional<Totais> porDesconto(double soma, double valor)
 {
     if (soma == 0 || valor > soma || valor < 0)
         return std::nullopt;
+    const Decimal s = Decimal::de(soma), d = Decimal::de(valor);
     Totais t;
     t.desconto = valor;
-    t.percDesc = valor * 100 / soma;
-    t.total = soma - valor;
+    t.percDesc = percentualDe(d, s);
+    t.total = (s - d).paraDouble();
     return t;
 }
 
@@ -254,10 +270,11 @@ std::optional<Totais> porAcrescimo(double soma, double valor)
 {
     if (soma == 0 || valor < 0)
         return std::nullopt;
+    const Decimal s = Decimal::de(soma), a = Decimal::de(valor);
     Totais t;
     t.acrescimo = valor;
-    t.percAcres = valor * 100 / soma;
-    t.total = soma + valor;
+    t.percAcres = percentualDe(a, s);
+    t.total = (s + a).paraDouble();
     return t;
 }
 
@@ -267,8 +284,20 @@ std::optional<Totais> porTotal(double soma, double total)
         return std::nullopt;
     const double s = centavos(soma), v = centavos(total);
     if (v < s)
-        return porDesconto(s, centavos(s - v));
-    return porAcrescimo(s, centavos(v - s));
+        return porDesconto(s, (Dinheiro::de(s) - Dinheiro::de(v)).reais());
+    return porAcrescimo(s, (Dinheiro::de(v) - Dinheiro::de(s)).reais());
+}
+
+Totais totaisGravados(double soma, double percAcres, double percDesc, double total)
+{
+    const Dinheiro s = Dinheiro::de(soma), t = Dinheiro::de(total);
+    Totais r;
+    r.percAcres = percAcres;
+    r.percDesc = percDesc;
+    r.acrescimo = t > s ? (t - s).reais() : 0.0;
+    r.desconto = t < s ? (s - t).reais() : 0.0;
+    r.total = t.reais();
+    return r;
 }
 
 namespace {
@@ -344,6 +373,7 @@ bool gravaPrecoDaLista(data::Database& db, const QString& codigo, int lista, dou
     if (!p)
         return false;
     const int n = lista == 1 ? 1 : lista == 2 ? 2 : 3;
+    preco = centavos(preco);
     db.execute(u"UPDATE CatItem SET PreçoVenda%1 = ? WHERE Coditem = ?"_s.arg(n), {preco, p->codigo});
     if (n == 1)
         db.execute(u"UPDATE CatItem SET LucroBruto = ? WHERE Coditem = ?"_s, {lucroBruto(preco, p->precoCompra), p->codigo});
@@ -352,10 +382,17 @@ bool gravaPrecoDaLista(data::Database& db, const QString& codigo, int lista, dou
 
 std::optional<double> precoValido(const QString& texto)
 {
-    const auto v = data::parseNumber(texto.trimmed());
-    if (!v || *v == 0 || *v > 999999)
+    // What the box's keys let through (digits and commas), or the money and
+    // plain forms the window itself writes into it: no sign, no exponent.
+    QString t = texto.trimmed();
+    if (t.startsWith(u"R$"_s))
+        t = t.mid(2).trimmed();
+    if (t.isEmpty() || !std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit() || c == u',' || c == u'.'; }))
         return std::nullopt;
-    return *v;
+    const auto v = data::parseNumber(t);
+    if (!v || *v > 999999 || centavos(*v) <= 0)
+        return std::nullopt;
+    return centavos(*v);
 }
 
 double lucroBruto(double precoVenda, double precoCompra)

@@ -124,6 +124,9 @@ std::optional<Totais> porAcrescimo(double soma, double valor);
 // A typed total, split into a discount (below the sum, compared in cents)
 // or a surcharge; none on an empty sum.
 std::optional<Totais> porTotal(double soma, double total);
+// A stored quotation: its percentages as stored, its stored total, and as
+// amounts what lies between that total and the items' sum `soma`.
+Totais totaisGravados(double soma, double percAcres, double percDesc, double total);
 
 // --- Look-ups of the header and of the item panel ---
 
@@ -164,14 +167,17 @@ QString disponivel(data::Database& db, const Produto& p, long codLoja);
 // negative stock is allowed.
 bool quantidadeRecusada(const QString& disp, double quantidade, bool estoqueNegativo);
 
-// Writes a new price for list `lista` into product `codigo`; for list 1 the
-// gross margin over the purchase price follows. Inside the caller's unit.
+// Writes a new price for list `lista` into product `codigo`, in cents; for
+// list 1 the gross margin over the purchase price follows. Inside the caller's unit.
 // Answers false when the product is no longer on record.
 bool gravaPrecoDaLista(data::Database& db, const QString& codigo, int lista, double preco);
 
 // --- Prices ---
 
-// A typed unit price: a number other than 0 and at most 999999.
+// A typed unit price, in cents as the line and the register keep it
+// (1,005 is 1,01): a number above 0 and at most 999999, written as the
+// box's keys let it be typed (no sign, no exponent) or in the money form
+// the window shows.
 std::optional<double> precoValido(const QString& texto);
 // The margin of a sale price over the purchase price, in percent; 0 when
 // there is no purchase price.

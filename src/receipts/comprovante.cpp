@@ -27,6 +27,9 @@ double valorDe(const QString& texto)
     return *v;
 }
 
+// A money text of the document in cents.
+os::Dinheiro centavos(const QString& texto) { return os::Dinheiro::de(valorDe(texto)); }
+
 QString moeda(double valor) { return os::format(valor, u"Currency"); }
 QString moeda(const QString& texto) { return os::format(QStringView(texto), u"Currency"); }
 QString dataCurta(const QDate& data) { return data.isValid() ? os::format(data, u"dd/mm/yy") : brancos(8); }
@@ -222,7 +225,7 @@ private:
         case E::Itens: itens(true); break;
         case E::Subtotal:
             linha(brancos(13 + deslocamento()) + QStringLiteral("Total ---> ")
-                  + aDireita(moeda(valorDe(dados_.total) - acrescimo() + desconto()), 16));
+                  + aDireita((centavos(dados_.total) - centavos(dados_.acrescimo) + centavos(dados_.desconto)).moeda(), 16));
             break;
         case E::Acrescimo:
             linha(brancos(7 + deslocamento()) + QStringLiteral("+ Acréscimo --->     ") + aDireita(moeda(dados_.acrescimo), 12));
@@ -348,6 +351,13 @@ const ModeloComprovante& modeloOrcamento()
         true,
     };
     return modelo;
+}
+
+void poeAcrescimoEDesconto(DadosComprovante& dados, os::Dinheiro somaItens, os::Dinheiro total)
+{
+    const os::Dinheiro zero;
+    dados.acrescimo = (total > somaItens ? total - somaItens : zero).moeda();
+    dados.desconto = (total < somaItens ? somaItens - total : zero).moeda();
 }
 
 bool chaveLigada(const QString& chaves, int n)

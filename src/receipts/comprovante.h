@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os/dinheiro.h"
+
 #include <QDate>
 #include <QString>
 #include <QTime>
@@ -58,6 +60,12 @@ struct DadosComprovante {
     bool temParcelas = false;
     std::vector<ParcelaComprovante> parcelas;
 };
+
+// The surcharge and the discount of a stored document, into `dados` as
+// money texts: what lies between the sum of its items and its stored total
+// (one of the two is zero), never what its percentage, kept to five places,
+// would give again.
+void poeAcrescimoEDesconto(DadosComprovante& dados, os::Dinheiro somaItens, os::Dinheiro total);
 
 // The shop's settings of a receipt kind.
 struct AjustesComprovante {

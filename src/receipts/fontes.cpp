@@ -3,6 +3,7 @@
 #include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 #include "platform/ui/grid.h"
 
@@ -33,9 +34,6 @@ ItemComprovante itemDaLinha(const ui::Grid& grade, int linha, int codigo, int qu
 }
 
 QString moeda(double valor) { return os::format(valor, u"Currency"); }
-
-// The percentage as the window shows it ("00.00000"), read back.
-double percentualMostrado(const Value& v) { return v.isNull() ? 0 : os::roundHalfAway(v.toDouble(), 5); }
 
 } // namespace
 
@@ -109,7 +107,7 @@ std::optional<DadosComprovante> carregaVendaGravada(data::Database& db, long doc
     if (cliente != 0)
         d.cliente = buscaCliente(db, QString::number(cliente));
 
-    double somaItens = 0;
+    os::Dinheiro somaItens;
     data::Recordset linhas = db.query(
         QStringLiteral("SELECT CatVendaProd.CodProd, CatItem.Descrição, CatVendaProd.Quantidade, CatVendaProd.PreçoUnitário "
                        "FROM CatVendaProd LEFT JOIN CatItem ON CatVendaProd.CodProd = CatItem.Coditem "
@@ -119,16 +117,16 @@ std::optional<DadosComprovante> carregaVendaGravada(data::Database& db, long doc
         const Value descricao = linhas.value(1);
         const double quantidade = linhas.value(2).toDouble();
         const double preco = linhas.value(3).toDouble();
-        const QString subTotal = moeda(quantidade * preco);
-        somaItens += data::parseNumber(subTotal).value_or(0);
+        const os::Dinheiro valor = os::valorDe(quantidade, preco);
+        const QString subTotal = valor.moeda();
+        somaItens += valor;
         d.itens.push_back({linhas.value(0).toString(), descricao.isNull() ? QStringLiteral(" ") : descricao.toString(),
                            linhas.value(2).toString(), moeda(preco), subTotal});
     }
 
-    d.acrescimo = moeda(percentualMostrado(venda.value(QStringLiteral("PercAcres"))) * somaItens / 100);
-    d.desconto = moeda(percentualMostrado(venda.value(QStringLiteral("PercDesc"))) * somaItens / 100);
     const Value total = venda.value(QStringLiteral("Total"));
     d.total = total.isNull() ? QStringLiteral("0") : moeda(total.toDouble());
+    poeAcrescimoEDesconto(d, somaItens, os::Dinheiro::de(total.isNull() ? 0.0 : total.toDouble()));
 
     // The instalments the sale posted, in posting order: the walk stops at
     // the first row of another sale or another status.

@@ -195,15 +195,32 @@ app::Procura porCodVenda(const PeriodoConsulta& p)
                        u"CatCodVenda.CodVenda"_s);
 }
 
+// The sum of a sale's items in whole cents, as its window adds them up:
+// each line's quantity (as typed) times its unit price (in cents), rounded
+// once half away from zero. Integers throughout: the whole part of the
+// quantity times the price is exact, and its decimals (nine places at most)
+// times the price are rounded to the cent.
+QString somaDosItensEmCentavos()
+{
+    const QString q = data::singleAsDecimalSql(u"p.Quantidade"_s);
+    const QString inteira = u"CAST(ABS(%1) AS INTEGER)"_s.arg(q);
+    const QString decimais = u"CAST(ROUND((ABS(%1) - %2) * 1000000000) AS INTEGER)"_s.arg(q, inteira);
+    const QString preco = u"CAST(ROUND(ABS(p.PreçoUnitário) * 100) AS INTEGER)"_s;
+    const QString centavos = u"(%1 * %3 + (%2 * %3 + 500000000) / 1000000000)"_s.arg(inteira, decimais, preco);
+    return u"(SELECT IFNULL(SUM(CASE WHEN (%1 < 0) <> (p.PreçoUnitário < 0) THEN -%2 ELSE %2 END), 0)"
+           " FROM CatVendaProd p WHERE p.Documento = CatVenda.Documento)"_s.arg(q, centavos);
+}
+
 // Surcharges or discounts: every sale of the period with a percentage above
-// 0 and the amount it holds; a 100 % discount shows an amount of 0.
+// 0 and the amount it holds: what lies between the sum of its items and its
+// stored total (the percentage, kept to five places, would give it again
+// only nearly).
 app::Procura acrescimoOuDesconto(const PeriodoConsulta& p, bool acrescimo)
 {
     const QString perc = acrescimo ? u"PercAcres"_s : u"PercDesc"_s;
-    const QString percentual = data::singleAsDecimalSql(u"CatVenda."_s + perc);
-    const QString valor = acrescimo
-                              ? u"(CatVenda.Total - ((CatVenda.Total * 100) / (%1 + 100)))"_s.arg(percentual)
-                              : u"((CatVenda.Total / ((100 - %1) / 100)) - CatVenda.Total)"_s.arg(percentual);
+    const QString total = u"CAST(ROUND(CatVenda.Total * 100) AS INTEGER)"_s;
+    const QString valor = (acrescimo ? u"MAX(%1 - %2, 0) / 100.0"_s : u"MAX(%2 - %1, 0) / 100.0"_s)
+                              .arg(total, somaDosItensEmCentavos());
     app::Procura q;
     q.sql = u"SELECT CatVenda.DtPedido, CatVenda.Documento,"
             " CASE WHEN CatVenda.TipoDoc = 'V' THEN 'Nota Fiscal' ELSE 'Cupom Fiscal' END AS Expr1002, CatVenda."_s

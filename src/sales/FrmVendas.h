@@ -226,6 +226,8 @@ private:
     void valorDigitado(QLineEdit* box);
     void TotalCompra_Enter();
     void depoisDosTotais();
+    // The items sum plus the surcharge less the discount, as their boxes show them.
+    double totalDasCaixas(double soma) const;
     std::optional<double> totalDigitado(QLineEdit* box, double soma);
     bool abreTrocoSeUsado();
     void TxtTotalGeral_Enter();

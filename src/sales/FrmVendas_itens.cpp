@@ -16,9 +16,11 @@
 #include "app/procura.h"
 #include "app/rights.h"
 #include "db/schema_check.h"
+#include "documents/linhas.h"
 #include "platform/data/convert.h"
 #include "platform/data/error.h"
 #include "platform/os/desktop.h"
+#include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
@@ -214,7 +216,10 @@ void FrmVendas::Quantidade_Confere(bool gravaNoFim)
     if (ui_->Quantidade->text().isEmpty())
         ui_->Quantidade->setText(QStringLiteral("0"));
     const std::optional<double> q = leNumero(ui_->Quantidade->text());
-    if (!q || *q < 0) {
+    // A quantity the line's field would keep as another number is refused
+    // like any other bad quantity: the line, the total and the stock take
+    // one quantity, the one typed.
+    if (!q || *q < 0 || !documentos::quantidadeCabe(*q)) {
         aviso(QStringLiteral("Quantidade inválida"));
         ErroEntrada = 1;
         ui_->Quantidade->setText(QStringLiteral("0"));
@@ -244,7 +249,7 @@ void FrmVendas::Quantidade_Confere(bool gravaNoFim)
         return;
     }
     ErroEntrada = 0;
-    ui_->PreçoFinal->setText(moeda(*q * leNumeroOuZero(ui_->PreçoUnitário->text())));
+    ui_->PreçoFinal->setText(os::valorDe(*q, emCentavos(leNumeroOuZero(ui_->PreçoUnitário->text()))).moeda());
     ui_->Quantidade->setText(numeroSimples(*q));
     if (!gravaNoFim)
         return;
@@ -260,10 +265,12 @@ void FrmVendas::PrecoUnitario_Confere()
 {
     if (ui_->PreçoUnitário->text().isEmpty())
         ui_->PreçoUnitário->setText(QStringLiteral("0"));
-    const std::optional<double> preco = leNumero(ui_->PreçoUnitário->text());
-    if (!preco)
+    const std::optional<double> digitado = leNumero(ui_->PreçoUnitário->text());
+    if (!digitado)
         return;
-    if (!precoValido(*preco)) {
+    // The price is kept in cents, by the line and by the register alike.
+    const double preco = emCentavos(*digitado);
+    if (!precoValido(*digitado) || !precoValido(preco)) {
         aviso(QStringLiteral("Preço Inválido !"));
         ErroEntrada = 1;
         ui_->PreçoUnitário->setText(numeroSimples(leNumeroOuZero(PrecoTabela)));
@@ -282,10 +289,10 @@ void FrmVendas::PrecoUnitario_Confere()
                == ui::Answer::Yes) {
         try {
             BcoProdutos.edit();
-            BcoProdutos.setValue(precoDaLista(), *preco);
+            BcoProdutos.setValue(precoDaLista(), preco);
             if (QualPrecoVenda_ == 1)
                 BcoProdutos.setValue(QStringLiteral("LucroBruto"),
-                                     lucroBruto(*preco, BcoProdutos[QStringLiteral("PreçoCompra")].toDouble()));
+                                     lucroBruto(preco, BcoProdutos[QStringLiteral("PreçoCompra")].toDouble()));
             BcoProdutos.update();
             BcoProdutos.refresh();
         } catch (const data::Error& e) {
@@ -299,8 +306,8 @@ void FrmVendas::PrecoUnitario_Confere()
     }
     if (ui_->Quantidade->text().isEmpty())
         ui_->Quantidade->setText(QStringLiteral("0"));
-    ui_->PreçoFinal->setText(moeda(leNumeroOuZero(ui_->Quantidade->text()) * *preco));
-    ui_->PreçoUnitário->setText(moeda(*preco));
+    ui_->PreçoFinal->setText(os::valorDe(leNumeroOuZero(ui_->Quantidade->text()), preco).moeda());
+    ui_->PreçoUnitário->setText(moeda(preco));
     ErroEntrada = 0;
     gravaItem();
 }

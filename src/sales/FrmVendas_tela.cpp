@@ -21,6 +21,7 @@
 #include "platform/data/error.h"
 #include "platform/data/row_reader.h"
 #include "platform/os/desktop.h"
+#include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
@@ -441,8 +442,12 @@ void FrmVendas::Carrega_Vendas()
     ui_->PercDesc->setText(desc.isNull() ? QStringLiteral("0") : percentualGravado(desc.toDouble()));
     ui_->TotalCompra->setText(total.isNull() ? QStringLiteral("0") : moeda(total.toDouble()));
     Soma_Lista();
-    ui_->Acréscimo->setText(moeda(leNumeroOuZero(ui_->PercAcres->text()) * SomaItens / 100));
-    ui_->Desconto->setText(moeda(leNumeroOuZero(ui_->PercDesc->text()) * SomaItens / 100));
+    // The amounts are what lies between the items and the stored total: the
+    // percentages, kept to five places, would give them again only nearly.
+    const AcrescimoDesconto valores =
+        acrescimoEDesconto(os::Dinheiro::de(SomaItens), os::Dinheiro::de(total.isNull() ? 0.0 : total.toDouble()));
+    ui_->Acréscimo->setText(valores.acrescimo.moeda());
+    ui_->Desconto->setText(valores.desconto.moeda());
     const qint64 origem = campo("PedOrcaOrigem").toInt();
     ui_->Label1_12->setText(QStringLiteral("Venda originária do Orçamento : ") + os::format(double(origem), "0000000#"));
     ui_->Label1_12->setVisible(origem != 0);
@@ -474,7 +479,7 @@ void FrmVendas::Carrega_Itens()
         grid->setTextMatrix(k + 1, 2, l.descricao.isEmpty() ? QStringLiteral(" ") : l.descricao);
         grid->setTextMatrix(k + 1, 3, l.quantidadeTexto);
         grid->setTextMatrix(k + 1, 4, moeda(l.preco));
-        grid->setTextMatrix(k + 1, 5, moeda(l.quantidade * l.preco));
+        grid->setTextMatrix(k + 1, 5, os::valorDe(l.quantidade, l.preco).moeda());
     }
     const int linhasGrade = grid->rows() - 1;
     for (int r = 1; r <= linhasGrade; ++r)

@@ -19,6 +19,7 @@
 #include "platform/data/convert.h"
 #include "platform/data/error.h"
 #include "platform/os/desktop.h"
+#include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
@@ -131,12 +132,20 @@ void FrmVendas::TotalCompra_Enter()
     abreTrocoSeUsado();
 }
 
+double FrmVendas::totalDasCaixas(double soma) const
+{
+    using os::Dinheiro;
+    return (Dinheiro::de(soma) + Dinheiro::de(leNumeroOuZero(ui_->Acréscimo->text()))
+            - Dinheiro::de(leNumeroOuZero(ui_->Desconto->text())))
+        .reais();
+}
+
 std::optional<double> FrmVendas::totalDigitado(QLineEdit* box, double soma)
 {
     const std::optional<double> total = leNumero(box->text());
     if (!total) {
         aviso(QStringLiteral("Valor Inválido !"));
-        SomaItens = soma + leNumeroOuZero(ui_->Acréscimo->text()) - leNumeroOuZero(ui_->Desconto->text());
+        SomaItens = totalDasCaixas(soma);
         box->setText(moeda(SomaItens));
         box->selectAll();
         poeFoco(box);
@@ -157,7 +166,7 @@ bool FrmVendas::abreTrocoSeUsado()
 void FrmVendas::TotalCompra_LostFocus()
 {
     if (!leNumero(ui_->TotalCompra->text())) {
-        SomaItens = somaDosItens() + leNumeroOuZero(ui_->Acréscimo->text()) - leNumeroOuZero(ui_->Desconto->text());
+        SomaItens = totalDasCaixas(somaDosItens());
         ui_->TotalCompra->setText(moeda(SomaItens));
     }
     const double total = leNumeroOuZero(ui_->TotalCompra->text());
@@ -231,9 +240,10 @@ void FrmVendas::TxtTotalGeral_Enter()
 
 void FrmVendas::TxtValorPago_Saiu()
 {
-    const double pago = leNumero(ui_->TxtValorPago->text()).value_or(0.0);
-    ui_->TxtValorPago->setText(moeda(pago));
-    ui_->TxtTroco->setText(moeda(troco(pago, leNumeroOuZero(ui_->TxtTotalGeral->text()))));
+    // The change is worked out from the amounts as the panel shows them.
+    const os::Dinheiro pago = os::Dinheiro::de(leNumero(ui_->TxtValorPago->text()).value_or(0.0));
+    ui_->TxtValorPago->setText(pago.moeda());
+    ui_->TxtTroco->setText(moeda(troco(pago.reais(), leNumeroOuZero(ui_->TxtTotalGeral->text()))));
 }
 
 } // namespace sales

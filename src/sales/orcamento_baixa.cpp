@@ -3,6 +3,7 @@
 #include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 #include "documents/linhas.h"
 #include "documents/numeracao.h"
@@ -23,7 +24,7 @@ bool iguais(double a, double b) { return std::abs(a - b) <= kFolga; }
 
 } // namespace
 
-double ItemOrcamento::subTotal() const { return os::roundHalfAway(precoUnitario * vendida, 2); }
+double ItemOrcamento::subTotal() const { return os::valorDe(vendida, precoUnitario).reais(); }
 
 QString sqlOrcamentosAbertos(int coluna)
 {
@@ -103,30 +104,31 @@ OrcamentoCarregado Carrega_Orcamento(data::Database& db, long numero, const QDat
         o.itens.push_back(item);
     }
 
+    // The quotation's percentage of the items' sum, rounded once to the
+    // cent; the total is the sum plus or minus that amount.
     o.somaItens = Soma_Orcamento(o.itens);
-    const double t = o.somaItens;
+    const os::Dinheiro soma = os::Dinheiro::de(o.somaItens);
+    os::Dinheiro total = soma;
     if (o.percAcres != 0) {
-        o.total = t + t * o.percAcres / 100;
-        o.acrescimo = o.somaItens * o.percAcres / 100;
+        const os::Dinheiro acrescimo = os::percentualDe(soma, o.percAcres);
+        total += acrescimo;
+        o.acrescimo = acrescimo.reais();
         o.percDesc = 0;
     } else if (o.percDesc != 0) {
-        o.total = t - t * o.percDesc / 100;
-        o.desconto = o.somaItens * o.percDesc / 100;
-    } else {
-        o.total = t;
+        const os::Dinheiro desconto = os::percentualDe(soma, o.percDesc);
+        total -= desconto;
+        o.desconto = desconto.reais();
     }
-    o.total = os::roundHalfAway(o.total, 2);
-    o.acrescimo = os::roundHalfAway(o.acrescimo, 2);
-    o.desconto = os::roundHalfAway(o.desconto, 2);
+    o.total = total.reais();
     return o;
 }
 
 double Soma_Orcamento(const std::vector<ItemOrcamento>& itens)
 {
-    double soma = 0;
+    os::Dinheiro soma;
     for (const auto& i : itens)
-        soma += i.subTotal();
-    return os::roundHalfAway(soma, 2);
+        soma += os::Dinheiro::de(i.subTotal());
+    return soma.reais();
 }
 
 Marcacao marcaLinha(ItemOrcamento& item, QChar tecla)
@@ -160,7 +162,8 @@ QuantidadeDigitada QuantABaixar(ItemOrcamento& item, const QString& texto)
     if (t.isEmpty())
         t = u"0"_s;
     const auto q = data::parseNumber(t);
-    if (!q) {
+    // A quantity the sale's line would keep as another number is refused.
+    if (!q || !documentos::quantidadeCabe(*q)) {
         r.aviso = u"Quantidade inválida"_s;
         r.textoCaixa = u"0"_s;
         return r;

@@ -2,22 +2,16 @@
 
 #include "platform/data/convert.h"
 #include "platform/data/database.h"
+#include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 #include "documents/numeracao.h"
 
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace sales {
 
 using namespace documentos;
-
-namespace {
-
-double centavos(double v) { return os::roundHalfAway(v, 2); }
-
-} // namespace
 
 std::optional<QDate> leData(const QString& texto)
 {
@@ -71,23 +65,25 @@ std::vector<Parcela> Monta_Parcelas(const BaseParcelas& base)
             throw Recusa{mensagemPlanoInvalido(i + 1)};
         planos.push_back(*p);
     }
-    // Shares of the total in cents; the first takes what rounding left over.
-    // A surplus larger than the first share is taken from the shares that
-    // follow it in turn, so that none goes below zero.
-    std::vector<long long> partes;
-    double somaPercentual = 0;
-    long long somaPartes = 0;
+    // Each share of the total is its exact percentage rounded to the cent.
+    // When the shares add up to 100 the cents of rounding are spread so that
+    // they add up to the total exactly (the first takes them, and a surplus
+    // larger than the first share goes on to the next ones in turn).
+    const os::Dinheiro total = os::Dinheiro::de(base.total);
+    std::vector<os::Decimal> exatos;
+    os::Decimal somaPercentual;
     for (const auto& p : planos) {
-        partes.push_back(std::llround(centavos(p.percentual * base.total / 100) * 100));
-        somaPercentual += p.percentual;
-        somaPartes += partes.back();
+        exatos.push_back(os::percentualExato(total.decimal(), p.percentual));
+        somaPercentual += os::Decimal::de(p.percentual);
     }
-    if (!partes.empty() && std::abs(somaPercentual - 100) <= 0.05 + 1e-9) {
-        partes[0] += std::llround(centavos(base.total) * 100) - somaPartes;
-        for (size_t i = 0; base.total >= 0 && partes[i] < 0 && i + 1 < partes.size(); ++i) {
-            partes[i + 1] += partes[i];
-            partes[i] = 0;
-        }
+    const os::Decimal diferenca = somaPercentual - os::Decimal::inteiro(100);
+    const bool somaCem = (diferenca.negativo() ? -diferenca : diferenca) <= os::Decimal::centesimos(5);
+    std::vector<os::Dinheiro> partes;
+    if (somaCem) {
+        partes = os::reparte(total, exatos);
+    } else {
+        for (const os::Decimal& e : exatos)
+            partes.push_back(os::Dinheiro::de(e));
     }
 
     const QString emissao = os::format(base.dtPedido, "dd/mm/yyyy");
@@ -96,8 +92,8 @@ std::vector<Parcela> Monta_Parcelas(const BaseParcelas& base)
         Parcela p;
         p.plano = base.planos[int(i)];
         p.vencimento = os::format(base.dtPedido.addDays(planos[i].dias), "dd/mm/yyyy");
-        const double parte = double(partes[i]) / 100;
-        p.valor = os::format(centavos(parte + parte * planos[i].acrescimo / 100), "Currency");
+        const os::Decimal parte = partes[i].decimal();
+        p.valor = os::Dinheiro::de(parte + os::percentualExato(parte, planos[i].acrescimo)).moeda();
         p.pago = planos[i].pago;
         p.emissao = emissao;
         p.documento = base.documento;
@@ -158,7 +154,7 @@ void Grava_Parcelas(data::Database& db, long numero, long codCli, const std::vec
             db.scalar(u"SELECT Código FROM CatLoja WHERE Nome = ? ORDER BY rowid LIMIT 1"_s, {p.loja});
         const QString documento = p.documento == documentoProposto ? formataNumero(numero) : p.documento;
         const QString flagCaixa = i < caixa.size() ? caixa[i] : QString();
-        db.execute(insere, {primeiro + i, codCli, p.cheque, *leData(p.vencimento), centavos(*data::parseNumber(p.valor)),
+        db.execute(insere, {primeiro + i, codCli, p.cheque, *leData(p.vencimento), os::Dinheiro::de(*data::parseNumber(p.valor)).reais(),
                             emissao, p.formaPgto, documento, p.descricao, double(numero), n, i + 1,
                             cocont.isNull() ? 0.0 : cocont.toDouble(), loja.isNull() ? 0L : long(loja.toInt()),
                             u"R"_s, p.pago ? u"S"_s : u"N"_s, p.pago ? data::Value(emissao) : data::Value(), u"V"_s,

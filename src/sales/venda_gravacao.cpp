@@ -7,6 +7,7 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
+#include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 #include "platform/ui/dialogs.h"
 #include "documents/linhas.h"
@@ -122,7 +123,7 @@ long gravaVenda(data::Database& db, const VendaTela& venda, const CodigoVenda& c
                u" PercAcres = ?, PercDesc = ?, Total = ?, CodiVenda = ?, TipoDoc = 'V', VD = ?, Histórico = ?,"
                u" PedOrcaOrigem = ? WHERE Documento = ?"_s,
                {venda.codLoja, venda.codFuncionario, codCli, *dtPedido, venda.qualPreco, comoSingle(venda.percAcres),
-                comoSingle(venda.percDesc), os::roundHalfAway(venda.total, 2), venda.codVenda, vd,
+                comoSingle(venda.percDesc), os::Dinheiro::de(venda.total).reais(), venda.codVenda, vd,
                 venda.modo == 3 ? data::Value() : data::Value(u" "_s),
                 venda.modo == 3 ? data::Value(venda.orcamentoOrigem) : data::Value(), numero});
 

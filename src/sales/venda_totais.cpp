@@ -16,69 +16,90 @@ double leNumeroOuZero(const QString& texto) { return leNumero(texto).value_or(0.
 
 double somaSubTotais(const QStringList& subTotais)
 {
-    double soma = 0;
+    os::Dinheiro soma;
     for (const QString& s : subTotais)
-        soma += leNumeroOuZero(s);
-    return soma;
+        soma += os::Dinheiro::de(leNumeroOuZero(s));
+    return soma.reais();
 }
 
 namespace {
 
-// A percentage of the items sum; nothing to divide by gives zero.
-double percentualDe(double valor, double soma) { return soma == 0 ? 0.0 : valor * 100 / soma; }
+using os::Decimal;
+using os::Dinheiro;
 
-Totais comAcrescimo(double soma, const QString& acrescimo, double perc, double total)
+// A percentage of the items sum, to the five places the box shows; nothing
+// to divide by gives zero.
+double percentualDe(const Decimal& valor, const Decimal& soma)
 {
-    return {acrescimo, percentual(perc), moeda(0), percentual(0), moeda(total), total};
+    return soma.zero() ? 0.0 : (valor * Decimal::inteiro(100)).dividido(soma, 5).paraDouble();
 }
 
-Totais comDesconto(double soma, const QString& desconto, double perc, double total)
+Totais comAcrescimo(const QString& acrescimo, double perc, Dinheiro total, double somaItens)
 {
-    return {moeda(0), percentual(0), desconto, percentual(perc), moeda(total), total};
+    return {acrescimo, percentual(perc), moeda(0), percentual(0), total.moeda(), somaItens};
 }
+
+Totais comDesconto(const QString& desconto, double perc, Dinheiro total, double somaItens)
+{
+    return {moeda(0), percentual(0), desconto, percentual(perc), total.moeda(), somaItens};
+}
+
+// A typed percentage as its box shows it: five places.
+Decimal cincoCasas(double perc) { return Decimal::de(perc).arredondado(5); }
 
 } // namespace
 
 Totais porAcrescimo(double soma, double acrescimo)
 {
-    return comAcrescimo(soma, moeda(acrescimo), percentualDe(acrescimo, soma), soma + acrescimo);
+    const Decimal s = Decimal::de(soma), a = Decimal::de(acrescimo);
+    const Dinheiro valor = Dinheiro::de(a);
+    return comAcrescimo(valor.moeda(), percentualDe(a, s), Dinheiro::de(s) + valor, (s + a).paraDouble());
 }
 
 Totais porDesconto(double soma, double desconto)
 {
-    return comDesconto(soma, moeda(desconto), percentualDe(desconto, soma), soma - desconto);
+    const Decimal s = Decimal::de(soma), d = Decimal::de(desconto);
+    const Dinheiro valor = Dinheiro::de(d);
+    return comDesconto(valor.moeda(), percentualDe(d, s), Dinheiro::de(s) - valor, (s - d).paraDouble());
 }
 
+// The amount is the percentage of the sum rounded once to the cent, and the
+// total the sum plus or minus that amount, so the two shown add up.
 Totais porPercAcres(double soma, double perc)
 {
-    const double p = leNumeroOuZero(percentual(perc));   // rounded to five decimals as shown
-    const double valor = p * soma / 100;
-    return comAcrescimo(soma, moeda(valor), p, soma + valor);
+    const Decimal s = Decimal::de(soma), p = cincoCasas(perc);
+    const Decimal exato = os::percentualExato(s, p.paraDouble());
+    const Dinheiro valor = Dinheiro::de(exato);
+    return comAcrescimo(valor.moeda(), p.paraDouble(), Dinheiro::de(s) + valor, (s + exato).paraDouble());
 }
 
 Totais porPercDesc(double soma, double perc)
 {
-    const double p = leNumeroOuZero(percentual(perc));
-    const double valor = p * soma / 100;
-    return comDesconto(soma, moeda(valor), p, soma - valor);
+    const Decimal s = Decimal::de(soma), p = cincoCasas(perc);
+    const Decimal exato = os::percentualExato(s, p.paraDouble());
+    const Dinheiro valor = Dinheiro::de(exato);
+    return comDesconto(valor.moeda(), p.paraDouble(), Dinheiro::de(s) - valor, (s - exato).paraDouble());
 }
 
 Totais porTotal(double soma, double total)
 {
-    Totais t;
-    // Compared in cents, as the window compares the two amounts as shown.
-    if (os::roundHalfAway(total, 2) < os::roundHalfAway(soma, 2)) {
-        t = comDesconto(soma, moeda(soma - total), 0, total);
-        t.percDesc = percentual(percentualDe(leNumeroOuZero(t.desconto), soma));
-    } else {
-        t = comAcrescimo(soma, moeda(total - soma), 0, total);
-        t.percAcres = percentual(percentualDe(leNumeroOuZero(t.acrescimo), soma));
-    }
-    t.somaItens = soma;
-    return t;
+    // Both in cents, as the window shows them; the amount is their
+    // difference and the percentage comes from that amount.
+    const Dinheiro s = Dinheiro::de(soma), t = Dinheiro::de(total);
+    const AcrescimoDesconto valores = acrescimoEDesconto(s, t);
+    if (t < s)
+        return comDesconto(valores.desconto.moeda(), percentualDe(valores.desconto.decimal(), s.decimal()), t, soma);
+    return comAcrescimo(valores.acrescimo.moeda(), percentualDe(valores.acrescimo.decimal(), s.decimal()), t, soma);
 }
 
-double troco(double pago, double total) { return pago - total; }
+AcrescimoDesconto acrescimoEDesconto(os::Dinheiro somaItens, os::Dinheiro total)
+{
+    if (total < somaItens)
+        return {Dinheiro(), somaItens - total};
+    return {total - somaItens, Dinheiro()};
+}
+
+double troco(double pago, double total) { return (Dinheiro::de(pago) - Dinheiro::de(total)).reais(); }
 
 bool quantidadeRecusada(const QString& vdCodVenda, const QString& disponivel, double quantidade,
                         bool estoqueNegativo)
@@ -88,6 +109,8 @@ bool quantidadeRecusada(const QString& vdCodVenda, const QString& disponivel, do
 }
 
 bool precoValido(double preco) { return preco > 0 && preco <= 999999; }
+
+double emCentavos(double preco) { return os::Dinheiro::de(preco).reais(); }
 
 double lucroBruto(double precoVenda, double precoCompra)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os/dinheiro.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -47,7 +49,8 @@ struct Totais {
 Totais porAcrescimo(double soma, double acrescimo);
 Totais porDesconto(double soma, double desconto);
 // A surcharge or discount percentage typed: rounded to five decimals, then
-// the amount and the total follow from it (the total unrounded).
+// the amount follows from it, rounded once to the cent, and the total shown
+// is the sum plus or minus that amount (somaItens keeps the exact one).
 Totais porPercAcres(double soma, double percentual);
 Totais porPercDesc(double soma, double percentual);
 // A typed total split into a surcharge (total at or above the sum, compared
@@ -56,7 +59,18 @@ Totais porPercDesc(double soma, double percentual);
 // percentages.
 Totais porTotal(double soma, double total);
 
-// The change: amount paid minus the total, negative when less was paid.
+// The surcharge and the discount of a sale whose items sum `somaItens`
+// and whose total is `total`: their difference, one of the two zero. This
+// is what a stored sale shows, prints and sums, whatever its percentage
+// (five places) would give again.
+struct AcrescimoDesconto {
+    os::Dinheiro acrescimo;
+    os::Dinheiro desconto;
+};
+AcrescimoDesconto acrescimoEDesconto(os::Dinheiro somaItens, os::Dinheiro total);
+
+// The change: the amount paid minus the total, each in cents as the panel
+// shows them; negative when less was paid.
 double troco(double pago, double total);
 
 // --- Item entry rules ---
@@ -68,6 +82,9 @@ bool quantidadeRecusada(const QString& vdCodVenda, const QString& disponivel, do
                         bool estoqueNegativo);
 // A unit price is accepted above zero up to 999999.
 bool precoValido(double preco);
+// A unit price as the line and the product register keep it: in cents
+// (1,005 is 1,01).
+double emCentavos(double preco);
 // The gross margin written with price list 1: zero without a purchase price.
 double lucroBruto(double precoVenda, double precoCompra);
 // The typed price differs from the list price when their plain texts differ

@@ -23,16 +23,7 @@ namespace {
 struct ComprovanteOrcamento : JanelaOrcamento {
     ComprovanteOrcamento()
     {
-        quotes::Orcamento o;
-        o.numero = 1;
-        o.codCli = 15;
-        o.codFuncionario = 1;
-        o.dtPedido = QDate(2026, 3, 10);
-        o.percDesc = 10;
-        o.linhas = {linha("P02", 2, 2.5), linha("P01", 3, 10)};
-        o.total = 31.5;
-        QStringList avisos;
-        EXPECT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
+        grava(1, 10, {linha("P02", 2, 2.5), linha("P01", 3, 10)}, 31.5);
         auto dono = std::make_unique<print::Printer>(std::vector<print::Device>{print::Device::recorder(gravacao)});
         receipts::trocaImpressora(std::move(dono));
         receipts::fixaHoraDeImpressao(recibo_test::kHora);
@@ -48,6 +39,21 @@ struct ComprovanteOrcamento : JanelaOrcamento {
     {
         receipts::trocaImpressora(nullptr);
         receipts::fixaHoraDeImpressao(std::nullopt);
+    }
+
+    // Stores quotation `numero` of customer 15 with a discount.
+    void grava(long numero, double percDesc, std::vector<quotes::LinhaOrcamento> linhas, double total)
+    {
+        quotes::Orcamento o;
+        o.numero = numero;
+        o.codCli = 15;
+        o.codFuncionario = 1;
+        o.dtPedido = QDate(2026, 3, 10);
+        o.percDesc = percDesc;
+        o.linhas = std::move(linhas);
+        o.total = total;
+        QStringList avisos;
+        EXPECT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
     }
 
     // Prints the quotation shown from the window's menu, on demand.
@@ -417,4 +423,29 @@ TEST_F(ChavesDoOrcamento, AnUnknownLayoutPrintsNothingAndSaysNothing)
         EXPECT_FALSE(receipts::impressora().printing());
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// 11 × R$ 999.999,00 less R$ 989,00, stored as the total R$ 10.999.000,00
+// and the percentage 0,00899: the window shows, and both receipt widths
+// print, the discount that lies between the items and that total.
+TEST_F(ComprovanteOrcamento, TheDiscountIsWhatLiesBetweenTheItemsAndTheStoredTotal)
+{
+    db().execute(u"UPDATE CatItem SET PreçoVenda1 = 999999 WHERE Coditem = 'P01'"_s);
+    grava(2, 0.00899, {linha("P01", 11, 999999)}, 10999000);
+    {
+        quotes::FrmOrca w;   // on the last quotation
+        ASSERT_EQ(w.Documento->text(), u"00000002"_s);
+        EXPECT_EQ(w.Desconto->text(), u"R$ 989,00"_s);
+        EXPECT_EQ(w.PercDesc->text(), u"00,00899"_s);
+        EXPECT_EQ(w.Acrescimo->text(), u"R$ 0,00"_s);
+        EXPECT_EQ(w.TotalCompra->text(), u"R$ 10.999.000,00"_s);
+    }
+    for (const char* colunas : {"40", "80"}) {
+        SCOPED_TRACE(colunas);
+        const QString texto = imprimeAvulso(QString::fromLatin1(colunas)).join(u'\n');
+        EXPECT_FALSE(texto.contains(u"988,90"_s)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(u"Total ---> R$ 10.999.989,00"_s)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(u"- Desconto ---->        R$ 989,00"_s)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(u"Total Geral ---> R$ 10.999.000,00"_s)) << texto.toStdString();
+    }
 }

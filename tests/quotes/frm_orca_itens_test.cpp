@@ -301,6 +301,26 @@ TEST_F(ItensOrcamento, AChangedPriceIsOfferedToTheListOfTheQuotation)
     }
 }
 
+// A price typed with three decimals and written into the register with
+// "Sim" is kept in cents there and in the line, which adds up from it.
+TEST_F(ItensOrcamento, APriceWithThreeDecimalsIsWrittenInCents)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = novoComPainel();
+    digita(u"P01"_s), enter(), enter();
+    digita(u"3"_s), enter();
+    script.answer(ui::Answer::Yes);
+    substitui(u"1,005"_s), enter();
+    EXPECT_EQ(script.messageTexts().last(), u"Deseja alterar o Preço de Venda do Cadastro de Produtos ?"_s);
+    EXPECT_EQ(db().scalar(u"SELECT PreçoVenda1 FROM CatItem WHERE Coditem = 'P01'"_s).toDouble(), 1.01);
+    ASSERT_EQ(w->orcamento().linhas.size(), 1u);
+    EXPECT_EQ(w->orcamento().linhas[0].preco, 1.01);
+    EXPECT_EQ(w->ListaItens->item(0, 6)->text(), u"R$ 1,01"_s);
+    EXPECT_EQ(w->ListaItens->item(0, 7)->text(), u"R$ 3,03"_s);
+    EXPECT_EQ(w->TotalCompra->text(), u"R$ 3,03"_s);
+}
+
 TEST_F(ItensOrcamento, ALineIsAlteredInTheGridUnlessItWasAlreadySold)
 {
     auto w = alterando({linha("P01", 3, 10), linha("P02", 2, 2.5)});
@@ -563,6 +583,10 @@ TEST_F(ItensOrcamento, TheQuantityIsCheckedAgainstTheStockOfTheQuotationsStore)
         {"S01", "1000", false, "Serviço", nullptr},
         {"P03", "0", false, "100", "Quantidade não deve ser igual a 0"},
         {"P03", ",", false, "100", "Quantidade inválida"},
+        // What the line's single-precision field would keep as another number.
+        {"P03", "16777217", true, "100", "Quantidade inválida"},
+        {"P03", "1234,5678", true, "100", "Quantidade inválida"},
+        {"P03", "16777216", true, "100", nullptr},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.codigo) + " " + c.quantidade);

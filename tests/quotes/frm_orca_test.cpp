@@ -174,6 +174,7 @@ TEST_F(JanelaOrcamento, ADecimalQuantityShowsAsTyped)
     o.numero = 3;
     o.linhas = {linha("P01", 2.3, 1.25)};
     o.percAcres = 3.3333;
+    o.total = 2.98;   // R$ 2,88 and 3,3333 % of it
     ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
     Script script;
     script.acknowledgeOkBoxes();

@@ -210,6 +210,10 @@ TEST(PrecosOrcamento, AcceptsPricesUpToTheLimitAndWorksOutTheMargin)
     const std::pair<const char*, std::optional<double>> precos[] = {
         {"12,50", 12.5}, {"999999", 999999.0}, {"999999,01", std::nullopt}, {"1000000", std::nullopt},
         {"0", std::nullopt}, {",", std::nullopt}, {"1,2,3", std::nullopt},
+        // What the box's keys would never let through: a sign, an exponent.
+        {"-5", std::nullopt}, {"-0,01", std::nullopt}, {"1e5", std::nullopt},
+        // Kept in cents; what rounds to nothing is no price.
+        {"1,005", 1.01}, {"R$ 1.234,56", 1234.56}, {"0,004", std::nullopt},
     };
     for (const auto& [texto, valor] : precos) {
         SCOPED_TRACE(texto);

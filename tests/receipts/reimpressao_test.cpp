@@ -198,6 +198,37 @@ TEST_F(Reimpressao, ADecimalQuantityPrintsAsTyped)
     }
 }
 
+// 11 × R$ 999.999,00 less R$ 989,00, stored as the total R$ 10.999.000,00
+// and the percentage 0,00899: both widths print the items' R$ 10.999.989,00
+// as the total before the discount, and the discount that lies between
+// that and the stored total, R$ 989,00.
+TEST_F(Reimpressao, TheDiscountIsWhatLiesBetweenTheItemsAndTheStoredTotal)
+{
+    {
+        data::Database db = banco();
+        gravaVenda(db, 45, 7, 0.00899, 10999000);
+        db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd, Quantidade, PreçoUnitário, Linha) "
+                                  "VALUES (45, '0000000000123', 11, 999999, 1)"));
+        const auto d = receipts::carregaVendaGravada(db, 45);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->desconto, QStringLiteral("R$ 989,00"));
+        EXPECT_EQ(d->acrescimo, QStringLiteral("R$ 0,00"));
+        EXPECT_EQ(d->total, QStringLiteral("R$ 10.999.000,00"));
+    }
+    for (const char* colunas : {"40", "80"}) {
+        SCOPED_TRACE(colunas);
+        app::estado().config.VNFColunas = QString::fromLatin1(colunas);
+        app::estado().config.cPapel = 9;
+        const QStringList linhas = reimprime(45);
+        const QString texto = linhas.join(QLatin1Char('\n'));
+        EXPECT_FALSE(texto.contains(QStringLiteral("988,90"))) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(QStringLiteral("10.999.988,90"))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("Total ---> R$ 10.999.989,00"))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("- Desconto ---->        R$ 989,00"))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("Total Geral ---> R$ 10.999.000,00"))) << texto.toStdString();
+    }
+}
+
 TEST_F(Reimpressao, ADeletedEmployeeAndADeletedProductAsTheWindowShowsThem)
 {
     data::Database db = banco();
@@ -224,8 +255,8 @@ TEST_F(Reimpressao, InstalmentsAreTheStoredRowsOfTheSale)
                                               QStringLiteral("----------------------------------------")}));
 
     // A sale without instalment rows prints neither caption, lines nor
-    // the rule after them.
-    gravaVenda(db, 44, 7, 0, 49);
+    // the rule after them (nor items, nor any surcharge on them).
+    gravaVenda(db, 44, 7, 0, 0);
     linhas = reimprime(44);
     EXPECT_FALSE(linhas.contains(QStringLiteral("Vencimento            Valor       Cheque")));
     EXPECT_EQ(linhas.size(), 5 + 7 + 2 + 1 + 1 + 1 + 5);   // header, customer, captions, rule, total, rule, signature

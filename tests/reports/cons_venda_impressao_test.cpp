@@ -119,7 +119,7 @@ TEST_F(ImpressaoDeConsulta, FourLineKindsPrintTheirGoldenPage)
 
     const auto acrescimos = imprime(consulta::Acrescimo);
     QStringList a = cabecalho(u"Acréscimos Cedidos-De 01/01/2009 a 31/01/2009"_s, 1);
-    a << u"Data Venda : 15/01/2009 Venda N. : 00000004 Acréscimo(%) : 10         Vr.Acréscimo : R$ 10,00"_s
+    a << u"Data Venda : 15/01/2009 Venda N. : 00000004 Acréscimo(%) : 10         Vr.Acréscimo : R$ 48,00"_s
       << u"Valor Final : R$ 110,00          Cliente : Nenhum"_s << u"Loja : Loja Norte"_s << u"Funcionário : BETO"_s;
     EXPECT_EQ(acrescimos[0].grid(), a);
 

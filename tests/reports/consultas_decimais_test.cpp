@@ -96,12 +96,6 @@ TEST_F(ConsultasDecimais, SalesQueriesSumTheDecimalsTyped)
          {L({"10", "DORA", "R$ 15,38", "3,75", "R$ 0,71", "4,6", "Sobre a Venda Individual"})}},
         {"per store", consulta::Loja, fevereiro, {L({"1", "Loja Central", "R$ 15,38", "3,75"})}},
         {"per sale code", consulta::CodVenda, fevereiro, {L({"01", "A Vista", "R$ 15,38", "3,75"})}},
-        {"surcharge of 3,3333 % included in R$ 516,93: 16,674999…", consulta::Acrescimo, marco,
-         {L({"01/03/2010", "00000003", "Nota Fiscal", "3,3333", "R$ 16,67", "R$ 516,93", "", "Loja Central",
-                   "DORA"})}},
-        {"discount of 3,3333 % off R$ 483,58: 16,674999…", consulta::Desconto, marco,
-         {L({"02/03/2010", "00000004", "Nota Fiscal", "3,3333", "R$ 16,67", "R$ 483,58", "", "Loja Central",
-                   "DORA"})}},
         {"history", consulta::Historico, fevereiro,
          {L({"X", "Caneta", "2,3", "01/02/2010", "R$ 1,25", "", "Loja Central", "00000001", "Nota Fiscal"}),
           L({"P", "Papel", "1,15", "02/02/2010", "R$ 10,00", "", "Loja Central", "00000002", "Nota Fiscal"}),
@@ -117,6 +111,27 @@ TEST_F(ConsultasDecimais, SalesQueriesSumTheDecimalsTyped)
     data::Recordset rs = db.query(q.sql, q.valores);
     EXPECT_EQ(legendaDoHistorico(somaHistorico(rs)), u"Histórico de Venda do Produto - Quantidade Total de Produtos : 2,3"
                                                      " - Total do Valor Vendido : R$ 2,88"_s);
+}
+
+// A surcharge or a discount is what lies between the sum of the sale's
+// items and its stored total: 3,3333 % on R$ 500,26 and off R$ 500,25 are
+// R$ 16,67 each; 11 × R$ 999.999,00 less R$ 989,00 stores the percentage
+// 0,00899, which would give R$ 988,90 again.
+TEST_F(ConsultasDecimais, SurchargesAndDiscountsAreWhatLiesBetweenTheItemsAndTheTotal)
+{
+    db.execute(u"INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário) VALUES"
+               " (3, 'P', 1, 1, 500.26), (4, 'P', 1, 1, 500.25), (5, 'X', 1, 11, 999999)"_s);
+    db.execute(u"INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, PercDesc, Total,"
+               " QualPreço, CodiVenda, TipoDoc, VD) VALUES (5, 0, 1, 10, '2010-03-03', 0, ?, 10999000, '1', '01', 'V', 'V')"_s,
+               {double(0.00899f)});
+    EXPECT_EQ(roda(consulta::Acrescimo, marco),
+              (std::vector<QStringList>{L({"01/03/2010", "00000003", "Nota Fiscal", "3,3333", "R$ 16,67", "R$ 516,93", "",
+                                          "Loja Central", "DORA"})}));
+    EXPECT_EQ(roda(consulta::Desconto, marco),
+              (std::vector<QStringList>{L({"02/03/2010", "00000004", "Nota Fiscal", "3,3333", "R$ 16,67", "R$ 483,58", "",
+                                          "Loja Central", "DORA"}),
+                                        L({"03/03/2010", "00000005", "Nota Fiscal", "0,00899", "R$ 989,00",
+                                          "R$ 10.999.000,00", "", "Loja Central", "DORA"})}));
 }
 
 // The printed queries carry the same figures.

@@ -121,6 +121,7 @@ TEST(MarcaLinha, KeysAndQuantitiesOfALine)
         {"more than pending", 4, u"5"_s, false, u"P"_s, 0,
          {u"Quantidade a Vender não pode ser maior que a Quantidade Pedida"_s}},
         {"not a number", 4, u"1,,2"_s, false, u"P"_s, 0, {u"Quantidade inválida"_s}},
+        {"more decimals than the line keeps", 2000, u"1234,5678"_s, false, u"P"_s, 0, {u"Quantidade inválida"_s}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

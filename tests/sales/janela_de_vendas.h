@@ -25,6 +25,13 @@ protected:
         app::estado().config.CodVendaPadrão = QStringLiteral("01");
     }
 
+    // A save asks nothing of the invoice or the receipt, for employee 1.
+    static void salvaSemImprimir()
+    {
+        app::estado().config.NFImprimeAposVenda = QStringLiteral("N");
+        app::estado().config.VNFComp = QStringLiteral("N");
+        app::estado().CodFuncVenda = 1;
+    }
     // Typed characters, accented ones included.
     void digita(const QString& teclas)
     {

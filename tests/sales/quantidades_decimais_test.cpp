@@ -13,9 +13,7 @@ protected:
     void SetUp() override
     {
         JanelaDeVendas::SetUp();
-        app::estado().config.NFImprimeAposVenda = QStringLiteral("N");
-        app::estado().config.VNFComp = QStringLiteral("N");
-        app::estado().CodFuncVenda = 1;
+        salvaSemImprimir();
     }
     void estoqueDeP001(double atual)
     {

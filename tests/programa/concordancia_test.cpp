@@ -141,11 +141,11 @@ Esperado espera(const VendaGerada& v, const std::vector<double>& partes)
         e.linhas.push_back(os::valorDe(data::singleAsDecimal(float(l.quantidade)), double(l.preco) / 100));
         e.itens += e.linhas.back();
     }
-    const Decimal itens = e.itens.decimal();
     switch (v.ajuste) {
     case Ajuste::Nenhum: e.total = e.itens; break;
-    case Ajuste::PercAcres: e.total = Dinheiro::de(itens + os::percentualExato(itens, v.valorAjuste)); break;
-    case Ajuste::PercDesc: e.total = Dinheiro::de(itens - os::percentualExato(itens, v.valorAjuste)); break;
+    // A percentage gives an amount, rounded once, that the total carries.
+    case Ajuste::PercAcres: e.total = e.itens + os::percentualDe(e.itens, v.valorAjuste); break;
+    case Ajuste::PercDesc: e.total = e.itens - os::percentualDe(e.itens, v.valorAjuste); break;
     case Ajuste::ValorAcres: e.total = e.itens + Dinheiro::de(v.valorAjuste); break;
     case Ajuste::ValorDesc: e.total = e.itens - Dinheiro::de(v.valorAjuste); break;
     case Ajuste::Total: e.total = Dinheiro::de(v.valorAjuste); break;

@@ -249,7 +249,15 @@ void FrmCorrPreco::Corrige()
         c.PrecoAtualizar->setFocus();
         return;
     }
-    if (CorrigePrecos(banco_, selecao_, k) == ResultadoCorrecao::Bloqueado)
+    QStringList foraDoLimite;
+    const ResultadoCorrecao r = CorrigePrecos(banco_, selecao_, k, &foraDoLimite);
+    if (r == ResultadoCorrecao::ForaDoLimite) {
+        // Nothing changed: the choices stay for the clerk to mend.
+        informa(mensagemPrecosForaDoLimite(k.alvo, foraDoLimite), ui::MsgIcon::Exclamation);
+        c.PrecoAtualizar->setFocus();
+        return;
+    }
+    if (r == ResultadoCorrecao::Bloqueado)
         informa(mensagemCorrecaoBloqueada(), ui::MsgIcon::Critical);
     Carregar_Filtros();
     Limpar_Campos();

@@ -21,3 +21,4 @@ inline void confereTitulos(QTableView* grade)
         EXPECT_GE(grade->columnWidth(c), h->fontMetrics().horizontalAdvance(titulo) + margem);
     }
 }
+

@@ -4,10 +4,12 @@
 
 #include "produtos_fixture.h"
 
+#include "platform/ui/data_grid.h"
 #include "platform/ui/testing.h"
 #include "registers/FrmCorrPreco.h"
 #include "registers/FrmProdServ.h"
 #include "registers/produtos_correcao.h"
+#include "support/celulas_inteiras.h"
 
 #include <QAction>
 #include <QApplication>
@@ -156,4 +158,11 @@ TEST_F(PrecosNoLimite, OProdutoMostraEGuardaOPrecoGuardadoInteiro)
     w.acao(QStringLiteral("MenSalvar"))->trigger();
     EXPECT_DOUBLE_EQ(campo(QStringLiteral("P1"), QStringLiteral("PreçoVenda1")).toDouble(), 1099998.9);
     EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
+
+    // The correction window's list shows it whole too.
+    FrmCorrPreco k;
+    k.show();
+    ASSERT_EQ(k.lista()->recordCount(), 1);
+    EXPECT_EQ(k.lista()->cellText(0, 4), QStringLiteral("R$ 1.099.998,90"));
+    confereCelulas(k.lista());
 }

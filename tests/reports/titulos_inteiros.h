@@ -21,4 +21,3 @@ inline void confereTitulos(QTableView* grade)
         EXPECT_GE(grade->columnWidth(c), h->fontMetrics().horizontalAdvance(titulo) + margem);
     }
 }
-

@@ -13,6 +13,7 @@
 #include "platform/data/recordset.h"
 #include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
+#include "platform/ui/colunas.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
@@ -180,6 +181,9 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     const int larguras[] = {500, 300, 1200, 2300, 1100, 1000, 1400, 1400, 1400};
     for (int c = 0; c < 9; ++c)
         ListaItens->setColumnWidth(c, ui::twipsToPixels(larguras[c]));
+    // A figure wider than its column widens it, whole on one line; the
+    // product's description gives up the room.
+    ui::alargaAoConteudo(*ListaItens, 3);
     ListaItens->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListaItens->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListaItens->verticalHeader()->hide();

@@ -249,6 +249,22 @@ private:
         }
     }
 
+    // The 80-column item line: code, description, quantity, unit price and
+    // line total in their columns. A figure longer than its column stays
+    // whole: the description gives up the room it takes, so the line keeps
+    // its 90 columns and the figures still end where the caption says.
+    static QString linhaDoItem80(const ItemComprovante& item)
+    {
+        const QString quantidade = item.quantidade.trimmed();
+        const QString preco = item.precoUnitario.trimmed();
+        const QString subTotal = item.subTotal.trimmed();
+        const auto excesso = [](const QString& t, int largura) { return std::max<int>(0, int(t.size()) - largura); };
+        const int descricao = std::max(0, 39 - excesso(quantidade, 6) - excesso(preco, 13) - excesso(subTotal, 15));
+        return aEsquerda(item.codigo.trimmed(), 13) + u' '
+               + aEsquerda(item.descricao.trimmed().left(descricao), descricao) + u' ' + aEsquerda(quantidade, 6) + u' '
+               + aDireita(preco, 13) + u' ' + aDireita(subTotal, 15);
+    }
+
     // The item block: a rule before the first item, the rules between items
     // under the block's own switch, and each item's lines under the switches
     // of their captions.
@@ -260,9 +276,7 @@ private:
                 linha(regra());
             if (layout_ == Layout::Folha80) {
                 if (chaveLigada(chaves_, posicao(E::LegendaItem80)))
-                    linha(aEsquerda(item.codigo.trimmed(), 13) + u' ' + aEsquerda(item.descricao.trimmed().left(39), 39)
-                          + u' ' + aEsquerda(item.quantidade.trimmed(), 6) + u' '
-                          + aDireita(item.precoUnitario.trimmed(), 13) + u' ' + aDireita(item.subTotal.trimmed(), 15));
+                    linha(linhaDoItem80(item));
                 continue;
             }
             if (chaveLigada(chaves_, posicao(E::LegendaDescricao)))

@@ -8,6 +8,7 @@
 #include "db/schema_check.h"
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
+#include "platform/ui/colunas.h"
 #include "platform/ui/comandos.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/dialogs.h"
@@ -169,6 +170,9 @@ void FrmCorrPreco::Filtrar()
     const int larguras[] = {1500, 3000, 1700, 1700, 1500, 1900, 1900, 1500, 1500, 1800};
     for (int i = 0; i < 10; ++i)
         lista_->setColumn(i, QString::fromUtf8(titulos[i]), larguras[i], i >= 3 && i <= 7 ? moeda : i >= 8 ? margem : ui::CellFormat());
+    // A price wider than its column (one stored by an older correction or
+    // a sale) widens it: every figure shows whole.
+    ui::alargaAoConteudo(*lista_);
     if (selecionados > 0)
         lista_->setCurrentRecord(0);
 }
@@ -249,7 +253,15 @@ void FrmCorrPreco::Corrige()
         c.PrecoAtualizar->setFocus();
         return;
     }
-    if (CorrigePrecos(banco_, selecao_, k) == ResultadoCorrecao::Bloqueado)
+    QStringList foraDoLimite;
+    const ResultadoCorrecao r = CorrigePrecos(banco_, selecao_, k, &foraDoLimite);
+    if (r == ResultadoCorrecao::ForaDoLimite) {
+        // Nothing changed: the choices stay for the clerk to mend.
+        informa(mensagemPrecosForaDoLimite(k.alvo, foraDoLimite), ui::MsgIcon::Exclamation);
+        c.PrecoAtualizar->setFocus();
+        return;
+    }
+    if (r == ResultadoCorrecao::Bloqueado)
         informa(mensagemCorrecaoBloqueada(), ui::MsgIcon::Critical);
     Carregar_Filtros();
     Limpar_Campos();

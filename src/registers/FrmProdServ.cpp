@@ -159,6 +159,8 @@ void FrmProdServ::montaCampos()
                          c.PreçoVenda2, c.PreçoVenda3, c.IPI}) {
         ui::setKeyFilter(n, n == c.LucroBruto ? ui::decimalKeys(QStringLiteral("-")) : ui::decimalKeys());
         ui::setRefusalMessage(n, [] { aviso(mensagemValorInvalido()); });
+        // What is typed is limited; a stored figure shows whole.
+        ui::setTypingLimit(n, n->maxLength());
         walk_->setCheck(n, [this, n] { return verificaNumero(n); });
         numeros_ << n;
         n->installEventFilter(this);
@@ -250,6 +252,7 @@ void FrmProdServ::Carrega_Produtos()
         c.CodFornec->clear();
         c.NomFornec->setText(QStringLiteral("[Nenhum]"));
     }
+    guardados_ = leCampos();
 }
 
 // Viewing never writes: a supplier that is gone, or no longer a supplier,
@@ -422,6 +425,7 @@ void FrmProdServ::CadastrarProd()
     acao(QStringLiteral("MenSalvar"))->setEnabled(false);
     Toolbar1_->setButtonEnabled(6, false);
     Limpa();
+    guardados_ = CamposProduto{};
     Operacao = OperacaoNovo;
     Editando = true;
     for (QString& e : Estados)
@@ -533,7 +537,7 @@ void FrmProdServ::recusa(const CampoRecusado& r)
 void FrmProdServ::Salvar()
 {
     CamposProduto p = leCampos();
-    const auto recusado = Verifica_Campos(banco_, p, Operacao, CodProdAtual, DescricaoCarregada);
+    const auto recusado = Verifica_Campos(banco_, p, Operacao, CodProdAtual, DescricaoCarregada, guardados_);
     mostraCampos(p);
     if (recusado) {
         recusa(*recusado);
@@ -638,7 +642,7 @@ bool FrmProdServ::verificaNumero(QLineEdit* n)
     Verificacao v;
     if (n == c.PreçoVenda) {
         QString lucro = c.LucroBruto->text();
-        v = VerificaPrecoVenda(n->text(), c.PreçoCompra->text(), &lucro);
+        v = VerificaPrecoVenda(n->text(), c.PreçoCompra->text(), &lucro, guardados_.PrecoVenda);
         if (!v.recusado)
             c.LucroBruto->setText(lucro);
     } else if (n == c.LucroBruto) {
@@ -647,7 +651,11 @@ bool FrmProdServ::verificaNumero(QLineEdit* n)
         if (!v.recusado)
             c.PreçoVenda->setText(venda);
     } else if (n == c.PreçoLista || n == c.PreçoCompra || n == c.PreçoVenda2 || n == c.PreçoVenda3) {
-        v = VerificaPreco(n->text());
+        const QString& guardado = n == c.PreçoLista    ? guardados_.PrecoLista
+                                  : n == c.PreçoCompra ? guardados_.PrecoCompra
+                                  : n == c.PreçoVenda2 ? guardados_.PrecoVenda2
+                                                       : guardados_.PrecoVenda3;
+        v = VerificaPreco(n->text(), guardado);
     } else {
         v = VerificaNumero(n->text());
     }

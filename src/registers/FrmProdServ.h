@@ -127,6 +127,8 @@ private:
     bool GradeAtiva = false;
     bool verificando_ = false;
     QString DescricaoCarregada;
+    // The boxes as the stored product showed them; empty for a new one.
+    CamposProduto guardados_;
 };
 
 // Opens the register of products and services modally over `pai`, after

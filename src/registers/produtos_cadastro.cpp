@@ -117,7 +117,8 @@ std::optional<CampoRecusado> VerificaDescricao(data::Database& db, const QString
 }
 
 std::optional<CampoRecusado> Verifica_Campos(data::Database& db, CamposProduto& c, int operacao,
-                                             const QString& codProdAtual, const QString& descricaoCarregada)
+                                             const QString& codProdAtual, const QString& descricaoCarregada,
+                                             const CamposProduto& guardados)
 {
     if (auto r = VerificaCodigo(db, c.Codigo, operacao, codProdAtual))
         return r;
@@ -139,11 +140,13 @@ std::optional<CampoRecusado> Verifica_Campos(data::Database& db, CamposProduto& 
         {Campo::Localizacao, &c.Localizacao, {}},
         {Campo::LucroPret, &c.LucroPret, [&] { return VerificaNumero(c.LucroPret); }},
         {Campo::BaseICMS, &c.BaseICMS, [&] { return VerificaNumero(c.BaseICMS); }},
-        {Campo::PrecoLista, &c.PrecoLista, [&] { return VerificaPreco(c.PrecoLista); }},
-        {Campo::PrecoCompra, &c.PrecoCompra, [&] { return VerificaPreco(c.PrecoCompra); }},
-        {Campo::PrecoVenda, &c.PrecoVenda, [&] { return VerificaPrecoVenda(c.PrecoVenda, c.PrecoCompra, &c.LucroBruto); }},
-        {Campo::PrecoVenda2, &c.PrecoVenda2, [&] { return VerificaPreco(c.PrecoVenda2); }},
-        {Campo::PrecoVenda3, &c.PrecoVenda3, [&] { return VerificaPreco(c.PrecoVenda3); }},
+        {Campo::PrecoLista, &c.PrecoLista, [&] { return VerificaPreco(c.PrecoLista, guardados.PrecoLista); }},
+        {Campo::PrecoCompra, &c.PrecoCompra, [&] { return VerificaPreco(c.PrecoCompra, guardados.PrecoCompra); }},
+        {Campo::PrecoVenda, &c.PrecoVenda, [&] {
+             return VerificaPrecoVenda(c.PrecoVenda, c.PrecoCompra, &c.LucroBruto, guardados.PrecoVenda);
+         }},
+        {Campo::PrecoVenda2, &c.PrecoVenda2, [&] { return VerificaPreco(c.PrecoVenda2, guardados.PrecoVenda2); }},
+        {Campo::PrecoVenda3, &c.PrecoVenda3, [&] { return VerificaPreco(c.PrecoVenda3, guardados.PrecoVenda3); }},
         {Campo::LucroBruto, &c.LucroBruto, [&] { return VerificaLucroBruto(c.LucroBruto, c.PrecoCompra, &c.PrecoVenda); }},
         {Campo::IPI, &c.IPI, [&] { return VerificaNumero(c.IPI); }},
         {Campo::CLFiscal, &c.CLFiscal, {}},

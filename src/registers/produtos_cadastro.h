@@ -65,9 +65,12 @@ std::optional<CampoRecusado> VerificaDescricao(data::Database& db, const QString
 
 // The 16 checks of a save, in their order; the first refusal ends them.
 // Passing checks rewrite their boxes in `c` (display formats, one blank in
-// optional texts, the margin pair recomputed).
+// optional texts, the margin pair recomputed). `guardados` holds the boxes
+// as the stored product showed them (empty for a new one): a price box
+// still showing its stored figure passes, and a refused one gets it back.
 std::optional<CampoRecusado> Verifica_Campos(data::Database& db, CamposProduto& c, int operacao,
-                                             const QString& codProdAtual, const QString& descricaoCarregada);
+                                             const QString& codProdAtual, const QString& descricaoCarregada,
+                                             const CamposProduto& guardados = CamposProduto{});
 
 enum class Gravacao { Gravado, ProdutoExcluido, Desistiu };
 

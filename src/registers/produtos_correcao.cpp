@@ -4,7 +4,11 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
+#include "platform/data/row_reader.h"
+#include "platform/os/dinheiro.h"
 #include "registers/produtos_filtro.h"
+
+#include <vector>
 
 namespace registers {
 
@@ -141,46 +145,114 @@ long long ContaSelecao(data::Database& db, const Selecao& s)
 
 long long ContaItens(data::Database& db) { return db.scalar(QStringLiteral("SELECT count(*) FROM CatItem")).toInt(); }
 
-ResultadoCorrecao CorrigePrecos(data::Database& db, const Selecao& s, const Correcao& c)
+os::Dinheiro maiorPreco(int item)
 {
-    const QString selecionados =
-        QStringLiteral(" WHERE CatItem.rowid IN (SELECT CatItem.rowid FROM ") + juncao(s.tabelas) + onde(s) + u')';
+    // The first sale price's box takes a figure below 1000000, the others
+    // one up to 999999.
+    return os::Dinheiro::emCentavos(item == 1 ? 99999999 : 99999900);
+}
+
+namespace {
+
+// One selected row: its new price and, where the margin follows, its new
+// gross margin.
+struct NovoPreco {
+    data::Value rowid;
+    os::Dinheiro preco;
+    double margem = 0;
+};
+
+// The gross margin of a first sale price over a purchase price, in percent,
+// rounded once to 5 places on the exact figures; 0 when the purchase price
+// is 0 or less.
+double margemDe(const os::Decimal& compra, const os::Decimal& venda)
+{
+    if (compra.zero() || compra.negativo())
+        return 0;
+    return ((venda - compra) * os::Decimal::inteiro(100)).dividido(compra, 5).paraDouble();
+}
+
+} // namespace
+
+ResultadoCorrecao CorrigePrecos(data::Database& db, const Selecao& s, const Correcao& c, QStringList* foraDoLimite)
+{
     const QString alvo = campoDoPreco(c.alvo);
-    QString novo;
-    data::Values valores;
-    switch (c.regra) {
-    case Regra::Porcentagem:
-        novo = campoDoPreco(c.referencia) + QStringLiteral(" * ?");
-        valores.push_back(c.numero / 100 + 1);
-        break;
-    case Regra::LucroBruto:
-        novo = campoDoPreco(c.referencia) + QStringLiteral(" * ((LucroBruto / 100) + 1)");
-        break;
-    case Regra::LucroPretendido:
-        novo = campoDoPreco(c.referencia) + QStringLiteral(" * ((LucroPretendido / 100) + 1)");
-        break;
-    case Regra::Valor:
-        novo = QStringLiteral("?");
-        valores.push_back(c.numero);
-        break;
-    }
-    for (const data::Value& v : s.valores)
-        valores.push_back(v);
+    const bool margem = c.alvo == 0 || c.alvo == 1;
+    const os::Dinheiro maior = maiorPreco(c.alvo);
+    const os::Dinheiro valor = os::Dinheiro::de(c.numero);
+    // Each new price is the reference times the rule's factor, worked out on
+    // the exact decimals and rounded once to the cent.
+    const auto novoPreco = [&](const data::Value& referencia, const data::Value& bruto, const data::Value& pretendido) {
+        const os::Decimal ref = os::Decimal::de(referencia.toDouble());
+        switch (c.regra) {
+        case Regra::Porcentagem:
+            return os::Dinheiro::de(ref + os::percentualExato(ref, c.numero));
+        case Regra::LucroBruto:
+            return os::Dinheiro::de(ref + os::percentualExato(ref, bruto.toDouble()));
+        case Regra::LucroPretendido:
+            return os::Dinheiro::de(ref + os::percentualExato(ref, pretendido.toDouble()));
+        case Regra::Valor:
+            break;
+        }
+        return valor;
+    };
+    const QString leitura =
+        QStringLiteral("SELECT CatItem.rowid, CatItem.Coditem, CatItem.Descrição, CatItem.%1, CatItem.LucroBruto, "
+                       "CatItem.LucroPretendido, CatItem.PreçoCompra, CatItem.PreçoVenda1 FROM ")
+            .arg(campoDoPreco(c.referencia))
+        + juncao(s.tabelas) + onde(s) + QStringLiteral(" ORDER BY CatItem.Coditem");
+    const QString escrita = margem ? QStringLiteral("UPDATE CatItem SET %1 = ?, LucroBruto = ? WHERE rowid = ?").arg(alvo)
+                                   : QStringLiteral("UPDATE CatItem SET %1 = ? WHERE rowid = ?").arg(alvo);
+    QStringList fora;
     try {
         data::runAtomically(db, [&] {
-            db.execute(QStringLiteral("UPDATE CatItem SET %1 = round(%2, 2)").arg(alvo, novo) + selecionados, valores);
-            if (c.alvo == 0 || c.alvo == 1)
-                db.execute(QStringLiteral("UPDATE CatItem SET LucroBruto = CASE WHEN PreçoCompra <= 0 THEN 0 "
-                                          "ELSE round(100 * (PreçoVenda1 / PreçoCompra - 1), 5) END")
-                               + selecionados,
-                           s.valores);
+            fora.clear();
+            std::vector<NovoPreco> novos;
+            {
+                data::RowReader r = db.read(leitura, s.valores);
+                while (r.next()) {
+                    NovoPreco n{r.value(0), novoPreco(r.valueRef(3), r.valueRef(4), r.valueRef(5))};
+                    if (n.preco > maior || n.preco < os::Dinheiro()) {
+                        fora << r.value(1).toString().trimmed() + QStringLiteral(" - ") + r.value(2).toString().trimmed();
+                        continue;
+                    }
+                    if (margem) {
+                        const os::Decimal novo = n.preco.decimal();
+                        n.margem = c.alvo == 0 ? margemDe(novo, os::Decimal::de(r.valueRef(7).toDouble()))
+                                               : margemDe(os::Decimal::de(r.valueRef(6).toDouble()), novo);
+                    }
+                    if (fora.isEmpty())
+                        novos.push_back(std::move(n));
+                }
+            }
+            // All or nothing: one price the window could not take changes none.
+            if (!fora.isEmpty())
+                return;
+            for (const NovoPreco& n : novos)
+                db.execute(escrita, margem ? data::Values{n.preco.reais(), n.margem, n.rowid}
+                                           : data::Values{n.preco.reais(), n.rowid});
         });
     } catch (const data::Error& e) {
         if (data::isLockError(e.number()))
             return ResultadoCorrecao::Bloqueado;
         throw;
     }
-    return ResultadoCorrecao::Corrigido;
+    if (foraDoLimite)
+        *foraDoLimite = fora;
+    return fora.isEmpty() ? ResultadoCorrecao::Corrigido : ResultadoCorrecao::ForaDoLimite;
+}
+
+QString mensagemPrecosForaDoLimite(int alvo, const QStringList& produtos)
+{
+    // A long list is cut where a message box still fits on the screen.
+    constexpr int kLinhas = 15;
+    QString lista = produtos.mid(0, kLinhas).join(u'\r');
+    if (produtos.size() > kLinhas)
+        lista += QStringLiteral("\r... e mais %1").arg(produtos.size() - kLinhas);
+    return QStringLiteral("Nenhum preço foi corrigido ! O novo %1 destes Produtos/Serviços ficaria fora do "
+                          "limite de R$ 0,00 a %2:\r")
+               .arg(itensPreco().value(alvo), maiorPreco(alvo).moeda())
+        + lista;
 }
 
 QString mensagemCorrecaoBloqueada()

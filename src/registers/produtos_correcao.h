@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/value.h"
+#include "platform/os/dinheiro.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,15 +58,25 @@ struct Correcao {
     double numero = 0;     // the percentage, or the value under Valor
 };
 
-enum class ResultadoCorrecao { Corrigido, Bloqueado };
+enum class ResultadoCorrecao { Corrigido, Bloqueado, ForaDoLimite };
+
+// The largest figure the product window's box of a price takes: R$ 999.999,99
+// for the first sale price, R$ 999.999,00 for the others.
+os::Dinheiro maiorPreco(int item);
 
 // Sets the target price of every selected row to the reference times the
-// rule's factor, rounded to cents, and, when the target is the purchase or
-// the first sale price, the gross margin again from the new prices
-// (rounded to 5 decimals; 0 when the purchase price is 0 or less). Both
-// statements form one unit. Bloqueado: other workstations held the file
-// past the wait; nothing changed.
-ResultadoCorrecao CorrigePrecos(data::Database& db, const Selecao& s, const Correcao& c);
+// rule's factor, worked out on the exact decimals stored and rounded once to
+// the cent, and, when the target is the purchase or the first sale price,
+// the gross margin again from the new prices (rounded once to 5 decimals; 0
+// when the purchase price is 0 or less). The whole selection is one unit.
+// Bloqueado: other workstations held the file past the wait; nothing
+// changed. ForaDoLimite: some new price would be negative or past
+// maiorPreco(); nothing changed, and `foraDoLimite` (when given) gets those
+// products, each as "código - descrição", in code order.
+ResultadoCorrecao CorrigePrecos(data::Database& db, const Selecao& s, const Correcao& c,
+                                QStringList* foraDoLimite = nullptr);
+// The message of a correction refused for prices out of the limit.
+QString mensagemPrecosForaDoLimite(int alvo, const QStringList& produtos);
 // The message of a correction refused by a lock.
 QString mensagemCorrecaoBloqueada();
 

@@ -42,25 +42,51 @@ bool numeroSemSinal(const QString& texto, double& valor)
 
 } // namespace
 
-Verificacao VerificaPreco(const QString& texto)
+namespace {
+
+// What a refused price box shows: the stored figure, or 0 for a new product.
+Verificacao precoRecusado(const QString& guardado)
+{
+    return {guardado.isEmpty() ? formatoMoeda(0) : guardado, true};
+}
+
+// The stored figure, shown unchanged, passes whatever its size.
+bool eGuardado(const QString& texto, const QString& guardado, double& valor)
+{
+    return !guardado.isEmpty() && texto == guardado && leNumero(texto, valor);
+}
+
+} // namespace
+
+Verificacao VerificaPreco(const QString& texto, const QString& guardado)
 {
     double v = 0;
+    if (eGuardado(texto, guardado, v))
+        return {texto, false};
     if (!numeroSemSinal(texto, v) || v > 999999)
-        return {formatoMoeda(0), true};
+        return precoRecusado(guardado);
     return {formatoMoeda(v), false};
 }
 
-Verificacao VerificaPrecoVenda(const QString& texto, const QString& precoCompra, QString* lucroBruto)
+Verificacao VerificaPrecoVenda(const QString& texto, const QString& precoCompra, QString* lucroBruto,
+                               const QString& guardado)
 {
     double v = 0;
-    if (!leNumero(texto, v) || v >= 1000000 || v < 0)
-        return {formatoMoeda(0), true};
+    if (!eGuardado(texto, guardado, v) && (!leNumero(texto, v) || v >= 1000000 || v < 0))
+        return precoRecusado(guardado);
     if (lucroBruto) {
         double compra = 0;
         leNumero(precoCompra, compra);
         *lucroBruto = formatoNumero(LucroBrutoDe(compra, v));
     }
     return {formatoMoeda(v), false};
+}
+
+Verificacao VerificaPreco(const QString& texto) { return VerificaPreco(texto, QString()); }
+
+Verificacao VerificaPrecoVenda(const QString& texto, const QString& precoCompra, QString* lucroBruto)
+{
+    return VerificaPrecoVenda(texto, precoCompra, lucroBruto, QString());
 }
 
 Verificacao VerificaNumero(const QString& texto)

@@ -31,13 +31,23 @@ struct Verificacao {
     bool recusado = false;  // "Valor inválido" was due; the focus goes back
 };
 
+// The two price checks take `guardado`: the text the box showed of the
+// figure stored for the product (empty for a new one). That text passes
+// whatever its size, since the limits bind what is typed and a figure
+// stored elsewhere (a sale, an older version) stays as it is; and a refused
+// text gives the box back that figure, never 0 in its place.
+
 // Prices other than the first sale price (list, purchase, sale 2 and 3):
-// a number up to 999999; a refused one becomes R$ 0,00.
+// a number up to 999999; a refused one becomes the stored figure, or
+// R$ 0,00 for a new product.
+Verificacao VerificaPreco(const QString& texto, const QString& guardado);
 Verificacao VerificaPreco(const QString& texto);
 
 // The first sale price: a number from 0 to below 1000000. When it passes
 // and `lucroBruto` is given, the margin is recomputed from the purchase
 // price shown in `precoCompra` (unrounded, in the plain number form).
+Verificacao VerificaPrecoVenda(const QString& texto, const QString& precoCompra, QString* lucroBruto,
+                               const QString& guardado);
 Verificacao VerificaPrecoVenda(const QString& texto, const QString& precoCompra, QString* lucroBruto);
 
 // Weight, target margin, ICMS base and IPI: any number; a refused text

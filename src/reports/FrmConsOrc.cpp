@@ -25,7 +25,7 @@
 #include "registers/barras_janela.h"
 #include "reports/FrmConsOrc_folha.h"
 #include "reports/FrmConsOrc_impressao.h"
-#include "reports/colunas.h"
+#include "platform/ui/colunas.h"
 #include "reports/cons_venda_consultas.h"
 
 #include <QApplication>
@@ -212,7 +212,7 @@ void FrmConsOrc::colunasDoHistorico()
     Lista_->setColumn(5, u"Cliente"_s, 4000);
     Lista_->setColumn(6, u"Loja"_s, 4000);
     Lista_->setColumn(7, u"Orçamento"_s, 1800, formato("0000000#"));
-    alargaAosTitulos(*Lista_);
+    ui::alargaAoConteudo(*Lista_);
 }
 
 void FrmConsOrc::mostra(const ConsultaOrc& consulta)
@@ -252,7 +252,7 @@ void FrmConsOrc::Processar()
         Lista_->setColumn(1, tipo_ == ConsultaLoja ? u"Loja"_s : u"Nome"_s, 4000);
         Lista_->setColumn(2, u"Valor Orçado"_s, 1300, formato("Currency"));
         Lista_->setColumn(3, u"Quantidade de Itens"_s, 1600);
-        alargaAosTitulos(*Lista_);
+        ui::alargaAoConteudo(*Lista_);
         legenda_->setText(tipo_ == ConsultaLoja ? u"Orçamento por Loja"_s : u"Orçamento por Funcionário"_s);
     }
     Lista_->setEnabled(true);

@@ -3,7 +3,9 @@
 #include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/data/row_reader.h"
 #include "platform/os/format.h"
+#include "reports/soma_decimal.h"
 
 using namespace Qt::StringLiterals;
 
@@ -59,9 +61,15 @@ TotaisHistoricoOrc totaisDoHistorico(data::Database& banco, const CondicaoProdut
 {
     data::Values valores;
     const QString quantidade = data::singleAsDecimalSql(u"CatOrcaProd.Quantidade"_s);
-    const QString sql = u"SELECT SUM(%1), SUM(%1 * CatOrcaProd.PreçoUnitário) "_s.arg(quantidade) + kDeHistorico + onde(produto, valores);
-    data::Recordset rs = banco.query(sql, valores);
-    return {rs.value(0).toDouble(), rs.value(1).toDouble()};
+    // The lines grouped by quantity and unit price: each line's value is
+    // its figure rounded once to the cent, worked out once a pair, and the
+    // total their sum in cents.
+    const QString sql = u"SELECT %1, CatOrcaProd.PreçoUnitário, COUNT(*) "_s.arg(quantidade) + kDeHistorico
+                        + onde(produto, valores) + u" GROUP BY 1, 2"_s;
+    SomaDasLinhas linhas;
+    for (data::RowReader rs = banco.read(sql, valores); rs.next();)
+        linhas.soma(rs.valueRef(0), rs.valueRef(1), rs.valueRef(2).toInt());
+    return {linhas.quantidade.valor, linhas.valor.valor};
 }
 
 QString legendaDoHistorico(const TotaisHistoricoOrc& totais)

@@ -21,7 +21,7 @@
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 #include "registers/barras_janela.h"
-#include "reports/colunas.h"
+#include "platform/ui/colunas.h"
 #include "reports/cons_venda_impressao.h"
 
 #include <QFocusEvent>
@@ -355,7 +355,7 @@ void FrmConsVenda::aplicaColunas(int tipo)
         ui_->Lista->setColumn(i, c.legenda, c.largura,
                               [f = c.formato, s = c.simples](const data::Value& v) { return textoDaCelula(v, f, s); });
     }
-    alargaAosTitulos(*ui_->Lista);
+    ui::alargaAoConteudo(*ui_->Lista);
 }
 
 void FrmConsVenda::Lista_HeadClick(int coluna)

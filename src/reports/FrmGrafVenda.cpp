@@ -7,6 +7,7 @@
 #include "db/schema_check.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 #include "platform/ui/comandos.h"
 #include "platform/ui/data_grid.h"
@@ -16,7 +17,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/toolbar.h"
-#include "reports/colunas.h"
+#include "platform/ui/colunas.h"
 #include "platform/ui/twips.h"
 #include "registers/barras_janela.h"
 #include "reports/FrmGrafVenda_grafico.h"
@@ -316,8 +317,15 @@ void FrmGrafVenda::BotDesenhar_Click()
     std::vector<std::pair<QString, double>> pontos;
     const QString campo = campoDaMedida(m);
     data::Recordset rs = abreGraficoDoPeriodo(banco, tipo_, m, inicio, fim);
+    // Each bar stands for its grid's figure: the amount to the cent, the
+    // share to two places, each rounded as the grid shows it.
+    const auto comoNaGrade = [m](double v) {
+        return m == Medida::Valor         ? os::Dinheiro::de(v).reais()
+               : m == Medida::Porcentagem ? os::Decimal::de(v).arredondado(2).paraDouble()
+                                          : v;
+    };
     for (; !rs.eof(); rs.moveNext())
-        pontos.emplace_back(rs[u"Código"_s].toString(), rs[campo].toDouble());
+        pontos.emplace_back(rs[u"Código"_s].toString(), comoNaGrade(rs[campo].toDouble()));
     if (pontos.size() <= 1) {
         ui::msgBox(u"Este gráfico não poderá ser desenhado !\rNúmero de elementos é menor ou igual a 1 !"_s,
                    ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, u"Ostrana"_s);
@@ -348,7 +356,7 @@ void FrmGrafVenda::BotDesenhar_Click()
         DBGrid1_->setColumnWidthTwips(5, l.porcentagem);
         DBGrid1_->setColumnFormat(5, formato("00.00"));
     }
-    alargaAosTitulos(*DBGrid1_);
+    ui::alargaAoConteudo(*DBGrid1_);
     ajustaGrade(*DBGrid1_);
 
     Grafico& g = *grafico_;
@@ -398,8 +406,8 @@ void FrmGrafVenda::BotDes2_Click()
     Grid_->setTextMatrix(0, 1, m == Medida::Quantidade ? u"Quantidade"_s : m == Medida::Valor ? u"Valor"_s : u"Porcentagem"_s);
     Grid_->setColWidthTwips(0, 1000);
     Grid_->setColWidthTwips(1, 1500);
-    alargaAosTitulos(*Grid_);
     desenhaMes(meses, 1);
+    ui::alargaAoConteudo(*Grid_);
     ajustaGrade(*Grid_);
 
     Grafico& g = *grafico_;
@@ -434,9 +442,9 @@ void FrmGrafVenda::Desenha_OrcaVenda()
         Grid2_->setTextMatrix(0, c, titulos[c]);
         Grid2_->setColWidthTwips(c, larguras[c]);
     }
-    alargaAosTitulos(*Grid2_);
     for (int s = 0; s < 3; ++s)
         desenhaMes(meses[size_t(s)], s + 1);
+    ui::alargaAoConteudo(*Grid2_);
     ajustaGrade(*Grid2_);
 
     Grafico& g = *grafico_;

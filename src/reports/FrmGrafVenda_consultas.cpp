@@ -5,6 +5,7 @@
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 #include "platform/data/row_reader.h"
+#include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 #include "reports/cons_venda_consultas.h"
 #include "reports/passos_no_periodo.h"
@@ -122,13 +123,14 @@ ConsultaGrafico consultaDoPeriodo(int tipo, Medida medida, const QDate& inicio, 
     const QString quantidade = data::singleAsDecimalSql(u"CatVendaProd.Quantidade"_s);
     QString campos = u"%1 AS Código, %2, SUM(%3) AS Quantidade"_s.arg(a.chave, a.nome, quantidade);
     if (medida != Medida::Quantidade)
-        campos += u", SUM(%1 * CatVendaProd.PreçoUnitário) AS Valor"_s.arg(quantidade);
+        campos += u", "_s + somaDosValoresSql(quantidade, u"CatVendaProd.PreçoUnitário"_s) + u" AS Valor"_s;
     const ConsultaGrafico grupos{u"SELECT "_s + campos + u" FROM "_s + a.de + u" WHERE "_s + kVendasDoPeriodo
                                      + u" GROUP BY "_s + a.chave + u", "_s + a.campoNome,
                                  {inicio, fim, loja}};
     // TVenda: every counted line of the period, whatever its group.
-    const ConsultaGrafico total{u"(SELECT SUM(%1 * CatVendaProd.PreçoUnitário) FROM CatVendaProd "
-                                "LEFT JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s.arg(quantidade)
+    const ConsultaGrafico total{u"(SELECT "_s + somaDosValoresSql(quantidade, u"CatVendaProd.PreçoUnitário"_s)
+                                    + u" FROM CatVendaProd LEFT JOIN CatVenda ON CatVendaProd.Documento = "
+                                      "CatVenda.Documento WHERE "_s
                                     + kVendasDoPeriodo + u")"_s,
                                 {inicio, fim, loja}};
     return sobreOsGrupos(tipo, medida, a, grupos, total);
@@ -136,9 +138,7 @@ ConsultaGrafico consultaDoPeriodo(int tipo, Medida medida, const QDate& inicio, 
 
 namespace {
 
-struct SomasDoGrupo {
-    SomaDecimal quantidade, valor;
-};
+using SomasDoGrupo = SomaDasLinhas;
 
 } // namespace
 
@@ -181,26 +181,32 @@ data::Recordset abreGraficoDoPeriodo(data::Database& db, int tipo, Medida medida
     // lines, grouped by the chart's key. The sales are read first, by their
     // dates (CROSS JOIN keeps that order), and the lines of those counted
     // looked up by their sale's number.
-    QString sql = u"SELECT %1, SUM(%2)"_s.arg(a.chave, quantidade);
-    if (comValor)
-        sql += u", SUM(%1 * CatVendaProd.PreçoUnitário)"_s.arg(quantidade);
+    // With values, the lines are grouped by quantity and unit price too, so
+    // that each line's value is its figure rounded once to the cent, worked
+    // out once per pair and counted: a group's value is the sum of its
+    // lines' cents, as the grid and the bars show it.
+    QString sql = comValor ? u"SELECT %1, %2, CatVendaProd.PreçoUnitário, COUNT(*)"_s.arg(a.chave, quantidade)
+                           : u"SELECT %1, SUM(%2)"_s.arg(a.chave, quantidade);
     sql += tipo == GraficoDezMais ? u" FROM CatVenda CROSS JOIN"_s : u" FROM CatVenda LEFT JOIN"_s;
     sql += u" CatVendaProd ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s;
     std::map<data::Value, SomasDoGrupo, OrdemDosGrupos> grupos;
-    SomaDecimal total;   // TVenda: the value of every counted line
+    SomaDasLinhas total;   // TVenda: the value of every counted line
     // A sale is read with its lines, about three.
     const PeriodoDosPassos periodo{u"CatVenda"_s, inicio, fim};
     porPassosNoPeriodo(db, periodo, detail::linhasPorPasso / 4, [&](const PassoNoPeriodo& p) {
         data::Values valores;
-        const QString passo = sql + p.datas(periodo, valores) + u" AND "_s + kVendasContadas + u" GROUP BY "_s + a.chave;
+        const QString passo = sql + p.datas(periodo, valores) + u" AND "_s + kVendasContadas + u" GROUP BY "_s + a.chave
+                              + (comValor ? u", 2, 3"_s : QString());
         valores.emplace_back(loja);
         for (data::RowReader rs = db.read(passo, valores); rs.next();) {
             SomasDoGrupo& g = grupos[rs.valueRef(0)];
-            g.quantidade.soma(rs.valueRef(1));
-            if (comValor) {
-                g.valor.soma(rs.valueRef(2));
-                total.soma(rs.valueRef(2));
+            if (!comValor) {
+                g.quantidade.soma(rs.valueRef(1));
+                continue;
             }
+            // A sale without lines counts in its group with nothing sold.
+            g.soma(rs.valueRef(1), rs.valueRef(2), rs.valueRef(3).toInt());
+            total.soma(rs.valueRef(1), rs.valueRef(2), rs.valueRef(3).toInt());
         }
     });
     if (tipo == GraficoDezMais)
@@ -235,7 +241,7 @@ data::Recordset abreGraficoDoPeriodo(data::Database& db, int tipo, Medida medida
     somados.sql += u" FROM (VALUES "_s + linhas.join(u", "_s) + u") AS s LEFT JOIN "_s + a.nomes.arg(u"s.column1"_s);
     if (vazio)
         somados.sql += u" WHERE 0"_s;
-    const ConsultaGrafico c = sobreOsGrupos(tipo, medida, a, somados, {u"?"_s, {total.comoValor()}});
+    const ConsultaGrafico c = sobreOsGrupos(tipo, medida, a, somados, {u"?"_s, {total.valor.comoValor()}});
     return db.query(c.sql, c.valores);
 }
 
@@ -313,11 +319,11 @@ MesesDaSerie emTextos(Medida medida, const std::array<double, 12>& lidos)
         switch (medida) {
         case Medida::Quantidade: m.textos[i] = data::numberToText(v); break;
         case Medida::Valor:
-            v = os::roundHalfAway(v, 2);
+            v = os::Dinheiro::de(v).reais();
             m.textos[i] = os::format(v, "Currency");
             break;
         case Medida::Porcentagem:
-            v = os::roundHalfAway(v, 2);
+            v = os::Decimal::de(v).arredondado(2).paraDouble();
             m.textos[i] = os::format(v, "00.00");
             break;
         }

@@ -6,6 +6,7 @@
 #include "platform/data/recordset.h"
 #include "platform/data/row_reader.h"
 #include "platform/data/sliced_result.h"
+#include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 
 #include <QJsonArray>
@@ -238,8 +239,8 @@ app::Procura agrupados(const PeriodoConsulta& p, TipoVenda tipoVenda)
 {
     app::Procura q;
     q.sql = u"SELECT CatVendaProd.CodProd, CatItem.Descrição, SUM("_s + kQuantidadeComSinal
-            + u") AS Quantidade, SUM(CatVendaProd.PreçoUnitário * "_s + kQuantidadeComSinal
-            + u") AS Valor FROM CatVendaProd LEFT JOIN CatItem ON CatVendaProd.CodProd = CatItem.Coditem"
+            + u") AS Quantidade, "_s + somaDosValoresSql(kQuantidadeComSinal, u"CatVendaProd.PreçoUnitário"_s)
+            + u" AS Valor FROM CatVendaProd LEFT JOIN CatItem ON CatVendaProd.CodProd = CatItem.Coditem"
               " LEFT JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s;
     if (tipoVenda != TipoVenda::Todas) {
         q.sql += u"CatVenda.TipoDoc = ? AND "_s;
@@ -409,8 +410,7 @@ data::Recordset somadaEmPassos(data::Database& db, int tipo, const PeriodoConsul
 
 // The summed groups of the products grouped, in code order: each code's
 // description and its quantity and value as the decimals they are.
-struct GrupoDeProduto {
-    SomaDecimal quantidade, valor;
+struct GrupoDeProduto : SomaDasLinhas {
     data::Value descricao;
 };
 using GruposDeProdutos = std::map<data::Value, GrupoDeProduto, OrdemDosGrupos>;
@@ -482,9 +482,11 @@ data::Values valoresDosGrupos(const GruposDeProdutos& grupos)
 // every line of the period, nor any sale outside it, nor every group.
 data::Recordset agrupadosEmPassos(data::Database& db, const PeriodoConsulta& p, TipoVenda tipoVenda)
 {
-    QString sql = u"SELECT CatVendaProd.CodProd, SUM("_s + kQuantidadeComSinal + u"), SUM(CatVendaProd.PreçoUnitário * "_s
-                  + kQuantidadeComSinal
-                  + u") FROM CatVenda CROSS JOIN CatVendaProd ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s;
+    // The lines grouped by product, quantity and unit price: each line's
+    // value is its figure rounded once to the cent, worked out once a pair.
+    QString sql = u"SELECT CatVendaProd.CodProd, "_s + kQuantidadeComSinal
+                  + u", CatVendaProd.PreçoUnitário, COUNT(*)"
+                    " FROM CatVenda CROSS JOIN CatVendaProd ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s;
     data::Values tipo;
     QString filtro;
     if (tipoVenda != TipoVenda::Todas) {
@@ -499,12 +501,10 @@ data::Recordset agrupadosEmPassos(data::Database& db, const PeriodoConsulta& p, 
     porPassosNoPeriodo(db, periodo, detail::linhasPorPasso / 16, [&](const PassoNoPeriodo& passo) {
         data::Values valores;
         const QString passoSql =
-            sql + passo.datas(periodo, valores) + filtro + u" GROUP BY CatVendaProd.CodProd"_s;
+            sql + passo.datas(periodo, valores) + filtro + u" GROUP BY CatVendaProd.CodProd, 2, 3"_s;
         valores.insert(valores.end(), tipo.begin(), tipo.end());
         for (data::RowReader rs = db.read(passoSql, valores); rs.next();) {
-            GrupoDeProduto& g = grupos.try_emplace(rs.valueRef(0)).first->second;
-            g.quantidade.soma(rs.valueRef(1));
-            g.valor.soma(rs.valueRef(2));
+            grupos.try_emplace(rs.valueRef(0)).first->second.soma(rs.valueRef(1), rs.valueRef(2), rs.valueRef(3).toInt());
         }
     });
     // The descriptions: a slice of the products in the order of their
@@ -676,11 +676,14 @@ TotaisHistorico somaHistorico(data::Recordset& rs)
         return t;
     const int quantidade = rs.fieldIndex(u"Quantidade"_s);
     const int preco = rs.fieldIndex(u"PreçoUnitário"_s);
+    // Each line's value rounded once to the cent, the total their sum.
+    os::Dinheiro valor;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         const double q = rs.value(quantidade).toDouble();
         t.quantidade += q;
-        t.valor += rs.value(preco).toDouble() * q;
+        valor += os::valorDe(q, rs.value(preco).toDouble());
     }
+    t.valor = valor.reais();
     return t;
 }
 
@@ -735,7 +738,7 @@ struct SomaDoHistorico::Estado {
     std::optional<FaixasEmOrdem> faixas;
     std::optional<PassosNoPeriodo> passos;
     data::Value ultimaVenda;
-    SomaDecimal quantidade, valor;
+    SomaDasLinhas linhas;
 
     bool acabou() const { return faixas ? faixas->acabou() : passos->acabou(); }
 };
@@ -743,7 +746,7 @@ struct SomaDoHistorico::Estado {
 SomaDoHistorico::SomaDoHistorico(const data::Database& db, const PeriodoConsulta& periodo,
                                  const FiltroProduto& produto)
 {
-    estado_.reset(new Estado{db, periodo, produto, {}, {}, {}, {}, {}});
+    estado_.reset(new Estado{db, periodo, produto, {}, {}, {}, {}});
     Estado& e = *estado_;
     if (!produto.todos) {
         e.faixas.emplace(e.db, u"CatVendaProd"_s, u"Documento"_s, detail::linhasPorPasso);
@@ -758,13 +761,15 @@ SomaDoHistorico::~SomaDoHistorico() = default;
 
 namespace {
 
-// The sums of a product history's quantities and values.
+// A product history's lines grouped by quantity and unit price, each pair
+// counted (grouped by the columns' places, as GROUP BY 1, 2 says): a line's
+// value is worked out once per pair.
 const QString& somasDoHistorico()
 {
-    static const QString somas = u"SUM("_s + kQuantidadeComSinal + u"), SUM(CatVendaProd.PreçoUnitário * "_s
-                                 + kQuantidadeComSinal + u')';
+    static const QString somas = kQuantidadeComSinal + u", CatVendaProd.PreçoUnitário, COUNT(*)"_s;
     return somas;
 }
+const QString kPorPar = u" GROUP BY 1, 2"_s;
 
 // Every product's history over one step of the period: its sales read by
 // their dates (CROSS JOIN keeps that order), their lines by sale number.
@@ -797,14 +802,10 @@ bool SomaDoHistorico::passo()
         q = passoDoHistorico(passos->periodo(), *passo, e.ultimaVenda);
     }
     if (q) {
-        data::RowReader rs = e.db.read(q->sql, q->valores);
-        if (rs.next()) {
-            SomaDecimal quantidade = e.quantidade, valor = e.valor;
-            quantidade.soma(rs.valueRef(0));
-            valor.soma(rs.valueRef(1));
-            e.quantidade = quantidade;
-            e.valor = valor;
-        }
+        SomaDasLinhas linhas = e.linhas;
+        for (data::RowReader rs = e.db.read(q->sql + kPorPar, q->valores); rs.next();)
+            linhas.soma(rs.valueRef(0), rs.valueRef(1), rs.valueRef(2).toInt());
+        e.linhas = linhas;
     }
     e.faixas = std::move(faixas);
     e.passos = std::move(passos);
@@ -819,7 +820,7 @@ void SomaDoHistorico::termina()
 
 bool SomaDoHistorico::completa() const { return estado_->acabou(); }
 
-TotaisHistorico SomaDoHistorico::totais() const { return {estado_->quantidade.valor, estado_->valor.valor}; }
+TotaisHistorico SomaDoHistorico::totais() const { return {estado_->linhas.quantidade.valor, estado_->linhas.valor.valor}; }
 
 TotaisHistorico totaisDoHistorico(data::Database& db, const PeriodoConsulta& periodo, const FiltroProduto& produto)
 {
@@ -829,20 +830,6 @@ TotaisHistorico totaisDoHistorico(data::Database& db, const PeriodoConsulta& per
 }
 
 namespace {
-
-// `vezes` times `parte`, added up as decimals (as `vezes` parts of a
-// SomaDecimal would be), by doubling: a few sums however many the parts.
-double vezesDecimal(double parte, qint64 vezes)
-{
-    SomaDecimal total;
-    for (double dobro = parte; vezes > 0; vezes >>= 1) {
-        if (vezes & 1)
-            total.soma(data::Value(dobro));
-        if (vezes > 1)
-            dobro = data::decimalSum(dobro, dobro);
-    }
-    return total.valor;
-}
 
 // How many rows the next step of a copy reads, after a step that read
 // `anterior` of them (none before the first) in `levou`: as many as fit in
@@ -969,20 +956,18 @@ HistoricoAberto historicoDoProduto(data::Database& db, const PeriodoConsulta& p,
     // decimals they are, so no binary tail of a long sum reaches them:
     // equal figures (a product's lines repeat a few) counted, then added
     // once per figure.
-    std::map<double, qint64> quantidades, valores;
+    // The value is each line's quantity times its price rounded once to
+    // the cent, added up in cents: the lines' own figures.
+    std::map<std::pair<double, double>, qint64> pares;
     qint64 copiadas = 0;
-    for (data::RowReader rs = db.read(u"SELECT Quantidade, PreçoUnitário * Quantidade FROM temp.HistoricoDoProduto"_s);
+    for (data::RowReader rs = db.read(u"SELECT Quantidade, PreçoUnitário FROM temp.HistoricoDoProduto"_s);
          rs.next(); ++copiadas) {
         if (const data::Value& q = rs.valueRef(0); !q.isNull())
-            ++quantidades[q.toDouble()];
-        if (const data::Value& v = rs.valueRef(1); !v.isNull())
-            ++valores[v.toDouble()];
+            ++pares[{q.toDouble(), rs.valueRef(1).toDouble()}];
     }
-    SomaDecimal quantidade, valor;
-    for (const auto& [figura, vezes] : quantidades)
-        quantidade.soma(data::Value(vezesDecimal(figura, vezes)));
-    for (const auto& [figura, vezes] : valores)
-        valor.soma(data::Value(vezesDecimal(figura, vezes)));
+    SomaDasLinhas linhas;
+    for (const auto& [par, vezes] : pares)
+        linhas.soma(data::Value(par.first), data::Value(par.second), vezes);
     copiaNomes(db, u"HistoricoDoProduto"_s, u"CodCli"_s, copiadas, u"FichasDoHistorico"_s, u"CatFicha"_s);
     copiaNomes(db, u"HistoricoDoProduto"_s, u"CodLoja"_s, copiadas, u"LojasDoHistorico"_s, u"CatLoja"_s);
     // The heading's order, ties in the order copied.
@@ -1000,7 +985,7 @@ HistoricoAberto historicoDoProduto(data::Database& db, const PeriodoConsulta& p,
                      " H.Documento AS Documento, H.Expr1008 AS Expr1008 FROM temp.HistoricoDoProduto H ORDER BY "_s
                      + ordem.join(u", "_s) + u", H.rowid"_s,
                      {descricao.value_or(data::Value())}),
-            TotaisHistorico{quantidade.valor, valor.valor}};
+            TotaisHistorico{linhas.quantidade.valor, linhas.valor.valor}};
 }
 
 } // namespace

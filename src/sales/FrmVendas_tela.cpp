@@ -26,6 +26,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
+#include "platform/ui/colunas.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/toolbar.h"
@@ -90,6 +91,9 @@ void FrmVendas::Monta_Cabecalho_Lista()
             grid->setColAlignment(c, col.celulas);
         grid->setFixedAlignment(c, emBaixa && c == 3 ? esquerda : centro);
     }
+    // A figure wider than its column widens it, whole on one line; the
+    // product's description gives up the room.
+    ui::alargaAoConteudo(*grid, emBaixa ? 3 : 2);
 }
 
 void FrmVendas::Carrega_Lojas()

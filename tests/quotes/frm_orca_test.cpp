@@ -10,10 +10,12 @@
 #include "quotes/FrmOrca.h"
 #include "documents/numeracao.h"
 #include "sales/orcamento_baixa.h"
+#include "support/celulas_inteiras.h"
 #include "support/peer.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLabel>
@@ -183,6 +185,26 @@ TEST_F(JanelaOrcamento, ADecimalQuantityShowsAsTyped)
     EXPECT_EQ(grade(*w), QStringList{u"001|N*|P01|PARAFUSO|2,3|0|R$ 1,25|R$ 2,88| "_s});
     EXPECT_EQ(w->PercAcres->text(), u"03,33330"_s);
     EXPECT_EQ(w->Acrescimo->text(), u"R$ 0,10"_s);
+}
+
+// Two units at R$ 999.999,00: the line's R$ 1.999.998,00 and every other
+// figure of the grid show whole, each on one line.
+TEST_F(JanelaOrcamento, ALargeLineShowsItsFiguresWholeOnOneLine)
+{
+    QStringList avisos;
+    quotes::Orcamento o;
+    o.numero = 4;
+    o.linhas = {linha("P01", 2, 999999)};
+    ASSERT_TRUE(app::gravaTudoOuNada(db(), [&] { quotes::gravaOrcamento(db(), o, true, avisos); }));
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto w = abre();
+    ASSERT_EQ(w->Documento->text(), u"00000004"_s);
+    EXPECT_EQ(grade(*w), QStringList{u"001|N*|P01|PARAFUSO|2|0|R$ 999.999,00|R$ 1.999.998,00| "_s});
+    auto* lista = w->findChild<QTableWidget*>(u"ListaItens"_s);
+    ASSERT_TRUE(lista);
+    confereCelulas(lista);
+    EXPECT_LE(lista->horizontalHeader()->length(), lista->viewport()->width());
 }
 
 TEST_F(JanelaOrcamento, F1OpensTheHelpPageOfTheWindow)

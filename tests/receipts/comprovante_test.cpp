@@ -6,6 +6,9 @@
 
 #include "platform/print/paper.h"
 
+#include <algorithm>
+#include <cstring>
+
 using namespace recibo_test;
 using receipts::DadosComprovante;
 
@@ -215,6 +218,43 @@ TEST(Recibo80, LongFieldsAreCutWhereTheLayoutSays)
 
     const QStringList quarenta = linhasImpressas(g.imprime(d, ajustes(QStringLiteral("40"))));
     EXPECT_EQ(quarenta.at(3), QStringLiteral("Loja do Centro da Cidade de S Func:00007"));
+}
+
+// The figures of a large sale's item line are printed whole and end where
+// the caption's columns end; the description gives up the room they take,
+// so the line stays 90 columns wide on the page's character grid.
+TEST(Recibo80, ALargeSalesFiguresPrintWholeInTheLine)
+{
+    const struct {
+        const char* nome;
+        const char* quantidade;
+        const char* preco;
+        const char* subTotal;
+    } casos[] = {
+        {"11 x R$ 999.999,00", "11", "R$ 999.999,00", "R$ 10.999.989,00"},
+        {"an eight-digit quantity", "16777217", "R$ 1,25", "R$ 20.971.521,25"},
+        {"a decimal quantity at the largest price", "99999,999", "R$ 999.999,99", "R$ 99.999.997.999,99"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        DadosComprovante d = vendaDeTres();
+        d.itens.resize(1);
+        d.itens[0].descricao = QStringLiteral("DESCRICAO COM QUARENTA E CINCO CARACTERES XYZ");
+        d.itens[0].quantidade = QString::fromUtf8(c.quantidade);
+        d.itens[0].precoUnitario = QString::fromUtf8(c.preco);
+        d.itens[0].subTotal = QString::fromUtf8(c.subTotal);
+        Gravador g;
+        const auto& doc = g.imprime(d, ajustes(QStringLiteral("80"), print::paper::A4));
+        const QStringList grade = doc.pages.at(0).grid();
+        const auto linha = std::find_if(grade.begin(), grade.end(),
+                                        [](const QString& l) { return l.startsWith(u"7891000100103"); });
+        ASSERT_NE(linha, grade.end());
+        EXPECT_EQ(linha->size(), 90) << linha->toStdString();
+        EXPECT_TRUE(linha->endsWith(u' ' + QString::fromUtf8(c.subTotal))) << linha->toStdString();
+        const QString antes = linha->left(linha->size() - int(strlen(c.subTotal)) - 1).trimmed();
+        EXPECT_TRUE(antes.endsWith(u' ' + QString::fromUtf8(c.preco))) << linha->toStdString();
+        EXPECT_TRUE(linha->contains(u' ' + QString::fromUtf8(c.quantidade) + u' ')) << linha->toStdString();
+    }
 }
 
 TEST(Recibos, PhonesAndCepWhereNothingWasTypedPrintBlank)

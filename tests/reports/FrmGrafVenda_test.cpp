@@ -6,6 +6,7 @@
 #include "FrmConsOrc_teclado.h"
 #include "textos_do_grafico.h"
 #include "titulos_inteiros.h"
+#include "support/celulas_inteiras.h"
 #include "app/estado.h"
 #include "app/shop_database.h"
 #include "platform/data/recordset.h"
@@ -464,10 +465,13 @@ TEST_F(Graficos, TheChartAndItsGridAreReadableBesideTheToolbar)
         if (QString::fromUtf8(c.opcao).startsWith(u"Quantidade"))
             EXPECT_GE(passo, 1);
 
-        // Each bar carries its value; the month names are whole.
+        // Each bar carries its value where the values fit side by side; the
+        // 36 bars of the three year series are too narrow for any value to
+        // keep clear of its neighbour's, and leave them to the grid. The
+        // month names are whole.
         auto* barras = qobject_cast<QAbstractBarSeries*>(j.chart()->series().front());
         ASSERT_TRUE(barras);
-        EXPECT_TRUE(barras->isLabelsVisible());
+        EXPECT_EQ(barras->isLabelsVisible(), QString::fromUtf8(c.chave) != u"KeyOrcaVen");
         const QStringList textos = textosDoGrafico(j.w);
         if (c.porAno)
             for (const QString& m : meses)
@@ -526,7 +530,7 @@ TEST_F(Graficos, EachBarsValueIsDrawnInAColourThatReadsWhereItStands)
         const char* opcao;
         bool porAno;
     };
-    const Caso casos[] = {{"KeyMensal", "Valor2", true}, {"KeyOrcaVen", "Quantidade2", true},
+    const Caso casos[] = {{"KeyMensal", "Valor2", true}, {"KeyMensal", "Quantidade2", true},
                           {"Key10", "Quantidade", false}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.chave);
@@ -543,6 +547,62 @@ TEST_F(Graficos, EachBarsValueIsDrawnInAColourThatReadsWhereItStands)
         for (double visto : marcas)
             EXPECT_GE(visto, 3.0);
     }
+}
+
+// Half a unit at R$ 2,01 is worth R$ 1,01: the grid says so and the bar
+// stands for the same figure.
+TEST_F(Graficos, ABarStandsForTheFigureItsGridShows)
+{
+    loja.db.execute(QStringLiteral("INSERT INTO CatItem (Coditem, Descrição, Tipo) VALUES ('P04', 'BUCHA', 'P')"));
+    venda(6, 1, 7, "01", "2009-04-01", 1.01, "V", "V", 0, {{"P04", double(0.5f), 2.01}});
+    Script script;
+    Janela j;
+    j.desenha2009("Key10", "Valor", false);
+    ui::DataGrid* grade = j.w.DBGrid1();
+    const auto barras = j.barras();
+    ASSERT_EQ(barras.size(), 1u);
+    ASSERT_EQ(barras[0].size(), grade->recordsetModel()->rowCount());
+    bool achou = false;
+    for (int r = 0; r < grade->recordsetModel()->rowCount(); ++r) {
+        if (grade->cellText(r, 0) != QStringLiteral("P04"))
+            continue;
+        achou = true;
+        EXPECT_EQ(grade->cellText(r, 3), QStringLiteral("R$ 1,01"));
+        EXPECT_DOUBLE_EQ(barras[0][r], 1.01);
+    }
+    EXPECT_TRUE(achou);
+}
+
+// December of a large year: the quotations' R$ 11.999.020,50 and the sales'
+// R$ 1.000.002,13 and R$ 2.000.004,88 show whole in the grid, and the values
+// over the bars are not drawn over each other.
+TEST_F(Graficos, TheLargestFiguresOfAYearReadWholeInTheGridAndOverTheBars)
+{
+    venda(20, 1, 7, "01", "2009-12-01", 1000002.13, "V", "V", 5, {{"P01", 1, 1000002.13}});
+    venda(21, 1, 7, "01", "2009-12-02", 1000002.75, "V", "V", 0, {{"P01", 1, 1000002.75}});
+    orcamento(30, 1, "2009-12-03", 11999020.5, 1);
+    Script script;
+    Janela j;
+    j.desenha2009("KeyOrcaVen", "Valor2", true);
+    ASSERT_TRUE(j.w.Grid2()->isVisible());
+    EXPECT_EQ(j.w.Grid2()->textMatrix(12, 1), QStringLiteral("R$ 2.000.004,88"));
+    EXPECT_EQ(j.w.Grid2()->textMatrix(12, 3), QStringLiteral("R$ 11.999.020,50"));
+    confereCelulas(j.w.Grid2());
+
+    j.w.grafico().vista()->grab();
+    std::vector<QRectF> valores;
+    for (QGraphicsItem* item : j.chart()->scene()->items()) {
+        auto* t = dynamic_cast<QGraphicsTextItem*>(item);
+        if (!t || !t->isVisible())
+            continue;
+        bool numero = false;
+        QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(t->toPlainText(), &numero);
+        if (numero && t->toPlainText().contains(u','))
+            valores.push_back(t->sceneBoundingRect());
+    }
+    for (size_t a = 0; a < valores.size(); ++a)
+        for (size_t b = a + 1; b < valores.size(); ++b)
+            EXPECT_FALSE(valores[a].intersects(valores[b])) << a << " " << b;
 }
 
 TEST_F(Graficos, StyleAndGridMenusRestyleTheSameData)

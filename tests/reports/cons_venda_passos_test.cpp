@@ -13,6 +13,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/convert.h"
 #include "platform/os/format.h"
+#include "reports/soma_decimal.h"
 #include "support/layer_clock.h"
 
 #include <chrono>
@@ -103,9 +104,10 @@ protected:
                 continue;
             const int sinal = v.devolucao ? -1 : 1;
             milesimos += sinal * l.milesimos;
-            valor += sinal * (long long)l.milesimos * l.centavos;
+            // Each line's value rounded half away from zero to the cent.
+            valor += sinal * (((long long)l.milesimos * l.centavos + 500) / 1000);
         }
-        return {double(milesimos) / 1000, double(valor) / 100000};
+        return {double(milesimos) / 1000, double(valor) / 100};
     }
 
     LojaDeTeste loja;
@@ -189,8 +191,8 @@ TEST_F(ConsultaEmPassos, HistoryTotalsAreTheExactSumsOfItsRows)
         // The one plain statement summing every row of the history agrees,
         // money to the cent.
         const app::Procura q = consultaDeVendas(consulta::Historico, c.periodo, c.produto);
-        data::Recordset rs = db.query(u"SELECT SUM(Quantidade), SUM(PreçoUnitário * Quantidade) FROM ("_s + q.sql
-                                          + u")"_s,
+        data::Recordset rs = db.query(u"SELECT SUM(Quantidade), "_s + somaDosValoresSql(u"Quantidade"_s, u"PreçoUnitário"_s)
+                                          + u" FROM ("_s + q.sql + u")"_s,
                                       q.valores);
         EXPECT_EQ(textoNumero(t.quantidade), aSeisCasas(data::Value(rs.value(0).toDouble())));
         EXPECT_EQ(os::format(t.valor, "Currency"), os::format(rs.value(1).toDouble(), "Currency"));

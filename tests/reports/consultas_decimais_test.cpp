@@ -193,7 +193,7 @@ TEST_F(ConsultasDecimais, ChartDataSumTheDecimalsTyped)
     EXPECT_EQ(grafico(consultaDoPeriodo(GraficoFuncionario, Medida::Quantidade, inicio, fim)),
               QStringList{u"10|DORA|3,75"_s});
     EXPECT_EQ(grafico(consultaDoPeriodo(GraficoFuncionario, Medida::Valor, inicio, fim)),
-              QStringList{u"10|DORA|3,75|17,375"_s});
+              QStringList{u"10|DORA|3,75|17,38"_s});
     const MesesDaSerie m = mesesDaSerie(db, Serie::Vendas, Medida::Quantidade, 2010);
     EXPECT_EQ(m.textos[1], u"3,75"_s);
 }

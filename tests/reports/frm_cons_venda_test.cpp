@@ -3,6 +3,7 @@
 #include "cons_venda_fixture.h"
 #include "linhas_por_execucao.h"
 #include "titulos_inteiros.h"
+#include "support/celulas_inteiras.h"
 
 #include "app/ajuda.h"
 #include "platform/os/format.h"
@@ -311,7 +312,7 @@ TEST_F(JanelaDeConsultas, AProductsHistoryOverManyYearsIsReadInShortStatementsAn
     // decimal quantities at prices of cents: one in seven a return, one in
     // ten a fiscal coupon. With the shop's own, in thousandths and
     // hundred-thousandths of a real.
-    long long milesimos = 14000, valor = 103100000;
+    long long milesimos = 14000, valor = 103100;   // valor in cents
     int linhasDoProduto = 5;
     {
         const int quantidades[] = {100, 300, 2300, 1150, 7000};
@@ -330,7 +331,8 @@ TEST_F(JanelaDeConsultas, AProductsHistoryOverManyYearsIsReadInShortStatementsAn
                             {doc, double(float(q / 1000.0)), c / 100.0});
             if (nota) {
                 milesimos += devolucao ? -q : q;
-                valor += (devolucao ? -1LL : 1LL) * q * c;
+                // Each line's value rounded half away from zero to the cent.
+                valor += (devolucao ? -1LL : 1LL) * ((q * c + 500LL) / 1000);
                 ++linhasDoProduto;
             }
         }
@@ -352,7 +354,7 @@ TEST_F(JanelaDeConsultas, AProductsHistoryOverManyYearsIsReadInShortStatementsAn
     EXPECT_FALSE(janela->somandoTotais());
     EXPECT_EQ(legenda(), u"Histórico de Venda do Produto - Quantidade Total de Produtos : "_s
                              + textoNumero(milesimos / 1000.0) + u" - Total do Valor Vendido : "_s
-                             + os::format(valor / 100000.0, "Currency"));
+                             + os::format(valor / 100.0, "Currency"));
     ASSERT_EQ(lista()->recordCount(), linhasDoProduto);
     // Ordered by a heading, the whole list read: no statement read more than
     // a step's lines of the product and those of the sale that ends it.
@@ -370,7 +372,7 @@ TEST_F(JanelaDeConsultas, AProductsHistoryOverManyYearsIsReadInShortStatementsAn
     EXPECT_EQ(lista()->recordCount(), linhasDoProduto + 1);
     EXPECT_EQ(legenda(), u"Histórico de Venda do Produto - Quantidade Total de Produtos : "_s
                              + textoNumero((milesimos + 10000) / 1000.0) + u" - Total do Valor Vendido : "_s
-                             + os::format((valor + 3000000) / 100000.0, "Currency"));
+                             + os::format((valor + 3000) / 100.0, "Currency"));
     emit lista()->headClicked(5);
     QApplication::processEvents();
 
@@ -693,6 +695,34 @@ TEST_F(JanelaDeConsultas, EveryKindShowsItsHeadingsWhole)
     periodo("01012009", "31012009");
     ASSERT_TRUE(lista()->isVisible());
     confereTitulos(lista());
+}
+
+// 11 × R$ 999.999,00 less a discount of R$ 989,00: every figure of the
+// discount list shows whole ("Valor Final" R$ 10.999.000,00), as do those
+// of the other kinds over the same sale.
+TEST_F(JanelaDeConsultas, TheFiguresOfALargeSaleShowWhole)
+{
+    loja.db.execute(u"INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, PercDesc,"
+                    " Total, QualPreço, CodiVenda, TipoDoc, VD) VALUES (20, 1, 1, 7, '2009-01-21', 0, ?, 10999000, '1',"
+                    " '01', 'V', 'V')"_s,
+                    {double(0.00899f)});
+    loja.db.execute(u"INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário)"
+                    " VALUES (20, 'Z', 1, 11, 999999)"_s);
+    abre();
+    for (const char* chave : {"KeyDesconto", "KeyFunc", "KeyLoja", "KeyCodVenda", "KeyAgrup"}) {
+        SCOPED_TRACE(chave);
+        toolbar(chave);
+        periodo("01012009", "31012009");
+        ASSERT_TRUE(lista()->isVisible());
+        confereCelulas(lista());
+        toolbar("KeyCancelar");
+    }
+    toolbar("KeyDesconto");
+    periodo("01012009", "31012009");
+    bool achou = false;
+    for (int r = 0; r < lista()->recordsetModel()->rowCount(); ++r)
+        achou = achou || linha(r).value(5) == u"R$ 10.999.000,00"_s;
+    EXPECT_TRUE(achou);
 }
 
 TEST_F(JanelaDeConsultas, PrintingAnEmptyResultOrWithoutPrinterOrPaperSaysSoAndRestoresThePointer)

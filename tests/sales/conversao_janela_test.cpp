@@ -10,6 +10,7 @@
 #include "platform/ui/toolbar.h"
 #include "quotes/FrmOrca.h"
 #include "sales/FrmVendas.h"
+#include "support/celulas_inteiras.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -114,6 +115,26 @@ protected:
         ASSERT_EQ(nomeDoFoco(), QStringLiteral("ListaItensOrc"));
     }
 };
+
+// A quotation line of two units at R$ 999.999,00 shows its R$ 1.999.998,00
+// whole, on one line, in the conversion grid.
+TEST_F(ConversaoNaJanela, ALargeQuotationLineShowsItsFiguresWhole)
+{
+    orcamento(60, 1, 0, {{"P001", 2, 999999, "N*", 0}});
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    clica("KeyBaixar");
+    ASSERT_EQ(w->ModoTela(), 3);
+    auto* lista = campo<ui::DataGrid>("ListaOrçamento");
+    ASSERT_EQ(lista->cellText(0, 0), QStringLiteral("00000060"));
+    aperta(Qt::Key_Return);
+    aperta(Qt::Key_Return);
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("ListaItensOrc"));
+    EXPECT_EQ(linha(1).value(7), QStringLiteral("R$ 1.999.998,00"));
+    confereCelulas(grade());
+    EXPECT_LE(grade()->horizontalHeader()->length(), grade()->viewport()->width());
+}
 
 TEST_F(ConversaoNaJanela, AClerkConvertsPartOfAQuotation)
 {

@@ -44,6 +44,7 @@ public:
 private:
     void desenhaPizza();
     void desenhaBarras();
+    void cabemOsValores(QAbstractBarSeries& barras, bool horizontal) const;
 
     QChartView* vista_;
 };
@@ -80,6 +81,43 @@ void GraficoQtCharts::desenhaPizza()
     c->setDropShadowEnabled(tresD);
 }
 
+// The values of neighbouring bars stand side by side, each across its bar
+// (or along it, on a chart of few bars): the bars take most of their
+// category, and the values a font small enough for each to keep clear of
+// its neighbour's. Below a readable size they are not drawn: the grid
+// beside the chart gives them whole.
+void GraficoQtCharts::cabemOsValores(QAbstractBarSeries& barras, bool horizontal) const
+{
+    constexpr double kLarguraDasBarras = 0.9;
+    constexpr double kMenorLetra = 6.5;
+    barras.setBarWidth(kLarguraDasBarras);
+    if (barras.barSets().isEmpty() || pontos_ == 0)
+        return;
+    // The plot takes about the view's length less the axes' labels and
+    // titles across the bars.
+    const int comprimento = horizontal ? vista_->height() - 120 : vista_->width() - 100;
+    const double vao = kLarguraDasBarras * comprimento / pontos_ / series_;
+    const bool deLado = horizontal || barras.labelsAngle() != 0;
+    QFont letra = barras.barSets().first()->labelFont();
+    const auto ocupa = [&](const QFont& f) {
+        const QFontMetrics m(f);
+        if (deLado)
+            return m.height();
+        int largura = 0;
+        for (double v : valores_)
+            largura = qMax(largura, m.horizontalAdvance(chart()->locale().toString(std::round(v * 100) / 100, 'g', 12)));
+        return largura;
+    };
+    while (ocupa(letra) + 2 > vao && letra.pointSizeF() - 0.5 >= kMenorLetra)
+        letra.setPointSizeF(letra.pointSizeF() - 0.5);
+    if (ocupa(letra) + 2 > vao) {
+        barras.setLabelsVisible(false);
+        return;
+    }
+    for (QBarSet* set : barras.barSets())
+        set->setLabelFont(letra);
+}
+
 void GraficoQtCharts::desenhaBarras()
 {
     QChart* c = chart();
@@ -101,6 +139,7 @@ void GraficoQtCharts::desenhaBarras()
     barras->setLabelsPrecision(12);
     if (!horizontal && pontos_ * series_ > 4)
         barras->setLabelsAngle(-90);
+    cabemOsValores(*barras, horizontal);
     c->addSeries(barras);
     c->setDropShadowEnabled(GraphType == 4);
 

@@ -9,6 +9,7 @@
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
 #include "platform/os/convert.h"
+#include "platform/os/dinheiro.h"
 #include "platform/os/folders.h"
 #include "platform/os/format.h"
 #include "platform/os/profile.h"
@@ -165,8 +166,8 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
     const QString tipoComprador = entrada.RC == 0 ? QStringLiteral("C") : QStringLiteral("R");
     for (const VendaNF::Item& item : venda.itens) {
         data::Recordset r = db.query(
-            QStringLiteral("SELECT Tipo, Coditem, Descrição, Unidade, classfiscal, SituTribu, IPI, BaseICMS "
-                           "FROM CatItem WHERE Coditem = ?"),
+            QStringLiteral("SELECT Tipo, Coditem, Descrição, Unidade, classfiscal, SituTribu, IPI, BaseICMS, "
+                           "Procedencia FROM CatItem WHERE Coditem = ?"),
             {item.codigo});
         if (r.eof())
             continue;
@@ -181,6 +182,7 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
             p.SituTribu = texto(r.value(5));
             p.IPI = r.value(6).toDouble();
             p.BaseICMS = r.value(7).toDouble();
+            p.Procedencia = int(r.value(8).toInt());
             const auto aliquota = PegaAliquotaICMS(db, p.CodItem, tipoComprador, venda.CodCli);
             if (!aliquota)
                 return FimImpressao::Cancelada;
@@ -360,6 +362,33 @@ bool ImpressaoNF::carregaParcelas(data::Database& db, const VendaNF& venda)
     return true;
 }
 
+namespace {
+
+// The figures a product's line prints, kept for the register: its line
+// before the surcharge or discount (`bruto`) and its value after them (`v`),
+// both without the IPI their price holds when the sheet charges it, so that
+// without surcharge or discount the two are one figure; its IPI, its rate
+// and its tax situation.
+void figurasDoItem(ItemNF& item, const ProdutoNF& p, double bruto, double v, double ipi, double r, int calculoIPI,
+                   bool calculaIPI)
+{
+    const os::Dinheiro linha = os::Dinheiro::de(bruto);
+    os::Dinheiro ipiDaLinha;
+    if (calculoIPI == 1 && calculaIPI) {
+        const os::Decimal cem = os::Decimal::inteiro(100);
+        ipiDaLinha = os::Dinheiro::de(linha.decimal() - (linha.decimal() * cem).dividido(cem + os::Decimal::de(p.IPI), 12));
+    }
+    item.impresso = (linha - ipiDaLinha).reais();
+    item.liquido = calculoIPI == 1 ? (os::Dinheiro::de(v) - os::Dinheiro::de(ipi)).reais() : v;
+    item.ipi = ipi;
+    item.aliquotaIPI = p.IPI;
+    item.situacao = p.SituTribu;
+    item.cst = QString::number(p.Procedencia)
+               + (r == 0 ? QStringLiteral("40") : p.BaseICMS != 100 ? QStringLiteral("20") : QStringLiteral("00"));
+}
+
+} // namespace
+
 // A line's value: quantity times unit price in cents, raised by the sale's
 // surcharge or lowered by its discount, in cents again, so the items of a
 // sheet add up to the total it prints.
@@ -379,7 +408,8 @@ void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
     TotalProdutosFolha = BaseICMSFolha = ValorICMSFolha = ValorIPIFolha = 0;
     TotalBrutoProdutosFolha = ValorSemIPIFolha = IsentoFolha = 0;
     aliquotas_.clear();
-    ipiIsento_ = naoTributado_ = 0;
+    basesDosItens_.clear();
+    ipiIsento_ = naoTributado_ = freteTributado_ = 0;
     const bool calculaICMS = caractereS(entrada.Natureza, 80);
     const bool calculaIPI = caractereS(entrada.Natureza, 92);
     const QString folha = QStringLiteral("%1").arg(Contador, 2, 10, QLatin1Char('0'));
@@ -402,6 +432,7 @@ void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
         TotalProdutosFolha += v;
         ValorSemIPIFolha += v / (1 + t / 100);
         ValorIPIFolha += ipi;
+        figurasDoItem(ItensNF.back(), p, bruto, v, ipi, r, calculoIPI_, calculaIPI);
 
         if (r == 0) {
             (calculaICMS ? IsentoFolha : naoTributado_) += v + ipiPorFora;
@@ -415,6 +446,7 @@ void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
             else if (calculoIPI_ != 1 && entrada.Reduzido == 0)
                 base = v * b / 100 + centavos(t * (v * b / 100) / 100);
         }
+        basesDosItens_.push_back({ItensNF.size() - 1, r, base});
         auto it = std::find_if(aliquotas_.begin(), aliquotas_.end(),
                                [&](const Aliquota& a) { return a.aliquota == r; });
         if (it == aliquotas_.end())
@@ -435,6 +467,7 @@ void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
             aliquotas_.push_back({AliquotaICMSPadrao, fsd(entrada), 0, 0});
         else
             it->base += fsd(entrada);
+        freteTributado_ = fsd(entrada);
     }
 
     // The sheet prints the sum of its rates' bases and taxes, each in
@@ -452,6 +485,36 @@ void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
     TotalBrutoProdutosFolha = centavos(TotalBrutoProdutosFolha);
     ValorIPIFolha = centavos(ValorIPIFolha);
     IsentoFolha = centavos(IsentoFolha);
+    reparteBases();
+}
+
+void ImpressaoNF::reparteBases()
+{
+    for (const Aliquota& a : aliquotas_) {
+        std::vector<std::size_t> itens;
+        std::vector<os::Decimal> bases;
+        for (const BaseDoItem& b : basesDosItens_)
+            if (b.aliquota == a.aliquota) {
+                itens.push_back(b.item);
+                bases.push_back(os::Decimal::de(b.base));
+            }
+        if (itens.empty())
+            continue;
+        // The freight's base is its own: the items share what is left.
+        const os::Dinheiro frete = os::Dinheiro::de(a.aliquota == AliquotaICMSPadrao ? freteTributado_ : 0.0);
+        const os::Dinheiro base = os::Dinheiro::de(a.base);
+        const std::vector<os::Dinheiro> partes = os::reparte(base - frete, bases);
+        // The rate's tax shared the same way, the freight's part last.
+        std::vector<os::Decimal> impostos;
+        for (const os::Dinheiro& parte : partes)
+            impostos.push_back(os::percentualExato(parte.decimal(), a.aliquota));
+        impostos.push_back(os::percentualExato(frete.decimal(), a.aliquota));
+        const std::vector<os::Dinheiro> icms = os::reparte(os::percentualDe(base, a.aliquota), impostos);
+        for (std::size_t k = 0; k < itens.size(); ++k) {
+            ItensNF[itens[k]].base = partes[k].reais();
+            ItensNF[itens[k]].icms = icms[k].reais();
+        }
+    }
 }
 
 void ImpressaoNF::registraAliquotas()

@@ -6,6 +6,8 @@
 
 #include "platform/data/database.h"
 
+#include <optional>
+
 using nota_teste::centavosDoRegistro;
 
 namespace {
@@ -18,36 +20,38 @@ protected:
         vendaRegistrada(42, 15);
     }
 
+    // The records of one kind of `numero`, each as its text at `antes`
+    // (position, width), its amounts in cents at `montantes` and its text at
+    // `depois`, blank-separated.
+    using Campo = std::pair<int, int>;
+    static QStringList registros(const QStringList& arquivo, const char* tipo, const QString& numero,
+                                 std::optional<Campo> antes, std::initializer_list<Campo> montantes, Campo depois)
+    {
+        QStringList lista;
+        for (const QString& r : arquivos_nf::registros(arquivo, tipo, numero)) {
+            QStringList campos;
+            if (antes)
+                campos << r.mid(antes->first, antes->second);
+            for (const auto& [inicio, largura] : montantes)
+                campos << QString::number(centavosDoRegistro(r, inicio, largura));
+            lista << (campos << r.mid(depois.first, depois.second)).join(u' ');
+        }
+        return lista;
+    }
+
     // Per record 54 of `numero`: tax situation, value, discount, ICMS base,
     // IPI (cents) and rate.
-    QStringList itens54(const QStringList& arquivo, const QString& numero)
+    static QStringList itens54(const QStringList& arquivo, const QString& numero)
     {
-        QStringList itens;
-        for (const QString& r : arquivos_nf::registros(arquivo, "54", numero))
-            itens << QStringLiteral("%1 %2 %3 %4 %5 %6")
-                         .arg(r.mid(31, 3))
-                         .arg(centavosDoRegistro(r, 62, 12))
-                         .arg(centavosDoRegistro(r, 74, 12))
-                         .arg(centavosDoRegistro(r, 86, 12))
-                         .arg(centavosDoRegistro(r, 110, 12))
-                         .arg(r.mid(122, 4));
-        return itens;
+        return registros(arquivo, "54", numero, Campo{31, 3}, {{62, 12}, {74, 12}, {86, 12}, {110, 12}}, {122, 4});
     }
 
     // Per record 50 of `numero`: total, ICMS base, ICMS, exempt, other
     // (cents) and rate.
-    QStringList notas50(const QStringList& arquivo, const QString& numero)
+    static QStringList notas50(const QStringList& arquivo, const QString& numero)
     {
-        QStringList notas;
-        for (const QString& r : arquivos_nf::registros(arquivo, "50", numero))
-            notas << QStringLiteral("%1 %2 %3 %4 %5 %6")
-                         .arg(centavosDoRegistro(r, 56, 13))
-                         .arg(centavosDoRegistro(r, 69, 13))
-                         .arg(centavosDoRegistro(r, 82, 13))
-                         .arg(centavosDoRegistro(r, 95, 13))
-                         .arg(centavosDoRegistro(r, 108, 13))
-                         .arg(r.mid(121, 4));
-        return notas;
+        return registros(arquivo, "50", numero, std::nullopt, {{56, 13}, {69, 13}, {82, 13}, {95, 13}, {108, 13}},
+                         {121, 4});
     }
 
     // Per CAT102 record 30 of `numero`: value, tax situation, IPI rate, IPI.

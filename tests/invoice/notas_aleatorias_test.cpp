@@ -127,11 +127,14 @@ protected:
                                      : db.scalar(QStringLiteral("SELECT Estado FROM CatFicha WHERE Código = ?"), {cliente})
                                            .toString();
 
-            const int linhas = 1 + s.ate(12);
+            // Most descriptions take two lines of the sheet, so that a sale of
+            // eleven or twelve lines takes two sheets.
+            const int linhas = s.chance(25) ? 11 + s.ate(2) : 1 + s.ate(12);
             for (int k = 0; k < linhas; ++k) {
                 const QString codigo = QStringLiteral("N%1L%2").arg(indice).arg(k);
+                const int largura = s.chance(90) ? 31 : 1;
                 QString descricao;
-                for (int w = 1 + s.ate(7); w > 0; --w)
+                while (descricao.size() < largura)
                     descricao += (descricao.isEmpty() ? QString() : QStringLiteral(" ")) + s.um(palavras);
                 produto(codigo, descricao.left(50), s.um(ipis), s.um(bases),
                         s.chance(50) ? QStringLiteral("000") : QStringLiteral("020"), s.ate(3));

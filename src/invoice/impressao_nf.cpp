@@ -376,7 +376,8 @@ void figurasDoItem(ItemNF& item, const ProdutoNF& p, double bruto, double v, dou
     os::Dinheiro ipiDaLinha;
     if (calculoIPI == 1 && calculaIPI) {
         const os::Decimal cem = os::Decimal::inteiro(100);
-        ipiDaLinha = os::Dinheiro::de(linha.decimal() - (linha.decimal() * cem).dividido(cem + os::Decimal::de(p.IPI), 12));
+        const os::Decimal semIPI = (linha.decimal() * cem).dividido(cem + os::Decimal::de(p.IPI), 12);
+        ipiDaLinha = os::Dinheiro::de(linha.decimal() - semIPI);
     }
     item.impresso = (linha - ipiDaLinha).reais();
     item.liquido = calculoIPI == 1 ? (os::Dinheiro::de(v) - os::Dinheiro::de(ipi)).reais() : v;

@@ -123,9 +123,9 @@ protected:
         data::runAtomically(db, [&] {
             entrada.RC = s.ate(2);   // the store's state, or the customer's
             vendaRegistrada(qint64(indice) + 1, cliente);
-            estado = entrada.RC == 0 ? QStringLiteral("SP")
-                                     : db.scalar(QStringLiteral("SELECT Estado FROM CatFicha WHERE Código = ?"), {cliente})
-                                           .toString();
+            estado = entrada.RC == 0
+                         ? QStringLiteral("SP")
+                         : db.scalar(QStringLiteral("SELECT Estado FROM CatFicha WHERE Código = ?"), {cliente}).toString();
 
             // Most descriptions take two lines of the sheet, so that a sale of
             // eleven or twelve lines takes two sheets.
@@ -171,13 +171,16 @@ protected:
                      despesas = nota_teste::centavos(entrada.Despesas).value_or(0);
         const bool acrescimo = venda.PercAcres != QLatin1String("00,00000");
         int primeiroItem = 0;   // in the sale's lines, the sheet's first
-        for (int f = 0; f < numeros.size(); primeiroItem += int(arquivos_nf::registros(conv, "54", numeros[f]).size()), ++f) {
+        for (int f = 0; f < numeros.size();
+             primeiroItem += int(arquivos_nf::registros(conv, "54", numeros[f]).size()), ++f) {
             const QString& numero = numeros[f];
             const QString onde = QStringLiteral("NF %1, ").arg(numero);
             auto impresso = [&](int c) { return nota_teste::centavos(campo(f, c)).value_or(0); };
             const qint64 base = impresso(47), imposto = impresso(48), produtos = impresso(49), total = impresso(53),
                          ipiFolha = impresso(74);
             const qint64 fsd = f == 0 ? frete + seguro + despesas : 0;
+            confere(onde + QStringLiteral("frete, seguro e despesas digitados"), fsd,
+                    impresso(50) + impresso(51) + impresso(52));
 
             // The register.
             qint64 rBase = 0, rICMS = 0, rIPI = 0, rTotal = 0;
@@ -198,16 +201,19 @@ protected:
             confere(onde + QStringLiteral("total no registro"), total, rTotal);
 
             // Records 50 and 51.
-            qint64 t50 = 0, b50 = 0, i50 = 0, ipi51 = 0;
+            qint64 t50 = 0, b50 = 0, i50 = 0, o50 = 0, ipi51 = 0;
             for (const QString& r : arquivos_nf::registros(conv, "50", numero)) {
                 t50 += nota_teste::centavosDoRegistro(r, 56, 13);
                 b50 += nota_teste::centavosDoRegistro(r, 69, 13);
                 i50 += nota_teste::centavosDoRegistro(r, 82, 13);
+                o50 += nota_teste::centavosDoRegistro(r, 108, 13);
             }
             for (const QString& r : conv)
                 if (r.startsWith(QLatin1String("51")) && r.mid(43, 6) == numero)
                     ipi51 += nota_teste::centavosDoRegistro(r, 66, 13);
             confere(onde + QStringLiteral("total nos registros 50"), total, t50);
+            confere(onde + QStringLiteral("frete, seguro e despesas nos registros 50"),
+                    impresso(50) + impresso(51) + impresso(52), o50);
             confere(onde + QStringLiteral("base nos registros 50"), base, b50);
             confere(onde + QStringLiteral("ICMS nos registros 50"), imposto, i50);
             confere(onde + QStringLiteral("IPI nos registros 51"), ipiFolha, ipi51);
@@ -218,13 +224,15 @@ protected:
             const QStringList ipis11 = nota_teste::colunaDosItens(folhas[f], run.LinhasModelo, 11);
             const QStringList aliquotas7 = nota_teste::colunaDosItens(folhas[f], run.LinhasModelo, 7);
             if (r54.size() != valores.size()) {
-                erros << onde + QStringLiteral("%1 itens impressos, %2 registros 54").arg(valores.size()).arg(r54.size());
+                erros << onde
+                             + QStringLiteral("%1 itens impressos, %2 registros 54").arg(valores.size()).arg(r54.size());
                 continue;
             }
             qint64 liquidos = 0, bases54 = 0, ipis54 = 0, descontos = 0;
             for (int k = 0; k < r54.size(); ++k) {
                 const VendaNF::Item& linha = venda.itens.at(std::size_t(primeiroItem + k));
-                const QString item = onde + QStringLiteral("item %1 (%2 × %3), ").arg(k + 1).arg(linha.quantidade, linha.preco);
+                const QString item =
+                    onde + QStringLiteral("item %1 (%2 × %3), ").arg(k + 1).arg(linha.quantidade, linha.preco);
                 const qint64 valor = nota_teste::centavosDoRegistro(r54[k], 62, 12),
                              desconto = nota_teste::centavosDoRegistro(r54[k], 74, 12),
                              ipiItem = nota_teste::centavosDoRegistro(r54[k], 110, 12);
@@ -233,8 +241,8 @@ protected:
                 bases54 += nota_teste::centavosDoRegistro(r54[k], 86, 12);
                 ipis54 += ipiItem;
                 if (!acrescimo && (kComparaColunaValorComIPINoPreco || app::estado().config.CalculoIPI != 1))
-                    confere(item + QStringLiteral("valor no registro 54"), nota_teste::centavos(valores[k]).value_or(-1),
-                            valor);
+                    confere(item + QStringLiteral("valor no registro 54"),
+                            nota_teste::centavos(valores[k]).value_or(-1), valor);
                 if (kComparaColunaIPI && ipi && k < ipis11.size())
                     confere(item + QStringLiteral("IPI no registro 54"), nota_teste::centavos(ipis11[k]).value_or(-1),
                             ipiItem);
@@ -246,7 +254,8 @@ protected:
             confere(onde + QStringLiteral("produtos, IPI e despesas dos registros 54"), total, liquidos + ipis54 + fsd);
             // The freight's base is its own, in no item's.
             const bool freteNaBase = icms && sobreFrete && f == 0 && fsd != 0;
-            confere(onde + QStringLiteral("base dos registros 54") + (freteNaBase ? QStringLiteral(" e do frete") : QString()),
+            confere(onde + QStringLiteral("base dos registros 54")
+                        + (freteNaBase ? QStringLiteral(" e do frete") : QString()),
                     base, bases54 + (freteNaBase ? fsd : 0));
             if (kComparaProdutosComIPINoPreco || app::estado().config.CalculoIPI != 1)
                 confere(onde + QStringLiteral("produtos dos registros 54"), produtos, liquidos);
@@ -291,6 +300,9 @@ protected:
             confere(onde + QStringLiteral("desconto no registro 40"), descontos, cents(t40[8]));
             confere(onde + QStringLiteral("IPI no registro 40"), ipiFolha, cents(t40[9]));
             confere(onde + QStringLiteral("total no registro 40"), total, cents(t40[11]));
+            confere(onde + QStringLiteral("frete no registro 40"), impresso(50), cents(t40[6]));
+            confere(onde + QStringLiteral("seguro no registro 40"), impresso(51), cents(t40[7]));
+            confere(onde + QStringLiteral("despesas no registro 40"), impresso(52), cents(t40[10]));
             confere(onde + QStringLiteral("produtos, desconto, IPI e despesas do registro 40"), cents(t40[11]),
                     cents(t40[5]) - cents(t40[8]) + cents(t40[9]) + cents(t40[6]) + cents(t40[7]) + cents(t40[10]));
         }

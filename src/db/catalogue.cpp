@@ -746,6 +746,14 @@ const std::vector<AddedColumn>& upgradeColumns()
         {QStringLiteral("CatConfig"), data::field(QStringLiteral("NFCSLL"), FieldType::Double)},
         {QStringLiteral("CatConfig"), data::field(QStringLiteral("NFIRRF"), FieldType::Double)},
         {QStringLiteral("CatConfig"), data::textField(QStringLiteral("ImprNFServ"), 2)},
+        {QStringLiteral("CatProdNF"), data::field(QStringLiteral("VrImpresso"), FieldType::Double)},
+        {QStringLiteral("CatProdNF"), data::field(QStringLiteral("VrLiquido"), FieldType::Double)},
+        {QStringLiteral("CatProdNF"), data::field(QStringLiteral("BaseImpressa"), FieldType::Double)},
+        {QStringLiteral("CatProdNF"), data::field(QStringLiteral("ICMSImpresso"), FieldType::Double)},
+        {QStringLiteral("CatProdNF"), data::field(QStringLiteral("IPIImpresso"), FieldType::Double)},
+        {QStringLiteral("CatProdNF"), data::field(QStringLiteral("AliqIPIImpressa"), FieldType::Double)},
+        {QStringLiteral("CatProdNF"), data::textField(QStringLiteral("SituacaoImpressa"), 5)},
+        {QStringLiteral("CatProdNF"), data::textField(QStringLiteral("CSTImpresso"), 5)},
     };
     return columns;
 }

@@ -31,7 +31,20 @@ const std::vector<AddedColumn>& addFieldColumns();
 
 // Columns added by the start-up upgrades, in their order:
 // CatItem.Procedencia, CatItem.NCM, then CatConfig.NFCOFINS, NFPIS, NFCSLL,
-// NFIRRF, ImprNFServ.
+// NFIRRF, ImprNFServ, then the figures CatProdNF keeps of each printed item.
+//
+// What an item's sheet printed, kept beside the item's register fields
+// when the numbers are recorded; all Null on items recorded before they
+// were kept:
+// - VrImpresso: the line as its item column printed it, before the sale's
+//   surcharge or discount (without the IPI the price holds);
+// - VrLiquido: the item's value after the surcharge or discount, without
+//   the IPI its price holds (what, with its IPI, it adds to the total);
+// - BaseImpressa, ICMSImpresso: its own ICMS base and tax; the freight's
+//   are not in them;
+// - IPIImpresso, AliqIPIImpressa: its IPI and IPI rate;
+// - SituacaoImpressa: the tax situation its line printed;
+// - CSTImpresso: the origin and ICMS code the convênio file declares.
 const std::vector<AddedColumn>& upgradeColumns();
 
 } // namespace db

@@ -159,6 +159,13 @@ void Atualiza_SenhaHash(const QString& caminhoDados)
         db.addField(QStringLiteral("CatTecnico"), data::textField(QStringLiteral("uSenhaHash"), 128));
 }
 
+void Atualiza_CatProdNF(const QString& caminhoDados)
+{
+    data::Database db = openData(caminhoDados);
+    if (lacksAColumn(db, QStringLiteral("CatProdNF")))
+        data::runAtomically(db, [&] { addMissingColumns(db, QStringLiteral("CatProdNF")); });
+}
+
 void runStartupUpgrades(const QString& caminhoDados)
 {
     // A file whose columns are known current needs only the upgrades that
@@ -177,6 +184,7 @@ void runStartupUpgrades(const QString& caminhoDados)
     if (columnsKnown)
         return;
     Atualiza_SenhaHash(caminhoDados);
+    Atualiza_CatProdNF(caminhoDados);
     try {
         data::Database db = openData(caminhoDados);
         if (everyColumnThere(db))

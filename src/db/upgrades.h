@@ -24,6 +24,10 @@ void Limpa_ICMS_Zero(const QString& caminhoDados);
 // Failures are thrown.
 void Atualiza_SenhaHash(const QString& caminhoDados);
 
+// CatProdNF gains the figures kept of each printed item; the items
+// recorded before keep them empty. Failures are thrown.
+void Atualiza_CatProdNF(const QString& caminhoDados);
+
 // All of the above, in order.
 void runStartupUpgrades(const QString& caminhoDados);
 

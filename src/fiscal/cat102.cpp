@@ -34,8 +34,9 @@ const QString kColunas =
     "f.Cpf_Cgc, f.Pessoa, f.Nome, f.Endereço, f.Bairro, f.Cidade, f.Estado, f.Cep, f.Telefone1, f.Insc_Rg, "
     "t.Código, t.Cpf_Cgc, t.Pessoa, t.Nome, t.Insc_Rg, t.Endereço, t.Cidade, t.Estado"_s;
 
-const QString kJuncoes = u"LEFT JOIN CatVenda v ON v.Documento = d.NVenda "
-                         "LEFT JOIN CatFicha f ON f.Código = v.CodCli "
+// The customer is the one the invoice data name, whatever became of the
+// sale since.
+const QString kJuncoes = u"LEFT JOIN CatFicha f ON f.Código = d.CodCli "
                          "LEFT JOIN CatFicha t ON t.Código = d.Transportadora "_s;
 
 // The products rows of the page's sales in the fiscal register, each after
@@ -56,7 +57,8 @@ const LeituraDaPagina kFisco{
 // products row of that number in its sale, in the order they were stored.
 const LeituraDaPagina kItens{
     {u"f.rowid"_s, u"p.rowid"_s},
-    u"p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, i.SituTribu, p.Alíquota, i.IPI, p.VrFull"_s,
+    u"p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, i.SituTribu, p.Alíquota, i.IPI, p.VrFull, "
+    "p.VrLiquido, p.VrImpresso, p.IPIImpresso, p.AliqIPIImpressa, p.SituacaoImpressa"_s,
     u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda AND f.ProdSer = 'P' "
     "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
     "LEFT JOIN CatItem i ON i.Coditem = p.CodProd"_s,
@@ -64,7 +66,8 @@ const LeituraDaPagina kItens{
     "AND g.ProdSer = 'P' AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY AND g.rowid < f.rowid)"_s};
 
 // Columns of kItens.
-enum Item { CodProd = 3, Descricao, NCM, Unidade, Quantidade, Valor, SituTribu, Aliquota, IPI, VrFull };
+enum Item { CodProd = 3, Descricao, NCM, Unidade, Quantidade, Valor, SituTribu, Aliquota, IPI, VrFull,
+            VrLiquido, VrImpresso, IPIImpresso, AliqIPIImpressa, SituacaoImpressa };
 
 // The text of a field: without leading and trailing blanks, "" for Null.
 // A field's text read where the row keeps it; only a field that holds no
@@ -261,26 +264,37 @@ private:
         const qint64 linha = r.valueRef(0).toInt();
         itensDaNota_.clear();
         linhasItens_.clear();
+        bool guardadas = true;   // every item keeps what its sheet printed
         for (; itens_.em(linha, n.primeiraLinha); itens_.proxima()) {
             const LinhaDaPagina p = itens_.r();
             ItemConvenio item;
-            item.IPI = p.valueRef(IPI).toDouble();
-            item.Valor = p.valueRef(Valor).toDouble();
-            item.VrFull = p.valueRef(VrFull).toDouble();
+            if (p.valueRef(VrLiquido).isNull()) {
+                guardadas = false;
+                item.IPI = p.valueRef(IPI).toDouble();
+                item.Valor = p.valueRef(Valor).toDouble();
+                item.VrFull = p.valueRef(VrFull).toDouble();
+            } else {
+                item.IPI = p.valueRef(AliqIPIImpressa).toDouble();
+                item.Valor = p.valueRef(VrLiquido).toDouble();
+                item.VrFull = p.valueRef(VrImpresso).toDouble();
+                item.ValorIPI = p.valueRef(IPIImpresso).toDouble();
+            }
             item.Alíquota = p.valueRef(Aliquota).toDouble();
             itensDaNota_.push_back(item);
             linhasItens_.push_back(p);
         }
-        // The IPI each item's sheet printed, and each line as printed: its
-        // full value, the invoice's discount line the sum of what the lines
-        // lost.
-        FigurasImpressas(itensDaNota_, n.linhas);
+        // The IPI each item's sheet printed (worked out again from the
+        // register for items recorded before it was kept), and each line as
+        // printed: its full value, the invoice's discount line the sum of
+        // what the lines lost.
+        if (!guardadas)
+            FigurasImpressas(itensDaNota_, n.linhas);
         double produtos = 0, desconto = 0;
         for (std::size_t k = 0; k < itensDaNota_.size(); ++k) {
             const LinhaDaPagina& p = linhasItens_[k];
             const ValorDeclarado declarado = Declarado(itensDaNota_[k].Valor, itensDaNota_[k].VrFull);
             const double quantidade = p.valueRef(Quantidade).toDouble(), valor = declarado.valor,
-                         aliquotaIPI = p.valueRef(IPI).toDouble();
+                         aliquotaIPI = itensDaNota_[k].IPI;
             produtos += valor;
             desconto += declarado.desconto;
             Linha r30(linha_);
@@ -289,7 +303,7 @@ private:
                 r30.continua(u" ").continua(cfop.second);
             r30 << texto(p.valueRef(NCM)) << texto(p.valueRef(Unidade));
             r30.valor(quantidade, 4).valor(quantidade != 0 ? valor / quantidade : 0, 4).dinheiro(valor);
-            r30 << texto(p.valueRef(SituTribu));
+            r30 << texto(p.valueRef(guardadas ? SituacaoImpressa : SituTribu));
             r30.dinheiro(p.valueRef(Aliquota).toDouble())
                 .dinheiro(calculaIPI ? aliquotaIPI : 0)
                 .dinheiro(calculaIPI ? itensDaNota_[k].ValorIPI : 0);

@@ -46,11 +46,15 @@ struct ResultadoCAT102 {
 // record 20 and, unless it is cancelled, its records 30 (one per item), 40,
 // 50 and 60. A sale without products rows in the fiscal register is left
 // out. Values are written whole, with a decimal comma. Each invoice says
-// what its sheet printed: an item at its full value with the IPI the
-// register keeps for it (a line that gained a surcharge at the value it came
-// to), the discount the sum of what the lines lost, and the total the
-// register's totals with the exempt amount and the freight, insurance and
-// expenses.
+// what its sheet printed, whatever changed in the registers since: its
+// customer the one its invoice data name; an item at its printed line,
+// without the IPI its price holds, with the IPI, rate and tax situation kept
+// with it (a line that gained a surcharge at the value it came to); the
+// discount the sum of what the lines lost, and the total the register's
+// totals with the exempt amount and the freight, insurance and expenses, so
+// that products less discount plus IPI and the freight, insurance and
+// expenses make the total. Items recorded before their figures were kept
+// take them from the register's totals and the product.
 //
 // Only reads the database, binding every value (dates as dates). Throws
 // Cancelamento for an invalid name or period, data::Error when the database

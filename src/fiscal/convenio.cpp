@@ -37,7 +37,8 @@ const LeituraDaPagina kFisco{
 const LeituraDaPagina kItens{
     {u"f.rowid"_s, u"p.rowid"_s},
     u"p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, "
-    "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia, i.rowid"_s,
+    "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia, i.rowid, "
+    "p.VrLiquido, p.VrImpresso, p.BaseImpressa, p.IPIImpresso, p.CSTImpresso"_s,
     u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0) "
     "AND f.ProdSer = 'P' COLLATE BINARY "
     "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
@@ -48,7 +49,7 @@ const LeituraDaPagina kItens{
 
 // Columns of kItens.
 enum Item { NumItem = 3, Quantidade, Valor, VrFull, Aliquota, Coditem, NCM, Descricao, Unidade, IPI, BaseICMS,
-            Procedencia, ProdutoLinha };
+            Procedencia, ProdutoLinha, VrLiquido, VrImpresso, BaseImpressa, IPIImpresso, CSTImpresso };
 
 const QString kResumos = u"SELECT m.Emissao, m.Serie, m.Equipamento, m.ModeloDoc, m.COOInicio, m.COOFim, "
                          "m.ContadorRed, m.ReinicioOp, m.VendaBruta, m.TotalizadorGeral, a.Cancelamentos, "
@@ -227,6 +228,7 @@ private:
             return;
         figuras_.clear();
         primeiros_.clear();
+        bool guardadas = true;   // every item keeps what its sheet printed
         for (; itens_.em(linhaNota, linhaFisco); itens_.proxima()) {
             const LinhaDaPagina p = itens_.r();
             if (p.valueRef(Coditem).isNull())
@@ -238,6 +240,15 @@ private:
                               p.valueRef(BaseICMS).toDouble(),    int(p.valueRef(NumItem).toInt()),
                               p.valueRef(Quantidade).toDouble(),  p.valueRef(Valor).toDouble(),
                               p.valueRef(VrFull).toDouble(),      p.valueRef(Aliquota).toDouble()};
+            if (p.valueRef(VrLiquido).isNull()) {
+                guardadas = false;
+            } else {
+                item.Valor = p.valueRef(VrLiquido).toDouble();
+                item.VrFull = p.valueRef(VrImpresso).toDouble();
+                item.Base = p.valueRef(BaseImpressa).toDouble();
+                item.ValorIPI = p.valueRef(IPIImpresso).toDouble();
+                item.CST = p.valueRef(CSTImpresso).toString();
+            }
             // A product is its row (its code is unique): a number is
             // cheaper to look up than the code.
             const qint64 produto = p.valueRef(ProdutoLinha).toInt();
@@ -251,12 +262,15 @@ private:
             figuras_.push_back(std::move(item));
             primeiros_.push_back(primeiro);
         }
-        // The base and the IPI each item's sheet printed.
-        linhasDaNota_.clear();
-        for (const auto& l : linhas_)
-            if (l.first.NúmeroNF == linha.NúmeroNF)
-                linhasDaNota_.push_back(l.first);
-        FigurasImpressas(figuras_, linhasDaNota_);
+        // The base and the IPI each item's sheet printed, worked out again
+        // from the register for items recorded before they were kept.
+        if (!guardadas) {
+            linhasDaNota_.clear();
+            for (const auto& l : linhas_)
+                if (l.first.NúmeroNF == linha.NúmeroNF)
+                    linhasDaNota_.push_back(l.first);
+            FigurasImpressas(figuras_, linhasDaNota_);
+        }
         CabecaRegistro54(cabeca54_, d_, nota, linha.NúmeroNF);
         for (std::size_t k = 0; k < figuras_.size(); ++k) {
             Registro54(registro_, cabeca54_.vista(), linha.NúmeroNF, figuras_[k]);

@@ -92,6 +92,11 @@ constexpr int kSituacao = 24;
 // SituacaoTributaria written into `saida`; its length.
 int situacaoEm(char16_t (&saida)[kSituacao], const ItemConvenio& item)
 {
+    if (!item.CST.isEmpty()) {
+        const int n = int(std::min<qsizetype>(item.CST.size(), kSituacao));
+        std::copy_n(item.CST.utf16(), n, saida);
+        return n;
+    }
     const char16_t* icms = item.Alíquota == 0 ? u"40" : item.BaseICMSProduto != 100 ? u"20" : u"00";
     char origem[kSituacao - 2];
     const char* fim = std::to_chars(origem, origem + sizeof origem, item.Procedencia).ptr;

@@ -44,7 +44,11 @@ struct LinhaFisco {
 };
 
 // One item of a printed invoice with its product. `Base` and `ValorIPI` are
-// the item's ICMS base and IPI as its sheet printed them (FigurasImpressas).
+// the item's ICMS base and IPI as its sheet printed them: kept with the item
+// when its numbers were recorded (`Valor` then its value without the IPI its
+// price holds, `VrFull` its printed line and `CST` its tax situation), or,
+// for an item recorded before they were kept, worked out again from the
+// register (FigurasImpressas) and the product.
 struct ItemConvenio {
     QString Coditem, NCM, Descrição, Unidade;
     int Procedencia = 0;
@@ -52,6 +56,7 @@ struct ItemConvenio {
     int NumItem = 0;
     double Quantidade = 0, Valor = 0, VrFull = 0, Alíquota = 0;
     double Base = 0, ValorIPI = 0;
+    QString CST{};         // empty: from the product's origin and base
 };
 
 // `total` shared in cents in proportion to `pesos`, the shares adding up to
@@ -118,9 +123,10 @@ void Registro54(Campos& c, QStringView cabeca, const QString& NúmeroNF, const I
 QStringList Registros60A(const ResumoECF& r);
 QString Registro90(const DadosConvenio& d, const ContagemConvenio& c);
 
-// The tax situation of an item: the origin's digits, then "40" for an item
-// its sheet printed without ICMS (rate 0), "20" for a reduced base, else
-// "00": each item's own, whatever the other items of its sheet.
+// The tax situation of an item: the one kept with it; for an item recorded
+// before it was kept, the origin's digits, then "40" for an item its sheet
+// printed without ICMS (rate 0), "20" for a reduced base, else "00": each
+// item's own, whatever the other items of its sheet.
 QString SituacaoTributaria(const ItemConvenio& item);
 
 // The establishment's number as record 11 writes it, five digits ("12"

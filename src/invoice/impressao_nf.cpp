@@ -193,8 +193,8 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
         exatos.push_back(exato);
         const int linha = static_cast<int>(exatos.size()) - 1;
         data::Recordset r = db.query(
-            QStringLiteral("SELECT Tipo, Coditem, Descrição, Unidade, classfiscal, SituTribu, IPI, BaseICMS "
-                           "FROM CatItem WHERE Coditem = ?"),
+            QStringLiteral("SELECT Tipo, Coditem, Descrição, Unidade, classfiscal, SituTribu, IPI, BaseICMS, "
+                           "Procedencia FROM CatItem WHERE Coditem = ?"),
             {item.codigo});
         if (r.eof())
             continue;
@@ -209,6 +209,7 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
             p.SituTribu = texto(r.value(5));
             p.IPI = r.value(6).toDouble();
             p.BaseICMS = r.value(7).toDouble();
+            p.Procedencia = int(r.value(8).toInt());
             const auto aliquota = PegaAliquotaICMS(db, p.CodItem, tipoComprador, venda.CodCli);
             if (!aliquota)
                 return FimImpressao::Cancelada;
@@ -430,10 +431,33 @@ void ImpressaoNF::reparteTotalDaVenda(data::Database& db, const VendaNF& venda, 
     ipiProdutos_.assign(ProdutosNF.size(), Dinheiro());
 }
 
+namespace {
+
+// The figures a product's line prints, kept for the register: its line
+// before the surcharge or discount (`bruto`) and its value after them (`v`),
+// both without the IPI their price holds when the sheet charges it, so that
+// without surcharge or discount the two are one figure; its IPI, its rate
+// and its tax situation.
+void figurasDoItem(ItemNF& item, const ProdutoNF& p, Dinheiro bruto, Dinheiro v, Dinheiro ipi, double r,
+                   int calculoIPI, bool calculaIPI)
+{
+    const Dinheiro ipiDaLinha = calculoIPI == 1 && calculaIPI ? ipiContido(bruto, p.IPI) : Dinheiro();
+    item.impresso = (bruto - ipiDaLinha).reais();
+    item.liquido = (calculoIPI == 1 ? v - ipi : v).reais();
+    item.ipi = ipi.reais();
+    item.aliquotaIPI = p.IPI;
+    item.situacao = p.SituTribu;
+    item.cst = QString::number(p.Procedencia)
+               + (r == 0 ? QStringLiteral("40") : p.BaseICMS != 100 ? QStringLiteral("20") : QStringLiteral("00"));
+}
+
+} // namespace
+
 void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
 {
     aliquotas_.clear();
-    ipiIsento_ = naoTributado_ = Dinheiro();
+    basesDosItens_.clear();
+    ipiIsento_ = naoTributado_ = freteTributado_ = Dinheiro();
     Dinheiro total, bruto, ipiFolha, isento;
     Decimal semIPIFolha;
     const bool calculaICMS = caractereS(entrada.Natureza, 80);
@@ -469,6 +493,7 @@ void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
         // The item as printed: its value, its gross line, its IPI and its
         // exact ICMS base (the rate's row rounds their sum once).
         ItensNF.push_back({folha, p.CodItem, r, p.Quantidade, v.reais(), brutoItem.reais()});
+        figurasDoItem(ItensNF.back(), p, brutoItem, v, ipiItem, r, calculoIPI_, calculaIPI);
 
         bruto += brutoItem;
         total += v;
@@ -482,6 +507,7 @@ void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
             ipiIsento_ += ipiItem;
             continue;
         }
+        basesDosItens_.push_back({ItensNF.size() - 1, r, baseItem});
         auto it = std::find_if(aliquotas_.begin(), aliquotas_.end(),
                                [&](const Aliquota& a) { return a.aliquota == r; });
         if (it == aliquotas_.end())
@@ -502,6 +528,7 @@ void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
             aliquotas_.push_back({AliquotaICMSPadrao, fsd(entrada).decimal(), Dinheiro(), Dinheiro(), Dinheiro()});
         else
             it->baseExata += fsd(entrada).decimal();
+        freteTributado_ = fsd(entrada);
     }
 
     // The sheet prints the sum of its rates' bases and taxes, each rate's
@@ -520,6 +547,35 @@ void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
     ValorSemIPIFolha = semIPIFolha.paraDouble();
     ValorIPIFolha = ipiFolha.reais();
     IsentoFolha = isento.reais();
+    reparteBases();
+}
+
+void ImpressaoNF::reparteBases()
+{
+    for (const Aliquota& a : aliquotas_) {
+        std::vector<std::size_t> itens;
+        std::vector<Decimal> bases;
+        for (const BaseDoItem& b : basesDosItens_)
+            if (b.aliquota == a.aliquota) {
+                itens.push_back(b.item);
+                bases.push_back(b.base);
+            }
+        if (itens.empty())
+            continue;
+        // The freight's base is its own: the items share what is left.
+        const Dinheiro frete = a.aliquota == AliquotaICMSPadrao ? freteTributado_ : Dinheiro();
+        const std::vector<Dinheiro> partes = os::reparte(a.base - frete, bases);
+        // The rate's tax shared the same way, the freight's part last.
+        std::vector<Decimal> impostos;
+        for (const Dinheiro& parte : partes)
+            impostos.push_back(os::percentualExato(parte.decimal(), a.aliquota));
+        impostos.push_back(os::percentualExato(frete.decimal(), a.aliquota));
+        const std::vector<Dinheiro> icms = os::reparte(os::percentualDe(a.base, a.aliquota), impostos);
+        for (std::size_t k = 0; k < itens.size(); ++k) {
+            ItensNF[itens[k]].base = partes[k].reais();
+            ItensNF[itens[k]].icms = icms[k].reais();
+        }
+    }
 }
 
 void ImpressaoNF::registraAliquotas()

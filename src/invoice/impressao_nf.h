@@ -63,6 +63,7 @@ struct ProdutoNF {
     QString classfiscal, SituTribu;
     double IPI = 0;              // percent
     double BaseICMS = 0;         // percent of the line value
+    int Procedencia = 0;         // the product's origin
 };
 
 struct ServicoNF {
@@ -91,7 +92,9 @@ struct AliquotaNF {
     double ipi = 0;              // the IPI printed for the lines of this row
 };
 
-// A product printed, for the fiscal register.
+// A product printed, for the fiscal register, with the figures its sheet
+// printed for it, in cents, which the register keeps and the tax files
+// declare.
 struct ItemNF {
     QString folha;
     QString CodItem;
@@ -99,6 +102,13 @@ struct ItemNF {
     QString quantidade;
     double valor = 0;
     double bruto = 0;
+    double impresso = 0;         // its line before the surcharge or discount, without the IPI its price holds
+    double liquido = 0;          // its value after them, without the IPI its price holds
+    double base = 0, icms = 0;   // its own ICMS base and tax, the freight's not in them
+    double ipi = 0;              // its IPI
+    double aliquotaIPI = 0;
+    QString situacao{};          // the tax situation its line printed
+    QString cst{};               // its origin and ICMS code ("020")
 };
 
 // How a run ended.
@@ -190,7 +200,19 @@ private:
     os::Dinheiro fsd(const EntradaNF& entrada) const;
     double valorParcela(const EntradaNF& entrada, int k) const;
 
+    // The ICMS base of each taxed item of the sheet, exact, and the rate
+    // row's base shared among them so that, with the freight's, they add
+    // up to it.
+    struct BaseDoItem {
+        std::size_t item;               // in ItensNF
+        double aliquota;
+        os::Decimal base;
+    };
+    void reparteBases();
+
     std::vector<Aliquota> aliquotas_;   // the taxed rates of the sheet, in order of first occurrence
+    std::vector<BaseDoItem> basesDosItens_;
+    os::Dinheiro freteTributado_;       // the freight's base in the state rate's row
     os::Dinheiro ipiIsento_;            // IPI printed for the sheet's untaxed lines
     os::Dinheiro naoTributado_;         // the sheet's lines when its nature computes no ICMS
     // Each product's and service's value on the invoice: its share of the

@@ -4,6 +4,7 @@
 #include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/data/value.h"
 #include "platform/os/format.h"
 
 #include <QRegularExpression>
@@ -20,6 +21,9 @@ std::optional<double> valor(const QString& texto)
         return 0.0;
     return data::parseNumber(texto);
 }
+
+// A text for a field that takes no empty text: Null when empty.
+data::Value texto(const QString& t) { return t.isEmpty() ? data::Value() : data::Value(t); }
 
 QString folhaTexto(int folha)
 {
@@ -165,9 +169,12 @@ Captura GravaNumerosNF(data::Database& db, const std::vector<QString>& numeros,
                 if (it.folha != folha)
                     continue;
                 db.execute(QStringLiteral("INSERT INTO CatProdNF (NNf, CodProd, Alíquota, Quantidade, Valor, "
-                                          "NumItem, VrFull) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                          "NumItem, VrFull, VrImpresso, VrLiquido, BaseImpressa, ICMSImpresso, "
+                                          "IPIImpresso, AliqIPIImpressa, SituacaoImpressa, CSTImpresso) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                            {n, it.CodItem, it.aliquota, data::parseNumber(it.quantidade).value_or(0), it.valor,
-                            ++numItem, it.bruto});
+                            ++numItem, it.bruto, it.impresso, it.liquido, it.base, it.icms, it.ipi, it.aliquotaIPI,
+                            texto(it.situacao), texto(it.cst)});
             }
         }
     });

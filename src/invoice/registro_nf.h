@@ -49,7 +49,9 @@ struct Captura {
 
 // Records the numbers typed for the printed sheets: one CatFisco row per
 // sheet and ICMS rate ("P"), or a single "S" row for a sheet without rates,
-// and one CatProdNF row per printed product. Every sheet needs a number, no
+// and one CatProdNF row per printed product, with the figures its sheet
+// printed for it (value, ICMS base and tax, IPI and its rate, tax
+// situation), from which the tax files declare it. Every sheet needs a number, no
 // number may be given twice nor be in the register already; the check and
 // the writes are one unit, so two workstations never record one number
 // twice. Freight, insurance and expenses go on the first row written.

@@ -423,6 +423,10 @@ TEST(Catalogue, ColumnsAddedLaterAreNotPartOfTheCreators)
         {"CatConfig", {"NFCOFINS", Double}},   {"CatConfig", {"NFPIS", Double}},
         {"CatConfig", {"NFCSLL", Double}},     {"CatConfig", {"NFIRRF", Double}},
         {"CatConfig", {"ImprNFServ", Text, 2}},
+        {"CatProdNF", {"VrImpresso", Double}},     {"CatProdNF", {"VrLiquido", Double}},
+        {"CatProdNF", {"BaseImpressa", Double}},   {"CatProdNF", {"ICMSImpresso", Double}},
+        {"CatProdNF", {"IPIImpresso", Double}},    {"CatProdNF", {"AliqIPIImpressa", Double}},
+        {"CatProdNF", {"SituacaoImpressa", Text, 5}}, {"CatProdNF", {"CSTImpresso", Text, 5}},
     };
 
     ASSERT_EQ(db::addFieldColumns().size(), std::size(byAddField));
@@ -533,7 +537,8 @@ TEST_F(CatalogueDatabase, AddedColumnsFollowTheCreatorsFields)
         {"CatConfig", 156, {"VersaoVendas", "NFCOFINS", "NFPIS", "NFCSLL", "NFIRRF", "ImprNFServ"}},
         {"CatTecnico", 90, {"uPermissaoVendas"}},
         {"CatCompra", 11, {"AuxConvOst"}},
-        {"CatProdNF", 7, {"VrFull"}},
+        {"CatProdNF", 15, {"VrFull", "VrImpresso", "VrLiquido", "BaseImpressa", "ICMSImpresso", "IPIImpresso",
+                           "AliqIPIImpressa", "SituacaoImpressa", "CSTImpresso"}},
         {"CatItem", 49, {"Procedencia", "NCM"}},
     };
     for (const Case& c : cases) {

@@ -160,6 +160,8 @@ TEST_F(SchemaCheck, AnOldFileComesOutCurrent)
         db.execute(QStringLiteral("INSERT INTO CatConfig DEFAULT VALUES"));
         db.execute(QStringLiteral("INSERT INTO CatOpera (CFOP) VALUES ('5102'), ('6102/01'), (NULL)"));
         db.execute(QStringLiteral("INSERT INTO CatICMS (Aliquota) VALUES (0), (18), (NULL), (0)"));
+        db.execute(QStringLiteral("INSERT INTO CatProdNF (NNf, CodProd, Alíquota, Quantidade, Valor, NumItem, VrFull) "
+                                  "VALUES ('000101', 'A', 18, 1, 110, 1, 110)"));
         EXPECT_FALSE(db.fieldExists(QStringLiteral("CatTecnico"), QStringLiteral("uPermissaoVendas")));
     }
     {
@@ -192,6 +194,14 @@ TEST_F(SchemaCheck, AnOldFileComesOutCurrent)
     EXPECT_EQ(config[QStringLiteral("ImprNFServ")], Value("NN"));
     config.moveNext();
     EXPECT_TRUE(config[QStringLiteral("NFCOFINS")].isNull());   // only the first row
+    // An item printed before its figures were kept keeps its fields and
+    // gains them empty.
+    auto item = db.query(QStringLiteral("SELECT * FROM CatProdNF"));
+    EXPECT_EQ(item[QStringLiteral("Valor")], Value(110.0));
+    EXPECT_EQ(item[QStringLiteral("VrFull")], Value(110.0));
+    for (const char* campo : {"VrImpresso", "VrLiquido", "BaseImpressa", "ICMSImpresso", "IPIImpresso",
+                              "AliqIPIImpressa", "SituacaoImpressa", "CSTImpresso"})
+        EXPECT_TRUE(item[QString::fromLatin1(campo)].isNull()) << campo;
     auto opera = db.query(QStringLiteral("SELECT CFOP FROM CatOpera ORDER BY rowid"));
     EXPECT_EQ(opera[QStringLiteral("CFOP")], Value("5102"));
     opera.moveNext();

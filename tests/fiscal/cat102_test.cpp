@@ -214,3 +214,30 @@ TEST_F(CAT102Test, TheCFOPOfANature)
 }
 
 } // namespace
+
+// The invoice's customer is the one its invoice data name: after its sale
+// is reversed, or given to another customer, record 20 still names the
+// customer the sheet and the convênio file name.
+TEST_F(CAT102Test, TheCustomerIsTheInvoicesWhateverBecomesOfTheSale)
+{
+    struct Caso {
+        const char* nome;
+        const char* venda;   // what is done to sale 101 (customer 10) after its invoice
+    };
+    const Caso casos[] = {
+        {"venda como estava", "UPDATE CatVenda SET CodCli = 10 WHERE Documento = 101"},
+        {"venda estornada", "DELETE FROM CatVenda WHERE Documento = 101"},
+        {"venda passada a outro cliente", "UPDATE CatVenda SET CodCli = 11 WHERE Documento = 101"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        loja.db.execute(QString::fromLatin1(c.venda));
+        const QStringList notas = comInicio(gera(), QStringLiteral("20|I||Venda de mercadoria|1|000101|"));
+        ASSERT_EQ(notas.size(), 1);
+        const QStringList campos = notas[0].split(u'|');
+        EXPECT_EQ(campos[12], QStringLiteral("12345678909"));
+        EXPECT_EQ(campos[13], QStringLiteral("JOSÉ DA SILVA"));
+        EXPECT_EQ(campos[19], QStringLiteral("SP"));
+        EXPECT_EQ(campos[23], QStringLiteral("00000000000000"));
+    }
+}

@@ -610,9 +610,15 @@ TEST_F(FrmPegaNFTest, TheCaptureStoresTheFiscalRowsOfThePrintedSheet)
               QStringList({QStringLiteral("NúmeroNF=000123 BaseICMS=0 Alíquota=0 NumVenda=123 Cancela=Null "
                                           "VrIPI=5 FrSeDe=15 IsenICMS=0 TotalNFA=185 ProdSer=P")}));
     EXPECT_EQ(linhas(loja.db, QStringLiteral("CatProdNF")),
-              QStringList({QStringLiteral("NNf=000123 CodProd=A Alíquota=0 Quantidade=1 Valor=100 NumItem=1 VrFull=100"),
-                           QStringLiteral("NNf=000123 CodProd=B Alíquota=0 Quantidade=1 Valor=55 NumItem=2 VrFull=55"),
-                           QStringLiteral("NNf=000123 CodProd=C Alíquota=0 Quantidade=2 Valor=30 NumItem=3 VrFull=30")}));
+              QStringList({QStringLiteral("NNf=000123 CodProd=A Alíquota=0 Quantidade=1 Valor=100 NumItem=1 VrFull=100 "
+                                          "VrImpresso=100 VrLiquido=100 BaseImpressa=0 ICMSImpresso=0 IPIImpresso=0 "
+                                          "AliqIPIImpressa=0 SituacaoImpressa=Null CSTImpresso=040"),
+                           QStringLiteral("NNf=000123 CodProd=B Alíquota=0 Quantidade=1 Valor=55 NumItem=2 VrFull=55 "
+                                          "VrImpresso=50 VrLiquido=50 BaseImpressa=0 ICMSImpresso=0 IPIImpresso=5 "
+                                          "AliqIPIImpressa=10 SituacaoImpressa=Null CSTImpresso=040"),
+                           QStringLiteral("NNf=000123 CodProd=C Alíquota=0 Quantidade=2 Valor=30 NumItem=3 VrFull=30 "
+                                          "VrImpresso=30 VrLiquido=30 BaseImpressa=0 ICMSImpresso=0 IPIImpresso=0 "
+                                          "AliqIPIImpressa=0 SituacaoImpressa=Null CSTImpresso=040")}));
 }
 
 // Each sheet printed from the window, its numbers written, then the convênio
@@ -648,10 +654,10 @@ TEST_F(FrmPegaNFTest, TheRegisterAndTheConvenioFileHoldWhatTheSheetPrinted)
     const Caso casos[] = {
         {"natureza sem ICMS", false, true, false, 1, 0, "0", "15", {{"A", n, "100,00"}, {"B", n, "55,00"}, {"C", "2", "15,00"}},
          "", "", "R$ 200,00", {"0 0 5 15 0 185"}, {"100", "55", "30"}, {"200 0 0 0 15 0"},
-         {"040 100 0 0 0", "040 55 0 0 5", "040 30 0 0 0"}, {"100 0", "55 5", "30 0"}, "0 0 185 0 5 200"},
+         {"040 100 0 0 0", "040 50 0 0 5", "040 30 0 0 0"}, {"100 0", "50 5", "30 0"}, "0 0 180 0 5 200"},
         {"IPI no preço, ICMS reduzido", true, true, false, 1, 1, "0", "0", {{"E", n, "110,00"}},
          "R$ 100,00", "R$ 18,00", "R$ 110,00", {"100 18 10 0 0 110"}, {"110"}, {"110 100 18 0 0 18"},
-         {"000 110 0 100 10"}, {"110 10"}, "100 18 110 0 10 110"},
+         {"000 100 0 100 10"}, {"100 10"}, "100 18 100 0 10 110"},
         {"duas alíquotas e um isento", true, false, false, 1, 0, "0", "15", {{"A", n, "100,00"}, {"B", n, "55,00"}, {"C", "2", "15,00"}},
          "R$ 135,00", "R$ 21,00", "R$ 200,00", {"80 18 0 15 30 100", "55 12 0 0 0 55"}, {"100", "55", "30"},
          {"145 80 14.4 30 15 18", "55 55 6.6 0 0 12"}, {"020 100 0 80 0", "000 55 0 55 0", "040 30 0 0 0"},
@@ -664,7 +670,7 @@ TEST_F(FrmPegaNFTest, TheRegisterAndTheConvenioFileHoldWhatTheSheetPrinted)
          "0 0 30 0 0 30"},
         {"ICMS sobre o frete", true, false, true, 1, 0, "0", "10", {{"A", n, "100,00"}, {"B", n, "55,00"}},
          "R$ 145,00", "R$ 22,80", "R$ 165,00", {"90 18 0 10 0 100", "55 12 0 0 0 55"}, {"100", "55"},
-         {"110 90 16.2 0 10 18", "55 55 6.6 0 0 12"}, {"020 100 0 90 0", "000 55 0 55 0"}, {"100 0", "55 0"},
+         {"110 90 16.2 0 10 18", "55 55 6.6 0 0 12"}, {"020 100 0 80 0", "000 55 0 55 0"}, {"100 0", "55 0"},
          "145 22.8 155 0 0 165"},
         {"acréscimo em centavos", true, false, false, 1, 0, "10,00000", "0", {{"1", "3", "1,99"}, {"1", "3", "1,99"}, {"1", "3", "1,99"}},
          "R$ 19,70", "R$ 3,55", "R$ 19,70", {"19.7 18 0 0 0 19.7"}, {"6.56", "6.57", "6.57"}, {"19.7 19.7 3.55 0 0 18"},

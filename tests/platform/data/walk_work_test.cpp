@@ -15,6 +15,7 @@
 
 #include <QRegularExpression>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>

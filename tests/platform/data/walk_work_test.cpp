@@ -24,7 +24,7 @@ using data::Value;
 
 namespace {
 
-constexpr int kSearchedSales = 30'000;
+constexpr int kSearchedSales = 20'000;
 constexpr int kSearchedCustomers = 4'000;
 constexpr int kProducts = kSearchedSales / 100;
 

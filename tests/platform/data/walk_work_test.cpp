@@ -162,6 +162,27 @@ protected:
                                    "INSERT INTO CatVendaProd (Documento, CodProd, Quantidade, PreçoUnitário, Linha) "
                                    "SELECT i, printf('%06d', i * 13 % ?), i % 7 + 1, (i * 17 % 900) / 4.0, 1 FROM k"),
                     {kSearchedSales, kProducts});
+        table("CatContasPR",
+              {field(QStringLiteral("Código"), FieldType::Double), field(QStringLiteral("CodPessoa"), FieldType::Long),
+               field(QStringLiteral("Vencimento"), FieldType::DateTime), field(QStringLiteral("Valor"), FieldType::Double),
+               field(QStringLiteral("Emissão"), FieldType::DateTime), textField(QStringLiteral("FormaPgto"), 50),
+               textField(QStringLiteral("Documento"), 15), textField(QStringLiteral("Descrição"), 50),
+               textField(QStringLiteral("PagRec"), 1), textField(QStringLiteral("Pago"), 1),
+               field(QStringLiteral("Dtpgto"), FieldType::DateTime), field(QStringLiteral("CodOriginal"), FieldType::Double),
+               textField(QStringLiteral("Status"), 1), field(QStringLiteral("NumParcelas"), FieldType::Integer),
+               field(QStringLiteral("Linha"), FieldType::Integer), field(QStringLiteral("Loja"), FieldType::Long)},
+              {index("iCódigo", {"Código"}, true), index("idxpag", {"Pago", "Vencimento"}),
+               index("iVencimento", {"Vencimento"}), index("Pago", {"Vencimento", "CodPessoa", "Pago"}),
+               index("Parcelas", {"Status", "CodOriginal"}), index("Sacador", {"CodPessoa"})});
+        // Receivables and payables due over two years, half of them paid.
+        db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                                   "INSERT INTO CatContasPR (Código, CodPessoa, Vencimento, Valor, PagRec, Pago, Dtpgto, "
+                                   "Status, CodOriginal, NumParcelas, Linha, Loja) SELECT i, i * 7 % ? + 1, "
+                                   "date('2024-01-01', '+' || (i * 13 % 730) || ' days'), (i % 300) * 1.5, "
+                                   "CASE WHEN i % 5 = 0 THEN 'P' ELSE 'R' END, CASE WHEN i % 2 = 0 THEN 'S' ELSE 'N' END, "
+                                   "date('2024-01-01', '+' || (i * 13 % 730 + i % 9) || ' days'), 'V', i, 1, 1, i % 4 + 1 "
+                                   "FROM k"),
+                    {kSearchedSales, kSearchedCustomers});
         // Sales in no order of their number; customers past the last and
         // stores and employees that are gone find none.
         db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
@@ -176,12 +197,16 @@ protected:
     // and with every one too long (read over a copy), and
     // expects that it steps SQLite's virtual machine at most a few times as
     // often as the statement run once, no statement of the file more than
-    // a third of that.
-    void expectWalkWithinSteps(const QString& label, const QString& sql, const data::Values& params)
+    // a third of that. A result whose runs of ties are all short (a day's
+    // rows) is not read with every sort too long.
+    void expectWalkWithinSteps(const QString& label, const QString& sql, const data::Values& params,
+                               bool everySortTooLong = true)
     {
         testing_support::LayerClockHeld clock;
         auto conn = data::detail::Connection::acquire(path_);
         for (const auto sortLimit : {std::chrono::microseconds(std::chrono::hours(1)), std::chrono::microseconds(0)}) {
+            if (sortLimit.count() == 0 && !everySortTooLong)
+                break;
             data::detail::slicedSortLimit = sortLimit;
             data::detail::stagingDirectLimit = sortLimit;
             SCOPED_TRACE(testing::Message() << label.toStdString() << (sortLimit.count() == 0 ? ", every sort too long" : ""));
@@ -276,4 +301,23 @@ TEST_F(WalkWork, ProductsWithTheirLinesAreWalkedWithinAFewTimesTheStepsOfTheirSt
                           QStringLiteral("SELECT i.Coditem, i.Descrição, p.Quantidade, p.PreçoUnitário FROM CatItem i "
                                          "JOIN CatVendaProd p ON p.CodProd = i.Coditem ORDER BY p.PreçoUnitário DESC"),
                           {});
+}
+
+// The receivables grid of a year: those due within the year (the due
+// date's range first, as the grid gives it) and, of them, those of the
+// period by their due date or the date they were paid, in the order of
+// the due date (a slice sorts the few rows due on one day).
+TEST_F(WalkWork, TheReceivablesOfAYearAreWalkedWithinAFewTimesTheStepsOfTheirStatement)
+{
+    expectWalkWithinSteps(
+        QStringLiteral("receivables of a year"),
+        QStringLiteral("SELECT c.Código AS código, c.PagRec AS pagrec, c.Pago AS pago, c.Vencimento AS vencimento, "
+                       "c.Dtpgto AS dtpgto, c.Valor AS valor, f.Nome AS nomepessoa, c.Descrição AS descrição, "
+                       "l.Nome AS nomeloja FROM CatContasPR c LEFT JOIN CatFicha f ON c.CodPessoa = f.Código "
+                       "LEFT JOIN CatLoja l ON c.Loja = l.Código WHERE c.Vencimento BETWEEN ? AND ? AND "
+                       "c.PagRec = 'R' AND (CASE WHEN c.Pago = 'N' THEN c.Vencimento ELSE c.Dtpgto END) BETWEEN ? AND ? "
+                       "ORDER BY c.Vencimento, c.PagRec, c.Pago"),
+        {Value(QStringLiteral("2024-01-01")), Value(QStringLiteral("2024-12-31 23:59:59")),
+         Value(QStringLiteral("2024-01-01")), Value(QStringLiteral("2024-12-31 23:59:59"))},
+        false);
 }

@@ -237,13 +237,14 @@ struct PaginasLidas {
 
 // The search by employee over a register of sales larger than the pages
 // the connection keeps, twelve employees' sales mixed on every page, read
-// as a list reads it (over a copy of its keys, each slice looking its
-// sales up in the file): the walk gives every sale once, in order, without
-// those another workstation deleted after the list was opened; no
-// statement reads much more than a slice's 1,024 rows of pages (each sale
-// on a page of its own, and the pages that lead to them), and the walk
-// reads the register's pages a few times in all, not once for every
-// employee.
+// as a list reads it (over a copy of its rows, made in short steps when
+// the list was opened): the walk gives every sale once, in order, as the
+// register stood when its copy was made, those another workstation
+// deleted after that included (each sale whole as it stood then, never
+// looked up again in the file, where another save may have written its
+// row anew); no statement reads much more than a slice's 1,024 rows of
+// pages, and the walk reads the register's pages a few times in all, not
+// once for every employee.
 TEST_F(DadosDaVenda, TheWalkByEmployeeReadsTheSalesPagesAFewTimesInAll)
 {
     testing_support::LayerClockHeld relogio;
@@ -269,6 +270,10 @@ TEST_F(DadosDaVenda, TheWalkByEmployeeReadsTheSalesPagesAFewTimesInAll)
     ASSERT_TRUE(p.has_value());
     testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
     ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(pasta_))), "ok");
+    const QStringList antes = [&] {
+        data::Recordset inteiro = db_.query(p->sql + QStringLiteral(" LIMIT -1"), p->valores);
+        return linhas(inteiro, true);
+    }();
     QStringList andadas;
     int totalLidas = 0, maisDeUma = 0;
     {
@@ -287,7 +292,8 @@ TEST_F(DadosDaVenda, TheWalkByEmployeeReadsTheSalesPagesAFewTimesInAll)
     data::Recordset inteiro = db_.query(p->sql + QStringLiteral(" LIMIT -1"), p->valores);
     const QStringList restantes = linhas(inteiro, true);
     ASSERT_EQ(restantes.size(), kVendas - (kVendas / 5 - kVendas / 60));
-    EXPECT_TRUE(andadas == restantes);
+    ASSERT_EQ(antes.size(), kVendas);
+    EXPECT_TRUE(andadas == antes);
     EXPECT_LE(maisDeUma, 1200);
     EXPECT_LE(totalLidas, 3 * paginas);
 }

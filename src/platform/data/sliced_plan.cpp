@@ -54,49 +54,6 @@ QString bareTableName(QString name)
 
 } // namespace
 
-std::optional<QString> ungrouped(QString from)
-{
-    for (;;) {
-        from = from.trimmed();
-        if (!from.startsWith(QLatin1Char('(')))
-            return from;
-        qsizetype depth = 0, close = -1;
-        QChar quote;
-        for (qsizetype i = 0; i < from.size() && close < 0; ++i) {
-            const QChar c = from[i];
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-                quote = c;
-            } else if (c == QLatin1Char('[')) {
-                quote = QLatin1Char(']');
-            } else if (c == QLatin1Char('(')) {
-                ++depth;
-            } else if (c == QLatin1Char(')') && --depth == 0) {
-                close = i;
-            }
-        }
-        const QString inner = from.mid(1, close - 1).trimmed();
-        const QString after = from.mid(close + 1).trimmed();
-        const QString next = after.section(QLatin1Char(' '), 0, 0).toCaseFolded();
-        static const QStringList joining{QStringLiteral("left"), QStringLiteral("join"), QStringLiteral("inner"),
-                                         QStringLiteral("cross"), QStringLiteral("natural"), QStringLiteral(",")};
-        if (close < 0 || inner.section(QLatin1Char(' '), 0, 0).toCaseFolded() == QLatin1String("select")
-            || (!after.isEmpty() && !joining.contains(next) && !after.startsWith(QLatin1Char(','))))
-            return std::nullopt;
-        from = inner + QLatin1Char(' ') + after;
-    }
-}
-
-
-bool readsInOrderFrom(Connection& conn, const QString& sql, const QString& first)
-{
-    const Plan p = planOf(conn, sql);
-    return p.sort == Sort::None && !p.loops.isEmpty() && bareTableName(p.loops.front()) == bareTableName(first);
-}
-
-
 QString keyedStatement(const StatementShape& shape)
 {
     QStringList keys;
@@ -377,13 +334,13 @@ std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& shared, 
     return sliced;
 }
 
-QString runStatement(const StatementShape& shape, const QString& rowid, bool keysOnly)
+QString runStatement(const StatementShape& shape, const QString& rowid)
 {
     QStringList keys;
     for (const auto& k : shape.keys)
         keys << k.expression;
-    QString sql = QStringLiteral("SELECT ") + (keysOnly ? QString() : shape.selectList + QStringLiteral(", "))
-                  + keys.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + shape.from + QStringLiteral(" WHERE ");
+    QString sql = QStringLiteral("SELECT ") + shape.selectList + QStringLiteral(", ") + keys.join(QStringLiteral(", "))
+                  + QStringLiteral(" FROM ") + shape.from + QStringLiteral(" WHERE ");
     if (!shape.where.isEmpty())
         sql += QLatin1Char('(') + shape.where + QStringLiteral(") AND ");
     return sql + rowid + QStringLiteral(" > ? AND ") + rowid + QStringLiteral(" <= ?");
@@ -391,8 +348,10 @@ QString runStatement(const StatementShape& shape, const QString& rowid, bool key
 
 QString leadingRowid(Connection& conn, const StatementShape& shape)
 {
-    for (size_t i = size_t(shape.orderColumns); i < shape.keys.size(); ++i) {
-        const QString& rowid = shape.keys[i].expression;
+    // The tables in the order the statement names them: a sale's header
+    // before its lines, so that a run copies whole sales.
+    for (const QString& table : shape.tables) {
+        const QString rowid = table + QStringLiteral(".rowid");
         Stmt plan = conn.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + runStatement(shape, rowid), Access::Read);
         while (plan.step()) {
             const QString detail = plan.column(3, FieldType::Text).toString();

@@ -15,21 +15,13 @@ namespace data::detail {
 
 // The statement that reads `shape`'s rows with their keys, in the keys' order.
 QString keyedStatement(const StatementShape& shape);
-// Whether SQLite's plan for `sql` sorts nothing and reads the table it
-// names `first` in its outermost loop.
-bool readsInOrderFrom(Connection& conn, const QString& sql, const QString& first);
-// `from` without the parentheses around the joins it begins with (which
-// SQLite reads as if they were not there, but as a subquery after another
-// table, whose row ids no condition could name); nothing when it begins
-// with a subquery or a parenthesized group given a name or a join condition.
-std::optional<QString> ungrouped(QString from);
-// The statement of `shape` (its columns and keys, or its keys alone) with the condition that
+// The statement of `shape` (its columns and keys) with the condition that
 // the row id `rowid` lies after one value and up to another (its last two
 // parameters).
-QString runStatement(const StatementShape& shape, const QString& rowid, bool keysOnly = false);
-// The row id key of `shape` whose runs SQLite reads first, looking the
-// other tables up (so a run of them is read in a time of its length);
-// empty when none is.
+QString runStatement(const StatementShape& shape, const QString& rowid);
+// The row id of a table of `shape` whose runs SQLite reads first, looking
+// the other tables up (so a run of them is read in a time of its length),
+// the first table the statement names that can; empty when none can.
 QString leadingRowid(Connection& conn, const StatementShape& shape);
 
 // How a statement is read in slices: its shape (its row ids placed as the

@@ -8,9 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
+#include <limits>
 #include <sqlite3.h>
-#include <unordered_map>
 
 namespace data::detail {
 
@@ -26,14 +25,18 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFirstSlice = 260;
 constexpr int kLargestSlice = 1024;
 
-// The run of row ids of a copy's first slice, and the time a slice of the
-// copy aims at (it keeps the file's read lock that long).
-constexpr qint64 kFirstCopyWidth = 2048;
+// The run of row ids of a copy's first slice (a row of its leading table
+// may join hundreds of rows: a product's sale lines), and the time a slice
+// of the copy aims at (it keeps the file's read lock that long); each
+// slice's run is at most twice the one before.
+constexpr qint64 kFirstCopyWidth = 32;
 constexpr qint64 kWidestCopy = 8192;
 // The widest run of row ids a copy of one run of ties reads at a time (it
 // keeps few of them).
 constexpr qint64 kWidestRunCopy = 65536;
 constexpr auto kCopySliceAim = std::chrono::microseconds(4000);
+// The rows a slice of a copy aims at, whatever the machine's speed.
+constexpr qint64 kCopySliceRows = 4096;
 // A walk past a copied run of ties copies the next run alone (each copy of
 // a run reads the whole table) for the first few runs, and then while the
 // runs copied so far hold more than this share of its rows on average;
@@ -47,97 +50,20 @@ constexpr int kSortCheckEvery = 1000;
 // have ended once SQLite steps its virtual machine this many times twice
 // over without giving a row (it is reading the next run, to sort it).
 constexpr int kRunEndCheckEvery = 200;
-// A result SQLite sorts whole whose first slice took less than this is
+// A result SQLite sorts whole whose first slice stepped its virtual
+// machine fewer times than this (a few milliseconds' work, counted rather
+// than timed, so that a loaded machine chooses as an idle one does) is
 // walked by sorting it again for each slice, which costs less than a copy
 // of every row its first table holds (a few thousand rows of a large
 // table, picked by an index).
-constexpr auto kQuickWholeSort = std::chrono::milliseconds(3);
+constexpr qint64 kQuickWholeSortSteps = 250'000;
 
 // Copies made by this process so far (each copy's table has a name of its own).
 int slicedCopies = 0;
 
-// The name a copy of a result's keys alone goes by in the statements that read it.
-const QString kNarrowCopy = QStringLiteral("\"sliced$\"");
-
-// The most of the file's pages (KiB) that the connection keeps while a walk
-// reads a join over a copy of its keys.
-constexpr qint64 kWalkCacheKiB = 64 * 1024;
-
-// While one lives, the connection keeps up to the whole file's pages (at
-// most kWalkCacheKiB) in memory: the slices of a walk over a copy of a
-// join's keys look each row up in the file by its row ids, in the order of
-// the keys, and so read every page of a large table once for each value of
-// the first key (a page holds sales of every employee); with the file's
-// pages kept, a slice finds again those the slices before it read, while
-// nobody changes the file (a change empties the cache as before). The
-// cache the connection had is given back when the last one of that
-// connection goes.
-class WalkCache {
-public:
-    explicit WalkCache(std::shared_ptr<Connection> conn) : conn_(std::move(conn))
-    {
-        std::lock_guard lock(mutex());
-        auto it = holders().find(conn_.get());
-        if (it == holders().end()) {
-            // A cache that cannot be widened leaves the walk as it was.
-            try {
-                it = holders().emplace(conn_.get(), Held{0, widen()}).first;
-            } catch (const Error&) {
-                conn_.reset();
-                return;
-            }
-        }
-        ++it->second.count;
-    }
-    ~WalkCache()
-    {
-        if (!conn_)
-            return;
-        std::lock_guard lock(mutex());
-        auto it = holders().find(conn_.get());
-        if (it == holders().end() || --it->second.count > 0)
-            return;
-        const qint64 before = it->second.before;
-        holders().erase(it);
-        sqlite3_exec(conn_->handle(), QByteArray("PRAGMA main.cache_size=" + QByteArray::number(before)).constData(),
-                     nullptr, nullptr, nullptr);
-    }
-    WalkCache(const WalkCache&) = delete;
-    WalkCache& operator=(const WalkCache&) = delete;
-
-private:
-    struct Held {
-        int count = 0;
-        qint64 before = 0;   // the cache size the connection had
-    };
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static std::unordered_map<const Connection*, Held>& holders()
-    {
-        static std::unordered_map<const Connection*, Held> h;
-        return h;
-    }
-    // Widens the cache to the file's size, at most kWalkCacheKiB: the
-    // cache size it had.
-    qint64 widen()
-    {
-        auto number = [&](const char* pragma) {
-            Stmt st = conn_->prepare(QByteArray(pragma), Access::Private);
-            return st.step() ? st.columnInt(0) : 0;
-        };
-        const qint64 before = number("PRAGMA main.cache_size");
-        const qint64 pageKiB = std::max<qint64>(1, number("PRAGMA main.page_size") / 1024);
-        const qint64 beforeKiB = before < 0 ? -before : before * pageKiB;
-        const qint64 wanted = std::min(kWalkCacheKiB, number("PRAGMA main.page_count") * pageKiB);
-        if (wanted > beforeKiB)
-            conn_->exec(QByteArray("PRAGMA main.cache_size=-" + QByteArray::number(wanted)).constData(), Access::Private);
-        return before;
-    }
-    std::shared_ptr<Connection> conn_;   // none when the cache could not be widened
-};
+// The name a copy goes by in the statement that sorts its first or last
+// rows out of it.
+const QString kCopyName = QStringLiteral("\"sliced$\"");
 
 // Thrown by a slice whose sort of a run of ties passed slicedSortLimit.
 struct SortTooLong {};
@@ -179,6 +105,7 @@ public:
             show(0);
             return;
         }
+        copyAgainWhenStale();
         overCopy([&] { place(true); }, true);
     }
     void moveLast() override
@@ -188,6 +115,7 @@ public:
             show(int(win_.size()) - 1);
             return;
         }
+        copyAgainWhenStale();
         overCopy([&] { place(false); });
     }
     void moveNext() override
@@ -219,6 +147,15 @@ public:
     }
 
 private:
+    // The first or last rows are the file's as it stands now, as those read
+    // from the file are: a copy of the whole result made before another
+    // workstation's commit is made again.
+    void copyAgainWhenStale()
+    {
+        if (overCopy_ && !overRun_ && conn_->dataVersion() != copyVersion_)
+            copyAll();
+    }
+
     // Runs `read`; when a slice of it found a run of ties too long to sort
     // within a slice, copies the result (the keys of the rows read so far
     // hold in the copy too) and runs it again over the copy. The first rows
@@ -250,7 +187,7 @@ private:
     long long countRows()
     {
         copyForWalk(true);
-        if (overCopy_ && narrow_) {
+        if (overCopy_) {
             // Every row the copy holds (each a row of the result when it was copied).
             Stmt st = conn_->prepare(QStringLiteral("SELECT count(*) FROM temp.") + copy_, Access::Private);
             st.step();
@@ -377,12 +314,20 @@ private:
         Slice s;
         bool stopped = false;
         bool runEnded = false;
+        sliceSteps_ = 0;
         auto run = [&](const QString& beyond, const Values& values) {
             if (runEnded) {
                 stopped = true;
                 return;
             }
             Stmt st = conn_->prepare(statement(beyond, forward, keysOnly), Access::Read);
+            // The slice's steps, however the statement ends.
+            struct Steps {
+                sqlite3_stmt* st;
+                qint64& sum;
+                ~Steps() { sum += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0); }
+            } steps{st.raw(), sliceSteps_};
+            sqlite3_stmt_status(st.raw(), SQLITE_STMTSTATUS_VM_STEP, 1);
             int index = 1;
             const size_t before = beyondFirst() ? size_t(paramsBeforeWhere_) : params_.size();
             for (size_t i = 0; i < before; ++i)
@@ -551,8 +496,8 @@ private:
     // they are every row beyond it.
     bool readBeyond(const Row* after, bool forward, int limit)
     {
-        // A copy of the keys alone is indexed once a slice reads past a row.
-        const bool unindexed = overCopy_ && narrow_ && !copyIndexed_;
+        // A copy is indexed once a slice reads past a row.
+        const bool unindexed = overCopy_ && !copyIndexed_;
         if (unindexed)
             after ? indexCopy() : copyEnds(forward, limit);
         const bool fromEnds = unindexed && !after;
@@ -582,15 +527,9 @@ private:
                 throw RunEnded{forward};
             return false;
         }
-        // The copy may hold more rows than an end's rows still in the file;
-        // when none of these is, the slice is read over the indexed copy.
-        if (fromEnds && copiedRows_ > limit) {
-            if (n == 0) {
-                indexCopy();
-                return readBeyond(nullptr, forward, limit);
-            }
+        // The rows sorted out of the copy are its first (or last) alone.
+        if (fromEnds && copiedRows_ > limit)
             return false;
-        }
         return s.complete;
     }
 
@@ -650,10 +589,9 @@ private:
             copyForWalk(true);
         else if (overRun_ && !runIsFirst_)
             copyFirstRunAgain();
-        const auto started = Clock::now();
         const bool whole = readBeyond(nullptr, first, nextSize());
         if (first && !overCopy_)
-            firstSliceTook_ = Clock::now() - started;
+            firstSliceSteps_ = sliceSteps_;
         if (fields_.empty())
             describeEmpty();
         if (spare_.empty()) {
@@ -732,17 +670,18 @@ private:
 
     // The result over a private copy of its rows: its columns and keys,
     // copied a run of one table's row ids at a time, each run one
-    // statement that ends within a few milliseconds (so another workstation
-    // can write between two runs), the rows added after the copy began (row
-    // ids past the last one then) left out; each row as the file stood when
-    // its run was copied. The copy is read in the order of an index of its
-    // keys, with no lock on the file. Nothing is copied when no table's row
-    // ids can lead the statement: it is then read as before, sorting its
-    // runs of ties however long. (A join SQLite sorts whole copies its keys
-    // alone: each slice reads the copy's keys with their rows' columns as
-    // the file holds them then, a row no longer there left out, and its
-    // count is the copy's; its index is made when a slice first reads past
-    // a row of it, its first or last rows sorted out of it before that.)
+    // statement that ends within a few milliseconds and a few thousand
+    // rows (so another workstation can write between two runs), the rows
+    // added after the copy began (row ids past the last one then) left out; each row as the file stood when
+    // its run was copied (a run of a sale header's row ids copies each
+    // of those sales with all its lines, as they stood at one moment). The
+    // copy is read in the order of an index of its keys and columns, with
+    // no lock on the file, and never looks into the file again: the rows
+    // it gives are those it copied. Its index is made when a slice first
+    // reads past a row of it, its first or last rows sorted out of it
+    // before that. Nothing is copied when no table's row ids can lead the
+    // statement: it is then read as before, sorting its runs of ties
+    // however long.
     void copyAll();
     // The same of the rows of the result's first run of ties alone (those
     // whose keys that an index gives equal the first row's), copied a run of
@@ -778,14 +717,13 @@ private:
     // The copy's first `count` rows (last, when not `forward`) sorted out
     // of it alone (no lock on the file) into a table the slices then read.
     void copyEnds(bool forward, int count);
-    // The copy's index; a copy of the keys alone is read from then on.
+    // The copy's index, which the slices read from then on.
     void indexCopy();
     // The slices read the copy from now on.
     void readCopy();
-    // How the slices read a copy of the keys alone: the copy first, in the
-    // order of its index, each row's tables in the file looked up by the
-    // row ids it holds, the statement's own condition tested again.
-    StatementShape narrowShape(const QString& table) const;
+    // How the slices read the copy in `table` (the copy, or its first or
+    // last rows).
+    StatementShape copyShape(const QString& table) const;
     // The slices read the file again, the statement as given.
     void readFile()
     {
@@ -803,7 +741,7 @@ private:
     // rows or its count (`whole`).
     void copyForWalk(bool whole)
     {
-        if ((whole && overRun_) || (copyWalk_ && !overCopy_ && !noCopy_ && firstSliceTook_ >= kQuickWholeSort))
+        if ((whole && overRun_) || (copyWalk_ && !overCopy_ && !noCopy_ && firstSliceSteps_ >= kQuickWholeSortSteps))
             copyAll();
     }
     // The statement that copies a run of row ids, and the table whose row
@@ -811,7 +749,6 @@ private:
     void planCopy();
     void dropCopy()
     {
-        walkCache_.reset();
         if (!copy_.isEmpty())
             for (const QString& table : {copyEndsName(), copy_})
                 dropTemp(table);
@@ -842,10 +779,9 @@ private:
     QString copyColumns_;        // its columns, declared
     QString copyIndex_;          // the columns of the index of its keys
     QString copySelect_;         // its columns under the statement's names
-    bool narrow_ = false;        // it holds the keys alone: each slice reads the columns from the file by its row ids
-    bool copyIndexed_ = true;    // its index is made (a copy of the keys alone is indexed when a walk needs it)
+    bool copyIndexed_ = true;    // its index is made (a copy of a whole result is indexed when a walk needs it)
     qint64 copiedRows_ = 0;      // the rows it holds
-    QString copyRowids_;         // then the condition that finds a copied row's row in the file
+    qint64 copyVersion_ = 0;     // the file's version when it was made (a whole result's copy)
     QByteArray copyInsert_;      // copies the rows whose leading row id lies after ?n+1, up to ?n+2
     QString leadTable_;
     bool copyWalk_ = false;      // SQLite sorts the whole result: only its first rows are read from the file
@@ -857,8 +793,8 @@ private:
     int runCopies_ = 0;          // the runs copied one at a time since the first
     qint64 runRowsRead_ = 0;     // the rows of the table they read (its span of row ids for each)
     qint64 runRowsCopied_ = 0;   // and their own rows
-    Clock::duration firstSliceTook_ = Clock::duration::max();   // reading the first rows from the file
-    std::optional<WalkCache> walkCache_;   // held while a walk reads the file by a copy of keys alone
+    qint64 sliceSteps_ = 0;        // the virtual machine's steps of the last slice read
+    qint64 firstSliceSteps_ = std::numeric_limits<qint64>::max();   // of reading the first rows from the file
 };
 
 
@@ -913,55 +849,26 @@ void SlicedCursor::planCopy()
         return;
     leadTable_ = quoteName(QString::fromUtf8(schema)) + QLatin1Char('.') + quoteName(QString::fromUtf8(table));
     copy_ = QStringLiteral("\"sliced$%1\"").arg(++slicedCopies);
-    const std::optional<QString> from = ungrouped(given_.from);
-    if (copyWalk_ && givenParamsBeforeWhere_ == 0 && from) {
-        // A join SQLite sorts whole copies its keys alone (its row ids among
-        // them), which the short steps read with fewer of its tables, and
-        // whose index sorts less; each slice then reads its columns from the
-        // file. Only when the plan of that read takes the copy first, in
-        // its index's order (else the copy holds the columns too).
-        QStringList same;
-        for (int i = given_.orderColumns; i < keys; ++i)
-            same << given_.keys[size_t(i)].expression
-                        + (given_.keys[size_t(i)].expression == rowid ? QStringLiteral(" = ") : QStringLiteral(" IS "))
-                        + kNarrowCopy + QStringLiteral(".k%1").arg(i);
-        copyRowids_ = same.join(QStringLiteral(" AND "));
-        copyColumns_ = keyColumns.join(QStringLiteral(", "));
-        copyIndex_ = index.join(QStringLiteral(", "));
-        auto exec = [&](const QString& sql) { conn_->exec(sql.toUtf8().constData(), Access::Private); };
-        exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(copy_, copyColumns_));
-        exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (%3)").arg(copyIndexName(), copy_, copyIndex_));
-        try {
-            narrow_ = readsInOrderFrom(*conn_, keyedStatement(narrowShape(copy_)), kNarrowCopy);
-        } catch (const Error&) {
-        }
-        dropCopy();
-    }
-    if (!narrow_) {
-        copyColumns_ = (columns + keyColumns).join(QStringLiteral(", "));
-        // The index holds the columns too, so that a walk reads it alone, in
-        // its order, and never the copy's rows by their row ids.
-        for (int i = 0; i < columns_; ++i)
-            index << QStringLiteral("c%1").arg(i);
-        copyIndex_ = index.join(QStringLiteral(", "));
-        copySelect_ = select.join(QStringLiteral(", "));
-    }
-    copyInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(given_, rowid, narrow_))
+    copyColumns_ = (columns + keyColumns).join(QStringLiteral(", "));
+    // The index holds the columns too, so that a walk reads it alone, in
+    // its order, and never the copy's rows by their row ids.
+    for (int i = 0; i < columns_; ++i)
+        index << QStringLiteral("c%1").arg(i);
+    copyIndex_ = index.join(QStringLiteral(", "));
+    copySelect_ = select.join(QStringLiteral(", "));
+    copyInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(given_, rowid))
                       .toUtf8();
 }
 
-StatementShape SlicedCursor::narrowShape(const QString& table) const
+StatementShape SlicedCursor::copyShape(const QString& table) const
 {
     StatementShape shape;
-    shape.selectList = given_.selectList;
-    shape.from = QStringLiteral("temp.") + table + QStringLiteral(" AS ") + kNarrowCopy + QStringLiteral(" CROSS JOIN ")
-                 + ungrouped(given_.from).value_or(given_.from);
-    shape.where = given_.where.isEmpty() ? copyRowids_
-                                         : QLatin1Char('(') + given_.where + QStringLiteral(") AND ") + copyRowids_;
+    shape.selectList = copySelect_;
+    shape.from = QStringLiteral("temp.") + table + QStringLiteral(" AS ") + kCopyName;
     for (size_t i = 0; i < given_.keys.size(); ++i)
-        shape.keys.push_back({kNarrowCopy + QStringLiteral(".k%1").arg(i), given_.keys[i].descending});
+        shape.keys.push_back({QStringLiteral("k%1").arg(i), given_.keys[i].descending});
     shape.orderColumns = int(shape.keys.size());
-    shape.tables = given_.tables;
+    shape.tables = QStringList{kCopyName};
     return shape;
 }
 
@@ -981,7 +888,8 @@ void SlicedCursor::copyAll()
     detachCurrent();
     if (overCopy_)
         readFile();   // read the statement's own shape again to copy it
-    copiedRows_ = copyByRuns(copyInsert_, {}, kWidestCopy, !narrow_).copied;
+    copiedRows_ = copyByRuns(copyInsert_, {}, kWidestCopy, false).copied;
+    copyVersion_ = conn_->dataVersion();
     readCopy();
 }
 
@@ -1123,6 +1031,7 @@ SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, cons
     }
     const int n = int(givenParams_.size());
     qint64 width = kFirstCopyWidth;
+    qint64 copied = 0;
     CopyCounts counts{last - done, 0};
     while (done < last) {
         const qint64 end = last - done <= width ? last : done + width;
@@ -1136,12 +1045,16 @@ SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, cons
             for (size_t i = 0; i < extra.size(); ++i)
                 st.bind(n + 3 + int(i), extra[i]);
             st.run();
-            counts.copied += sqlite3_changes64(conn_->handle());
+            copied = sqlite3_changes64(conn_->handle());
+            counts.copied += copied;
         }
         const auto took = std::max<qint64>(
             1, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
-        width = std::min(widest, std::clamp<qint64>(width * kCopySliceAim.count() / took,
-                                                    std::max<qint64>(64, width / 4), width * 2));
+        // The next run aims at the slice's time and at its count of rows,
+        // whichever it reaches first.
+        const qint64 byTime = width * kCopySliceAim.count() / took;
+        const qint64 byRows = copied > 0 ? width * kCopySliceRows / copied : width * 2;
+        width = std::min(widest, std::clamp<qint64>(std::min(byTime, byRows), std::max<qint64>(1, width / 4), width * 2));
         done = end;
         if (done < last && stagingSliceHook)
             stagingSliceHook();
@@ -1160,9 +1073,9 @@ void SlicedCursor::copyEnds(bool forward, int count)
     exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(ends, copyColumns_));
     // The slices' own order, over the copy under the name they give it.
     exec(QStringLiteral("INSERT INTO temp.%1 SELECT * FROM temp.%2 AS %3%4 LIMIT %5")
-             .arg(ends, copy_, kNarrowCopy, order(forward))
+             .arg(ends, copy_, kCopyName, order(forward))
              .arg(count));
-    shape_ = narrowShape(ends);
+    shape_ = copyShape(ends);
 }
 
 void SlicedCursor::indexCopy()
@@ -1171,11 +1084,7 @@ void SlicedCursor::indexCopy()
     conn_->exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (%3)").arg(copyIndexName(), copy_, copyIndex_).toUtf8().constData(),
                 Access::Private);
     copyIndexed_ = true;
-    if (narrow_) {
-        shape_ = narrowShape(copy_);
-        if (!walkCache_)
-            walkCache_.emplace(conn_);
-    }
+    shape_ = copyShape(copy_);
 }
 
 void SlicedCursor::readCopy()
@@ -1184,23 +1093,7 @@ void SlicedCursor::readCopy()
     // statement's, so a walk goes on after the row it is at.
     sortedAfter_ = 0;
     sortsTies_ = false;
-    overCopy_ = true;
-    if (narrow_) {
-        shape_ = narrowShape(copy_);
-        params_ = givenParams_;
-        paramsBeforeWhere_ = givenParamsBeforeWhere_;
-        listKeys();
-        overRun_ = false;
-        return;
-    }
-    StatementShape shape;
-    shape.selectList = copySelect_;
-    shape.from = QStringLiteral("temp.") + copy_;
-    for (size_t i = 0; i < given_.keys.size(); ++i)
-        shape.keys.push_back({QStringLiteral("k%1").arg(i), given_.keys[i].descending});
-    shape.orderColumns = int(shape.keys.size());
-    shape.tables = QStringList{copy_};
-    shape_ = std::move(shape);
+    shape_ = copyShape(copy_);
     paramsBeforeWhere_ = -1;
     params_.clear();
     listKeys();

@@ -27,8 +27,9 @@ namespace data::detail {
 // slicedSortLimit (a million rows ordered by a city, then by a value) is
 // stopped, and the result is read from then on over a private copy of its
 // columns and keys, copied a run of one table's row ids at a time, each
-// run within a few milliseconds, and read in the order of an index on the
-// copy's keys with no lock on the file; refresh copies it again. When
+// run within a few milliseconds and a few thousand rows, and read in the
+// order of an index on the copy's keys with no lock on the file; refresh
+// copies it again. When
 // that run is the result's first (its first rows are being read), only
 // its rows (those whose keys that an index gives equal the first row's)
 // are copied, in the same short steps, and the first rows given from that
@@ -47,9 +48,16 @@ namespace data::detail {
 // walk past them, its count and its last rows over a copy (unless its
 // first rows took a few milliseconds at most: a few thousand rows an index
 // picks are sorted again for each slice, at less cost than a copy of every
-// row of its first table). A copy of its keys alone is indexed only when
-// a slice reads past a row of it: its first (or last) rows are sorted out
-// of it by a statement that reads the copy alone, without the file's lock.
+// row of its first table). Each run of such a copy is a run of row ids of
+// the first table the statement names that can lead it (a sale's header
+// before its lines), so that a sale comes with all its lines as they stood
+// at one moment; the walk reads the rows copied, never the file again by
+// their row ids (lines another workstation wrote again under new row ids
+// would not be found). A copy of a whole result is indexed only when a
+// slice reads past a row of it: its first (or last) rows are sorted out of
+// it by a statement that reads the copy alone, without the file's lock,
+// and a move to its first or last rows after another workstation's commit
+// copies it again.
 // The longest a slice keeps its statement (and the file's read lock), at
 // the rows where the time is looked at. Tests set it to zero.
 extern std::chrono::microseconds slicedReadTime;

@@ -170,6 +170,50 @@ std::optional<std::vector<Token>> selectTokens(const QString& sql, bool orWith =
     return parsed;
 }
 
+// The text of tokens [first, end) of `sql`, each "<column> BETWEEN <a> AND
+// <b>" of it (a column, two single values, in a place where nothing binds
+// closer to them) written "(<column> >= <a> AND <column> <= <b>)", which
+// SQLite reads alike. A slice's own bound on that column, written before
+// them, is where SQLite then starts its range: of two bounds it rates
+// alike it takes the first, but a BETWEEN's before any other.
+QString withoutBetween(const QString& sql, const std::vector<Token>& t, qsizetype first, qsizetype end)
+{
+    if (first >= end)
+        return {};
+    auto value = [&](qsizetype i) {
+        return i < end && (t[size_t(i)].kind == Kind::Param || t[size_t(i)].kind == Kind::Number
+                           || t[size_t(i)].kind == Kind::Text);
+    };
+    auto name = [&](qsizetype i) {
+        return i >= first && i < end && (t[size_t(i)].kind == Kind::Quoted || t[size_t(i)].kind == Kind::Word);
+    };
+    // Where a term may begin: after "(" or a word that joins conditions.
+    auto opens = [&](qsizetype i) {
+        return i < first || t[size_t(i)].symbol('(') || oneOf(t[size_t(i)], {"AND", "OR", "NOT", "WHERE"});
+    };
+    auto closes = [&](qsizetype i) { return i >= end || t[size_t(i)].symbol(')') || oneOf(t[size_t(i)], {"AND", "OR"}); };
+    QString out;
+    qsizetype copied = t[size_t(first)].start;
+    for (qsizetype b = first + 1; b + 3 < end; ++b) {
+        if (!t[size_t(b)].is("BETWEEN") || !name(b - 1) || joinWord(t[size_t(b - 1)]) || !value(b + 1)
+            || !t[size_t(b + 2)].is("AND") || !value(b + 3) || !closes(b + 4))
+            continue;
+        qsizetype column = b - 1;
+        if (column - 2 >= first && t[size_t(column - 1)].symbol('.') && name(column - 2))
+            column -= 2;
+        if (!opens(column - 1))
+            continue;
+        const QString c = sql.mid(t[size_t(column)].start, t[size_t(b - 1)].end - t[size_t(column)].start);
+        out += sql.mid(copied, t[size_t(column)].start - copied) + QLatin1Char('(') + c + QStringLiteral(" >= ")
+               + t[size_t(b + 1)].text + QStringLiteral(" AND ") + c + QStringLiteral(" <= ") + t[size_t(b + 3)].text
+               + QLatin1Char(')');
+        copied = t[size_t(b + 3)].end;
+        b += 3;
+    }
+    const qsizetype last = end < qsizetype(t.size()) ? t[size_t(end)].start : t.back().end;
+    return (out + sql.mid(copied, last - copied)).trimmed();
+}
+
 std::optional<StatementShape> shapeOf(const QString& sql)
 {
     auto parsed = selectTokens(sql);
@@ -217,10 +261,8 @@ std::optional<StatementShape> shapeOf(const QString& sql)
     const qsizetype fromEnd = where >= 0 ? where : order >= 0 ? order : qsizetype(t.size());
     const qsizetype fromTextEnd = fromEnd < qsizetype(t.size()) ? t[size_t(fromEnd)].start : t.back().end;
     shape.from = sql.mid(t[size_t(from)].end, fromTextEnd - t[size_t(from)].end).trimmed();
-    if (where >= 0) {
-        const qsizetype whereEnd = order >= 0 ? t[size_t(order)].start : t.back().end;
-        shape.where = sql.mid(t[size_t(where)].end, whereEnd - t[size_t(where)].end).trimmed();
-    }
+    if (where >= 0)
+        shape.where = withoutBetween(sql, t, where + 1, order >= 0 ? order : qsizetype(t.size()));
 
     // The tables of FROM, by the name the statement gives each (its alias
     // when it has one).

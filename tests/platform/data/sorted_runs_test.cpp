@@ -326,19 +326,24 @@ TEST_F(SortedRuns, AJoinSortedWholeIsWalkedOverACopyMadeInShortSteps)
 
 // A join sorted whole by a joined table's column (Nulls and ties among its
 // values, its joins in parentheses, a parameter in its condition) copies
-// only its keys: the columns are worked out for the rows given alone, not
-// for every row copied. Its rows, forward and back, and its count are the
-// plain statement's, and refresh after another workstation's change reads
-// them as they now stand.
-TEST_F(SortedRuns, AJoinSortedWholeCopiesItsKeysAloneAndReadsTheColumnsOfTheRowsItGives)
+// its rows with their columns, each worked out once, as the row stood
+// when it was copied: the walk never reads the file again by the row ids
+// it copied (another workstation may have written the row again under
+// another). Its rows, forward and back, and its count are the plain
+// statement's, and refresh after another workstation's change reads them
+// as they now stand.
+TEST_F(SortedRuns, AJoinSortedWholeCopiesItsRowsWithTheirColumnsOnce)
 {
     const auto counted = readJoinsOverCopies();
     const QString sql = joinSortedWhole();
     const data::Values params{Value(10)};
     counted->total = 0;
     auto rs = db_.query(sql, params);
-    EXPECT_LE(counted->total, kFichas / 20);
+    EXPECT_LE(counted->total, kFichas + kFichas / 20);
     EXPECT_EQ(rs.value(1).debugText(), QStringLiteral("\"Cliente 49\""));
+    counted->total = 0;
+    rowsOf(rs, true);
+    EXPECT_EQ(counted->total, 0);
     testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));
     ASSERT_EQ(peer.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
     for (int round = 0; round < 2; ++round) {

@@ -1,0 +1,159 @@
+// Sales walked in slices (a header joined to its lines and to its
+// customer, sorted whole by what no index gives) while another workstation
+// saves sales again and again, each save deleting a sale's lines, writing
+// new ones under new row ids and changing its header: every sale shows
+// whole, as it stood before or after a save, and none is missing.
+
+#include "fixture.h"
+#include "platform/data/sliced_result.h"
+#include "support/layer_clock.h"
+#include "support/peer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+
+using data::Value;
+
+namespace {
+
+constexpr int kSavedSales = 3'000;
+
+// A sale as a walk showed it: its header's version and, for each row, the
+// version and number of the line on it.
+struct SavedSaleSeen {
+    QList<qint64> headerVersions;
+    QList<qint64> lineVersions;
+    QList<qint64> lines;
+};
+
+std::string versionsText(const QList<qint64>& numbers)
+{
+    QStringList parts;
+    for (qint64 n : numbers)
+        parts << QString::number(n);
+    return parts.join(QLatin1Char(',')).toStdString();
+}
+
+} // namespace
+
+// The file in memory-backed storage where there is one: the other
+// workstation's saves, each synced to the disk, would otherwise keep the
+// walk waiting on a loaded machine.
+class SavedDocuments : public ::testing::Test {
+protected:
+    SavedDocuments()
+        : folder_(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quelvo-test-XXXXXX")
+                                                             : QDir::tempPath() + QStringLiteral("/quelvo-test-XXXXXX")),
+          path_(folder_.filePath(QStringLiteral("DRAVIK.MDB"))), db_(data::Database::create(path_))
+    {
+    }
+
+    void SetUp() override
+    {
+        for (const char* sql : {
+                 "CREATE TABLE CatFicha (Código LONG_INT, Nome TEXT(40) COLLATE PTBR)",
+                 "CREATE UNIQUE INDEX \"CatFicha$Código\" ON CatFicha (Código)",
+                 "CREATE TABLE CatVenda (Documento LONG_INT, CodCli LONG_INT, Total DOUBLE, Versao LONG_INT)",
+                 "CREATE UNIQUE INDEX \"CatVenda$Documento\" ON CatVenda (Documento)",
+                 "CREATE TABLE CatVendaProd (Documento LONG_INT, Linha LONG_INT, Preço DOUBLE, Versao LONG_INT)",
+                 "CREATE INDEX \"CatVendaProd$Documento\" ON CatVendaProd (Documento)",
+                 "CREATE TABLE Salva (Documento LONG_INT)",
+                 // A save of a sale: a new version of its header, its lines
+                 // (2 to 4 of them, by version) deleted and written again.
+                 "CREATE TRIGGER \"Salva$venda\" AFTER INSERT ON Salva BEGIN "
+                 " UPDATE CatVenda SET Versao = Versao + 1, Total = ((Versao + 1) * 37 + Documento) % 400 / 4.0 "
+                 "  WHERE Documento = NEW.Documento; "
+                 " DELETE FROM CatVendaProd WHERE Documento = NEW.Documento; "
+                 " INSERT INTO CatVendaProd (Documento, Linha, Preço, Versao) "
+                 "  SELECT v.Documento, n.i, (v.Versao * 13 + n.i * 7) % 90 / 4.0, v.Versao FROM CatVenda v, "
+                 "  (SELECT 1 AS i UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4) n "
+                 "  WHERE v.Documento = NEW.Documento AND n.i <= 2 + v.Versao % 3; "
+                 " DELETE FROM Salva; "
+                 "END",
+                 "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 300) "
+                 "INSERT INTO CatFicha SELECT i, printf('Cliente %03d', i * 7 % 300) FROM k",
+                 "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 3000) "
+                 "INSERT INTO CatVenda SELECT i, i % 310 + 1, (i * 37) % 400 / 4.0, 0 FROM k",
+             })
+            db_.execute(QString::fromUtf8(sql));
+        // Every sale saved once, in an order of its own, so that the lines
+        // of a sale do not lie in the order of the sales.
+        db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                                   "INSERT INTO Salva (Documento) SELECT i * 1777 % ? + 1 FROM k"),
+                    {kSavedSales, kSavedSales});
+    }
+
+    QTemporaryDir folder_;
+    QString path_;
+    data::Database db_;
+};
+
+// Each read shape, walked over a copy made in short steps (every sort too
+// long for a slice) while the other workstation saves a sale every few
+// milliseconds.
+TEST_F(SavedDocuments, EverySaleShowsWholeAsBeforeOrAfterASaveMadeDuringTheWalk)
+{
+    testing_support::LayerClockHeld clock;
+    data::detail::slicedSortLimit = std::chrono::microseconds(0);
+    const QString stop = folder_.filePath(QStringLiteral("pare"));
+    testing_support::Peer writer(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(writer.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
+    ASSERT_EQ(writer.send(QStringLiteral("timeout 2000")), "ok");
+    writer.post(QStringLiteral("repeat %1 2 exec INSERT INTO Salva (Documento) VALUES (abs(random()) % %2 + 1)")
+                    .arg(stop)
+                    .arg(kSavedSales));
+    const QString columns = QStringLiteral("SELECT v.Documento, v.Versao, p.Versao AS VersaoDaLinha, p.Linha, "
+                                           "f.Nome, v.Total, p.Preço FROM ");
+    const QString joined = QStringLiteral("(CatVenda v JOIN CatVendaProd p ON p.Documento = v.Documento) "
+                                          "LEFT JOIN CatFicha f ON f.Código = v.CodCli ");
+    const char* orders[] = {
+        "ORDER BY v.Documento, p.Linha",
+        "ORDER BY f.Nome, v.Documento, p.Linha",
+        "ORDER BY v.Total DESC",
+        "ORDER BY p.Preço, v.Documento",
+        "ORDER BY f.Nome DESC, p.Preço",
+    };
+    qint64 savesSeen = 0;
+    for (const char* order : orders) {
+        SCOPED_TRACE(order);
+        const QString sql = columns + joined + QString::fromUtf8(order);
+        for (int walk = 0; walk < 2; ++walk) {
+            QMap<qint64, SavedSaleSeen> sales;
+            auto rs = db_.query(sql);
+            for (; !rs.eof(); rs.moveNext()) {
+                SavedSaleSeen& s = sales[rs.value(0).toInt()];
+                s.headerVersions << rs.value(1).toInt();
+                s.lineVersions << rs.value(2).toInt();
+                s.lines << rs.value(3).toInt();
+            }
+            EXPECT_EQ(sales.size(), kSavedSales) << "sales missing from walk " << walk;
+            int wrong = 0;
+            for (auto it = sales.cbegin(); it != sales.cend(); ++it) {
+                const SavedSaleSeen& s = it.value();
+                const qint64 version = s.headerVersions.front();
+                QList<qint64> lines = s.lines;
+                std::sort(lines.begin(), lines.end());
+                QList<qint64> whole;
+                for (qint64 n = 1; n <= 2 + version % 3; ++n)
+                    whole << n;
+                const bool ok = s.headerVersions.count(version) == s.headerVersions.size()
+                                && s.lineVersions.count(version) == s.lineVersions.size() && lines == whole;
+                if (!ok && ++wrong <= 3)
+                    ADD_FAILURE() << "sale " << it.key() << " of versions " << versionsText(s.headerVersions)
+                                  << " shows lines " << versionsText(s.lines) << " of versions " << versionsText(s.lineVersions);
+                savesSeen += version > 1 ? 1 : 0;
+            }
+            EXPECT_EQ(wrong, 0) << "walk " << walk;
+        }
+    }
+    QFile(stop).open(QIODevice::WriteOnly);
+    const QStringList answer = writer.receive().split(QLatin1Char(' '));
+    ASSERT_EQ(answer.value(0), "ok") << answer.join(QLatin1Char(' ')).toStdString();
+    // The other workstation saved sales throughout, and the walks saw them.
+    EXPECT_GT(answer.value(1).toInt(), 20);
+    EXPECT_GT(savesSeen, 0);
+}

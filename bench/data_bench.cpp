@@ -719,8 +719,9 @@ void sqlWalkReport(const char* self)
         }
         std::printf("%-12s %9.2f %9.2f %6.2f %6.2f %9.0f %9.0f %6.2f %6.2f %8.1f %9.2f %9.2f %9.2f %9.2f\n", w.kind,
                     raw.layerFirstPage, raw.firstPage, raw.layerFirstPage / raw.firstPage,
-                    raw.layerFirstPageCpu / std::max(0.001, raw.firstPageCpu), bench::median(layerMs), bench::median(rawMs),
-                    bench::median(ratios), bench::median(cpuRatios), peakMiB, waitFirst, waitWalk, rawWait, alone);
+                    raw.layerFirstPageCpu / std::max(0.001, raw.firstPageCpu), bench::median(layerMs),
+                    bench::median(rawMs), bench::median(ratios), bench::median(cpuRatios), peakMiB, waitFirst, waitWalk,
+                    rawWait, alone);
         std::printf("%-12s %s (%lld rows)\n", "", w.sql, rows);
     }
     std::printf("(%d rows a page read; a write waits on a statement that holds the file's read lock)\n", kWalkPage);

@@ -439,14 +439,16 @@ void cadaBusca()
             continue;
         const auto p = busca(b);
         int linhas = 0;
-        const bench::PairedTimes pagina = bench::pairedTimes([&] { buscaCamada(p, 256); }, [&] { buscaCru(p, 256); }, 9);
+        const bench::PairedTimes pagina
+            = bench::pairedTimes([&] { buscaCamada(p, 256); }, [&] { buscaCru(p, 256); }, 9);
         const bench::PairedTimes passeio
             = bench::pairedTimes([&] { linhas = buscaCamada(p, 0); }, [&] { buscaCru(p, 0); }, 3);
         const bench::PhaseWaits w = bench::saveWaitsByPhase(
             db::databasePath(pasta()), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"), 1,
             [&] { buscaCamada(p, 256); }, [&] { buscaCamada(p, 0); });
         std::printf("%-20s %8.2f %8.2f %6.2f %9.2f %9.2f %6.2f %9.2f %9.2f %7d\n", nome.c_str(), pagina.ours,
-                    pagina.theirs, pagina.ratio, passeio.ours, passeio.theirs, passeio.ratio, w.firstPage, w.walk, linhas);
+                    pagina.theirs, pagina.ratio, passeio.ours, passeio.theirs, passeio.ratio, w.firstPage, w.walk,
+                    linhas);
         std::fflush(stdout);
     }
 }

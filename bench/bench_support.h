@@ -137,6 +137,41 @@ inline void printRatiosAndMemory(const RatioReporter& reporter, const std::strin
     std::printf("\npeak memory of this process: %.1f MiB\n", peakMemoryKiB() / 1024.0);
 }
 
+// The median of `v` (0 when empty).
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The medians of paired rounds: each side's elapsed milliseconds and the
+// rounds' ratios (ours / theirs).
+struct PairedTimes {
+    double ours = 0, theirs = 0, ratio = 0;
+};
+
+// `rounds` rounds of `ours` and then `theirs`, after one not counted when
+// there are more than 3 (the slow ones need no warming).
+inline PairedTimes pairedTimes(const std::function<void()>& ours, const std::function<void()>& theirs, int rounds)
+{
+    auto ms = [](const std::function<void()>& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    if (rounds > 3) {
+        ms(ours);
+        ms(theirs);
+    }
+    std::vector<double> ourTimes, theirTimes, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        ourTimes.push_back(ms(ours));
+        theirTimes.push_back(ms(theirs));
+        ratios.push_back(ourTimes.back() / std::max(0.001, theirTimes.back()));
+    }
+    return {median(ourTimes), median(theirTimes), median(ratios)};
+}
+
 // Paired rounds: `ours` and then `theirs`, `rounds` times (after one round
 // not counted), each round giving the ratio of their elapsed times and of
 // their processor times; prints the median of each, under `title`. A
@@ -172,10 +207,6 @@ inline void printPairedRatios(const char* title, int rounds, const std::function
         theirCpu.push_back(tc);
         cpuRatios.push_back(oc / tc);
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
     std::printf("%-22s %10.3f %10.3f %8.2f %10.3f %10.3f %8.2f\n", title, median(ourTimes), median(theirTimes),
                 median(ratios), median(ourCpu), median(theirCpu), median(cpuRatios));
 }

@@ -2,11 +2,13 @@
 // work, on a generated table of 1,000,000 rows with a text index and a
 // composite index. Prints each pair's time ratio (layer / raw) and the
 // process's peak memory; then opens and walks SQL recordsets of every kind
-// (unordered, ordered, sorted, joined, grouped, aggregate), each in a
-// process of its own, and prints the time to the first page against the
-// raw statement with LIMIT, the walk's time, processor time, the walking
-// process's peak memory and how long another workstation's writes waited
-// meanwhile.
+// (unordered, ordered, sorted, joined, grouped, aggregate, a filter an
+// index serves sorted by a column none gives), each in a process of its
+// own, and prints the time to the first page against the raw statement
+// with LIMIT, the walk's time against the raw statement walked in a
+// process of its own (interleaved pairs, another workstation writing
+// beside both), processor time, the walking process's peak memory and how
+// long the other workstation's writes waited meanwhile, on either side.
 //
 // The table is generated once into $QUELVO_BENCH_DIR (default
 // /tmp/quelvo-bench) and reused by later runs. With QUELVO_SQL_TRACE set,
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -423,6 +426,7 @@ const Walk kWalks[] = {
     {"joined sort", "SELECT a.Código, a.Data, b.Nome, b.Valor FROM CatBench a JOIN CatBench b ON b.Código = a.Código "
                     "ORDER BY b.Valor"},
     {"aggregate", kAggregate},
+    {"filter sort", "SELECT * FROM CatBench WHERE Cidade = 'Santos' ORDER BY Valor"},
 };
 
 // The writer asks again for a lock held by another as a workstation of the
@@ -478,25 +482,53 @@ void traceStatements(double origin)
         nullptr);
 }
 
-// The child's side, for kWalks[which]: prints "<first page at> <walked at>
-// <rows> <peak KiB> <CPU ms> <first page ms> <first page CPU ms>"; the file
-// is opened and its schema read before the clocks start.
-int walkChild(int which)
+// The child's side, for kWalks[which] through the layer, or with `raw`
+// through a raw connection: prints "<first page at> <walked at> <rows>
+// <peak KiB> <CPU ms> <first page ms> <first page CPU ms>"; the file is
+// opened and its schema read before the clocks start.
+int walkChild(int which, bool raw)
 {
-    data::Database db = data::Database::open(dbPath());
-    // The schema read, as on the raw side, before the clocks start.
-    benchmark::DoNotOptimize(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")));
+    std::optional<data::Database> db;
+    std::optional<Raw> rawDb;
+    if (raw) {
+        rawDb.emplace();
+        sqlite3_exec(rawDb->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    } else {
+        db = data::Database::open(dbPath());
+        // The schema read, as on the raw side, before the clocks start.
+        benchmark::DoNotOptimize(db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")));
+    }
     const double cpuStart = cpuMs();
     const auto start = std::chrono::steady_clock::now();
-    traceStatements(sinceEpochMs(start));
-    auto rs = db.query(QString::fromUtf8(kWalks[which].sql));
     long long rows = 0;
-    for (; rows < kFirstPage && !rs.eof(); rs.moveNext(), ++rows)
-        readRow(rs);
-    const auto firstPage = std::chrono::steady_clock::now();
-    const double firstPageCpu = cpuMs() - cpuStart;
-    for (; !rs.eof(); rs.moveNext(), ++rows)
-        readRow(rs);
+    std::chrono::steady_clock::time_point firstPage;
+    double firstPageCpu = 0;
+    auto pageRead = [&] {
+        firstPage = std::chrono::steady_clock::now();
+        firstPageCpu = cpuMs() - cpuStart;
+    };
+    if (raw) {
+        sqlite3_stmt* st = rawDb->prepare(kWalks[which].sql);
+        bool paged = false;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            readRow(st, 0);
+            if (++rows == kFirstPage) {
+                pageRead();
+                paged = true;
+            }
+        }
+        if (!paged)
+            pageRead();
+        sqlite3_finalize(st);
+    } else {
+        traceStatements(sinceEpochMs(start));
+        auto rs = db->query(QString::fromUtf8(kWalks[which].sql));
+        for (; rows < kFirstPage && !rs.eof(); rs.moveNext(), ++rows)
+            readRow(rs);
+        pageRead();
+        for (; !rs.eof(); rs.moveNext(), ++rows)
+            readRow(rs);
+    }
     const auto walked = std::chrono::steady_clock::now();
     std::printf("%.3f %.3f %lld %ld %.3f %.3f %.3f\n", sinceEpochMs(firstPage), sinceEpochMs(walked), rows,
                 bench::peakMemoryKiB(), cpuMs() - cpuStart,
@@ -504,19 +536,13 @@ int walkChild(int which)
     return 0;
 }
 
-// The raw side of kWalks[which]: the first page by the statement with LIMIT
-// (prepared once, the median of a few runs) and the whole walk, elapsed and
+// The first page of kWalks[which], with nobody writing: raw by the statement
+// with LIMIT (prepared once), the median of a few runs, elapsed and
 // processor time.
 struct RawTimes {
-    double firstPage = 0, firstPageCpu = 0, walk = 0, walkCpu = 0;
+    double firstPage = 0, firstPageCpu = 0;
     double layerFirstPage = 0, layerFirstPageCpu = 0;   // the layer's first page, timed alike
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 RawTimes rawWalk(const Walk& w)
 {
@@ -538,8 +564,8 @@ RawTimes rawWalk(const Walk& w)
             times.push_back(msSince(t0));
             cpus.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - c0);
         }
-        t.layerFirstPage = median(times);
-        t.layerFirstPageCpu = median(cpus);
+        t.layerFirstPage = bench::median(times);
+        t.layerFirstPageCpu = bench::median(cpus);
     }
     Raw raw;
     const std::string limited = std::string(w.sql) + " LIMIT " + std::to_string(kFirstPage);
@@ -555,28 +581,107 @@ RawTimes rawWalk(const Walk& w)
         cpus.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - c0);
     }
     sqlite3_finalize(first);
-    t.firstPage = median(times);
-    t.firstPageCpu = median(cpus);
-    sqlite3_stmt* st = raw.prepare(w.sql);
-    const double c0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const auto t0 = std::chrono::steady_clock::now();
-    while (sqlite3_step(st) == SQLITE_ROW)
-        readRow(st, 0);
-    t.walk = msSince(t0);
-    t.walkCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID) - c0;
-    sqlite3_finalize(st);
+    t.firstPage = bench::median(times);
+    t.firstPageCpu = bench::median(cpus);
     return t;
+}
+
+// One walk of kWalks[which] in a process of its own (through the layer,
+// or raw) while this process writes one row every 5 ms: its times, and how
+// long the writes waited meanwhile.
+struct ChildWalk {
+    bool ok = false;
+    double walkMs = 0, cpuMs = 0, peakMiB = 0, firstMs = 0;
+    long long rows = 0;
+    double waitFirst = 0, waitWalk = 0, alone = 0;
+    QByteArray trace;
+};
+
+ChildWalk walkBesideWriter(const char* self, size_t which, bool raw)
+{
+    struct Write {
+        double start, wait;
+    };
+    std::vector<Write> writes;
+    std::mutex writesLock;
+    auto written = [&] {
+        const std::lock_guard<std::mutex> hold(writesLock);
+        return writes.size();
+    };
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        Raw writerDb;
+        sqlite3_busy_handler(writerDb.db, askAgainSoon, nullptr);
+        sqlite3_stmt* st = writerDb.prepare("UPDATE CatBench SET Valor = Valor WHERE Código = 1");
+        while (!stop) {
+            const auto t0 = std::chrono::steady_clock::now();
+            sqlite3_step(st);
+            sqlite3_reset(st);
+            const double wait = msSince(t0);
+            {
+                const std::lock_guard<std::mutex> hold(writesLock);
+                writes.push_back({sinceEpochMs(t0), wait});
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        sqlite3_finalize(st);
+    });
+    // How long one write takes with nobody else about, for comparison.
+    constexpr size_t before = 20;
+    while (written() < before)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    QProcess child;
+    child.start(QString::fromLocal8Bit(self), {QString::fromLatin1(raw ? "--sql-raw-child" : "--sql-walk-child"),
+                                               QString::number(which)});
+    child.waitForFinished(-1);
+    const double ended = sinceEpochMs(std::chrono::steady_clock::now());
+    stop = true;
+    writer.join();
+    ChildWalk r;
+    const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    if (out.size() < 7)
+        return r;
+    r.ok = true;
+    const double firstAt = out[0].toDouble(), walkedAt = out[1].toDouble();
+    r.rows = out[2].toLongLong();
+    r.peakMiB = out[3].toDouble() / 1024.0;
+    r.cpuMs = out[4].toDouble();
+    r.firstMs = out[5].toDouble();
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const Write& x = writes[i];
+        if (i < before)
+            r.alone = std::max(r.alone, x.wait);
+        else if (x.start < firstAt && x.start + x.wait > firstAt - r.firstMs)
+            r.waitFirst = std::max(r.waitFirst, x.wait);
+        else if (x.start < walkedAt && x.start + x.wait > firstAt && x.start < ended)
+            r.waitWalk = std::max(r.waitWalk, x.wait);
+    }
+    r.walkMs = walkedAt - firstAt + r.firstMs;
+    if (qEnvironmentVariableIsSet("QUELVO_SQL_TRACE") && !raw) {
+        r.trace = child.readAllStandardError();
+        for (const Write& x : writes)
+            if (x.wait >= 15)
+                r.trace += QString::asprintf("%10.1f %8.1f  a write began and waited\n",
+                                             x.start - (firstAt - r.firstMs), x.wait)
+                               .toUtf8();
+    }
+    return r;
 }
 
 void sqlWalkReport(const char* self)
 {
+    // Interleaved pairs: the layer's walk, then the raw statement's, each in
+    // a process of its own beside the same writer; the medians of each
+    // side and of the pairs' ratios, the longest waits of all rounds.
+    constexpr int kPairs = 3;
     std::printf("\nSQL recordsets opened and walked in a process of their own while another workstation writes "
-                "one row every 5 ms\n(the first page, on both sides, the median of 5 runs with nobody writing)\n"
-                "%-12s %9s %9s %6s %6s %9s %9s %6s %6s %8s %9s %9s %9s\n",
-                "kind", "1st page", "raw LIMIT", "ratio", "CPU", "walk", "raw walk", "ratio", "CPU", "peak MiB",
-                "wait 1st", "wait walk", "wait alone");
-    std::printf("%-12s %9s %9s %6s %6s %9s %9s %6s %6s %8s %9s %9s %9s\n", "", "ms", "ms", "", "ratio", "ms", "ms",
-                "", "ratio", "", "ms", "ms", "ms");
+                "one row every 5 ms\n(the first page, on both sides, the median of 5 runs with nobody writing; the "
+                "walk, the median of %d interleaved pairs,\nthe raw walk beside the same writer)\n"
+                "%-12s %9s %9s %6s %6s %9s %9s %6s %6s %8s %9s %9s %9s %9s\n",
+                kPairs, "kind", "1st page", "raw LIMIT", "ratio", "CPU", "walk", "raw walk", "ratio", "CPU",
+                "peak MiB", "wait 1st", "wait walk", "raw wait", "wait alone");
+    std::printf("%-12s %9s %9s %6s %6s %9s %9s %6s %6s %8s %9s %9s %9s %9s\n", "", "ms", "ms", "", "ratio", "ms", "ms",
+                "", "ratio", "", "ms", "ms", "ms", "ms");
     for (size_t which = 0; which < std::size(kWalks); ++which) {
         const Walk& w = kWalks[which];
         // QUELVO_SQL_WALK=<kind> walks only the kinds that hold it.
@@ -584,77 +689,40 @@ void sqlWalkReport(const char* self)
             && !QString::fromUtf8(w.kind).contains(qEnvironmentVariable("QUELVO_SQL_WALK")))
             continue;
         const RawTimes raw = rawWalk(w);
-        struct Write {
-            double start, wait;
-        };
-        std::vector<Write> writes;
-        std::mutex writesLock;
-        auto written = [&] {
-            const std::lock_guard<std::mutex> hold(writesLock);
-            return writes.size();
-        };
-        std::atomic<bool> stop{false};
-        std::thread writer([&] {
-            Raw writerDb;
-            sqlite3_busy_handler(writerDb.db, askAgainSoon, nullptr);
-            sqlite3_stmt* st = writerDb.prepare("UPDATE CatBench SET Valor = Valor WHERE Código = 1");
-            while (!stop) {
-                const auto t0 = std::chrono::steady_clock::now();
-                sqlite3_step(st);
-                sqlite3_reset(st);
-                const double wait = msSince(t0);
-                {
-                    const std::lock_guard<std::mutex> hold(writesLock);
-                    writes.push_back({sinceEpochMs(t0), wait});
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::vector<double> layerMs, rawMs, ratios, cpuRatios;
+        double waitFirst = 0, waitWalk = 0, rawWait = 0, alone = 0, peakMiB = 0;
+        long long rows = 0;
+        bool failed = false;
+        for (int pair = 0; pair < kPairs && !failed; ++pair) {
+            const ChildWalk ours = walkBesideWriter(self, which, false);
+            const ChildWalk theirs = walkBesideWriter(self, which, true);
+            if (!ours.ok || !theirs.ok) {
+                failed = true;
+                break;
             }
-            sqlite3_finalize(st);
-        });
-        // How long one write takes with nobody else about, for comparison.
-        constexpr size_t before = 20;
-        while (written() < before)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        QProcess child;
-        child.start(QString::fromLocal8Bit(self), {QStringLiteral("--sql-walk-child"), QString::number(which)});
-        child.waitForFinished(-1);
-        const double ended = sinceEpochMs(std::chrono::steady_clock::now());
-        stop = true;
-        writer.join();
-        const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-        if (out.size() < 7) {
+            if (pair == 0 && !ours.trace.isEmpty())
+                std::fprintf(stderr, "%s: statements (ended at ms, ran ms)\n%s", w.kind, ours.trace.constData());
+            layerMs.push_back(ours.walkMs);
+            rawMs.push_back(theirs.walkMs);
+            ratios.push_back(ours.walkMs / std::max(0.001, theirs.walkMs));
+            cpuRatios.push_back(ours.cpuMs / std::max(0.001, theirs.cpuMs));
+            waitFirst = std::max(waitFirst, ours.waitFirst);
+            waitWalk = std::max(waitWalk, ours.waitWalk);
+            rawWait = std::max({rawWait, theirs.waitFirst, theirs.waitWalk});
+            alone = std::max({alone, ours.alone, theirs.alone});
+            peakMiB = std::max(peakMiB, ours.peakMiB);
+            rows = ours.rows;
+        }
+        if (failed) {
             std::printf("%-12s the child failed\n", w.kind);
             continue;
         }
-        const double firstAt = out[0].toDouble(), walkedAt = out[1].toDouble();
-        const double peakMiB = out[3].toDouble() / 1024.0, childCpu = out[4].toDouble();
-        const double firstMs = out[5].toDouble(), firstCpu = out[6].toDouble();
-        double alone = 0, waitFirst = 0, waitWalk = 0;
-        for (size_t i = 0; i < writes.size(); ++i) {
-            const Write& x = writes[i];
-            if (i < before)
-                alone = std::max(alone, x.wait);
-            else if (x.start < firstAt && x.start + x.wait > firstAt - firstMs)
-                waitFirst = std::max(waitFirst, x.wait);
-            else if (x.start < walkedAt && x.start + x.wait > firstAt && x.start < ended)
-                waitWalk = std::max(waitWalk, x.wait);
-        }
-        const double walkMs = walkedAt - firstAt + firstMs;
-        if (qEnvironmentVariableIsSet("QUELVO_SQL_TRACE")) {
-            std::fprintf(stderr, "%s: statements (ended at ms, ran ms)\n%s", w.kind,
-                         child.readAllStandardError().constData());
-            for (const Write& x : writes)
-                if (x.wait >= 15)
-                    std::fprintf(stderr, "%10.1f %8.1f  a write began and waited\n", x.start - (firstAt - firstMs),
-                                 x.wait);
-        }
-        (void)firstCpu;
-        std::printf("%-12s %9.2f %9.2f %6.2f %6.2f %9.0f %9.0f %6.2f %6.2f %8.1f %9.2f %9.2f %9.2f\n", w.kind,
+        std::printf("%-12s %9.2f %9.2f %6.2f %6.2f %9.0f %9.0f %6.2f %6.2f %8.1f %9.2f %9.2f %9.2f %9.2f\n", w.kind,
                     raw.layerFirstPage, raw.firstPage, raw.layerFirstPage / raw.firstPage,
-                    raw.layerFirstPageCpu / std::max(0.001, raw.firstPageCpu), walkMs,
-                    raw.walk, walkMs / raw.walk, childCpu / std::max(0.001, raw.walkCpu), peakMiB, waitFirst,
-                    waitWalk, alone);
-        std::printf("%-12s %s (%lld rows)\n", "", w.sql, out[2].toLongLong());
+                    raw.layerFirstPageCpu / std::max(0.001, raw.firstPageCpu), bench::median(layerMs),
+                    bench::median(rawMs), bench::median(ratios), bench::median(cpuRatios), peakMiB, waitFirst, waitWalk,
+                    rawWait, alone);
+        std::printf("%-12s %s (%lld rows)\n", "", w.sql, rows);
     }
     std::printf("(%d rows a page read; a write waits on a statement that holds the file's read lock)\n", kWalkPage);
 }
@@ -665,7 +733,9 @@ int main(int argc, char** argv)
 {
     generate();
     if (argc > 2 && std::string(argv[1]) == "--sql-walk-child")
-        return walkChild(std::atoi(argv[2]));
+        return walkChild(std::atoi(argv[2]), false);
+    if (argc > 2 && std::string(argv[1]) == "--sql-raw-child")
+        return walkChild(std::atoi(argv[2]), true);
     bool sqlWalk = true;   // --no-sql-walk leaves the SQL walk out (to profile the rest alone)
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--no-sql-walk") {

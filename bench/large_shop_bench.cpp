@@ -1,4 +1,7 @@
-// Every window's searches, queries and charts on the data of a large shop:
+// Every window's searches (the sale window's by each key, with no heading
+// and with each heading clicked), queries (the product history by each
+// heading that orders it, the grouped products of each sale kind), charts
+// and receivables on the data of a large shop:
 // 50,000 products, 20,000 fichas, 500,000 sales with 2,000,000 lines over
 // six years and 300,000 receivables and payables. Each read runs through
 // the code the window runs (its statement through our database layer, its
@@ -175,10 +178,11 @@ app::Procura totaisDoHistoricoCru(const app::Procura& historico)
 // wherever the window has them: with one product's first page, and with
 // every walk).
 Trabalho consultaDaJanela(std::string nome, int tipo, const reports::PeriodoConsulta& periodo,
-                          const reports::FiltroProduto& produto = {})
+                          const reports::FiltroProduto& produto = {}, int colunaOrdem = -1,
+                          reports::TipoVenda tipoVenda = reports::TipoVenda::Todas)
 {
     using namespace reports;
-    const app::Procura q = reports::consultaDeVendas(tipo, periodo, produto);
+    const app::Procura q = reports::consultaDeVendas(tipo, periodo, produto, tipoVenda, colunaOrdem);
     const bool historico = tipo == consulta::Historico;
     const bool somada = !historico;
     const app::Procura totais = historico ? totaisDoHistoricoCru(q) : app::Procura{};
@@ -186,12 +190,12 @@ Trabalho consultaDaJanela(std::string nome, int tipo, const reports::PeriodoCons
     return {std::move(nome),
             [=](long long limite) {
                 if (historico) {
-                    HistoricoAberto h = abreHistorico(banco(), periodo, produto);
+                    HistoricoAberto h = abreHistorico(banco(), periodo, produto, colunaOrdem);
                     if (!h.totais && limite == 0)
                         benchmark::DoNotOptimize(totaisDoHistorico(banco(), periodo, produto));
                     return percorre(h.linhas, limite);
                 }
-                data::Recordset rs = somada ? abreConsultaDeVendas(banco(), tipo, periodo)
+                data::Recordset rs = somada ? abreConsultaDeVendas(banco(), tipo, periodo, tipoVenda)
                                             : banco().query(q.sql, q.valores);
                 return percorre(rs, limite);
             },
@@ -254,6 +258,43 @@ Trabalho busca(std::string nome, int chave, const char* inicio, const char* fim,
                   *sales::procuraSelecionada(chave, QString::fromUtf8(inicio), QString::fromUtf8(fim), coluna));
 }
 
+// The sale window's "Procura Selecionada" by every key over every sale
+// (numbers 1 to 500,000; names "A" to "Z"), with no heading clicked and
+// with each of the grid's six headings clicked.
+void buscasDaJanelaDeVendas(std::vector<Trabalho>& t)
+{
+    struct Chave {
+        const char* nome;
+        int chave;
+        const char* inicio;
+        const char* fim;
+    };
+    const Chave chaves[] = {{"number", sales::PorDocumento, "1", "500000"},
+                            {"cust", sales::PorCliente, "A", "Z"},
+                            {"store", sales::PorLoja, "A", "Z"},
+                            {"employee", sales::PorFuncionario, "A", "Z"}};
+    for (const Chave& c : chaves)
+        for (int coluna = -1; coluna < 6; ++coluna)
+            t.push_back(busca(std::string("sale ") + c.nome + (coluna < 0 ? std::string(" no heading")
+                                                                          : " heading " + std::to_string(coluna)),
+                              c.chave, c.inicio, c.fim, coluna));
+}
+
+// The product history, every product's of a year and one product's of
+// every year, with each heading that orders it clicked.
+void historicosPorColuna(std::vector<Trabalho>& t)
+{
+    namespace c = reports::consulta;
+    for (int coluna = 0; coluna < 8; ++coluna) {
+        if (!reports::colunaOrdenaHistorico(coluna))
+            continue;
+        const std::string h = " heading " + std::to_string(coluna);
+        t.push_back(consultaDaJanela("query history 2024" + h, c::Historico, kAno, {}, coluna));
+        t.push_back(consultaDaJanela("query product history" + h, c::Historico, kTudo,
+                                     {false, bench::codigoDoProduto(1)}, coluna));
+    }
+}
+
 std::vector<Trabalho> trabalhos()
 {
     using app::Bloqueados;
@@ -261,7 +302,7 @@ std::vector<Trabalho> trabalhos()
     using reports::Medida;
     namespace c = reports::consulta;
     const QDate ini(2024, 1, 1), fim(2024, 12, 31);
-    return {
+    std::vector<Trabalho> t{
         // Products: the register walked, its selected search, the pick list and the quick search.
         porTabela("prod walk by descr", QStringLiteral("CatItem"), QStringLiteral("iDescrição"),
                   QStringLiteral("Descrição, Coditem")),
@@ -308,18 +349,22 @@ std::vector<Trabalho> trabalhos()
         contas("receivables month", QDate(2024, 3, 1), QDate(2024, 3, 31)),
         contas("receivables year", ini, fim),
         contas("receivables all", QDate(1900, 1, 1), QDate(3000, 12, 31)),
+        // The products grouped of a year, of each sale kind.
+        consultaDaJanela("query grouped 2024 NF", c::Agrupados, kAno, {}, -1, reports::TipoVenda::NotaFiscal),
+        consultaDaJanela("query grouped 2024 CF", c::Agrupados, kAno, {}, -1, reports::TipoVenda::CupomFiscal),
+        // The registers' searches in their other order.
+        porSql("prod range P code", procuraDeProdutos(QStringLiteral("P"), QStringLiteral("P"), true)),
+        porSql("fichas range A-Z code", registers::faixaDeFichas(QStringLiteral("A"), QStringLiteral("Z"), true)),
+        porSql("fichas range M name", registers::faixaDeFichas(QStringLiteral("M"), QStringLiteral("M"), false)),
     };
+    buscasDaJanelaDeVendas(t);
+    historicosPorColuna(t);
+    return t;
 }
 
 double msDesde(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 // The milliseconds `leitura` takes to read `limite` rows.
@@ -333,26 +378,11 @@ double mede(const std::function<long long(long long)>& leitura, long long limite
 // Rounds of a pair whose one side took `ms`: fewer for the slow ones.
 int rodadasPara(double ms) { return ms > 1000 ? 3 : ms > 300 ? 5 : ms > 30 ? 9 : 15; }
 
-struct Par {
-    double camada = 0, direto = 0, razao = 0;
-};
-
-// `rodadas` rounds of the layer then raw SQLite to `limite` rows, after
-// one not counted when there are more than 3 (the slow reads need no
-// warming): the medians of both times and of their ratios.
-Par pareado(const Trabalho& t, long long limite, int rodadas)
+// Interleaved rounds of the layer then raw SQLite to `limite` rows.
+bench::PairedTimes pareado(const Trabalho& t, long long limite, int rodadas)
 {
-    if (rodadas > 3) {
-        mede(t.camada, limite);
-        mede(t.direto, limite);
-    }
-    std::vector<double> nossos, crus, razoes;
-    for (int i = 0; i < rodadas; ++i) {
-        nossos.push_back(mede(t.camada, limite));
-        crus.push_back(mede(t.direto, limite));
-        razoes.push_back(nossos.back() / std::max(0.001, crus.back()));
-    }
-    return {mediana(nossos), mediana(crus), mediana(razoes)};
+    return bench::pairedTimes([&] { benchmark::DoNotOptimize(t.camada(limite)); },
+                              [&] { benchmark::DoNotOptimize(t.direto(limite)); }, rodadas);
 }
 
 constexpr double kMetaPagina = 2.0, kMetaPasseio = 1.5, kMetaEspera = 50.0;
@@ -386,8 +416,8 @@ int main(int argc, char** argv)
         const long long linhas = t.camada(0);
         const double umPasseio = msDesde(t0);
         const double umaPagina = mede(t.camada, kPagina);
-        const Par pagina = pareado(t, kPagina, rodadasPara(umaPagina));
-        const Par passeio = pareado(t, 0, rodadasPara(umPasseio));
+        const bench::PairedTimes pagina = pareado(t, kPagina, rodadasPara(umaPagina));
+        const bench::PairedTimes passeio = pareado(t, 0, rodadasPara(umPasseio));
         const bench::PhaseWaits espera = bench::saveWaitsByPhase(
             arquivo(), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"),
             umPasseio > 1000 ? 1 : 3, [&] { t.camada(kPagina); }, [&] { t.camada(0); },
@@ -398,12 +428,12 @@ int main(int argc, char** argv)
             if (falhou)
                 falta += (falta.empty() ? "" : ",") + std::string(qual);
         };
-        marca(pagina.razao > kMetaPagina, "1st");
-        marca(passeio.razao > kMetaPasseio, "walk");
+        marca(pagina.ratio > kMetaPagina, "1st");
+        marca(passeio.ratio > kMetaPasseio, "walk");
         marca(espera.firstPage > kMetaEspera, "wait1st");
         marca(espera.walk > kMetaEspera, "waitwalk");
-        std::printf("%-24s %9.2f %9.2f %6.2f %9.2f %9.2f %6.2f %9.2f %9.2f %8lld  %s\n", t.nome.c_str(), pagina.camada,
-                    pagina.direto, pagina.razao, passeio.camada, passeio.direto, passeio.razao, espera.firstPage,
+        std::printf("%-24s %9.2f %9.2f %6.2f %9.2f %9.2f %6.2f %9.2f %9.2f %8lld  %s\n", t.nome.c_str(), pagina.ours,
+                    pagina.theirs, pagina.ratio, passeio.ours, passeio.theirs, passeio.ratio, espera.firstPage,
                     espera.walk, linhas, falta.c_str());
         std::fflush(stdout);
         if (!falta.empty())

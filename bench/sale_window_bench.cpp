@@ -4,7 +4,10 @@
 // them out), moving to the previous and next sale, the number a new sale
 // proposes, and the searches of "Procura Selecionada". The raw side
 // prepares each statement once and reads each column as its type; prints
-// each pair's ratio of elapsed and of processor time.
+// each pair's ratio of elapsed and of processor time. Then every search the
+// window can open (each key, with no heading and with each heading
+// clicked): its first page and its walk against raw SQLite in interleaved
+// pairs, and another workstation's longest wait while the layer reads it.
 
 #include "app/estado.h"
 #include "platform/data/database.h"
@@ -28,9 +31,14 @@
 #include <QLocale>
 #include <QTableWidget>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -309,17 +317,33 @@ const Busca kBuscas[] = {
     {sales::PorDocumento, "1", "100000", 3},
 };
 
-std::optional<app::Procura> busca(int i)
+// Every search the window can open: each key over every sale (numbers 1
+// to 100,000; names "A" to "Z"), with no heading clicked and with each of
+// the grid's six headings clicked.
+std::vector<Busca> todasAsBuscas()
 {
-    const Busca& b = kBuscas[i];
+    std::vector<Busca> todas;
+    const Busca chaves[] = {{sales::PorDocumento, "1", "100000", -1},
+                            {sales::PorCliente, "A", "Z", -1},
+                            {sales::PorLoja, "A", "Z", -1},
+                            {sales::PorFuncionario, "A", "Z", -1}};
+    for (const Busca& c : chaves)
+        for (int coluna = -1; coluna < 6; ++coluna)
+            todas.push_back({c.chave, c.inicio, c.fim, coluna});
+    return todas;
+}
+
+std::optional<app::Procura> busca(const Busca& b)
+{
     return sales::procuraSelecionada(b.chave, QString::fromUtf8(b.inicio), QString::fromUtf8(b.fim), b.coluna);
 }
 
-// Search `i` through the layer, the first `limite` rows (every row when 0)
+std::optional<app::Procura> busca(int i) { return busca(kBuscas[i]); }
+
+// A search through the layer, the first `limite` rows (every row when 0)
 // read, every column: the rows read.
-int buscaCamada(int i, int limite)
+int buscaCamada(const std::optional<app::Procura>& p, int limite)
 {
-    const auto p = busca(i);
     int n = 0;
     for (data::Recordset rs = janela().w.banco().query(p->sql, p->valores); !rs.eof() && (limite == 0 || n < limite);
          rs.moveNext()) {
@@ -331,11 +355,14 @@ int buscaCamada(int i, int limite)
 }
 
 // The same statement with LIMIT `limite` (none when 0), raw.
-int buscaCru(int i, int limite)
+int buscaCru(const std::optional<app::Procura>& p, int limite)
 {
-    const auto p = busca(i);
     return cru().le(limite == 0 ? p->sql : p->sql + QStringLiteral(" LIMIT %1").arg(limite), p->valores);
 }
+
+// Search `i` of kBuscas, the same way.
+int buscaCamada(int i, int limite) { return buscaCamada(busca(i), limite); }
+int buscaCru(int i, int limite) { return buscaCru(busca(i), limite); }
 
 void Layer_RangeSearch(benchmark::State& state)
 {
@@ -392,6 +419,40 @@ void esperasDasBuscas()
     }
 }
 
+// Every search the window can open (todasAsBuscas): its first page and its
+// whole walk against raw SQLite in interleaved pairs, and the longest wait
+// of another workstation's one-row save while the layer reads each, with
+// QUELVO_BUSCA=<text> only the searches whose name holds it.
+void cadaBusca()
+{
+    static const char* const chaves[] = {"", "number", "cust", "store", "employee"};
+    std::printf("\nevery search of the window: the first page (%d rows) and the walk, medians of interleaved pairs; "
+                "another workstation's save every 5 ms while the layer reads\n"
+                "%-20s %8s %8s %6s %9s %9s %6s %9s %9s %7s\n",
+                256, "search", "1st ms", "raw ms", "ratio", "walk ms", "raw ms", "ratio", "wait 1st", "wait walk",
+                "rows");
+    const QString so = qEnvironmentVariable("QUELVO_BUSCA");
+    for (const Busca& b : todasAsBuscas()) {
+        const std::string nome = std::string(chaves[b.chave])
+                                 + (b.coluna < 0 ? std::string(" no heading") : " heading " + std::to_string(b.coluna));
+        if (!so.isEmpty() && !QString::fromStdString(nome).contains(so))
+            continue;
+        const auto p = busca(b);
+        int linhas = 0;
+        const bench::PairedTimes pagina
+            = bench::pairedTimes([&] { buscaCamada(p, 256); }, [&] { buscaCru(p, 256); }, 9);
+        const bench::PairedTimes passeio
+            = bench::pairedTimes([&] { linhas = buscaCamada(p, 0); }, [&] { buscaCru(p, 0); }, 3);
+        const bench::PhaseWaits w = bench::saveWaitsByPhase(
+            db::databasePath(pasta()), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"), 1,
+            [&] { buscaCamada(p, 256); }, [&] { buscaCamada(p, 0); });
+        std::printf("%-20s %8.2f %8.2f %6.2f %9.2f %9.2f %6.2f %9.2f %9.2f %7d\n", nome.c_str(), pagina.ours,
+                    pagina.theirs, pagina.ratio, passeio.ours, passeio.theirs, passeio.ratio, w.firstPage, w.walk,
+                    linhas);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -408,5 +469,6 @@ int main(int argc, char** argv)
     bench::printRatiosAndMemory(reporter, "Layer", "Raw");
     rodadasPareadas();
     esperasDasBuscas();
+    cadaBusca();
     return 0;
 }

@@ -16,6 +16,12 @@
 //       Edit, field + 1, Update on the table's first record, <times> times,
 //       each inside its own transaction with "tx"; answers
 //       "ok <stored> <conflicts> <locks>" (any other error ends the run).
+//   crash-vfs     from the next open on, files go through a thin layer over
+//                 SQLite's own file system that can end the process
+//   die-at-commit the process ends where the next commit deletes its
+//                 journal, after the file has been written (needs crash-vfs
+//                 before open): what a workstation killed in the middle of
+//                 a commit leaves, a journal that undoes it
 //   quit
 
 #include "platform/data/atomic.h"
@@ -30,6 +36,8 @@
 #include <QThread>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +52,32 @@ void crashBeforeRename(const char* step)
 {
     if (std::string(step) == "checked")
         ::_exit(3);
+}
+
+// SQLite's default file system but for the deleting of files.
+sqlite3_vfs* realFiles = nullptr;
+sqlite3_vfs crashFiles{};
+bool dieAtCommit = false;
+
+int deleteOrDie(sqlite3_vfs*, const char* name, int syncFolder)
+{
+    const size_t n = std::strlen(name);
+    if (dieAtCommit && n > 8 && std::strcmp(name + n - 8, "-journal") == 0)
+        ::_exit(3);
+    return realFiles->xDelete(realFiles, name, syncFolder);
+}
+
+void installCrashFiles()
+{
+    if (realFiles)
+        return;
+    realFiles = sqlite3_vfs_find(nullptr);
+    // The copy keeps the real one's own data, which its other calls use.
+    crashFiles = *realFiles;
+    crashFiles.zName = "quelvo-peer-crash";
+    crashFiles.pNext = nullptr;
+    crashFiles.xDelete = deleteOrDie;
+    sqlite3_vfs_register(&crashFiles, 1);
 }
 
 QString bump(data::Database& db, const QString& args)
@@ -162,6 +196,13 @@ int main(int argc, char** argv)
                     answer = QStringLiteral("err 0");
             } else if (command == QLatin1String("bump")) {
                 answer = bump(db, rest);
+            } else if (command == QLatin1String("crash-vfs")) {
+                installCrashFiles();
+            } else if (command == QLatin1String("die-at-commit")) {
+                if (realFiles)
+                    dieAtCommit = true;
+                else
+                    answer = QStringLiteral("err 0");
             } else if (command == QLatin1String("quit")) {
                 out << "ok" << Qt::endl;
                 break;

@@ -57,9 +57,10 @@ bool syncPath(const QString& path, int flags)
 // elsewhere, a read, a size asked, a truncation, a sync or a close first
 // sends what is held. A file opened read-only (the source, or a file being
 // checked) is read ahead in runs where it is read in order: the first read,
-// or one that goes on from where the one before it ended, fills the run
-// from where it starts; a read elsewhere (an index's page met among a
-// table's) is read alone and leaves the run as it is. What was read ahead
+// one that goes on from where the one before it ended, or one a little past
+// the run's end (a tree's next page, other trees' pages between them),
+// fills the run from where it starts; a read elsewhere (an index's page met
+// among a table's) is read alone and leaves the run as it is. What was read ahead
 // is dropped whenever the engine takes or releases a lock, so it never
 // outlives the read transaction in which the file cannot change. The
 // system's file system takes reads and writes below 128 KiB only.
@@ -124,7 +125,9 @@ int le(sqlite3_file* file, void* dados, int n, sqlite3_int64 onde)
     f->fimDaUltima = onde + n;
     if (f->buffer && f->leitura && n < kBufferBytes) {
         const bool guardada = onde >= f->inicio && onde + n <= f->inicio + f->usados;
-        if (!guardada && f->usados > 0 && !emOrdem)
+        const sqlite3_int64 fim = f->inicio + f->usados;
+        const bool adiante = onde >= fim && onde - fim < kBufferBytes;
+        if (!guardada && f->usados > 0 && !emOrdem && !adiante)
             return f->real->pMethods->xRead(f->real, dados, n, onde);
         if (!guardada) {
             f->usados = 0;
@@ -843,7 +846,12 @@ int processadores()
 // SQLITE_OPEN_URI when `f` is a URI.
 bool abreParaVerificar(Banco& banco, const QByteArray& f, const char* vfs, int flags)
 {
-    if (!vfs || sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY | flags, vfs) != SQLITE_OK)
+    // Each connection of the check is used by one thread at a time: the
+    // engine's lock of the connection, taken and released by every call
+    // (every value of every row read), would only cost time.
+    if (!vfs
+        || sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | flags, vfs)
+               != SQLITE_OK)
         return false;
     // The indexes on text are checked in the collation they were built with.
     detail::registerTextFunctions(banco.db);
@@ -1053,7 +1061,8 @@ void stageDatabaseCopy(const QString& path, const QString& destination, const st
     // file as it is committed, which is what is copied.
     Banco origem;
     const QByteArray o = QFile::encodeName(path);
-    if (sqlite3_open_v2(o.constData(), &origem.db, SQLITE_OPEN_READONLY, sistemaEmLotes()) != SQLITE_OK)
+    if (sqlite3_open_v2(o.constData(), &origem.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, sistemaEmLotes())
+        != SQLITE_OK)
         falha(err::DiskError, path);
     // Without a progress callback the copy is made in one read transaction
     // of the source, held until the source has been checked whole. While

@@ -123,6 +123,12 @@ public:
     // committed elsewhere is seen by every call that begins that long after
     // the commit (less than any message between two workstations takes).
     qint64 dataVersion();
+    // The same, read from the file now, however recently it was read.
+    qint64 dataVersionNow()
+    {
+        versionReadAt_.reset();
+        return dataVersion();
+    }
     static constexpr std::chrono::microseconds kVersionFresh{20};
 
     // Numbers the file answers to `question` (`ask` reads them), kept and

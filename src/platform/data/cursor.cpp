@@ -12,6 +12,7 @@
 #include <QSet>
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <sqlite3.h>
 
@@ -325,6 +326,13 @@ private:
                 readInto(st, rows.back());
             }
         }
+        // A read that finds a commit cut short by a crash undoes it first,
+        // and the file's change counter goes back to where it stood before
+        // that commit: the number read before the rows may then mark the
+        // next commit, whose rows these are not. The rows are kept as of
+        // that number only when the file still says it after them.
+        if (conn_->dataVersionNow() != readVersion_)
+            readVersion_ = kUnsure;
         return rows;
     }
 
@@ -488,6 +496,9 @@ private:
     quint64 winGeneration_ = 0;
     qint64 winVersion_ = -1;    // the file's data version when the window was read
     qint64 readVersion_ = -1;   // and when the rows being placed were read
+    // What a window read while the file changed under it is marked with:
+    // no version the file gives.
+    static constexpr qint64 kUnsure = std::numeric_limits<qint64>::min();
     int pageSize_ = kFirstPage;
     bool pending_ = false;   // on the first record, not read yet
 };

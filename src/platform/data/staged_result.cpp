@@ -107,26 +107,39 @@ std::optional<std::pair<qint64, qint64>> rowidRange(Connection& conn, const QStr
     return std::pair{ends[0] - 1, ends[1]};
 }
 
-// True when the outermost loop of the statement's plan reads the whole
-// table (not a search through an index that keeps to a few rows). A
-// program runs the same few statements again and again: each text's plan
-// is looked at once per thread and schema.
-bool scansWholeTable(Connection& conn, const QString& sql)
+// What SQLite's plan for a statement does with its outermost loop and its
+// order. A program runs the same few statements again and again: each
+// text's plan is looked at once per thread and schema.
+struct PlanLook {
+    bool scans = false;        // the outermost loop reads the whole table
+    bool sortsAfter = false;   // the order is made by sorting every row the loops give
+};
+
+PlanLook lookAtPlan(Connection& conn, const QString& sql)
 {
-    thread_local QHash<QString, bool> seen;
+    thread_local QHash<QString, PlanLook> seen;
     const QString key = conn.planKey(sql);
     if (auto it = seen.constFind(key); it != seen.constEnd())
         return *it;
     if (seen.size() >= 512)
         seen.clear();
+    PlanLook look;
+    bool outermost = true;
     Stmt plan = conn.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, Access::Read);
     while (plan.step()) {
         const QString detail = plan.column(3, FieldType::Text).toString();
-        if (detail.startsWith(QLatin1String("SCAN ")) || detail.startsWith(QLatin1String("SEARCH ")))
-            return *seen.insert(key, detail.startsWith(QLatin1String("SCAN ")));
+        if (outermost && (detail.startsWith(QLatin1String("SCAN ")) || detail.startsWith(QLatin1String("SEARCH ")))) {
+            look.scans = detail.startsWith(QLatin1String("SCAN "));
+            outermost = false;
+        }
+        look.sortsAfter = look.sortsAfter || detail == QLatin1String("USE TEMP B-TREE FOR ORDER BY");
     }
-    return *seen.insert(key, false);
+    return *seen.insert(key, look);
 }
+
+// True when the outermost loop of the statement's plan reads the whole
+// table (not a search through an index that keeps to a few rows).
+bool scansWholeTable(Connection& conn, const QString& sql) { return lookAtPlan(conn, sql).scans; }
 
 // The field a document's rows share: the first of the primary index when
 // it has several fields, else the first of the first index when there is
@@ -251,7 +264,12 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
         const auto info = conn->table(one->table);
         if (!info)
             return nullptr;
-        if (!scansWholeTable(*conn, sql))
+        // A table read whole, or the rows an index picks sorted whole by
+        // SQLite before the first of them (a city's rows by their value):
+        // as many rows as the index picks, too many to sort while holding
+        // the file.
+        const PlanLook plan = lookAtPlan(*conn, sql);
+        if (!plan.scans && !plan.sortsAfter)
             return nullptr;
         const QString table = quoteName(info->name);
         const auto range = rowidRange(*conn, table);
@@ -266,6 +284,8 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
         const auto shape = statementShape(sql);
         if (shape && shape->orderColumns == 0)
             return nullptr;   // read in the tables' order, or through an index
+        if (!shape && !plan.scans)
+            return nullptr;   // a search whose order is not a plain sort's
         if (shape) {
             QStringList terms;
             for (const auto& k : shape->keys)
@@ -301,10 +321,13 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
         QStringList selected{name + QStringLiteral(".rowid")};
         for (const QString& c : copied)
             selected << name + QLatin1Char('.') + c;
-        s->insert_ = QStringLiteral("INSERT OR IGNORE INTO temp.%1 (rowid%2%3) SELECT %4 FROM %5 AS %6 WHERE ")
+        // A slice of a run of row ids reads that run by the row ids alone,
+        // never by an index its conditions could use, which would read every
+        // row the index picks for each slice.
+        s->insert_ = QStringLiteral("INSERT OR IGNORE INTO temp.%1 (rowid%2%3) SELECT %4 FROM %5 AS %6%7 WHERE ")
                          .arg(s->copyName_, copied.isEmpty() ? QString() : QStringLiteral(", "),
                               copied.join(QStringLiteral(", ")), selected.join(QStringLiteral(", ")), s->tableRef_,
-                              name);
+                              name, s->documentKey_.isEmpty() ? QStringLiteral(" NOT INDEXED") : QString());
         if (!one->where.isEmpty())
             s->insert_ += QLatin1Char('(') + one->where + QStringLiteral(") AND ");
         s->whereParams_.assign(params.begin() + one->paramsBefore, params.end());
@@ -368,7 +391,9 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
              {&s->firstSlice_, &s->firstWithin_, &s->firstNulls_, &s->lastFirst_, &s->pastFirst_})
             if (!sql->isEmpty())
                 conn->prepare(*sql, Access::Private);
-        s->settle(sql, s->rows_ >= kDirectBelowRows);
+        // The rows an index picks may be few: such a statement is tried
+        // directly first, whatever the table's size.
+        s->settle(sql, s->rows_ >= kDirectBelowRows && plan.scans);
     } catch (const Error&) {
         return nullptr;
     }

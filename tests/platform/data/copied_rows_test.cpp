@@ -5,9 +5,15 @@
 
 #include "staging_fixture.h"
 
+#include "platform/data/connection.h"
+
 #include <QMap>
 #include <QSet>
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <memory>
+#include <sqlite3.h>
 
 using data::Value;
 
@@ -361,5 +367,105 @@ TEST_F(CopiedRows, TheFirstRowsCopyKeepsOnlyTheRowsThatCanComeFirst)
         const QStringList page = rowsOf(rs, 100);
         EXPECT_EQ(page, direct.mid(0, 100));
         EXPECT_EQ(page + rowsOf(rs, kLines), direct);
+    }
+}
+
+namespace {
+
+// Counts, while it lives, the virtual machine's steps of each run of a
+// statement on `conn` that reads `table` from the shared file (one that
+// names it, and not a private copy alone): the most of one run, and of all.
+struct StepsOnTable {
+    StepsOnTable(std::shared_ptr<data::detail::Connection> c, const char* table) : conn(std::move(c)), table(table)
+    {
+        sqlite3_trace_v2(
+            conn->handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
+            [](unsigned what, void* arg, void* p, void*) {
+                auto* self = static_cast<StepsOnTable*>(arg);
+                auto* st = static_cast<sqlite3_stmt*>(p);
+                const int steps = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+                const char* sql = sqlite3_sql(st);
+                const bool onFile = std::strstr(sql, self->table)
+                                    && (std::strstr(sql, "main.") || !std::strstr(sql, "temp."));
+                if (what == SQLITE_TRACE_PROFILE && onFile) {
+                    self->most = std::max(self->most, qint64(steps));
+                    self->total += steps;
+                }
+                return 0;
+            },
+            this);
+    }
+    ~StepsOnTable() { sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr); }
+    StepsOnTable(const StepsOnTable&) = delete;
+    StepsOnTable& operator=(const StepsOnTable&) = delete;
+
+    std::shared_ptr<data::detail::Connection> conn;
+    const char* table;
+    qint64 most = 0;
+    qint64 total = 0;
+};
+
+} // namespace
+
+// A filter an index serves, with an order no index gives (a city's rows by
+// their value), sorts every row the index picks before its first one: it
+// is read as a whole sort is, a slice of the table at a time. No statement
+// on the file does more than a fifth of the work (the virtual machine's
+// steps) of the statement run directly, first page and walk alike, nor the
+// walk as a whole more than a few times it; the other workstation's save
+// goes through meanwhile, and the rows are the statement's own.
+TEST_F(CopiedRows, AFilterAnIndexServesSortedByAnotherColumnIsReadASliceAtATime)
+{
+    constexpr int kContas = 160'000;   // three in four in Santos
+    db_.execute(QStringLiteral("CREATE TABLE Contas (Cidade TEXT(20) COLLATE PTBR, Valor DOUBLE, Texto MEMO_TEXT)"));
+    db_.execute(QStringLiteral("CREATE INDEX \"Contas$iCidade\" ON Contas (Cidade)"));
+    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                               "INSERT INTO Contas SELECT CASE i % 4 WHEN 0 THEN 'Rio' ELSE 'Santos' END, "
+                               "(i * 7919) % 100003, printf('conta %06d', i) FROM k"),
+                {kContas});
+    auto conn = data::detail::Connection::acquire(path_);
+    struct Case {
+        const char* sql;
+        bool walked;   // else its first page alone
+    };
+    const Case cases[] = {
+        {"SELECT Cidade, Valor, Texto FROM Contas WHERE Cidade = ? ORDER BY Valor", true},
+        {"SELECT * FROM Contas WHERE Cidade = ? ORDER BY Texto DESC", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        const data::Values santos{QStringLiteral("Santos")};
+        // The statement run directly, whole: its rows and its steps.
+        QStringList direct;
+        qint64 rawSteps = 0;
+        {
+            data::detail::Stmt st = conn->prepare(sql, data::detail::Access::Read);
+            st.bindAll(santos);
+            while (st.step())
+                direct << st.column(1, data::FieldType::Double).debugText() + QLatin1Char('|')
+                              + st.column(2, data::FieldType::Text).toString();
+            rawSteps = sqlite3_stmt_status(st.raw(), SQLITE_STMTSTATUS_VM_STEP, 1);
+        }
+        ASSERT_EQ(direct.size(), kContas / 4 * 3);
+
+        StepsOnTable counted(conn, "Contas");
+        QStringList events;
+        betweenSlices = [&] {
+            if (events.isEmpty())
+                events << peer_.send(QStringLiteral("exec UPDATE Contas SET Valor = Valor WHERE rowid = 1"));
+        };
+        auto rs = db_.query(sql, santos);
+        events << QStringLiteral("first rows");
+        betweenSlices = nullptr;
+        EXPECT_EQ(events, (QStringList{QStringLiteral("ok"), QStringLiteral("first rows")}));
+        EXPECT_LE(counted.most, rawSteps / 5);
+        const int valor = rs.fieldIndex(QStringLiteral("Valor")), texto = rs.fieldIndex(QStringLiteral("Texto"));
+        QStringList walked;
+        for (; !rs.eof() && (c.walked || walked.size() < 100); rs.moveNext())
+            walked << rs.value(valor).debugText() + QLatin1Char('|') + rs.value(texto).toString();
+        EXPECT_EQ(walked, c.walked ? direct : direct.mid(0, 100));
+        EXPECT_LE(counted.most, rawSteps / 5);
+        EXPECT_LE(counted.total, rawSteps * 4);
     }
 }

@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
+#include <utility>
+#include <vector>
 
 using data::Value;
 using testing_support::Peer;
@@ -228,4 +231,53 @@ TEST_F(Workstations, FieldsAndIndexesAnotherWorkstationChangesAreSeenAtTheNextLo
     auto again = db_.openTable(QStringLiteral("CatFicha"));
     EXPECT_DATA_ERROR(err::NotAnIndex, again.setIndex(QStringLiteral("iApelido")));
     EXPECT_EQ(db_.indexes(QStringLiteral("CatFicha")).size(), size_t(4));
+}
+
+// A workstation killed in the middle of a commit leaves the file written
+// and the journal that undoes it. The next read here undoes that commit,
+// and the file's counter of commits goes back to its number before it; the
+// next commit anywhere brings the counter to the number the undone commit
+// had. A table recordset placed by that read (first, seek, next) then shows
+// the next commit's rows as it moves, never the rows read while undoing.
+TEST_F(Workstations, ATableRecordsetPlacedWhileACrashedCommitIsUndoneShowsTheNextCommit)
+{
+    ASSERT_EQ(peer_.send(open("shared")), "ok");
+    const QString nome = QStringLiteral("Nome");
+    struct Case {
+        const char* name;
+        std::function<void(data::Recordset&)> before;   // before the crash
+        std::function<void(data::Recordset&)> place;    // the read that undoes it
+    };
+    const std::vector<Case> cases{
+        {"first", [](data::Recordset&) {}, [](data::Recordset& rs) { rs.moveFirst(); }},
+        {"seek", [](data::Recordset&) {}, [](data::Recordset& rs) { rs.seek(u"=", {1}); }},
+        {"next", [](data::Recordset& rs) { rs.moveFirst(); }, [](data::Recordset& rs) { rs.moveNext(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db_.execute(QStringLiteral("UPDATE CatFicha SET Nome = 'antes'"));
+        auto rs = db_.openTable(QStringLiteral("CatFicha"));
+        rs.setIndex(QStringLiteral("iCódigo"));
+        c.before(rs);
+
+        Peer killed{QStringLiteral(QUELVO_DATA_PEER)};
+        ASSERT_EQ(killed.send(QStringLiteral("crash-vfs")), "ok");
+        ASSERT_EQ(killed.send(open("shared")), "ok");
+        ASSERT_EQ(killed.send(QStringLiteral("die-at-commit")), "ok");
+        killed.post(QStringLiteral("exec UPDATE CatFicha SET Nome = 'desfeito'"));
+        ASSERT_EQ(killed.waitForExit(), 3);
+        ASSERT_TRUE(QFileInfo::exists(path_ + QStringLiteral("-journal")));
+
+        c.place(rs);
+        EXPECT_EQ(rs[nome], Value("antes"));
+        EXPECT_FALSE(QFileInfo::exists(path_ + QStringLiteral("-journal")));
+        ASSERT_EQ(peer_.send(QStringLiteral("exec UPDATE CatFicha SET Nome = 'depois'")), "ok");
+        const qint64 at = rs[QStringLiteral("Código")].toInt();
+        const std::vector<std::pair<bool, qint64>> moves{{true, at + 1}, {true, at + 2}, {false, at + 1}, {false, at}};
+        for (const auto& [forward, code] : moves) {
+            forward ? rs.moveNext() : rs.movePrevious();
+            EXPECT_EQ(rs[QStringLiteral("Código")], Value(code));
+            EXPECT_EQ(rs[nome], Value("depois")) << "at " << code;
+        }
+    }
 }

@@ -173,7 +173,7 @@ void FrmBackup::Command4_Click()
 
 void FrmBackup::keyPressEvent(QKeyEvent* event)
 {
-    if (teclaDeJanela(event, QStringLiteral("frmbackup")))
+    if (teclaDeJanela(event, QStringLiteral("frmbackup"), {ui_->Command2, ui_->Command3}))
         return;
     QDialog::keyPressEvent(event);
 }

@@ -85,7 +85,7 @@ void FrmExcFunc::showEvent(QShowEvent* event)
 
 void FrmExcFunc::keyPressEvent(QKeyEvent* event)
 {
-    if (teclaDeJanela(event, QStringLiteral("frmexcfunc")))
+    if (teclaDeJanela(event, QStringLiteral("frmexcfunc"), {ui_->BotSair}))
         return;
     QDialog::keyPressEvent(event);
 }

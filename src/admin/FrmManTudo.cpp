@@ -78,7 +78,7 @@ void FrmManTudo::showEvent(QShowEvent* event)
 
 void FrmManTudo::keyPressEvent(QKeyEvent* event)
 {
-    if (teclaDeJanela(event, QStringLiteral("frmmantudo")))
+    if (teclaDeJanela(event, QStringLiteral("frmmantudo"), {ui_->Command10}))
         return;
     QDialog::keyPressEvent(event);
 }

@@ -1,22 +1,19 @@
 #include "admin/janela_admin.h"
 
 #include "app/ajuda.h"
+#include "platform/ui/comandos.h"
 
 #include <QKeyEvent>
 
 namespace admin {
 
-bool teclaDeJanela(QKeyEvent* event, const QString& topico)
+bool teclaDeJanela(QKeyEvent* event, const QString& topico, std::initializer_list<QObject*> saidas)
 {
     if (event->key() == Qt::Key_F1) {
         app::Mostra_Ajuda(topico);
         return true;
     }
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return true;
-    }
-    return false;
+    return ui::escVolta(event, saidas);
 }
 
 } // namespace admin

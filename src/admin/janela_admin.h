@@ -8,16 +8,19 @@
 #include "platform/ui/erros.h"
 
 #include <QString>
+#include <initializer_list>
 
 class QKeyEvent;
+class QObject;
 class QWidget;
 
 namespace admin {
 
-// F1 opens the window's help page `topico`; Esc does nothing, since only
-// the window's own buttons close it. Answers whether the key was one of
-// these (and so consumed).
-bool teclaDeJanela(QKeyEvent* event, const QString& topico);
+// F1 opens the window's help page `topico`; Esc presses the first of
+// `saidas` (the window's "Cancelar" or "Sair" buttons) shown and enabled
+// (ui::escVolta). Answers whether the key was one of these (and so
+// consumed).
+bool teclaDeJanela(QKeyEvent* event, const QString& topico, std::initializer_list<QObject*> saidas);
 
 // Makes a window of this folder (its arguments first, the parent last),
 // centres it and shows it modally; a failure to make it is shown.

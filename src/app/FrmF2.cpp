@@ -213,6 +213,8 @@ bool FrmF2::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent*>(event)->key();
+        if (watched == ui_->Lista)
+            PrimeiraTeclaLida = true;
         if (watched == ui_->Text1 && ehEnter(tecla)) {
             // Enter only moves on to "&Busca"; the search waits for its click.
             ui_->BotBusca->setFocus(Qt::TabFocusReason);
@@ -228,15 +230,14 @@ bool FrmF2::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-// The first key after the list was filled or shown again (typically the
-// release of the Enter that pressed "&Busca" or "&Voltar") only arms the
-// list; the key still has its ordinary effect on the grid.
+// A key acts when it is released, once its press reached the list since
+// it was filled or shown again: the release of the Enter that pressed
+// "&Busca" or "&Voltar" picks nothing, the first Enter typed in the list
+// picks.
 void FrmF2::Lista_KeyUp(int keyCode)
 {
-    if (!PrimeiraTeclaLida) {
-        PrimeiraTeclaLida = true;
+    if (!PrimeiraTeclaLida)
         return;
-    }
     if (tipoDaLista_ == 0 || ui_->Lista->recordCount() == 0 || ui_->Lista->currentRecord() < 0)
         return;
     if (!ehEnter(keyCode))

@@ -141,6 +141,7 @@ bool FrmFP::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui_->DBGrid1) {
         if (event->type() == QEvent::KeyPress) {
+            PrimeiraTeclaLida = true;
             const int tecla = static_cast<QKeyEvent*>(event)->key();
             if (tecla == Qt::Key_Escape) {
                 BotCancelarC_Click();
@@ -157,15 +158,13 @@ bool FrmFP::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-// The first key after the list was loaded (typically the release of the
-// Enter that opened it in the caller's box) only arms the list; the key
-// still has its ordinary effect on the grid.
+// A key acts when it is released, once its press reached the list: the
+// release of the Enter that opened the list in the caller's box, pressed
+// before, picks nothing, and the first Enter typed in the list picks.
 void FrmFP::DBGrid1_KeyUp(int keyCode)
 {
-    if (!PrimeiraTeclaLida) {
-        PrimeiraTeclaLida = true;
+    if (!PrimeiraTeclaLida)
         return;
-    }
     if (ehEnter(keyCode))
         Seleciona();
 }

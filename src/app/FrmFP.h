@@ -24,8 +24,8 @@ namespace app {
 //    (and possibly CodLoja); a pick writes Coditem as stored and Descrição;
 //    the prices show as money, the purchase price only while
 //    MostraPreçoCompra is true.
-// Enter (never the first key after the list was loaded, so not the Enter
-// that opened it) or a double click picks the current row; Esc or
+// Enter or a double click picks the current row (an Enter whose press came
+// before the list was loaded, the one that opened it, picks nothing); Esc or
 // "&Cancelar" empties both boxes. Either way the window hides and the focus
 // goes to ControleFoco. An empty result is reported, as soon as the window's
 // event loop runs, with the kind's message; it empties both boxes and leaves
@@ -55,7 +55,7 @@ private:
     void formataColunas();
 
     std::unique_ptr<Ui::FrmFP> ui_;
-    bool PrimeiraTeclaLida = true;
+    bool PrimeiraTeclaLida = true;   // a key was pressed in the list since it was loaded
     unsigned ativacao_ = 0;   // counts showings, so a late report of an empty list finds its own
 };
 

@@ -5,6 +5,7 @@
 
 #include "app/centro_tela.h"
 #include "app/estado.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/twips.h"
@@ -21,11 +22,6 @@ namespace {
 constexpr Qt::WindowFlags kMoldura =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
-bool ehEsc(const QKeyEvent* event)
-{
-    return event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
-}
-
 } // namespace
 
 // --- FrmTexto ---------------------------------------------------------------
@@ -35,10 +31,11 @@ FrmTexto::FrmTexto(QWidget* parent) : QDialog(parent, kMoldura), ui_(std::make_u
     ui_->setupUi(this);
     ui::setFontPoints(ui_->Label1, 9.75, true);
     ui::setFontPoints(ui_->Text1, 8.25);
-    ui::setFixedSizeTwips(this, 6705, 1350);
+    ui::setFixedSizeTwips(this, 6705, 1800);
     // Enter in the box moves to the button; Enter on the button presses it.
     new ui::FieldWalk(this);
     connect(ui_->Command1, &QPushButton::clicked, this, &FrmTexto::Command1_Click);
+    connect(ui_->Command2, &QPushButton::clicked, this, &QDialog::reject);
     Form_Load();
 }
 
@@ -47,6 +44,7 @@ FrmTexto::~FrmTexto() = default;
 QLabel* FrmTexto::Label1() const { return ui_->Label1; }
 QLineEdit* FrmTexto::Text1() const { return ui_->Text1; }
 QPushButton* FrmTexto::Command1() const { return ui_->Command1; }
+QPushButton* FrmTexto::Command2() const { return ui_->Command2; }
 
 void FrmTexto::Form_Load()
 {
@@ -67,10 +65,8 @@ void FrmTexto::showEvent(QShowEvent* event)
 
 void FrmTexto::keyPressEvent(QKeyEvent* event)
 {
-    if (ehEsc(event)) {   // no cancel button: only the close box leaves without the text
-        event->accept();
+    if (ui::escVolta(event, {ui_->Command2}))   // cancels, as "&Cancelar" does
         return;
-    }
     QDialog::keyPressEvent(event);
 }
 
@@ -98,6 +94,7 @@ FrmTexto2::FrmTexto2(QWidget* parent) : QDialog(parent, kMoldura), ui_(std::make
             ui_->Text2->selectAll();
     });
     connect(ui_->Command1, &QPushButton::clicked, this, &FrmTexto2::Command1_Click);
+    connect(ui_->Command2, &QPushButton::clicked, this, &QDialog::reject);
     Form_Load();
 }
 
@@ -108,6 +105,7 @@ QLabel* FrmTexto2::Label2() const { return ui_->Label2; }
 QLineEdit* FrmTexto2::Text1() const { return ui_->Text1; }
 QLineEdit* FrmTexto2::Text2() const { return ui_->Text2; }
 QPushButton* FrmTexto2::Command1() const { return ui_->Command1; }
+QPushButton* FrmTexto2::Command2() const { return ui_->Command2; }
 
 void FrmTexto2::Form_Load()
 {
@@ -129,10 +127,8 @@ void FrmTexto2::showEvent(QShowEvent* event)
 
 void FrmTexto2::keyPressEvent(QKeyEvent* event)
 {
-    if (ehEsc(event)) {
-        event->accept();
+    if (ui::escVolta(event, {ui_->Command2}))
         return;
-    }
     QDialog::keyPressEvent(event);
 }
 
@@ -147,11 +143,18 @@ void FrmTexto2::Command1_Click()
 
 QString PedeTexto(const QString& pergunta, const QString& botao, int limite, QWidget* pai)
 {
+    return PedeTextoOuCancela(pergunta, botao, limite, pai).value_or(QString());
+}
+
+std::optional<QString> PedeTextoOuCancela(const QString& pergunta, const QString& botao, int limite, QWidget* pai)
+{
     FrmTexto janela(pai);
     janela.Label1()->setText(pergunta);
     janela.Command1()->setText(botao);
     janela.Text1()->setMaxLength(limite);
     ui::showModal(janela);
+    if (janela.result() != QDialog::Accepted)
+        return std::nullopt;
     return estado().TextoDigitado;
 }
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QLabel;
@@ -24,8 +25,8 @@ namespace app {
 // Each use starts with an empty box and an empty estado().TextoDigitado.
 // Enter in the box moves to the button; the button hands over the text
 // exactly as typed in estado().TextoDigitado and closes the window
-// (accepted). The close box closes it leaving TextoDigitado empty
-// (rejected). Esc does nothing.
+// (accepted). "&Cancelar" (Command2), Esc and the close box close it
+// leaving TextoDigitado empty (rejected).
 class FrmTexto : public QDialog {
     Q_OBJECT
 
@@ -36,6 +37,7 @@ public:
     QLabel* Label1() const;
     QLineEdit* Text1() const;
     QPushButton* Command1() const;
+    QPushButton* Command2() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -65,6 +67,7 @@ public:
     QLineEdit* Text1() const;
     QLineEdit* Text2() const;
     QPushButton* Command1() const;
+    QPushButton* Command2() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,6 +83,10 @@ private:
 // Shows FrmTexto modally with this question, button caption ("&Procura",
 // "&OK", ...) and longest answer, and answers estado().TextoDigitado.
 QString PedeTexto(const QString& pergunta, const QString& botao, int limite = 40, QWidget* pai = nullptr);
+// The same, answering nothing when the window was left without its button
+// (cancelled), so the caller can tell a cancel from an empty text.
+std::optional<QString> PedeTextoOuCancela(const QString& pergunta, const QString& botao, int limite = 40,
+                                          QWidget* pai = nullptr);
 
 // Shows FrmTexto2 modally and answers estado().TextoInicial and TextoFinal.
 std::pair<QString, QString> PedeFaixa(const QString& pergunta1, const QString& pergunta2, const QString& botao,

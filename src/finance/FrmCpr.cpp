@@ -307,8 +307,9 @@ void FrmCpr::aposApagada(const QString& aviso)
 
 void FrmCpr::keyPressEvent(QKeyEvent* event)
 {
-    // Esc does not close the window: "&Voltar" does.
-    if (event->key() == Qt::Key_Escape)
+    // Esc goes back as "&Voltar" does, while that can be used (not while a
+    // receivable is typed: it would be lost).
+    if (ui::escVolta(event, menu(u"MenVoltar"_s)))
         return;
     QDialog::keyPressEvent(event);
 }

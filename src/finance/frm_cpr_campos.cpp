@@ -88,7 +88,8 @@ void FrmCpr::ligaCampos()
                        static_cast<QWidget*>(ui_->Emissão), static_cast<QWidget*>(ui_->Documento),
                        static_cast<QWidget*>(ui_->Formapgto), static_cast<QWidget*>(ui_->Descrição),
                        static_cast<QWidget*>(ui_->Datavenc1), static_cast<QWidget*>(ui_->Datavenc2),
-                       static_cast<QWidget*>(ui_->DtPgto), static_cast<QWidget*>(ui_->Consulta)})
+                       static_cast<QWidget*>(ui_->DtPgto), static_cast<QWidget*>(ui_->Consulta),
+                       static_cast<QWidget*>(ui_->Botproccons), static_cast<QWidget*>(ui_->Botcancproc)})
         w->installEventFilter(this);
     connect(ui_->Botproccons, &QPushButton::clicked, this, [this] { ui::guarda([this] { Procurar(); }, titulo()); });
     connect(ui_->Botcancproc, &QPushButton::clicked, this,
@@ -107,6 +108,21 @@ bool FrmCpr::eventFilter(QObject* watched, QEvent* event)
         auto* k = static_cast<QKeyEvent*>(event);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
         const bool tab = k->key() == Qt::Key_Tab;
+        // Esc leaves a panel of dates as its way out does: the search's
+        // "Cancelar", or the settlement answered No.
+        if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier && w) {
+            if (ui_->Paineldtproc->isAncestorOf(w)) {
+                ui::guarda([this] { CancelarProcura(); }, titulo());
+                return true;
+            }
+            if (ui_->Pandtpgto->isAncestorOf(w)) {
+                ui::guarda([this] {
+                    ui_->Pandtpgto->hide();
+                    Limpar();
+                }, titulo());
+                return true;
+            }
+        }
         if (w == ui_->Consulta) {
             TeclaGradeLiberada = true;
             if (enter || (!k->text().isEmpty() && k->text().at(0).isPrint())) {

@@ -12,6 +12,7 @@
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
@@ -895,8 +896,12 @@ void FrmPegaNF::closeEvent(QCloseEvent* event)
 
 void FrmPegaNF::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape)
-        return;   // the window is left by its own command only
+    // Esc closes the invoice cancelling or the query as their "Voltar"
+    // does, and otherwise goes back as "Volta" does (not while the printed
+    // numbers are captured).
+    if (ui::escVolta(event, {CancelaNF_->findChild<QPushButton*>(u"BotV"_s),
+                             Consulta_->findChild<QPushButton*>(u"Command1"_s), MenVolta_}))
+        return;
     if (event->key() == Qt::Key_F1) {
         app::Mostra_Ajuda(u"frmpeganf"_s);
         return;

@@ -14,6 +14,7 @@
 #include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 #include "platform/ui/colunas.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
@@ -24,6 +25,7 @@
 #include "documents/numeracao.h"
 #include "ui_FrmOrca.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHash>
@@ -967,10 +969,21 @@ void FrmOrca::changeEvent(QEvent* evento)
     QDialog::changeEvent(evento);
 }
 
+void FrmOrca::closeEvent(QCloseEvent* evento)
+{
+    if (modo_ != 0 && !pergunta(u"Há um orçamento sendo digitado, que não será gravado !\r\rDeseja realmente sair ?"_s)) {
+        evento->ignore();
+        return;
+    }
+    QDialog::closeEvent(evento);
+}
+
 void FrmOrca::keyPressEvent(QKeyEvent* evento)
 {
-    // Esc does not close the window (an entry would be lost); F1 opens its help page.
-    if (evento->key() == Qt::Key_Escape)
+    // Esc closes the item panel or the search, as their buttons do, and
+    // otherwise goes back as "Voltar" does; while a quotation is being
+    // typed it does nothing (it would be lost). F1 opens the help page.
+    if (ui::escVolta(evento, {ui_->BotCancelaInclusao, ui_->BotCancelar, MenVolta}))
         return;
     if (evento->key() == Qt::Key_F1) {
         app::Mostra_Ajuda(u"frmorca"_s);

@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <optional>
 
 namespace registers {
 
@@ -1047,8 +1048,11 @@ void FrmProdServ::TrocaCodigo()
         return;
     if (!haProduto())
         return;
-    const QString novo = app::PedeTexto(QStringLiteral("Digite o novo Código para o Produto ") + ui_->Descrição->text(),
-                                        QStringLiteral("&OK"), 13, this).trimmed();
+    const std::optional<QString> digitado = app::PedeTextoOuCancela(
+        QStringLiteral("Digite o novo Código para o Produto ") + ui_->Descrição->text(), QStringLiteral("&OK"), 13, this);
+    if (!digitado)
+        return;   // cancelled: nothing to say
+    const QString novo = digitado->trimmed();
     if (novo.isEmpty()) {
         aviso(QStringLiteral("Código Inválido !\r\rOperação Cancelada."));
         return;

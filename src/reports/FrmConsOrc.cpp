@@ -393,8 +393,9 @@ bool FrmConsOrc::dataEnter(ui::MaskedEdit* caixa, const QString& vazio, bool seg
 
 void FrmConsOrc::keyPressEvent(QKeyEvent* event)
 {
-    // Esc goes back as "Volta" does, and not while a query is chosen.
-    if (ui::escVolta(event, MenVolta_))
+    // Esc cancels the query being chosen, as "Cancelar" does, and otherwise
+    // goes back as "Volta" does.
+    if (ui::escVolta(event, {MenCancel_, MenVolta_}))
         return;
     QDialog::keyPressEvent(event);
 }

@@ -120,8 +120,9 @@ void FrmConsVenda::trata(const std::function<void()>& handler) { ui::guarda(hand
 
 void FrmConsVenda::keyPressEvent(QKeyEvent* event)
 {
-    // Esc goes back as "Volta" does, and not while a question is open.
-    if (ui::escVolta(event, MenVolta_))
+    // Esc cancels the query being chosen, as "Cancelar" does, and otherwise
+    // goes back as "Volta" does.
+    if (ui::escVolta(event, {MenCancel_, MenVolta_}))
         return;
     QDialog::keyPressEvent(event);
 }

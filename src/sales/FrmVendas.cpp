@@ -37,6 +37,7 @@
 #include "ui_FrmVendasPainel.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDate>
 #include <QKeyEvent>
 #include <QLayout>
@@ -687,12 +688,23 @@ void FrmVendas::preparaVenda()
     DocumentoAtual_ = ui_->Documento->text().isEmpty() ? 0 : ui_->Documento->text().toDouble();
 }
 
-void FrmVendas::MenVolta_Click()
+void FrmVendas::MenVolta_Click() { close(); }
+
+void FrmVendas::closeEvent(QCloseEvent* event)
 {
-    if (ui::msgBox(QStringLiteral("Deseja realmente sair do sistema ?"), ui::MsgButtons::YesNo | ui::MsgIcon::Question,
-                   QStringLiteral("Quelvo e Riradirozod"))
-        == ui::Answer::Yes)
-        close();
+    if (!encerrado_) {
+        QString texto = QStringLiteral("Deseja realmente sair do sistema ?");
+        if (ModoTela_ == 1)
+            texto.prepend(QStringLiteral("Há uma venda sendo digitada, que não será gravada !\r\r"));
+        else if (ModoTela_ == 3)
+            texto.prepend(QStringLiteral("Há um orçamento sendo baixado, que não será gravado !\r\r"));
+        if (ui::msgBox(texto, ui::MsgButtons::YesNo | ui::MsgIcon::Question, QStringLiteral("Quelvo e Riradirozod"))
+            != ui::Answer::Yes) {
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 // ---------------------------------------------------------------- view
@@ -789,11 +801,8 @@ bool FrmVendas::tecla(QWidget* w, QKeyEvent* e)
         return false;
     }
     if (w == ui_->ListaOrçamento) {
-        // The first key only arms the list; then Enter picks the row.
-        if (!TeclaLiberada) {
-            TeclaLiberada = true;
-            return false;
-        }
+        // Enter picks the row, the first key included, as in the search's grid.
+        TeclaLiberada = true;
         if (ehEnter(e)) {
             Carrega_Orcamento();
             return true;

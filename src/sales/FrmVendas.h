@@ -163,6 +163,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A close by the window manager asks what "&Sair" asks, saying first
+    // when a sale or a quotation's conversion is being typed; "Não" leaves
+    // the window as it was.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Every event handler runs through here: errors are shown, never let out,

@@ -132,8 +132,9 @@ void FrmVendas::procuraProduto(bool porCodigo, bool recheca)
         return;
     }
     if (!porCodigo) {
-        ui_->CodProd->setFocusPolicy(Qt::NoFocus);
-        ui_->BotCancelaInclusao->setFocusPolicy(Qt::NoFocus);
+        // Out of the tab order until a key in the description; still taken by a click.
+        ui_->CodProd->setFocusPolicy(Qt::ClickFocus);
+        ui_->BotCancelaInclusao->setFocusPolicy(Qt::ClickFocus);
     }
     setCursor(Qt::WaitCursor);
     app::estado().MostraPreçoCompra = false;

@@ -24,6 +24,12 @@ QList<QWidget*> entradas(Ui::GeraConta& u)
     return {u.LblVencto, u.Text2, u.DtEmiss, u.CodCont, u.Text5, u.Text6, u.Text7, u.Text8, u.LojaV};
 }
 
+// The payment method and the cheque hold one blank when nothing was typed
+// in them; their boxes show that as empty, so what is typed or pasted into
+// them is kept as typed, and an emptied box keeps the blank again.
+QString caixaDe(const QString& campo) { return campo == u" "_s ? QString() : campo; }
+QString campoDe(const QString& caixa) { return caixa.isEmpty() ? u" "_s : caixa; }
+
 class AoSair : public QObject {
 public:
     AoSair(QObject* parent, std::function<void(QWidget*)> f) : QObject(parent), f_(std::move(f)) {}
@@ -93,9 +99,9 @@ void GeraConta::Mostra_Parcela()
     const auto valor = data::parseNumber(p.valor);
     ui_->Text2->setText(valor ? os::format(*valor, "Currency") : p.valor);
     ui_->DtEmiss->setText(p.emissao);
-    ui_->Text5->setText(p.formaPgto);
+    ui_->Text5->setText(caixaDe(p.formaPgto));
     ui_->Text6->setText(p.documento);
-    ui_->Text7->setText(p.cheque);
+    ui_->Text7->setText(caixaDe(p.cheque));
     ui_->Text8->setText(p.descricao);
     const int cc = ui_->CodCont->findText(p.centroCusto);
     ui_->CodCont->setCurrentIndex(cc >= 0 ? cc : 0);
@@ -119,11 +125,11 @@ void GeraConta::guarda(QWidget* controle)
     else if (controle == ui_->CodCont)
         p.centroCusto = ui_->CodCont->currentText();
     else if (controle == ui_->Text5)
-        p.formaPgto = ui_->Text5->text();
+        p.formaPgto = campoDe(ui_->Text5->text());
     else if (controle == ui_->Text6)
         p.documento = ui_->Text6->text();
     else if (controle == ui_->Text7)
-        p.cheque = ui_->Text7->text();
+        p.cheque = campoDe(ui_->Text7->text());
     else if (controle == ui_->Text8)
         p.descricao = ui_->Text8->text();
     else if (controle == ui_->LojaV)

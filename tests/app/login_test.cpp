@@ -556,6 +556,46 @@ TEST_F(LoginTest, EnterMovesFromStoreToUserToPasswordToOkAndThenPressesIt)
     EXPECT_TRUE(script.messages().empty());
 }
 
+// The first use typed as a clerk types it, keys to the focused control:
+// one Enter a field, and one on "&Ok" to enter.
+TEST_F(LoginTest, AFirstUseIsTypedWithOneEnterAStep)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    FrmInicio f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    const auto foco = [] { return QApplication::focusWidget(); };
+    const auto aperta = [&](int key, const QString& texto = {}) {
+        QWidget* alvo = foco();
+        ASSERT_NE(alvo, nullptr);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, texto);
+        QApplication::sendEvent(alvo, &press);
+        if (QWidget* agora = foco()) {
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, texto);
+            QApplication::sendEvent(agora, &release);
+        }
+    };
+    const auto digita = [&](const QString& texto) {
+        for (const QChar c : texto)
+            aperta(c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - u'A') : Qt::Key_Space, QString(c));
+    };
+    ASSERT_EQ(foco(), txtLoja(f));
+    digita(QStringLiteral("Loja Centro"));
+    aperta(Qt::Key_Return);
+    ASSERT_EQ(foco(), cmbUsuario(f));
+    digita(QStringLiteral("maria"));
+    aperta(Qt::Key_Return);
+    ASSERT_EQ(foco(), senha(f));
+    aperta(Qt::Key_Return);
+    ASSERT_EQ(foco(), botao(f, "Command1"));
+    aperta(Qt::Key_Return);
+    EXPECT_TRUE(f.loginFeito());
+    EXPECT_EQ(app::estado().NomeUsuario, QStringLiteral("maria"));
+    EXPECT_EQ(app::estado().NomeLoja, QStringLiteral("Loja Centro"));
+    EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(LoginTest, SairTellsTheCallerAndTheCloseBoxDoesNot)
 {
     app::estado().CodUsuario = 9;

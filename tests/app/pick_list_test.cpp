@@ -197,7 +197,7 @@ TEST_F(ListaEscolha, TheEnterThatOpenedTheListDoesNotPick)
     EXPECT_EQ(chamador.comFoco(), chamador.foco);
 }
 
-TEST_F(ListaEscolha, FirstKeyKeepsItsEffectButPicksNothing)
+TEST_F(ListaEscolha, OneEnterPicksAndOtherKeysKeepTheirEffect)
 {
     struct Caso {
         const char* nome;
@@ -205,7 +205,7 @@ TEST_F(ListaEscolha, FirstKeyKeepsItsEffectButPicksNothing)
         bool fechada;
         QString codigo;
     } casos[] = {
-        {"Enter first picks nothing", {Qt::Key_Enter}, false, QStringLiteral("antes")},
+        {"Enter first picks row 1", {Qt::Key_Enter}, true, QStringLiteral("00009")},
         {"down, then Enter picks row 2", {Qt::Key_Down, Qt::Key_Return}, true, QStringLiteral("00005")},
         {"down, down, up, Enter picks row 2", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Enter}, true,
          QStringLiteral("00005")},

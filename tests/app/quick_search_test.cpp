@@ -241,9 +241,9 @@ TEST_F(BuscaRapida, FichaPanelAfterTheFirstKeyAndBack)
     EXPECT_TRUE(barra()->isButtonEnabled(QStringLiteral("KeyVoltar")));
     EXPECT_EQ(busca->focusWidget(), lista());
     EXPECT_EQ(lista()->currentRecord(), 1) << "the same list";
-    tecla(lista(), Qt::Key_Return);   // first key after "&Voltar": ignored
+    solta(lista(), Qt::Key_Return);   // the Enter that pressed "&Voltar", let go in the list
     EXPECT_FALSE(painel->isVisible());
-    tecla(lista(), Qt::Key_Return);
+    tecla(lista(), Qt::Key_Return);   // one Enter opens the row again
     EXPECT_TRUE(painel->isVisible());
 }
 

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <functional>
+#include <optional>
 
 using ui::testing::Script;
 
@@ -65,21 +67,51 @@ TEST_F(TextoTest, TwoEntersHandOverTheTextAsTyped)
                                    QStringLiteral("Quelvo & Riradirozod")}));
 }
 
-TEST_F(TextoTest, CloseBoxAndEscLeaveTheAnswerEmpty)
+// "&Cancelar", Esc and the close box leave the window without the text:
+// the caller is told it was cancelled, and the answer stays empty.
+TEST_F(TextoTest, CancelEscAndCloseBoxLeaveWithoutTheText)
 {
-    app::estado().TextoDigitado = QStringLiteral("Relatório de vendas");
+    struct Caso {
+        const char* como;
+        std::function<void(app::FrmTexto&)> sai;
+    };
+    const Caso casos[] = {
+        {"Esc", [](app::FrmTexto& f) { tecla(f.Text1(), Qt::Key_Escape); }},
+        {"Cancelar", [](app::FrmTexto& f) { f.Command2()->click(); }},
+        {"Tab, Tab e Enter no Cancelar",
+         [](app::FrmTexto& f) {
+             tecla(f.Text1(), Qt::Key_Tab);
+             tecla(f.focusWidget(), Qt::Key_Tab);
+             ASSERT_EQ(f.focusWidget(), f.Command2());
+             tecla(f.Command2(), Qt::Key_Return);
+         }},
+        {"botão de fechar", [](app::FrmTexto& f) { f.close(); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.como);
+        app::estado().TextoDigitado = QStringLiteral("Relatório de vendas");
+        Script script;
+        script.modal([&](QDialog& d) {
+            auto& f = dynamic_cast<app::FrmTexto&>(d);
+            EXPECT_EQ(f.Command2()->text(), QStringLiteral("&Cancelar"));
+            digita(f.Text1(), QStringLiteral("abc"));
+            c.sai(f);
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_EQ(f.result(), QDialog::Rejected);
+        });
+        EXPECT_EQ(app::PedeTextoOuCancela(QStringLiteral("Documento :"), QStringLiteral("&OK")), std::nullopt);
+        EXPECT_TRUE(script.finished()) << script.errors().join(u'|').toStdString();
+        EXPECT_TRUE(app::estado().TextoDigitado.isEmpty());
+    }
+    // Through the plain call the answer is an empty text.
     Script script;
-    script.modal([](QDialog& d) {
-        auto& f = dynamic_cast<app::FrmTexto&>(d);
-        digita(f.Text1(), QStringLiteral("abc"));
-        tecla(f.Text1(), Qt::Key_Escape);   // no cancel key: the window stays
-        EXPECT_TRUE(f.isVisible());
-        f.close();                          // the close box
-        EXPECT_EQ(f.result(), QDialog::Rejected);
-    });
+    script.modal([](QDialog& d) { d.reject(); });
     EXPECT_TRUE(app::PedeTexto(QStringLiteral("Documento :"), QStringLiteral("&OK")).isEmpty());
     EXPECT_TRUE(script.finished()) << script.errors().join(u'|').toStdString();
-    EXPECT_TRUE(app::estado().TextoDigitado.isEmpty());
+    // An empty text handed over by the button is not a cancel.
+    Script vazio;
+    vazio.modal([](QDialog& d) { dynamic_cast<app::FrmTexto&>(d).Command1()->click(); });
+    EXPECT_EQ(app::PedeTextoOuCancela(QStringLiteral("Documento :"), QStringLiteral("&OK")), QString());
 }
 
 TEST_F(TextoTest, CallerLimitHoldsForOneUseOnly)
@@ -162,9 +194,9 @@ TEST_F(TextoTest, RangeWindowCloseBoxLeavesBothEmpty)
         auto& f = dynamic_cast<app::FrmTexto2&>(d);
         f.Text1()->setText(QStringLiteral("B"));
         f.Text2()->setText(QStringLiteral("C"));
-        tecla(f.Text2(), Qt::Key_Escape);
-        EXPECT_TRUE(f.isVisible());
-        f.close();
+        tecla(f.Text2(), Qt::Key_Escape);   // cancels, as "&Cancelar" does
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(f.result(), QDialog::Rejected);
     });
     const auto [inicial, final_] = app::PedeFaixa(QStringLiteral("De :"), QStringLiteral("Até :"), QStringLiteral("&OK"));
     EXPECT_TRUE(script.finished()) << script.errors().join(u'|').toStdString();
@@ -176,7 +208,7 @@ TEST_F(TextoTest, WindowsKeepTheirSizesInTwips)
 {
     app::FrmTexto um;
     app::FrmTexto2 dois;
-    EXPECT_EQ(um.size(), QSize(447, 90));     // 6705 x 1350 twips
+    EXPECT_EQ(um.size(), QSize(447, 120));    // 6705 x 1800 twips
     EXPECT_EQ(dois.size(), QSize(447, 134));  // 6705 x 2010 twips
     EXPECT_EQ(dois.Text1()->maxLength(), 40);
     EXPECT_EQ(dois.Text2()->maxLength(), 40);

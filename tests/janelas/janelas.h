@@ -39,6 +39,9 @@ struct Janela {
 
 const std::vector<Janela>& todasAsJanelas();
 
+// Runs a window's command as a clerk does: its menu entry, or its button.
+void aciona(QWidget& janela, const char* nome);
+
 // Two controls of one window that may overlap: one is a panel laid over
 // the other on purpose. "*" as the second name lets the first cover any
 // sibling.

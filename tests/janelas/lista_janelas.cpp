@@ -63,16 +63,6 @@ std::function<std::unique_ptr<QWidget>()> simples(Args... args)
     return [=] { return std::unique_ptr<QWidget>(std::make_unique<T>(args...)); };
 }
 
-// Runs a window's command as a clerk does: its menu entry, or its button.
-void aciona(QWidget& janela, const char* nome)
-{
-    const QString n = QString::fromUtf8(nome);
-    if (auto* a = janela.findChild<QAction*>(n))
-        a->trigger();
-    else if (auto* b = janela.findChild<QAbstractButton*>(n))
-        b->click();
-}
-
 // A panel opened by one command or more, in order.
 Painel painel(const char* nome, std::initializer_list<const char*> comandos)
 {
@@ -163,6 +153,15 @@ std::function<std::unique_ptr<QWidget>()> centrada(Args... args)
 
 } // namespace
 
+void aciona(QWidget& janela, const char* nome)
+{
+    const QString n = QString::fromUtf8(nome);
+    if (auto* a = janela.findChild<QAction*>(n))
+        a->trigger();
+    else if (auto* b = janela.findChild<QAbstractButton*>(n))
+        b->click();
+}
+
 const std::vector<Janela>& todasAsJanelas()
 {
     static const std::vector<Janela> lista = {
@@ -216,7 +215,7 @@ const std::vector<Janela>& todasAsJanelas()
         {"FrmSelFunc", 6030, 2010, true, simples<app::FrmSelFunc>()},
         {"FrmFP", 9405, 4095, true, simples<app::FrmFP>()},
         {"FrmF2", 9480, 4980, true, simples<app::FrmF2>()},
-        {"FrmTexto", 6705, 1350, true, simples<app::FrmTexto>()},
+        {"FrmTexto", 6705, 1800, true, simples<app::FrmTexto>()},
         {"FrmTexto2", 6705, 2010, true, simples<app::FrmTexto2>()},
         {"FrmSobre", 7560, 5040, true, simples<app::FrmSobre>()},
         {"FrmDica", 6300, 3900, true, simples<app::FrmDica>()},

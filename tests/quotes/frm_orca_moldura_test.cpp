@@ -534,15 +534,55 @@ TEST_F(MolduraOrcamento, AltIMovesToTheItemGridOnlyWhileItIsEnabled)
     EXPECT_EQ(w->ListaItens->currentColumn(), 1);
 }
 
-TEST_F(MolduraOrcamento, VoltaClosesTheWindowAndTheHelpKeyStaysOnF1)
+// With no quotation being typed, Esc goes back as "Voltar" does.
+TEST_F(MolduraOrcamento, VoltaAndEscCloseTheWindow)
+{
+    for (const bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "Esc" : "Voltar");
+        Script script;
+        script.acknowledgeOkBoxes();
+        auto w = abre();
+        if (esc)
+            tecla(Qt::Key_Escape);
+        else
+            w->MenVolta->trigger();
+        EXPECT_FALSE(w->isVisible());
+    }
+}
+
+// A close by the window manager while a quotation is typed says so: "Não"
+// keeps the quotation as typed, and Esc does not drop it either; with none
+// being typed the window closes as "Voltar" closes it.
+TEST_F(MolduraOrcamento, TheWindowManagersCloseAsksWhileAQuotationIsTyped)
 {
     Script script;
     script.acknowledgeOkBoxes();
     auto w = abre();
-    tecla(Qt::Key_Escape);                     // Esc keeps the window open
+    w->MenNovo->trigger();
+    w->BotOkPreco->click();
+    QApplication::processEvents();
+    ASSERT_EQ(w->ModoOrca(), 1);
+    w->CodCli->setText(u"1"_s);
+    tecla(Qt::Key_Escape);
     EXPECT_TRUE(w->isVisible());
-    w->MenVolta->trigger();
+    EXPECT_EQ(w->ModoOrca(), 1);
+
+    script.answer(ui::Answer::No);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(script.messageTexts().last(), u"Há um orçamento sendo digitado, que não será gravado !\r\rDeseja realmente sair ?"_s);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->ModoOrca(), 1);
+    EXPECT_EQ(w->CodCli->text(), u"1"_s);
+
+    script.answer(ui::Answer::Yes);
+    EXPECT_TRUE(w->close());
     EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(script.finished()) << script.errors().join(u'\n').toStdString();
+
+    auto outra = abre();
+    const qsizetype perguntas = script.messages().size();
+    EXPECT_TRUE(outra->close());
+    EXPECT_EQ(script.messages().size(), perguntas);
 }
 
 TEST_F(MolduraOrcamento, OpeningTheWindowCreditsNewQuotationsToTheUserLoggedIn)

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 using namespace registers;
 using ui::Answer;
@@ -266,6 +267,43 @@ TEST_F(JanelaDeProdutos, ProcurasRapidaESelecionada)
     EXPECT_EQ(ctl<QLineEdit>(w, "Descrição")->text(), QStringLiteral("ARRUELA"));
     EXPECT_EQ(w.CodProdAtual, QStringLiteral("3"));
     EXPECT_TRUE(w.acao(QStringLiteral("MenNovo"))->isEnabled());
+    EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
+}
+
+// The new code's prompt left without its button (Esc, "&Cancelar", the
+// close box) gives the change up quietly; OK on an empty box still says
+// the code is not valid.
+TEST_F(JanelaDeProdutos, TrocaDeCodigoDesistidaNadaDiz)
+{
+    item(QStringLiteral("123"), QStringLiteral("BUCHA"), QStringLiteral("P"), 10, 1);
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.show();
+    struct Caso {
+        const char* como;
+        std::function<void(app::FrmTexto&)> sai;
+        QStringList mensagens;
+    };
+    const Caso casos[] = {
+        {"Esc", [](app::FrmTexto& t) { QTest::keyClick(t.Text1(), Qt::Key_Escape); }, {}},
+        {"Cancelar", [](app::FrmTexto& t) { t.Command2()->click(); }, {}},
+        {"botão de fechar", [](app::FrmTexto& t) { t.close(); }, {}},
+        {"OK sem código", [](app::FrmTexto& t) { t.Command1()->click(); },
+         {QStringLiteral("Código Inválido !\r\rOperação Cancelada.")}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.como);
+        const qsizetype antes = script.messages().size();
+        script.modal([&](QDialog& d) {
+            auto& t = dynamic_cast<app::FrmTexto&>(d);
+            c.sai(t);
+            EXPECT_FALSE(t.isVisible());
+        });
+        w.acao(QStringLiteral("MenTroca"))->trigger();
+        EXPECT_EQ(script.messageTexts().mid(antes), c.mensagens);
+        EXPECT_EQ(ctl(w, "Código")->text(), QStringLiteral("123"));
+    }
     EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
 }
 

@@ -1,7 +1,8 @@
 // Esc in the quotation query and history windows, pressed as a clerk
-// presses it: it goes back as "Volta" does while that command is offered,
-// and does nothing while it is off (a query chosen, a history being
-// edited), so no choice or typed text is lost by it.
+// presses it: in the query window it cancels the query chosen or shown, as
+// "Cancelar" does, and otherwise goes back as "Volta" does; in the history
+// it goes back while "Volta" is offered and does nothing while a history
+// is being edited, so no typed text is lost by it.
 
 #include "FrmConsOrc_fixture.h"
 #include "FrmHistorico_fixture.h"
@@ -33,30 +34,28 @@ using EscNoHistorico = LojaDeHistoricos;
 
 } // namespace
 
-TEST_F(EscNaConsultaOrc, EscGoesBackOnlyWhileVoltaIsOffered)
+TEST_F(EscNaConsultaOrc, EscCancelsTheQueryThenGoesBack)
 {
     Script script;
-    // Each query chosen turns "Volta" off, and Esc with it.
+    // Each query chosen turns "Volta" off; Esc cancels it, as "Cancelar" does.
     const char* modos[] = {"KeyHistorico", "KeyOrcaFun", "KeyOrcaLoja"};
     for (const char* chave : modos) {
         SCOPED_TRACE(chave);
         w.Toolbar1()->click(QString::fromUtf8(chave));
         ASSERT_FALSE(voltaLigada());
-        const int tipo = w.TipoConsulta();
         tecla(Qt::Key_Escape);
         EXPECT_TRUE(w.isVisible());
-        EXPECT_EQ(w.TipoConsulta(), tipo);
-        tecla(Qt::CTRL | Qt::Key_L);   // "Cancelar"
-        ASSERT_TRUE(voltaLigada());
+        EXPECT_TRUE(voltaLigada());
+        EXPECT_FALSE(w.acao(QStringLiteral("MenCancel"))->isEnabled());
     }
-    // A query shown keeps "Volta" off too.
+    // A query shown is cancelled the same way.
     w.Toolbar1()->click(QStringLiteral("KeyOrcaFun"));
     tecla(Qt::CTRL | Qt::Key_S);
     ASSERT_TRUE(w.Lista()->isVisible());
     tecla(Qt::Key_Escape);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(w.Lista()->isVisible());
-    tecla(Qt::CTRL | Qt::Key_L);
+    EXPECT_FALSE(w.Lista()->isVisible());
+    EXPECT_TRUE(voltaLigada());
     // Back in the choice state, Esc goes back as "Volta" does.
     tecla(Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());

@@ -106,9 +106,7 @@ protected:
         ASSERT_EQ(lista->recordCount(), 2);
         EXPECT_EQ(lista->cellText(0, 0), QStringLiteral("00000040"));
         EXPECT_EQ(lista->cellText(1, 0), QStringLiteral("00000035"));
-        // The first key only arms the list; Enter then picks the row.
-        aperta(Qt::Key_Return);
-        ASSERT_TRUE(lista->isVisible());
+        // One Enter picks the row, as the caption says.
         aperta(Qt::Key_Return);
         ASSERT_FALSE(lista->isVisible());
         EXPECT_FALSE(legenda->isVisible());
@@ -296,6 +294,29 @@ TEST_F(ConversaoNaJanela, LeavingWithoutSavingWritesNothing)
     }
 }
 
+// A close by the window manager in the middle of a conversion says so; "Não"
+// leaves the conversion as it was, the marks typed kept.
+TEST_F(ConversaoNaJanela, TheWindowManagersCloseKeepsAConversionOnNo)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    const auto antes = loja_gravacao::retrato(db_);
+    pegaOrcamento40();
+    digita("b");
+    const QStringList marcada = linha(1);
+    script.answer(ui::Answer::No);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(script.messageTexts().last(),
+              QStringLiteral("Há um orçamento sendo baixado, que não será gravado !\r\rDeseja realmente sair do sistema ?"));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->ModoTela(), 3);
+    EXPECT_TRUE(grade()->isVisible());
+    EXPECT_EQ(linha(1), marcada);
+    EXPECT_EQ(loja_gravacao::retrato(db_), antes);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}
+
 // The list re-sorts by a clicked heading; a quotation deleted on another
 // workstation after it was listed is reported at the pick and the window
 // goes back to the sale it showed.
@@ -321,7 +342,6 @@ TEST_F(ConversaoNaJanela, TheListSortsByItsHeadingsAndADeletedQuotationIsReporte
     db_.execute(QStringLiteral("DELETE FROM CatOrcaProd WHERE Documento = 35"));
     const auto semO35 = loja_gravacao::retrato(db_);
     lista->setFocus();
-    aperta(Qt::Key_Return);   // arms the list
     aperta(Qt::Key_Return);   // picks the first row, quotation 35
     EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Orçamento excluído por outro usuário !"));
     EXPECT_EQ(w->ModoTela(), 0);

@@ -216,3 +216,34 @@ TEST_F(PainelParcelas, TypedAndPastedTextFitsTheInstalmentsFields)
     EXPECT_EQ(rs.value(1).toString(), longo.left(50));
     EXPECT_EQ(rs.value(2).toString(), (u"Conta de uma venda "_s + longo).left(50));
 }
+
+// A payment method or a cheque number pasted or typed into its empty box,
+// reached by a click, is stored as typed, with no blank in front; a box left
+// empty still stores its blank.
+TEST_F(PainelParcelas, TextPutIntoAnEmptyBoxIsStoredAsTyped)
+{
+    auto* Text5 = painel.findChild<QLineEdit*>(u"Text5"_s);
+    const auto clica = [](QLineEdit* caixa) {
+        QTest::mouseClick(caixa, Qt::LeftButton, {}, QPoint(caixa->width() - 4, caixa->height() / 2));
+        QCoreApplication::processEvents();
+    };
+    EXPECT_TRUE(Text5->text().isEmpty());
+    EXPECT_TRUE(c->Text7->text().isEmpty());
+    clica(Text5);
+    ASSERT_EQ(foco(), Text5);
+    QGuiApplication::clipboard()->setText(u"Dinheiro Pix"_s);
+    tecla(Qt::Key_V, Qt::ControlModifier);
+    clica(c->Text7);
+    ASSERT_EQ(foco(), c->Text7);
+    digita(u"000123"_s);
+
+    confirma();
+    ASSERT_TRUE(fim);
+    EXPECT_EQ(*fim, FimSalvar::Postada);
+    auto rs = db.query(u"SELECT Linha, FormaPgto, Cheque FROM CatContasPR ORDER BY Linha"_s);
+    const QStringList esperado{u"1|Dinheiro Pix|000123"_s, u"2| | "_s, u"3| | "_s};
+    QStringList gravado;
+    for (; rs.hasCurrent(); rs.moveNext())
+        gravado << rs.value(0).toString() + u'|' + rs.value(1).toString() + u'|' + rs.value(2).toString();
+    EXPECT_EQ(gravado, esperado);
+}

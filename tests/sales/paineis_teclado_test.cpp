@@ -9,6 +9,8 @@
 #include "platform/ui/toolbar.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -74,6 +76,20 @@ protected:
         ASSERT_EQ(nomeDoFoco(), QStringLiteral("CodProd"));
     }
 
+    // Two of P001 in two instalments, saved: the instalments' panel open.
+    void ateAsParcelas()
+    {
+        ateOsItens();
+        doisParafusos();
+        aperta(Qt::Key_Escape);
+        campo<QComboBox>("CodVenda")->setFocus();
+        aperta(Qt::Key_A, Qt::ControlModifier);
+        digita("Duas Vezes");
+        aperta(Qt::Key_Return);
+        aperta(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(aberto("GeraConta"));
+    }
+
     Script script_;
 };
 
@@ -129,15 +145,7 @@ TEST_F(PaineisPeloTeclado, ItensEntramEOPainelFechaPelaSuaTecla)
 TEST_F(PaineisPeloTeclado, ParcelasPercorridasEConfirmadas)
 {
     abre();
-    ateOsItens();
-    doisParafusos();
-    aperta(Qt::Key_Escape);
-    campo<QComboBox>("CodVenda")->setFocus();
-    aperta(Qt::Key_A, Qt::ControlModifier);
-    digita("Duas Vezes");
-    aperta(Qt::Key_Return);
-    aperta(Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(aberto("GeraConta"));
+    ateAsParcelas();
     ASSERT_EQ(nomeDoFoco(), QStringLiteral("BotOk"));
 
     alt('A');   // "&Avança Conta", not the menu "&Ajuda"
@@ -149,6 +157,69 @@ TEST_F(PaineisPeloTeclado, ParcelasPercorridasEConfirmadas)
     EXPECT_FALSE(menuAberto());
     EXPECT_FALSE(aberto("GeraConta"));
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatContasPR WHERE CodOriginal = 1")).toInt(), 2);
+    EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join('\n').toStdString();
+}
+
+// A close by the window manager asks what "&Sair" asks; with a sale being
+// typed (here on its instalments' panel) it says so first, and "Não" goes
+// back to the sale whole: the panel on the instalment shown, nothing stored,
+// the sale then confirmed as before.
+TEST_F(PaineisPeloTeclado, OFechamentoPeloGerenciadorPerguntaComoOSair)
+{
+    abre();
+    const bool fechaOPrograma = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    const QString sair = QStringLiteral("Deseja realmente sair do sistema ?");
+
+    script_.answer(ui::Answer::No);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(script_.messageTexts().last(), sair);
+    EXPECT_TRUE(w->isVisible());
+
+    ateAsParcelas();
+    alt('A');
+    ASSERT_EQ(campo<QLabel>("Label4")->text(), QStringLiteral("2 / 2"));
+
+    script_.answer(ui::Answer::No);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(script_.messageTexts().last(), QStringLiteral("Há uma venda sendo digitada, que não será gravada !\r\r") + sair);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->ModoTela(), 1);
+    EXPECT_TRUE(aberto("GeraConta"));
+    EXPECT_EQ(campo<QLabel>("Label4")->text(), QStringLiteral("2 / 2"));
+    EXPECT_EQ(campo<ui::Grid>("ListaItens")->textMatrix(1, 1), QStringLiteral("P001"));
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 0);
+
+    alt('C');
+    EXPECT_FALSE(aberto("GeraConta"));
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatContasPR WHERE CodOriginal = 1")).toInt(), 2);
+
+    script_.answer(ui::Answer::Yes);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(script_.messageTexts().last(), sair);
+    EXPECT_FALSE(w->isVisible());
+    QGuiApplication::setQuitOnLastWindowClosed(fechaOPrograma);
+    EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join('\n').toStdString();
+}
+
+// A description that finds no product takes the code box out of the tab
+// order, not out of the mouse's reach: a click puts the caret in it.
+TEST_F(PaineisPeloTeclado, UmCliqueNoCodigoDepoisDeUmaDescricaoSemProduto)
+{
+    abre();
+    ateOsItens();
+    QTest::mouseClick(campo<QWidget>("DescProd"), Qt::LeftButton);
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("DescProd"));
+    script_.modal([](QDialog&) { QApplication::processEvents(); });   // the empty list reports itself and closes
+    digita("XYZ");
+    aperta(Qt::Key_Return);
+    EXPECT_EQ(script_.messageTexts().last(), QStringLiteral("Não existem Produtos cadastrados com esta condição !"));
+    QApplication::setActiveWindow(w.get());
+    QApplication::processEvents();
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("DescProd"));
+    QTest::mouseClick(campo<QWidget>("CodProd"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(nomeDoFoco(), QStringLiteral("CodProd"));
     EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join('\n').toStdString();
 }
 

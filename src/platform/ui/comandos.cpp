@@ -3,6 +3,7 @@
 #include "platform/ui/erros.h"
 #include "platform/ui/toolbar.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
@@ -102,13 +103,21 @@ BarrasDeComandos montaComandos(QWidget* janela, const std::vector<Comando>& tabe
     return b;
 }
 
-bool escVolta(QKeyEvent* tecla, QAction* volta)
+bool escVolta(QKeyEvent* tecla, std::initializer_list<QObject*> comandos)
 {
     if (tecla->key() != Qt::Key_Escape || tecla->modifiers() != Qt::NoModifier)
         return false;
     tecla->accept();
-    if (volta && volta->isEnabled())
-        volta->trigger();
+    for (QObject* c : comandos) {
+        if (auto* a = qobject_cast<QAction*>(c); a && a->isEnabled()) {
+            a->trigger();
+            break;
+        }
+        if (auto* b = qobject_cast<QAbstractButton*>(c); b && b->isEnabled() && b->isVisibleTo(b->window())) {
+            b->click();
+            break;
+        }
+    }
     return true;
 }
 

@@ -12,10 +12,9 @@
 
 class QAction;
 class QKeyEvent;
-
-class QAction;
 class QMenu;
 class QMenuBar;
+class QObject;
 class QWidget;
 
 namespace ui {
@@ -69,9 +68,15 @@ struct BarrasDeComandos {
 BarrasDeComandos montaComandos(QWidget* janela, const std::vector<Comando>& tabela, int quantasBarras = 1,
                                const QString& tituloDoErro = {});
 
-// Esc in a register or query window: it runs the window's return command
-// while that command is enabled and does nothing while it is not (in the
-// middle of an edit or of a query). True when the key was a plain Esc.
-bool escVolta(QKeyEvent* tecla, QAction* volta);
+// Esc in any window: a plain Esc runs the first of `comandos` that can be
+// used now (an enabled menu item, or an enabled button shown in its
+// window), as a click on it would, questions included. A window lists its
+// cancels first (of a panel, of a query) and its return last, so Esc leaves
+// what is being done before it leaves the window; commands that would lose
+// typed text without asking are not listed, and while none can be used the
+// key does nothing. Null entries are skipped. True when the key was a plain
+// Esc (consumed either way).
+bool escVolta(QKeyEvent* tecla, std::initializer_list<QObject*> comandos);
+inline bool escVolta(QKeyEvent* tecla, QAction* volta) { return escVolta(tecla, {volta}); }
 
 } // namespace ui

@@ -52,11 +52,14 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -auth "$XAUTHORITY" \
     3>"$pasta/display" >"$pasta/xvfb.log" 2>&1 </dev/null &
 xvfb=$!
 # Xvfb writes its display number once it accepts connections. On a loaded
-# machine either program may take many seconds to start.
-prazo=$(($(date +%s) + 60))
+# machine either program may take many seconds to start: each waits for at
+# least a minute, counted in pauses of this script (a machine that stops
+# altogether for a while does not use up the wait).
+i=0
 until grep -q '^[0-9][0-9]*$' "$pasta/display"; do
     kill -0 $xvfb 2>/dev/null || falha "Xvfb não iniciou"
-    [ "$(date +%s)" -gt $prazo ] && falha "Xvfb não iniciou em 60 s"
+    i=$((i + 1))
+    [ $i -gt 1200 ] && falha "Xvfb não iniciou em 60 s"
     sleep 0.05
 done
 export DISPLAY=":$(cat "$pasta/display")"
@@ -81,9 +84,10 @@ while ! wm_pronto; do
             XDG_CACHE_HOME="$pasta/home/.cache" XDG_DATA_HOME="$pasta/home/.local/share" \
             openbox --sm-disable >"$pasta/openbox$tentativa.log" 2>&1 </dev/null &
         wm=$!
-        prazo=$(($(date +%s) + 60))
+        i=0
     fi
-    [ "$(date +%s)" -gt $prazo ] && falha "openbox não tomou a tela $DISPLAY em 60 s"
+    i=$((i + 1))
+    [ $i -gt 1200 ] && falha "openbox não tomou a tela $DISPLAY em 60 s"
     sleep 0.05
 done
 

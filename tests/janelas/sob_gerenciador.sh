@@ -48,7 +48,9 @@ xauth -q -f "$XAUTHORITY" add :0 . "$cookie" >"$pasta/xauth.log" 2>&1 ||
     falha "xauth falhou: $(cat "$pasta/xauth.log")"
 
 : >"$pasta/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -auth "$XAUTHORITY" \
+# Without -noreset the server starts afresh each time its last client
+# leaves (as the checks below do) and turns away whoever comes meanwhile.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset -auth "$XAUTHORITY" \
     3>"$pasta/display" >"$pasta/xvfb.log" 2>&1 </dev/null &
 xvfb=$!
 # Xvfb writes its display number once it accepts connections. On a loaded

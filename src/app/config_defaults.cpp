@@ -3,6 +3,7 @@
 #include "db/schema_check.h"
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
+#include "platform/data/error.h"
 #include "platform/data/recordset.h"
 #include "platform/data/row_reader.h"
 

@@ -8,6 +8,7 @@
 #include "FrmHistorico_fixture.h"
 
 #include "reports/FrmConsOrc.h"
+#include "platform/ui/data_grid.h"
 #include "platform/ui/toolbar.h"
 
 #include <QAction>

@@ -5,6 +5,7 @@
 // before on the statement's order key.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 

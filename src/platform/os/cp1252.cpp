@@ -1,5 +1,7 @@
 #include "platform/os/cp1252.h"
 
+#include <QList>
+
 namespace os {
 
 namespace {

@@ -356,7 +356,11 @@ void FrmConsVenda::aplicaColunas(int tipo)
         ui_->Lista->setColumn(i, c.legenda, c.largura,
                               [f = c.formato, s = c.simples](const data::Value& v) { return textoDaCelula(v, f, s); });
     }
-    ui::alargaAoConteudo(*ui_->Lista);
+    // A figure widened to show whole takes its room from the list's widest
+    // text column (the name, the description or the customer), as long as
+    // that column keeps its heading whole.
+    const int cede = tipo == consulta::Acrescimo || tipo == consulta::Desconto ? 6 : 1;
+    ui::alargaAoConteudo(*ui_->Lista, cede);
 }
 
 void FrmConsVenda::Lista_HeadClick(int coluna)

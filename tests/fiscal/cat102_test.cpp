@@ -213,8 +213,6 @@ TEST_F(CAT102Test, TheCFOPOfANature)
     EXPECT_EQ(Registro({QStringLiteral("60"), QString(), QStringLiteral("a|b\r\nc")}), QStringLiteral("60||a b  c"));
 }
 
-} // namespace
-
 // The invoice's customer is the one its invoice data name: after its sale
 // is reversed, or given to another customer, record 20 still names the
 // customer the sheet and the convênio file name.
@@ -241,3 +239,5 @@ TEST_F(CAT102Test, TheCustomerIsTheInvoicesWhateverBecomesOfTheSale)
         EXPECT_EQ(campos[23], QStringLiteral("00000000000000"));
     }
 }
+
+} // namespace

@@ -202,7 +202,7 @@ int vendasPedidas()
 {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue("QUELVO_CONCORDANCIA_VENDAS", &ok);
-    return ok && n > 0 ? n : 60;
+    return ok && n > 0 ? n : 100;
 }
 unsigned primeiraSemente()
 {

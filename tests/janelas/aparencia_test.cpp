@@ -429,11 +429,17 @@ TEST_F(Janelas, CadaUmaTemSeuTamanhoExternoEAbreCentrada)
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
         auto w = mostra(j);
-        const QRect fora = w->frameGeometry();
-        if (j.larguraTwips > 0)
-            EXPECT_EQ(fora.size(), ui::sizeFromTwips(j.larguraTwips, j.alturaTwips));
-        else
+        if (j.larguraTwips > 0) {
+            // The window asks its outer size once the manager has told its
+            // frame; on a loaded machine that can come after the window shows.
+            const QSize pedido = ui::sizeFromTwips(j.larguraTwips, j.alturaTwips);
+            if (comGerenciador())
+                QTest::qWaitFor([&] { return w->frameGeometry().size() == pedido; }, 10000);
+            EXPECT_EQ(w->frameGeometry().size(), pedido);
+        } else {
             EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "o tamanho do formulário não fica fixo";
+        }
+        const QRect fora = w->frameGeometry();
         const bool centroPorCorrigir = std::any_of(
             faltasAindaPorCorrigir().begin(), faltasAindaPorCorrigir().end(),
             [&](const FaltaConhecida& f) { return qstrcmp(f.janela, j.nome) == 0 && qstrcmp(f.controle, "(centro)") == 0; });

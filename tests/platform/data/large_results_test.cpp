@@ -14,6 +14,8 @@
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <chrono>
+#include <thread>
 
 using data::Value;
 using testing_support::Peer;
@@ -200,11 +202,12 @@ TEST_F(LargeResults, OtherWorkstationsWriteWhileAResultIsWalked)
 }
 
 // One workstation opens and walks a result of a million rows while a second
-// writes one row again and again and a third reads: with a patience of one
-// second, a fraction of the walk, none of their statements is refused. A
-// walk that held the file from its first row to its last would keep them
-// out for the whole walk; the patience leaves room for a loaded machine's
-// slow slice, so the outcome does not hang on the machine's speed.
+// writes one row again and again and a third reads. At a few places along
+// the walk, with the result open and between two moves, the walker waits
+// for the writer's next commit: a walk that held the file from its first
+// row to its last would keep that commit out until it ended. None of the
+// others' statements is refused either. The checks wait for events, with
+// long limits, so a loaded machine's slow slice does not decide them.
 TEST(LargeResultsWorkstations, AMillionRowWalkKeepsNobodyWaiting)
 {
     // In memory-backed storage where there is one: the disk's own delays
@@ -224,18 +227,34 @@ TEST(LargeResultsWorkstations, AMillionRowWalkKeepsNobodyWaiting)
     Peer writer(QStringLiteral(QUELVO_DATA_PEER)), reader(QStringLiteral(QUELVO_DATA_PEER));
     for (Peer* p : {&writer, &reader}) {
         ASSERT_EQ(p->send(QStringLiteral("open %1 shared").arg(path)), "ok");
-        ASSERT_EQ(p->send(QStringLiteral("timeout 1000")), "ok");
+        ASSERT_EQ(p->send(QStringLiteral("timeout 30000")), "ok");
     }
     writer.post(QStringLiteral("repeat %1 2 exec UPDATE Conta SET N = N + 1").arg(stop));
     reader.post(QStringLiteral("repeat %1 2 scalar SELECT N FROM Conta").arg(stop));
+
+    // The writer's count as another connection of this workstation reads it.
+    data::Database vizinho = data::Database::open(path);
+    const auto contagem = [&] { return vizinho.scalar(QStringLiteral("SELECT N FROM Conta")).toInt(); };
+    const auto esperaUmaEscrita = [&](long long linha) {
+        const long long antes = contagem();
+        QElapsedTimer espera;
+        espera.start();
+        bool escreveu = false;
+        while (!(escreveu = contagem() > antes) && espera.elapsed() < 30000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(escreveu) << "nenhuma escrita durante a leitura, na linha " << linha;
+    };
 
     long long rows = 0;
     QElapsedTimer walk;
     walk.start();
     {
         auto result = db.query(QStringLiteral("SELECT N, Texto FROM Linhas"));
-        for (; !result.eof(); result.moveNext())
+        for (; !result.eof(); result.moveNext()) {
+            if (rows == 1 || rows == 400000 || rows == 900000)
+                esperaUmaEscrita(rows);
             ++rows;
+        }
     }
     std::printf("a million rows opened and walked in %lld ms\n", walk.elapsed());
     QFile(stop).open(QIODevice::WriteOnly);
@@ -245,7 +264,7 @@ TEST(LargeResultsWorkstations, AMillionRowWalkKeepsNobodyWaiting)
         ASSERT_EQ(answer.size(), 4) << answer.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(answer[0], "ok");
         EXPECT_GT(answer[1].toInt(), 0);
-        EXPECT_EQ(answer[2].toInt(), 0) << "refused after waiting one second";
+        EXPECT_EQ(answer[2].toInt(), 0) << "refused after waiting 30 seconds";
         std::printf("%s: %s statements, longest %s ms\n", p == &writer ? "escritas" : "leituras",
                     qPrintable(answer[1]), qPrintable(answer[3]));
     }

@@ -320,11 +320,12 @@ void ImpressaoNF::ImprimeProdutos(print::Printer& p, const EntradaNF& e, int l0)
         linha += static_cast<int>(descricao.size());
         if (prod.Descrição.isEmpty())
             continue;
-        const double q = numero(prod.Quantidade), preco = numero(prod.Preço), r = prod.IPI;
-        const double semIPI = q * (preco / (1 + r / 100));
-        const double unitario = calculoIPI_ == 1 ? semIPI / q : preco;
+        // With the IPI in the prices, the unit price without it when the
+        // sheet charges it; the line as the sheet added it up.
+        const double preco = numero(prod.Preço);
+        const double unitario = calculoIPI_ == 1 && calculaIPI ? preco / (1 + prod.IPI / 100) : preco;
         const char* padraoUnitario = (calculoIPI_ == 1 && casas_ != 2) ? "##,##0.000" : "##,##0.00";
-        const double total = calculoIPI_ == 1 ? semIPI : os::valorDe(q, preco).reais();
+        const double total = linhasProdutos_[static_cast<std::size_t>(item)].reais();
         // The item's IPI as the sheet added it up.
         const double ipi = ipiProdutos_[static_cast<std::size_t>(item)].reais();
         for (int k = 1; k <= 11; ++k) {
@@ -349,7 +350,7 @@ void ImpressaoNF::ImprimeProdutos(print::Printer& p, const EntradaNF& e, int l0)
         }
         continuaDescricao(p, descricao, linhaItem, ultima, area.colunas[1].coluna);
     }
-    linhaAcrescimo(p, l0 + n - 1, area, 1, 6, TotalBrutoProdutosFolha, TotalProdutosFolha);
+    linhaAcrescimo(p, l0 + n - 1, area, 1, 6, linhasFolha_.reais(), liquidoFolha_.reais());
 }
 
 void ImpressaoNF::ImprimeServicos(print::Printer& p, const EntradaNF& e, int l0)

@@ -28,18 +28,18 @@ namespace {
 // the price, unrounded, by the IPI, where the line's value is that product
 // in cents less its IPI; under a nature that computes no IPI it leaves out
 // an IPI the sheet charges nowhere.
-constexpr bool kComparaColunaValorComIPINoPreco = false;
+constexpr bool kComparaColunaValorComIPINoPreco = true;
 // The IPI column of a line is worked out from its gross line, the sheet's
 // IPI from the line after the surcharge or discount.
 constexpr bool kComparaColunaIPI = true;
 // The surcharge or discount line is the lines' change with the IPI the
 // prices hold; the files declare it without.
-constexpr bool kComparaLinhaDeAcrescimo = false;
+constexpr bool kComparaLinhaDeAcrescimo = true;
 // With the IPI in the prices, the products total is the sum of the lines
 // without their IPI, unrounded, and not the total less the IPI printed;
 // under a nature that computes no IPI it leaves out an IPI the sheet
 // charges nowhere.
-constexpr bool kComparaProdutosComIPINoPreco = false;
+constexpr bool kComparaProdutosComIPINoPreco = true;
 // The NF Paulista's ICMS is each rate's base times the rate in binary,
 // rounded, where the sheet rounds the exact product.
 constexpr bool kComparaICMSDoRegistro40 = true;

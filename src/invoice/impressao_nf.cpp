@@ -449,6 +449,7 @@ void figurasDoItem(ItemNF& item, const ProdutoNF& p, Dinheiro linha, Dinheiro li
     item.liquido = liquido.reais();
     item.ipi = ipi.reais();
     item.aliquotaIPI = p.IPI;
+    item.percBase = p.BaseICMS;
     item.situacao = p.SituTribu;
     item.cst = QString::number(p.Procedencia)
                + (r == 0 ? QStringLiteral("40") : p.BaseICMS != 100 ? QStringLiteral("20") : QStringLiteral("00"));

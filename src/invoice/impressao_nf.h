@@ -107,6 +107,7 @@ struct ItemNF {
     double base = 0, icms = 0;   // its own ICMS base and tax, the freight's not in them
     double ipi = 0;              // its IPI
     double aliquotaIPI = 0;
+    double percBase = 100;       // its product's ICMS base, in percent of its value
     QString situacao{};          // the tax situation its line printed
     QString cst{};               // its origin and ICMS code ("020")
 };

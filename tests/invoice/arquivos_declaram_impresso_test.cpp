@@ -46,6 +46,17 @@ protected:
         return registros(arquivo, "54", numero, Campo{31, 3}, {{62, 12}, {74, 12}, {86, 12}, {110, 12}}, {122, 4});
     }
 
+    // Per record 75 of the day: product code, IPI rate, ICMS rate and
+    // reduction of the ICMS base, as written.
+    static QStringList produtos75(const QStringList& arquivo)
+    {
+        QStringList lista;
+        for (const QString& r : arquivo)
+            if (r.startsWith(QLatin1String("75")))
+                lista << QStringList{r.mid(18, 14).trimmed(), r.mid(99, 5), r.mid(104, 4), r.mid(108, 5)}.join(u' ');
+        return lista;
+    }
+
     // Per record 50 of `numero`: total, ICMS base, ICMS, exempt, other
     // (cents) and rate.
     static QStringList notas50(const QStringList& arquivo, const QString& numero)
@@ -217,7 +228,7 @@ TEST_F(ArquivosDeclaramImpresso, WithoutAStoredTotalEachLineIsItsOwnRoundedValue
 // A monitor (IPI 10 %, base 61,11 %) and a keyboard (IPI 0, base 100 %) on
 // one invoice, then the monitor changed to IPI 0, base 100 % and another
 // tax situation: each file declares what the sheet printed, before and
-// after the change.
+// after the change, the products' records 75 too.
 TEST_F(ArquivosDeclaramImpresso, EditingAProductAfterItsInvoiceChangesNoFigureTheFilesDeclare)
 {
     app::estado().config.CalculoIPI = 2;
@@ -236,13 +247,17 @@ TEST_F(ArquivosDeclaramImpresso, EditingAProductAfterItsInvoiceChangesNoFigureTh
                                QStringLiteral("000 8000 0 8000 0 1800")};
     const QStringList itensCAT = {QStringLiteral("400,00 020 10,00 40,00"), QStringLiteral("80,00 000 0,00 0,00")};
     const QString totaisCAT = QStringLiteral("348,88 62,80 480,00 0,00 0,00 40,00 520,00");
+    // Each product's IPI rate and base reduction as the sheet printed them.
+    const QStringList produtos = {QStringLiteral("M 01000 1800 03889"), QStringLiteral("T 00000 1800 00000")};
     EXPECT_EQ(itens54(convenio(), numeros[0]), itens);
+    EXPECT_EQ(produtos75(convenio()), produtos);
     EXPECT_EQ(itens30(cat102(), numeros[0]), itensCAT);
     EXPECT_EQ(totais40(cat102(), numeros[0]), totaisCAT);
 
     loja.db.execute(QStringLiteral("UPDATE CatItem SET IPI = 0, BaseICMS = 100, SituTribu = '000', Procedencia = 1 "
                                    "WHERE Coditem = 'M'"));
     EXPECT_EQ(itens54(convenio(), numeros[0]), itens);
+    EXPECT_EQ(produtos75(convenio()), produtos);
     EXPECT_EQ(itens30(cat102(), numeros[0]), itensCAT);
     EXPECT_EQ(totais40(cat102(), numeros[0]), totaisCAT);
 }

@@ -1,8 +1,8 @@
 // Invoices made at random from a seed: each printed on the recording
 // printer, its numbers recorded, then its products edited and its sale
 // reversed or given to another customer; every figure the sheets printed is
-// then compared, to the cent, with the fiscal register, the records 50, 51
-// and 54 of the convênio file and the records 20, 30 and 40 of the NF
+// then compared, to the cent, with the fiscal register, the records 50, 51,
+// 54 and 75 of the convênio file and the records 20, 30 and 40 of the NF
 // Paulista file. The first seed whose invoice disagrees (the smallest) is
 // reported with what disagreed.
 //
@@ -16,7 +16,9 @@
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
 
+#include <QHash>
 #include <random>
+#include <utility>
 
 using invoice::VendaNF;
 
@@ -152,6 +154,13 @@ protected:
         if (numeros.isEmpty() || int(folhas.size()) != numeros.size())
             return erros << QStringLiteral("a impressão não terminou");
 
+        // Each product's IPI rate and ICMS base as the sheets printed them.
+        QHash<QString, std::pair<double, double>> produtosImpressos;
+        for (const QString& codigo : codigos) {
+            auto r = db.query(QStringLiteral("SELECT IPI, BaseICMS FROM CatItem WHERE Coditem = ?"), {codigo});
+            produtosImpressos.insert(codigo, {r.value(0).toDouble(), r.value(1).toDouble()});
+        }
+
         // What is done to the products and to the sale afterwards.
         data::runAtomically(db, [&] {
             for (const QString& codigo : codigos)
@@ -170,6 +179,20 @@ protected:
                      seguro = nota_teste::centavos(entrada.Seguro).value_or(0),
                      despesas = nota_teste::centavos(entrada.Despesas).value_or(0);
         const bool acrescimo = venda.PercAcres != QLatin1String("00,00000");
+        // Records 75: the IPI rate and base reduction each product had on
+        // its sheet.
+        auto centesimos = [](double v) { return os::Dinheiro::de(v).centavos(); };
+        for (const QString& r : conv) {
+            if (!r.startsWith(QLatin1String("75")))
+                continue;
+            const QString codigo = r.mid(18, 14).trimmed();
+            const auto impresso = produtosImpressos.value(codigo);
+            const QString produto = QStringLiteral("produto %1, ").arg(codigo);
+            confere(produto + QStringLiteral("alíquota do IPI no registro 75"), centesimos(impresso.first),
+                    r.mid(99, 5).toLongLong());
+            confere(produto + QStringLiteral("redução da base no registro 75"), centesimos(100 - impresso.second),
+                    r.mid(108, 5).toLongLong());
+        }
         int primeiroItem = 0;   // in the sale's lines, the sheet's first
         for (int f = 0; f < numeros.size();
              primeiroItem += int(arquivos_nf::registros(conv, "54", numeros[f]).size()), ++f) {

@@ -190,13 +190,7 @@ TEST_F(ArquivosDeclaramImpresso, WithTheIpiInThePricesTheSheetAddsUpToWhatTheFil
         const QStringList numeros = imprimeERegistra(numero += 10);
         ASSERT_EQ(numeros.size(), 1);
         EXPECT_EQ(nota_teste::colunaDosItens(folhas[0], run.LinhasModelo, 6), c.linhas);
-        const invoice::AreaItens area = invoice::AreaProdutos(run.LinhasModelo[43]);
-        QString linhaDesconto;
-        for (const print::RecordedText& t : folhas[0].texts)
-            if (qRound(t.y / 240.0) == area.linha.toInt() + area.linhasArea - 1
-                && std::abs(t.x - area.colunas[6].coluna * 120.0) < 1)
-                linhaDesconto = t.text.trimmed();
-        EXPECT_EQ(linhaDesconto, QString::fromUtf8(c.linhaDesconto));
+        EXPECT_EQ(nota_teste::linhaDeAcrescimo(folhas[0], run.LinhasModelo), QString::fromUtf8(c.linhaDesconto));
         EXPECT_EQ(campo(0, 49), QString::fromUtf8(c.produtos));
         EXPECT_EQ(campo(0, 74), QString::fromUtf8(c.ipi));
         EXPECT_EQ(campo(0, 53), QString::fromUtf8(c.total));

@@ -150,14 +150,15 @@ TEST_F(ArquivosDeclaramImpresso, WithTheIpiInThePriceTheItemIsDeclaredAsItsLineP
 // With the IPI in the prices, each item's line prints the one figure both
 // files declare for it, the surcharge or discount line what the lines lost
 // or gained without their IPI, and the sheet adds up: products + IPI =
-// total. Under a nature that computes no IPI no IPI is taken out of a line
-// or the products total, since the sheet charges none.
+// total. Under a nature that computes no IPI no IPI is taken out of a unit
+// price, a line or the products total, since the sheet charges none.
 TEST_F(ArquivosDeclaramImpresso, WithTheIpiInThePricesTheSheetAddsUpToWhatTheFilesDeclare)
 {
     struct Caso {
         const char* nome;
         bool calculaIPI;
         const char* desconto;
+        QStringList unitarios;      // column 5
         QStringList linhas;         // column 6
         const char* linhaDesconto;  // the area's last line, column 6
         const char* produtos;       // record 49
@@ -167,13 +168,13 @@ TEST_F(ArquivosDeclaramImpresso, WithTheIpiInThePricesTheSheetAddsUpToWhatTheFil
         QString totais40;
     };
     const Caso casos[] = {
-        {"com IPI, sem desconto", true, "00,00000", {"29,31", "100,00"}, "", "R$ 129,31", "R$ 13,66", "R$ 142,97",
+        {"com IPI, sem desconto", true, "00,00000", {"9,77", "100,00"}, {"29,31", "100,00"}, "", "R$ 129,31", "R$ 13,66", "R$ 142,97",
          {"000 2931 0 3297 366 1800", "000 10000 0 11000 1000 1800"},
          QStringLiteral("142,97 25,73 129,31 0,00 0,00 13,66 142,97")},
-        {"com IPI e desconto de 10 %", true, "10,00000", {"29,31", "100,00"}, "R$ 12,94", "R$ 116,37",
+        {"com IPI e desconto de 10 %", true, "10,00000", {"9,77", "100,00"}, {"29,31", "100,00"}, "R$ 12,94", "R$ 116,37",
          "R$ 12,30", "R$ 128,67", {"000 2931 294 2967 330 1800", "000 10000 1000 9900 900 1800"},
          QStringLiteral("128,67 23,16 129,31 0,00 12,94 12,30 128,67")},
-        {"natureza sem IPI", false, "00,00000", {"32,97", "110,00"}, "", "R$ 142,97", "", "R$ 142,97",
+        {"natureza sem IPI", false, "00,00000", {"10,99", "110,00"}, {"32,97", "110,00"}, "", "R$ 142,97", "", "R$ 142,97",
          {"000 3297 0 3297 0 1800", "000 11000 0 11000 0 1800"},
          QStringLiteral("142,97 25,73 142,97 0,00 0,00 0,00 142,97")},
     };
@@ -189,6 +190,7 @@ TEST_F(ArquivosDeclaramImpresso, WithTheIpiInThePricesTheSheetAddsUpToWhatTheFil
         venda.PercDesc = QString::fromLatin1(c.desconto);
         const QStringList numeros = imprimeERegistra(numero += 10);
         ASSERT_EQ(numeros.size(), 1);
+        EXPECT_EQ(nota_teste::colunaDosItens(folhas[0], run.LinhasModelo, 5), c.unitarios);
         EXPECT_EQ(nota_teste::colunaDosItens(folhas[0], run.LinhasModelo, 6), c.linhas);
         EXPECT_EQ(nota_teste::linhaDeAcrescimo(folhas[0], run.LinhasModelo), QString::fromUtf8(c.linhaDesconto));
         EXPECT_EQ(campo(0, 49), QString::fromUtf8(c.produtos));

@@ -260,19 +260,23 @@ void ImpressaoNF::imprimeCampo(print::Printer& p, const EntradaNF& e, int campo,
 }
 
 // The surcharge or discount line: what the sale's percentage added to or
-// took from the sheet's lines, so the lines and it add up to the total.
+// took from the sheet's lines, so the lines and it add up to the total. A
+// sale without a percentage whose lines still come to another total (lines
+// worth nothing carrying a stored total) shows the difference as what it is.
 void ImpressaoNF::linhaAcrescimo(print::Printer& p, int linha, const AreaItens& area, int colunaRotulo,
                                  int colunaValor, double bruto, double total)
 {
+    const os::Dinheiro diferenca = os::Dinheiro::de(total) - os::Dinheiro::de(bruto);
     QString rotulo;
     if (numero(venda_->PercAcres) > 0)
         rotulo = QStringLiteral("Acréscimo");
     else if (numero(venda_->PercDesc) > 0)
         rotulo = QStringLiteral("Desconto");
+    else if (!diferenca.zero())
+        rotulo = diferenca < os::Dinheiro() ? QStringLiteral("Desconto") : QStringLiteral("Acréscimo");
     else
         return;
     imprimeEm(p, linha, area.colunas[colunaRotulo].coluna, maiuscula(rotulo));
-    const os::Dinheiro diferenca = os::Dinheiro::de(total) - os::Dinheiro::de(bruto);
     const os::Dinheiro valor = diferenca < os::Dinheiro() ? -diferenca : diferenca;
     imprimeEm(p, linha, area.colunas[colunaValor].coluna,
               FiguraNoCampo(moeda(valor.reais()), area.colunas[colunaValor].largura));

@@ -412,10 +412,12 @@ void ImpressaoNF::reparteTotalDaVenda(data::Database& db, const VendaNF& venda, 
         // The stored total is the items' sum with an amount rounded once to
         // the cent and a percentage kept to five decimals: it is within a
         // cent and the percentage's last place of the lines' exact sum.
+        // Lines worth nothing hold their total in no percentage: the stored
+        // total is theirs as it stands.
         const Dinheiro totalGravado = Dinheiro::de(gravado.toDouble());
         auto absoluto = [](const Decimal& d) { return d.negativo() ? -d : d; };
         const Decimal limite = Decimal::centesimos(1) + absoluto(somaBrutos.decimal()) * Decimal::de(0.0000001);
-        if (absoluto(totalGravado.decimal() - somaExata) <= limite)
+        if (absoluto(totalGravado.decimal() - somaExata) <= limite || (somaBrutos.zero() && !exatos.empty()))
             totalVenda_ = totalGravado;
     }
     // Without a stored total to carry, each line is its own value rounded

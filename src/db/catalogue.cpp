@@ -754,6 +754,7 @@ const std::vector<AddedColumn>& upgradeColumns()
         {QStringLiteral("CatProdNF"), data::field(QStringLiteral("AliqIPIImpressa"), FieldType::Double)},
         {QStringLiteral("CatProdNF"), data::textField(QStringLiteral("SituacaoImpressa"), 5)},
         {QStringLiteral("CatProdNF"), data::textField(QStringLiteral("CSTImpresso"), 5)},
+        {QStringLiteral("CatProdNF"), data::field(QStringLiteral("PercBaseImpressa"), FieldType::Double)},
     };
     return columns;
 }

@@ -44,7 +44,9 @@ const std::vector<AddedColumn>& addFieldColumns();
 //   are not in them;
 // - IPIImpresso, AliqIPIImpressa: its IPI and IPI rate;
 // - SituacaoImpressa: the tax situation its line printed;
-// - CSTImpresso: the origin and ICMS code the convênio file declares.
+// - CSTImpresso: the origin and ICMS code the convênio file declares;
+// - PercBaseImpressa: the percentage of its value its product's ICMS base
+//   was when the sheet printed it (BaseICMS of CatItem then).
 const std::vector<AddedColumn>& upgradeColumns();
 
 } // namespace db

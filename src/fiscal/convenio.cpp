@@ -38,7 +38,8 @@ const LeituraDaPagina kItens{
     {u"f.rowid"_s, u"p.rowid"_s},
     u"p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, "
     "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia, i.rowid, "
-    "p.VrLiquido, p.VrImpresso, p.BaseImpressa, p.IPIImpresso, p.CSTImpresso"_s,
+    "p.VrLiquido, p.VrImpresso, p.BaseImpressa, p.IPIImpresso, p.CSTImpresso, p.AliqIPIImpressa, "
+    "p.PercBaseImpressa"_s,
     u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0) "
     "AND f.ProdSer = 'P' COLLATE BINARY "
     "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
@@ -49,7 +50,8 @@ const LeituraDaPagina kItens{
 
 // Columns of kItens.
 enum Item { NumItem = 3, Quantidade, Valor, VrFull, Aliquota, Coditem, NCM, Descricao, Unidade, IPI, BaseICMS,
-            Procedencia, ProdutoLinha, VrLiquido, VrImpresso, BaseImpressa, IPIImpresso, CSTImpresso };
+            Procedencia, ProdutoLinha, VrLiquido, VrImpresso, BaseImpressa, IPIImpresso, CSTImpresso,
+            AliqIPIImpressa, PercBaseImpressa };
 
 const QString kResumos = u"SELECT m.Emissao, m.Serie, m.Equipamento, m.ModeloDoc, m.COOInicio, m.COOFim, "
                          "m.ContadorRed, m.ReinicioOp, m.VendaBruta, m.TotalizadorGeral, a.Cancelamentos, "
@@ -248,6 +250,12 @@ private:
                 item.Base = p.valueRef(BaseImpressa).toDouble();
                 item.ValorIPI = p.valueRef(IPIImpresso).toDouble();
                 item.CST = p.valueRef(CSTImpresso).toString();
+                // The IPI rate and base reduction its record 75 declares:
+                // the product's as the sheet printed it.
+                if (!p.valueRef(AliqIPIImpressa).isNull())
+                    item.IPI = p.valueRef(AliqIPIImpressa).toDouble();
+                if (!p.valueRef(PercBaseImpressa).isNull())
+                    item.BaseICMSProduto = p.valueRef(PercBaseImpressa).toDouble();
             }
             // A product is its row (its code is unique): a number is
             // cheaper to look up than the code.

@@ -48,7 +48,9 @@ struct LinhaFisco {
 // when its numbers were recorded (`Valor` then its value without the IPI its
 // price holds, `VrFull` its printed line and `CST` its tax situation), or,
 // for an item recorded before they were kept, worked out again from the
-// register (FigurasImpressas) and the product.
+// register (FigurasImpressas) and the product. `IPI` and `BaseICMSProduto`
+// are the product's IPI rate and ICMS base percentage: as its sheet printed
+// them when they were kept, the product's current ones otherwise.
 struct ItemConvenio {
     QString Coditem, NCM, Descrição, Unidade;
     int Procedencia = 0;

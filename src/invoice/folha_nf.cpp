@@ -260,19 +260,23 @@ void ImpressaoNF::imprimeCampo(print::Printer& p, const EntradaNF& e, int campo,
 }
 
 // The surcharge or discount line: what the sale's percentage added to or
-// took from the sheet's lines, so the lines and it add up to the total.
+// took from the sheet's lines, so the lines and it add up to the total. A
+// sale without a percentage whose lines still come to another total (lines
+// worth nothing carrying a stored total) shows the difference as what it is.
 void ImpressaoNF::linhaAcrescimo(print::Printer& p, int linha, const AreaItens& area, int colunaRotulo,
                                  int colunaValor, double bruto, double total)
 {
+    const os::Dinheiro diferenca = os::Dinheiro::de(total) - os::Dinheiro::de(bruto);
     QString rotulo;
     if (numero(venda_->PercAcres) > 0)
         rotulo = QStringLiteral("Acréscimo");
     else if (numero(venda_->PercDesc) > 0)
         rotulo = QStringLiteral("Desconto");
+    else if (!diferenca.zero())
+        rotulo = diferenca < os::Dinheiro() ? QStringLiteral("Desconto") : QStringLiteral("Acréscimo");
     else
         return;
     imprimeEm(p, linha, area.colunas[colunaRotulo].coluna, maiuscula(rotulo));
-    const os::Dinheiro diferenca = os::Dinheiro::de(total) - os::Dinheiro::de(bruto);
     const os::Dinheiro valor = diferenca < os::Dinheiro() ? -diferenca : diferenca;
     imprimeEm(p, linha, area.colunas[colunaValor].coluna,
               FiguraNoCampo(moeda(valor.reais()), area.colunas[colunaValor].largura));
@@ -320,11 +324,12 @@ void ImpressaoNF::ImprimeProdutos(print::Printer& p, const EntradaNF& e, int l0)
         linha += static_cast<int>(descricao.size());
         if (prod.Descrição.isEmpty())
             continue;
-        const double q = numero(prod.Quantidade), preco = numero(prod.Preço), r = prod.IPI;
-        const double semIPI = q * (preco / (1 + r / 100));
-        const double unitario = calculoIPI_ == 1 ? semIPI / q : preco;
+        // With the IPI in the prices, the unit price without it when the
+        // sheet charges it; the line as the sheet added it up.
+        const double preco = numero(prod.Preço);
+        const double unitario = calculoIPI_ == 1 && calculaIPI ? preco / (1 + prod.IPI / 100) : preco;
         const char* padraoUnitario = (calculoIPI_ == 1 && casas_ != 2) ? "##,##0.000" : "##,##0.00";
-        const double total = calculoIPI_ == 1 ? semIPI : os::valorDe(q, preco).reais();
+        const double total = linhasProdutos_[static_cast<std::size_t>(item)].reais();
         // The item's IPI as the sheet added it up.
         const double ipi = ipiProdutos_[static_cast<std::size_t>(item)].reais();
         for (int k = 1; k <= 11; ++k) {
@@ -349,7 +354,7 @@ void ImpressaoNF::ImprimeProdutos(print::Printer& p, const EntradaNF& e, int l0)
         }
         continuaDescricao(p, descricao, linhaItem, ultima, area.colunas[1].coluna);
     }
-    linhaAcrescimo(p, l0 + n - 1, area, 1, 6, TotalBrutoProdutosFolha, TotalProdutosFolha);
+    linhaAcrescimo(p, l0 + n - 1, area, 1, 6, linhasFolha_.reais(), liquidoFolha_.reais());
 }
 
 void ImpressaoNF::ImprimeServicos(print::Printer& p, const EntradaNF& e, int l0)

@@ -395,8 +395,8 @@ bool ImpressaoNF::carregaParcelas(data::Database& db, const VendaNF& venda)
 // The invoice carries the sale's total: the sale's stored total shared
 // among all its lines by their exact values, so that the lines of all its
 // sheets add up to it. A stored total that these lines cannot come to (the
-// sale changed since, or was never stored) leaves the lines their own
-// total: the sum of their exact values, rounded once.
+// sale changed since, or was never stored) leaves each line its own exact
+// value rounded once, and the invoice their sum.
 void ImpressaoNF::reparteTotalDaVenda(data::Database& db, const VendaNF& venda, const std::vector<Decimal>& exatos,
                                       const std::vector<Dinheiro>& brutos, const std::vector<int>& linhaProduto,
                                       const std::vector<int>& linhaServico)
@@ -405,7 +405,6 @@ void ImpressaoNF::reparteTotalDaVenda(data::Database& db, const VendaNF& venda, 
     for (const Decimal& e : exatos)
         somaExata += e;
     const Dinheiro somaBrutos = os::soma(brutos);
-    Dinheiro total = Dinheiro::de(somaExata);
     totalVenda_.reset();
     const Value gravado =
         db.scalar(QStringLiteral("SELECT Total FROM CatVenda WHERE Documento = ?"), {Value(os::val(venda.Documento))});
@@ -413,15 +412,22 @@ void ImpressaoNF::reparteTotalDaVenda(data::Database& db, const VendaNF& venda, 
         // The stored total is the items' sum with an amount rounded once to
         // the cent and a percentage kept to five decimals: it is within a
         // cent and the percentage's last place of the lines' exact sum.
+        // Lines worth nothing hold their total in no percentage: the stored
+        // total is theirs as it stands.
         const Dinheiro totalGravado = Dinheiro::de(gravado.toDouble());
         auto absoluto = [](const Decimal& d) { return d.negativo() ? -d : d; };
         const Decimal limite = Decimal::centesimos(1) + absoluto(somaBrutos.decimal()) * Decimal::de(0.0000001);
-        if (absoluto(totalGravado.decimal() - somaExata) <= limite) {
-            total = totalGravado;
+        if (absoluto(totalGravado.decimal() - somaExata) <= limite || (somaBrutos.zero() && !exatos.empty()))
             totalVenda_ = totalGravado;
-        }
     }
-    const std::vector<Dinheiro> partes = os::reparte(total, exatos);
+    // Without a stored total to carry, each line is its own value rounded
+    // once, and the invoice's total their sum.
+    std::vector<Dinheiro> partes;
+    if (totalVenda_)
+        partes = os::reparte(*totalVenda_, exatos);
+    else
+        for (const Decimal& e : exatos)
+            partes.push_back(Dinheiro::de(e));
     valoresProdutos_.clear();
     valoresServicos_.clear();
     for (int linha : linhaProduto)
@@ -429,23 +435,23 @@ void ImpressaoNF::reparteTotalDaVenda(data::Database& db, const VendaNF& venda, 
     for (int linha : linhaServico)
         valoresServicos_.push_back(partes[static_cast<std::size_t>(linha)]);
     ipiProdutos_.assign(ProdutosNF.size(), Dinheiro());
+    linhasProdutos_.assign(ProdutosNF.size(), Dinheiro());
 }
 
 namespace {
 
 // The figures a product's line prints, kept for the register: its line
-// before the surcharge or discount (`bruto`) and its value after them (`v`),
-// both without the IPI their price holds when the sheet charges it, so that
-// without surcharge or discount the two are one figure; its IPI, its rate
-// and its tax situation.
-void figurasDoItem(ItemNF& item, const ProdutoNF& p, Dinheiro bruto, Dinheiro v, Dinheiro ipi, double r,
-                   int calculoIPI, bool calculaIPI)
+// before the surcharge or discount (`linha`) and its value after them
+// (`liquido`), both without the IPI their price holds when the sheet charges
+// it, so that without surcharge or discount the two are one figure; its IPI,
+// its rate and its tax situation.
+void figurasDoItem(ItemNF& item, const ProdutoNF& p, Dinheiro linha, Dinheiro liquido, Dinheiro ipi, double r)
 {
-    const Dinheiro ipiDaLinha = calculoIPI == 1 && calculaIPI ? ipiContido(bruto, p.IPI) : Dinheiro();
-    item.impresso = (bruto - ipiDaLinha).reais();
-    item.liquido = (calculoIPI == 1 ? v - ipi : v).reais();
+    item.impresso = linha.reais();
+    item.liquido = liquido.reais();
     item.ipi = ipi.reais();
     item.aliquotaIPI = p.IPI;
+    item.percBase = p.BaseICMS;
     item.situacao = p.SituTribu;
     item.cst = QString::number(p.Procedencia)
                + (r == 0 ? QStringLiteral("40") : p.BaseICMS != 100 ? QStringLiteral("20") : QStringLiteral("00"));
@@ -457,7 +463,7 @@ void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
 {
     aliquotas_.clear();
     basesDosItens_.clear();
-    ipiIsento_ = naoTributado_ = freteTributado_ = Dinheiro();
+    ipiIsento_ = naoTributado_ = freteTributado_ = linhasFolha_ = liquidoFolha_ = Dinheiro();
     Dinheiro total, bruto, ipiFolha, isento;
     Decimal semIPIFolha;
     const bool calculaICMS = caractereS(entrada.Natureza, 80);
@@ -490,14 +496,24 @@ void ImpressaoNF::totalizaProdutos(const EntradaNF& entrada)
                 baseItem += Dinheiro::de(os::percentualExato(baseItem, t)).decimal();
         }
 
+        // The line its item column prints: its gross line less the IPI its
+        // price holds when the sheet charges that IPI; and what the item adds
+        // to the products total: its value less that IPI. The surcharge or
+        // discount line is what the sheet's lines lost or gained between the two.
+        const Dinheiro linhaItem = brutoItem - (calculoIPI_ == 1 && calculaIPI ? ipiContido(brutoItem, t) : Dinheiro());
+        const Dinheiro liquido = v - (calculoIPI_ == 1 ? ipiItem : Dinheiro());
+        linhasProdutos_[static_cast<std::size_t>(i)] = linhaItem;
+        linhasFolha_ += linhaItem;
+        liquidoFolha_ += liquido;
+
         // The item as printed: its value, its gross line, its IPI and its
         // exact ICMS base (the rate's row rounds their sum once).
         ItensNF.push_back({folha, p.CodItem, r, p.Quantidade, v.reais(), brutoItem.reais()});
-        figurasDoItem(ItensNF.back(), p, brutoItem, v, ipiItem, r, calculoIPI_, calculaIPI);
+        figurasDoItem(ItensNF.back(), p, linhaItem, liquido, ipiItem, r);
 
         bruto += brutoItem;
         total += v;
-        semIPIFolha += calculoIPI_ == 1 ? (v - contido).decimal()
+        semIPIFolha += calculoIPI_ == 1 ? liquido.decimal()
                                         : (v.decimal() * Decimal::inteiro(100))
                                               .dividido(Decimal::inteiro(100) + Decimal::de(t), 10);
         ipiFolha += ipiItem;

@@ -107,6 +107,7 @@ struct ItemNF {
     double base = 0, icms = 0;   // its own ICMS base and tax, the freight's not in them
     double ipi = 0;              // its IPI
     double aliquotaIPI = 0;
+    double percBase = 100;       // its product's ICMS base, in percent of its value
     QString situacao{};          // the tax situation its line printed
     QString cst{};               // its origin and ICMS code ("020")
 };
@@ -219,6 +220,10 @@ private:
     // sale's total, so that the lines of all sheets add up to it.
     std::vector<os::Dinheiro> valoresProdutos_, valoresServicos_;
     std::vector<os::Dinheiro> ipiProdutos_;   // each product's IPI, as its line prints it
+    std::vector<os::Dinheiro> linhasProdutos_;   // each product's line, as its value column prints it
+    // The sheet's lines as printed, and the products total they come to
+    // after the surcharge or discount.
+    os::Dinheiro linhasFolha_, liquidoFolha_;
     // The sale's stored total, when the invoice's lines carry it.
     std::optional<os::Dinheiro> totalVenda_;
     const VendaNF* venda_ = nullptr;

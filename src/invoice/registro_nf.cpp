@@ -170,11 +170,12 @@ Captura GravaNumerosNF(data::Database& db, const std::vector<QString>& numeros,
                     continue;
                 db.execute(QStringLiteral("INSERT INTO CatProdNF (NNf, CodProd, Alíquota, Quantidade, Valor, "
                                           "NumItem, VrFull, VrImpresso, VrLiquido, BaseImpressa, ICMSImpresso, "
-                                          "IPIImpresso, AliqIPIImpressa, SituacaoImpressa, CSTImpresso) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                          "IPIImpresso, AliqIPIImpressa, SituacaoImpressa, CSTImpresso, "
+                                          "PercBaseImpressa) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                            {n, it.CodItem, it.aliquota, data::parseNumber(it.quantidade).value_or(0), it.valor,
                             ++numItem, it.bruto, it.impresso, it.liquido, it.base, it.icms, it.ipi, it.aliquotaIPI,
-                            texto(it.situacao), texto(it.cst)});
+                            texto(it.situacao), texto(it.cst), it.percBase});
             }
         }
     });

@@ -427,6 +427,7 @@ TEST(Catalogue, ColumnsAddedLaterAreNotPartOfTheCreators)
         {"CatProdNF", {"BaseImpressa", Double}},   {"CatProdNF", {"ICMSImpresso", Double}},
         {"CatProdNF", {"IPIImpresso", Double}},    {"CatProdNF", {"AliqIPIImpressa", Double}},
         {"CatProdNF", {"SituacaoImpressa", Text, 5}}, {"CatProdNF", {"CSTImpresso", Text, 5}},
+        {"CatProdNF", {"PercBaseImpressa", Double}},
     };
 
     ASSERT_EQ(db::addFieldColumns().size(), std::size(byAddField));
@@ -537,8 +538,8 @@ TEST_F(CatalogueDatabase, AddedColumnsFollowTheCreatorsFields)
         {"CatConfig", 156, {"VersaoVendas", "NFCOFINS", "NFPIS", "NFCSLL", "NFIRRF", "ImprNFServ"}},
         {"CatTecnico", 90, {"uPermissaoVendas"}},
         {"CatCompra", 11, {"AuxConvOst"}},
-        {"CatProdNF", 15, {"VrFull", "VrImpresso", "VrLiquido", "BaseImpressa", "ICMSImpresso", "IPIImpresso",
-                           "AliqIPIImpressa", "SituacaoImpressa", "CSTImpresso"}},
+        {"CatProdNF", 16, {"VrFull", "VrImpresso", "VrLiquido", "BaseImpressa", "ICMSImpresso", "IPIImpresso",
+                           "AliqIPIImpressa", "SituacaoImpressa", "CSTImpresso", "PercBaseImpressa"}},
         {"CatItem", 49, {"Procedencia", "NCM"}},
     };
     for (const Case& c : cases) {

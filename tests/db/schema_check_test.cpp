@@ -200,7 +200,7 @@ TEST_F(SchemaCheck, AnOldFileComesOutCurrent)
     EXPECT_EQ(item[QStringLiteral("Valor")], Value(110.0));
     EXPECT_EQ(item[QStringLiteral("VrFull")], Value(110.0));
     for (const char* campo : {"VrImpresso", "VrLiquido", "BaseImpressa", "ICMSImpresso", "IPIImpresso",
-                              "AliqIPIImpressa", "SituacaoImpressa", "CSTImpresso"})
+                              "AliqIPIImpressa", "SituacaoImpressa", "CSTImpresso", "PercBaseImpressa"})
         EXPECT_TRUE(item[QString::fromLatin1(campo)].isNull()) << campo;
     auto opera = db.query(QStringLiteral("SELECT CFOP FROM CatOpera ORDER BY rowid"));
     EXPECT_EQ(opera[QStringLiteral("CFOP")], Value("5102"));

@@ -46,6 +46,17 @@ protected:
         return registros(arquivo, "54", numero, Campo{31, 3}, {{62, 12}, {74, 12}, {86, 12}, {110, 12}}, {122, 4});
     }
 
+    // Per record 75 of the day: product code, IPI rate, ICMS rate and
+    // reduction of the ICMS base, as written.
+    static QStringList produtos75(const QStringList& arquivo)
+    {
+        QStringList lista;
+        for (const QString& r : arquivo)
+            if (r.startsWith(QLatin1String("75")))
+                lista << QStringList{r.mid(18, 14).trimmed(), r.mid(99, 5), r.mid(104, 4), r.mid(108, 5)}.join(u' ');
+        return lista;
+    }
+
     // Per record 50 of `numero`: total, ICMS base, ICMS, exempt, other
     // (cents) and rate.
     static QStringList notas50(const QStringList& arquivo, const QString& numero)
@@ -136,10 +147,84 @@ TEST_F(ArquivosDeclaramImpresso, WithTheIpiInThePriceTheItemIsDeclaredAsItsLineP
     EXPECT_EQ(totais40(cat, numeros[0]), QStringLiteral("110,00 19,80 100,00 0,00 0,00 10,00 110,00"));
 }
 
+// With the IPI in the prices, each item's line prints the one figure both
+// files declare for it, the surcharge or discount line what the lines lost
+// or gained without their IPI, and the sheet adds up: products + IPI =
+// total. Under a nature that computes no IPI no IPI is taken out of a unit
+// price, a line or the products total, since the sheet charges none.
+TEST_F(ArquivosDeclaramImpresso, WithTheIpiInThePricesTheSheetAddsUpToWhatTheFilesDeclare)
+{
+    struct Caso {
+        const char* nome;
+        bool calculaIPI;
+        const char* desconto;
+        QStringList unitarios;      // column 5
+        QStringList linhas;         // column 6
+        const char* linhaDesconto;  // the area's last line, column 6
+        const char* produtos;       // record 49
+        const char* ipi;            // record 74
+        const char* total;          // record 53
+        QStringList registros54;
+        QString totais40;
+    };
+    const Caso casos[] = {
+        {"com IPI, sem desconto", true, "00,00000", {"9,77", "100,00"}, {"29,31", "100,00"}, "", "R$ 129,31", "R$ 13,66", "R$ 142,97",
+         {"000 2931 0 3297 366 1800", "000 10000 0 11000 1000 1800"},
+         QStringLiteral("142,97 25,73 129,31 0,00 0,00 13,66 142,97")},
+        {"com IPI e desconto de 10 %", true, "10,00000", {"9,77", "100,00"}, {"29,31", "100,00"}, "R$ 12,94", "R$ 116,37",
+         "R$ 12,30", "R$ 128,67", {"000 2931 294 2967 330 1800", "000 10000 1000 9900 900 1800"},
+         QStringLiteral("128,67 23,16 129,31 0,00 12,94 12,30 128,67")},
+        {"natureza sem IPI", false, "00,00000", {"10,99", "110,00"}, {"32,97", "110,00"}, "", "R$ 142,97", "", "R$ 142,97",
+         {"000 3297 0 3297 0 1800", "000 11000 0 11000 0 1800"},
+         QStringLiteral("142,97 25,73 142,97 0,00 0,00 0,00 142,97")},
+    };
+    app::estado().config.CalculoIPI = 1;
+    produto(QStringLiteral("C"), QStringLiteral("CABO"), 12.5, 100);
+    produto(QStringLiteral("M"), QStringLiteral("MONITOR"), 10, 100);
+    venda.itens = {{QStringLiteral("C"), QStringLiteral("3"), QStringLiteral("R$ 10,99")},
+                   {QStringLiteral("M"), QStringLiteral("1"), QStringLiteral("R$ 110,00")}};
+    int numero = 1000;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        entrada.Natureza = nota_teste::natureza(true, c.calculaIPI);
+        venda.PercDesc = QString::fromLatin1(c.desconto);
+        const QStringList numeros = imprimeERegistra(numero += 10);
+        ASSERT_EQ(numeros.size(), 1);
+        EXPECT_EQ(nota_teste::colunaDosItens(folhas[0], run.LinhasModelo, 5), c.unitarios);
+        EXPECT_EQ(nota_teste::colunaDosItens(folhas[0], run.LinhasModelo, 6), c.linhas);
+        EXPECT_EQ(nota_teste::linhaDeAcrescimo(folhas[0], run.LinhasModelo), QString::fromUtf8(c.linhaDesconto));
+        EXPECT_EQ(campo(0, 49), QString::fromUtf8(c.produtos));
+        EXPECT_EQ(campo(0, 74), QString::fromUtf8(c.ipi));
+        EXPECT_EQ(campo(0, 53), QString::fromUtf8(c.total));
+        EXPECT_EQ(itens54(convenio(), numeros[0]), c.registros54);
+        EXPECT_EQ(totais40(cat102(), numeros[0]), c.totais40);
+    }
+}
+
+// A sale with no stored total: each line is its own value rounded once, the
+// total their sum, and no line takes a cent of another.
+TEST_F(ArquivosDeclaramImpresso, WithoutAStoredTotalEachLineIsItsOwnRoundedValue)
+{
+    entrada.Natureza = nota_teste::natureza(true, false);
+    venda.PercDesc = QStringLiteral("12,50000");
+    produto(QStringLiteral("A"), QStringLiteral("ARRUELA"), 0, 100);
+    produto(QStringLiteral("P"), QStringLiteral("PORCA"), 0, 100);
+    // Each line 0,05 less 12,5 %: 0,04375, rounded 0,04; their sum 0,08.
+    venda.itens = {{QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("R$ 0,05")},
+                   {QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("R$ 0,05")}};
+    const QStringList numeros = imprimeERegistra(1100);
+    ASSERT_EQ(numeros.size(), 1);
+    EXPECT_EQ(campo(0, 49), QStringLiteral("R$ 0,08"));
+    EXPECT_EQ(campo(0, 53), QStringLiteral("R$ 0,08"));
+    EXPECT_EQ(itens54(convenio(), numeros[0]),
+              (QStringList{QStringLiteral("000 5 1 4 0 1800"), QStringLiteral("000 5 1 4 0 1800")}));
+    EXPECT_EQ(totais40(cat102(), numeros[0]), QStringLiteral("0,08 0,01 0,10 0,00 0,02 0,00 0,08"));
+}
+
 // A monitor (IPI 10 %, base 61,11 %) and a keyboard (IPI 0, base 100 %) on
 // one invoice, then the monitor changed to IPI 0, base 100 % and another
 // tax situation: each file declares what the sheet printed, before and
-// after the change.
+// after the change, the products' records 75 too.
 TEST_F(ArquivosDeclaramImpresso, EditingAProductAfterItsInvoiceChangesNoFigureTheFilesDeclare)
 {
     app::estado().config.CalculoIPI = 2;
@@ -158,13 +243,17 @@ TEST_F(ArquivosDeclaramImpresso, EditingAProductAfterItsInvoiceChangesNoFigureTh
                                QStringLiteral("000 8000 0 8000 0 1800")};
     const QStringList itensCAT = {QStringLiteral("400,00 020 10,00 40,00"), QStringLiteral("80,00 000 0,00 0,00")};
     const QString totaisCAT = QStringLiteral("348,88 62,80 480,00 0,00 0,00 40,00 520,00");
+    // Each product's IPI rate and base reduction as the sheet printed them.
+    const QStringList produtos = {QStringLiteral("M 01000 1800 03889"), QStringLiteral("T 00000 1800 00000")};
     EXPECT_EQ(itens54(convenio(), numeros[0]), itens);
+    EXPECT_EQ(produtos75(convenio()), produtos);
     EXPECT_EQ(itens30(cat102(), numeros[0]), itensCAT);
     EXPECT_EQ(totais40(cat102(), numeros[0]), totaisCAT);
 
     loja.db.execute(QStringLiteral("UPDATE CatItem SET IPI = 0, BaseICMS = 100, SituTribu = '000', Procedencia = 1 "
                                    "WHERE Coditem = 'M'"));
     EXPECT_EQ(itens54(convenio(), numeros[0]), itens);
+    EXPECT_EQ(produtos75(convenio()), produtos);
     EXPECT_EQ(itens30(cat102(), numeros[0]), itensCAT);
     EXPECT_EQ(totais40(cat102(), numeros[0]), totaisCAT);
 }

@@ -612,13 +612,16 @@ TEST_F(FrmPegaNFTest, TheCaptureStoresTheFiscalRowsOfThePrintedSheet)
     EXPECT_EQ(linhas(loja.db, QStringLiteral("CatProdNF")),
               QStringList({QStringLiteral("NNf=000123 CodProd=A Alíquota=0 Quantidade=1 Valor=100 NumItem=1 VrFull=100 "
                                           "VrImpresso=100 VrLiquido=100 BaseImpressa=0 ICMSImpresso=0 IPIImpresso=0 "
-                                          "AliqIPIImpressa=0 SituacaoImpressa=Null CSTImpresso=040"),
+                                          "AliqIPIImpressa=0 SituacaoImpressa=Null CSTImpresso=040 "
+                                          "PercBaseImpressa=80"),
                            QStringLiteral("NNf=000123 CodProd=B Alíquota=0 Quantidade=1 Valor=55 NumItem=2 VrFull=55 "
                                           "VrImpresso=50 VrLiquido=50 BaseImpressa=0 ICMSImpresso=0 IPIImpresso=5 "
-                                          "AliqIPIImpressa=10 SituacaoImpressa=Null CSTImpresso=040"),
+                                          "AliqIPIImpressa=10 SituacaoImpressa=Null CSTImpresso=040 "
+                                          "PercBaseImpressa=100"),
                            QStringLiteral("NNf=000123 CodProd=C Alíquota=0 Quantidade=2 Valor=30 NumItem=3 VrFull=30 "
                                           "VrImpresso=30 VrLiquido=30 BaseImpressa=0 ICMSImpresso=0 IPIImpresso=0 "
-                                          "AliqIPIImpressa=0 SituacaoImpressa=Null CSTImpresso=040")}));
+                                          "AliqIPIImpressa=0 SituacaoImpressa=Null CSTImpresso=040 "
+                                          "PercBaseImpressa=100")}));
 }
 
 // Each sheet printed from the window, its numbers written, then the convênio
@@ -673,11 +676,11 @@ TEST_F(FrmPegaNFTest, TheRegisterAndTheConvenioFileHoldWhatTheSheetPrinted)
          {"110 90 16.2 0 10 18", "55 55 6.6 0 0 12"}, {"020 100 0 80 0", "000 55 0 55 0"}, {"100 0", "55 0"},
          "145 22.8 155 0 0 165"},
         {"acréscimo em centavos", true, false, false, 1, 0, "10,00000", "0", {{"1", "3", "1,99"}, {"1", "3", "1,99"}, {"1", "3", "1,99"}},
-         "R$ 19,70", "R$ 3,55", "R$ 19,70", {"19.7 18 0 0 0 19.7"}, {"6.56", "6.57", "6.57"}, {"19.7 19.7 3.55 0 0 18"},
-         {"000 6.56 0 6.56 0", "000 6.57 0 6.57 0", "000 6.57 0 6.57 0"}, {"6.56 0", "6.57 0", "6.57 0"}, "19.7 3.55 19.7 0 0 19.7"},
+         "R$ 19,71", "R$ 3,55", "R$ 19,71", {"19.71 18 0 0 0 19.71"}, {"6.57", "6.57", "6.57"}, {"19.71 19.71 3.55 0 0 18"},
+         {"000 6.57 0 6.57 0", "000 6.57 0 6.57 0", "000 6.57 0 6.57 0"}, {"6.57 0", "6.57 0", "6.57 0"}, "19.71 3.55 19.71 0 0 19.71"},
         {"desconto em centavos", true, false, false, 1, 0, "0", "0", {{"1", "3", "1,99"}, {"1", "3", "1,99"}},
-         "R$ 10,75", "R$ 1,94", "R$ 10,75", {"10.75 18 0 0 0 10.75"}, {"5.38", "5.37"}, {"10.75 10.75 1.94 0 0 18"},
-         {"000 5.97 0.59 5.38 0", "000 5.97 0.6 5.37 0"}, {"5.97 0", "5.97 0"}, "10.75 1.94 11.94 1.19 0 10.75", "10,00000"},
+         "R$ 10,74", "R$ 1,93", "R$ 10,74", {"10.74 18 0 0 0 10.74"}, {"5.37", "5.37"}, {"10.74 10.74 1.93 0 0 18"},
+         {"000 5.97 0.6 5.37 0", "000 5.97 0.6 5.37 0"}, {"5.97 0", "5.97 0"}, "10.74 1.93 11.94 1.2 0 10.74", "10,00000"},
         // The base at the rate, exact, rounded once: 0,58 at 25 % is 0,145.
         {"25 % de 0,58", true, false, false, 1, 0, "0", "0", {{"D", n, "0,58"}}, "R$ 0,58", "R$ 0,15", "R$ 0,58",
          {"0.58 25 0 0 0 0.58"}, {"0.58"}, {"0.58 0.58 0.15 0 0 25"}, {"000 0.58 0 0.58 0"}, {"0.58 0"},

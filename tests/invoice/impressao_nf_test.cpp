@@ -149,10 +149,16 @@ TEST_F(ImpressaoNFTest, TheLinesOfTheInvoiceAddUpToTheSalesTotal)
         {"desconto de 5 %", 3, "1", "0,10", 0.29, "00,00000", "05,00000", {0.09}, 0.10, {"R$ 0,29"}, "R$ 0,01"},
         {"acréscimo em duas folhas", 25, "1", "1,99", 54.73, "10,00000", "00,00000", {2.17}, 2.19,
          {"R$ 43,78", "R$ 10,95"}, "R$ 3,98"},
-        {"venda não gravada", 3, "3", "1,99", std::nullopt, "10,00000", "00,00000", {6.56}, 6.57, {"R$ 19,70"},
-         "R$ 1,79"},
-        {"total gravado de outra venda", 3, "3", "1,99", 20.70, "10,00000", "00,00000", {6.56}, 6.57,
-         {"R$ 19,70"}, "R$ 1,79"},
+        // Without a stored total to carry, each line is its own value
+        // rounded once: 6,567 is 6,57.
+        {"venda não gravada", 3, "3", "1,99", std::nullopt, "10,00000", "00,00000", {6.57}, 6.57, {"R$ 19,71"},
+         "R$ 1,80"},
+        {"total gravado de outra venda", 3, "3", "1,99", 20.70, "10,00000", "00,00000", {6.57}, 6.57,
+         {"R$ 19,71"}, "R$ 1,80"},
+        // Lines worth nothing take their total in no percentage: the stored
+        // total is carried, on the first line, and the sheet says so.
+        {"itens sem valor e total gravado", 2, "0,1", "0,01", 33.35, "00,00000", "00,00000", {33.35}, 0,
+         {"R$ 33,35"}, "ACRÉSCIMO                                            R$ 33,35"},
     };
     for (int i = 1; i <= 25; ++i)
         produto(QString::number(i), QStringLiteral("PRODUTO %1").arg(i));
@@ -182,7 +188,7 @@ TEST_F(ImpressaoNFTest, TheLinesOfTheInvoiceAddUpToTheSalesTotal)
             EXPECT_EQ(run.AliquotasNF[f].base, run.AliquotasNF[f].total);
         }
         const QString folha = gravacao->ended()[antes]->pages.at(0).grid().join(QLatin1Char('\n'));
-        EXPECT_TRUE(folha.contains(QString::fromLatin1(c.linhaAcrescimo))) << folha.toStdString();
+        EXPECT_TRUE(folha.contains(QString::fromUtf8(c.linhaAcrescimo))) << folha.toStdString();
     }
 }
 

@@ -78,6 +78,19 @@ inline QStringList colunaDosItens(const print::RecordedPage& folha, const invoic
     return linhas.values();
 }
 
+// The amount the surcharge or discount line of the product area printed (the
+// area's last line, in the value column); empty when it printed none.
+inline QString linhaDeAcrescimo(const print::RecordedPage& folha, const invoice::Registros& layout)
+{
+    const invoice::AreaItens area = invoice::AreaProdutos(layout[43]);
+    const int linha = area.linha.toInt() + area.linhasArea - 1;
+    QString impresso;
+    for (const print::RecordedText& t : folha.texts)
+        if (qRound(t.y / 240.0) == linha && std::abs(t.x - area.colunas[6].coluna * 120.0) < 1)
+            impresso = t.text.trimmed();
+    return impresso;
+}
+
 class NotaRegistrada : public testing::Test, protected ExecucaoNF {
 protected:
     void SetUp() override

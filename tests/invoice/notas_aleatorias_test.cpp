@@ -1,8 +1,8 @@
 // Invoices made at random from a seed: each printed on the recording
 // printer, its numbers recorded, then its products edited and its sale
 // reversed or given to another customer; every figure the sheets printed is
-// then compared, to the cent, with the fiscal register, the records 50, 51
-// and 54 of the convênio file and the records 20, 30 and 40 of the NF
+// then compared, to the cent, with the fiscal register, the records 50, 51,
+// 54 and 75 of the convênio file and the records 20, 30 and 40 of the NF
 // Paulista file. The first seed whose invoice disagrees (the smallest) is
 // reported with what disagreed.
 //
@@ -16,33 +16,13 @@
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
 
+#include <QHash>
 #include <random>
+#include <utility>
 
 using invoice::VendaNF;
 
 namespace {
-
-// Comparisons that wait for the sheet's own figures to be mended: each
-// names what the sheet prints today that the files cannot agree with.
-// With the IPI in the prices, the line column divides the quantity times
-// the price, unrounded, by the IPI, where the line's value is that product
-// in cents less its IPI; under a nature that computes no IPI it leaves out
-// an IPI the sheet charges nowhere.
-constexpr bool kComparaColunaValorComIPINoPreco = false;
-// The IPI column of a line is worked out from its gross line, the sheet's
-// IPI from the line after the surcharge or discount.
-constexpr bool kComparaColunaIPI = true;
-// The surcharge or discount line is the lines' change with the IPI the
-// prices hold; the files declare it without.
-constexpr bool kComparaLinhaDeAcrescimo = false;
-// With the IPI in the prices, the products total is the sum of the lines
-// without their IPI, unrounded, and not the total less the IPI printed;
-// under a nature that computes no IPI it leaves out an IPI the sheet
-// charges nowhere.
-constexpr bool kComparaProdutosComIPINoPreco = false;
-// The NF Paulista's ICMS is each rate's base times the rate in binary,
-// rounded, where the sheet rounds the exact product.
-constexpr bool kComparaICMSDoRegistro40 = true;
 
 int variavel(const char* nome, int padrao)
 {
@@ -152,6 +132,13 @@ protected:
         if (numeros.isEmpty() || int(folhas.size()) != numeros.size())
             return erros << QStringLiteral("a impressão não terminou");
 
+        // Each product's IPI rate and ICMS base as the sheets printed them.
+        QHash<QString, std::pair<double, double>> produtosImpressos;
+        for (const QString& codigo : codigos) {
+            auto r = db.query(QStringLiteral("SELECT IPI, BaseICMS FROM CatItem WHERE Coditem = ?"), {codigo});
+            produtosImpressos.insert(codigo, {r.value(0).toDouble(), r.value(1).toDouble()});
+        }
+
         // What is done to the products and to the sale afterwards.
         data::runAtomically(db, [&] {
             for (const QString& codigo : codigos)
@@ -170,6 +157,20 @@ protected:
                      seguro = nota_teste::centavos(entrada.Seguro).value_or(0),
                      despesas = nota_teste::centavos(entrada.Despesas).value_or(0);
         const bool acrescimo = venda.PercAcres != QLatin1String("00,00000");
+        // Records 75: the IPI rate and base reduction each product had on
+        // its sheet.
+        auto centesimos = [](double v) { return os::Dinheiro::de(v).centavos(); };
+        for (const QString& r : conv) {
+            if (!r.startsWith(QLatin1String("75")))
+                continue;
+            const QString codigo = r.mid(18, 14).trimmed();
+            const auto impresso = produtosImpressos.value(codigo);
+            const QString produto = QStringLiteral("produto %1, ").arg(codigo);
+            confere(produto + QStringLiteral("alíquota do IPI no registro 75"), centesimos(impresso.first),
+                    r.mid(99, 5).toLongLong());
+            confere(produto + QStringLiteral("redução da base no registro 75"), centesimos(100 - impresso.second),
+                    r.mid(108, 5).toLongLong());
+        }
         int primeiroItem = 0;   // in the sale's lines, the sheet's first
         for (int f = 0; f < numeros.size();
              primeiroItem += int(arquivos_nf::registros(conv, "54", numeros[f]).size()), ++f) {
@@ -240,10 +241,10 @@ protected:
                 descontos += desconto;
                 bases54 += nota_teste::centavosDoRegistro(r54[k], 86, 12);
                 ipis54 += ipiItem;
-                if (!acrescimo && (kComparaColunaValorComIPINoPreco || app::estado().config.CalculoIPI != 1))
+                if (!acrescimo)
                     confere(item + QStringLiteral("valor no registro 54"),
                             nota_teste::centavos(valores[k]).value_or(-1), valor);
-                if (kComparaColunaIPI && ipi && k < ipis11.size())
+                if (ipi && k < ipis11.size())
                     confere(item + QStringLiteral("IPI no registro 54"), nota_teste::centavos(ipis11[k]).value_or(-1),
                             ipiItem);
                 if (icms && k < aliquotas7.size())
@@ -257,17 +258,11 @@ protected:
             confere(onde + QStringLiteral("base dos registros 54")
                         + (freteNaBase ? QStringLiteral(" e do frete") : QString()),
                     base, bases54 + (freteNaBase ? fsd : 0));
-            if (kComparaProdutosComIPINoPreco || app::estado().config.CalculoIPI != 1)
-                confere(onde + QStringLiteral("produtos dos registros 54"), produtos, liquidos);
-            if (kComparaLinhaDeAcrescimo && !acrescimo && descontos != 0) {
-                const invoice::AreaItens area = invoice::AreaProdutos(run.LinhasModelo[43]);
-                const int linha = area.linha.toInt() + area.linhasArea - 1;
-                qint64 linhaImpressa = -1;
-                for (const print::RecordedText& t : folhas[f].texts)
-                    if (qRound(t.y / 240.0) == linha && std::abs(t.x - area.colunas[6].coluna * 120.0) < 1)
-                        linhaImpressa = nota_teste::centavos(t.text).value_or(-1);
-                confere(onde + QStringLiteral("desconto dos registros 54"), linhaImpressa, descontos);
-            }
+            confere(onde + QStringLiteral("produtos dos registros 54"), produtos, liquidos);
+            if (!acrescimo && descontos != 0)
+                confere(onde + QStringLiteral("desconto dos registros 54"),
+                        nota_teste::centavos(nota_teste::linhaDeAcrescimo(folhas[f], run.LinhasModelo)).value_or(-1),
+                        descontos);
 
             // The NF Paulista file.
             const auto r20 = cat102De(cat, numero, "20");
@@ -294,8 +289,7 @@ protected:
             }
             const QStringList& t40 = r40[0];
             confere(onde + QStringLiteral("base no registro 40"), icms ? base : 0, cents(t40[1]));
-            if (kComparaICMSDoRegistro40)
-                confere(onde + QStringLiteral("ICMS no registro 40"), icms ? imposto : 0, cents(t40[2]));
+            confere(onde + QStringLiteral("ICMS no registro 40"), icms ? imposto : 0, cents(t40[2]));
             confere(onde + QStringLiteral("produtos no registro 40"), produtos30, cents(t40[5]));
             confere(onde + QStringLiteral("desconto no registro 40"), descontos, cents(t40[8]));
             confere(onde + QStringLiteral("IPI no registro 40"), ipiFolha, cents(t40[9]));

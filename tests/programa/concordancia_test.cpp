@@ -519,15 +519,27 @@ protected:
 
     // The queries and charts over every sale made, against the sums of the
     // figures each sale carries.
-    void confereConsultasEGraficos(const std::vector<std::pair<VendaGerada, Esperado>>& vendas)
+    // "Acréscimos/Descontos Cedidos" list the sales whose stored percentage
+    // is above 0: an amount too small for a percentage of five places (or
+    // typed over items worth nothing) is not among them.
+    void confereConsultasEGraficos(const std::vector<std::pair<VendaGerada, Esperado>>& vendas,
+                                   const std::vector<long>& numeros)
     {
         Dinheiro total, acrescimos, descontos;
         std::array<Dinheiro, 12> meses{};
         std::map<QString, Dinheiro> porProduto;
-        for (const auto& [v, e] : vendas) {
+        const auto percentual = [&](size_t i, const char* campo) {
+            return db_.scalar(u"SELECT %1 FROM CatVenda WHERE Documento = ?"_s.arg(QLatin1String(campo)),
+                              {qint64(numeros[i])})
+                .toDouble();
+        };
+        for (size_t i = 0; i < vendas.size(); ++i) {
+            const auto& [v, e] = vendas[i];
             total += e.total;
-            acrescimos += e.acrescimo;
-            descontos += e.desconto;
+            if (percentual(i, "PercAcres") > 0)
+                acrescimos += e.acrescimo;
+            if (percentual(i, "PercDesc") > 0)
+                descontos += e.desconto;
             meses[size_t(v.data.month() - 1)] += e.total;
             for (size_t i = 0; i < v.linhas.size(); ++i)
                 porProduto[v.linhas[i].produto] += e.linhas[i];
@@ -603,7 +615,7 @@ TEST_F(Concordancia, EveryFigureOfASaleAgreesEverywhereItShows)
             QApplication::processEvents();
         }
     }
-    confereConsultasEGraficos(vendas);
+    confereConsultasEGraficos(vendas, numeros);
 
     if (!discordancias_.empty()) {
         const auto menor = std::min_element(discordancias_.begin(), discordancias_.end(),

@@ -24,6 +24,7 @@
 #include <optional>
 #include <sched.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -644,6 +645,46 @@ struct Paginas {
     int tamanho = 0;     // bytes a page
     int util = 0;        // of them, those the trees use (the rest is reserved)
     quint32 total = 0;   // pages in the file
+    const unsigned char* mapa = nullptr;   // the file mapped whole, when it is
+
+    // True when `bytes` are in the mapping, and stay put while it lives.
+    bool mapeados(std::string_view bytes) const
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        return mapa && p >= mapa && p < mapa + qint64(tamanho) * total;
+    }
+};
+
+// The file of `paginas` mapped whole into memory, while it lives, for a
+// file that nothing changes meanwhile (a mapping of a file cut short under
+// it would fault on its lost pages); without the mapping, the walks read
+// each page.
+class Mapeamento {
+public:
+    explicit Mapeamento(Paginas& paginas) : tamanho_(size_t(paginas.tamanho) * paginas.total)
+    {
+        const int fd = ::open(paginas.caminho.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && quint64(st.st_size) >= tamanho_ && tamanho_ > 0) {
+            void* m = ::mmap(nullptr, tamanho_, PROT_READ, MAP_SHARED, fd, 0);
+            if (m != MAP_FAILED)
+                mapa_ = m;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        paginas.mapa = static_cast<const unsigned char*>(mapa_);
+    }
+    ~Mapeamento()
+    {
+        if (mapa_)
+            ::munmap(mapa_, tamanho_);
+    }
+    Mapeamento(const Mapeamento&) = delete;
+    Mapeamento& operator=(const Mapeamento&) = delete;
+
+private:
+    size_t tamanho_;
+    void* mapa_ = nullptr;
 };
 
 quint32 doisBytes(const unsigned char* p) { return quint32(p[0]) << 8 | p[1]; }
@@ -751,6 +792,16 @@ public:
     }
 
 private:
+    // Page `pagina`: in the file's mapping, or read into `buffer`; nullptr
+    // when it cannot be read.
+    const unsigned char* pagina(quint32 pagina, std::vector<unsigned char>& buffer)
+    {
+        if (paginas_.mapa)
+            return paginas_.mapa + qint64(pagina - 1) * paginas_.tamanho;
+        buffer.resize(size_t(paginas_.tamanho));
+        return le(pagina, buffer.data()) ? buffer.data() : nullptr;
+    }
+
     bool le(quint32 pagina, unsigned char* destino)
     {
         const qint64 onde = qint64(pagina - 1) * paginas_.tamanho;
@@ -788,14 +839,14 @@ private:
             return false;
         juntada_.assign(local, local + aqui);
         quint32 seguinte = quatroBytes(local + aqui);
-        transbordo_.resize(size_t(paginas_.tamanho));
         while (juntada_.size() < tamanho) {
+            const unsigned char* t = nullptr;
             if (seguinte < 1 || seguinte > paginas_.total || ++visitadas_ > paginas_.total
-                || !le(seguinte, transbordo_.data()))
+                || !(t = pagina(seguinte, transbordo_)))
                 return false;
             const size_t parte = size_t(std::min<quint64>(u - 4, tamanho - juntada_.size()));
-            juntada_.insert(juntada_.end(), transbordo_.begin() + 4, transbordo_.begin() + 4 + qsizetype(parte));
-            seguinte = quatroBytes(transbordo_.data());
+            juntada_.insert(juntada_.end(), t + 4, t + 4 + parte);
+            seguinte = quatroBytes(t);
         }
         if (seguinte != 0)
             return false;
@@ -811,9 +862,9 @@ private:
         if (nivel >= 64 || pagina < 1 || pagina > paginas_.total || ++visitadas_ > paginas_.total)
             return false;
         if (niveis_.size() <= nivel)
-            niveis_.emplace_back(size_t(paginas_.tamanho));
-        unsigned char* const p = niveis_[nivel].data();
-        if (!le(pagina, p))
+            niveis_.emplace_back();
+        const unsigned char* const p = this->pagina(pagina, niveis_[nivel]);
+        if (!p)
             return false;
         const unsigned char* const fim = p + paginas_.util;
         const int h = pagina == 1 ? 100 : 0;
@@ -866,15 +917,19 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
     for (int k = 0; k < n; ++k)
         posicoes.push_back(k);
     // The entry before this one is kept in bytes of its own, for its
-    // values to outlive the page it was read from.
+    // values to outlive the page it was read from, unless they stay in the
+    // file's mapping.
     std::vector<char> bytesAtual, bytesAnterior;
     std::vector<Valor> atual(size_t(n) + 1), anterior(size_t(n) + 1);
     std::vector<quint64> hashes(static_cast<size_t>(n));
     bool primeira = true;
     const auto entrada = [&](qint64, std::string_view registro) {
-        bytesAtual.assign(registro.begin(), registro.end());
+        if (!paginas.mapeados(registro)) {
+            bytesAtual.assign(registro.begin(), registro.end());
+            registro = {bytesAtual.data(), bytesAtual.size()};
+        }
         int campos = 0;
-        if (!decodifica({bytesAtual.data(), bytesAtual.size()}, n + 1, atual, campos) || campos != n + 1
+        if (!decodifica(registro, n + 1, atual, campos) || campos != n + 1
             || atual[size_t(n)].tipo != SQLITE_INTEGER)
             return false;
         const qint64 id = atual[size_t(n)].inteiro;
@@ -1282,6 +1337,11 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
     paginas.total = total.value(0).toUInt();
     if (!bytesReservados(paginas))
         return false;
+    // A file whose read transaction is held elsewhere does not change while
+    // it is checked: its pages are read where the system keeps them.
+    std::optional<Mapeamento> mapeamento;
+    if (imutavel)
+        mapeamento.emplace(paginas);
     std::atomic<size_t> proxima{0};
     std::atomic<bool> falhou{false};
     // Each thread opens a connection of its own for the first part it
@@ -1297,7 +1357,7 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
     };
     const auto emParalelo = [&](const std::function<bool()>& aoLado) {
         std::vector<std::jthread> outras;
-        const int n = std::min<int>(processadores(), int(tarefas.size() - proxima.load()));
+        const int n = std::min<int>(processadores(), int(tarefas.size() - std::min(tarefas.size(), proxima.load())));
         for (int k = 1; k < n; ++k)
             outras.emplace_back([&] {
                 Banco banco;
@@ -1314,8 +1374,10 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
         if (tarefas[k].tipo == TarefaDeVerificacao::Tabela && tarefas[k].semSuporte
             && !tarefasDasLinhas(principal.db, verificadas[size_t(tarefas[k].tabela)], tarefas[k].tabela, tarefas))
             falhou = true;
-    if (!falhou.load() && tarefas.size() > lidas)
+    if (!falhou.load() && tarefas.size() > lidas) {
+        proxima = lidas;
         emParalelo({});
+    }
     return !falhou.load() && somasBatem(tarefas, verificadas);
 }
 

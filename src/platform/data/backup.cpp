@@ -563,13 +563,18 @@ struct Valor {
 };
 
 // Adds the entry made of the values whose hashes are `hashes` at
-// `posicoes`, then the row id `id`, to `somas`.
+// `posicoes`, then the row id `id`, to `somas`. Each value's hash is
+// weighed by an odd number of its own place in the entry (the same values
+// in other places make another entry), and the entry's hash mixed once.
 void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const std::vector<int>& posicoes, qint64 id)
 {
     quint64 h = 0x6a09e667f3bcc909ULL;
-    for (const int p : posicoes)
-        h = misturaHash(h + hashes[size_t(p)]);
-    h = misturaHash(h + quint64(id));
+    quint64 peso = 0x9e3779b97f4a7c15ULL;
+    for (const int p : posicoes) {
+        h += hashes[size_t(p)] * peso;
+        peso += 0xbf58476d1ce4e5b8ULL;   // even: the weights stay odd
+    }
+    h = misturaHash(h + quint64(id) * peso);
     somas.a += h;
     somas.b += misturaHash(h ^ 0x9e3779b97f4a7c15ULL);
     ++somas.linhas;
@@ -605,6 +610,8 @@ int comparaValores(const Valor& a, const Valor& b, Colacao colacao)
         return sinalDe(x - y);
     }
     case 2:
+        if (a.bytes == b.bytes)
+            return 0;   // a text equals itself in every collation
         switch (colacao) {
         case Colacao::PtBr:
             return compareText(a.bytes, b.bytes);

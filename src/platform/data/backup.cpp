@@ -1271,15 +1271,19 @@ int processadores()
 
 // Opens the file at `f` read-only through the file system `vfs` (the
 // copy's), with the layer's collations, for the check. `flags` may add
-// SQLITE_OPEN_URI when `f` is a URI.
-bool abreParaVerificar(Banco& banco, const QByteArray& f, const char* vfs, int flags)
+// SQLITE_OPEN_URI when `f` is a URI. With `mapeado` (a file that does not
+// change while it is checked) the engine's own file system reads it where
+// the system maps it instead.
+bool abreParaVerificar(Banco& banco, const QByteArray& f, const char* vfs, int flags, bool mapeado)
 {
     // Each connection of the check is used by one thread at a time: the
     // engine's lock of the connection, taken and released by every call
     // (every value of every row read), would only cost time.
     if (!vfs
-        || sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | flags, vfs)
-               != SQLITE_OK)
+        || sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | flags,
+                           mapeado ? nullptr : vfs)
+               != SQLITE_OK
+        || (mapeado && !banco.exec("PRAGMA mmap_size = 1099511627776")))
         return false;
     // The indexes on text are checked in the collation they were built with.
     detail::registerTextFunctions(banco.db);
@@ -1327,7 +1331,7 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
     // opens the file through it.
     const char* const vfs = sistemaEmLotes();
     Banco principal;
-    if (!abreParaVerificar(principal, f, vfs, flags))
+    if (!abreParaVerificar(principal, f, vfs, flags, imutavel))
         return false;
     std::vector<TarefaDeVerificacao> tarefas;
     std::vector<TabelaVerificada> verificadas;
@@ -1357,7 +1361,7 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
         for (size_t k; !falhou.load() && (k = proxima.fetch_add(1)) < tarefas.size();) {
             TarefaDeVerificacao& t = tarefas[k];
             const bool doMotor = t.tipo == TarefaDeVerificacao::Ok || t.tipo == TarefaDeVerificacao::Linhas;
-            if ((doMotor && !banco.db && !abreParaVerificar(banco, f, vfs, flags))
+            if ((doMotor && !banco.db && !abreParaVerificar(banco, f, vfs, flags, imutavel))
                 || !executaTarefa(banco.db, paginas, t, verificadas))
                 falhou = true;
         }

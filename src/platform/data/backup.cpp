@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -24,7 +25,6 @@
 #include <optional>
 #include <sched.h>
 #include <sqlite3.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -317,6 +317,67 @@ int sincronizaArquivo(const QByteArray& caminho)
     return rc != SQLITE_OK ? rc : rcFecha;
 }
 
+// A file opened read-only through the file system under the copy's, so
+// that the engine keeps track of it: closing a descriptor of a file drops
+// every lock this process holds on it (a read transaction of the backup,
+// or of any handle of this process), and the engine's file system puts off
+// closing one while a lock is held on its file.
+class ArquivoDoMotor {
+public:
+    explicit ArquivoDoMotor(const QByteArray& caminho)
+    {
+        if (!sistemaEmLotes())
+            return;
+        memoria_.resize(size_t(sistema()->szOsFile));
+        auto* f = reinterpret_cast<sqlite3_file*>(memoria_.data());
+        int saida = 0;
+        if (sistema()->xOpen(sistema(), caminho.constData(), f, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &saida)
+            == SQLITE_OK)
+            arquivo_ = f;
+        else if (f->pMethods)
+            f->pMethods->xClose(f);
+    }
+    ~ArquivoDoMotor()
+    {
+        if (!arquivo_)
+            return;
+        if (mapa_)
+            arquivo_->pMethods->xUnfetch(arquivo_, 0, mapa_);
+        arquivo_->pMethods->xClose(arquivo_);
+    }
+    ArquivoDoMotor(const ArquivoDoMotor&) = delete;
+    ArquivoDoMotor& operator=(const ArquivoDoMotor&) = delete;
+
+    bool aberto() const { return arquivo_ != nullptr; }
+    // Reads `n` bytes at `onde`, all of them.
+    bool le(void* destino, int n, sqlite3_int64 onde)
+    {
+        return arquivo_ && arquivo_->pMethods->xRead(arquivo_, destino, n, onde) == SQLITE_OK;
+    }
+    bool tamanho(sqlite3_int64& bytes)
+    {
+        return arquivo_ && arquivo_->pMethods->xFileSize(arquivo_, &bytes) == SQLITE_OK;
+    }
+    // The first `bytes` of the file where the system maps them, for as
+    // long as this lives; nullptr when the file system maps nothing.
+    const unsigned char* mapeia(sqlite3_int64 bytes)
+    {
+        if (!arquivo_ || arquivo_->pMethods->iVersion < 3 || !arquivo_->pMethods->xFetch || mapa_ || bytes <= 0
+            || bytes > INT_MAX)
+            return static_cast<const unsigned char*>(mapa_);
+        sqlite3_int64 limite = bytes;
+        if (arquivo_->pMethods->xFileControl(arquivo_, SQLITE_FCNTL_MMAP_SIZE, &limite) != SQLITE_OK
+            || arquivo_->pMethods->xFetch(arquivo_, 0, int(bytes), &mapa_) != SQLITE_OK)
+            mapa_ = nullptr;
+        return static_cast<const unsigned char*>(mapa_);
+    }
+
+private:
+    std::vector<char> memoria_;
+    sqlite3_file* arquivo_ = nullptr;
+    void* mapa_ = nullptr;
+};
+
 struct Banco {
     sqlite3* db = nullptr;
     ~Banco() { fecha(); }
@@ -356,26 +417,18 @@ quint32 bigEndian(const unsigned char* p, int bytes)
 // header records, else the error number for it.
 int checkHeader(const QString& path, QString& detalhe)
 {
-    const QByteArray f = QFile::encodeName(path);
-    const int fd = ::open(f.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // Read through the engine's file system: a file of this process's
+    // handles keeps its locks.
+    ArquivoDoMotor arquivo(QFile::encodeName(path));
+    if (!arquivo.aberto()) {
         detalhe = path;
         return err::FileNotFound;
     }
     unsigned char h[100];
-    ssize_t got = 0;
-    while (got < ssize_t(sizeof h)) {
-        const ssize_t n = ::pread(fd, h + got, sizeof h - size_t(got), got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    struct stat st {};
-    const bool sized = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (got < ssize_t(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0
+    const bool lido = arquivo.le(h, int(sizeof h), 0);
+    sqlite3_int64 bytes = 0;
+    const bool sized = arquivo.tamanho(bytes);
+    if (!lido || std::memcmp(h, "SQLite format 3", 16) != 0
         || bigEndian(h + 68, 4) != quint32(detail::kApplicationId)) {
         detalhe = path;
         return err::UnrecognizedFormat;
@@ -385,8 +438,8 @@ int checkHeader(const QString& path, QString& detalhe)
     // The page count is valid only when written by the same change as the
     // change counter.
     const bool contado = bigEndian(h + 92, 4) == bigEndian(h + 24, 4) && paginas > 0;
-    if (!sized || !contado || qint64(st.st_size) != qint64(pagina) * qint64(paginas)) {
-        detalhe = QStringLiteral("%1: %2 bytes, o cabeçalho pede %3").arg(path).arg(qint64(st.st_size))
+    if (!sized || !contado || qint64(bytes) != qint64(pagina) * qint64(paginas)) {
+        detalhe = QStringLiteral("%1: %2 bytes, o cabeçalho pede %3").arg(path).arg(qint64(bytes))
                      .arg(qint64(pagina) * qint64(paginas));
         return err::DatabaseDamaged;
     }
@@ -668,30 +721,13 @@ struct Paginas {
 // each page.
 class Mapeamento {
 public:
-    explicit Mapeamento(Paginas& paginas) : tamanho_(size_t(paginas.tamanho) * paginas.total)
+    explicit Mapeamento(Paginas& paginas) : arquivo_(paginas.caminho)
     {
-        const int fd = ::open(paginas.caminho.constData(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && quint64(st.st_size) >= tamanho_ && tamanho_ > 0) {
-            void* m = ::mmap(nullptr, tamanho_, PROT_READ, MAP_SHARED, fd, 0);
-            if (m != MAP_FAILED)
-                mapa_ = m;
-        }
-        if (fd >= 0)
-            ::close(fd);
-        paginas.mapa = static_cast<const unsigned char*>(mapa_);
+        paginas.mapa = arquivo_.mapeia(sqlite3_int64(paginas.tamanho) * paginas.total);
     }
-    ~Mapeamento()
-    {
-        if (mapa_)
-            ::munmap(mapa_, tamanho_);
-    }
-    Mapeamento(const Mapeamento&) = delete;
-    Mapeamento& operator=(const Mapeamento&) = delete;
 
 private:
-    size_t tamanho_;
-    void* mapa_ = nullptr;
+    ArquivoDoMotor arquivo_;
 };
 
 quint32 doisBytes(const unsigned char* p) { return quint32(p[0]) << 8 | p[1]; }
@@ -777,15 +813,9 @@ class LeitorDeArvore {
 public:
     explicit LeitorDeArvore(const Paginas& paginas) : paginas_(paginas)
     {
-        fd_ = ::open(paginas.caminho.constData(), O_RDONLY | O_CLOEXEC);
+        if (!paginas.mapa)
+            arquivo_.emplace(paginas.caminho);
     }
-    ~LeitorDeArvore()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    LeitorDeArvore(const LeitorDeArvore&) = delete;
-    LeitorDeArvore& operator=(const LeitorDeArvore&) = delete;
 
     // Walks the tree whose root is `raiz`, a table's (`tabela`) or an
     // index's, calling `entrada(rowid, registro)` for each entry in order
@@ -795,7 +825,7 @@ public:
     bool percorre(quint32 raiz, bool tabela, F&& entrada)
     {
         visitadas_ = 0;
-        return fd_ >= 0 && paginas_.tamanho > 0 && desce(raiz, tabela, 0, entrada);
+        return (paginas_.mapa || arquivo_->aberto()) && paginas_.tamanho > 0 && desce(raiz, tabela, 0, entrada);
     }
 
 private:
@@ -811,16 +841,7 @@ private:
 
     bool le(quint32 pagina, unsigned char* destino)
     {
-        const qint64 onde = qint64(pagina - 1) * paginas_.tamanho;
-        for (qint64 lidos = 0; lidos < paginas_.tamanho;) {
-            const ssize_t n = ::pread(fd_, destino + lidos, size_t(paginas_.tamanho - lidos), onde + lidos);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            lidos += n;
-        }
-        return true;
+        return arquivo_->le(destino, paginas_.tamanho, sqlite3_int64(pagina - 1) * paginas_.tamanho);
     }
 
     // The payload of `tamanho` bytes whose first bytes are at `local` on a
@@ -906,7 +927,7 @@ private:
     }
 
     const Paginas& paginas_;
-    int fd_ = -1;
+    std::optional<ArquivoDoMotor> arquivo_;   // without the mapping
     quint32 visitadas_ = 0;
     std::vector<std::vector<unsigned char>> niveis_;   // a page per level of the tree
     std::vector<char> juntada_;
@@ -1305,11 +1326,9 @@ QByteArray enderecoImutavel(const QString& path)
 // the file of `paginas`; false when they leave no page to use.
 bool bytesReservados(Paginas& paginas)
 {
-    const int fd = ::open(paginas.caminho.constData(), O_RDONLY | O_CLOEXEC);
+    ArquivoDoMotor arquivo(paginas.caminho);
     unsigned char reservados = 0;
-    const bool lido = fd >= 0 && ::pread(fd, &reservados, 1, 20) == 1;
-    if (fd >= 0)
-        ::close(fd);
+    const bool lido = arquivo.le(&reservados, 1, 20);
     paginas.util = paginas.tamanho - reservados;
     return lido && paginas.tamanho >= 512 && paginas.util >= 480 && paginas.total > 0;
 }

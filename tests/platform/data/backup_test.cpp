@@ -343,6 +343,29 @@ TEST_F(BackupCopy, AValueChangedInOneTreeAloneFailsTheCheck)
     EXPECT_TRUE(data::isSoundDatabase(destination_, {QStringLiteral("Longa"), QStringLiteral("Tardia")}));
 }
 
+// A backup, and the check of a whole file, read the file beside a read
+// transaction of this process on it and leave that transaction's lock in
+// place (closing a descriptor of a file drops every lock the process holds
+// on it): another workstation's save waits for the transaction to end.
+TEST_F(BackupCopy, ABackupKeepsThisProcesssLocksOnTheFile)
+{
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    data::detail::registerTextFunctions(reader);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM CatFicha", nullptr, nullptr, nullptr), SQLITE_OK);
+    data::backupDatabase(path_, destination_, {}, {QStringLiteral("CatFicha")});
+    EXPECT_TRUE(data::isSoundDatabase(path_, {QStringLiteral("CatFicha")}));
+    Peer writer(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(writer.send(QStringLiteral("patience 200")), "ok");
+    ASSERT_EQ(writer.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
+    EXPECT_TRUE(writer.send(QStringLiteral("exec UPDATE CatFicha SET Saldo = 1")).startsWith(QLatin1String("err")))
+        << "the save did not wait for this process's read";
+    ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(reader);
+    EXPECT_EQ(writer.send(QStringLiteral("exec UPDATE CatFicha SET Saldo = 1")), "ok");
+    ASSERT_EQ(writer.send(QStringLiteral("close")), "ok");
+}
+
 // Another workstation commits, again and again, a change to every row
 // while backups run: each copy holds one state of the file (every row
 // changed by the same number of commits), passes the check a restore makes

@@ -447,7 +447,7 @@ int checkHeader(const QString& path, QString& detalhe)
 }
 
 
-// ---- The check of a whole file, spread over several connections ----
+// ---- The check of a whole file, spread over several threads ----
 //
 // The engine's full consistency check is its quick check (the structure of
 // every tree, every page of the file used exactly once, the freelist, the
@@ -455,18 +455,21 @@ int checkHeader(const QString& path, QString& detalhe)
 // table, a look-up of the row's entry in each index by the index's order
 // (so an index out of order fails), a look at the entry after it in a
 // unique index, and the number of entries of each index against the rows.
-// Here the quick check runs whole on one connection while the indexes are
-// checked on the others by walking instead of looking up: each index is
-// read whole in its own order (which passes through every entry of its
-// tree, those of the inner pages too), each entry must come strictly after
+// Here the quick check runs whole on one thread while the indexes are
+// checked on the others by walking instead of looking up: each index's
+// tree is read whole from the file's pages in its own order (which passes
+// through every entry of its tree, those of the inner pages too), each
+// entry must come strictly after
 // the one before it in the index's collations and directions (a unique
 // index's key never twice, unless a column is Null), and the entries, as
 // values with their row ids, must be the table's rows exactly: as many,
 // with the same two 64-bit sums of a hash of each (a row the index lacks,
 // holds twice or holds with another value or row id changes them). An index
 // ordered throughout and holding exactly the table's rows is one in which
-// every look-up finds its row. The table's side is read in runs of row ids
-// shared among the connections. A table with an index this cannot read so
+// every look-up finds its row. The table's side is its tree read whole
+// from the pages too, or, when a row needs a column's default value, which
+// only the engine knows, by statements in runs of row ids shared among the
+// threads. A table with an index this cannot read so
 // (an expression, a WHERE clause, no row id, a collation not known here)
 // gets the engine's own check of that table and its indexes.
 

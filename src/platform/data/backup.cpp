@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -339,11 +338,8 @@ public:
     }
     ~ArquivoDoMotor()
     {
-        if (!arquivo_)
-            return;
-        if (mapa_)
-            arquivo_->pMethods->xUnfetch(arquivo_, 0, mapa_);
-        arquivo_->pMethods->xClose(arquivo_);
+        if (arquivo_)
+            arquivo_->pMethods->xClose(arquivo_);
     }
     ArquivoDoMotor(const ArquivoDoMotor&) = delete;
     ArquivoDoMotor& operator=(const ArquivoDoMotor&) = delete;
@@ -358,24 +354,9 @@ public:
     {
         return arquivo_ && arquivo_->pMethods->xFileSize(arquivo_, &bytes) == SQLITE_OK;
     }
-    // The first `bytes` of the file where the system maps them, for as
-    // long as this lives; nullptr when the file system maps nothing.
-    const unsigned char* mapeia(sqlite3_int64 bytes)
-    {
-        if (!arquivo_ || arquivo_->pMethods->iVersion < 3 || !arquivo_->pMethods->xFetch || mapa_ || bytes <= 0
-            || bytes > INT_MAX)
-            return static_cast<const unsigned char*>(mapa_);
-        sqlite3_int64 limite = bytes;
-        if (arquivo_->pMethods->xFileControl(arquivo_, SQLITE_FCNTL_MMAP_SIZE, &limite) != SQLITE_OK
-            || arquivo_->pMethods->xFetch(arquivo_, 0, int(bytes), &mapa_) != SQLITE_OK)
-            mapa_ = nullptr;
-        return static_cast<const unsigned char*>(mapa_);
-    }
-
 private:
     std::vector<char> memoria_;
     sqlite3_file* arquivo_ = nullptr;
-    void* mapa_ = nullptr;
 };
 
 struct Banco {
@@ -708,29 +689,6 @@ struct Paginas {
     int tamanho = 0;     // bytes a page
     int util = 0;        // of them, those the trees use (the rest is reserved)
     quint32 total = 0;   // pages in the file
-    const unsigned char* mapa = nullptr;   // the file mapped whole, when it is
-
-    // True when `bytes` are in the mapping, and stay put while it lives.
-    bool mapeados(std::string_view bytes) const
-    {
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-        return mapa && p >= mapa && p < mapa + qint64(tamanho) * total;
-    }
-};
-
-// The file of `paginas` mapped whole into memory, while it lives, for a
-// file that nothing changes meanwhile (a mapping of a file cut short under
-// it would fault on its lost pages); without the mapping, the walks read
-// each page.
-class Mapeamento {
-public:
-    explicit Mapeamento(Paginas& paginas) : arquivo_(paginas.caminho)
-    {
-        paginas.mapa = arquivo_.mapeia(sqlite3_int64(paginas.tamanho) * paginas.total);
-    }
-
-private:
-    ArquivoDoMotor arquivo_;
 };
 
 quint32 doisBytes(const unsigned char* p) { return quint32(p[0]) << 8 | p[1]; }
@@ -814,11 +772,7 @@ bool decodifica(std::string_view registro, int quantos, std::vector<Valor>& valo
 // row, with its row id, or an index's entry) to a callback.
 class LeitorDeArvore {
 public:
-    explicit LeitorDeArvore(const Paginas& paginas) : paginas_(paginas)
-    {
-        if (!paginas.mapa)
-            arquivo_.emplace(paginas.caminho);
-    }
+    explicit LeitorDeArvore(const Paginas& paginas) : paginas_(paginas), arquivo_(paginas.caminho) {}
 
     // Walks the tree whose root is `raiz`, a table's (`tabela`) or an
     // index's, calling `entrada(rowid, registro)` for each entry in order
@@ -828,23 +782,16 @@ public:
     bool percorre(quint32 raiz, bool tabela, F&& entrada)
     {
         visitadas_ = 0;
-        return (paginas_.mapa || arquivo_->aberto()) && paginas_.tamanho > 0 && desce(raiz, tabela, 0, entrada);
+        return arquivo_.aberto() && paginas_.tamanho > 0 && desce(raiz, tabela, 0, entrada);
     }
 
 private:
-    // Page `pagina`: in the file's mapping, or read into `buffer`; nullptr
-    // when it cannot be read.
+    // Page `pagina`, read into `buffer`; nullptr when it cannot be read.
     const unsigned char* pagina(quint32 pagina, std::vector<unsigned char>& buffer)
     {
-        if (paginas_.mapa)
-            return paginas_.mapa + qint64(pagina - 1) * paginas_.tamanho;
         buffer.resize(size_t(paginas_.tamanho));
-        return le(pagina, buffer.data()) ? buffer.data() : nullptr;
-    }
-
-    bool le(quint32 pagina, unsigned char* destino)
-    {
-        return arquivo_->le(destino, paginas_.tamanho, sqlite3_int64(pagina - 1) * paginas_.tamanho);
+        return arquivo_.le(buffer.data(), paginas_.tamanho, sqlite3_int64(pagina - 1) * paginas_.tamanho) ? buffer.data()
+                                                                                                         : nullptr;
     }
 
     // The payload of `tamanho` bytes whose first bytes are at `local` on a
@@ -930,7 +877,7 @@ private:
     }
 
     const Paginas& paginas_;
-    std::optional<ArquivoDoMotor> arquivo_;   // without the mapping
+    ArquivoDoMotor arquivo_;
     quint32 visitadas_ = 0;
     std::vector<std::vector<unsigned char>> niveis_;   // a page per level of the tree
     std::vector<char> juntada_;
@@ -948,17 +895,14 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
     for (int k = 0; k < n; ++k)
         posicoes.push_back(k);
     // The entry before this one is kept in bytes of its own, for its
-    // values to outlive the page it was read from, unless they stay in the
-    // file's mapping.
+    // values to outlive the page it was read from.
     std::vector<char> bytesAtual, bytesAnterior;
     std::vector<Valor> atual(size_t(n) + 1), anterior(size_t(n) + 1);
     std::vector<quint64> hashes(static_cast<size_t>(n));
     bool primeira = true;
     const auto entrada = [&](qint64, std::string_view registro) {
-        if (!paginas.mapeados(registro)) {
-            bytesAtual.assign(registro.begin(), registro.end());
-            registro = {bytesAtual.data(), bytesAtual.size()};
-        }
+        bytesAtual.assign(registro.begin(), registro.end());
+        registro = {bytesAtual.data(), bytesAtual.size()};
         int campos = 0;
         if (!decodifica(registro, n + 1, atual, campos) || campos != n + 1
             || atual[size_t(n)].tipo != SQLITE_INTEGER)
@@ -1295,19 +1239,15 @@ int processadores()
 
 // Opens the file at `f` read-only through the file system `vfs` (the
 // copy's), with the layer's collations, for the check. `flags` may add
-// SQLITE_OPEN_URI when `f` is a URI. With `mapeado` (a file that does not
-// change while it is checked) the engine's own file system reads it where
-// the system maps it instead.
-bool abreParaVerificar(Banco& banco, const QByteArray& f, const char* vfs, int flags, bool mapeado)
+// SQLITE_OPEN_URI when `f` is a URI.
+bool abreParaVerificar(Banco& banco, const QByteArray& f, const char* vfs, int flags)
 {
     // Each connection of the check is used by one thread at a time: the
     // engine's lock of the connection, taken and released by every call
     // (every value of every row read), would only cost time.
     if (!vfs
-        || sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | flags,
-                           mapeado ? nullptr : vfs)
-               != SQLITE_OK
-        || (mapeado && !banco.exec("PRAGMA mmap_size = 1099511627776")))
+        || sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | flags, vfs)
+               != SQLITE_OK)
         return false;
     // The indexes on text are checked in the collation they were built with.
     detail::registerTextFunctions(banco.db);
@@ -1353,7 +1293,7 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
     // opens the file through it.
     const char* const vfs = sistemaEmLotes();
     Banco principal;
-    if (!abreParaVerificar(principal, f, vfs, flags, imutavel))
+    if (!abreParaVerificar(principal, f, vfs, flags))
         return false;
     std::vector<TarefaDeVerificacao> tarefas;
     std::vector<TabelaVerificada> verificadas;
@@ -1370,11 +1310,6 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
     paginas.total = total.value(0).toUInt();
     if (!bytesReservados(paginas))
         return false;
-    // A file whose read transaction is held elsewhere does not change while
-    // it is checked: its pages are read where the system keeps them.
-    std::optional<Mapeamento> mapeamento;
-    if (imutavel)
-        mapeamento.emplace(paginas);
     std::atomic<size_t> proxima{0};
     std::atomic<bool> falhou{false};
     // Each thread opens a connection of its own for the first part it
@@ -1383,7 +1318,7 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
         for (size_t k; !falhou.load() && (k = proxima.fetch_add(1)) < tarefas.size();) {
             TarefaDeVerificacao& t = tarefas[k];
             const bool doMotor = t.tipo == TarefaDeVerificacao::Ok || t.tipo == TarefaDeVerificacao::Linhas;
-            if ((doMotor && !banco.db && !abreParaVerificar(banco, f, vfs, flags, imutavel))
+            if ((doMotor && !banco.db && !abreParaVerificar(banco, f, vfs, flags))
                 || !executaTarefa(banco.db, paginas, t, verificadas))
                 falhou = true;
         }

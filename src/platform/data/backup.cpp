@@ -316,6 +316,49 @@ int sincronizaArquivo(const QByteArray& caminho)
     return rc != SQLITE_OK ? rc : rcFecha;
 }
 
+// A file opened read-only through the file system under the copy's, so
+// that the engine keeps track of it: closing a descriptor of a file drops
+// every lock this process holds on it (a read transaction of the backup,
+// or of any handle of this process), and the engine's file system puts off
+// closing one while a lock is held on its file.
+class ArquivoDoMotor {
+public:
+    explicit ArquivoDoMotor(const QByteArray& caminho)
+    {
+        if (!sistemaEmLotes())
+            return;
+        memoria_.resize(size_t(sistema()->szOsFile));
+        auto* f = reinterpret_cast<sqlite3_file*>(memoria_.data());
+        int saida = 0;
+        if (sistema()->xOpen(sistema(), caminho.constData(), f, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &saida)
+            == SQLITE_OK)
+            arquivo_ = f;
+        else if (f->pMethods)
+            f->pMethods->xClose(f);
+    }
+    ~ArquivoDoMotor()
+    {
+        if (arquivo_)
+            arquivo_->pMethods->xClose(arquivo_);
+    }
+    ArquivoDoMotor(const ArquivoDoMotor&) = delete;
+    ArquivoDoMotor& operator=(const ArquivoDoMotor&) = delete;
+
+    bool aberto() const { return arquivo_ != nullptr; }
+    // Reads `n` bytes at `onde`, all of them.
+    bool le(void* destino, int n, sqlite3_int64 onde)
+    {
+        return arquivo_ && arquivo_->pMethods->xRead(arquivo_, destino, n, onde) == SQLITE_OK;
+    }
+    bool tamanho(sqlite3_int64& bytes)
+    {
+        return arquivo_ && arquivo_->pMethods->xFileSize(arquivo_, &bytes) == SQLITE_OK;
+    }
+private:
+    std::vector<char> memoria_;
+    sqlite3_file* arquivo_ = nullptr;
+};
+
 struct Banco {
     sqlite3* db = nullptr;
     ~Banco() { fecha(); }
@@ -355,26 +398,18 @@ quint32 bigEndian(const unsigned char* p, int bytes)
 // header records, else the error number for it.
 int checkHeader(const QString& path, QString& detalhe)
 {
-    const QByteArray f = QFile::encodeName(path);
-    const int fd = ::open(f.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // Read through the engine's file system: a file of this process's
+    // handles keeps its locks.
+    ArquivoDoMotor arquivo(QFile::encodeName(path));
+    if (!arquivo.aberto()) {
         detalhe = path;
         return err::FileNotFound;
     }
     unsigned char h[100];
-    ssize_t got = 0;
-    while (got < ssize_t(sizeof h)) {
-        const ssize_t n = ::pread(fd, h + got, sizeof h - size_t(got), got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    struct stat st {};
-    const bool sized = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (got < ssize_t(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0
+    const bool lido = arquivo.le(h, int(sizeof h), 0);
+    sqlite3_int64 bytes = 0;
+    const bool sized = arquivo.tamanho(bytes);
+    if (!lido || std::memcmp(h, "SQLite format 3", 16) != 0
         || bigEndian(h + 68, 4) != quint32(detail::kApplicationId)) {
         detalhe = path;
         return err::UnrecognizedFormat;
@@ -384,8 +419,8 @@ int checkHeader(const QString& path, QString& detalhe)
     // The page count is valid only when written by the same change as the
     // change counter.
     const bool contado = bigEndian(h + 92, 4) == bigEndian(h + 24, 4) && paginas > 0;
-    if (!sized || !contado || qint64(st.st_size) != qint64(pagina) * qint64(paginas)) {
-        detalhe = QStringLiteral("%1: %2 bytes, o cabeçalho pede %3").arg(path).arg(qint64(st.st_size))
+    if (!sized || !contado || qint64(bytes) != qint64(pagina) * qint64(paginas)) {
+        detalhe = QStringLiteral("%1: %2 bytes, o cabeçalho pede %3").arg(path).arg(qint64(bytes))
                      .arg(qint64(pagina) * qint64(paginas));
         return err::DatabaseDamaged;
     }
@@ -393,7 +428,7 @@ int checkHeader(const QString& path, QString& detalhe)
 }
 
 
-// ---- The check of a whole file, spread over several connections ----
+// ---- The check of a whole file, spread over several threads ----
 //
 // The engine's full consistency check is its quick check (the structure of
 // every tree, every page of the file used exactly once, the freelist, the
@@ -401,18 +436,21 @@ int checkHeader(const QString& path, QString& detalhe)
 // table, a look-up of the row's entry in each index by the index's order
 // (so an index out of order fails), a look at the entry after it in a
 // unique index, and the number of entries of each index against the rows.
-// Here the quick check runs whole on one connection while the indexes are
-// checked on the others by walking instead of looking up: each index is
-// read whole in its own order (which passes through every entry of its
-// tree, those of the inner pages too), each entry must come strictly after
+// Here the quick check runs whole on one thread while the indexes are
+// checked on the others by walking instead of looking up: each index's
+// tree is read whole from the file's pages in its own order (which passes
+// through every entry of its tree, those of the inner pages too), each
+// entry must come strictly after
 // the one before it in the index's collations and directions (a unique
 // index's key never twice, unless a column is Null), and the entries, as
 // values with their row ids, must be the table's rows exactly: as many,
 // with the same two 64-bit sums of a hash of each (a row the index lacks,
 // holds twice or holds with another value or row id changes them). An index
 // ordered throughout and holding exactly the table's rows is one in which
-// every look-up finds its row. The table's side is read in runs of row ids
-// shared among the connections. A table with an index this cannot read so
+// every look-up finds its row. The table's side is its tree read whole
+// from the pages too, or, when a row needs a column's default value, which
+// only the engine knows, by statements in runs of row ids shared among the
+// threads. A table with an index this cannot read so
 // (an expression, a WHERE clause, no row id, a collation not known here)
 // gets the engine's own check of that table and its indexes.
 
@@ -457,6 +495,22 @@ struct IndiceVerificado {
     QByteArray sql;   // the index read whole in its order: key columns, then row id
     bool unico;
     std::vector<ColunaDoIndice> colunas;
+    quint32 raiz = 0;   // the index's root page
+};
+
+// A column of a table that its indexes hold, as its rows store it.
+struct CampoDaTabela {
+    int campo;             // its place in the row's record
+    bool padraoNulo;       // a record too short to hold it holds Null there
+};
+
+// A table whose indexes are checked against its rows.
+struct TabelaVerificada {
+    QByteArray nome;
+    std::vector<IndiceVerificado> indices;
+    std::vector<CampoDaTabela> campos;   // one per column its indexes hold, in their reading's order
+    quint32 raiz = 0;                   // the table's root page; 0: its rows are read by statements
+    QByteArray linhas;                   // the statement that reads a run of its rows
 };
 
 // The two sums of the hashes of an index's entries or of a table's rows.
@@ -465,17 +519,22 @@ struct Somas {
     qint64 linhas = 0;
 };
 
-// One statement of the check. `Ok`: the engine's own check, sound when its
-// first row says "ok". `Linhas`: a run of a table's rows (row ids ?1 to ?2),
-// summed as the entries of each of its indexes. `Indice`: one index read
-// whole, sound when ordered, summed.
+// One part of the check. `Ok`: the engine's own check, sound when its
+// first row says "ok". `Linhas`: a run of a table's rows (row ids ?1 to ?2)
+// read by a statement, summed as the entries of each of its indexes.
+// `Indice`: one index's tree read whole from the file's pages, sound when
+// ordered, summed. `Tabela`: one table's tree read whole from the file's
+// pages, summed as the entries of each of its indexes; `semSuporte` when a
+// row needs what only the engine knows (a column's default value), and the
+// table's rows are then read by statements instead.
 struct TarefaDeVerificacao {
-    enum Tipo { Ok, Linhas, Indice } tipo;
+    enum Tipo { Ok, Linhas, Indice, Tabela } tipo;
     QByteArray sql;
     int tabela = -1;
     int indice = -1;
     qint64 de = 0, ate = 0;
     std::vector<Somas> somas;   // one per index of the table (`Indice`: one)
+    bool semSuporte = false;
 
     TarefaDeVerificacao(Tipo t, QByteArray s, int n = -1, int k = -1, qint64 inicio = 0, qint64 fim = 0)
         : tipo(t), sql(std::move(s)), tabela(n), indice(k), de(inicio), ate(fim)
@@ -492,25 +551,30 @@ quint64 misturaHash(quint64 x)
     return x ^ (x >> 31);
 }
 
-// A value of an index entry or of a row, read once.
-struct ValorGuardado {
+// A value of an index entry or of a row; its bytes (a text's or a blob's)
+// are those of the page or the statement it was read from.
+struct Valor {
     int tipo = SQLITE_NULL;
     qint64 inteiro = 0;
     double real = 0;
-    std::string bytes;
-    void le(sqlite3_stmt* st, int coluna)
+    std::string_view bytes;
+
+    // The value of column `coluna` of the row `st` is on.
+    static Valor daColuna(sqlite3_stmt* st, int coluna)
     {
-        tipo = sqlite3_column_type(st, coluna);
-        if (tipo == SQLITE_INTEGER)
-            inteiro = sqlite3_column_int64(st, coluna);
-        else if (tipo == SQLITE_FLOAT)
-            real = sqlite3_column_double(st, coluna);
-        else if (tipo == SQLITE_TEXT)
-            bytes.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, coluna)), size_t(sqlite3_column_bytes(st, coluna)));
-        else if (tipo == SQLITE_BLOB) {
+        Valor v;
+        v.tipo = sqlite3_column_type(st, coluna);
+        if (v.tipo == SQLITE_INTEGER)
+            v.inteiro = sqlite3_column_int64(st, coluna);
+        else if (v.tipo == SQLITE_FLOAT)
+            v.real = sqlite3_column_double(st, coluna);
+        else if (v.tipo == SQLITE_TEXT)
+            v.bytes = {reinterpret_cast<const char*>(sqlite3_column_text(st, coluna)), size_t(sqlite3_column_bytes(st, coluna))};
+        else if (v.tipo == SQLITE_BLOB) {
             const auto* p = static_cast<const char*>(sqlite3_column_blob(st, coluna));
-            bytes.assign(p ? p : "", size_t(sqlite3_column_bytes(st, coluna)));
+            v.bytes = {p ? p : "", size_t(sqlite3_column_bytes(st, coluna))};
         }
+        return v;
     }
     // The value as the index orders it: a number whole in 64 bits is the
     // same whether stored as an integer or as a real.
@@ -536,13 +600,18 @@ struct ValorGuardado {
 };
 
 // Adds the entry made of the values whose hashes are `hashes` at
-// `posicoes`, then the row id `id`, to `somas`.
+// `posicoes`, then the row id `id`, to `somas`. Each value's hash is
+// weighed by an odd number of its own place in the entry (the same values
+// in other places make another entry), and the entry's hash mixed once.
 void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const std::vector<int>& posicoes, qint64 id)
 {
     quint64 h = 0x6a09e667f3bcc909ULL;
-    for (const int p : posicoes)
-        h = misturaHash(h + hashes[size_t(p)]);
-    h = misturaHash(h + quint64(id));
+    quint64 peso = 0x9e3779b97f4a7c15ULL;
+    for (const int p : posicoes) {
+        h += hashes[size_t(p)] * peso;
+        peso += 0xbf58476d1ce4e5b8ULL;   // even: the weights stay odd
+    }
+    h = misturaHash(h + quint64(id) * peso);
     somas.a += h;
     somas.b += misturaHash(h ^ 0x9e3779b97f4a7c15ULL);
     ++somas.linhas;
@@ -562,7 +631,7 @@ int comparaBytes(std::string_view a, std::string_view b)
 }
 
 // The engine's order of two values of an index column.
-int comparaValores(const ValorGuardado& a, const ValorGuardado& b, Colacao colacao)
+int comparaValores(const Valor& a, const Valor& b, Colacao colacao)
 {
     const int ca = classeDoTipo(a.tipo), cb = classeDoTipo(b.tipo);
     if (ca != cb)
@@ -578,6 +647,8 @@ int comparaValores(const ValorGuardado& a, const ValorGuardado& b, Colacao colac
         return sinalDe(x - y);
     }
     case 2:
+        if (a.bytes == b.bytes)
+            return 0;   // a text equals itself in every collation
         switch (colacao) {
         case Colacao::PtBr:
             return compareText(a.bytes, b.bytes);
@@ -602,8 +673,314 @@ int comparaValores(const ValorGuardado& a, const ValorGuardado& b, Colacao colac
     }
 }
 
-bool executaTarefa(sqlite3* db, TarefaDeVerificacao& t, const std::vector<std::vector<IndiceVerificado>>& tabelas)
+// ---- Trees read straight from the file's pages ----
+//
+// The agreement of each index with its table is checked on the bytes of
+// the pages themselves: each tree is walked from its root in its order,
+// every cell of every page of it (an index's inner pages hold entries too),
+// with the parts of a cell that did not fit its page gathered from its
+// overflow pages, and each record decoded as the engine decodes it. Any
+// page, cell or record that does not fit where it says it is fails the
+// check; the quick check looks at each page's structure besides.
+
+// The file's pages as the walks read them.
+struct Paginas {
+    QByteArray caminho;
+    int tamanho = 0;     // bytes a page
+    int util = 0;        // of them, those the trees use (the rest is reserved)
+    quint32 total = 0;   // pages in the file
+};
+
+quint32 doisBytes(const unsigned char* p) { return quint32(p[0]) << 8 | p[1]; }
+quint32 quatroBytes(const unsigned char* p) { return bigEndian(p, 4); }
+
+// Reads a variable-length integer at `p`, not past `fim`; false when cut.
+bool leVarint(const unsigned char*& p, const unsigned char* fim, quint64& v)
 {
+    v = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (p >= fim)
+            return false;
+        const unsigned char b = *p++;
+        if (i == 8) {
+            v = (v << 8) | b;
+            return true;
+        }
+        v = (v << 7) | (b & 0x7f);
+        if (!(b & 0x80))
+            return true;
+    }
+    return true;
+}
+
+// Decodes the record `registro` into its first `quantos` values (`valores`
+// sized for them; Null for those past its end) and counts its fields in
+// `campos`; false when the record is malformed: a header or a value past
+// its end, a reserved type, or bytes left after its last value.
+bool decodifica(std::string_view registro, int quantos, std::vector<Valor>& valores, int& campos)
+{
+    const auto* inicio = reinterpret_cast<const unsigned char*>(registro.data());
+    const unsigned char* const fim = inicio + registro.size();
+    const unsigned char* h = inicio;
+    quint64 tamanhoDoCabecalho = 0;
+    if (!leVarint(h, fim, tamanhoDoCabecalho) || tamanhoDoCabecalho > registro.size()
+        || tamanhoDoCabecalho < quint64(h - inicio))
+        return false;
+    const unsigned char* const fimDoCabecalho = inicio + tamanhoDoCabecalho;
+    const unsigned char* corpo = fimDoCabecalho;
+    campos = 0;
+    while (h < fimDoCabecalho) {
+        quint64 tipo = 0;
+        if (!leVarint(h, fimDoCabecalho, tipo) || tipo == 10 || tipo == 11)
+            return false;
+        static constexpr int kBytesDoTipo[10] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+        const quint64 n = tipo < 10 ? quint64(kBytesDoTipo[tipo]) : (tipo - 12) / 2;
+        if (n > quint64(fim - corpo))
+            return false;
+        if (campos < quantos) {
+            Valor& v = valores[size_t(campos)];
+            v = Valor{};
+            if (tipo >= 1 && tipo <= 6) {
+                quint64 bits = (corpo[0] & 0x80) ? ~quint64(0) : 0;   // the sign, spread
+                for (quint64 k = 0; k < n; ++k)
+                    bits = (bits << 8) | corpo[k];
+                v.tipo = SQLITE_INTEGER;
+                v.inteiro = qint64(bits);
+            } else if (tipo == 8 || tipo == 9) {
+                v.tipo = SQLITE_INTEGER;
+                v.inteiro = qint64(tipo - 8);
+            } else if (tipo == 7) {
+                quint64 bits = 0;
+                for (int k = 0; k < 8; ++k)
+                    bits = (bits << 8) | corpo[k];
+                std::memcpy(&v.real, &bits, sizeof bits);
+                v.tipo = std::isnan(v.real) ? SQLITE_NULL : SQLITE_FLOAT;   // the engine reads a NaN as Null
+            } else if (tipo >= 12) {
+                v.tipo = tipo % 2 ? SQLITE_TEXT : SQLITE_BLOB;
+                v.bytes = {reinterpret_cast<const char*>(corpo), size_t(n)};
+            }
+        }
+        corpo += n;
+        ++campos;
+    }
+    for (int k = campos; k < quantos; ++k)
+        valores[size_t(k)] = Valor{};
+    return corpo == fim;
+}
+
+// Walks one tree of the file in its order, handing each entry (a table's
+// row, with its row id, or an index's entry) to a callback.
+class LeitorDeArvore {
+public:
+    explicit LeitorDeArvore(const Paginas& paginas) : paginas_(paginas), arquivo_(paginas.caminho) {}
+
+    // Walks the tree whose root is `raiz`, a table's (`tabela`) or an
+    // index's, calling `entrada(rowid, registro)` for each entry in order
+    // (an index's entries have no row id of the tree's: 0); false at the
+    // first fault, or when `entrada` returns false.
+    template <class F>
+    bool percorre(quint32 raiz, bool tabela, F&& entrada)
+    {
+        visitadas_ = 0;
+        return arquivo_.aberto() && paginas_.tamanho > 0 && desce(raiz, tabela, 0, entrada);
+    }
+
+private:
+    // Page `pagina`, read into `buffer`; nullptr when it cannot be read.
+    const unsigned char* pagina(quint32 pagina, std::vector<unsigned char>& buffer)
+    {
+        buffer.resize(size_t(paginas_.tamanho));
+        return arquivo_.le(buffer.data(), paginas_.tamanho, sqlite3_int64(pagina - 1) * paginas_.tamanho) ? buffer.data()
+                                                                                                         : nullptr;
+    }
+
+    // The payload of `tamanho` bytes whose first bytes are at `local` on a
+    // page ending at `fimDaPagina`, gathered with its overflow pages when
+    // it does not fit (`folhaDeTabela`: a table's leaf cell, which keeps
+    // more of it on its page than an index's cell does).
+    bool carga(const unsigned char* local, const unsigned char* fimDaPagina, quint64 tamanho, bool folhaDeTabela,
+               std::string_view& registro)
+    {
+        const quint64 u = quint64(paginas_.util);
+        const quint64 maximo = folhaDeTabela ? u - 35 : (u - 12) * 64 / 255 - 23;
+        if (tamanho <= maximo) {
+            if (tamanho > quint64(fimDaPagina - local))
+                return false;
+            registro = {reinterpret_cast<const char*>(local), size_t(tamanho)};
+            return true;
+        }
+        const quint64 minimo = (u - 12) * 32 / 255 - 23;
+        quint64 aqui = minimo + (tamanho - minimo) % (u - 4);
+        if (aqui > maximo)
+            aqui = minimo;
+        if (aqui + 4 > quint64(fimDaPagina - local) || tamanho > (quint64(paginas_.total) + 1) * u)
+            return false;
+        juntada_.assign(local, local + aqui);
+        quint32 seguinte = quatroBytes(local + aqui);
+        while (juntada_.size() < tamanho) {
+            const unsigned char* t = nullptr;
+            if (seguinte < 1 || seguinte > paginas_.total || ++visitadas_ > paginas_.total
+                || !(t = pagina(seguinte, transbordo_)))
+                return false;
+            const size_t parte = size_t(std::min<quint64>(u - 4, tamanho - juntada_.size()));
+            juntada_.insert(juntada_.end(), t + 4, t + 4 + parte);
+            seguinte = quatroBytes(t);
+        }
+        if (seguinte != 0)
+            return false;
+        registro = {juntada_.data(), juntada_.size()};
+        return true;
+    }
+
+    template <class F>
+    bool desce(quint32 pagina, bool tabela, size_t nivel, F& entrada)
+    {
+        // A tree is never deeper than the engine lets it grow, nor holds
+        // more pages than the file.
+        if (nivel >= 64 || pagina < 1 || pagina > paginas_.total || ++visitadas_ > paginas_.total)
+            return false;
+        if (niveis_.size() <= nivel)
+            niveis_.emplace_back();
+        const unsigned char* const p = this->pagina(pagina, niveis_[nivel]);
+        if (!p)
+            return false;
+        const unsigned char* const fim = p + paginas_.util;
+        const int h = pagina == 1 ? 100 : 0;
+        const int tipo = p[h];
+        const bool folha = tipo == (tabela ? 13 : 10);
+        if (!folha && tipo != (tabela ? 5 : 2))
+            return false;
+        const int celulas = int(doisBytes(p + h + 3));
+        const int ponteiros = h + (folha ? 8 : 12);
+        if (ponteiros + 2 * celulas > paginas_.util)
+            return false;
+        for (int k = 0; k < celulas; ++k) {
+            const quint32 onde = doisBytes(p + ponteiros + 2 * k);
+            if (onde < quint32(ponteiros + 2 * celulas) || onde >= quint32(paginas_.util))
+                return false;
+            const unsigned char* c = p + onde;
+            if (!folha) {
+                if (c + 4 > fim || !desce(quatroBytes(c), tabela, nivel + 1, entrada))
+                    return false;
+                if (tabela)
+                    continue;   // an inner page of a table holds row ids alone
+                c += 4;
+            }
+            quint64 tamanho = 0, rowid = 0;
+            if (!leVarint(c, fim, tamanho) || (tabela && !leVarint(c, fim, rowid)))
+                return false;
+            std::string_view registro;
+            if (!carga(c, fim, tamanho, tabela, registro) || !entrada(qint64(rowid), registro))
+                return false;
+        }
+        return folha || desce(quatroBytes(p + h + 8), tabela, nivel + 1, entrada);
+    }
+
+    const Paginas& paginas_;
+    ArquivoDoMotor arquivo_;
+    quint32 visitadas_ = 0;
+    std::vector<std::vector<unsigned char>> niveis_;   // a page per level of the tree
+    std::vector<char> juntada_;
+    std::vector<unsigned char> transbordo_;
+};
+
+// An index's tree read whole in its order: every entry after the one
+// before it in the index's collations and directions (a unique index's key
+// never twice, unless a column of it is Null), each entry of exactly its
+// key's values and a row id, summed.
+bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Somas& somas)
+{
+    const int n = int(indice.colunas.size());
+    std::vector<int> posicoes;
+    for (int k = 0; k < n; ++k)
+        posicoes.push_back(k);
+    // The entry before this one is kept in bytes of its own, for its
+    // values to outlive the page it was read from.
+    std::vector<char> bytesAtual, bytesAnterior;
+    std::vector<Valor> atual(size_t(n) + 1), anterior(size_t(n) + 1);
+    std::vector<quint64> hashes(static_cast<size_t>(n));
+    bool primeira = true;
+    const auto entrada = [&](qint64, std::string_view registro) {
+        bytesAtual.assign(registro.begin(), registro.end());
+        registro = {bytesAtual.data(), bytesAtual.size()};
+        int campos = 0;
+        if (!decodifica(registro, n + 1, atual, campos) || campos != n + 1
+            || atual[size_t(n)].tipo != SQLITE_INTEGER)
+            return false;
+        const qint64 id = atual[size_t(n)].inteiro;
+        bool nula = false;
+        for (int k = 0; k < n; ++k) {
+            hashes[size_t(k)] = atual[size_t(k)].hash();
+            nula = nula || atual[size_t(k)].tipo == SQLITE_NULL;
+        }
+        somaEntrada(somas, hashes, posicoes, id);
+        if (!primeira) {
+            int ordem = 0;
+            for (int k = 0; k < n && ordem == 0; ++k) {
+                const ColunaDoIndice& c = indice.colunas[size_t(k)];
+                ordem = comparaValores(atual[size_t(k)], anterior[size_t(k)], c.colacao);
+                if (c.decrescente)
+                    ordem = -ordem;
+            }
+            // An entry after the one before it; in a unique index, with
+            // another key unless a column of it is Null.
+            if (!(ordem > 0 || (ordem == 0 && !(indice.unico && !nula) && id > anterior[size_t(n)].inteiro)))
+                return false;
+        }
+        primeira = false;
+        std::swap(bytesAtual, bytesAnterior);
+        std::swap(atual, anterior);
+        return true;
+    };
+    LeitorDeArvore leitor(paginas);
+    return leitor.percorre(indice.raiz, false, entrada);
+}
+
+// A table's tree read whole, each row summed as the entry of each of its
+// indexes; `semSuporte` when a row is too short to hold a column whose
+// default only the engine knows.
+bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std::vector<Somas>& somas, bool& semSuporte)
+{
+    int quantos = 0;
+    for (const CampoDaTabela& c : tabela.campos)
+        quantos = std::max(quantos, c.campo + 1);
+    std::vector<std::vector<int>> posicoes(tabela.indices.size());
+    for (size_t k = 0; k < tabela.indices.size(); ++k)
+        for (const ColunaDoIndice& c : tabela.indices[k].colunas)
+            posicoes[k].push_back(c.posicao);
+    somas.assign(tabela.indices.size(), {});
+    std::vector<Valor> valores(static_cast<size_t>(quantos));
+    std::vector<quint64> hashes(tabela.campos.size() + 1);
+    const auto entrada = [&](qint64 id, std::string_view registro) {
+        int campos = 0;
+        if (!decodifica(registro, quantos, valores, campos))
+            return false;
+        for (size_t k = 0; k < tabela.campos.size(); ++k) {
+            const CampoDaTabela& c = tabela.campos[k];
+            if (c.campo >= campos && !c.padraoNulo) {
+                semSuporte = true;
+                return false;
+            }
+            hashes[k + 1] = valores[size_t(c.campo)].hash();
+        }
+        for (size_t k = 0; k < tabela.indices.size(); ++k)
+            somaEntrada(somas[k], hashes, posicoes[k], id);
+        return true;
+    };
+    LeitorDeArvore leitor(paginas);
+    semSuporte = false;
+    return leitor.percorre(tabela.raiz, true, entrada) || semSuporte;
+}
+
+bool executaTarefa(sqlite3* db, const Paginas& paginas, TarefaDeVerificacao& t,
+                   const std::vector<TabelaVerificada>& tabelas)
+{
+    if (t.tipo == TarefaDeVerificacao::Indice) {
+        t.somas.assign(1, {});
+        return verificaIndice(paginas, tabelas[size_t(t.tabela)].indices[size_t(t.indice)], t.somas[0]);
+    }
+    if (t.tipo == TarefaDeVerificacao::Tabela)
+        return verificaTabela(paginas, tabelas[size_t(t.tabela)], t.somas, t.semSuporte);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, t.sql.constData(), int(t.sql.size()), &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
@@ -615,64 +992,24 @@ bool executaTarefa(sqlite3* db, TarefaDeVerificacao& t, const std::vector<std::v
         rc = sqlite3_step(st);
         sound = rc == SQLITE_ROW && textoDaColuna(st, 0) == "ok";
         rc = SQLITE_DONE;
-    } else if (t.tipo == TarefaDeVerificacao::Linhas) {
-        const std::vector<IndiceVerificado>& indices = tabelas[size_t(t.tabela)];
+    } else {
+        const std::vector<IndiceVerificado>& indices = tabelas[size_t(t.tabela)].indices;
         std::vector<std::vector<int>> posicoes(indices.size());
         for (size_t k = 0; k < indices.size(); ++k)
             for (const ColunaDoIndice& c : indices[k].colunas)
                 posicoes[k].push_back(c.posicao);
         t.somas.assign(indices.size(), {});
         const int colunas = sqlite3_column_count(st);
-        std::vector<ValorGuardado> valores(static_cast<size_t>(colunas));
         std::vector<quint64> hashes(static_cast<size_t>(colunas));
         sqlite3_bind_int64(st, 1, t.de);
         sqlite3_bind_int64(st, 2, t.ate);
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            for (int c = 1; c < colunas; ++c) {
-                valores[size_t(c)].le(st, c);
-                hashes[size_t(c)] = valores[size_t(c)].hash();
-            }
+            for (int c = 1; c < colunas; ++c)
+                hashes[size_t(c)] = Valor::daColuna(st, c).hash();
             const qint64 id = sqlite3_column_int64(st, 0);
             for (size_t k = 0; k < indices.size(); ++k)
                 somaEntrada(t.somas[k], hashes, posicoes[k], id);
         }
-    } else {
-        const IndiceVerificado& indice = tabelas[size_t(t.tabela)][size_t(t.indice)];
-        const int n = int(indice.colunas.size());
-        std::vector<int> posicoes;
-        for (int k = 0; k < n; ++k)
-            posicoes.push_back(k);
-        t.somas.assign(1, {});
-        std::vector<ValorGuardado> anterior(static_cast<size_t>(n));
-        std::vector<ValorGuardado> atual(static_cast<size_t>(n));
-        std::vector<quint64> hashes(static_cast<size_t>(n));
-        qint64 idAnterior = 0;
-        for (bool primeira = true; sound && (rc = sqlite3_step(st)) == SQLITE_ROW; primeira = false) {
-            bool nula = false;
-            for (int k = 0; k < n; ++k) {
-                atual[size_t(k)].le(st, k);
-                hashes[size_t(k)] = atual[size_t(k)].hash();
-                nula = nula || atual[size_t(k)].tipo == SQLITE_NULL;
-            }
-            const qint64 id = sqlite3_column_int64(st, n);
-            somaEntrada(t.somas[0], hashes, posicoes, id);
-            if (!primeira) {
-                int ordem = 0;
-                for (int k = 0; k < n && ordem == 0; ++k) {
-                    const ColunaDoIndice& c = indice.colunas[size_t(k)];
-                    ordem = comparaValores(atual[size_t(k)], anterior[size_t(k)], c.colacao);
-                    if (c.decrescente)
-                        ordem = -ordem;
-                }
-                // An entry after the one before it; in a unique index, with
-                // another key unless a column of it is Null.
-                sound = ordem > 0 || (ordem == 0 && !(indice.unico && !nula) && id > idAnterior);
-            }
-            std::swap(anterior, atual);
-            idAnterior = id;
-        }
-        if (!sound)
-            rc = SQLITE_DONE;
     }
     sqlite3_finalize(st);
     return sound && rc == SQLITE_DONE;
@@ -686,6 +1023,20 @@ bool ehAliasDoRowid(sqlite3* db, const QByteArray& tabela, const QByteArray& col
     QList<QByteArray> instrucoes;
     const QByteArray sql = "EXPLAIN SELECT " + identificador(coluna) + " FROM " + identificador(tabela) + " NOT INDEXED";
     return !colunaDe(db, sql, instrucoes, 1) || instrucoes.contains("Rowid");
+}
+
+// The root page of the tree named `nome` in the schema; 0 when none is
+// found.
+quint32 raizDe(sqlite3* db, const QByteArray& nome)
+{
+    sqlite3_stmt* st = nullptr;
+    qint64 raiz = 0;
+    if (sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?1", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_bind_text(st, 1, nome.constData(), int(nome.size()), SQLITE_TRANSIENT) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        raiz = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return raiz > 0 && raiz <= qint64(0xFFFFFFFF) ? quint32(raiz) : 0;
 }
 
 // How an index of `tabela` is read and ordered, its key columns added to
@@ -737,17 +1088,67 @@ bool indiceVerificado(sqlite3* db, const QByteArray& tabela, const QByteArray& n
     if (rc != SQLITE_DONE || !comum || indice.colunas.empty())
         return false;
     indice.sql = "SELECT " + lista + "rowid FROM " + identificador(tabela) + " INDEXED BY " + identificador(nome);
+    indice.raiz = raizDe(db, nome);
     // The plan must read the index alone, whole, in its own order.
     QList<QByteArray> passos;
-    return colunaDe(db, "EXPLAIN QUERY PLAN " + indice.sql, passos, 3) && passos.size() == 1
+    return indice.raiz != 0 && colunaDe(db, "EXPLAIN QUERY PLAN " + indice.sql, passos, 3) && passos.size() == 1
            && passos[0] == "SCAN " + tabela + " USING COVERING INDEX " + nome;
 }
 
-// The statements that check the file open on `db` as the engine's full
+// Where each column of `colunas` is in the records of `tabela`'s rows,
+// into `campos`; false when a column is not stored where its number says
+// (a table with generated or hidden columns) or is not found.
+bool camposDaTabela(sqlite3* db, const QByteArray& tabela, const QList<QByteArray>& colunas,
+                    std::vector<CampoDaTabela>& campos)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray xinfo = "PRAGMA table_xinfo(" + identificador(tabela) + ")";
+    if (sqlite3_prepare_v2(db, xinfo.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    campos.assign(size_t(colunas.size()), {-1, true});
+    bool guardadas = true;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        guardadas = guardadas && sqlite3_column_int(st, 6) == 0;
+        const qsizetype k = colunas.indexOf(textoDaColuna(st, 1));
+        if (k >= 0)
+            campos[size_t(k)] = {sqlite3_column_int(st, 0), sqlite3_column_type(st, 4) == SQLITE_NULL};
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE && guardadas
+           && std::all_of(campos.begin(), campos.end(), [](const CampoDaTabela& c) { return c.campo >= 0; });
+}
+
+// The statements that read the rows of table `n` in runs of row ids, each
+// summed as the entries of its indexes; false when its bounds cannot be
+// read.
+bool tarefasDasLinhas(sqlite3* db, const TabelaVerificada& tabela, int n, std::vector<TarefaDeVerificacao>& tarefas)
+{
+    const QByteArray t = identificador(tabela.nome);
+    QList<QByteArray> limites;
+    if (!colunaDe(db, "SELECT min(rowid) FROM " + t, limites) || !colunaDe(db, "SELECT max(rowid) FROM " + t, limites))
+        return false;
+    if (limites.value(0).isEmpty())
+        return true;   // no rows: the indexes must hold no entry
+    const qint64 menor = limites[0].toLongLong();
+    const qint64 maior = limites[1].toLongLong();
+    for (quint64 passo = 0;; ++passo) {
+        const quint64 inicio = quint64(menor) + passo * quint64(kLinhasPorTarefa);
+        const quint64 resta = quint64(maior) - inicio;
+        const qint64 fim = resta < quint64(kLinhasPorTarefa) ? maior : qint64(inicio + quint64(kLinhasPorTarefa) - 1);
+        tarefas.push_back({TarefaDeVerificacao::Linhas, tabela.linhas, n, -1, qint64(inicio), fim});
+        if (resta < quint64(kLinhasPorTarefa))
+            return true;
+    }
+}
+
+// The parts of the check of the file open on `db` as the engine's full
 // check does, and how each table's indexes are read; false when the list
 // of the tables cannot be read (a damaged file).
 bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas,
-                          std::vector<std::vector<IndiceVerificado>>& tabelasVerificadas)
+                          std::vector<TabelaVerificada>& tabelasVerificadas)
 {
     QList<QByteArray> codificacao;
     if (!colunaDe(db, "PRAGMA encoding", codificacao))
@@ -763,6 +1164,8 @@ bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas
         return false;
     tabelasVerificadas.resize(size_t(tabelas.size()));
     for (int n = 0; n < tabelas.size(); ++n) {
+        TabelaVerificada& tabela = tabelasVerificadas[size_t(n)];
+        tabela.nome = tabelas[n];
         const QByteArray t = identificador(tabelas[n]);
         QList<QByteArray> nomes, unicos, parciais;
         const QByteArray lista = "PRAGMA index_list(" + t + ")";
@@ -770,7 +1173,7 @@ bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas
             return false;
         if (nomes.isEmpty())
             continue;   // the quick check covers it whole
-        std::vector<IndiceVerificado>& indices = tabelasVerificadas[size_t(n)];
+        std::vector<IndiceVerificado>& indices = tabela.indices;
         QList<QByteArray> colunas;
         bool lidos = true;
         for (int k = 0; k < nomes.size() && lidos; ++k) {
@@ -778,44 +1181,37 @@ bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas
             lidos = parciais.value(k) == "0"
                     && indiceVerificado(db, tabelas[n], nomes[k], unicos.value(k) == "1", colunas, indices.back());
         }
-        QByteArray linhas = "SELECT rowid";
+        tabela.linhas = "SELECT rowid";
         for (const QByteArray& c : colunas)
-            linhas += ", " + identificador(c);
-        linhas += " FROM " + t + " NOT INDEXED WHERE rowid BETWEEN ?1 AND ?2";
-        QList<QByteArray> limites;
-        if (!lidos || !colunaDe(db, "SELECT min(rowid) FROM " + t, limites)
-            || !colunaDe(db, "SELECT max(rowid) FROM " + t, limites)) {
+            tabela.linhas += ", " + identificador(c);
+        tabela.linhas += " FROM " + t + " NOT INDEXED WHERE rowid BETWEEN ?1 AND ?2";
+        if (!lidos) {
             indices.clear();
             tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA integrity_check(" + t + ")"});
             continue;
         }
         for (int k = 0; k < int(indices.size()); ++k)
-            tarefas.push_back({TarefaDeVerificacao::Indice, indices[size_t(k)].sql, n, k});
-        if (limites.value(0).isEmpty())
-            continue;   // no rows: the indexes must hold no entry
-        const qint64 menor = limites[0].toLongLong();
-        const qint64 maior = limites[1].toLongLong();
-        for (quint64 passo = 0;; ++passo) {
-            const quint64 inicio = quint64(menor) + passo * quint64(kLinhasPorTarefa);
-            const quint64 resta = quint64(maior) - inicio;
-            const qint64 fim = resta < quint64(kLinhasPorTarefa) ? maior : qint64(inicio + quint64(kLinhasPorTarefa) - 1);
-            tarefas.push_back({TarefaDeVerificacao::Linhas, linhas, n, -1, qint64(inicio), fim});
-            if (resta < quint64(kLinhasPorTarefa))
-                break;
-        }
+            tarefas.push_back({TarefaDeVerificacao::Indice, {}, n, k});
+        // A table whose rows store its columns where their numbers say is
+        // read from its pages; another by statements.
+        tabela.raiz = camposDaTabela(db, tabelas[n], colunas, tabela.campos) ? raizDe(db, tabelas[n]) : 0;
+        if (tabela.raiz != 0)
+            tarefas.push_back({TarefaDeVerificacao::Tabela, {}, n});
+        else if (!tarefasDasLinhas(db, tabela, n, tarefas))
+            return false;
     }
     return true;
 }
 
 // True when the entries of each index are the rows of its table: as many,
 // with the same sums.
-bool somasBatem(const std::vector<TarefaDeVerificacao>& tarefas, const std::vector<std::vector<IndiceVerificado>>& tabelas)
+bool somasBatem(const std::vector<TarefaDeVerificacao>& tarefas, const std::vector<TabelaVerificada>& tabelas)
 {
     std::vector<std::vector<Somas>> linhas(tabelas.size());
     for (size_t n = 0; n < tabelas.size(); ++n)
-        linhas[n].resize(tabelas[n].size());
+        linhas[n].resize(tabelas[n].indices.size());
     for (const TarefaDeVerificacao& t : tarefas)
-        if (t.tipo == TarefaDeVerificacao::Linhas)
+        if (t.tipo == TarefaDeVerificacao::Linhas || (t.tipo == TarefaDeVerificacao::Tabela && !t.semSuporte))
             for (size_t k = 0; k < t.somas.size(); ++k) {
                 Somas& s = linhas[size_t(t.tabela)][k];
                 s.a += t.somas[k].a;
@@ -860,15 +1256,39 @@ bool abreParaVerificar(Banco& banco, const QByteArray& f, const char* vfs, int f
     return banco.exec("PRAGMA cache_size = -2048");
 }
 
-// The engine's full check of the file at `f` (a URI when `flags` holds
-// SQLITE_OPEN_URI), its statements shared among as many connections as
-// there are processors; false at the first fault. `tabelas` gets the names
+// The URI that opens the file at `path` read-only as a file that does not
+// change while it is open: its connections take no lock and read no
+// journal, so they read what a read transaction held elsewhere in this
+// process sees, and no writer's lock stops them.
+QByteArray enderecoImutavel(const QString& path)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
+}
+
+// Reads the bytes reserved at the end of each page from the header of
+// the file of `paginas`; false when they leave no page to use.
+bool bytesReservados(Paginas& paginas)
+{
+    ArquivoDoMotor arquivo(paginas.caminho);
+    unsigned char reservados = 0;
+    const bool lido = arquivo.le(&reservados, 1, 20);
+    paginas.util = paginas.tamanho - reservados;
+    return lido && paginas.tamanho >= 512 && paginas.util >= 480 && paginas.total > 0;
+}
+
+// The engine's full check of the file at `caminho` (opened as a file that
+// does not change while it is open when `imutavel`: see
+// enderecoImutavel()), its parts shared among as many threads as there
+// are processors; false at the first fault. `tabelas` gets the names
 // of the file's tables. `aoLado`, when given, is other work that takes one
 // of those processors: it runs on the calling thread, then that thread
 // takes its share of the check; what it returns false stops the check,
 // which then fails.
-bool verificaEmParalelo(const QByteArray& f, int flags, QStringList& tabelas, const std::function<bool()>& aoLado = {})
+bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabelas,
+                       const std::function<bool()>& aoLado = {})
 {
+    const QByteArray f = imutavel ? enderecoImutavel(caminho) : QFile::encodeName(caminho);
+    const int flags = imutavel ? SQLITE_OPEN_URI : 0;
     // The copy's file system is registered here, before any other thread
     // opens the file through it.
     const char* const vfs = sistemaEmLotes();
@@ -876,36 +1296,57 @@ bool verificaEmParalelo(const QByteArray& f, int flags, QStringList& tabelas, co
     if (!abreParaVerificar(principal, f, vfs, flags))
         return false;
     std::vector<TarefaDeVerificacao> tarefas;
-    std::vector<std::vector<IndiceVerificado>> indices;
-    QList<QByteArray> nomes;
-    if (!tarefasDeVerificacao(principal.db, tarefas, indices)
-        || !colunaDe(principal.db, "SELECT name FROM sqlite_master WHERE type = 'table'", nomes))
+    std::vector<TabelaVerificada> verificadas;
+    QList<QByteArray> nomes, tamanho, total;
+    if (!tarefasDeVerificacao(principal.db, tarefas, verificadas)
+        || !colunaDe(principal.db, "SELECT name FROM sqlite_master WHERE type = 'table'", nomes)
+        || !colunaDe(principal.db, "PRAGMA page_size", tamanho) || !colunaDe(principal.db, "PRAGMA page_count", total))
         return false;
     for (const QByteArray& n : nomes)
         tabelas << QString::fromUtf8(n);
+    Paginas paginas;
+    paginas.caminho = QFile::encodeName(caminho);
+    paginas.tamanho = tamanho.value(0).toInt();
+    paginas.total = total.value(0).toUInt();
+    if (!bytesReservados(paginas))
+        return false;
     std::atomic<size_t> proxima{0};
     std::atomic<bool> falhou{false};
-    const auto trabalha = [&](sqlite3* db) {
-        for (size_t k; !falhou.load() && (k = proxima.fetch_add(1)) < tarefas.size();)
-            if (!executaTarefa(db, tarefas[k], indices))
+    // Each thread opens a connection of its own for the first part it
+    // takes that the engine runs.
+    const auto trabalha = [&](Banco& banco) {
+        for (size_t k; !falhou.load() && (k = proxima.fetch_add(1)) < tarefas.size();) {
+            TarefaDeVerificacao& t = tarefas[k];
+            const bool doMotor = t.tipo == TarefaDeVerificacao::Ok || t.tipo == TarefaDeVerificacao::Linhas;
+            if ((doMotor && !banco.db && !abreParaVerificar(banco, f, vfs, flags))
+                || !executaTarefa(banco.db, paginas, t, verificadas))
                 falhou = true;
+        }
     };
-    {
+    const auto emParalelo = [&](const std::function<bool()>& aoLado) {
         std::vector<std::jthread> outras;
-        const int n = std::min<int>(processadores(), int(tarefas.size()));
+        const int n = std::min<int>(processadores(), int(tarefas.size() - std::min(tarefas.size(), proxima.load())));
         for (int k = 1; k < n; ++k)
             outras.emplace_back([&] {
                 Banco banco;
-                if (!abreParaVerificar(banco, f, vfs, flags))
-                    falhou = true;
-                else
-                    trabalha(banco.db);
+                trabalha(banco);
             });
         if (aoLado && !aoLado())
             falhou = true;
-        trabalha(principal.db);
+        trabalha(principal);
+    };
+    emParalelo(aoLado);
+    // The tables whose rows need the engine are read again by statements.
+    const size_t lidas = tarefas.size();
+    for (size_t k = 0; k < lidas && !falhou.load(); ++k)
+        if (tarefas[k].tipo == TarefaDeVerificacao::Tabela && tarefas[k].semSuporte
+            && !tarefasDasLinhas(principal.db, verificadas[size_t(tarefas[k].tabela)], tarefas[k].tabela, tarefas))
+            falhou = true;
+    if (!falhou.load() && tarefas.size() > lidas) {
+        proxima = lidas;
+        emParalelo({});
     }
-    return !falhou.load() && somasBatem(tarefas, indices);
+    return !falhou.load() && somasBatem(tarefas, verificadas);
 }
 
 // The first of `requiredTables` missing from `tabelas` (letters of any
@@ -987,15 +1428,6 @@ int copiaPaginas(sqlite3* origem, const QByteArray& copia)
         ::close(aviso);
     const int rcFecha = para->pMethods->xClose(para);
     return rc != SQLITE_OK ? rc : rcFecha;
-}
-
-// The URI that opens the file at `path` read-only as a file that does not
-// change while it is open: its connections take no lock and read no
-// journal, so they read what a read transaction held elsewhere in this
-// process sees, and no writer's lock stops them.
-QByteArray enderecoImutavel(const QString& path)
-{
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
 }
 
 // The look at a finished copy of a file checked whole: its header and
@@ -1107,7 +1539,7 @@ void stageDatabaseCopy(const QString& path, const QString& destination, const st
             return true;
         };
         QStringList tabelas;
-        if (!verificaEmParalelo(enderecoImutavel(path), SQLITE_OPEN_URI, tabelas, copia)) {
+        if (!verificaEmParalelo(path, true, tabelas, copia)) {
             daOrigem.number = err::DatabaseDamaged;
             daOrigem.detail = path;
         }
@@ -1198,7 +1630,7 @@ FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTabl
     if (c.number != 0)
         return c;
     QStringList tabelas;
-    const bool integro = verificaEmParalelo(QFile::encodeName(path), 0, tabelas);
+    const bool integro = verificaEmParalelo(path, false, tabelas);
     if (!integro) {
         c.number = err::DatabaseDamaged;
         c.detail = path;

@@ -74,6 +74,21 @@ protected:
         EXPECT_EQ(contents(copy), contents(db_));
     }
 
+    // Runs `sql` on a connection of its own to the shop's file, as another
+    // program would.
+    void rawExec(const char* sql)
+    {
+        const QByteArray file = QFile::encodeName(path_);
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        data::detail::registerTextFunctions(raw);
+        char* message = nullptr;
+        const int rc = sqlite3_exec(raw, sql, nullptr, nullptr, &message);
+        EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(raw);
+    }
+
     QString destination_;
     QByteArray older_;
 };
@@ -150,17 +165,6 @@ TEST_F(BackupCopy, ADiskFailingAtAnyStepFailsTheCopyAndKeepsTheOlderOne)
 // file is mended a backup passes again.
 TEST_F(BackupCopy, ADamagedFileIsNeverCopiedOverTheOlderOne)
 {
-    const QByteArray file = QFile::encodeName(path_);
-    const auto rawExec = [&](const char* sql) {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        data::detail::registerTextFunctions(raw);
-        char* message = nullptr;
-        const int rc = sqlite3_exec(raw, sql, nullptr, nullptr, &message);
-        EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
-        sqlite3_free(message);
-        sqlite3_close(raw);
-    };
     const int page = db_.scalar(QStringLiteral("PRAGMA page_size")).toInt();
     ASSERT_EQ(db_.scalar(QStringLiteral("PRAGMA freelist_count")).toInt(), 0);
     const QByteArray sound = bytesOf(path_);
@@ -255,6 +259,111 @@ TEST_F(BackupCopy, ADamagedFileIsNeverCopiedOverTheOlderOne)
     db_ = data::Database::open(path_);
     data::backupDatabase(path_, destination_, {}, {QStringLiteral("CatFicha")});
     expectOlderOrWhole(false);
+}
+
+// What the engine's quick check of the file at `path` says.
+QString quickCheck(const QString& path)
+{
+    sqlite3* raw = nullptr;
+    QString answer;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        data::detail::registerTextFunctions(raw);
+        if (sqlite3_prepare_v2(raw, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    return answer;
+}
+
+// A value that a table's row and its index entries each store, changed on
+// its page in one of those trees alone, a letter for another: the file
+// keeps its structure (the engine's quick check finds nothing), but the
+// index no longer holds the table's rows. Each copy of the value is
+// changed in turn: a short name held by the customers' table and by two of
+// its indexes; a long key whose end both the table and its index keep on
+// overflow pages; a key of an index on columns added to a table after
+// rows were stored (rows too short to hold them: one column with no
+// default, one with a default). Every one is refused by the check of a
+// whole file and by the backup, and the file passes again once mended.
+TEST_F(BackupCopy, AValueChangedInOneTreeAloneFailsTheCheck)
+{
+    rawExec("UPDATE CatFicha SET Nome = 'ZEFERINO DA COSTA' WHERE Código = 777; "
+            "CREATE TABLE Longa (Chave TEXT, Outra INTEGER); "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30) "
+            "INSERT INTO Longa SELECT printf('%03d', i) || replace(hex(zeroblob(2600)), '00', 'ab') || "
+            "printf('FIM%03d', i), i FROM n; "
+            "CREATE INDEX iLonga ON Longa (Chave); "
+            "CREATE TABLE Tardia (A INTEGER, B TEXT); "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+            "INSERT INTO Tardia SELECT i, 'B' || i FROM n; "
+            "ALTER TABLE Tardia ADD COLUMN C INTEGER DEFAULT 7; "
+            "ALTER TABLE Tardia ADD COLUMN D TEXT; "
+            "WITH RECURSIVE n(i) AS (SELECT 401 UNION ALL SELECT i + 1 FROM n WHERE i < 800) "
+            "INSERT INTO Tardia SELECT i, 'B' || i, i % 5, printf('TARDIO%04d', i) FROM n; "
+            "CREATE INDEX iTardiaC ON Tardia (C, A); "
+            "CREATE INDEX iTardiaD ON Tardia (D, B);");
+    const QByteArray sound = bytesOf(path_);
+    ASSERT_TRUE(data::isSoundDatabase(path_, {QStringLiteral("Longa"), QStringLiteral("Tardia")}));
+    struct Case { const char* name; QByteArray value; int copies; };
+    const Case cases[] = {
+        {"a short name", "ZEFERINO DA COSTA", 3},
+        {"the end of a long key", "FIM017", 2},
+        {"a column added later, with no default", "TARDIO0555", 2},
+    };
+    for (const Case& c : cases)
+        for (int copy = 0; copy < c.copies; ++copy) {
+            SCOPED_TRACE(QStringLiteral("%1, copy %2").arg(QLatin1String(c.name)).arg(copy).toStdString());
+            QByteArray bytes = sound;
+            qsizetype at = -1;
+            for (int k = 0; k <= copy; ++k)
+                at = bytes.indexOf(c.value, at + 1);
+            ASSERT_GE(at, 0);
+            ASSERT_TRUE(copy + 1 < c.copies || bytes.indexOf(c.value, at + 1) < 0) << "more copies than expected";
+            const qsizetype letter = at + c.value.size() - 2;
+            bytes[letter] = char(bytes[letter] == 'A' ? 'E' : bytes[letter] + 1);
+            writeBytes(path_, bytes);
+            EXPECT_EQ(quickCheck(path_), "ok");
+            EXPECT_FALSE(data::isSoundDatabase(path_));
+            EXPECT_DATA_ERROR(err::DiskError, data::backupDatabase(path_, destination_, {}, {QStringLiteral("CatFicha")}));
+            expectOlderOrWhole(true);
+        }
+    // A column with a default, added after rows were stored: its index
+    // made to name another column, which the rows hold with other values.
+    rawExec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '(C, A)', '(C, B)') "
+            "WHERE name = 'iTardiaC'");
+    EXPECT_EQ(quickCheck(path_), "ok");
+    EXPECT_FALSE(data::isSoundDatabase(path_));
+    EXPECT_DATA_ERROR(err::DiskError, data::backupDatabase(path_, destination_, {}, {QStringLiteral("CatFicha")}));
+    expectOlderOrWhole(true);
+    writeBytes(path_, sound);
+    EXPECT_TRUE(data::isSoundDatabase(path_, {QStringLiteral("Longa"), QStringLiteral("Tardia")}));
+    data::backupDatabase(path_, destination_, {}, {QStringLiteral("Tardia")});
+    EXPECT_TRUE(data::isSoundDatabase(destination_, {QStringLiteral("Longa"), QStringLiteral("Tardia")}));
+}
+
+// A backup, and the check of a whole file, read the file beside a read
+// transaction of this process on it and leave that transaction's lock in
+// place (closing a descriptor of a file drops every lock the process holds
+// on it): another workstation's save waits for the transaction to end.
+TEST_F(BackupCopy, ABackupKeepsThisProcesssLocksOnTheFile)
+{
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    data::detail::registerTextFunctions(reader);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM CatFicha", nullptr, nullptr, nullptr), SQLITE_OK);
+    data::backupDatabase(path_, destination_, {}, {QStringLiteral("CatFicha")});
+    EXPECT_TRUE(data::isSoundDatabase(path_, {QStringLiteral("CatFicha")}));
+    Peer writer(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(writer.send(QStringLiteral("patience 200")), "ok");
+    ASSERT_EQ(writer.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
+    EXPECT_TRUE(writer.send(QStringLiteral("exec UPDATE CatFicha SET Saldo = 1")).startsWith(QLatin1String("err")))
+        << "the save did not wait for this process's read";
+    ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(reader);
+    EXPECT_EQ(writer.send(QStringLiteral("exec UPDATE CatFicha SET Saldo = 1")), "ok");
+    ASSERT_EQ(writer.send(QStringLiteral("close")), "ok");
 }
 
 // Another workstation commits, again and again, a change to every row

@@ -779,6 +779,7 @@ private:
     QString copyColumns_;        // its columns, declared
     QString copyIndex_;          // the columns of the index of its keys
     QString copySelect_;         // its columns under the statement's names
+    QString copyLookUps_;        // the joins that look up the tables it leaves out
     bool copyIndexed_ = true;    // its index is made (a copy of a whole result is indexed when a walk needs it)
     qint64 copiedRows_ = 0;      // the rows it holds
     qint64 copyVersion_ = 0;     // the file's version when it was made (a whole result's copy)
@@ -849,24 +850,82 @@ void SlicedCursor::planCopy()
         return;
     leadTable_ = quoteName(QString::fromUtf8(schema)) + QLatin1Char('.') + quoteName(QString::fromUtf8(table));
     copy_ = QStringLiteral("\"sliced$%1\"").arg(++slicedCopies);
-    copyColumns_ = (columns + keyColumns).join(QStringLiteral(", "));
+    // The columns of tables looked up by the leading table's values alone
+    // are left out of the copy (SQLite then leaves those tables out of the
+    // statements that make it), which holds those values instead; each
+    // slice of the copy looks them up.
+    QStringList items = selectItems(given_.selectList);
+    QList<int> lookedUpAt(columns_, -1);   // for each column: the table it is looked up from, or -1
+    QStringList joinColumns, joinValues, lookUps;
+    const std::vector<LookedUp> tables
+        = items.size() == columns_ ? lookedUpTables(*conn_, given_, bareTableName(rowid.section(QLatin1Char('.'), 0, -2)))
+                                   : std::vector<LookedUp>{};
+    if (!tables.empty()) {
+        bool plain = true;
+        for (int i = 0; i < columns_ && plain; ++i) {
+            // "t.column", with an alias or without.
+            const QStringList words = items[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            plain = !words.isEmpty() && words.size() <= 3 && plainColumn(words[0]) && words[0].contains(QLatin1Char('.'))
+                    && (words.size() != 3 || words[1].compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0);
+            if (!plain)
+                break;
+            const QString name = bareTableName(words[0].section(QLatin1Char('.'), 0, -2));
+            for (int t = 0; t < int(tables.size()); ++t)
+                if (tables[size_t(t)].name == name)
+                    lookedUpAt[i] = t;
+        }
+        if (!plain)
+            lookedUpAt.fill(-1);
+        for (int t = 0; t < int(tables.size()); ++t) {
+            if (!lookedUpAt.contains(t))
+                continue;
+            const LookedUp& l = tables[size_t(t)];
+            QStringList on;
+            for (const auto& [mine, lead] : l.equal) {
+                const QString column = QStringLiteral("j%1").arg(joinColumns.size());
+                joinColumns << column;
+                joinValues << rowid.section(QLatin1Char('.'), 0, -2) + QLatin1Char('.') + quoteName(lead);
+                on << quoteName(l.name) + QLatin1Char('.') + quoteName(mine) + QStringLiteral(" = ") + kCopyName
+                          + QLatin1Char('.') + column;
+            }
+            lookUps << QStringLiteral(" LEFT JOIN main.") + quoteName(l.table) + QStringLiteral(" AS ") + quoteName(l.name)
+                           + QStringLiteral(" ON ") + on.join(QStringLiteral(" AND "));
+        }
+    }
+    copyLookUps_ = lookUps.join(QString());
+    QStringList copied;   // what the statements that make the copy read
+    for (int i = 0; i < columns_; ++i) {
+        if (lookedUpAt[i] >= 0) {
+            copied << QStringLiteral("NULL");
+            select[i] = items[i].split(QLatin1Char(' '), Qt::SkipEmptyParts).front() + QStringLiteral(" AS ")
+                        + select[i].section(QStringLiteral(" AS "), 1);
+        } else {
+            copied << items.value(i);
+            select[i] = kCopyName + QLatin1Char('.') + select[i];
+        }
+    }
+    copyColumns_ = (columns + joinColumns + keyColumns).join(QStringLiteral(", "));
     // The index holds the columns too, so that a walk reads it alone, in
     // its order, and never the copy's rows by their row ids.
     for (int i = 0; i < columns_; ++i)
-        index << QStringLiteral("c%1").arg(i);
+        if (lookedUpAt[i] < 0)
+            index << QStringLiteral("c%1").arg(i);
+    index << joinColumns;
     copyIndex_ = index.join(QStringLiteral(", "));
     copySelect_ = select.join(QStringLiteral(", "));
-    copyInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(given_, rowid))
-                      .toUtf8();
+    StatementShape made = given_;
+    if (!joinColumns.isEmpty())
+        made.selectList = (copied + joinValues).join(QStringLiteral(", "));
+    copyInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(made, rowid)).toUtf8();
 }
 
 StatementShape SlicedCursor::copyShape(const QString& table) const
 {
     StatementShape shape;
     shape.selectList = copySelect_;
-    shape.from = QStringLiteral("temp.") + table + QStringLiteral(" AS ") + kCopyName;
+    shape.from = QStringLiteral("temp.") + table + QStringLiteral(" AS ") + kCopyName + copyLookUps_;
     for (size_t i = 0; i < given_.keys.size(); ++i)
-        shape.keys.push_back({QStringLiteral("k%1").arg(i), given_.keys[i].descending});
+        shape.keys.push_back({kCopyName + QStringLiteral(".k%1").arg(i), given_.keys[i].descending});
     shape.orderColumns = int(shape.keys.size());
     shape.tables = QStringList{kCopyName};
     return shape;

@@ -6,6 +6,8 @@
 #include "platform/data/staged_result.h"
 #include "platform/data/statement_shape.h"
 
+#include <QHash>
+#include <QStringList>
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -65,6 +67,23 @@ int slicedCopies = 0;
 // rows out of it.
 const QString kCopyName = QStringLiteral("\"sliced$\"");
 
+// A join sorted whole whose first slice was stopped at slicedSortLimit is
+// copied at once the next times it is opened with the same values, this
+// many times, before its first slice is tried again: a statement that
+// sorts too long once mostly does every time, and each try holds the file
+// and is lost.
+constexpr int kCopiesBeforeATry = 16;
+
+// The opens still to be copied at once, by statement (with its file and
+// schema) and values.
+QHash<QString, int>& longWholeSorts()
+{
+    thread_local QHash<QString, int> sorts;
+    if (sorts.size() >= 512)
+        sorts.clear();
+    return sorts;
+}
+
 // Thrown by a slice whose sort of a run of ties passed slicedSortLimit.
 struct SortTooLong {};
 // Thrown by a slice that found no row left in the copy of one run of ties,
@@ -83,6 +102,18 @@ public:
           givenParamsBeforeWhere_(paramsBeforeWhere), copyWalk_(copyWalk)
     {
         listKeys();
+        if (copyWalk_) {
+            QStringList values;
+            for (const Value& v : params_)
+                values << v.debugText();
+            sortKey_ = conn_->planKey(keyedStatement(given_)) + QChar(0) + values.join(QChar(0));
+            auto& sorts = longWholeSorts();
+            const auto it = sorts.find(sortKey_);
+            if (it != sorts.end() && (knownLong_ = *it > 0))
+                --*it;
+            else if (it != sorts.end())
+                sorts.erase(it);
+        }
         overCopy([&] { place(true); }, true);
     }
     ~SlicedCursor() override
@@ -169,6 +200,8 @@ private:
             read();
             return;
         } catch (const SortTooLong&) {
+            if (first && copyWalk_ && !knownLong_)
+                longWholeSorts().insert(sortKey_, kCopiesBeforeATry);
             if (!first || !copyFirstRun())
                 copyAll();
         } catch (const RunEnded& e) {
@@ -341,10 +374,11 @@ private:
             // result read over a copy of it (overCopy).
             struct Watch {
                 const int* rows;
+                std::chrono::microseconds limit;
                 int rowsSeen = -1;
                 Clock::time_point since{};
                 bool reached = false;
-            } watch{&s.rows};
+            } watch{&s.rows, knownLong_ ? std::chrono::microseconds(0) : slicedSortLimit};
             sqlite3* db = conn_->handle();
             const bool watched = (sortsTies_ || copyWalk_) && !noCopy_ && !overCopy_;
             if (watched)
@@ -357,7 +391,7 @@ private:
                             w->rowsSeen = *w->rows;
                             w->since = now;
                         }
-                        w->reached = w->reached || now - w->since > slicedSortLimit;
+                        w->reached = w->reached || now - w->since > w->limit;
                         return w->reached ? 1 : 0;
                     },
                     &watch);
@@ -786,6 +820,8 @@ private:
     QByteArray copyInsert_;      // copies the rows whose leading row id lies after ?n+1, up to ?n+2
     QString leadTable_;
     bool copyWalk_ = false;      // SQLite sorts the whole result: only its first rows are read from the file
+    QString sortKey_;            // then its statement and values, as longWholeSorts() knows them
+    bool knownLong_ = false;     // and its first slice was stopped lately: it is copied at once
     bool overCopy_ = false;      // the slices read the copy
     bool overRun_ = false;       // the copy holds one run of ties alone
     Values runPrefix_;           // its keys that an index gives

@@ -303,8 +303,9 @@ std::vector<LookedUp> lookedUpTables(Connection& conn, const StatementShape& sha
                 alone = false;
                 continue;
             }
-            l.equal.emplace_back(e.leftName == ref.name ? e.leftColumn : e.rightColumn,
-                                 e.leftName == ref.name ? e.rightColumn : e.leftColumn);
+            const bool mineFirst = e.leftName == ref.name;
+            l.equal.push_back({mineFirst ? e.leftColumn : e.rightColumn, mineFirst ? e.rightColumn : e.leftColumn,
+                               !mineFirst});
         }
         if (!alone || int(l.equal.size()) != ref.onTerms || !fixedBy(conn, *js, r, QList<int>{lead}))
             continue;

@@ -36,7 +36,12 @@ QString bareTableName(QString name);
 struct LookedUp {
     QString table;   // its name, unquoted
     QString name;    // the name the statement refers to it by, case-folded
-    std::vector<std::pair<QString, QString>> equal;   // (its column, the leading table's column), case-folded
+    struct Equal {
+        QString column;       // its column, case-folded
+        QString leadColumn;   // the leading table's, case-folded
+        bool leadFirst;       // written before its own (which sets the comparison's collation)
+    };
+    std::vector<Equal> equal;
 };
 // The tables of `shape` that may be looked up so: none where the
 // statement names none, or where it reads a table's columns other than by

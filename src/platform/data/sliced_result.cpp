@@ -917,12 +917,23 @@ void SlicedCursor::planCopy()
                 continue;
             const LookedUp& l = tables[size_t(t)];
             QStringList on;
-            for (const auto& [mine, lead] : l.equal) {
+            for (const LookedUp::Equal& e : l.equal) {
+                // The copied value compares as the leading table's column
+                // did: its declared type and collation, on the same side.
+                const char* type = nullptr;
+                const char* collation = nullptr;
+                if (sqlite3_table_column_metadata(conn_->handle(), schema, table, e.leadColumn.toUtf8().constData(),
+                                                  &type, &collation, nullptr, nullptr, nullptr)
+                    != SQLITE_OK)
+                    return;
                 const QString column = QStringLiteral("j%1").arg(joinColumns.size());
-                joinColumns << column;
-                joinValues << rowid.section(QLatin1Char('.'), 0, -2) + QLatin1Char('.') + quoteName(lead);
-                on << quoteName(l.name) + QLatin1Char('.') + quoteName(mine) + QStringLiteral(" = ") + kCopyName
-                          + QLatin1Char('.') + column;
+                joinColumns << column + QLatin1Char(' ') + QString::fromUtf8(type ? type : "").remove(QLatin1Char('"'))
+                                   + QStringLiteral(" COLLATE ") + QString::fromUtf8(collation ? collation : "BINARY");
+                index << column;
+                joinValues << rowid.section(QLatin1Char('.'), 0, -2) + QLatin1Char('.') + quoteName(e.leadColumn);
+                const QString copied = kCopyName + QLatin1Char('.') + column;
+                const QString mine = quoteName(l.name) + QLatin1Char('.') + quoteName(e.column);
+                on << (e.leadFirst ? copied + QStringLiteral(" = ") + mine : mine + QStringLiteral(" = ") + copied);
             }
             lookUps << QStringLiteral(" LEFT JOIN main.") + quoteName(l.table) + QStringLiteral(" AS ") + quoteName(l.name)
                            + QStringLiteral(" ON ") + on.join(QStringLiteral(" AND "));
@@ -943,10 +954,12 @@ void SlicedCursor::planCopy()
     copyColumns_ = (columns + joinColumns + keyColumns).join(QStringLiteral(", "));
     // The index holds the columns too, so that a walk reads it alone, in
     // its order, and never the copy's rows by their row ids.
+    QStringList lookedUpBy = index.mid(keys);   // the copied values the lookups read
+    index = index.mid(0, keys);
     for (int i = 0; i < columns_; ++i)
         if (lookedUpAt[i] < 0)
             index << QStringLiteral("c%1").arg(i);
-    index << joinColumns;
+    index << lookedUpBy;
     copyIndex_ = index.join(QStringLiteral(", "));
     copySelect_ = select.join(QStringLiteral(", "));
     StatementShape made = given_;

@@ -480,11 +480,17 @@ TEST_F(SortedRuns, AResultWhoseColumnsTakeParametersCountsItsRows)
 // copy was made shows its new name on the rows read after that, in the
 // rows' copied order. Lookups written otherwise (another condition in ON,
 // the customer's column in WHERE or ORDER BY, one table joined twice,
-// quoted names) give the plain statement's rows too, forward and back.
+// quoted names) give the plain statement's rows too, forward and back, and
+// a city looked up by its name finds it whatever its case, as the plain
+// statement's comparison does.
 TEST_F(SortedRuns, AJoinSortedWholeLooksUpItsLeadingTablesRecordsAsEachSliceReadsIt)
 {
     readJoinsOverCopies();
+    db_.execute(QStringLiteral("CREATE TABLE Cidades (Nome TEXT(20) COLLATE PTBR, Sigla TEXT(2))"));
+    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Cidades$iNome\" ON Cidades (Nome)"));
+    db_.execute(QStringLiteral("INSERT INTO Cidades VALUES ('são paulo', 'SP'), ('Santos', 'ST')"));
     const char* statements[] = {
+        "SELECT f.N, x.Sigla, f.Valor FROM Fichas f LEFT JOIN Cidades x ON f.Cidade = x.Nome ORDER BY f.Valor",
         "SELECT f.N, c.Nome, f.Valor FROM Fichas f LEFT JOIN Clientes c ON c.Código = f.N ORDER BY f.Valor",
         "SELECT Fichas.N, \"Clientes\".Nome AS Quem, Fichas.Cidade FROM Fichas LEFT JOIN \"Clientes\" "
         "ON Fichas.N = \"Clientes\".\"Código\" ORDER BY Fichas.Valor DESC",
@@ -507,7 +513,7 @@ TEST_F(SortedRuns, AJoinSortedWholeLooksUpItsLeadingTablesRecordsAsEachSliceRead
         EXPECT_EQ(rs.recordCount(), expected.size());
     }
     // Renamed once the first rows are read.
-    const QString sql = QString::fromUtf8(statements[0]);
+    const QString sql = QString::fromUtf8(statements[1]);
     const QStringList before = whole(sql);
     auto rs = db_.query(sql);
     testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));

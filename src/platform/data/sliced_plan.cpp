@@ -44,6 +44,8 @@ Plan planOf(Connection& conn, const QString& sql)
     return p;
 }
 
+} // namespace
+
 QString bareTableName(QString name)
 {
     if (name.size() >= 2 && (name.front() == QLatin1Char('"') || name.front() == QLatin1Char('[')
@@ -51,8 +53,6 @@ QString bareTableName(QString name)
         name = name.mid(1, name.size() - 2);
     return name.toCaseFolded();
 }
-
-} // namespace
 
 QString keyedStatement(const StatementShape& shape)
 {
@@ -262,6 +262,66 @@ bool leaveOutFixedRowids(Connection& conn, const QString& sql, StatementShape& s
 }
 
 } // namespace
+
+std::vector<LookedUp> lookedUpTables(Connection& conn, const StatementShape& shape, const QString& leadName)
+{
+    QString sql = QStringLiteral("SELECT ") + shape.selectList + QStringLiteral(" FROM ") + shape.from;
+    if (!shape.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + shape.where;
+    const auto js = joinedStatement(sql);
+    if (!js || !js->withNames.isEmpty() || js->words.contains(QLatin1String("right"))
+        || js->words.contains(QLatin1String("full")) || js->star || !js->starNames.isEmpty() || !js->usings.empty())
+        return {};
+    int lead = -1;
+    for (int i = 0; i < int(js->refs.size()); ++i) {
+        if (js->refs[size_t(i)].from != 0)
+            return {};
+        if (js->refs[size_t(i)].name == leadName)
+            lead = i;
+    }
+    if (lead < 0 || js->refs[size_t(lead)].nullable)
+        return {};
+    // A condition of the WHERE that names a column by itself may name one of them.
+    for (const auto& c : js->conditions)
+        if (!c.plain)
+            return {};
+    std::vector<LookedUp> found;
+    for (int r = 0; r < int(js->refs.size()); ++r) {
+        const JoinedStatement::Ref& ref = js->refs[size_t(r)];
+        if (r == lead || !ref.nullable || ref.onTerms == 0)
+            continue;
+        LookedUp l{ref.table, ref.name, {}};
+        bool alone = true;
+        for (const JoinedStatement::Equal& e : js->equals) {
+            const bool mine = e.leftName == ref.name || e.rightName == ref.name;
+            if (e.ref != r) {
+                alone = alone && !mine;   // another table's join reads its columns
+                continue;
+            }
+            const QString& leadSide = e.leftName == ref.name ? e.rightName : e.leftName;
+            if (!mine || leadSide != js->refs[size_t(lead)].name) {
+                alone = false;
+                continue;
+            }
+            const bool mineFirst = e.leftName == ref.name;
+            l.equal.push_back({mineFirst ? e.leftColumn : e.rightColumn, mineFirst ? e.rightColumn : e.leftColumn,
+                               !mineFirst});
+        }
+        if (!alone || int(l.equal.size()) != ref.onTerms || !fixedBy(conn, *js, r, QList<int>{lead}))
+            continue;
+        // Neither its WHERE nor its order reads it: the copy holds those as they were.
+        const bool filtered = std::any_of(js->conditions.begin(), js->conditions.end(),
+                                          [&](const auto& c) { return c.names.contains(ref.name); });
+        const bool ordered = std::any_of(shape.keys.begin(), shape.keys.end(),
+                                         [&](const auto& k) { return keyTable(k) == ref.name; });
+        int sameTable = 0;
+        for (const auto& other : js->refs)
+            sameTable += other.table.compare(ref.table, Qt::CaseInsensitive) == 0 ? 1 : 0;
+        if (!filtered && !ordered && sameTable == 1)
+            found.push_back(std::move(l));
+    }
+    return found;
+}
 
 std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& shared, const QString& sql,
                                      StatementShape given, const Values& params)

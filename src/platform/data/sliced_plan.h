@@ -24,6 +24,30 @@ QString runStatement(const StatementShape& shape, const QString& rowid);
 // the first table the statement names that can; empty when none can.
 QString leadingRowid(Connection& conn, const StatementShape& shape);
 
+// A name as a statement writes it, unquoted and case-folded.
+QString bareTableName(QString name);
+
+// A table the statement joins by LEFT JOIN to its leading table alone, its
+// ON condition nothing but equalities that set every column of one of its
+// unique indexes to columns of the leading table: one row (or none) for
+// each row of the leading table, a record of its own (a sale's customer).
+// Its columns are looked up as the copy of a result is read, by the
+// leading table's values copied, and the copy is made without it.
+struct LookedUp {
+    QString table;   // its name, unquoted
+    QString name;    // the name the statement refers to it by, case-folded
+    struct Equal {
+        QString column;       // its column, case-folded
+        QString leadColumn;   // the leading table's, case-folded
+        bool leadFirst;       // written before its own (which sets the comparison's collation)
+    };
+    std::vector<Equal> equal;
+};
+// The tables of `shape` that may be looked up so: none where the
+// statement names none, or where it reads a table's columns other than by
+// plain columns in its select list.
+std::vector<LookedUp> lookedUpTables(Connection& conn, const StatementShape& shape, const QString& leadName);
+
 // How a statement is read in slices: its shape (its row ids placed as the
 // plan wants them) and how many of its keys an index gives in order when
 // SQLite sorts the rest (0 when it sorts nothing).

@@ -6,6 +6,8 @@
 #include "platform/data/staged_result.h"
 #include "platform/data/statement_shape.h"
 
+#include <QHash>
+#include <QStringList>
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -65,6 +67,23 @@ int slicedCopies = 0;
 // rows out of it.
 const QString kCopyName = QStringLiteral("\"sliced$\"");
 
+// A join sorted whole whose first slice was stopped at slicedSortLimit is
+// copied at once the next times it is opened with the same values, this
+// many times, before its first slice is tried again: a statement that
+// sorts too long once mostly does every time, and each try holds the file
+// and is lost.
+constexpr int kCopiesBeforeATry = 16;
+
+// The opens still to be copied at once, by statement (with its file and
+// schema) and values.
+QHash<QString, int>& longWholeSorts()
+{
+    thread_local QHash<QString, int> sorts;
+    if (sorts.size() >= 512)
+        sorts.clear();
+    return sorts;
+}
+
 // Thrown by a slice whose sort of a run of ties passed slicedSortLimit.
 struct SortTooLong {};
 // Thrown by a slice that found no row left in the copy of one run of ties,
@@ -83,6 +102,18 @@ public:
           givenParamsBeforeWhere_(paramsBeforeWhere), copyWalk_(copyWalk)
     {
         listKeys();
+        if (copyWalk_) {
+            QStringList values;
+            for (const Value& v : params_)
+                values << v.debugText();
+            sortKey_ = conn_->planKey(keyedStatement(given_)) + QChar(0) + values.join(QChar(0));
+            auto& sorts = longWholeSorts();
+            const auto it = sorts.find(sortKey_);
+            if (it != sorts.end() && (knownLong_ = *it > 0))
+                --*it;
+            else if (it != sorts.end())
+                sorts.erase(it);
+        }
         overCopy([&] { place(true); }, true);
     }
     ~SlicedCursor() override
@@ -169,6 +200,8 @@ private:
             read();
             return;
         } catch (const SortTooLong&) {
+            if (first && copyWalk_ && !knownLong_)
+                longWholeSorts().insert(sortKey_, kCopiesBeforeATry);
             if (!first || !copyFirstRun())
                 copyAll();
         } catch (const RunEnded& e) {
@@ -341,10 +374,11 @@ private:
             // result read over a copy of it (overCopy).
             struct Watch {
                 const int* rows;
+                std::chrono::microseconds limit;
                 int rowsSeen = -1;
                 Clock::time_point since{};
                 bool reached = false;
-            } watch{&s.rows};
+            } watch{&s.rows, knownLong_ ? std::chrono::microseconds(0) : slicedSortLimit};
             sqlite3* db = conn_->handle();
             const bool watched = (sortsTies_ || copyWalk_) && !noCopy_ && !overCopy_;
             if (watched)
@@ -357,7 +391,7 @@ private:
                             w->rowsSeen = *w->rows;
                             w->since = now;
                         }
-                        w->reached = w->reached || now - w->since > slicedSortLimit;
+                        w->reached = w->reached || now - w->since > w->limit;
                         return w->reached ? 1 : 0;
                     },
                     &watch);
@@ -779,12 +813,15 @@ private:
     QString copyColumns_;        // its columns, declared
     QString copyIndex_;          // the columns of the index of its keys
     QString copySelect_;         // its columns under the statement's names
+    QString copyLookUps_;        // the joins that look up the tables it leaves out
     bool copyIndexed_ = true;    // its index is made (a copy of a whole result is indexed when a walk needs it)
     qint64 copiedRows_ = 0;      // the rows it holds
     qint64 copyVersion_ = 0;     // the file's version when it was made (a whole result's copy)
     QByteArray copyInsert_;      // copies the rows whose leading row id lies after ?n+1, up to ?n+2
     QString leadTable_;
     bool copyWalk_ = false;      // SQLite sorts the whole result: only its first rows are read from the file
+    QString sortKey_;            // then its statement and values, as longWholeSorts() knows them
+    bool knownLong_ = false;     // and its first slice was stopped lately: it is copied at once
     bool overCopy_ = false;      // the slices read the copy
     bool overRun_ = false;       // the copy holds one run of ties alone
     Values runPrefix_;           // its keys that an index gives
@@ -849,24 +886,95 @@ void SlicedCursor::planCopy()
         return;
     leadTable_ = quoteName(QString::fromUtf8(schema)) + QLatin1Char('.') + quoteName(QString::fromUtf8(table));
     copy_ = QStringLiteral("\"sliced$%1\"").arg(++slicedCopies);
-    copyColumns_ = (columns + keyColumns).join(QStringLiteral(", "));
+    // The columns of tables looked up by the leading table's values alone
+    // are left out of the copy (SQLite then leaves those tables out of the
+    // statements that make it), which holds those values instead; each
+    // slice of the copy looks them up.
+    QStringList items = selectItems(given_.selectList);
+    QList<int> lookedUpAt(columns_, -1);   // for each column: the table it is looked up from, or -1
+    QStringList joinColumns, joinValues, lookUps;
+    const std::vector<LookedUp> tables
+        = items.size() == columns_ ? lookedUpTables(*conn_, given_, bareTableName(rowid.section(QLatin1Char('.'), 0, -2)))
+                                   : std::vector<LookedUp>{};
+    if (!tables.empty()) {
+        bool plain = true;
+        for (int i = 0; i < columns_ && plain; ++i) {
+            // "t.column", with an alias or without.
+            const QStringList words = items[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            plain = !words.isEmpty() && words.size() <= 3 && plainColumn(words[0]) && words[0].contains(QLatin1Char('.'))
+                    && (words.size() != 3 || words[1].compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0);
+            if (!plain)
+                break;
+            const QString name = bareTableName(words[0].section(QLatin1Char('.'), 0, -2));
+            for (int t = 0; t < int(tables.size()); ++t)
+                if (tables[size_t(t)].name == name)
+                    lookedUpAt[i] = t;
+        }
+        if (!plain)
+            lookedUpAt.fill(-1);
+        for (int t = 0; t < int(tables.size()); ++t) {
+            if (!lookedUpAt.contains(t))
+                continue;
+            const LookedUp& l = tables[size_t(t)];
+            QStringList on;
+            for (const LookedUp::Equal& e : l.equal) {
+                // The copied value compares as the leading table's column
+                // did: its declared type and collation, on the same side.
+                const char* type = nullptr;
+                const char* collation = nullptr;
+                if (sqlite3_table_column_metadata(conn_->handle(), schema, table, e.leadColumn.toUtf8().constData(),
+                                                  &type, &collation, nullptr, nullptr, nullptr)
+                    != SQLITE_OK)
+                    return;
+                const QString column = QStringLiteral("j%1").arg(joinColumns.size());
+                joinColumns << column + QLatin1Char(' ') + QString::fromUtf8(type ? type : "").remove(QLatin1Char('"'))
+                                   + QStringLiteral(" COLLATE ") + QString::fromUtf8(collation ? collation : "BINARY");
+                index << column;
+                joinValues << rowid.section(QLatin1Char('.'), 0, -2) + QLatin1Char('.') + quoteName(e.leadColumn);
+                const QString copied = kCopyName + QLatin1Char('.') + column;
+                const QString mine = quoteName(l.name) + QLatin1Char('.') + quoteName(e.column);
+                on << (e.leadFirst ? copied + QStringLiteral(" = ") + mine : mine + QStringLiteral(" = ") + copied);
+            }
+            lookUps << QStringLiteral(" LEFT JOIN main.") + quoteName(l.table) + QStringLiteral(" AS ") + quoteName(l.name)
+                           + QStringLiteral(" ON ") + on.join(QStringLiteral(" AND "));
+        }
+    }
+    copyLookUps_ = lookUps.join(QString());
+    QStringList copied;   // what the statements that make the copy read
+    for (int i = 0; i < columns_; ++i) {
+        if (lookedUpAt[i] >= 0) {
+            copied << QStringLiteral("NULL");
+            select[i] = items[i].split(QLatin1Char(' '), Qt::SkipEmptyParts).front() + QStringLiteral(" AS ")
+                        + select[i].section(QStringLiteral(" AS "), 1);
+        } else {
+            copied << items.value(i);
+            select[i] = kCopyName + QLatin1Char('.') + select[i];
+        }
+    }
+    copyColumns_ = (columns + joinColumns + keyColumns).join(QStringLiteral(", "));
     // The index holds the columns too, so that a walk reads it alone, in
     // its order, and never the copy's rows by their row ids.
+    QStringList lookedUpBy = index.mid(keys);   // the copied values the lookups read
+    index = index.mid(0, keys);
     for (int i = 0; i < columns_; ++i)
-        index << QStringLiteral("c%1").arg(i);
+        if (lookedUpAt[i] < 0)
+            index << QStringLiteral("c%1").arg(i);
+    index << lookedUpBy;
     copyIndex_ = index.join(QStringLiteral(", "));
     copySelect_ = select.join(QStringLiteral(", "));
-    copyInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(given_, rowid))
-                      .toUtf8();
+    StatementShape made = given_;
+    if (!joinColumns.isEmpty())
+        made.selectList = (copied + joinValues).join(QStringLiteral(", "));
+    copyInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(made, rowid)).toUtf8();
 }
 
 StatementShape SlicedCursor::copyShape(const QString& table) const
 {
     StatementShape shape;
     shape.selectList = copySelect_;
-    shape.from = QStringLiteral("temp.") + table + QStringLiteral(" AS ") + kCopyName;
+    shape.from = QStringLiteral("temp.") + table + QStringLiteral(" AS ") + kCopyName + copyLookUps_;
     for (size_t i = 0; i < given_.keys.size(); ++i)
-        shape.keys.push_back({QStringLiteral("k%1").arg(i), given_.keys[i].descending});
+        shape.keys.push_back({kCopyName + QStringLiteral(".k%1").arg(i), given_.keys[i].descending});
     shape.orderColumns = int(shape.keys.size());
     shape.tables = QStringList{kCopyName};
     return shape;

@@ -477,12 +477,14 @@ bool beginsJoin(const Token& t)
 }
 
 // The equalities "a.x = b.y" of the condition t[first..end) that stand
-// alone or are joined to the rest by AND at its own level of parentheses.
-void equalitiesOf(const std::vector<Token>& t, size_t first, size_t end, int from, int ref,
-                  std::vector<JoinedStatement::Equal>& out)
+// alone or are joined to the rest by AND at its own level of parentheses;
+// the number of those conditions, equalities or not.
+int equalitiesOf(const std::vector<Token>& t, size_t first, size_t end, int from, int ref,
+                 std::vector<JoinedStatement::Equal>& out)
 {
     auto name = [&](size_t j) { return t[j].kind == Kind::Word || t[j].kind == Kind::Quoted; };
     int depth = 0;
+    int terms = 0;
     size_t start = first;
     for (size_t i = first; i <= end; ++i) {
         if (i < end) {
@@ -494,8 +496,10 @@ void equalitiesOf(const std::vector<Token>& t, size_t first, size_t end, int fro
             && name(start + 4) && t[start + 5].symbol('.') && name(start + 6))
             out.push_back({from, ref, bareName(t[start]).toCaseFolded(), bareName(t[start + 2]).toCaseFolded(),
                            bareName(t[start + 4]).toCaseFolded(), bareName(t[start + 6]).toCaseFolded()});
+        terms += i > start ? 1 : 0;
         start = i + 1;
     }
+    return terms;
 }
 
 // The conditions of the WHERE t[first..end) that stand alone or are joined
@@ -584,8 +588,8 @@ std::optional<JoinedStatement> joinedOf(const QString& sql)
     QList<int> outerJoined;        // FROM clauses with RIGHT or FULL joins
     auto isName = [&](size_t j) { return j < t.size() && (t[j].kind == Kind::Word || t[j].kind == Kind::Quoted); };
     auto endOn = [&](Level& l, size_t at) {
-        if (l.on >= 0)
-            equalitiesOf(t, size_t(l.on), at, l.from, int(js.refs.size()) - 1, js.equals);
+        if (l.on >= 0 && !js.refs.empty())
+            js.refs.back().onTerms = equalitiesOf(t, size_t(l.on), at, l.from, int(js.refs.size()) - 1, js.equals);
         l.on = -1;
         if (l.where >= 0)
             conditionsOf(sql, t, size_t(l.where), at, l.whereFrom, l.whereParams, js.conditions);
@@ -1014,6 +1018,14 @@ QString shiftedParams(const QString& text, int by)
         if (k->kind == Kind::Param && k->text.size() > 1 && k->text[0] == QLatin1Char('?'))
             out.replace(k->start, k->end - k->start, QStringLiteral("?%1").arg(k->text.mid(1).toInt() + by));
     return out;
+}
+
+QStringList selectItems(const QString& selectList)
+{
+    const auto t = tokenize(selectList);
+    if (!t || t->empty())
+        return {};
+    return splitAtCommas(selectList, *t, 0, t->size());
 }
 
 bool plainColumn(const QString& expression)

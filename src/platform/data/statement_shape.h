@@ -64,6 +64,7 @@ struct JoinedStatement {
         QString name;                  // the name the statement refers to it by, unquoted and case-folded
         int from = 0;                  // which FROM clause it stands in
         bool nullable = false;         // joined by LEFT, RIGHT or FULL (or in a FROM with such joins)
+        int onTerms = 0;               // the conditions its ON joins by AND at its own level (0: no ON)
     };
     // A condition of the WHERE of FROM clause `from`, standing alone or
     // joined to the rest by AND.
@@ -143,6 +144,10 @@ std::optional<std::vector<AggregateCall>> aggregateCalls(const QString& expressi
 // Where `part` stands in `expression`, token for token (words and quoted
 // names alike whatever their case and quotes), as (start, end) pairs.
 std::vector<std::pair<qsizetype, qsizetype>> occurrencesOf(const QString& expression, const QString& part);
+
+// The items of a select list, as written, each trimmed; nothing when it
+// cannot be read.
+QStringList selectItems(const QString& selectList);
 
 // True when `expression` is one name, or two joined by a dot.
 bool plainColumn(const QString& expression);

@@ -472,3 +472,63 @@ TEST_F(SortedRuns, AResultWhoseColumnsTakeParametersCountsItsRows)
         EXPECT_TRUE(restOfRows(rs) == expected);
     }
 }
+
+// A join sorted whole whose customers are looked up by the leading table's
+// column alone (LEFT JOIN on the whole of their unique index) copies the
+// column it looks them up by, not theirs: each slice of the copy looks
+// them up as it reads, so a customer another workstation renames after the
+// copy was made shows its new name on the rows read after that, in the
+// rows' copied order. Lookups written otherwise (another condition in ON,
+// the customer's column in WHERE or ORDER BY, one table joined twice,
+// quoted names) give the plain statement's rows too, forward and back, and
+// a city looked up by its name finds it whatever its case, as the plain
+// statement's comparison does.
+TEST_F(SortedRuns, AJoinSortedWholeLooksUpItsLeadingTablesRecordsAsEachSliceReadsIt)
+{
+    readJoinsOverCopies();
+    db_.execute(QStringLiteral("CREATE TABLE Cidades (Nome TEXT(20) COLLATE PTBR, Sigla TEXT(2))"));
+    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Cidades$iNome\" ON Cidades (Nome)"));
+    db_.execute(QStringLiteral("INSERT INTO Cidades VALUES ('são paulo', 'SP'), ('Santos', 'ST')"));
+    const char* statements[] = {
+        "SELECT f.N, x.Sigla, f.Valor FROM Fichas f LEFT JOIN Cidades x ON f.Cidade = x.Nome ORDER BY f.Valor",
+        "SELECT f.N, c.Nome, f.Valor FROM Fichas f LEFT JOIN Clientes c ON c.Código = f.N ORDER BY f.Valor",
+        "SELECT Fichas.N, \"Clientes\".Nome AS Quem, Fichas.Cidade FROM Fichas LEFT JOIN \"Clientes\" "
+        "ON Fichas.N = \"Clientes\".\"Código\" ORDER BY Fichas.Valor DESC",
+        "SELECT f.N, c.Nome, f.Valor FROM Fichas f LEFT JOIN Clientes c ON c.Código = f.N AND c.Nome <> 'Cliente 07' "
+        "ORDER BY f.Valor",
+        "SELECT f.N, c.Nome, f.Valor FROM Fichas f LEFT JOIN Clientes c ON c.Código = f.N WHERE c.Nome >= 'Cliente 3' "
+        "ORDER BY f.Valor",
+        "SELECT f.N, c.Nome, f.Valor FROM Fichas f LEFT JOIN Clientes c ON c.Código = f.N ORDER BY c.Nome, f.Valor",
+        "SELECT f.N, c.Nome, d.Nome AS Outro FROM (Fichas f LEFT JOIN Clientes c ON c.Código = f.N) "
+        "LEFT JOIN Clientes d ON d.Código = f.N ORDER BY f.Valor DESC",
+    };
+    for (const char* text : statements) {
+        SCOPED_TRACE(text);
+        const QString sql = QString::fromUtf8(text);
+        const QStringList expected = whole(sql);
+        ASSERT_GT(expected.size(), 100);
+        auto rs = db_.query(sql);
+        EXPECT_TRUE(restOfRows(rs) == expected);
+        EXPECT_TRUE(walkedBack(rs) == expected);
+        EXPECT_EQ(rs.recordCount(), expected.size());
+    }
+    // Renamed once the first rows are read.
+    const QString sql = QString::fromUtf8(statements[1]);
+    const QStringList before = whole(sql);
+    auto rs = db_.query(sql);
+    testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(peer.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
+    ASSERT_EQ(peer.send(QStringLiteral("exec UPDATE Clientes SET Nome = 'Zé ' || Código")), "ok");
+    int renamed = 0;
+    for (int i = 0; i < 1500; ++i)
+        rs.moveNext();
+    for (int i = 1500; !rs.eof(); ++i, rs.moveNext()) {
+        const QStringList was = before[i].split(QLatin1Char('|'));
+        ASSERT_EQ(rs.value(0).debugText(), was[0]) << "row " << i;
+        const qint64 n = rs.value(0).toInt();
+        EXPECT_EQ(rs.value(1).debugText(), n <= 500 ? QStringLiteral("\"Zé %1\"").arg(n) : QStringLiteral("Null"))
+            << "row " << i;
+        renamed += n <= 500 ? 1 : 0;
+    }
+    EXPECT_GT(renamed, 300);
+}

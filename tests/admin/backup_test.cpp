@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <atomic>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -476,7 +477,12 @@ TEST_F(Backup, ARestoreReadsTheDatabaseItBringsWholeOnce)
     }
     QDir(preparo).removeRecursively();
     EXPECT_GT(umaVerificacao, 0);
-    EXPECT_EQ(restauracao, umaVerificacao);
+    // The check's threads open a connection each only when they first take
+    // a part the engine runs, so which of them open one varies from run to
+    // run (by one per thread at most); a second reading would double the
+    // count.
+    EXPECT_LT(std::abs(restauracao - umaVerificacao), umaVerificacao / 2)
+        << "restauração " << restauracao << ", uma verificação " << umaVerificacao;
 }
 
 TEST_F(Backup, FolderListsOpenAFolderWithEnter)

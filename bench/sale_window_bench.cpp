@@ -379,27 +379,33 @@ void Raw_RangeSearch(benchmark::State& state)
 BENCHMARK(Raw_RangeSearch)->ArgsProduct({{0, 1, 2, 3}, {256, 0}})->Unit(benchmark::kMillisecond);
 
 // The goals' pairs again, one side beside the other in each round, so that
-// a machine whose speed drifts moves both alike.
-void rodadasPareadas()
+// a machine whose speed drifts moves both alike; with `so` not empty only
+// the pairs whose name holds it.
+void rodadasPareadas(const QString& so = {})
 {
     constexpr int kRodadas = 15;
     constexpr int kVezes = 200;
+    const auto pedido = [&](const char* nome) { return so.isEmpty() || QString::fromUtf8(nome).contains(so); };
     bench::printPairedHeading("Layer", "Raw", kRodadas);
     qint64 k = 1, kCru = 1;
-    bench::printPairedRatios(
-        "ShowSale_x200", kRodadas, [&] { for (int i = 0; i < kVezes; ++i) mostraCamada(k); },
-        [&] { for (int i = 0; i < kVezes; ++i) mostraCru(kCru); });
+    if (pedido("ShowSale_x200"))
+        bench::printPairedRatios(
+            "ShowSale_x200", kRodadas, [&] { for (int i = 0; i < kVezes; ++i) mostraCamada(k); },
+            [&] { for (int i = 0; i < kVezes; ++i) mostraCru(kCru); });
     janela().w.BcoVendas.seek(u"=", {qint64(kVendas / 2)});
     bool volta = true, voltaCru = true;
     qint64 atual = kVendas / 2;
-    bench::printPairedRatios(
-        "PreviousAndNext_x200", kRodadas, [&] { for (int i = 0; i < kVezes; ++i) navegaCamada(volta); },
-        [&] { for (int i = 0; i < kVezes; ++i) navegaCru(atual, voltaCru); });
-    for (int i : {0, 1})
+    if (pedido("PreviousAndNext_x200"))
         bench::printPairedRatios(
-            i == 0 ? "RangeSearch/0/256_x20" : "RangeSearch/1/256_x20", kRodadas,
-            [&] { for (int v = 0; v < 20; ++v) buscaCamada(i, 256); },
-            [&] { for (int v = 0; v < 20; ++v) buscaCru(i, 256); });
+            "PreviousAndNext_x200", kRodadas, [&] { for (int i = 0; i < kVezes; ++i) navegaCamada(volta); },
+            [&] { for (int i = 0; i < kVezes; ++i) navegaCru(atual, voltaCru); });
+    for (int i : {0, 1}) {
+        const char* nome = i == 0 ? "RangeSearch/0/256_x20" : "RangeSearch/1/256_x20";
+        if (pedido(nome))
+            bench::printPairedRatios(
+                nome, kRodadas, [&] { for (int v = 0; v < 20; ++v) buscaCamada(i, 256); },
+                [&] { for (int v = 0; v < 20; ++v) buscaCru(i, 256); });
+    }
 }
 
 // The longest wait of another workstation's one-row save (one every 5 ms,
@@ -464,6 +470,11 @@ int main(int argc, char** argv)
     janela();
     cru();
     Cru::tela();
+    // QUELVO_PARES=<text>: only the paired rounds whose name holds it, and nothing else.
+    if (qEnvironmentVariableIsSet("QUELVO_PARES")) {
+        rodadasPareadas(qEnvironmentVariable("QUELVO_PARES"));
+        return 0;
+    }
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::printRatiosAndMemory(reporter, "Layer", "Raw");

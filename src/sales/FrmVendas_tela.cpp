@@ -36,11 +36,13 @@
 #include "sales/venda_gravacao.h"
 #include "sales/FrmVendas_ui.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDate>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <vector>
@@ -477,13 +479,24 @@ void FrmVendas::Carrega_Itens()
     // The rows at once: the grid lays itself out again at each change.
     if (lidas.size() > 1)
         grid->setRows(int(lidas.size()) + 1);
-    for (int k = 0; k < int(lidas.size()); ++k) {
-        const Linha& l = lidas[size_t(k)];
-        grid->setTextMatrix(k + 1, 1, l.codigo);
-        grid->setTextMatrix(k + 1, 2, l.descricao.isEmpty() ? QStringLiteral(" ") : l.descricao);
-        grid->setTextMatrix(k + 1, 3, l.quantidadeTexto);
-        grid->setTextMatrix(k + 1, 4, moeda(l.preco));
-        grid->setTextMatrix(k + 1, 5, os::valorDe(l.quantidade, l.preco).moeda());
+    if (!lidas.empty()) {
+        QAbstractItemModel* modelo = grid->model();
+        {
+            // The cells are written with the grid's model quiet and the grid
+            // is told of them all at once below: the columns, widened to
+            // their texts, then measure each text once, not every text of
+            // its row again at each cell written.
+            const QSignalBlocker quieto(modelo);
+            for (int k = 0; k < int(lidas.size()); ++k) {
+                const Linha& l = lidas[size_t(k)];
+                grid->setTextMatrix(k + 1, 1, l.codigo);
+                grid->setTextMatrix(k + 1, 2, l.descricao.isEmpty() ? QStringLiteral(" ") : l.descricao);
+                grid->setTextMatrix(k + 1, 3, l.quantidadeTexto);
+                grid->setTextMatrix(k + 1, 4, moeda(l.preco));
+                grid->setTextMatrix(k + 1, 5, os::valorDe(l.quantidade, l.preco).moeda());
+            }
+        }
+        emit modelo->dataChanged(modelo->index(0, 0), modelo->index(int(lidas.size()) - 1, modelo->columnCount() - 1));
     }
     const int linhasGrade = grid->rows() - 1;
     for (int r = 1; r <= linhasGrade; ++r)

@@ -7,6 +7,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
+#include "platform/ui/twips.h"
 #include "sales/FrmVendas.h"
 #include "support/legendas.h"
 #include "support/peer.h"
@@ -16,9 +17,12 @@
 #include <QMenu>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QStyle>
 #include <QPushButton>
 #include <QTest>
 
@@ -289,6 +293,44 @@ TEST_F(JanelaDeVendas, BrowsingShowsWhatAnotherWorkstationChanged)
     EXPECT_EQ(w->CodVendaAtual(), QStringLiteral("01"));
     EXPECT_EQ(texto("Loja"), QStringLiteral("<Loja Excluida>"));
     EXPECT_EQ(w->CodLojaVenda(), -1);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
+// Browsing to a sale whose figures are wider than their columns widens the
+// columns, so each figure shows whole; the grid shows every line's cells.
+TEST_F(JanelaDeVendas, BrowsingShowsEveryFigureOfTheSaleWhole)
+{
+    venda(1, 1, 1, "01", {{"P001", 2, 1.25}}, 0, 0, 2.5);
+    venda(2, 1, 1, "01", {{"P001", 123456.79, 99999.99}, {"S001", 1, 80}, {"P002", 1, 10}}, 0, 0, 12345678901.5);
+    venda(3, 1, 1, "01", {{"P002", 1, 10}}, 0, 0, 10);
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    w->setFocus();
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(texto("Documento"), QStringLiteral("00000002"));
+    EXPECT_EQ(linha(1), (QStringList{"003", "P001", "Parafuso Sextavado", "123456,79", "R$ 99.999,99",
+                                     "R$ 12.345.677.765,43"}));
+    EXPECT_EQ(linha(3), (QStringList{"001", "P002", "Parafuso 50% Desconto", "1", "R$ 10,00", "R$ 10,00"}));
+
+    // Each cell's text within its column, as the grid draws it (a margin on
+    // either side, the grid line in the column's last pixel).
+    ui::Grid* g = grade();
+    const int margem = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + 1;
+    for (int r = 1; r < g->rows(); ++r)
+        for (int c : {1, 3, 4, 5}) {
+            SCOPED_TRACE(testing::Message() << "row " << r << ", column " << c);
+            const QString t = g->textMatrix(r, c);
+            EXPECT_GE(g->columnWidth(c - 1), QFontMetrics(g->font()).horizontalAdvance(t) + margem) << t.toStdString();
+        }
+    EXPECT_GT(g->columnWidth(4), ui::twipsToPixels(1800));   // the sub-total's column, widened
+    // A model of the grid that says what changed is what a view redraws by.
+    QSignalSpy mudou(g->model(), &QAbstractItemModel::dataChanged);
+    aperta(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(texto("Documento"), QStringLiteral("00000003"));
+    EXPECT_EQ(linha(1), (QStringList{"001", "P002", "Parafuso 50% Desconto", "1", "R$ 10,00", "R$ 10,00"}));
+    ASSERT_FALSE(mudou.isEmpty());
+    EXPECT_EQ(mudou.last().at(0).value<QModelIndex>().row(), 0);
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
 

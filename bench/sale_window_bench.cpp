@@ -25,10 +25,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QStyle>
 #include <QTableWidget>
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -142,6 +144,21 @@ struct TelaCru {
         janela.resize(800, 500);   // not shown, as the sale window is not
     }
     QString moeda(double v) const { return local.toCurrencyString(v, QStringLiteral("R$")); }
+    // The columns of the lines (the item number's aside) widened to the
+    // texts of the first `n` rows, each measured once, as the window's grid
+    // widens its columns so that every figure shows whole.
+    void alargaAsColunas(int n)
+    {
+        const QFontMetrics medida(linhas->font());
+        const int margem = 2 * (linhas->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, linhas) + 1) + 1;
+        for (int col = 1; col < 6; ++col) {
+            int precisa = 0;
+            for (int r = 0; r < n; ++r)
+                precisa = std::max(precisa, medida.horizontalAdvance(linhas->item(r, col)->text()) + margem);
+            if (linhas->columnWidth(col) < precisa)
+                linhas->setColumnWidth(col, precisa);
+        }
+    }
 };
 
 // Raw statements on a connection of their own, each prepared once.
@@ -201,6 +218,7 @@ struct Cru : bench::RawConnection {
         }
         sqlite3_reset(l);
         t.linhas->setRowCount(std::max(n, 1));
+        t.alargaAsColunas(n);
         t.acrescimo->setText(t.moeda(acres * soma / 100));
         t.desconto->setText(t.moeda(desc * soma / 100));
         t.origem->setText(QStringLiteral("Venda originária do Orçamento : %1").arg(origem, 8, 10, QLatin1Char('0')));

@@ -267,6 +267,8 @@ private:
     void montaMenusPapel();
     void marcaPapeis();
     void mostraNumero(qint64 numero);
+    // Leaves the item grid with its heading row and `linhas` empty rows.
+    void esvaziaLista(int linhas);
     // save
     VendaTela vendaDaTela() const;
     void terminaGravacao(FimSalvar fim);

@@ -54,11 +54,13 @@ using namespace interno;
 // ---------------------------------------------------------------- frame
 
 // Keeps the heading row: the rows below it go, and one empty row comes back.
-void FrmVendas::Limpa_Lista()
+void FrmVendas::Limpa_Lista() { esvaziaLista(1); }
+
+void FrmVendas::esvaziaLista(int linhas)
 {
     ui::Grid* g = ui_->ListaItens;
     g->setRows(1);
-    g->setRows(2);
+    g->setRows(linhas + 1);
     g->setFixedRows(1);
 }
 
@@ -241,7 +243,7 @@ void FrmVendas::Fecha_Botoes_2()
     Toolbar1->setButtonEnabled(8, false);
 }
 
-void FrmVendas::mostraNumero(qint64 numero) { ui_->Documento->setText(os::format(double(numero), "0000000#")); }
+void FrmVendas::mostraNumero(qint64 numero) { ui_->Documento->setText(comZeros(numero, 8)); }
 
 void FrmVendas::Novo()
 {
@@ -412,7 +414,7 @@ void FrmVendas::Carrega_Vendas()
     const auto campo = [this](const char* nome) { return BcoVendas[QString::fromUtf8(nome)]; };
     mostraMarcaCF(campo("TipoDoc").toString() == u"CF");
     const data::Value documento = campo("Documento");
-    ui_->Documento->setText(documento.isNull() ? QStringLiteral("00000000") : os::format(documento.toDouble(), "0000000#"));
+    ui_->Documento->setText(documento.isNull() ? QStringLiteral("00000000") : comZeros(documento.toInt(), 8));
 
     // The customer, store, employee and sale code, read by one statement.
     const qint64 cliente = campo("CodCli").toInt();
@@ -430,7 +432,7 @@ void FrmVendas::Carrega_Vendas()
         ui_->CodCli->clear();
         ui_->NomeCli->setText(QStringLiteral("[Nenhum]"));
     } else {
-        ui_->CodCli->setText(os::format(double(cliente), "0000#"));
+        ui_->CodCli->setText(comZeros(cliente, 5));
         ui_->NomeCli->setText(achados[0].isNull() ? QStringLiteral("Apagado") : achados[1].toString());
     }
     mostraLoja(1, achados[2], achados[3].toString());
@@ -455,7 +457,7 @@ void FrmVendas::Carrega_Vendas()
     ui_->Acréscimo->setText(valores.acrescimo.moeda());
     ui_->Desconto->setText(valores.desconto.moeda());
     const qint64 origem = campo("PedOrcaOrigem").toInt();
-    ui_->Label1_12->setText(QStringLiteral("Venda originária do Orçamento : ") + os::format(double(origem), "0000000#"));
+    ui_->Label1_12->setText(QStringLiteral("Venda originária do Orçamento : ") + comZeros(origem, 8));
     ui_->Label1_12->setVisible(origem != 0);
 }
 
@@ -474,11 +476,10 @@ void FrmVendas::Carrega_Itens()
             lidas.push_back({rs.value(1).toString(), rs.value(2).toString(), rs.value(3).toString(),
                              rs.value(3).toDouble(), rs.value(4).toDouble()});
     }
-    Limpa_Lista();
+    // Emptied with the rows at once: the grid lays itself out again at
+    // each change.
+    esvaziaLista(std::max(int(lidas.size()), 1));
     ui::Grid* grid = ui_->ListaItens;
-    // The rows at once: the grid lays itself out again at each change.
-    if (lidas.size() > 1)
-        grid->setRows(int(lidas.size()) + 1);
     if (!lidas.empty()) {
         QAbstractItemModel* modelo = grid->model();
         {

@@ -122,6 +122,14 @@ bool precoDiferente(double precoLista, const QString& precoDigitado)
     return numeroSimples(precoLista) != precoDigitado.trimmed();
 }
 
-QString numeroLinha(int linha, int linhas) { return os::format(double(linhas - linha + 1), "00#"); }
+QString numeroLinha(int linha, int linhas) { return comZeros(linhas - linha + 1, 3); }
+
+QString comZeros(qint64 numero, int casas)
+{
+    // Zero and below as the pattern gives them ("00#" shows 0 as "00").
+    if (numero < 1)
+        return os::format(double(numero), QString(casas - 1, QLatin1Char('0')) + QLatin1Char('#'));
+    return QString::number(numero).rightJustified(casas, QLatin1Char('0'));
+}
 
 } // namespace sales

@@ -95,4 +95,9 @@ bool precoDiferente(double precoLista, const QString& precoDigitado);
 // line stands on top with the highest number; "00#".
 QString numeroLinha(int linha, int linhas);
 
+// A whole number in the pattern of `casas` - 1 zeros and a "#" ("00#",
+// "0000#", "0000000#"): at least `casas` digits, zeros before them, for a
+// number of 1 or more.
+QString comZeros(qint64 numero, int casas);
+
 } // namespace sales

@@ -1,8 +1,10 @@
 // The arithmetic of the sale window's totals, change and item rules.
 
 #include "sales/venda_totais.h"
+#include "platform/os/format.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 
 using namespace sales;
 
@@ -113,6 +115,20 @@ TEST(RegrasDoItem, PriceAndMargin)
     EXPECT_FALSE(precoDiferente(12.5, QStringLiteral("12,5")));
     EXPECT_EQ(numeroLinha(1, 3), QStringLiteral("003"));
     EXPECT_EQ(numeroLinha(3, 3), QStringLiteral("001"));
+}
+
+// Sale numbers, customer codes and line numbers shown with their zeros are
+// what the patterns "0000000#", "0000#" and "00#" give, whatever the number.
+TEST(VendaTotais, NumbersWithTheirZerosAreWhatTheirPatternsGive)
+{
+    for (const char* padrao : {"00#", "0000#", "0000000#"})
+        for (qint64 n : {qint64(-12), qint64(0), qint64(1), qint64(7), qint64(99), qint64(100), qint64(12345),
+                         qint64(99999999), qint64(123456789), qint64(2147483647)}) {
+            SCOPED_TRACE(testing::Message() << padrao << " " << n);
+            EXPECT_EQ(comZeros(n, int(std::strlen(padrao))), os::format(double(n), padrao));
+        }
+    EXPECT_EQ(comZeros(42, 8), QStringLiteral("00000042"));
+    EXPECT_EQ(numeroLinha(1, 12), QStringLiteral("012"));
 }
 
 } // namespace

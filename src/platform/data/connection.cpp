@@ -7,6 +7,7 @@
 #include "platform/data/file_lock.h"
 #include "platform/data/freed_rowids.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -922,17 +923,19 @@ std::optional<FieldType> typeFromDeclared(const QByteArray& declared)
 {
     if (declared.isEmpty())
         return std::nullopt;
-    QByteArray base = declared.toUpper();
-    const int paren = base.indexOf('(');
-    if (paren >= 0)
-        base = base.left(paren);
-    base = base.trimmed();
-    if (base.endsWith("_ZL"))
-        base.chop(3);
+    // The layer's own names are matched in place: every read of a
+    // statement's columns asks this for each of them.
+    QByteArrayView own(declared);
+    if (const qsizetype paren = own.indexOf('('); paren >= 0)
+        own = own.first(paren);
+    own = own.trimmed();
+    if (own.size() >= 3 && qstrnicmp(own.data() + own.size() - 3, "_ZL", 3) == 0)
+        own.chop(3);
     for (const auto& t : kTypeNames)
-        if (base == t.base)
+        if (own.size() == qsizetype(qstrlen(t.base)) && qstrnicmp(own.data(), t.base, own.size()) == 0)
             return t.type;
     // A column made outside the layer: go by SQLite's affinity rules.
+    const QByteArray base = own.toByteArray().toUpper();
     if (base.contains("INT"))
         return FieldType::Long;
     if (base.contains("CHAR") || base.contains("CLOB") || base.contains("TEXT"))

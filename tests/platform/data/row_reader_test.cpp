@@ -7,7 +7,9 @@
 
 #include "platform/data/row_reader.h"
 
+#include <QDate>
 #include <QFile>
+#include <iterator>
 #include <sqlite3.h>
 
 using data::Value;
@@ -73,6 +75,25 @@ TEST_F(RowReaderTest, ColumnsAreReadByTheirFieldsKinds)
     EXPECT_EQ(r.valueRef(3).toDate(), QDate(1980, 2, 29));
     EXPECT_EQ(r.valueRef(4).toDouble(), -3.0);
     EXPECT_EQ(r.valueRef(5), Value(true));
+}
+
+// A column's kind comes from its declared type, whatever its case and
+// blanks; a column declared outside the layer goes by SQLite's affinity
+// rules, and one with no rule by what it holds.
+TEST_F(RowReaderTest, ColumnsAreReadByTheirDeclaredTypesWhoeverDeclaredThem)
+{
+    db_.execute(QStringLiteral("CREATE TABLE Avulsa (Sim yesno_int, Dia DateTime_Text, Vazio Text_ZL (8),"
+                               " Nome varchar(20), Grande BIGINT, Preco double precision, Qualquer NUMERIC)"));
+    db_.execute(QStringLiteral("INSERT INTO Avulsa VALUES (-1, '2024-03-05', '', '12', '7', 2.5, 3)"));
+    data::RowReader r = db_.read(QStringLiteral("SELECT * FROM Avulsa"));
+    ASSERT_TRUE(r.next());
+    const Value esperados[] = {Value(true), Value(QDate(2024, 3, 5)), Value(QString()), Value(QStringLiteral("12")),
+                               Value(7), Value(2.5), Value(3)};
+    for (int c = 0; c < int(std::size(esperados)); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(r.valueRef(c), esperados[c]);
+        EXPECT_EQ(r.valueRef(c).kind(), esperados[c].kind());
+    }
 }
 
 TEST_F(RowReaderTest, BindsItsParameters)

@@ -449,7 +449,8 @@ void FrmVendas::Carrega_Vendas()
     ui_->PercAcres->setText(acres.isNull() ? QStringLiteral("0") : percentualGravado(acres.toDouble()));
     ui_->PercDesc->setText(desc.isNull() ? QStringLiteral("0") : percentualGravado(desc.toDouble()));
     ui_->TotalCompra->setText(total.isNull() ? QStringLiteral("0") : moeda(total.toDouble()));
-    Soma_Lista();
+    // SomaItens: Carrega_Itens summed the sub-totals it wrote, the figures
+    // Soma_Lista would read back from the grid.
     // The amounts are what lies between the items and the stored total: the
     // percentages, kept to five places, would give them again only nearly.
     const AcrescimoDesconto valores =
@@ -463,6 +464,7 @@ void FrmVendas::Carrega_Vendas()
 
 void FrmVendas::Carrega_Itens()
 {
+    // Fills the grid, and sets SomaItens to the sum of the sub-totals shown.
     // The lines are read to their end first, so the file is free again
     // before the grid is filled.
     struct Linha {
@@ -480,6 +482,7 @@ void FrmVendas::Carrega_Itens()
     // each change.
     esvaziaLista(std::max(int(lidas.size()), 1));
     ui::Grid* grid = ui_->ListaItens;
+    os::Dinheiro soma;
     if (!lidas.empty()) {
         QAbstractItemModel* modelo = grid->model();
         {
@@ -494,7 +497,9 @@ void FrmVendas::Carrega_Itens()
                 grid->setTextMatrix(k + 1, 2, l.descricao.isEmpty() ? QStringLiteral(" ") : l.descricao);
                 grid->setTextMatrix(k + 1, 3, l.quantidadeTexto);
                 grid->setTextMatrix(k + 1, 4, moeda(l.preco));
-                grid->setTextMatrix(k + 1, 5, os::valorDe(l.quantidade, l.preco).moeda());
+                const os::Dinheiro subTotal = os::valorDe(l.quantidade, l.preco);
+                grid->setTextMatrix(k + 1, 5, subTotal.moeda());
+                soma += subTotal;
             }
         }
         emit modelo->dataChanged(modelo->index(0, 0), modelo->index(int(lidas.size()) - 1, modelo->columnCount() - 1));
@@ -502,6 +507,7 @@ void FrmVendas::Carrega_Itens()
     const int linhasGrade = grid->rows() - 1;
     for (int r = 1; r <= linhasGrade; ++r)
         grid->setTextMatrix(r, 0, numeroLinha(r, linhasGrade));
+    SomaItens = soma.reais();
 }
 
 void FrmVendas::Soma_Lista()

@@ -448,13 +448,14 @@ void FrmVendas::Carrega_Vendas()
     const data::Value acres = campo("PercAcres"), desc = campo("PercDesc"), total = campo("Total");
     ui_->PercAcres->setText(acres.isNull() ? QStringLiteral("0") : percentualGravado(acres.toDouble()));
     ui_->PercDesc->setText(desc.isNull() ? QStringLiteral("0") : percentualGravado(desc.toDouble()));
-    ui_->TotalCompra->setText(total.isNull() ? QStringLiteral("0") : moeda(total.toDouble()));
+    // The stored total, rounded once to the cent, shown and compared with the items.
+    const os::Dinheiro totalGravado = os::Dinheiro::de(total.isNull() ? 0.0 : total.toDouble());
+    ui_->TotalCompra->setText(total.isNull() ? QStringLiteral("0") : totalGravado.moeda());
     // SomaItens: Carrega_Itens summed the sub-totals it wrote, the figures
     // Soma_Lista would read back from the grid.
     // The amounts are what lies between the items and the stored total: the
     // percentages, kept to five places, would give them again only nearly.
-    const AcrescimoDesconto valores =
-        acrescimoEDesconto(os::Dinheiro::de(SomaItens), os::Dinheiro::de(total.isNull() ? 0.0 : total.toDouble()));
+    const AcrescimoDesconto valores = acrescimoEDesconto(os::Dinheiro::de(SomaItens), totalGravado);
     ui_->Acréscimo->setText(valores.acrescimo.moeda());
     ui_->Desconto->setText(valores.desconto.moeda());
     const qint64 origem = campo("PedOrcaOrigem").toInt();
@@ -496,7 +497,7 @@ void FrmVendas::Carrega_Itens()
                 grid->setTextMatrix(k + 1, 1, l.codigo);
                 grid->setTextMatrix(k + 1, 2, l.descricao.isEmpty() ? QStringLiteral(" ") : l.descricao);
                 grid->setTextMatrix(k + 1, 3, l.quantidadeTexto);
-                grid->setTextMatrix(k + 1, 4, moeda(l.preco));
+                grid->setTextMatrix(k + 1, 4, os::Dinheiro::de(l.preco).moeda());
                 const os::Dinheiro subTotal = os::valorDe(l.quantidade, l.preco);
                 grid->setTextMatrix(k + 1, 5, subTotal.moeda());
                 soma += subTotal;

@@ -20,11 +20,13 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPoint>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QPushButton>
 #include <QTest>
+#include <tuple>
 
 using ui::testing::Script;
 
@@ -324,13 +326,21 @@ TEST_F(JanelaDeVendas, BrowsingShowsEveryFigureOfTheSaleWhole)
             EXPECT_GE(g->columnWidth(c - 1), QFontMetrics(g->font()).horizontalAdvance(t) + margem) << t.toStdString();
         }
     EXPECT_GT(g->columnWidth(4), ui::twipsToPixels(1800));   // the sub-total's column, widened
-    // A model of the grid that says what changed is what a view redraws by.
-    QSignalSpy mudou(g->model(), &QAbstractItemModel::dataChanged);
-    aperta(Qt::Key_P, Qt::ControlModifier);
-    EXPECT_EQ(texto("Documento"), QStringLiteral("00000003"));
-    EXPECT_EQ(linha(1), (QStringList{"001", "P002", "Parafuso 50% Desconto", "1", "R$ 10,00", "R$ 10,00"}));
-    ASSERT_FALSE(mudou.isEmpty());
-    EXPECT_EQ(mudou.last().at(0).value<QModelIndex>().row(), 0);
+    // The grid's model tells its view and its column widener of a shown
+    // sale's cells once, all of them together: each of its listeners does
+    // its work once a sale, not once a cell.
+    for (const auto& [tecla, documento, linhas] :
+         {std::tuple{Qt::Key_P, "00000003", 1}, std::tuple{Qt::Key_A, "00000002", 3}}) {
+        SCOPED_TRACE(documento);
+        QSignalSpy mudou(g->model(), &QAbstractItemModel::dataChanged);
+        aperta(tecla, Qt::ControlModifier);
+        EXPECT_EQ(texto("Documento"), QString::fromUtf8(documento));
+        ASSERT_EQ(mudou.size(), 1);
+        const QModelIndex de = mudou[0].at(0).value<QModelIndex>(), ate = mudou[0].at(1).value<QModelIndex>();
+        EXPECT_EQ(QPoint(de.column(), de.row()), QPoint(0, 0));
+        EXPECT_EQ(QPoint(ate.column(), ate.row()), QPoint(4, linhas - 1));
+    }
+    EXPECT_EQ(linha(3), (QStringList{"001", "P002", "Parafuso 50% Desconto", "1", "R$ 10,00", "R$ 10,00"}));
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
 

@@ -1,8 +1,9 @@
 // The sale window's reads on a shop of 100,000 sales and 300,000 lines,
 // against raw SQLite statements doing the same reads: showing one sale with
 // its lines (laid out in plain widgets on the raw side, as the window lays
-// them out), moving to the previous and next sale, the number a new sale
-// proposes, and the searches of "Procura Selecionada". The raw side
+// them out, the lines' columns widened to their figures as the window's
+// grid widens its own), moving to the previous and next sale, the number a
+// new sale proposes, and the searches of "Procura Selecionada". The raw side
 // prepares each statement once and reads each column as its type; prints
 // each pair's ratio of elapsed and of processor time. Then every search the
 // window can open (each key, with no heading and with each heading
@@ -111,7 +112,8 @@ Janela& janela()
 
 // What a careful programmer's window shows of one sale: its fields in text
 // boxes, its user in a label, its sale code in an editable list, its lines
-// in a table widget (item, code, product, quantity, unit price, subtotal).
+// in a table widget (item, code, product, quantity, unit price, subtotal)
+// whose columns widen so that every figure shows whole.
 struct TelaCru {
     QWidget janela;
     QLineEdit* documento = new QLineEdit(&janela);

@@ -45,6 +45,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <vector>
 
 namespace sales {

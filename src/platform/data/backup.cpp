@@ -9,11 +9,13 @@
 #include "platform/data/connection.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
+#include "platform/data/page_check.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
@@ -40,6 +42,10 @@ using detail::kBufferBytes;
 using detail::sincronizaArquivo;
 using detail::sistema;
 using detail::sistemaEmLotes;
+using detail::doisBytes;
+using detail::leVarint;
+using detail::quatroBytes;
+using detail::UsoDasPaginas;
 
 // Pages copied per step of the engine's online backup, between two calls
 // of the progress callback.
@@ -210,6 +216,7 @@ struct TabelaVerificada {
     std::vector<CampoDaTabela> campos;   // one per column its indexes hold, in their reading's order
     quint32 raiz = 0;                   // the table's root page; 0: its rows are read by statements
     QByteArray linhas;                   // the statement that reads a run of its rows
+    std::vector<CampoDaTabela> naoNulos;   // its columns that may not be Null, checked on its pages
 };
 
 // The two sums of the hashes of an index's entries or of a table's rows.
@@ -222,18 +229,22 @@ struct Somas {
 // first row says "ok". `Linhas`: a run of a table's rows (row ids ?1 to ?2)
 // read by a statement, summed as the entries of each of its indexes.
 // `Indice`: one index's tree read whole from the file's pages, sound when
-// ordered, summed. `Tabela`: one table's tree read whole from the file's
+// ordered, summed. `Arvore`: a tree read from the pages for its structure
+// alone (`raiz`; a table's when `tipoDaArvore` is 1, an index's when 0,
+// either as its root page says when -1). `Tabela`: one table's tree read whole from the file's
 // pages, summed as the entries of each of its indexes; `semSuporte` when a
 // row needs what only the engine knows (a column's default value), and the
 // table's rows are then read by statements instead.
 struct TarefaDeVerificacao {
-    enum Tipo { Ok, Linhas, Indice, Tabela } tipo;
+    enum Tipo { Ok, Linhas, Indice, Tabela, Arvore } tipo;
     QByteArray sql;
     int tabela = -1;
     int indice = -1;
     qint64 de = 0, ate = 0;
     std::vector<Somas> somas;   // one per index of the table (`Indice`: one)
     bool semSuporte = false;
+    quint32 raiz = 0;
+    int tipoDaArvore = -1;
 
     TarefaDeVerificacao(Tipo t, QByteArray s, int n = -1, int k = -1, qint64 inicio = 0, qint64 fim = 0)
         : tipo(t), sql(std::move(s)), tabela(n), indice(k), de(inicio), ate(fim)
@@ -388,29 +399,8 @@ struct Paginas {
     int tamanho = 0;     // bytes a page
     int util = 0;        // of them, those the trees use (the rest is reserved)
     quint32 total = 0;   // pages in the file
+    UsoDasPaginas* uso = nullptr;   // each page marked as a walk reads it
 };
-
-quint32 doisBytes(const unsigned char* p) { return quint32(p[0]) << 8 | p[1]; }
-quint32 quatroBytes(const unsigned char* p) { return bigEndian(p, 4); }
-
-// Reads a variable-length integer at `p`, not past `fim`; false when cut.
-bool leVarint(const unsigned char*& p, const unsigned char* fim, quint64& v)
-{
-    v = 0;
-    for (int i = 0; i < 9; ++i) {
-        if (p >= fim)
-            return false;
-        const unsigned char b = *p++;
-        if (i == 8) {
-            v = (v << 8) | b;
-            return true;
-        }
-        v = (v << 7) | (b & 0x7f);
-        if (!(b & 0x80))
-            return true;
-    }
-    return true;
-}
 
 // Decodes the record `registro` into its first `quantos` values (`valores`
 // sized for them; Null for those past its end) and counts its fields in
@@ -468,7 +458,14 @@ bool decodifica(std::string_view registro, int quantos, std::vector<Valor>& valo
 }
 
 // Walks one tree of the file in its order, handing each entry (a table's
-// row, with its row id, or an index's entry) to a callback.
+// row, with its row id, or an index's entry) to a callback, and checks
+// the tree's structure on the way: every page of it, and of its cells'
+// overflow chains, marked used in the file's pages (`Paginas::uso`: a page
+// outside the file or used before fails), each of the tree's kind and laid
+// out as the engine lays pages out (confereLayout()), every leaf at the
+// same depth, each overflow chain exactly as long as its payload needs,
+// and a table's row ids strictly increasing, each inside the bounds the
+// keys of the pages above it set.
 class LeitorDeArvore {
 public:
     explicit LeitorDeArvore(const Paginas& paginas) : paginas_(paginas), arquivo_(paginas.caminho) {}
@@ -480,11 +477,31 @@ public:
     template <class F>
     bool percorre(quint32 raiz, bool tabela, F&& entrada)
     {
-        visitadas_ = 0;
-        return arquivo_.aberto() && paginas_.tamanho > 0 && desce(raiz, tabela, 0, entrada);
+        profundidade_ = -1;
+        return arquivo_.aberto() && paginas_.tamanho > 0 && paginas_.uso && desce(raiz, tabela, 0, {}, entrada);
+    }
+
+    // The kind of the tree whose root is `raiz`, as its root page says:
+    // false when it is no tree's page.
+    bool tipoDaRaiz(quint32 raiz, bool& tabela)
+    {
+        unsigned char tipo = 0;
+        if (raiz < 1 || raiz > paginas_.total
+            || !arquivo_.le(&tipo, 1, sqlite3_int64(raiz - 1) * paginas_.tamanho + (raiz == 1 ? 100 : 0)))
+            return false;
+        tabela = tipo == 13 || tipo == 5;
+        return tabela || tipo == 10 || tipo == 2;
     }
 
 private:
+    // The row ids a table's page may hold: after `de` (when `comDe`), up
+    // to `ate` (when `comAte`).
+    struct Limites {
+        qint64 de = 0, ate = 0;
+        bool comDe = false, comAte = false;
+        bool dentro(qint64 id) const { return (!comDe || id > de) && (!comAte || id <= ate); }
+    };
+
     // Page `pagina`, read into `buffer`; nullptr when it cannot be read.
     const unsigned char* pagina(quint32 pagina, std::vector<unsigned char>& buffer)
     {
@@ -501,25 +518,20 @@ private:
                std::string_view& registro)
     {
         const quint64 u = quint64(paginas_.util);
-        const quint64 maximo = folhaDeTabela ? u - 35 : (u - 12) * 64 / 255 - 23;
-        if (tamanho <= maximo) {
+        const quint64 aqui = detail::cargaLocal(tamanho, folhaDeTabela, quint32(u));
+        if (aqui == tamanho) {
             if (tamanho > quint64(fimDaPagina - local))
                 return false;
             registro = {reinterpret_cast<const char*>(local), size_t(tamanho)};
             return true;
         }
-        const quint64 minimo = (u - 12) * 32 / 255 - 23;
-        quint64 aqui = minimo + (tamanho - minimo) % (u - 4);
-        if (aqui > maximo)
-            aqui = minimo;
         if (aqui + 4 > quint64(fimDaPagina - local) || tamanho > (quint64(paginas_.total) + 1) * u)
             return false;
         juntada_.assign(local, local + aqui);
         quint32 seguinte = quatroBytes(local + aqui);
         while (juntada_.size() < tamanho) {
             const unsigned char* t = nullptr;
-            if (seguinte < 1 || seguinte > paginas_.total || ++visitadas_ > paginas_.total
-                || !(t = pagina(seguinte, transbordo_)))
+            if (!paginas_.uso->usa(seguinte) || !(t = pagina(seguinte, transbordo_)))
                 return false;
             const size_t parte = size_t(std::min<quint64>(u - 4, tamanho - juntada_.size()));
             juntada_.insert(juntada_.end(), t + 4, t + 4 + parte);
@@ -532,11 +544,10 @@ private:
     }
 
     template <class F>
-    bool desce(quint32 pagina, bool tabela, size_t nivel, F& entrada)
+    bool desce(quint32 pagina, bool tabela, size_t nivel, Limites limites, F& entrada)
     {
-        // A tree is never deeper than the engine lets it grow, nor holds
-        // more pages than the file.
-        if (nivel >= 64 || pagina < 1 || pagina > paginas_.total || ++visitadas_ > paginas_.total)
+        // A tree is never deeper than the engine lets it grow.
+        if (nivel >= 64 || !paginas_.uso->usa(pagina))
             return false;
         if (niveis_.size() <= nivel)
             niveis_.emplace_back();
@@ -547,38 +558,61 @@ private:
         const int h = pagina == 1 ? 100 : 0;
         const int tipo = p[h];
         const bool folha = tipo == (tabela ? 13 : 10);
-        if (!folha && tipo != (tabela ? 5 : 2))
+        if ((!folha && tipo != (tabela ? 5 : 2))
+            || !detail::confereLayout(p, h, folha, tabela, quint32(paginas_.util), trechos_))
             return false;
+        if (folha) {
+            if (profundidade_ < 0)
+                profundidade_ = int(nivel);
+            else if (profundidade_ != int(nivel))
+                return false;
+        }
         const int celulas = int(doisBytes(p + h + 3));
         const int ponteiros = h + (folha ? 8 : 12);
-        if (ponteiros + 2 * celulas > paginas_.util)
-            return false;
+        // Every cell lies inside the page: confereLayout() saw to it.
         for (int k = 0; k < celulas; ++k) {
-            const quint32 onde = doisBytes(p + ponteiros + 2 * k);
-            if (onde < quint32(ponteiros + 2 * celulas) || onde >= quint32(paginas_.util))
-                return false;
-            const unsigned char* c = p + onde;
-            if (!folha) {
-                if (c + 4 > fim || !desce(quatroBytes(c), tabela, nivel + 1, entrada))
-                    return false;
-                if (tabela)
-                    continue;   // an inner page of a table holds row ids alone
-                c += 4;
-            }
+            const unsigned char* c = p + doisBytes(p + ponteiros + 2 * k);
             quint64 tamanho = 0, rowid = 0;
+            if (!folha) {
+                const quint32 filho = quatroBytes(c);
+                c += 4;
+                if (tabela) {
+                    // The key of an inner page of a table: the largest row
+                    // id of the child before it.
+                    if (!leVarint(c, fim, rowid) || !limites.dentro(qint64(rowid)))
+                        return false;
+                    Limites doFilho = limites;
+                    doFilho.ate = qint64(rowid);
+                    doFilho.comAte = true;
+                    if (!desce(filho, tabela, nivel + 1, doFilho, entrada))
+                        return false;
+                    limites.de = qint64(rowid);
+                    limites.comDe = true;
+                    continue;
+                }
+                if (!desce(filho, tabela, nivel + 1, {}, entrada))
+                    return false;
+            }
             if (!leVarint(c, fim, tamanho) || (tabela && !leVarint(c, fim, rowid)))
                 return false;
+            if (tabela) {
+                if (!limites.dentro(qint64(rowid)))
+                    return false;
+                limites.de = qint64(rowid);
+                limites.comDe = true;
+            }
             std::string_view registro;
             if (!carga(c, fim, tamanho, tabela, registro) || !entrada(qint64(rowid), registro))
                 return false;
         }
-        return folha || desce(quatroBytes(p + h + 8), tabela, nivel + 1, entrada);
+        return folha || desce(quatroBytes(p + h + 8), tabela, nivel + 1, limites, entrada);
     }
 
     const Paginas& paginas_;
     ArquivoDoMotor arquivo_;
-    quint32 visitadas_ = 0;
+    int profundidade_ = -1;   // the depth of the leaves, once one is reached
     std::vector<std::vector<unsigned char>> niveis_;   // a page per level of the tree
+    std::vector<quint32> trechos_;
     std::vector<char> juntada_;
     std::vector<unsigned char> transbordo_;
 };
@@ -636,12 +670,17 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
 }
 
 // A table's tree read whole, each row summed as the entry of each of its
-// indexes; `semSuporte` when a row is too short to hold a column whose
-// default only the engine knows.
+// indexes, and each of its columns that may not be Null (`naoNulos`)
+// found holding a value: a row too short to hold one holds its default;
+// false at the first fault. `semSuporte` when a row is too short to hold
+// a column of an index whose default only the engine knows: the sums are
+// then left, and the walk goes on for the rest.
 bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std::vector<Somas>& somas, bool& semSuporte)
 {
     int quantos = 0;
     for (const CampoDaTabela& c : tabela.campos)
+        quantos = std::max(quantos, c.campo + 1);
+    for (const CampoDaTabela& c : tabela.naoNulos)
         quantos = std::max(quantos, c.campo + 1);
     std::vector<std::vector<int>> posicoes(tabela.indices.size());
     for (size_t k = 0; k < tabela.indices.size(); ++k)
@@ -650,15 +689,21 @@ bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std:
     somas.assign(tabela.indices.size(), {});
     std::vector<Valor> valores(static_cast<size_t>(quantos));
     std::vector<quint64> hashes(tabela.campos.size() + 1);
+    semSuporte = false;
     const auto entrada = [&](qint64 id, std::string_view registro) {
         int campos = 0;
         if (!decodifica(registro, quantos, valores, campos))
             return false;
+        for (const CampoDaTabela& c : tabela.naoNulos)
+            if (c.campo < campos ? valores[size_t(c.campo)].tipo == SQLITE_NULL : c.padraoNulo)
+                return false;
+        if (semSuporte)
+            return true;
         for (size_t k = 0; k < tabela.campos.size(); ++k) {
             const CampoDaTabela& c = tabela.campos[k];
             if (c.campo >= campos && !c.padraoNulo) {
                 semSuporte = true;
-                return false;
+                return true;
             }
             hashes[k + 1] = valores[size_t(c.campo)].hash();
         }
@@ -667,8 +712,21 @@ bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std:
         return true;
     };
     LeitorDeArvore leitor(paginas);
-    semSuporte = false;
-    return leitor.percorre(tabela.raiz, true, entrada) || semSuporte;
+    return leitor.percorre(tabela.raiz, true, entrada);
+}
+
+// A tree whose entries this check leaves to the engine, or that holds
+// the schema, read whole for its structure, each record well formed; its
+// kind is `tabela` unless `pelaRaiz`, when its root page says it.
+bool verificaArvore(const Paginas& paginas, quint32 raiz, bool tabela, bool pelaRaiz)
+{
+    std::vector<Valor> nenhum;
+    const auto entrada = [&](qint64, std::string_view registro) {
+        int campos = 0;
+        return decodifica(registro, 0, nenhum, campos);
+    };
+    LeitorDeArvore leitor(paginas);
+    return (!pelaRaiz || leitor.tipoDaRaiz(raiz, tabela)) && leitor.percorre(raiz, tabela, entrada);
 }
 
 bool executaTarefa(sqlite3* db, const Paginas& paginas, TarefaDeVerificacao& t,
@@ -680,6 +738,8 @@ bool executaTarefa(sqlite3* db, const Paginas& paginas, TarefaDeVerificacao& t,
     }
     if (t.tipo == TarefaDeVerificacao::Tabela)
         return verificaTabela(paginas, tabelas[size_t(t.tabela)], t.somas, t.semSuporte);
+    if (t.tipo == TarefaDeVerificacao::Arvore)
+        return verificaArvore(paginas, t.raiz, t.tipoDaArvore == 1, t.tipoDaArvore < 0);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, t.sql.constData(), int(t.sql.size()), &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
@@ -843,21 +903,76 @@ bool tarefasDasLinhas(sqlite3* db, const TabelaVerificada& tabela, int n, std::v
     }
 }
 
+// True when the default `padrao` of a column (as the table's columns
+// list it, null when it has none) is known to be Null (`nulo`) or known
+// not to be; false when only the engine could tell.
+bool padraoConhecido(sqlite3_stmt* st, int coluna, bool& nulo)
+{
+    nulo = sqlite3_column_type(st, coluna) == SQLITE_NULL;
+    const QByteArray padrao = textoDaColuna(st, coluna).trimmed().toUpper();
+    if (nulo || padrao == "NULL")
+        return nulo = true;
+    static const QRegularExpression literal(QStringLiteral(
+        "^([+-]?(\\d+(\\.\\d*)?|\\.\\d+)(E[+-]?\\d+)?|0X[0-9A-F]+|X?'([^']|'')*'|TRUE|FALSE|CURRENT_(DATE|TIME|TIMESTAMP))$"));
+    return literal.match(QString::fromUtf8(padrao)).hasMatch();
+}
+
+// The columns of `tabela` that may not be Null, where its rows store them,
+// into `naoNulos`; false when a row's rules are for the engine alone to
+// check: a CHECK constraint, STRICT typing, no row id, a column generated
+// or hidden, a default not known to be Null or not.
+bool naoNulosDaTabela(sqlite3* db, const QByteArray& tabela, std::vector<CampoDaTabela>& naoNulos)
+{
+    QList<QByteArray> sql;
+    QByteArray nome = tabela;
+    const QByteArray esquema = "SELECT upper(sql) FROM sqlite_master WHERE type = 'table' AND name = '"
+                               + nome.replace('\'', "''") + "'";
+    if (!colunaDe(db, esquema, sql) || sql.size() != 1 || sql[0].contains("CHECK") || sql[0].contains("STRICT")
+        || sql[0].contains("WITHOUT") || !sql[0].startsWith("CREATE TABLE"))
+        return false;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray xinfo = "PRAGMA table_xinfo(" + identificador(tabela) + ")";
+    if (sqlite3_prepare_v2(db, xinfo.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    bool decididas = true;
+    int rc;
+    while (decididas && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        bool nulo = false;
+        decididas = sqlite3_column_int(st, 6) == 0;
+        if (decididas && sqlite3_column_int(st, 3) != 0
+            && !(sqlite3_column_int(st, 5) != 0 && ehAliasDoRowid(db, tabela, textoDaColuna(st, 1)))) {
+            decididas = padraoConhecido(st, 4, nulo);
+            naoNulos.push_back({sqlite3_column_int(st, 0), nulo});
+        }
+    }
+    sqlite3_finalize(st);
+    return decididas && rc == SQLITE_DONE;
+}
+
 // The parts of the check of the file open on `db` as the engine's full
 // check does, and how each table's indexes are read; false when the list
-// of the tables cannot be read (a damaged file).
+// of the tables cannot be read (a damaged file). The engine checks the
+// whole file's structure itself (`contaPaginas` false) when the page walks
+// cannot account for every page: a file whose text is not UTF-8 or that
+// keeps pointer-map pages; otherwise every tree of the file is walked from
+// its root by the parts, and its pages counted.
 bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas,
-                          std::vector<TabelaVerificada>& tabelasVerificadas)
+                          std::vector<TabelaVerificada>& tabelasVerificadas, bool& contaPaginas)
 {
-    QList<QByteArray> codificacao;
-    if (!colunaDe(db, "PRAGMA encoding", codificacao))
+    QList<QByteArray> codificacao, vacuo;
+    contaPaginas = false;
+    if (!colunaDe(db, "PRAGMA encoding", codificacao) || !colunaDe(db, "PRAGMA auto_vacuum", vacuo))
         return false;
     if (codificacao.value(0) != "UTF-8") {
         // The order of text here is that of UTF-8.
         tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA integrity_check(1)"});
         return true;
     }
-    tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA quick_check(1)"});
+    contaPaginas = vacuo.value(0) == "0";
+    if (!contaPaginas)
+        tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA quick_check(1)"});
     QList<QByteArray> tabelas;
     if (!colunaDe(db, "SELECT name FROM sqlite_master WHERE type = 'table'", tabelas))
         return false;
@@ -870,8 +985,6 @@ bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas
         const QByteArray lista = "PRAGMA index_list(" + t + ")";
         if (!colunaDe(db, lista, nomes, 1) || !colunaDe(db, lista, unicos, 2) || !colunaDe(db, lista, parciais, 4))
             return false;
-        if (nomes.isEmpty())
-            continue;   // the quick check covers it whole
         std::vector<IndiceVerificado>& indices = tabela.indices;
         QList<QByteArray> colunas;
         bool lidos = true;
@@ -884,10 +997,17 @@ bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas
         for (const QByteArray& c : colunas)
             tabela.linhas += ", " + identificador(c);
         tabela.linhas += " FROM " + t + " NOT INDEXED WHERE rowid BETWEEN ?1 AND ?2";
+        if (raizDe(db, tabelas[n]) == 0)
+            continue;   // a virtual table: no tree of its own
         if (!lidos) {
             indices.clear();
             tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA integrity_check(" + t + ")"});
             continue;
+        }
+        // The rules of its rows the engine checks when the pages cannot.
+        if (contaPaginas && !naoNulosDaTabela(db, tabelas[n], tabela.naoNulos)) {
+            tabela.naoNulos.clear();
+            tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA quick_check(" + t + ")"});
         }
         for (int k = 0; k < int(indices.size()); ++k)
             tarefas.push_back({TarefaDeVerificacao::Indice, {}, n, k});
@@ -896,8 +1016,41 @@ bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas
         tabela.raiz = camposDaTabela(db, tabelas[n], colunas, tabela.campos) ? raizDe(db, tabelas[n]) : 0;
         if (tabela.raiz != 0)
             tarefas.push_back({TarefaDeVerificacao::Tabela, {}, n});
-        else if (!tarefasDasLinhas(db, tabela, n, tarefas))
+        else if (!indices.empty() && !tarefasDasLinhas(db, tabela, n, tarefas))
             return false;
+    }
+    if (!contaPaginas)
+        return true;
+    // Every other tree of the file, the schema's own among them, is read
+    // for its structure.
+    std::vector<quint32> lidas;
+    for (const TabelaVerificada& tabela : tabelasVerificadas) {
+        lidas.push_back(tabela.raiz);
+        for (const IndiceVerificado& indice : tabela.indices)
+            lidas.push_back(indice.raiz);
+    }
+    tarefas.push_back({TarefaDeVerificacao::Arvore, {}});
+    tarefas.back().raiz = 1;
+    tarefas.back().tipoDaArvore = 1;
+    QList<QByteArray> raizes, tipos;
+    if (!colunaDe(db, "SELECT rootpage FROM sqlite_master WHERE rootpage IS NOT 0 AND type IN ('table', 'index')", raizes)
+        || !colunaDe(db, "SELECT type FROM sqlite_master WHERE rootpage IS NOT 0 AND type IN ('table', 'index')", tipos)
+        || raizes.size() != tipos.size())
+        return false;
+    for (qsizetype k = 0; k < raizes.size(); ++k) {
+        bool numero = false;
+        const qint64 raiz = raizes[k].toLongLong(&numero);
+        if (!numero || raiz < 1 || raiz > qint64(0xFFFFFFFF))
+            return false;
+        // Each tree read by the parts above stands for one line of the
+        // schema: another line naming its root has its own walk.
+        if (const auto lida = std::find(lidas.begin(), lidas.end(), quint32(raiz)); lida != lidas.end()) {
+            lidas.erase(lida);
+            continue;
+        }
+        tarefas.push_back({TarefaDeVerificacao::Arvore, {}});
+        tarefas.back().raiz = quint32(raiz);
+        tarefas.back().tipoDaArvore = tipos[k] == "index" ? 0 : -1;
     }
     return true;
 }
@@ -997,7 +1150,8 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
     std::vector<TarefaDeVerificacao> tarefas;
     std::vector<TabelaVerificada> verificadas;
     QList<QByteArray> nomes, tamanho, total;
-    if (!tarefasDeVerificacao(principal.db, tarefas, verificadas)
+    bool contaPaginas = false;
+    if (!tarefasDeVerificacao(principal.db, tarefas, verificadas, contaPaginas)
         || !colunaDe(principal.db, "SELECT name FROM sqlite_master WHERE type = 'table'", nomes)
         || !colunaDe(principal.db, "PRAGMA page_size", tamanho) || !colunaDe(principal.db, "PRAGMA page_count", total))
         return false;
@@ -1009,6 +1163,8 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
     paginas.total = total.value(0).toUInt();
     if (!bytesReservados(paginas))
         return false;
+    UsoDasPaginas uso(paginas.total, paginas.tamanho);
+    paginas.uso = &uso;
     std::atomic<size_t> proxima{0};
     std::atomic<bool> falhou{false};
     // Each thread opens a connection of its own for the first part it
@@ -1045,7 +1201,11 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
         proxima = lidas;
         emParalelo({});
     }
-    return !falhou.load() && somasBatem(tarefas, verificadas);
+    if (falhou.load() || !somasBatem(tarefas, verificadas))
+        return false;
+    // The pages no tree holds are the freelist's, and none is left over.
+    ArquivoDoMotor arquivo(paginas.caminho);
+    return !contaPaginas || (uso.usaLivres(arquivo, quint32(paginas.util)) && uso.todasUsadas());
 }
 
 // The first of `requiredTables` missing from `tabelas` (letters of any

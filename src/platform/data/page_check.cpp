@@ -1,0 +1,143 @@
+// The structure of a database file's pages, as the check of a whole file
+// walks them.
+
+#include "platform/data/page_check.h"
+
+#include "platform/data/batched_files.h"
+
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace data::detail {
+
+namespace {
+
+// The byte at which the engine takes its file locks: the page holding it
+// is never part of the database.
+constexpr quint64 kBytesDeTrava = 0x40000000;
+
+// The bytes of the cell at `c` on a page ending at `fim`; 0 when the cell
+// runs past the page.
+quint32 tamanhoDaCelula(const unsigned char* c, const unsigned char* fim, bool folha, bool tabela, quint32 util)
+{
+    const unsigned char* p = c;
+    quint64 carga = 0, chave = 0;
+    if (!folha) {
+        p += 4;   // the child's page number
+        if (tabela)
+            return leVarint(p, fim, chave) ? quint32(p - c) : 0;
+    }
+    if (!leVarint(p, fim, carga) || (tabela && !leVarint(p, fim, chave)))
+        return 0;
+    const quint64 local = cargaLocal(carga, tabela, util);
+    quint64 bytes = quint64(p - c) + local + (local < carga ? 4 : 0);
+    // The engine never keeps a cell shorter than a freeblock's header.
+    bytes = std::max<quint64>(bytes, 4);
+    return bytes <= quint64(fim - c) ? quint32(bytes) : 0;
+}
+
+} // namespace
+
+quint64 cargaLocal(quint64 tamanho, bool folhaDeTabela, quint32 util)
+{
+    const quint64 u = util;
+    const quint64 maximo = folhaDeTabela ? u - 35 : (u - 12) * 64 / 255 - 23;
+    if (tamanho <= maximo)
+        return tamanho;
+    const quint64 minimo = (u - 12) * 32 / 255 - 23;
+    const quint64 aqui = minimo + (tamanho - minimo) % (u - 4);
+    return aqui > maximo ? minimo : aqui;
+}
+
+bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint32 util, std::vector<quint32>& trechos)
+{
+    const quint32 celulas = doisBytes(p + h + 3);
+    const quint32 ponteiros = quint32(h) + (folha ? 8 : 12);
+    const quint32 primeira = ponteiros + 2 * celulas;
+    const quint32 topo = doisBytes(p + h + 5) == 0 ? 65536 : doisBytes(p + h + 5);
+    if (primeira > topo || topo > util)
+        return false;
+    // Each cell and each freeblock as its first byte << 16 | its last.
+    trechos.clear();
+    const unsigned char* const fim = p + util;
+    for (quint32 k = 0; k < celulas; ++k) {
+        const quint32 onde = doisBytes(p + ponteiros + 2 * k);
+        if (onde < topo || onde + 4 > util)
+            return false;
+        const quint32 bytes = tamanhoDaCelula(p + onde, fim, folha, tabela, util);
+        if (bytes == 0)
+            return false;
+        trechos.push_back(onde << 16 | (onde + bytes - 1));
+    }
+    for (quint32 livre = doisBytes(p + h + 1); livre != 0;) {
+        if (livre < topo || livre + 4 > util)
+            return false;
+        const quint32 seguinte = doisBytes(p + livre);
+        const quint32 bytes = doisBytes(p + livre + 2);
+        if (bytes < 4 || livre + bytes > util || (seguinte != 0 && seguinte <= livre + bytes + 3))
+            return false;
+        trechos.push_back(livre << 16 | (livre + bytes - 1));
+        livre = seguinte;
+    }
+    // The cells are mostly kept from the page's end backwards.
+    if (!std::is_sorted(trechos.begin(), trechos.end())) {
+        if (std::is_sorted(trechos.rbegin(), trechos.rend()))
+            std::reverse(trechos.begin(), trechos.end());
+        else
+            std::sort(trechos.begin(), trechos.end());
+    }
+    quint32 antes = topo - 1;   // the last byte of what came before
+    quint32 fragmentos = 0;
+    for (const quint32 t : trechos) {
+        const quint32 de = t >> 16;
+        if (de <= antes)
+            return false;
+        fragmentos += de - antes - 1;
+        antes = t & 0xFFFF;
+    }
+    fragmentos += util - antes - 1;
+    return fragmentos == p[h + 7];
+}
+
+UsoDasPaginas::UsoDasPaginas(quint32 total, int tamanho)
+    : total_(total), tamanho_(tamanho), usadas_(new std::atomic<bool>[size_t(total) + 1])
+{
+    for (quint32 k = 0; k <= total; ++k)
+        usadas_[k].store(false, std::memory_order_relaxed);
+    if (tamanho > 0 && kBytesDeTrava / quint64(tamanho) + 1 <= total)
+        usa(quint32(kBytesDeTrava / quint64(tamanho) + 1));
+}
+
+bool UsoDasPaginas::usaLivres(ArquivoDoMotor& arquivo, quint32 util)
+{
+    unsigned char cabecalho[8];
+    if (!arquivo.le(cabecalho, 8, 32))
+        return false;
+    quint32 tronco = quatroBytes(cabecalho);
+    quint64 faltam = quatroBytes(cabecalho + 4);
+    std::vector<unsigned char> pagina(static_cast<size_t>(tamanho_));
+    while (tronco != 0) {
+        if (faltam == 0 || !usa(tronco) || !arquivo.le(pagina.data(), tamanho_, sqlite3_int64(tronco - 1) * tamanho_))
+            return false;
+        --faltam;
+        const quint32 folhas = quatroBytes(pagina.data() + 4);
+        if (folhas > util / 4 - 2 || folhas > faltam)
+            return false;
+        for (quint32 k = 0; k < folhas; ++k)
+            if (!usa(quatroBytes(pagina.data() + 8 + 4 * k)))
+                return false;
+        faltam -= folhas;
+        tronco = quatroBytes(pagina.data());
+    }
+    return faltam == 0;
+}
+
+bool UsoDasPaginas::todasUsadas() const
+{
+    for (quint32 k = 1; k <= total_; ++k)
+        if (!usadas_[k].load(std::memory_order_relaxed))
+            return false;
+    return true;
+}
+
+} // namespace data::detail

@@ -45,6 +45,8 @@ using detail::sistemaEmLotes;
 using detail::doisBytes;
 using detail::leVarint;
 using detail::quatroBytes;
+using detail::LeitorDeArvore;
+using detail::Paginas;
 using detail::UsoDasPaginas;
 
 // Pages copied per step of the engine's online backup, between two calls
@@ -393,15 +395,6 @@ int comparaValores(const Valor& a, const Valor& b, Colacao colacao)
 // page, cell or record that does not fit where it says it is fails the
 // check; the quick check looks at each page's structure besides.
 
-// The file's pages as the walks read them.
-struct Paginas {
-    QByteArray caminho;
-    int tamanho = 0;     // bytes a page
-    int util = 0;        // of them, those the trees use (the rest is reserved)
-    quint32 total = 0;   // pages in the file
-    UsoDasPaginas* uso = nullptr;   // each page marked as a walk reads it
-};
-
 // Decodes the record `registro` into its first `quantos` values (`valores`
 // sized for them; Null for those past its end) and counts its fields in
 // `campos`; false when the record is malformed: a header or a value past
@@ -456,166 +449,6 @@ bool decodifica(std::string_view registro, int quantos, std::vector<Valor>& valo
         valores[size_t(k)] = Valor{};
     return corpo == fim;
 }
-
-// Walks one tree of the file in its order, handing each entry (a table's
-// row, with its row id, or an index's entry) to a callback, and checks
-// the tree's structure on the way: every page of it, and of its cells'
-// overflow chains, marked used in the file's pages (`Paginas::uso`: a page
-// outside the file or used before fails), each of the tree's kind and laid
-// out as the engine lays pages out (confereLayout()), every leaf at the
-// same depth, each overflow chain exactly as long as its payload needs,
-// and a table's row ids strictly increasing, each inside the bounds the
-// keys of the pages above it set.
-class LeitorDeArvore {
-public:
-    explicit LeitorDeArvore(const Paginas& paginas) : paginas_(paginas), arquivo_(paginas.caminho) {}
-
-    // Walks the tree whose root is `raiz`, a table's (`tabela`) or an
-    // index's, calling `entrada(rowid, registro)` for each entry in order
-    // (an index's entries have no row id of the tree's: 0); false at the
-    // first fault, or when `entrada` returns false.
-    template <class F>
-    bool percorre(quint32 raiz, bool tabela, F&& entrada)
-    {
-        profundidade_ = -1;
-        return arquivo_.aberto() && paginas_.tamanho > 0 && paginas_.uso && desce(raiz, tabela, 0, {}, entrada);
-    }
-
-    // The kind of the tree whose root is `raiz`, as its root page says:
-    // false when it is no tree's page.
-    bool tipoDaRaiz(quint32 raiz, bool& tabela)
-    {
-        unsigned char tipo = 0;
-        if (raiz < 1 || raiz > paginas_.total
-            || !arquivo_.le(&tipo, 1, sqlite3_int64(raiz - 1) * paginas_.tamanho + (raiz == 1 ? 100 : 0)))
-            return false;
-        tabela = tipo == 13 || tipo == 5;
-        return tabela || tipo == 10 || tipo == 2;
-    }
-
-private:
-    // The row ids a table's page may hold: after `de` (when `comDe`), up
-    // to `ate` (when `comAte`).
-    struct Limites {
-        qint64 de = 0, ate = 0;
-        bool comDe = false, comAte = false;
-        bool dentro(qint64 id) const { return (!comDe || id > de) && (!comAte || id <= ate); }
-    };
-
-    // Page `pagina`, read into `buffer`; nullptr when it cannot be read.
-    const unsigned char* pagina(quint32 pagina, std::vector<unsigned char>& buffer)
-    {
-        buffer.resize(size_t(paginas_.tamanho));
-        return arquivo_.le(buffer.data(), paginas_.tamanho, sqlite3_int64(pagina - 1) * paginas_.tamanho) ? buffer.data()
-                                                                                                         : nullptr;
-    }
-
-    // The payload of `tamanho` bytes whose first bytes are at `local` on a
-    // page ending at `fimDaPagina`, gathered with its overflow pages when
-    // it does not fit (`folhaDeTabela`: a table's leaf cell, which keeps
-    // more of it on its page than an index's cell does).
-    bool carga(const unsigned char* local, const unsigned char* fimDaPagina, quint64 tamanho, bool folhaDeTabela,
-               std::string_view& registro)
-    {
-        const quint64 u = quint64(paginas_.util);
-        const quint64 aqui = detail::cargaLocal(tamanho, folhaDeTabela, quint32(u));
-        if (aqui == tamanho) {
-            if (tamanho > quint64(fimDaPagina - local))
-                return false;
-            registro = {reinterpret_cast<const char*>(local), size_t(tamanho)};
-            return true;
-        }
-        if (aqui + 4 > quint64(fimDaPagina - local) || tamanho > (quint64(paginas_.total) + 1) * u)
-            return false;
-        juntada_.assign(local, local + aqui);
-        quint32 seguinte = quatroBytes(local + aqui);
-        while (juntada_.size() < tamanho) {
-            const unsigned char* t = nullptr;
-            if (!paginas_.uso->usa(seguinte) || !(t = pagina(seguinte, transbordo_)))
-                return false;
-            const size_t parte = size_t(std::min<quint64>(u - 4, tamanho - juntada_.size()));
-            juntada_.insert(juntada_.end(), t + 4, t + 4 + parte);
-            seguinte = quatroBytes(t);
-        }
-        if (seguinte != 0)
-            return false;
-        registro = {juntada_.data(), juntada_.size()};
-        return true;
-    }
-
-    template <class F>
-    bool desce(quint32 pagina, bool tabela, size_t nivel, Limites limites, F& entrada)
-    {
-        // A tree is never deeper than the engine lets it grow.
-        if (nivel >= 64 || !paginas_.uso->usa(pagina))
-            return false;
-        if (niveis_.size() <= nivel)
-            niveis_.emplace_back();
-        const unsigned char* const p = this->pagina(pagina, niveis_[nivel]);
-        if (!p)
-            return false;
-        const unsigned char* const fim = p + paginas_.util;
-        const int h = pagina == 1 ? 100 : 0;
-        const int tipo = p[h];
-        const bool folha = tipo == (tabela ? 13 : 10);
-        if ((!folha && tipo != (tabela ? 5 : 2))
-            || !detail::confereLayout(p, h, folha, tabela, quint32(paginas_.util), trechos_))
-            return false;
-        if (folha) {
-            if (profundidade_ < 0)
-                profundidade_ = int(nivel);
-            else if (profundidade_ != int(nivel))
-                return false;
-        }
-        const int celulas = int(doisBytes(p + h + 3));
-        const int ponteiros = h + (folha ? 8 : 12);
-        // Every cell lies inside the page: confereLayout() saw to it.
-        for (int k = 0; k < celulas; ++k) {
-            const unsigned char* c = p + doisBytes(p + ponteiros + 2 * k);
-            quint64 tamanho = 0, rowid = 0;
-            if (!folha) {
-                const quint32 filho = quatroBytes(c);
-                c += 4;
-                if (tabela) {
-                    // The key of an inner page of a table: the largest row
-                    // id of the child before it.
-                    if (!leVarint(c, fim, rowid) || !limites.dentro(qint64(rowid)))
-                        return false;
-                    Limites doFilho = limites;
-                    doFilho.ate = qint64(rowid);
-                    doFilho.comAte = true;
-                    if (!desce(filho, tabela, nivel + 1, doFilho, entrada))
-                        return false;
-                    limites.de = qint64(rowid);
-                    limites.comDe = true;
-                    continue;
-                }
-                if (!desce(filho, tabela, nivel + 1, {}, entrada))
-                    return false;
-            }
-            if (!leVarint(c, fim, tamanho) || (tabela && !leVarint(c, fim, rowid)))
-                return false;
-            if (tabela) {
-                if (!limites.dentro(qint64(rowid)))
-                    return false;
-                limites.de = qint64(rowid);
-                limites.comDe = true;
-            }
-            std::string_view registro;
-            if (!carga(c, fim, tamanho, tabela, registro) || !entrada(qint64(rowid), registro))
-                return false;
-        }
-        return folha || desce(quatroBytes(p + h + 8), tabela, nivel + 1, limites, entrada);
-    }
-
-    const Paginas& paginas_;
-    ArquivoDoMotor arquivo_;
-    int profundidade_ = -1;   // the depth of the leaves, once one is reached
-    std::vector<std::vector<unsigned char>> niveis_;   // a page per level of the tree
-    std::vector<quint32> trechos_;
-    std::vector<char> juntada_;
-    std::vector<unsigned char> transbordo_;
-};
 
 // An index's tree read whole in its order: every entry after the one
 // before it in the index's collations and directions (a unique index's key
@@ -919,16 +752,19 @@ bool padraoConhecido(sqlite3_stmt* st, int coluna, bool& nulo)
 
 // The columns of `tabela` that may not be Null, where its rows store them,
 // into `naoNulos`; false when a row's rules are for the engine alone to
-// check: a CHECK constraint, STRICT typing, no row id, a column generated
-// or hidden, a default not known to be Null or not.
+// check: STRICT typing, no row id, a column generated or hidden, a default
+// not known to be Null or not. CHECK constraints are not among them: the
+// engine reads none on a connection that cannot write (as every
+// connection of the check is), so its own check of a table never tests
+// them either.
 bool naoNulosDaTabela(sqlite3* db, const QByteArray& tabela, std::vector<CampoDaTabela>& naoNulos)
 {
     QList<QByteArray> sql;
     QByteArray nome = tabela;
     const QByteArray esquema = "SELECT upper(sql) FROM sqlite_master WHERE type = 'table' AND name = '"
                                + nome.replace('\'', "''") + "'";
-    if (!colunaDe(db, esquema, sql) || sql.size() != 1 || sql[0].contains("CHECK") || sql[0].contains("STRICT")
-        || sql[0].contains("WITHOUT") || !sql[0].startsWith("CREATE TABLE"))
+    if (!colunaDe(db, esquema, sql) || sql.size() != 1 || sql[0].contains("STRICT") || sql[0].contains("WITHOUT")
+        || !sql[0].startsWith("CREATE TABLE"))
         return false;
     sqlite3_stmt* st = nullptr;
     const QByteArray xinfo = "PRAGMA table_xinfo(" + identificador(tabela) + ")";

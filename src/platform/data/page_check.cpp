@@ -140,4 +140,40 @@ bool UsoDasPaginas::todasUsadas() const
     return true;
 }
 
+const unsigned char* LeitorDeArvore::pagina(quint32 pagina, std::vector<unsigned char>& buffer)
+{
+    buffer.resize(size_t(paginas_.tamanho));
+    return arquivo_.le(buffer.data(), paginas_.tamanho, sqlite3_int64(pagina - 1) * paginas_.tamanho) ? buffer.data()
+                                                                                                     : nullptr;
+}
+
+bool LeitorDeArvore::carga(const unsigned char* local, const unsigned char* fimDaPagina, quint64 tamanho,
+                           bool folhaDeTabela, std::string_view& registro)
+{
+    const quint64 u = quint64(paginas_.util);
+    const quint64 aqui = cargaLocal(tamanho, folhaDeTabela, quint32(u));
+    if (aqui == tamanho) {
+        if (tamanho > quint64(fimDaPagina - local))
+            return false;
+        registro = {reinterpret_cast<const char*>(local), size_t(tamanho)};
+        return true;
+    }
+    if (aqui + 4 > quint64(fimDaPagina - local) || tamanho > (quint64(paginas_.total) + 1) * u)
+        return false;
+    juntada_.assign(local, local + aqui);
+    quint32 seguinte = quatroBytes(local + aqui);
+    while (juntada_.size() < tamanho) {
+        const unsigned char* t = nullptr;
+        if (!paginas_.uso->usa(seguinte) || !(t = pagina(seguinte, transbordo_)))
+            return false;
+        const size_t parte = size_t(std::min<quint64>(u - 4, tamanho - juntada_.size()));
+        juntada_.insert(juntada_.end(), t + 4, t + 4 + parte);
+        seguinte = quatroBytes(t);
+    }
+    if (seguinte != 0)
+        return false;
+    registro = {juntada_.data(), juntada_.size()};
+    return true;
+}
+
 } // namespace data::detail

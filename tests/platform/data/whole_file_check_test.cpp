@@ -59,11 +59,11 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 
 // Runs `sql` on a connection of its own, as another program would; its
 // first answer's first column, as text.
-QString rawExec(const QString& path, const char* sql)
+QString rawExec(const QString& path, const char* sql, int flags = SQLITE_OPEN_READWRITE)
 {
     sqlite3* raw = nullptr;
     QString answer;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr) == SQLITE_OK) {
         data::detail::registerTextFunctions(raw);
         sqlite3_exec(
             raw, sql,
@@ -111,7 +111,8 @@ protected:
         createCustomers();
         db_.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
                                    "INSERT INTO CatFicha (Código, Nome, Cidade, Saldo) "
-                                   "SELECT i, hex(randomblob(12)), hex(randomblob(6)), i * 0.25 FROM n"));
+                                   "SELECT i, printf('%024X', i * 2654435761 % 1000000007), "
+                                   "printf('%012X', i * 40503 % 65521), i * 0.25 FROM n"));
         db_.close();
         // Rows far apart by row id, over many leaves; a small table of
         // two levels whose row ids fit between the first two leaves of
@@ -203,6 +204,37 @@ TEST_F(WholeFileCheck, EachFaultOfAPageOrARowIsRefused)
              put4(b, pageAt(first), 0);
          },
          {}},
+        {"an overflow chain running on into a free page",
+         [&](QByteArray& b) {
+             quint32 last = firstOverflowPage(b, longa);
+             while (get4(b, pageAt(last)) != 0)
+                 last = get4(b, pageAt(last));
+             put4(b, pageAt(last), get4(b, 32));
+         },
+         {}},
+        {"a page's count of fragmented bytes wrong",
+         [&](QByteArray& b) {
+             const qint64 h = headerOf(get4(b, firstChild));
+             b[h + 7] = char(quint8(b[h + 7]) + 1);
+         },
+         {}},
+        {"a cell before the start of the content area",
+         [&](QByteArray& b) {
+             const quint32 leaf = get4(b, firstChild);
+             const qint64 h = headerOf(leaf);
+             put2(b, h + 5, get2(b, h + 5) + 1);
+         },
+         {}},
+        {"a freeblock over a cell",
+         [&](QByteArray& b) {
+             const quint32 leaf = get4(b, firstChild);
+             const qint64 h = headerOf(leaf);
+             const quint32 cell = get2(b, h + 8);
+             ASSERT_EQ(get2(b, h + 1), 0u) << "a page with no freeblock";
+             put2(b, h + 1, cell);
+             put2(b, pageAt(leaf) + cell + 2, 8);
+         },
+         {}},
         {"a freelist count one short", [&](QByteArray& b) { put4(b, 36, get4(b, 36) - 1); }, {}},
         {"a freelist count one over", [&](QByteArray& b) { put4(b, 36, get4(b, 36) + 1); }, {}},
         {"a freelist trunk counting too many leaves",
@@ -244,14 +276,18 @@ TEST_F(WholeFileCheck, EachFaultOfAPageOrARowIsRefused)
 // page (its type, cell count, content start, freeblocks, fragments, right
 // child), its cell pointers, the first bytes of a page (an overflow or
 // freelist page's next page, a freelist trunk's count), or any byte of a
-// cell. Every file the engine's full check refuses is refused. A few dozen
-// files; QUELVO_DAMAGED_FILES asks for more.
+// cell. Every file the engine's full check refuses is refused. The
+// engine's check runs on a connection that only reads, as the check of a
+// whole file reads: there the engine reads no CHECK constraint (a byte
+// changed inside a value may break one; neither check looks). A few dozen
+// files; QUELVO_DAMAGED_FILES asks for more, QUELVO_DAMAGE_SEED for others.
 TEST_F(WholeFileCheck, NoFileTheEngineRefusesIsPassed)
 {
     const int files = qEnvironmentVariableIntValue("QUELVO_DAMAGED_FILES") > 0
                           ? qEnvironmentVariableIntValue("QUELVO_DAMAGED_FILES")
                           : 48;
-    std::mt19937 random(20261215);
+    std::mt19937 random(qEnvironmentVariableIsSet("QUELVO_DAMAGE_SEED") ? qEnvironmentVariableIntValue("QUELVO_DAMAGE_SEED")
+                                                                        : 20261215);
     const quint32 pages = quint32(sound_.size() / kPage);
     int refused = 0;
     for (int n = 0; n < files; ++n) {
@@ -282,9 +318,10 @@ TEST_F(WholeFileCheck, NoFileTheEngineRefusesIsPassed)
         }
         SCOPED_TRACE(QStringLiteral("file %1, page %2").arg(n).arg(page).toStdString());
         writeBytes(path_, bytes);
-        if (rawExec(path_, "PRAGMA integrity_check") != QStringLiteral("ok")) {
+        if (rawExec(path_, "PRAGMA integrity_check", SQLITE_OPEN_READONLY) != QStringLiteral("ok")) {
             ++refused;
             EXPECT_FALSE(data::isSoundDatabase(path_));
+            if (data::isSoundDatabase(path_)) QFile::copy(path_, QStringLiteral("/tmp/h57e_fail_%1.db").arg(n));
         }
     }
     EXPECT_GT(refused, files / 4) << "the damage must mostly matter";

@@ -395,11 +395,17 @@ int comparaValores(const Valor& a, const Valor& b, Colacao colacao)
 // page, cell or record that does not fit where it says it is fails the
 // check; the quick check looks at each page's structure besides.
 
-// Decodes the record `registro` into its first `quantos` values (`valores`
-// sized for them; Null for those past its end) and counts its fields in
-// `campos`; false when the record is malformed: a header or a value past
-// its end, a reserved type, or bytes left after its last value.
-bool decodifica(std::string_view registro, int quantos, std::vector<Valor>& valores, int& campos)
+// A field of a record: its serial type and where its bytes start.
+struct Campo {
+    quint64 tipo = 0;   // Null
+    const unsigned char* bytes = nullptr;
+};
+
+// Splits the record `registro` into its first `quantos` fields (`campos`
+// room for them; Null for those past its end) and counts its fields in
+// `n`; false when the record is malformed: a header or a value past its
+// end, a reserved type, or bytes left after its last value.
+bool separa(std::string_view registro, int quantos, Campo* campos, int& n)
 {
     const auto* inicio = reinterpret_cast<const unsigned char*>(registro.data());
     const unsigned char* const fim = inicio + registro.size();
@@ -410,45 +416,57 @@ bool decodifica(std::string_view registro, int quantos, std::vector<Valor>& valo
         return false;
     const unsigned char* const fimDoCabecalho = inicio + tamanhoDoCabecalho;
     const unsigned char* corpo = fimDoCabecalho;
-    campos = 0;
+    n = 0;
     while (h < fimDoCabecalho) {
-        quint64 tipo = 0;
-        if (!leVarint(h, fimDoCabecalho, tipo) || tipo == 10 || tipo == 11)
+        quint64 tipo = *h;
+        if (tipo < 0x80)
+            ++h;   // nearly every type fits a byte
+        else if (!leVarint(h, fimDoCabecalho, tipo))
             return false;
-        static constexpr int kBytesDoTipo[10] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
-        const quint64 n = tipo < 10 ? quint64(kBytesDoTipo[tipo]) : (tipo - 12) / 2;
-        if (n > quint64(fim - corpo))
+        static constexpr unsigned char kBytesDoTipo[12] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0, 0, 0};
+        const quint64 bytes = tipo < 12 ? quint64(kBytesDoTipo[tipo]) : (tipo - 12) / 2;
+        if (tipo == 10 || tipo == 11 || bytes > quint64(fim - corpo))
             return false;
-        if (campos < quantos) {
-            Valor& v = valores[size_t(campos)];
-            v = Valor{};
-            if (tipo >= 1 && tipo <= 6) {
-                quint64 bits = (corpo[0] & 0x80) ? ~quint64(0) : 0;   // the sign, spread
-                for (quint64 k = 0; k < n; ++k)
-                    bits = (bits << 8) | corpo[k];
-                v.tipo = SQLITE_INTEGER;
-                v.inteiro = qint64(bits);
-            } else if (tipo == 8 || tipo == 9) {
-                v.tipo = SQLITE_INTEGER;
-                v.inteiro = qint64(tipo - 8);
-            } else if (tipo == 7) {
-                quint64 bits = 0;
-                for (int k = 0; k < 8; ++k)
-                    bits = (bits << 8) | corpo[k];
-                std::memcpy(&v.real, &bits, sizeof bits);
-                v.tipo = std::isnan(v.real) ? SQLITE_NULL : SQLITE_FLOAT;   // the engine reads a NaN as Null
-            } else if (tipo >= 12) {
-                v.tipo = tipo % 2 ? SQLITE_TEXT : SQLITE_BLOB;
-                v.bytes = {reinterpret_cast<const char*>(corpo), size_t(n)};
-            }
-        }
-        corpo += n;
-        ++campos;
+        if (n < quantos)
+            campos[n] = {tipo, corpo};
+        corpo += bytes;
+        ++n;
     }
-    for (int k = campos; k < quantos; ++k)
-        valores[size_t(k)] = Valor{};
+    for (int k = n; k < quantos; ++k)
+        campos[k] = {};
     return corpo == fim;
 }
+
+// The value of the field `c`.
+Valor valorDe(const Campo& c)
+{
+    Valor v;
+    const quint64 tipo = c.tipo;
+    if (tipo >= 1 && tipo <= 6) {
+        static constexpr int kBytes[7] = {0, 1, 2, 3, 4, 6, 8};
+        quint64 bits = (c.bytes[0] & 0x80) ? ~quint64(0) : 0;   // the sign, spread
+        for (int k = 0; k < kBytes[tipo]; ++k)
+            bits = (bits << 8) | c.bytes[k];
+        v.tipo = SQLITE_INTEGER;
+        v.inteiro = qint64(bits);
+    } else if (tipo == 8 || tipo == 9) {
+        v.tipo = SQLITE_INTEGER;
+        v.inteiro = qint64(tipo - 8);
+    } else if (tipo == 7) {
+        quint64 bits = 0;
+        for (int k = 0; k < 8; ++k)
+            bits = (bits << 8) | c.bytes[k];
+        std::memcpy(&v.real, &bits, sizeof bits);
+        v.tipo = std::isnan(v.real) ? SQLITE_NULL : SQLITE_FLOAT;   // the engine reads a NaN as Null
+    } else if (tipo >= 12) {
+        v.tipo = tipo % 2 ? SQLITE_TEXT : SQLITE_BLOB;
+        v.bytes = {reinterpret_cast<const char*>(c.bytes), size_t((tipo - 12) / 2)};
+    }
+    return v;
+}
+
+// True when the field `c` reads as Null.
+bool ehNulo(const Campo& c) { return c.tipo == 0 || (c.tipo == 7 && valorDe(c).tipo == SQLITE_NULL); }
 
 // An index's tree read whole in its order: every entry after the one
 // before it in the index's collations and directions (a unique index's key
@@ -460,18 +478,19 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
     std::vector<int> posicoes;
     for (int k = 0; k < n; ++k)
         posicoes.push_back(k);
-    // The entry before this one is kept in bytes of its own, for its
-    // values to outlive the page it was read from.
-    std::vector<char> bytesAtual, bytesAnterior;
+    // The values of the entry before this one are still where it was
+    // read: LeitorDeArvore::percorre() keeps it.
     std::vector<Valor> atual(size_t(n) + 1), anterior(size_t(n) + 1);
+    std::vector<Campo> partes(size_t(n) + 1);
     std::vector<quint64> hashes(static_cast<size_t>(n));
     bool primeira = true;
     const auto entrada = [&](qint64, std::string_view registro) {
-        bytesAtual.assign(registro.begin(), registro.end());
-        registro = {bytesAtual.data(), bytesAtual.size()};
         int campos = 0;
-        if (!decodifica(registro, n + 1, atual, campos) || campos != n + 1
-            || atual[size_t(n)].tipo != SQLITE_INTEGER)
+        if (!separa(registro, n + 1, partes.data(), campos) || campos != n + 1)
+            return false;
+        for (int k = 0; k <= n; ++k)
+            atual[size_t(k)] = valorDe(partes[size_t(k)]);
+        if (atual[size_t(n)].tipo != SQLITE_INTEGER)
             return false;
         const qint64 id = atual[size_t(n)].inteiro;
         bool nula = false;
@@ -494,7 +513,6 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
                 return false;
         }
         primeira = false;
-        std::swap(bytesAtual, bytesAnterior);
         std::swap(atual, anterior);
         return true;
     };
@@ -520,15 +538,15 @@ bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std:
         for (const ColunaDoIndice& c : tabela.indices[k].colunas)
             posicoes[k].push_back(c.posicao);
     somas.assign(tabela.indices.size(), {});
-    std::vector<Valor> valores(static_cast<size_t>(quantos));
+    std::vector<Campo> partes(static_cast<size_t>(quantos));
     std::vector<quint64> hashes(tabela.campos.size() + 1);
     semSuporte = false;
     const auto entrada = [&](qint64 id, std::string_view registro) {
         int campos = 0;
-        if (!decodifica(registro, quantos, valores, campos))
+        if (!separa(registro, quantos, partes.data(), campos))
             return false;
         for (const CampoDaTabela& c : tabela.naoNulos)
-            if (c.campo < campos ? valores[size_t(c.campo)].tipo == SQLITE_NULL : c.padraoNulo)
+            if (c.campo < campos ? ehNulo(partes[size_t(c.campo)]) : c.padraoNulo)
                 return false;
         if (semSuporte)
             return true;
@@ -538,7 +556,7 @@ bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std:
                 semSuporte = true;
                 return true;
             }
-            hashes[k + 1] = valores[size_t(c.campo)].hash();
+            hashes[k + 1] = valorDe(partes[size_t(c.campo)]).hash();
         }
         for (size_t k = 0; k < tabela.indices.size(); ++k)
             somaEntrada(somas[k], hashes, posicoes[k], id);
@@ -553,10 +571,9 @@ bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std:
 // kind is `tabela` unless `pelaRaiz`, when its root page says it.
 bool verificaArvore(const Paginas& paginas, quint32 raiz, bool tabela, bool pelaRaiz)
 {
-    std::vector<Valor> nenhum;
     const auto entrada = [&](qint64, std::string_view registro) {
         int campos = 0;
-        return decodifica(registro, 0, nenhum, campos);
+        return separa(registro, 0, nullptr, campos);
     };
     LeitorDeArvore leitor(paginas);
     return (!pelaRaiz || leitor.tipoDaRaiz(raiz, tabela)) && leitor.percorre(raiz, tabela, entrada);

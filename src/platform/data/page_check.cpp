@@ -49,7 +49,7 @@ quint64 cargaLocal(quint64 tamanho, bool folhaDeTabela, quint32 util)
     return aqui > maximo ? minimo : aqui;
 }
 
-bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint32 util, std::vector<quint32>& trechos)
+bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint32 util, std::vector<quint64>& bytes)
 {
     const quint32 celulas = doisBytes(p + h + 3);
     const quint32 ponteiros = quint32(h) + (folha ? 8 : 12);
@@ -57,46 +57,45 @@ bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint
     const quint32 topo = doisBytes(p + h + 5) == 0 ? 65536 : doisBytes(p + h + 5);
     if (primeira > topo || topo > util)
         return false;
-    // Each cell and each freeblock as its first byte << 16 | its last.
-    trechos.clear();
+    // The bytes of the content area that a cell or a freeblock holds, a
+    // bit each: none may be held twice.
+    bytes.resize(size_t(util + 63) / 64);
+    std::fill(bytes.begin() + topo / 64, bytes.end(), 0);
+    quint32 usados = 0;
+    const auto usa = [&bytes, &usados](quint32 de, quint32 n) {
+        usados += n;
+        for (quint32 ate = de + n; de < ate;) {
+            const quint32 bit = de % 64;
+            const quint32 aqui = std::min(64 - bit, ate - de);
+            const quint64 mascara = (aqui == 64 ? ~quint64(0) : (quint64(1) << aqui) - 1) << bit;
+            quint64& palavra = bytes[de / 64];
+            if (palavra & mascara)
+                return false;
+            palavra |= mascara;
+            de += aqui;
+        }
+        return true;
+    };
     const unsigned char* const fim = p + util;
     for (quint32 k = 0; k < celulas; ++k) {
         const quint32 onde = doisBytes(p + ponteiros + 2 * k);
         if (onde < topo || onde + 4 > util)
             return false;
-        const quint32 bytes = tamanhoDaCelula(p + onde, fim, folha, tabela, util);
-        if (bytes == 0)
+        const quint32 n = tamanhoDaCelula(p + onde, fim, folha, tabela, util);
+        if (n == 0 || !usa(onde, n))
             return false;
-        trechos.push_back(onde << 16 | (onde + bytes - 1));
     }
     for (quint32 livre = doisBytes(p + h + 1); livre != 0;) {
         if (livre < topo || livre + 4 > util)
             return false;
         const quint32 seguinte = doisBytes(p + livre);
-        const quint32 bytes = doisBytes(p + livre + 2);
-        if (bytes < 4 || livre + bytes > util || (seguinte != 0 && seguinte <= livre + bytes + 3))
+        const quint32 n = doisBytes(p + livre + 2);
+        if (n < 4 || livre + n > util || (seguinte != 0 && seguinte <= livre + n + 3) || !usa(livre, n))
             return false;
-        trechos.push_back(livre << 16 | (livre + bytes - 1));
         livre = seguinte;
     }
-    // The cells are mostly kept from the page's end backwards.
-    if (!std::is_sorted(trechos.begin(), trechos.end())) {
-        if (std::is_sorted(trechos.rbegin(), trechos.rend()))
-            std::reverse(trechos.begin(), trechos.end());
-        else
-            std::sort(trechos.begin(), trechos.end());
-    }
-    quint32 antes = topo - 1;   // the last byte of what came before
-    quint32 fragmentos = 0;
-    for (const quint32 t : trechos) {
-        const quint32 de = t >> 16;
-        if (de <= antes)
-            return false;
-        fragmentos += de - antes - 1;
-        antes = t & 0xFFFF;
-    }
-    fragmentos += util - antes - 1;
-    return fragmentos == p[h + 7];
+    // What neither holds is the page's fragmented bytes.
+    return util - topo - usados == p[h + 7];
 }
 
 UsoDasPaginas::UsoDasPaginas(quint32 total, int tamanho)
@@ -160,19 +159,21 @@ bool LeitorDeArvore::carga(const unsigned char* local, const unsigned char* fimD
     }
     if (aqui + 4 > quint64(fimDaPagina - local) || tamanho > (quint64(paginas_.total) + 1) * u)
         return false;
-    juntada_.assign(local, local + aqui);
+    juntada_ = 1 - juntada_;
+    std::vector<char>& juntada = juntadas_[juntada_];
+    juntada.assign(local, local + aqui);
     quint32 seguinte = quatroBytes(local + aqui);
-    while (juntada_.size() < tamanho) {
+    while (juntada.size() < tamanho) {
         const unsigned char* t = nullptr;
         if (!paginas_.uso->usa(seguinte) || !(t = pagina(seguinte, transbordo_)))
             return false;
-        const size_t parte = size_t(std::min<quint64>(u - 4, tamanho - juntada_.size()));
-        juntada_.insert(juntada_.end(), t + 4, t + 4 + parte);
+        const size_t parte = size_t(std::min<quint64>(u - 4, tamanho - juntada.size()));
+        juntada.insert(juntada.end(), t + 4, t + 4 + parte);
         seguinte = quatroBytes(t);
     }
     if (seguinte != 0)
         return false;
-    registro = {juntada_.data(), juntada_.size()};
+    registro = {juntada.data(), juntada.size()};
     return true;
 }
 

@@ -51,9 +51,9 @@ quint64 cargaLocal(quint64 tamanho, bool folhaDeTabela, quint32 util);
 // an index: the cell pointer array and every cell inside the content area,
 // each cell whole on the page, the freeblocks in order, inside it and
 // apart, no two of cells and freeblocks sharing a byte, and the page's
-// count of fragmented bytes equal to the bytes neither holds. `trechos` is
+// count of fragmented bytes equal to the bytes neither holds. `bytes` is
 // room for the work. False at the first fault.
-bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint32 util, std::vector<quint32>& trechos);
+bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint32 util, std::vector<quint64>& bytes);
 
 // The use of each page of a file of `total` pages of `tamanho` bytes,
 // marked by the walks of its trees from as many threads as there are, then
@@ -112,7 +112,10 @@ public:
     // Walks the tree whose root is `raiz`, a table's (`tabela`) or an
     // index's, calling `entrada(rowid, registro)` for each entry in order
     // (an index's entries have no row id of the tree's: 0); false at the
-    // first fault, or when `entrada` returns false.
+    // first fault, or when `entrada` returns false. The bytes of an entry
+    // stay as they are until the call for the entry after the next: the
+    // entry before is still on a page of its own level of the tree, or
+    // gathered in a buffer of its own.
     template <class F>
     bool percorre(quint32 raiz, bool tabela, F&& entrada)
     {
@@ -168,7 +171,7 @@ private:
         const int tipo = p[h];
         const bool folha = tipo == (tabela ? 13 : 10);
         if ((!folha && tipo != (tabela ? 5 : 2))
-            || !confereLayout(p, h, folha, tabela, quint32(paginas_.util), trechos_))
+            || !confereLayout(p, h, folha, tabela, quint32(paginas_.util), ocupados_))
             return false;
         if (folha) {
             if (profundidade_ < 0)
@@ -221,8 +224,9 @@ private:
     ArquivoDoMotor arquivo_;
     int profundidade_ = -1;   // the depth of the leaves, once one is reached
     std::vector<std::vector<unsigned char>> niveis_;   // a page per level of the tree
-    std::vector<quint32> trechos_;
-    std::vector<char> juntada_;
+    std::vector<quint64> ocupados_;
+    std::vector<char> juntadas_[2];   // used in turn, the latest at `juntada_`
+    int juntada_ = 0;
     std::vector<unsigned char> transbordo_;
 };
 

@@ -18,7 +18,9 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -263,6 +265,25 @@ quint64 misturaHash(quint64 x)
     return x ^ (x >> 31);
 }
 
+// A hash of the bytes of a text or a blob, eight at a time (the value's
+// hash mixes it again).
+quint64 hashDosBytes(std::string_view bytes)
+{
+    quint64 h = quint64(bytes.size()) * 0x9e3779b97f4a7c15ULL;
+    size_t k = 0;
+    for (; k + 8 <= bytes.size(); k += 8) {
+        quint64 w;
+        std::memcpy(&w, bytes.data() + k, 8);
+        h = std::rotl((h ^ w) * 0xbf58476d1ce4e5b9ULL, 29);
+    }
+    if (k < bytes.size()) {
+        quint64 w = 0;
+        std::memcpy(&w, bytes.data() + k, bytes.size() - k);
+        h = std::rotl((h ^ w) * 0x94d049bb133111ebULL, 31);
+    }
+    return h;
+}
+
 // A value of an index entry or of a row; its bytes (a text's or a blob's)
 // are those of the page or the statement it was read from.
 struct Valor {
@@ -304,7 +325,7 @@ struct Valor {
         }
         case SQLITE_TEXT:
         case SQLITE_BLOB:
-            return misturaHash(std::hash<std::string_view>{}(bytes) ^ (tipo == SQLITE_TEXT ? 0x3333 : 0x4444));
+            return misturaHash(hashDosBytes(bytes) ^ (tipo == SQLITE_TEXT ? 0x3333 : 0x4444));
         default:
             return 0x5555;
         }
@@ -407,6 +428,14 @@ struct Campo {
 // end, a reserved type, or bytes left after its last value.
 bool separa(std::string_view registro, int quantos, Campo* campos, int& n)
 {
+    // The bytes of a value of each serial type that fits a byte (255: a
+    // reserved type).
+    static constexpr auto kBytesDoTipo = [] {
+        std::array<unsigned char, 128> b{0, 1, 2, 3, 4, 6, 8, 8, 0, 0, 255, 255};
+        for (int t = 12; t < 128; ++t)
+            b[size_t(t)] = static_cast<unsigned char>((t - 12) / 2);
+        return b;
+    }();
     const auto* inicio = reinterpret_cast<const unsigned char*>(registro.data());
     const unsigned char* const fim = inicio + registro.size();
     const unsigned char* h = inicio;
@@ -415,7 +444,9 @@ bool separa(std::string_view registro, int quantos, Campo* campos, int& n)
         || tamanhoDoCabecalho < quint64(h - inicio))
         return false;
     const unsigned char* const fimDoCabecalho = inicio + tamanhoDoCabecalho;
-    const unsigned char* corpo = fimDoCabecalho;
+    // The bytes of the record its header accounts for; each value's are
+    // at most the record's, so the sum does not wrap.
+    quint64 total = tamanhoDoCabecalho;
     n = 0;
     while (h < fimDoCabecalho) {
         quint64 tipo = *h;
@@ -423,18 +454,19 @@ bool separa(std::string_view registro, int quantos, Campo* campos, int& n)
             ++h;   // nearly every type fits a byte
         else if (!leVarint(h, fimDoCabecalho, tipo))
             return false;
-        static constexpr unsigned char kBytesDoTipo[12] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0, 0, 0};
-        const quint64 bytes = tipo < 12 ? quint64(kBytesDoTipo[tipo]) : (tipo - 12) / 2;
-        if (tipo == 10 || tipo == 11 || bytes > quint64(fim - corpo))
+        const quint64 bytes = tipo < 0x80 ? kBytesDoTipo[tipo] : (tipo - 12) / 2;
+        if ((tipo < 0x80 && bytes == 255) || bytes > registro.size())
             return false;
         if (n < quantos)
-            campos[n] = {tipo, corpo};
-        corpo += bytes;
+            campos[n] = {tipo, inicio + total};
+        total += bytes;
         ++n;
     }
     for (int k = n; k < quantos; ++k)
         campos[k] = {};
-    return corpo == fim;
+    // A value past the record's end would have been read out of it: the
+    // record is refused before any value of it is.
+    return total == registro.size();
 }
 
 // The value of the field `c`.

@@ -38,17 +38,6 @@ quint32 tamanhoDaCelula(const unsigned char* c, const unsigned char* fim, bool f
 
 } // namespace
 
-quint64 cargaLocal(quint64 tamanho, bool folhaDeTabela, quint32 util)
-{
-    const quint64 u = util;
-    const quint64 maximo = folhaDeTabela ? u - 35 : (u - 12) * 64 / 255 - 23;
-    if (tamanho <= maximo)
-        return tamanho;
-    const quint64 minimo = (u - 12) * 32 / 255 - 23;
-    const quint64 aqui = minimo + (tamanho - minimo) % (u - 4);
-    return aqui > maximo ? minimo : aqui;
-}
-
 bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint32 util, std::vector<quint64>& bytes)
 {
     const quint32 celulas = doisBytes(p + h + 3);

@@ -44,7 +44,16 @@ inline bool leVarint(const unsigned char*& p, const unsigned char* fim, quint64&
 // page (the rest goes to overflow pages), on pages of `util` usable bytes;
 // `folhaDeTabela`: a table's leaf cell, which keeps more of it there than
 // an index's cell does.
-quint64 cargaLocal(quint64 tamanho, bool folhaDeTabela, quint32 util);
+inline quint64 cargaLocal(quint64 tamanho, bool folhaDeTabela, quint32 util)
+{
+    const quint64 u = util;
+    const quint64 maximo = folhaDeTabela ? u - 35 : (u - 12) * 64 / 255 - 23;
+    if (tamanho <= maximo)
+        return tamanho;
+    const quint64 minimo = (u - 12) * 32 / 255 - 23;
+    const quint64 aqui = minimo + (tamanho - minimo) % (u - 4);
+    return aqui > maximo ? minimo : aqui;
+}
 
 // Checks the layout of the tree page at `p` (its header at `h`: 100 on
 // page 1, else 0) of `util` usable bytes, a leaf or not, of a table or of

@@ -278,7 +278,8 @@ quint64 hashDosBytes(std::string_view bytes)
     }
     if (k < bytes.size()) {
         quint64 w = 0;
-        std::memcpy(&w, bytes.data() + k, bytes.size() - k);
+        for (int b = 0; k < bytes.size(); ++k, b += 8)
+            w |= quint64(static_cast<unsigned char>(bytes[k])) << b;
         h = std::rotl((h ^ w) * 0x94d049bb133111ebULL, 31);
     }
     return h;
@@ -475,12 +476,15 @@ Valor valorDe(const Campo& c)
     Valor v;
     const quint64 tipo = c.tipo;
     if (tipo >= 1 && tipo <= 6) {
+        // A big-endian integer of 1, 2, 3, 4, 6 or 8 bytes, its sign spread.
         static constexpr int kBytes[7] = {0, 1, 2, 3, 4, 6, 8};
-        quint64 bits = (c.bytes[0] & 0x80) ? ~quint64(0) : 0;   // the sign, spread
-        for (int k = 0; k < kBytes[tipo]; ++k)
+        const int n = kBytes[tipo];
+        quint64 bits = 0;
+        for (int k = 0; k < n; ++k)
             bits = (bits << 8) | c.bytes[k];
+        const int sobra = 64 - 8 * n;
         v.tipo = SQLITE_INTEGER;
-        v.inteiro = qint64(bits);
+        v.inteiro = sobra == 0 ? qint64(bits) : qint64(bits << sobra) >> sobra;
     } else if (tipo == 8 || tipo == 9) {
         v.tipo = SQLITE_INTEGER;
         v.inteiro = qint64(tipo - 8);

@@ -141,12 +141,21 @@ int checkHeader(const QString& path, QString& detalhe)
 //
 // The engine's full consistency check is its quick check (the structure of
 // every tree, every page of the file used exactly once, the freelist, the
-// NOT NULL and CHECK constraints of every row) plus, for each row of each
-// table, a look-up of the row's entry in each index by the index's order
-// (so an index out of order fails), a look at the entry after it in a
-// unique index, and the number of entries of each index against the rows.
-// Here the quick check runs whole on one thread while the indexes are
-// checked on the others by walking instead of looking up: each index's
+// NOT NULL constraints of every row, and its CHECK constraints on a
+// connection that may write) plus, for each row of each table, a look-up
+// of the row's entry in each index by the index's order (so an index out
+// of order fails), a look at the entry after it in a unique index, and the
+// number of entries of each index against the rows. Here every tree of the
+// file is walked from its root on the pages themselves, the walks shared
+// among the threads, and each page is read and checked once: its
+// structure, and its use by exactly one tree, overflow chain or the
+// freelist (LeitorDeArvore, UsoDasPaginas), each row's record and its
+// columns that may not be Null; the rules of a row only the engine can
+// tell (STRICT typing, a column generated, a default that is no plain
+// value) get the engine's quick check of that table, and a file whose
+// pages the walks cannot account for (text not in UTF-8, pointer-map
+// pages) the engine's check of the whole file. The indexes are checked by
+// walking instead of looking up: each index's
 // tree is read whole from the file's pages in its own order (which passes
 // through every entry of its tree, those of the inner pages too), each
 // entry must come strictly after
@@ -415,7 +424,7 @@ int comparaValores(const Valor& a, const Valor& b, Colacao colacao)
 // with the parts of a cell that did not fit its page gathered from its
 // overflow pages, and each record decoded as the engine decodes it. Any
 // page, cell or record that does not fit where it says it is fails the
-// check; the quick check looks at each page's structure besides.
+// check.
 
 // A field of a record: its serial type and where its bytes start.
 struct Campo {
@@ -1017,7 +1026,7 @@ bool bytesReservados(Paginas& paginas)
     return lido && paginas.tamanho >= 512 && paginas.util >= 480 && paginas.total > 0;
 }
 
-// The engine's full check of the file at `caminho` (opened as a file that
+// The check of the whole file at `caminho` (opened as a file that
 // does not change while it is open when `imutavel`: see
 // enderecoImutavel()), its parts shared among as many threads as there
 // are processors; false at the first fault. `tabelas` gets the names

@@ -16,21 +16,24 @@ namespace {
 // is never part of the database.
 constexpr quint64 kBytesDeTrava = 0x40000000;
 
-// The bytes of the cell at `c` on a page ending at `fim`; 0 when the cell
-// runs past the page.
-quint32 tamanhoDaCelula(const unsigned char* c, const unsigned char* fim, bool folha, bool tabela, quint32 util)
+// The bytes of the cell at `c` on a page ending at `fim`, its parts read
+// into `celula`; 0 when the cell runs past the page.
+quint32 tamanhoDaCelula(const unsigned char* c, const unsigned char* fim, bool folha, bool tabela, quint32 util,
+                        Celula& celula)
 {
     const unsigned char* p = c;
-    quint64 carga = 0, chave = 0;
+    celula.chave = celula.tamanho = 0;
     if (!folha) {
-        p += 4;   // the child's page number
+        celula.filho = quatroBytes(p);
+        p += 4;
         if (tabela)
-            return leVarint(p, fim, chave) ? quint32(p - c) : 0;
+            return leVarint(p, fim, celula.chave) ? quint32(p - c) : 0;
     }
-    if (!leVarint(p, fim, carga) || (tabela && !leVarint(p, fim, chave)))
+    if (!leVarint(p, fim, celula.tamanho) || (tabela && !leVarint(p, fim, celula.chave)))
         return 0;
-    const quint64 local = cargaLocal(carga, tabela, util);
-    quint64 bytes = quint64(p - c) + local + (local < carga ? 4 : 0);
+    celula.carga = p;
+    const quint64 local = cargaLocal(celula.tamanho, tabela, util);
+    quint64 bytes = quint64(p - c) + local + (local < celula.tamanho ? 4 : 0);
     // The engine never keeps a cell shorter than a freeblock's header.
     bytes = std::max<quint64>(bytes, 4);
     return bytes <= quint64(fim - c) ? quint32(bytes) : 0;
@@ -38,11 +41,12 @@ quint32 tamanhoDaCelula(const unsigned char* c, const unsigned char* fim, bool f
 
 } // namespace
 
-bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint32 util, std::vector<quint64>& bytes)
+bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint32 util, std::vector<quint64>& bytes,
+                   std::vector<Celula>& celulas)
 {
-    const quint32 celulas = doisBytes(p + h + 3);
+    const quint32 quantas = doisBytes(p + h + 3);
     const quint32 ponteiros = quint32(h) + (folha ? 8 : 12);
-    const quint32 primeira = ponteiros + 2 * celulas;
+    const quint32 primeira = ponteiros + 2 * quantas;
     const quint32 topo = doisBytes(p + h + 5) == 0 ? 65536 : doisBytes(p + h + 5);
     if (primeira > topo || topo > util)
         return false;
@@ -66,11 +70,12 @@ bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint
         return true;
     };
     const unsigned char* const fim = p + util;
-    for (quint32 k = 0; k < celulas; ++k) {
+    celulas.resize(quantas);
+    for (quint32 k = 0; k < quantas; ++k) {
         const quint32 onde = doisBytes(p + ponteiros + 2 * k);
         if (onde < topo || onde + 4 > util)
             return false;
-        const quint32 n = tamanhoDaCelula(p + onde, fim, folha, tabela, util);
+        const quint32 n = tamanhoDaCelula(p + onde, fim, folha, tabela, util, celulas[k]);
         if (n == 0 || !usa(onde, n))
             return false;
     }

@@ -55,14 +55,24 @@ inline quint64 cargaLocal(quint64 tamanho, bool folhaDeTabela, quint32 util)
     return aqui > maximo ? minimo : aqui;
 }
 
+// A cell of a tree page, as confereLayout() reads it.
+struct Celula {
+    quint32 filho = 0;                       // the page before it (an inner page's)
+    quint64 chave = 0;                       // its row id (a table's cell)
+    quint64 tamanho = 0;                     // the bytes of its payload
+    const unsigned char* carga = nullptr;    // where the payload starts
+};
+
 // Checks the layout of the tree page at `p` (its header at `h`: 100 on
 // page 1, else 0) of `util` usable bytes, a leaf or not, of a table or of
 // an index: the cell pointer array and every cell inside the content area,
 // each cell whole on the page, the freeblocks in order, inside it and
 // apart, no two of cells and freeblocks sharing a byte, and the page's
-// count of fragmented bytes equal to the bytes neither holds. `bytes` is
-// room for the work. False at the first fault.
-bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint32 util, std::vector<quint64>& bytes);
+// count of fragmented bytes equal to the bytes neither holds. `celulas`
+// gets the page's cells in order; `bytes` is room for the work. False at
+// the first fault.
+bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint32 util, std::vector<quint64>& bytes,
+                   std::vector<Celula>& celulas);
 
 // The use of each page of a file of `total` pages of `tamanho` bytes,
 // marked by the walks of its trees from as many threads as there are, then
@@ -115,6 +125,8 @@ struct Paginas {
 // and a table's row ids strictly increasing, each inside the bounds the
 // keys of the pages above it set.
 class LeitorDeArvore {
+    static constexpr size_t kNiveis = 64;
+
 public:
     explicit LeitorDeArvore(const Paginas& paginas) : paginas_(paginas), arquivo_(paginas.caminho) {}
 
@@ -168,10 +180,9 @@ private:
     bool desce(quint32 pagina, bool tabela, size_t nivel, Limites limites, F& entrada)
     {
         // A tree is never deeper than the engine lets it grow.
-        if (nivel >= 64 || !paginas_.uso->usa(pagina))
+        if (nivel >= kNiveis || !paginas_.uso->usa(pagina))
             return false;
-        if (niveis_.size() <= nivel)
-            niveis_.emplace_back();
+        std::vector<Celula>& celulas = celulas_[nivel];
         const unsigned char* const p = this->pagina(pagina, niveis_[nivel]);
         if (!p)
             return false;
@@ -180,7 +191,7 @@ private:
         const int tipo = p[h];
         const bool folha = tipo == (tabela ? 13 : 10);
         if ((!folha && tipo != (tabela ? 5 : 2))
-            || !confereLayout(p, h, folha, tabela, quint32(paginas_.util), ocupados_))
+            || !confereLayout(p, h, folha, tabela, quint32(paginas_.util), ocupados_, celulas))
             return false;
         if (folha) {
             if (profundidade_ < 0)
@@ -188,42 +199,33 @@ private:
             else if (profundidade_ != int(nivel))
                 return false;
         }
-        const int celulas = int(doisBytes(p + h + 3));
-        const int ponteiros = h + (folha ? 8 : 12);
-        // Every cell lies inside the page: confereLayout() saw to it.
-        for (int k = 0; k < celulas; ++k) {
-            const unsigned char* c = p + doisBytes(p + ponteiros + 2 * k);
-            quint64 tamanho = 0, rowid = 0;
+        for (const Celula& c : celulas) {
             if (!folha) {
-                const quint32 filho = quatroBytes(c);
-                c += 4;
                 if (tabela) {
                     // The key of an inner page of a table: the largest row
                     // id of the child before it.
-                    if (!leVarint(c, fim, rowid) || !limites.dentro(qint64(rowid)))
+                    if (!limites.dentro(qint64(c.chave)))
                         return false;
                     Limites doFilho = limites;
-                    doFilho.ate = qint64(rowid);
+                    doFilho.ate = qint64(c.chave);
                     doFilho.comAte = true;
-                    if (!desce(filho, tabela, nivel + 1, doFilho, entrada))
+                    if (!desce(c.filho, tabela, nivel + 1, doFilho, entrada))
                         return false;
-                    limites.de = qint64(rowid);
+                    limites.de = qint64(c.chave);
                     limites.comDe = true;
                     continue;
                 }
-                if (!desce(filho, tabela, nivel + 1, {}, entrada))
+                if (!desce(c.filho, tabela, nivel + 1, {}, entrada))
                     return false;
             }
-            if (!leVarint(c, fim, tamanho) || (tabela && !leVarint(c, fim, rowid)))
-                return false;
             if (tabela) {
-                if (!limites.dentro(qint64(rowid)))
+                if (!limites.dentro(qint64(c.chave)))
                     return false;
-                limites.de = qint64(rowid);
+                limites.de = qint64(c.chave);
                 limites.comDe = true;
             }
             std::string_view registro;
-            if (!carga(c, fim, tamanho, tabela, registro) || !entrada(qint64(rowid), registro))
+            if (!carga(c.carga, fim, c.tamanho, tabela, registro) || !entrada(qint64(c.chave), registro))
                 return false;
         }
         return folha || desce(quatroBytes(p + h + 8), tabela, nivel + 1, limites, entrada);
@@ -232,7 +234,10 @@ private:
     const Paginas& paginas_;
     ArquivoDoMotor arquivo_;
     int profundidade_ = -1;   // the depth of the leaves, once one is reached
-    std::vector<std::vector<unsigned char>> niveis_;   // a page per level of the tree
+    // A page per level of the tree, and its cells; a tree is never deeper
+    // than these levels.
+    std::vector<unsigned char> niveis_[kNiveis];
+    std::vector<Celula> celulas_[kNiveis];
     std::vector<quint64> ocupados_;
     std::vector<char> juntadas_[2];   // used in turn, the latest at `juntada_`
     int juntada_ = 0;

@@ -9,14 +9,18 @@
 #include "platform/data/connection.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
+#include "platform/data/page_check.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -40,6 +44,12 @@ using detail::kBufferBytes;
 using detail::sincronizaArquivo;
 using detail::sistema;
 using detail::sistemaEmLotes;
+using detail::doisBytes;
+using detail::leVarint;
+using detail::quatroBytes;
+using detail::LeitorDeArvore;
+using detail::Paginas;
+using detail::UsoDasPaginas;
 
 // Pages copied per step of the engine's online backup, between two calls
 // of the progress callback.
@@ -131,12 +141,21 @@ int checkHeader(const QString& path, QString& detalhe)
 //
 // The engine's full consistency check is its quick check (the structure of
 // every tree, every page of the file used exactly once, the freelist, the
-// NOT NULL and CHECK constraints of every row) plus, for each row of each
-// table, a look-up of the row's entry in each index by the index's order
-// (so an index out of order fails), a look at the entry after it in a
-// unique index, and the number of entries of each index against the rows.
-// Here the quick check runs whole on one thread while the indexes are
-// checked on the others by walking instead of looking up: each index's
+// NOT NULL constraints of every row, and its CHECK constraints on a
+// connection that may write) plus, for each row of each table, a look-up
+// of the row's entry in each index by the index's order (so an index out
+// of order fails), a look at the entry after it in a unique index, and the
+// number of entries of each index against the rows. Here every tree of the
+// file is walked from its root on the pages themselves, the walks shared
+// among the threads, and each page is read and checked once: its
+// structure, and its use by exactly one tree, overflow chain or the
+// freelist (LeitorDeArvore, UsoDasPaginas), each row's record and its
+// columns that may not be Null; the rules of a row only the engine can
+// tell (STRICT typing, a column generated, a default that is no plain
+// value) get the engine's quick check of that table, and a file whose
+// pages the walks cannot account for (text not in UTF-8, pointer-map
+// pages) the engine's check of the whole file. The indexes are checked by
+// walking instead of looking up: each index's
 // tree is read whole from the file's pages in its own order (which passes
 // through every entry of its tree, those of the inner pages too), each
 // entry must come strictly after
@@ -210,6 +229,7 @@ struct TabelaVerificada {
     std::vector<CampoDaTabela> campos;   // one per column its indexes hold, in their reading's order
     quint32 raiz = 0;                   // the table's root page; 0: its rows are read by statements
     QByteArray linhas;                   // the statement that reads a run of its rows
+    std::vector<CampoDaTabela> naoNulos;   // its columns that may not be Null, checked on its pages
 };
 
 // The two sums of the hashes of an index's entries or of a table's rows.
@@ -222,18 +242,22 @@ struct Somas {
 // first row says "ok". `Linhas`: a run of a table's rows (row ids ?1 to ?2)
 // read by a statement, summed as the entries of each of its indexes.
 // `Indice`: one index's tree read whole from the file's pages, sound when
-// ordered, summed. `Tabela`: one table's tree read whole from the file's
+// ordered, summed. `Arvore`: a tree read from the pages for its structure
+// alone (`raiz`; a table's when `tipoDaArvore` is 1, an index's when 0,
+// either as its root page says when -1). `Tabela`: one table's tree read whole from the file's
 // pages, summed as the entries of each of its indexes; `semSuporte` when a
 // row needs what only the engine knows (a column's default value), and the
 // table's rows are then read by statements instead.
 struct TarefaDeVerificacao {
-    enum Tipo { Ok, Linhas, Indice, Tabela } tipo;
+    enum Tipo { Ok, Linhas, Indice, Tabela, Arvore } tipo;
     QByteArray sql;
     int tabela = -1;
     int indice = -1;
     qint64 de = 0, ate = 0;
     std::vector<Somas> somas;   // one per index of the table (`Indice`: one)
     bool semSuporte = false;
+    quint32 raiz = 0;
+    int tipoDaArvore = -1;
 
     TarefaDeVerificacao(Tipo t, QByteArray s, int n = -1, int k = -1, qint64 inicio = 0, qint64 fim = 0)
         : tipo(t), sql(std::move(s)), tabela(n), indice(k), de(inicio), ate(fim)
@@ -248,6 +272,26 @@ quint64 misturaHash(quint64 x)
     x ^= x >> 27;
     x *= 0x94d049bb133111ebULL;
     return x ^ (x >> 31);
+}
+
+// A hash of the bytes of a text or a blob, eight at a time (the value's
+// hash mixes it again).
+quint64 hashDosBytes(std::string_view bytes)
+{
+    quint64 h = quint64(bytes.size()) * 0x9e3779b97f4a7c15ULL;
+    size_t k = 0;
+    for (; k + 8 <= bytes.size(); k += 8) {
+        quint64 w;
+        std::memcpy(&w, bytes.data() + k, 8);
+        h = std::rotl((h ^ w) * 0xbf58476d1ce4e5b9ULL, 29);
+    }
+    if (k < bytes.size()) {
+        quint64 w = 0;
+        for (int b = 0; k < bytes.size(); ++k, b += 8)
+            w |= quint64(static_cast<unsigned char>(bytes[k])) << b;
+        h = std::rotl((h ^ w) * 0x94d049bb133111ebULL, 31);
+    }
+    return h;
 }
 
 // A value of an index entry or of a row; its bytes (a text's or a blob's)
@@ -291,7 +335,7 @@ struct Valor {
         }
         case SQLITE_TEXT:
         case SQLITE_BLOB:
-            return misturaHash(std::hash<std::string_view>{}(bytes) ^ (tipo == SQLITE_TEXT ? 0x3333 : 0x4444));
+            return misturaHash(hashDosBytes(bytes) ^ (tipo == SQLITE_TEXT ? 0x3333 : 0x4444));
         default:
             return 0x5555;
         }
@@ -380,44 +424,28 @@ int comparaValores(const Valor& a, const Valor& b, Colacao colacao)
 // with the parts of a cell that did not fit its page gathered from its
 // overflow pages, and each record decoded as the engine decodes it. Any
 // page, cell or record that does not fit where it says it is fails the
-// check; the quick check looks at each page's structure besides.
+// check.
 
-// The file's pages as the walks read them.
-struct Paginas {
-    QByteArray caminho;
-    int tamanho = 0;     // bytes a page
-    int util = 0;        // of them, those the trees use (the rest is reserved)
-    quint32 total = 0;   // pages in the file
+// A field of a record: its serial type and where its bytes start.
+struct Campo {
+    quint64 tipo = 0;   // Null
+    const unsigned char* bytes = nullptr;
 };
 
-quint32 doisBytes(const unsigned char* p) { return quint32(p[0]) << 8 | p[1]; }
-quint32 quatroBytes(const unsigned char* p) { return bigEndian(p, 4); }
-
-// Reads a variable-length integer at `p`, not past `fim`; false when cut.
-bool leVarint(const unsigned char*& p, const unsigned char* fim, quint64& v)
+// Splits the record `registro` into its first `quantos` fields (`campos`
+// room for them; Null for those past its end) and counts its fields in
+// `n`; false when the record is malformed: a header or a value past its
+// end, a reserved type, or bytes left after its last value.
+bool separa(std::string_view registro, int quantos, Campo* campos, int& n)
 {
-    v = 0;
-    for (int i = 0; i < 9; ++i) {
-        if (p >= fim)
-            return false;
-        const unsigned char b = *p++;
-        if (i == 8) {
-            v = (v << 8) | b;
-            return true;
-        }
-        v = (v << 7) | (b & 0x7f);
-        if (!(b & 0x80))
-            return true;
-    }
-    return true;
-}
-
-// Decodes the record `registro` into its first `quantos` values (`valores`
-// sized for them; Null for those past its end) and counts its fields in
-// `campos`; false when the record is malformed: a header or a value past
-// its end, a reserved type, or bytes left after its last value.
-bool decodifica(std::string_view registro, int quantos, std::vector<Valor>& valores, int& campos)
-{
+    // The bytes of a value of each serial type that fits a byte (255: a
+    // reserved type).
+    static constexpr auto kBytesDoTipo = [] {
+        std::array<unsigned char, 128> b{0, 1, 2, 3, 4, 6, 8, 8, 0, 0, 255, 255};
+        for (int t = 12; t < 128; ++t)
+            b[size_t(t)] = static_cast<unsigned char>((t - 12) / 2);
+        return b;
+    }();
     const auto* inicio = reinterpret_cast<const unsigned char*>(registro.data());
     const unsigned char* const fim = inicio + registro.size();
     const unsigned char* h = inicio;
@@ -426,162 +454,64 @@ bool decodifica(std::string_view registro, int quantos, std::vector<Valor>& valo
         || tamanhoDoCabecalho < quint64(h - inicio))
         return false;
     const unsigned char* const fimDoCabecalho = inicio + tamanhoDoCabecalho;
-    const unsigned char* corpo = fimDoCabecalho;
-    campos = 0;
+    // The bytes of the record its header accounts for; each value's are
+    // at most the record's, so the sum does not wrap.
+    quint64 total = tamanhoDoCabecalho;
+    n = 0;
     while (h < fimDoCabecalho) {
-        quint64 tipo = 0;
-        if (!leVarint(h, fimDoCabecalho, tipo) || tipo == 10 || tipo == 11)
+        quint64 tipo = *h;
+        if (tipo < 0x80)
+            ++h;   // nearly every type fits a byte
+        else if (!leVarint(h, fimDoCabecalho, tipo))
             return false;
-        static constexpr int kBytesDoTipo[10] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
-        const quint64 n = tipo < 10 ? quint64(kBytesDoTipo[tipo]) : (tipo - 12) / 2;
-        if (n > quint64(fim - corpo))
+        const quint64 bytes = tipo < 0x80 ? kBytesDoTipo[tipo] : (tipo - 12) / 2;
+        if ((tipo < 0x80 && bytes == 255) || bytes > registro.size())
             return false;
-        if (campos < quantos) {
-            Valor& v = valores[size_t(campos)];
-            v = Valor{};
-            if (tipo >= 1 && tipo <= 6) {
-                quint64 bits = (corpo[0] & 0x80) ? ~quint64(0) : 0;   // the sign, spread
-                for (quint64 k = 0; k < n; ++k)
-                    bits = (bits << 8) | corpo[k];
-                v.tipo = SQLITE_INTEGER;
-                v.inteiro = qint64(bits);
-            } else if (tipo == 8 || tipo == 9) {
-                v.tipo = SQLITE_INTEGER;
-                v.inteiro = qint64(tipo - 8);
-            } else if (tipo == 7) {
-                quint64 bits = 0;
-                for (int k = 0; k < 8; ++k)
-                    bits = (bits << 8) | corpo[k];
-                std::memcpy(&v.real, &bits, sizeof bits);
-                v.tipo = std::isnan(v.real) ? SQLITE_NULL : SQLITE_FLOAT;   // the engine reads a NaN as Null
-            } else if (tipo >= 12) {
-                v.tipo = tipo % 2 ? SQLITE_TEXT : SQLITE_BLOB;
-                v.bytes = {reinterpret_cast<const char*>(corpo), size_t(n)};
-            }
-        }
-        corpo += n;
-        ++campos;
+        if (n < quantos)
+            campos[n] = {tipo, inicio + total};
+        total += bytes;
+        ++n;
     }
-    for (int k = campos; k < quantos; ++k)
-        valores[size_t(k)] = Valor{};
-    return corpo == fim;
+    for (int k = n; k < quantos; ++k)
+        campos[k] = {};
+    // A value past the record's end would have been read out of it: the
+    // record is refused before any value of it is.
+    return total == registro.size();
 }
 
-// Walks one tree of the file in its order, handing each entry (a table's
-// row, with its row id, or an index's entry) to a callback.
-class LeitorDeArvore {
-public:
-    explicit LeitorDeArvore(const Paginas& paginas) : paginas_(paginas), arquivo_(paginas.caminho) {}
-
-    // Walks the tree whose root is `raiz`, a table's (`tabela`) or an
-    // index's, calling `entrada(rowid, registro)` for each entry in order
-    // (an index's entries have no row id of the tree's: 0); false at the
-    // first fault, or when `entrada` returns false.
-    template <class F>
-    bool percorre(quint32 raiz, bool tabela, F&& entrada)
-    {
-        visitadas_ = 0;
-        return arquivo_.aberto() && paginas_.tamanho > 0 && desce(raiz, tabela, 0, entrada);
+// The value of the field `c`.
+Valor valorDe(const Campo& c)
+{
+    Valor v;
+    const quint64 tipo = c.tipo;
+    if (tipo >= 1 && tipo <= 6) {
+        // A big-endian integer of 1, 2, 3, 4, 6 or 8 bytes, its sign spread.
+        static constexpr int kBytes[7] = {0, 1, 2, 3, 4, 6, 8};
+        const int n = kBytes[tipo];
+        quint64 bits = 0;
+        for (int k = 0; k < n; ++k)
+            bits = (bits << 8) | c.bytes[k];
+        const int sobra = 64 - 8 * n;
+        v.tipo = SQLITE_INTEGER;
+        v.inteiro = sobra == 0 ? qint64(bits) : qint64(bits << sobra) >> sobra;
+    } else if (tipo == 8 || tipo == 9) {
+        v.tipo = SQLITE_INTEGER;
+        v.inteiro = qint64(tipo - 8);
+    } else if (tipo == 7) {
+        quint64 bits = 0;
+        for (int k = 0; k < 8; ++k)
+            bits = (bits << 8) | c.bytes[k];
+        std::memcpy(&v.real, &bits, sizeof bits);
+        v.tipo = std::isnan(v.real) ? SQLITE_NULL : SQLITE_FLOAT;   // the engine reads a NaN as Null
+    } else if (tipo >= 12) {
+        v.tipo = tipo % 2 ? SQLITE_TEXT : SQLITE_BLOB;
+        v.bytes = {reinterpret_cast<const char*>(c.bytes), size_t((tipo - 12) / 2)};
     }
+    return v;
+}
 
-private:
-    // Page `pagina`, read into `buffer`; nullptr when it cannot be read.
-    const unsigned char* pagina(quint32 pagina, std::vector<unsigned char>& buffer)
-    {
-        buffer.resize(size_t(paginas_.tamanho));
-        return arquivo_.le(buffer.data(), paginas_.tamanho, sqlite3_int64(pagina - 1) * paginas_.tamanho) ? buffer.data()
-                                                                                                         : nullptr;
-    }
-
-    // The payload of `tamanho` bytes whose first bytes are at `local` on a
-    // page ending at `fimDaPagina`, gathered with its overflow pages when
-    // it does not fit (`folhaDeTabela`: a table's leaf cell, which keeps
-    // more of it on its page than an index's cell does).
-    bool carga(const unsigned char* local, const unsigned char* fimDaPagina, quint64 tamanho, bool folhaDeTabela,
-               std::string_view& registro)
-    {
-        const quint64 u = quint64(paginas_.util);
-        const quint64 maximo = folhaDeTabela ? u - 35 : (u - 12) * 64 / 255 - 23;
-        if (tamanho <= maximo) {
-            if (tamanho > quint64(fimDaPagina - local))
-                return false;
-            registro = {reinterpret_cast<const char*>(local), size_t(tamanho)};
-            return true;
-        }
-        const quint64 minimo = (u - 12) * 32 / 255 - 23;
-        quint64 aqui = minimo + (tamanho - minimo) % (u - 4);
-        if (aqui > maximo)
-            aqui = minimo;
-        if (aqui + 4 > quint64(fimDaPagina - local) || tamanho > (quint64(paginas_.total) + 1) * u)
-            return false;
-        juntada_.assign(local, local + aqui);
-        quint32 seguinte = quatroBytes(local + aqui);
-        while (juntada_.size() < tamanho) {
-            const unsigned char* t = nullptr;
-            if (seguinte < 1 || seguinte > paginas_.total || ++visitadas_ > paginas_.total
-                || !(t = pagina(seguinte, transbordo_)))
-                return false;
-            const size_t parte = size_t(std::min<quint64>(u - 4, tamanho - juntada_.size()));
-            juntada_.insert(juntada_.end(), t + 4, t + 4 + parte);
-            seguinte = quatroBytes(t);
-        }
-        if (seguinte != 0)
-            return false;
-        registro = {juntada_.data(), juntada_.size()};
-        return true;
-    }
-
-    template <class F>
-    bool desce(quint32 pagina, bool tabela, size_t nivel, F& entrada)
-    {
-        // A tree is never deeper than the engine lets it grow, nor holds
-        // more pages than the file.
-        if (nivel >= 64 || pagina < 1 || pagina > paginas_.total || ++visitadas_ > paginas_.total)
-            return false;
-        if (niveis_.size() <= nivel)
-            niveis_.emplace_back();
-        const unsigned char* const p = this->pagina(pagina, niveis_[nivel]);
-        if (!p)
-            return false;
-        const unsigned char* const fim = p + paginas_.util;
-        const int h = pagina == 1 ? 100 : 0;
-        const int tipo = p[h];
-        const bool folha = tipo == (tabela ? 13 : 10);
-        if (!folha && tipo != (tabela ? 5 : 2))
-            return false;
-        const int celulas = int(doisBytes(p + h + 3));
-        const int ponteiros = h + (folha ? 8 : 12);
-        if (ponteiros + 2 * celulas > paginas_.util)
-            return false;
-        for (int k = 0; k < celulas; ++k) {
-            const quint32 onde = doisBytes(p + ponteiros + 2 * k);
-            if (onde < quint32(ponteiros + 2 * celulas) || onde >= quint32(paginas_.util))
-                return false;
-            const unsigned char* c = p + onde;
-            if (!folha) {
-                if (c + 4 > fim || !desce(quatroBytes(c), tabela, nivel + 1, entrada))
-                    return false;
-                if (tabela)
-                    continue;   // an inner page of a table holds row ids alone
-                c += 4;
-            }
-            quint64 tamanho = 0, rowid = 0;
-            if (!leVarint(c, fim, tamanho) || (tabela && !leVarint(c, fim, rowid)))
-                return false;
-            std::string_view registro;
-            if (!carga(c, fim, tamanho, tabela, registro) || !entrada(qint64(rowid), registro))
-                return false;
-        }
-        return folha || desce(quatroBytes(p + h + 8), tabela, nivel + 1, entrada);
-    }
-
-    const Paginas& paginas_;
-    ArquivoDoMotor arquivo_;
-    quint32 visitadas_ = 0;
-    std::vector<std::vector<unsigned char>> niveis_;   // a page per level of the tree
-    std::vector<char> juntada_;
-    std::vector<unsigned char> transbordo_;
-};
+// True when the field `c` reads as Null.
+bool ehNulo(const Campo& c) { return c.tipo == 0 || (c.tipo == 7 && valorDe(c).tipo == SQLITE_NULL); }
 
 // An index's tree read whole in its order: every entry after the one
 // before it in the index's collations and directions (a unique index's key
@@ -593,18 +523,19 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
     std::vector<int> posicoes;
     for (int k = 0; k < n; ++k)
         posicoes.push_back(k);
-    // The entry before this one is kept in bytes of its own, for its
-    // values to outlive the page it was read from.
-    std::vector<char> bytesAtual, bytesAnterior;
+    // The values of the entry before this one are still where it was
+    // read: LeitorDeArvore::percorre() keeps it.
     std::vector<Valor> atual(size_t(n) + 1), anterior(size_t(n) + 1);
+    std::vector<Campo> partes(size_t(n) + 1);
     std::vector<quint64> hashes(static_cast<size_t>(n));
     bool primeira = true;
     const auto entrada = [&](qint64, std::string_view registro) {
-        bytesAtual.assign(registro.begin(), registro.end());
-        registro = {bytesAtual.data(), bytesAtual.size()};
         int campos = 0;
-        if (!decodifica(registro, n + 1, atual, campos) || campos != n + 1
-            || atual[size_t(n)].tipo != SQLITE_INTEGER)
+        if (!separa(registro, n + 1, partes.data(), campos) || campos != n + 1)
+            return false;
+        for (int k = 0; k <= n; ++k)
+            atual[size_t(k)] = valorDe(partes[size_t(k)]);
+        if (atual[size_t(n)].tipo != SQLITE_INTEGER)
             return false;
         const qint64 id = atual[size_t(n)].inteiro;
         bool nula = false;
@@ -627,7 +558,6 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
                 return false;
         }
         primeira = false;
-        std::swap(bytesAtual, bytesAnterior);
         std::swap(atual, anterior);
         return true;
     };
@@ -636,39 +566,62 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
 }
 
 // A table's tree read whole, each row summed as the entry of each of its
-// indexes; `semSuporte` when a row is too short to hold a column whose
-// default only the engine knows.
+// indexes, and each of its columns that may not be Null (`naoNulos`)
+// found holding a value: a row too short to hold one holds its default;
+// false at the first fault. `semSuporte` when a row is too short to hold
+// a column of an index whose default only the engine knows: the sums are
+// then left, and the walk goes on for the rest.
 bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std::vector<Somas>& somas, bool& semSuporte)
 {
     int quantos = 0;
     for (const CampoDaTabela& c : tabela.campos)
+        quantos = std::max(quantos, c.campo + 1);
+    for (const CampoDaTabela& c : tabela.naoNulos)
         quantos = std::max(quantos, c.campo + 1);
     std::vector<std::vector<int>> posicoes(tabela.indices.size());
     for (size_t k = 0; k < tabela.indices.size(); ++k)
         for (const ColunaDoIndice& c : tabela.indices[k].colunas)
             posicoes[k].push_back(c.posicao);
     somas.assign(tabela.indices.size(), {});
-    std::vector<Valor> valores(static_cast<size_t>(quantos));
+    std::vector<Campo> partes(static_cast<size_t>(quantos));
     std::vector<quint64> hashes(tabela.campos.size() + 1);
+    semSuporte = false;
     const auto entrada = [&](qint64 id, std::string_view registro) {
         int campos = 0;
-        if (!decodifica(registro, quantos, valores, campos))
+        if (!separa(registro, quantos, partes.data(), campos))
             return false;
+        for (const CampoDaTabela& c : tabela.naoNulos)
+            if (c.campo < campos ? ehNulo(partes[size_t(c.campo)]) : c.padraoNulo)
+                return false;
+        if (semSuporte)
+            return true;
         for (size_t k = 0; k < tabela.campos.size(); ++k) {
             const CampoDaTabela& c = tabela.campos[k];
             if (c.campo >= campos && !c.padraoNulo) {
                 semSuporte = true;
-                return false;
+                return true;
             }
-            hashes[k + 1] = valores[size_t(c.campo)].hash();
+            hashes[k + 1] = valorDe(partes[size_t(c.campo)]).hash();
         }
         for (size_t k = 0; k < tabela.indices.size(); ++k)
             somaEntrada(somas[k], hashes, posicoes[k], id);
         return true;
     };
     LeitorDeArvore leitor(paginas);
-    semSuporte = false;
-    return leitor.percorre(tabela.raiz, true, entrada) || semSuporte;
+    return leitor.percorre(tabela.raiz, true, entrada);
+}
+
+// A tree whose entries this check leaves to the engine, or that holds
+// the schema, read whole for its structure, each record well formed; its
+// kind is `tabela` unless `pelaRaiz`, when its root page says it.
+bool verificaArvore(const Paginas& paginas, quint32 raiz, bool tabela, bool pelaRaiz)
+{
+    const auto entrada = [&](qint64, std::string_view registro) {
+        int campos = 0;
+        return separa(registro, 0, nullptr, campos);
+    };
+    LeitorDeArvore leitor(paginas);
+    return (!pelaRaiz || leitor.tipoDaRaiz(raiz, tabela)) && leitor.percorre(raiz, tabela, entrada);
 }
 
 bool executaTarefa(sqlite3* db, const Paginas& paginas, TarefaDeVerificacao& t,
@@ -680,6 +633,8 @@ bool executaTarefa(sqlite3* db, const Paginas& paginas, TarefaDeVerificacao& t,
     }
     if (t.tipo == TarefaDeVerificacao::Tabela)
         return verificaTabela(paginas, tabelas[size_t(t.tabela)], t.somas, t.semSuporte);
+    if (t.tipo == TarefaDeVerificacao::Arvore)
+        return verificaArvore(paginas, t.raiz, t.tipoDaArvore == 1, t.tipoDaArvore < 0);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, t.sql.constData(), int(t.sql.size()), &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
@@ -843,21 +798,79 @@ bool tarefasDasLinhas(sqlite3* db, const TabelaVerificada& tabela, int n, std::v
     }
 }
 
+// True when the default `padrao` of a column (as the table's columns
+// list it, null when it has none) is known to be Null (`nulo`) or known
+// not to be; false when only the engine could tell.
+bool padraoConhecido(sqlite3_stmt* st, int coluna, bool& nulo)
+{
+    nulo = sqlite3_column_type(st, coluna) == SQLITE_NULL;
+    const QByteArray padrao = textoDaColuna(st, coluna).trimmed().toUpper();
+    if (nulo || padrao == "NULL")
+        return nulo = true;
+    static const QRegularExpression literal(QStringLiteral(
+        "^([+-]?(\\d+(\\.\\d*)?|\\.\\d+)(E[+-]?\\d+)?|0X[0-9A-F]+|X?'([^']|'')*'|TRUE|FALSE|CURRENT_(DATE|TIME|TIMESTAMP))$"));
+    return literal.match(QString::fromUtf8(padrao)).hasMatch();
+}
+
+// The columns of `tabela` that may not be Null, where its rows store them,
+// into `naoNulos`; false when a row's rules are for the engine alone to
+// check: STRICT typing, no row id, a column generated or hidden, a default
+// not known to be Null or not. CHECK constraints are not among them: the
+// engine reads none on a connection that cannot write (as every
+// connection of the check is), so its own check of a table never tests
+// them either.
+bool naoNulosDaTabela(sqlite3* db, const QByteArray& tabela, std::vector<CampoDaTabela>& naoNulos)
+{
+    QList<QByteArray> sql;
+    QByteArray nome = tabela;
+    const QByteArray esquema = "SELECT upper(sql) FROM sqlite_master WHERE type = 'table' AND name = '"
+                               + nome.replace('\'', "''") + "'";
+    if (!colunaDe(db, esquema, sql) || sql.size() != 1 || sql[0].contains("STRICT") || sql[0].contains("WITHOUT")
+        || !sql[0].startsWith("CREATE TABLE"))
+        return false;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray xinfo = "PRAGMA table_xinfo(" + identificador(tabela) + ")";
+    if (sqlite3_prepare_v2(db, xinfo.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    bool decididas = true;
+    int rc;
+    while (decididas && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        bool nulo = false;
+        decididas = sqlite3_column_int(st, 6) == 0;
+        if (decididas && sqlite3_column_int(st, 3) != 0
+            && !(sqlite3_column_int(st, 5) != 0 && ehAliasDoRowid(db, tabela, textoDaColuna(st, 1)))) {
+            decididas = padraoConhecido(st, 4, nulo);
+            naoNulos.push_back({sqlite3_column_int(st, 0), nulo});
+        }
+    }
+    sqlite3_finalize(st);
+    return decididas && rc == SQLITE_DONE;
+}
+
 // The parts of the check of the file open on `db` as the engine's full
 // check does, and how each table's indexes are read; false when the list
-// of the tables cannot be read (a damaged file).
+// of the tables cannot be read (a damaged file). The engine checks the
+// whole file's structure itself (`contaPaginas` false) when the page walks
+// cannot account for every page: a file whose text is not UTF-8 or that
+// keeps pointer-map pages; otherwise every tree of the file is walked from
+// its root by the parts, and its pages counted.
 bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas,
-                          std::vector<TabelaVerificada>& tabelasVerificadas)
+                          std::vector<TabelaVerificada>& tabelasVerificadas, bool& contaPaginas)
 {
-    QList<QByteArray> codificacao;
-    if (!colunaDe(db, "PRAGMA encoding", codificacao))
+    QList<QByteArray> codificacao, vacuo;
+    contaPaginas = false;
+    if (!colunaDe(db, "PRAGMA encoding", codificacao) || !colunaDe(db, "PRAGMA auto_vacuum", vacuo))
         return false;
     if (codificacao.value(0) != "UTF-8") {
         // The order of text here is that of UTF-8.
         tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA integrity_check(1)"});
         return true;
     }
-    tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA quick_check(1)"});
+    contaPaginas = vacuo.value(0) == "0";
+    if (!contaPaginas)
+        tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA quick_check(1)"});
     QList<QByteArray> tabelas;
     if (!colunaDe(db, "SELECT name FROM sqlite_master WHERE type = 'table'", tabelas))
         return false;
@@ -870,8 +883,6 @@ bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas
         const QByteArray lista = "PRAGMA index_list(" + t + ")";
         if (!colunaDe(db, lista, nomes, 1) || !colunaDe(db, lista, unicos, 2) || !colunaDe(db, lista, parciais, 4))
             return false;
-        if (nomes.isEmpty())
-            continue;   // the quick check covers it whole
         std::vector<IndiceVerificado>& indices = tabela.indices;
         QList<QByteArray> colunas;
         bool lidos = true;
@@ -884,10 +895,17 @@ bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas
         for (const QByteArray& c : colunas)
             tabela.linhas += ", " + identificador(c);
         tabela.linhas += " FROM " + t + " NOT INDEXED WHERE rowid BETWEEN ?1 AND ?2";
+        if (raizDe(db, tabelas[n]) == 0)
+            continue;   // a virtual table: no tree of its own
         if (!lidos) {
             indices.clear();
             tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA integrity_check(" + t + ")"});
             continue;
+        }
+        // The rules of its rows the engine checks when the pages cannot.
+        if (contaPaginas && !naoNulosDaTabela(db, tabelas[n], tabela.naoNulos)) {
+            tabela.naoNulos.clear();
+            tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA quick_check(" + t + ")"});
         }
         for (int k = 0; k < int(indices.size()); ++k)
             tarefas.push_back({TarefaDeVerificacao::Indice, {}, n, k});
@@ -896,8 +914,41 @@ bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas
         tabela.raiz = camposDaTabela(db, tabelas[n], colunas, tabela.campos) ? raizDe(db, tabelas[n]) : 0;
         if (tabela.raiz != 0)
             tarefas.push_back({TarefaDeVerificacao::Tabela, {}, n});
-        else if (!tarefasDasLinhas(db, tabela, n, tarefas))
+        else if (!indices.empty() && !tarefasDasLinhas(db, tabela, n, tarefas))
             return false;
+    }
+    if (!contaPaginas)
+        return true;
+    // Every other tree of the file, the schema's own among them, is read
+    // for its structure.
+    std::vector<quint32> lidas;
+    for (const TabelaVerificada& tabela : tabelasVerificadas) {
+        lidas.push_back(tabela.raiz);
+        for (const IndiceVerificado& indice : tabela.indices)
+            lidas.push_back(indice.raiz);
+    }
+    tarefas.push_back({TarefaDeVerificacao::Arvore, {}});
+    tarefas.back().raiz = 1;
+    tarefas.back().tipoDaArvore = 1;
+    QList<QByteArray> raizes, tipos;
+    if (!colunaDe(db, "SELECT rootpage FROM sqlite_master WHERE rootpage IS NOT 0 AND type IN ('table', 'index')", raizes)
+        || !colunaDe(db, "SELECT type FROM sqlite_master WHERE rootpage IS NOT 0 AND type IN ('table', 'index')", tipos)
+        || raizes.size() != tipos.size())
+        return false;
+    for (qsizetype k = 0; k < raizes.size(); ++k) {
+        bool numero = false;
+        const qint64 raiz = raizes[k].toLongLong(&numero);
+        if (!numero || raiz < 1 || raiz > qint64(0xFFFFFFFF))
+            return false;
+        // Each tree read by the parts above stands for one line of the
+        // schema: another line naming its root has its own walk.
+        if (const auto lida = std::find(lidas.begin(), lidas.end(), quint32(raiz)); lida != lidas.end()) {
+            lidas.erase(lida);
+            continue;
+        }
+        tarefas.push_back({TarefaDeVerificacao::Arvore, {}});
+        tarefas.back().raiz = quint32(raiz);
+        tarefas.back().tipoDaArvore = tipos[k] == "index" ? 0 : -1;
     }
     return true;
 }
@@ -975,7 +1026,7 @@ bool bytesReservados(Paginas& paginas)
     return lido && paginas.tamanho >= 512 && paginas.util >= 480 && paginas.total > 0;
 }
 
-// The engine's full check of the file at `caminho` (opened as a file that
+// The check of the whole file at `caminho` (opened as a file that
 // does not change while it is open when `imutavel`: see
 // enderecoImutavel()), its parts shared among as many threads as there
 // are processors; false at the first fault. `tabelas` gets the names
@@ -997,7 +1048,8 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
     std::vector<TarefaDeVerificacao> tarefas;
     std::vector<TabelaVerificada> verificadas;
     QList<QByteArray> nomes, tamanho, total;
-    if (!tarefasDeVerificacao(principal.db, tarefas, verificadas)
+    bool contaPaginas = false;
+    if (!tarefasDeVerificacao(principal.db, tarefas, verificadas, contaPaginas)
         || !colunaDe(principal.db, "SELECT name FROM sqlite_master WHERE type = 'table'", nomes)
         || !colunaDe(principal.db, "PRAGMA page_size", tamanho) || !colunaDe(principal.db, "PRAGMA page_count", total))
         return false;
@@ -1009,6 +1061,8 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
     paginas.total = total.value(0).toUInt();
     if (!bytesReservados(paginas))
         return false;
+    UsoDasPaginas uso(paginas.total, paginas.tamanho);
+    paginas.uso = &uso;
     std::atomic<size_t> proxima{0};
     std::atomic<bool> falhou{false};
     // Each thread opens a connection of its own for the first part it
@@ -1045,7 +1099,11 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
         proxima = lidas;
         emParalelo({});
     }
-    return !falhou.load() && somasBatem(tarefas, verificadas);
+    if (falhou.load() || !somasBatem(tarefas, verificadas))
+        return false;
+    // The pages no tree holds are the freelist's, and none is left over.
+    ArquivoDoMotor arquivo(paginas.caminho);
+    return !contaPaginas || (uso.usaLivres(arquivo, quint32(paginas.util)) && uso.todasUsadas());
 }
 
 // The first of `requiredTables` missing from `tabelas` (letters of any

@@ -20,7 +20,8 @@ struct FileCheck {
 // exactly the page size times the page count that its header records (a file
 // cut short by even a byte fails, though the engine would read it), it
 // carries this layer's application id, it passes every test of the engine's
-// full consistency check (spread over as many threads as there are
+// full consistency check as a connection that only reads makes it (its
+// pages read and checked here, spread over as many threads as there are
 // processors), and it holds every table named in `requiredTables` (letters
 // of any case). Reads the whole file; changes nothing.
 FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables = {});

@@ -7,34 +7,17 @@
 
 #include "fixture.h"
 #include "platform/data/sliced_result.h"
+#include "saved_sales.h"
 #include "support/layer_clock.h"
 #include "support/peer.h"
 
 #include <QMap>
-#include <algorithm>
 #include <chrono>
 
-using data::Value;
 
 namespace {
 
 constexpr int kSales = 90;
-
-// A sale as a walk showed it: its header's version and, for each of its
-// rows, its line's version and number.
-struct SaleSeen {
-    QList<qint64> headerVersions;
-    QList<qint64> lineVersions;
-    QList<qint64> lines;
-};
-
-QString numbersText(const QList<qint64>& numbers)
-{
-    QStringList parts;
-    for (qint64 n : numbers)
-        parts << QString::number(n);
-    return parts.join(QLatin1Char(','));
-}
 
 } // namespace
 
@@ -42,26 +25,7 @@ class WholeDocuments : public DataTest {
 protected:
     void SetUp() override
     {
-        for (const char* sql : {
-                 "CREATE TABLE CatVenda (Documento LONG_INT, CodCli LONG_INT, Total DOUBLE, Versao LONG_INT)",
-                 "CREATE UNIQUE INDEX \"CatVenda$Documento\" ON CatVenda (Documento)",
-                 "CREATE TABLE CatVendaProd (Documento LONG_INT, Linha LONG_INT, Preço DOUBLE, Versao LONG_INT)",
-                 "CREATE INDEX \"CatVendaProd$DocumentoLinha\" ON CatVendaProd (Documento, Linha)",
-                 "CREATE TABLE Salva (Documento LONG_INT)",
-                 // A save of a sale: a new version of its header, its lines
-                 // (2 to 4 of them, by version) deleted and written again.
-                 "CREATE TRIGGER \"Salva$venda\" AFTER INSERT ON Salva BEGIN "
-                 " UPDATE CatVenda SET Versao = Versao + 1, Total = ((Versao + 1) * 37 + Documento) % 400 / 4.0 "
-                 "  WHERE Documento = NEW.Documento; "
-                 " DELETE FROM CatVendaProd WHERE Documento = NEW.Documento; "
-                 " INSERT INTO CatVendaProd (Documento, Linha, Preço, Versao) "
-                 "  SELECT v.Documento, n.i, (v.Versao * 13 + n.i * 7) % 90 / 4.0, v.Versao FROM CatVenda v, "
-                 "  (SELECT 1 AS i UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4) n "
-                 "  WHERE v.Documento = NEW.Documento AND n.i <= 2 + v.Versao % 3; "
-                 " DELETE FROM Salva; "
-                 "END",
-             })
-            db_.execute(QString::fromUtf8(sql));
+        saved_sales::createTables(db_, QStringLiteral("Documento, Linha"));
         db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
                                    "INSERT INTO CatVenda SELECT i, i % 7 + 1, (i * 37) % 400 / 4.0, 0 FROM k"),
                     {kSales});
@@ -76,15 +40,15 @@ protected:
     // Walks `rs` forward (or from its last row back), the other
     // workstation saving each sale as soon as the walk shows its first row;
     // returns the sales as the walk showed them.
-    QMap<qint64, SaleSeen> walkSaving(data::Recordset& rs, bool forward)
+    QMap<qint64, saved_sales::SaleSeen> walkSaving(data::Recordset& rs, bool forward)
     {
-        QMap<qint64, SaleSeen> sales;
+        QMap<qint64, saved_sales::SaleSeen> sales;
         qint64 previous = -1;
         if (!forward)
             rs.moveLast();
         while (forward ? !rs.eof() : !rs.bof()) {
             const qint64 sale = rs.value(0).toInt();
-            SaleSeen& s = sales[sale];
+            saved_sales::SaleSeen& s = sales[sale];
             s.headerVersions << rs.value(1).toInt();
             s.lineVersions << rs.value(2).toInt();
             s.lines << rs.value(3).toInt();
@@ -98,28 +62,15 @@ protected:
     }
 
     // `count` sales, each once with all the lines of the version of its header.
-    static void expectWhole(const QMap<qint64, SaleSeen>& sales, int count = kSales)
+    static void expectWhole(const QMap<qint64, saved_sales::SaleSeen>& sales, int count = kSales)
     {
         EXPECT_EQ(sales.size(), count) << "sales missing";
-        int wrong = 0;
-        for (auto it = sales.cbegin(); it != sales.cend(); ++it) {
-            const SaleSeen& s = it.value();
-            const qint64 version = s.headerVersions.front();
-            QList<qint64> lines = s.lines;
-            std::sort(lines.begin(), lines.end());
-            QList<qint64> whole;
-            for (qint64 n = 1; n <= 2 + version % 3; ++n)
-                whole << n;
-            const bool ok = s.headerVersions.count(version) == s.headerVersions.size()
-                            && s.lineVersions.count(version) == s.lineVersions.size() && lines == whole;
-            if (!ok && ++wrong <= 3)
-                ADD_FAILURE() << "sale " << it.key() << " of versions " << numbersText(s.headerVersions).toStdString()
-                              << " shows lines " << numbersText(s.lines).toStdString() << " of versions "
-                              << numbersText(s.lineVersions).toStdString();
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(saved_sales::wrongSales(sales), 0);
     }
 
+    // The sales joined to their lines, the columns walkSaving() reads first.
+    const QString kJoined = QStringLiteral("SELECT v.Documento, v.Versao, p.Versao AS VersaoDaLinha, p.Linha, v.Total, "
+                                           "p.Preço FROM CatVenda v JOIN CatVendaProd p ON p.Documento = v.Documento ");
     testing_support::Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
 };
 
@@ -129,8 +80,6 @@ TEST_F(WholeDocuments, ASaleSavedBetweenTwoSlicesOfAWalkShowsWhole)
 {
     testing_support::LayerClockHeld clock;
     data::detail::slicedReadTime = std::chrono::microseconds(0);
-    const QString columns = QStringLiteral("SELECT v.Documento, v.Versao, p.Versao AS VersaoDaLinha, p.Linha, v.Total, "
-                                           "p.Preço FROM CatVenda v JOIN CatVendaProd p ON p.Documento = v.Documento ");
     const struct {
         const char* rest;
         int sales;
@@ -144,7 +93,7 @@ TEST_F(WholeDocuments, ASaleSavedBetweenTwoSlicesOfAWalkShowsWhole)
     for (const auto& c : cases) {
         for (const bool forward : {true, false}) {
             SCOPED_TRACE(std::string(c.rest) + (forward ? " forward" : " back"));
-            auto rs = db_.query(columns + QString::fromUtf8(c.rest));
+            auto rs = db_.query(kJoined + QString::fromUtf8(c.rest));
             expectWhole(walkSaving(rs, forward), c.sales);
         }
     }
@@ -161,8 +110,6 @@ TEST_F(WholeDocuments, ASaleSavedAfterTheFirstPageOfAWholeSortShowsWholeInTheWal
     data::detail::slicedReadTime = std::chrono::microseconds(0);
     const qint64 quickBefore = data::detail::slicedQuickSortSteps;
     data::detail::slicedQuickSortSteps = 0;
-    const QString columns = QStringLiteral("SELECT v.Documento, v.Versao, p.Versao AS VersaoDaLinha, p.Linha, v.Total, "
-                                           "p.Preço FROM CatVenda v JOIN CatVendaProd p ON p.Documento = v.Documento ");
     const char* orders[] = {
         "ORDER BY v.CodCli, v.Documento, p.Linha",
         "ORDER BY v.CodCli DESC",
@@ -172,7 +119,7 @@ TEST_F(WholeDocuments, ASaleSavedAfterTheFirstPageOfAWholeSortShowsWholeInTheWal
     for (const char* order : orders) {
         for (const bool forward : {true, false}) {
             SCOPED_TRACE(std::string(order) + (forward ? " forward" : " back"));
-            auto rs = db_.query(columns + QString::fromUtf8(order));
+            auto rs = db_.query(kJoined + QString::fromUtf8(order));
             expectWhole(walkSaving(rs, forward));
         }
     }

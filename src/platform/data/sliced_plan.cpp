@@ -302,8 +302,30 @@ std::optional<int> documentKeys(Connection& conn, const QString& sql, const Stat
     }
     if (!documents)
         return std::nullopt;
+    // The name of the table a key reads; an unqualified column's is the
+    // one table of the statement that has it.
+    auto tableOf = [&](const StatementShape::Key& k) -> QString {
+        if (k.expression.contains(QLatin1Char('.')))
+            return keyTable(k);
+        try {
+            Stmt st = conn.prepare(QStringLiteral("SELECT ") + k.expression + QStringLiteral(" FROM ") + shape.from,
+                                   Access::Read);
+            const char* table = sqlite3_column_table_name(st.raw(), 0);
+            QString found;
+            for (const auto& ref : js->refs) {
+                if (!table || ref.from != 0 || ref.table.compare(QString::fromUtf8(table), Qt::CaseInsensitive) != 0)
+                    continue;
+                if (!found.isEmpty())
+                    return {};
+                found = ref.name;
+            }
+            return found;
+        } catch (const Error&) {
+            return {};
+        }
+    };
     int n = 0;
-    while (n < int(shape.keys.size()) && group.contains(keyTable(shape.keys[size_t(n)])))
+    while (n < int(shape.keys.size()) && group.contains(tableOf(shape.keys[size_t(n)])))
         ++n;
     return n;
 }

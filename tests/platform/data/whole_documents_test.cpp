@@ -113,6 +113,7 @@ TEST_F(WholeDocuments, ASaleSavedAfterTheFirstPageOfAWholeSortShowsWholeInTheWal
     const char* orders[] = {
         "ORDER BY v.CodCli, v.Documento, p.Linha",
         "ORDER BY v.CodCli DESC",
+        "ORDER BY CodCli DESC, v.Documento",
         "ORDER BY p.Preço, v.Documento",
         "ORDER BY p.Versao DESC, p.Preço",
     };

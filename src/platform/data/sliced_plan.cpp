@@ -261,6 +261,81 @@ bool leaveOutFixedRowids(Connection& conn, const QString& sql, StatementShape& s
     return true;
 }
 
+// The keys of `shape` (from the first) that are columns or row ids of the
+// first table `sql` names or of the tables its joins fix by it; nothing
+// when the statement reads one table, when no other table's rows join that
+// one by their document field (a product's sale lines are not its
+// document), or when its joins cannot be told.
+std::optional<int> documentKeys(Connection& conn, const QString& sql, const StatementShape& shape)
+{
+    if (shape.tables.size() < 2)
+        return std::nullopt;
+    const auto js = joinedStatement(sql);
+    if (!js)
+        return std::nullopt;
+    const QString lead = bareTableName(shape.tables.front());
+    int leadRef = -1;
+    for (int r = 0; r < int(js->refs.size()); ++r)
+        if (js->refs[size_t(r)].from == 0 && js->refs[size_t(r)].name == lead && leadRef < 0)
+            leadRef = r;
+    if (leadRef < 0 || js->refs[size_t(leadRef)].nullable)
+        return std::nullopt;
+    QStringList group{lead};
+    bool documents = false;   // another table's rows join it by their document field (a sale's lines)
+    for (int r = 0; r < int(js->refs.size()); ++r) {
+        const auto& ref = js->refs[size_t(r)];
+        if (r == leadRef || ref.from != 0)
+            continue;
+        if (fixedBy(conn, *js, r, QList<int>{leadRef})) {
+            group << ref.name;
+            continue;
+        }
+        const auto info = conn.table(ref.table);
+        const QString field = info ? joinedDocumentField(*info).toCaseFolded() : QString();
+        if (field.isEmpty())
+            continue;
+        for (const JoinedStatement::Equal& e : js->equals)
+            documents = documents || (e.from == 0 && ((e.leftName == ref.name && e.leftColumn == field && e.rightName == lead)
+                                                      || (e.rightName == ref.name && e.rightColumn == field && e.leftName == lead)));
+        for (const JoinedStatement::Using& u : js->usings)
+            documents = documents || (u.ref == r && u.columns.contains(field));
+    }
+    if (!documents)
+        return std::nullopt;
+    // The name of the table a key reads; an unqualified column's is the
+    // one table of the statement that has it.
+    auto tableOf = [&](const StatementShape::Key& k) -> QString {
+        if (k.expression.contains(QLatin1Char('.')))
+            return keyTable(k);
+        try {
+            Stmt st = conn.prepare(QStringLiteral("SELECT ") + k.expression + QStringLiteral(" FROM ") + shape.from,
+                                   Access::Read);
+            const char* table = sqlite3_column_table_name(st.raw(), 0);
+            QString found;
+            for (const auto& ref : js->refs) {
+                if (!table || ref.from != 0 || ref.table.compare(QString::fromUtf8(table), Qt::CaseInsensitive) != 0)
+                    continue;
+                if (!found.isEmpty())
+                    return {};
+                found = ref.name;
+            }
+            return found;
+        } catch (const Error&) {
+            return {};
+        }
+    };
+    int n = 0;
+    while (n < int(shape.keys.size()) && group.contains(tableOf(shape.keys[size_t(n)])))
+        ++n;
+    return n;
+}
+
+void setDocuments(SlicedPlan& plan, std::optional<int> keys)
+{
+    plan.documentKeys = keys.value_or(0);
+    plan.scattered = keys == 0;
+}
+
 } // namespace
 
 std::vector<LookedUp> lookedUpTables(Connection& conn, const StatementShape& shape, const QString& leadName)
@@ -381,9 +456,11 @@ std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& shared, 
         SlicedPlan sliced{std::move(*shape)};
         sliced.copyWalk = true;
         sliced.paramsBeforeWhere = paramsBeforeWhere(conn, sql, sliced.shape);
+        setDocuments(sliced, documentKeys(conn, sql, sliced.shape));
         return sliced;
     }
     SlicedPlan sliced{std::move(*shape)};
+    setDocuments(sliced, documentKeys(conn, sql, sliced.shape));
     sliced.sortsTies = plan.sort == Sort::Ties;
     if (plan.sort == Sort::Ties) {
         const int keys = int(sliced.shape.keys.size());

@@ -57,6 +57,17 @@ struct SlicedPlan {
     bool sortsTies = false;
     bool copyWalk = false;   // SQLite sorts the whole: the walk past the first rows goes over a copy
     int paramsBeforeWhere = -1;
+    // Of a join, how many of the keys (from the first) are columns or row
+    // ids of its leading table (the first it names: a sale's header) or of
+    // tables that give one row for each of its rows (the sale's customer):
+    // a slice ends only where these change, so that it never ends inside a
+    // document (the header with all its lines). 0 when the first key is
+    // not such a column (a line's price), or of a statement of one table.
+    int documentKeys = 0;
+    // A join whose first key is not such a column: its documents' rows lie
+    // apart in its order, and only a slice that holds the whole result, or
+    // a copy made by runs of its leading table's row ids, shows them whole.
+    bool scattered = false;
 };
 
 // How `sql` is read in slices, or nothing when it is read whole: what the

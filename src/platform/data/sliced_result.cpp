@@ -1,10 +1,12 @@
 #include "platform/data/sliced_result.h"
 
+#include "platform/data/collation.h"
 #include "platform/data/error.h"
 #include "platform/data/sliced_plan.h"
 #include "platform/data/spare_rows.h"
 #include "platform/data/staged_result.h"
 #include "platform/data/statement_shape.h"
+#include "platform/data/value.h"
 
 #include <QHash>
 #include <QStringList>
@@ -17,6 +19,7 @@ namespace data::detail {
 
 std::chrono::microseconds slicedReadTime = std::chrono::milliseconds(8);
 std::chrono::microseconds slicedSortLimit = std::chrono::milliseconds(10);
+qint64 slicedQuickSortSteps = 250'000;
 
 namespace {
 
@@ -52,13 +55,6 @@ constexpr int kSortCheckEvery = 1000;
 // have ended once SQLite steps its virtual machine this many times twice
 // over without giving a row (it is reading the next run, to sort it).
 constexpr int kRunEndCheckEvery = 200;
-// A result SQLite sorts whole whose first slice stepped its virtual
-// machine fewer times than this (a few milliseconds' work, counted rather
-// than timed, so that a loaded machine chooses as an idle one does) is
-// walked by sorting it again for each slice, which costs less than a copy
-// of every row its first table holds (a few thousand rows of a large
-// table, picked by an index).
-constexpr qint64 kQuickWholeSortSteps = 250'000;
 
 // Copies made by this process so far (each copy's table has a name of its own).
 int slicedCopies = 0;
@@ -84,6 +80,17 @@ QHash<QString, int>& longWholeSorts()
     return sorts;
 }
 
+// Whether two values of a key are alike as the order compares them (or
+// more loosely): texts without regard to case or accents, numbers by value.
+bool sameKey(const Value& a, const Value& b)
+{
+    using K = Value::Kind;
+    if (a.kind() == K::Text && b.kind() == K::Text)
+        return compareText(a.toString(), b.toString()) == 0;
+    const bool numbers = (a.kind() == K::Int || a.kind() == K::Double) && (b.kind() == K::Int || b.kind() == K::Double);
+    return numbers ? a.toDouble() == b.toDouble() : a == b;
+}
+
 // Thrown by a slice whose sort of a run of ties passed slicedSortLimit.
 struct SortTooLong {};
 // Thrown by a slice that found no row left in the copy of one run of ties,
@@ -95,9 +102,11 @@ struct RunEnded {
 class SlicedCursor final : public Cursor {
 public:
     SlicedCursor(std::shared_ptr<Connection> conn, StatementShape shape, int sortedAfter, bool sortsTies,
-                 bool copyWalk, int paramsBeforeWhere, Values params, int columns)
+                 bool copyWalk, int paramsBeforeWhere, int documentKeys, bool scattered, Values params,
+                 int columns)
         : Cursor(std::move(conn), nullptr), shape_(std::move(shape)), sortedAfter_(sortedAfter),
-          sortsTies_(sortsTies), paramsBeforeWhere_(paramsBeforeWhere), params_(std::move(params)), columns_(columns),
+          sortsTies_(sortsTies), paramsBeforeWhere_(paramsBeforeWhere), documentKeys_(documentKeys),
+          scattered_(scattered), params_(std::move(params)), columns_(columns),
           given_(shape_), givenParams_(params_), givenSortedAfter_(sortedAfter), givenSortsTies_(sortsTies),
           givenParamsBeforeWhere_(paramsBeforeWhere), copyWalk_(copyWalk)
     {
@@ -438,21 +447,43 @@ private:
             // its subqueries) are read one a statement. A slice that sorts
             // a run of ties takes at least 32 rows of it, or each slice
             // would sort the run again for a few rows.
+            // A slice of a join never ends inside a document: once its
+            // rows or time are up (or the run of ties it gives to its end
+            // runs too long) it reads on, in the same statement, to the
+            // last row of the document it is in (the rows alike on the
+            // keys of the join's leading table), with no limit of rows or
+            // time; the next slice starts at the next document's first row.
+            bool toDocumentEnd = false;
+            auto endHere = [&] {
+                if (documentKeys_ <= 0)
+                    return true;
+                toDocumentEnd = true;
+                runKeys.clear();
+                for (int i = 0; i < documentKeys_; ++i)
+                    runKeys.push_back(columnValue(st.raw(), keysAt + i, std::nullopt));
+                return false;
+            };
             while (next()) {
                 for (int i = 0; i < int(runKeys.size()); ++i)
-                    if (!(columnValue(st.raw(), keysAt + i, std::nullopt) == runKeys[size_t(i)]))
+                    if (!sameKey(columnValue(st.raw(), keysAt + i, std::nullopt), runKeys[size_t(i)]))
                         return void(stopped = true);
                 take(st);
                 ++s.rows;
+                if (toDocumentEnd)
+                    continue;
                 const bool finishing = !runKeys.empty();
                 if (finishing ? s.rows < finishBy : s.rows < limit) {
                     if (!((!sortsTies_ && s.rows <= 32) || (s.rows & 31) == 0)
                         || Clock::now() - started <= (finishing ? 2 : 1) * slicedReadTime)
                         continue;
                 }
-                if (finishing || !sortsTies_ || sortedAfter_ <= 0 || sortedAfter_ >= keyCount() || limit < kLargestSlice) {
-                    stopped = true;
-                    return;
+                // A run of ties ends at a document's end too when the
+                // keys an index gives are the document's or fewer.
+                if (finishing || !sortsTies_ || sortedAfter_ <= 0 || sortedAfter_ >= keyCount() || limit < kLargestSlice
+                    || (documentKeys_ > 0 && sortedAfter_ > documentKeys_)) {
+                    if (endHere())
+                        return void(stopped = true);
+                    continue;
                 }
                 for (int i = 0; i < sortedAfter_; ++i)
                     runKeys.push_back(columnValue(st.raw(), keysAt + i, std::nullopt));
@@ -484,8 +515,12 @@ private:
         // statement: the run's condition picks them (by the index) and the
         // order sorts them, so that the run is looked at once a slice, not
         // once for every key after those.
-        int level = keyCount() - 1;
-        if (sortedAfter_ > 0 && sortedAfter_ < keyCount()) {
+        // A slice of a join ends at a document's last row (`after`, or
+        // its first going back): the rows beyond it are those beyond its
+        // document's keys, never more of the document (its lines written
+        // again meanwhile).
+        int level = (documentKeys_ > 0 ? documentKeys_ : keyCount()) - 1;
+        if (sortedAfter_ > 0 && sortedAfter_ <= level) {
             QStringList group;
             Values values;
             prefixOf(shape_, *after, 0, sortedAfter_, group, values);
@@ -623,9 +658,20 @@ private:
             copyForWalk(true);
         else if (overRun_ && !runIsFirst_)
             copyFirstRunAgain();
-        const bool whole = readBeyond(nullptr, first, nextSize());
+        bool whole = readBeyond(nullptr, first, nextSize());
         if (first && !overCopy_)
             firstSliceSteps_ = sliceSteps_;
+        if (scattered_ && !whole && !overCopy_ && !noCopy_) {
+            // The documents of a join whose rows lie apart in its order
+            // show whole only from one moment: the first slice when it
+            // holds every row, else a copy made by runs of the leading
+            // table's row ids.
+            copyAll();
+            if (overCopy_) {
+                sliceSize_ = kFirstSlice;
+                whole = readBeyond(nullptr, first, nextSize());
+            }
+        }
         if (fields_.empty())
             describeEmpty();
         if (spare_.empty()) {
@@ -688,6 +734,8 @@ private:
     int sortedAfter_;   // the keys an index gives in order, the rest sorted by SQLite; 0 when none is
     bool sortsTies_;    // a slice sorts the run of ties it starts in
     int paramsBeforeWhere_;   // the statement's parameters before its WHERE; -1 when the slice's condition goes after it
+    int documentKeys_;        // the keys a slice never ends inside (a join's documents; its copy's keys alike)
+    bool scattered_;          // a join whose documents' rows lie apart in its order
     Values params_;
     int columns_;
     QString keyList_;
@@ -775,7 +823,7 @@ private:
     // rows or its count (`whole`).
     void copyForWalk(bool whole)
     {
-        if ((whole && overRun_) || (copyWalk_ && !overCopy_ && !noCopy_ && firstSliceSteps_ >= kQuickWholeSortSteps))
+        if ((whole && overRun_) || (copyWalk_ && !overCopy_ && !noCopy_ && firstSliceSteps_ >= slicedQuickSortSteps))
             copyAll();
     }
     // The statement that copies a run of row ids, and the table whose row
@@ -1003,7 +1051,10 @@ void SlicedCursor::copyAll()
 
 bool SlicedCursor::copyFirstRun()
 {
-    if (givenSortedAfter_ <= 0 || overCopy_ || noCopy_)
+    // Runs copied at different moments keep a join's documents whole only
+    // when each run holds whole documents.
+    if (givenSortedAfter_ <= 0 || overCopy_ || noCopy_ || scattered_
+        || (documentKeys_ > 0 && givenSortedAfter_ > documentKeys_))
         return false;
     if (!copyPlanned_) {
         try {
@@ -1088,12 +1139,13 @@ std::optional<Values> SlicedCursor::adjacentRun(bool forward)
     const int sortedAfter = std::exchange(sortedAfter_, 0);
     const bool sortsTies = std::exchange(sortsTies_, false);
     const int paramsBeforeWhere = std::exchange(paramsBeforeWhere_, givenParamsBeforeWhere_);
+    const int documentKeys = std::exchange(documentKeys_, 0);
     listKeys();
     struct Restore {
         SlicedCursor* self;
         StatementShape& shape;
         Values& params;
-        int sortedAfter, paramsBeforeWhere;
+        int sortedAfter, paramsBeforeWhere, documentKeys;
         bool sortsTies;
         ~Restore()
         {
@@ -1102,9 +1154,10 @@ std::optional<Values> SlicedCursor::adjacentRun(bool forward)
             self->sortedAfter_ = sortedAfter;
             self->sortsTies_ = sortsTies;
             self->paramsBeforeWhere_ = paramsBeforeWhere;
+            self->documentKeys_ = documentKeys;
             self->listKeys();
         }
-    } restore{this, lead, params, sortedAfter, paramsBeforeWhere, sortsTies};
+    } restore{this, lead, params, sortedAfter, paramsBeforeWhere, documentKeys, sortsTies};
     // (Its columns too: the parameters of the statement's select list
     // are bound as they come.)
     std::optional<Values> found;
@@ -1184,6 +1237,30 @@ void SlicedCursor::copyEnds(bool forward, int count)
              .arg(ends, copy_, kCopyName, order(forward))
              .arg(count));
     shape_ = copyShape(ends);
+    if (documentKeys_ <= 0 || copiedRows_ <= count)
+        return;
+    // They end with the whole of the last document they hold.
+    Values last;
+    {
+        Stmt st = conn_->prepare(
+            QStringLiteral("SELECT %1 FROM temp.%2 AS %3%4 LIMIT 1").arg(keyList_, ends, kCopyName, order(!forward)),
+            Access::Private);
+        if (!st.step())
+            return;
+        for (int i = 0; i < documentKeys_; ++i)
+            last.push_back(columnValue(st.raw(), i, std::nullopt));
+    }
+    QStringList same;
+    Values values;
+    prefixOf(shape_, last, 0, documentKeys_, same, values);
+    const QString where = QStringLiteral(" WHERE ") + same.join(QStringLiteral(" AND "));
+    for (const QString& sql : {QStringLiteral("DELETE FROM temp.%1 AS %2").arg(ends, kCopyName) + where,
+                               QStringLiteral("INSERT INTO temp.%1 SELECT * FROM temp.%2 AS %3").arg(ends, copy_, kCopyName) + where}) {
+        Stmt st = conn_->prepare(sql, Access::Private);
+        for (int i = 0; i < int(values.size()); ++i)
+            st.bind(i + 1, values[size_t(i)]);
+        st.run();
+    }
 }
 
 void SlicedCursor::indexCopy()
@@ -1238,7 +1315,8 @@ std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn
         if (!*it)
             return nullptr;
         return std::make_unique<SlicedCursor>(conn, (*it)->shape, (*it)->sortedAfter, (*it)->sortsTies,
-                                              (*it)->copyWalk, (*it)->paramsBeforeWhere, params, columns);
+                                              (*it)->copyWalk, (*it)->paramsBeforeWhere, (*it)->documentKeys,
+                                              (*it)->scattered, params, columns);
     } catch (const Error&) {
         return nullptr;   // run whole, which reports what is wrong
     }

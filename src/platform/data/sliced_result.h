@@ -4,6 +4,7 @@
 
 #include "platform/data/cursor.h"
 
+#include <QtGlobal>
 #include <chrono>
 
 namespace data::detail {
@@ -58,12 +59,30 @@ namespace data::detail {
 // it by a statement that reads the copy alone, without the file's lock,
 // and a move to its first or last rows after another workstation's commit
 // copies it again.
+// A join of documents (a sale's header and its lines, joined by their
+// document field) keeps each document whole as it stood at one moment: a
+// slice never ends inside one (it reads on to its last row, however many
+// rows or milliseconds that takes), the next slice starts past it (never
+// at more of its lines, written again meanwhile), and a first page read
+// from the file ends so too, the walk past it over a copy going on past
+// the page's last document. A join whose documents' rows lie apart in its
+// order (lines sorted by price) is read over a copy of whole documents as
+// soon as its first slice does not hold every row. A document whose keys
+// in the order change meanwhile may show twice, or not at all.
 // The longest a slice keeps its statement (and the file's read lock), at
 // the rows where the time is looked at. Tests set it to zero.
 extern std::chrono::microseconds slicedReadTime;
 // The longest a slice may sort a run of ties (giving no row) before the
 // result is read over a copy. Tests set it to zero, or to hours.
 extern std::chrono::microseconds slicedSortLimit;
+// A result SQLite sorts whole whose first slice stepped its virtual
+// machine fewer times than this (a few milliseconds' work, counted rather
+// than timed, so that a loaded machine chooses as an idle one does) is
+// walked by sorting it again for each slice, which costs less than a copy
+// of every row its first table holds (a few thousand rows of a large
+// table, picked by an index); else its walk goes over a copy. Tests set
+// it to zero.
+extern qint64 slicedQuickSortSteps;
 
 std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn, const QString& sql,
                                          const Values& params);

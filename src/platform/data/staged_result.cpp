@@ -157,18 +157,6 @@ QString documentField(const TableInfo& info)
     return {};
 }
 
-// The field a document's rows share in a join: the first of the primary
-// index, else of the first index. Empty when the table has no index.
-QString joinedDocumentField(const TableInfo& info)
-{
-    for (const IndexDef& ix : info.indexes)
-        if (ix.primary && !ix.fields.empty())
-            return ix.fields.front().name;
-    if (!info.indexes.empty() && !info.indexes.front().fields.empty())
-        return info.indexes.front().fields.front().name;
-    return {};
-}
-
 // True when no two rows of the table share its document field `key`
 // (case-folded): the field is its primary index alone.
 bool oneRowPerDocument(const TableInfo& info, const QString& key)
@@ -245,6 +233,16 @@ void indexCopy(Connection& conn, const QString& copyName, const QString& field)
 }
 
 } // namespace
+
+QString joinedDocumentField(const TableInfo& info)
+{
+    for (const IndexDef& ix : info.indexes)
+        if (ix.primary && !ix.fields.empty())
+            return ix.fields.front().name;
+    if (!info.indexes.empty() && !info.indexes.front().fields.empty())
+        return info.indexes.front().fields.front().name;
+    return {};
+}
 
 std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, const QString& sql,
                                        const Values& params)

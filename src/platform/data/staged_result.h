@@ -214,6 +214,10 @@ private:
     Values params_;
 };
 
+// The field a document's rows share in a join: the first of the primary
+// index, else of the first index. Empty when the table has no index.
+QString joinedDocumentField(const TableInfo& info);
+
 // Called between two slices of a copy (tests hand another workstation its
 // turn there); null by default.
 extern void (*stagingSliceHook)();

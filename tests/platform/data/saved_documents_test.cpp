@@ -6,6 +6,7 @@
 
 #include "fixture.h"
 #include "platform/data/sliced_result.h"
+#include "saved_sales.h"
 #include "support/layer_clock.h"
 #include "support/peer.h"
 
@@ -13,30 +14,12 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <chrono>
 
-using data::Value;
 
 namespace {
 
 constexpr int kSavedSales = 3'000;
-
-// A sale as a walk showed it: its header's version and, for each row, the
-// version and number of the line on it.
-struct SavedSaleSeen {
-    QList<qint64> headerVersions;
-    QList<qint64> lineVersions;
-    QList<qint64> lines;
-};
-
-std::string versionsText(const QList<qint64>& numbers)
-{
-    QStringList parts;
-    for (qint64 n : numbers)
-        parts << QString::number(n);
-    return parts.join(QLatin1Char(',')).toStdString();
-}
 
 } // namespace
 
@@ -54,26 +37,10 @@ protected:
 
     void SetUp() override
     {
+        saved_sales::createTables(db_, QStringLiteral("Documento"));
         for (const char* sql : {
                  "CREATE TABLE CatFicha (Código LONG_INT, Nome TEXT(40) COLLATE PTBR)",
                  "CREATE UNIQUE INDEX \"CatFicha$Código\" ON CatFicha (Código)",
-                 "CREATE TABLE CatVenda (Documento LONG_INT, CodCli LONG_INT, Total DOUBLE, Versao LONG_INT)",
-                 "CREATE UNIQUE INDEX \"CatVenda$Documento\" ON CatVenda (Documento)",
-                 "CREATE TABLE CatVendaProd (Documento LONG_INT, Linha LONG_INT, Preço DOUBLE, Versao LONG_INT)",
-                 "CREATE INDEX \"CatVendaProd$Documento\" ON CatVendaProd (Documento)",
-                 "CREATE TABLE Salva (Documento LONG_INT)",
-                 // A save of a sale: a new version of its header, its lines
-                 // (2 to 4 of them, by version) deleted and written again.
-                 "CREATE TRIGGER \"Salva$venda\" AFTER INSERT ON Salva BEGIN "
-                 " UPDATE CatVenda SET Versao = Versao + 1, Total = ((Versao + 1) * 37 + Documento) % 400 / 4.0 "
-                 "  WHERE Documento = NEW.Documento; "
-                 " DELETE FROM CatVendaProd WHERE Documento = NEW.Documento; "
-                 " INSERT INTO CatVendaProd (Documento, Linha, Preço, Versao) "
-                 "  SELECT v.Documento, n.i, (v.Versao * 13 + n.i * 7) % 90 / 4.0, v.Versao FROM CatVenda v, "
-                 "  (SELECT 1 AS i UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4) n "
-                 "  WHERE v.Documento = NEW.Documento AND n.i <= 2 + v.Versao % 3; "
-                 " DELETE FROM Salva; "
-                 "END",
                  "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 300) "
                  "INSERT INTO CatFicha SELECT i, printf('Cliente %03d', i * 7 % 300) FROM k",
                  "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 3000) "
@@ -122,32 +89,18 @@ TEST_F(SavedDocuments, EverySaleShowsWholeAsBeforeOrAfterASaveMadeDuringTheWalk)
         SCOPED_TRACE(order);
         const QString sql = columns + joined + QString::fromUtf8(order);
         for (int walk = 0; walk < 2; ++walk) {
-            QMap<qint64, SavedSaleSeen> sales;
+            QMap<qint64, saved_sales::SaleSeen> sales;
             auto rs = db_.query(sql);
             for (; !rs.eof(); rs.moveNext()) {
-                SavedSaleSeen& s = sales[rs.value(0).toInt()];
+                saved_sales::SaleSeen& s = sales[rs.value(0).toInt()];
                 s.headerVersions << rs.value(1).toInt();
                 s.lineVersions << rs.value(2).toInt();
                 s.lines << rs.value(3).toInt();
             }
             EXPECT_EQ(sales.size(), kSavedSales) << "sales missing from walk " << walk;
-            int wrong = 0;
-            for (auto it = sales.cbegin(); it != sales.cend(); ++it) {
-                const SavedSaleSeen& s = it.value();
-                const qint64 version = s.headerVersions.front();
-                QList<qint64> lines = s.lines;
-                std::sort(lines.begin(), lines.end());
-                QList<qint64> whole;
-                for (qint64 n = 1; n <= 2 + version % 3; ++n)
-                    whole << n;
-                const bool ok = s.headerVersions.count(version) == s.headerVersions.size()
-                                && s.lineVersions.count(version) == s.lineVersions.size() && lines == whole;
-                if (!ok && ++wrong <= 3)
-                    ADD_FAILURE() << "sale " << it.key() << " of versions " << versionsText(s.headerVersions)
-                                  << " shows lines " << versionsText(s.lines) << " of versions " << versionsText(s.lineVersions);
-                savesSeen += version > 1 ? 1 : 0;
-            }
-            EXPECT_EQ(wrong, 0) << "walk " << walk;
+            EXPECT_EQ(saved_sales::wrongSales(sales), 0) << "walk " << walk;
+            for (const saved_sales::SaleSeen& s : sales)
+                savesSeen += s.headerVersions.front() > 1 ? 1 : 0;
         }
     }
     QFile(stop).open(QIODevice::WriteOnly);

@@ -1,0 +1,128 @@
+// Sales joined to their lines and walked a row at a time, the other
+// workstation (a real process) saving the very sale the walk stands on
+// between two of its moves: its lines deleted, written again under new row
+// ids (as many as its new version holds) and its header changed. Each
+// sale shows whole, as it stood before or after that save, and none is
+// missing, whether a slice would have ended inside it or not.
+
+#include "fixture.h"
+#include "platform/data/sliced_result.h"
+#include "saved_sales.h"
+#include "support/layer_clock.h"
+#include "support/peer.h"
+
+#include <QMap>
+#include <chrono>
+
+
+namespace {
+
+constexpr int kSales = 90;
+
+} // namespace
+
+class WholeDocuments : public DataTest {
+protected:
+    void SetUp() override
+    {
+        saved_sales::createTables(db_, QStringLiteral("Documento, Linha"));
+        db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                                   "INSERT INTO CatVenda SELECT i, i % 7 + 1, (i * 37) % 400 / 4.0, 0 FROM k"),
+                    {kSales});
+        // Every sale saved once, in an order of its own.
+        db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                                   "INSERT INTO Salva (Documento) SELECT i * 37 % ? + 1 FROM k"),
+                    {kSales, kSales});
+        ASSERT_EQ(peer_.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
+        ASSERT_EQ(peer_.send(QStringLiteral("timeout 2000")), "ok");
+    }
+
+    // Walks `rs` forward (or from its last row back), the other
+    // workstation saving each sale as soon as the walk shows its first row;
+    // returns the sales as the walk showed them.
+    QMap<qint64, saved_sales::SaleSeen> walkSaving(data::Recordset& rs, bool forward)
+    {
+        QMap<qint64, saved_sales::SaleSeen> sales;
+        qint64 previous = -1;
+        if (!forward)
+            rs.moveLast();
+        while (forward ? !rs.eof() : !rs.bof()) {
+            const qint64 sale = rs.value(0).toInt();
+            saved_sales::SaleSeen& s = sales[sale];
+            s.headerVersions << rs.value(1).toInt();
+            s.lineVersions << rs.value(2).toInt();
+            s.lines << rs.value(3).toInt();
+            if (sale != previous) {
+                EXPECT_EQ(peer_.send(QStringLiteral("exec INSERT INTO Salva (Documento) VALUES (%1)").arg(sale)), "ok");
+            }
+            previous = sale;
+            forward ? rs.moveNext() : rs.movePrevious();
+        }
+        return sales;
+    }
+
+    // `count` sales, each once with all the lines of the version of its header.
+    static void expectWhole(const QMap<qint64, saved_sales::SaleSeen>& sales, int count = kSales)
+    {
+        EXPECT_EQ(sales.size(), count) << "sales missing";
+        EXPECT_EQ(saved_sales::wrongSales(sales), 0);
+    }
+
+    // The sales joined to their lines, the columns walkSaving() reads first.
+    const QString kJoined = QStringLiteral("SELECT v.Documento, v.Versao, p.Versao AS VersaoDaLinha, p.Linha, v.Total, "
+                                           "p.Preço FROM CatVenda v JOIN CatVendaProd p ON p.Documento = v.Documento ");
+    testing_support::Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
+};
+
+// Slices of one row each (no time to read more): before the mend every
+// sale of several lines lay across slices.
+TEST_F(WholeDocuments, ASaleSavedBetweenTwoSlicesOfAWalkShowsWhole)
+{
+    testing_support::LayerClockHeld clock;
+    data::detail::slicedReadTime = std::chrono::microseconds(0);
+    const struct {
+        const char* rest;
+        int sales;
+    } cases[] = {
+        {"ORDER BY v.Documento, p.Linha", kSales},
+        {"ORDER BY v.Documento DESC, p.Linha DESC", kSales},
+        {"ORDER BY v.Documento", kSales},
+        {"ORDER BY v.Documento, p.Preço DESC", kSales},
+        {"WHERE v.Documento > 3 ORDER BY v.Documento, p.Linha", kSales - 3},
+    };
+    for (const auto& c : cases) {
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE(std::string(c.rest) + (forward ? " forward" : " back"));
+            auto rs = db_.query(kJoined + QString::fromUtf8(c.rest));
+            expectWhole(walkSaving(rs, forward), c.sales);
+        }
+    }
+}
+
+// A join SQLite sorts whole (by what no index gives): its first page read
+// from the file, the walk past it over a copy made then, after the sales on
+// the first page were saved again. Sales in the order of their header show
+// whole from the page read first; a sale whose lines lie apart in the order
+// (by price) shows whole from the copy.
+TEST_F(WholeDocuments, ASaleSavedAfterTheFirstPageOfAWholeSortShowsWholeInTheWalk)
+{
+    testing_support::LayerClockHeld clock;
+    data::detail::slicedReadTime = std::chrono::microseconds(0);
+    const qint64 quickBefore = data::detail::slicedQuickSortSteps;
+    data::detail::slicedQuickSortSteps = 0;
+    const char* orders[] = {
+        "ORDER BY v.CodCli, v.Documento, p.Linha",
+        "ORDER BY v.CodCli DESC",
+        "ORDER BY CodCli DESC, v.Documento",
+        "ORDER BY p.Preço, v.Documento",
+        "ORDER BY p.Versao DESC, p.Preço",
+    };
+    for (const char* order : orders) {
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE(std::string(order) + (forward ? " forward" : " back"));
+            auto rs = db_.query(kJoined + QString::fromUtf8(order));
+            expectWhole(walkSaving(rs, forward));
+        }
+    }
+    data::detail::slicedQuickSortSteps = quickBefore;
+}

@@ -4,6 +4,8 @@
 #include <QTime>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -288,6 +290,143 @@ QString formatNumber(double value, QStringView pattern)
     return formatNumberSection(absValue, parts[0], negative);
 }
 
+// ---------------------------------------------------------------- digit places alone
+
+// More decimals than this take the general way.
+constexpr int kMaxPlacesOnlyDecimals = 30;
+
+// A pattern of digit places and nothing else ("0", "00.00000", "#,##0.00",
+// "0000000#"): every integer digit shown, at least `minimum` of them,
+// grouped or not, then the decimal mark and `decimals` digits when there is
+// a point.
+struct PlacesOnly {
+    int minimum = 0;
+    bool grouping = false;
+    bool point = false;
+    int decimals = 0;
+};
+
+std::optional<PlacesOnly> placesOnly(QStringView pattern)
+{
+    PlacesOnly p;
+    int places = 0;
+    int firstZero = -1;
+    bool comma = false;
+    qsizetype i = 0;
+    for (; i < pattern.size() && pattern[i] != u'.'; ++i) {
+        const QChar c = pattern[i];
+        if (c == u'0' || c == u'#') {
+            p.grouping = p.grouping || comma;
+            comma = false;
+            if (c == u'0' && firstZero < 0)
+                firstZero = places;
+            ++places;
+        } else if (c == u',' && places > 0) {
+            comma = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (places == 0 || comma)
+        return std::nullopt;
+    if (i < pattern.size()) {
+        p.point = true;
+        for (++i; i < pattern.size(); ++i) {
+            if (pattern[i] != u'0')
+                return std::nullopt;
+            ++p.decimals;
+        }
+    }
+    if (p.decimals > kMaxPlacesOnlyDecimals)
+        return std::nullopt;
+    p.minimum = firstZero < 0 ? 0 : places - firstZero;
+    return p;
+}
+
+// Below this a double's 15 significant digits never end in a tie, so any
+// correct conversion gives them alike.
+constexpr double kPlacesOnlyLimit = 1e14;
+
+// `value` (finite, under kPlacesOnlyLimit in size) in a pattern of digit
+// places alone, rounded as decimalDigits rounds; `symbol` stands after the
+// minus, before the digits.
+QString formatPlacesOnly(double value, const PlacesOnly& p, QLatin1String symbol = {})
+{
+    // The value's 15 significant digits and its exponent: "d.dddddddddddddde±x".
+    char e[32];
+    const double absValue = std::fabs(value);
+    const char* end = std::to_chars(std::begin(e), std::end(e), absValue, std::chars_format::scientific, 14).ptr;
+    char mantissa[15];
+    mantissa[0] = e[0];
+    std::copy(e + 2, e + 16, mantissa + 1);
+    int exponent = 0;
+    std::from_chars(e[17] == '+' ? e + 18 : e + 17, end, exponent);
+
+    // The value times 10^decimals, rounded half up on those digits, with
+    // zeros in front up to one whole digit.
+    char scaled[kMaxPlacesOnlyDecimals + 32];
+    int size = 0;
+    const int keep = absValue == 0 ? -1 : exponent + p.decimals + 1;
+    if (keep >= 15) {
+        std::copy(mantissa, mantissa + 15, scaled);
+        std::fill(scaled + 15, scaled + keep, '0');
+        size = keep;
+    } else if (keep >= 0) {
+        std::copy(mantissa, mantissa + keep, scaled + 1);
+        scaled[0] = '0';   // room for a carry
+        size = keep + 1;
+        if (mantissa[keep] >= '5') {
+            int k = size - 1;
+            for (; scaled[k] == '9'; --k)
+                scaled[k] = '0';
+            ++scaled[k];
+        }
+    }
+    if (size < p.decimals + 1) {
+        std::copy_backward(scaled, scaled + size, scaled + p.decimals + 1);
+        std::fill(scaled, scaled + (p.decimals + 1 - size), '0');
+        size = p.decimals + 1;
+    }
+    const int wholeEnd = size - p.decimals;
+    int lead = 0;
+    while (lead < wholeEnd && scaled[lead] == '0')
+        ++lead;
+    const bool zero = std::all_of(scaled, scaled + size, [](char c) { return c == '0'; });
+
+    QString out;
+    out.reserve(symbol.size() + wholeEnd + p.decimals + wholeEnd / 3 + p.minimum + 2);
+    if (value < 0 && !zero)
+        out += u'-';
+    out += symbol;
+    // The whole digits, padded with zeros to the minimum, grouped by thousands.
+    const int digits = std::max(wholeEnd - lead, p.minimum);
+    for (int k = 0; k < digits; ++k) {
+        const int at = wholeEnd - digits + k;
+        out += at >= lead ? QLatin1Char(scaled[at]) : QLatin1Char('0');
+        const int remaining = digits - 1 - k;
+        if (p.grouping && remaining > 0 && remaining % 3 == 0)
+            out += kGroupMark;
+    }
+    if (p.point) {
+        out += kDecimalMark;
+        for (int k = wholeEnd; k < size; ++k)
+            out += QLatin1Char(scaled[k]);
+    }
+    return out;
+}
+
+// `value` in a pattern of digit places alone, when it is one and the value
+// is within the limit.
+std::optional<QString> formatPlacesOnly(double value, QStringView pattern)
+{
+    if (!(std::fabs(value) < kPlacesOnlyLimit))
+        return std::nullopt;
+    const std::optional<PlacesOnly> p = placesOnly(pattern);
+    if (!p)
+        return std::nullopt;
+    return formatPlacesOnly(value, *p);
+}
+
 // ---------------------------------------------------------------- dates
 
 const char16_t* const kMonths[12] = {u"janeiro", u"fevereiro", u"março", u"abril", u"maio", u"junho",
@@ -426,6 +565,8 @@ QString formatNamedNumber(double value, Named kind)
 {
     switch (kind) {
     case Named::Currency: {
+        if (std::fabs(value) < kPlacesOnlyLimit)
+            return formatPlacesOnly(value, PlacesOnly{1, true, true, 2}, QLatin1String("R$ "));
         const QString amount = formatNumberSection(std::fabs(value), u"#,##0.00", false);
         const bool minus = value < 0 && amount != QLatin1String("0,00");
         return (minus ? QStringLiteral("-R$ ") : QStringLiteral("R$ ")) + amount;
@@ -457,6 +598,8 @@ QString formatNamedDate(const data::DateTime& v, Named kind)
 
 QString formatValue(double value, QStringView pattern)
 {
+    if (std::optional<QString> fast = formatPlacesOnly(value, pattern))
+        return *std::move(fast);
     if (pattern.trimmed().isEmpty())
         return data::numberToText(value);
     const Named named = namedFormat(pattern);

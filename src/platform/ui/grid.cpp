@@ -124,10 +124,10 @@ void Grid::syncHeaders()
 
 const QTableWidgetItem* Grid::itemAt(int row, int col) const
 {
-    return const_cast<Grid*>(this)->itemAt(row, col, false);
+    return const_cast<Grid*>(this)->itemAt(row, col, nullptr);
 }
 
-QTableWidgetItem* Grid::itemAt(int row, int col, bool create)
+QTableWidgetItem* Grid::itemAt(int row, int col, const QString* newText)
 {
     if (row < 0 || col < 0 || row >= rows() || col >= cols())
         return nullptr;
@@ -135,8 +135,10 @@ QTableWidgetItem* Grid::itemAt(int row, int col, bool create)
     if (r < 0 && c < 0)
         return nullptr;   // the corner
     QTableWidgetItem* it = r < 0 ? horizontalHeaderItem(c) : c < 0 ? verticalHeaderItem(r) : item(r, c);
-    if (!it && create) {
-        it = new QTableWidgetItem;
+    if (!it && newText) {
+        // Made with its text, the item is set in one step: the model tells
+        // its listeners of the cell once.
+        it = new QTableWidgetItem(*newText);
         applyAlignment(it, row, col);
         if (r < 0)
             setHorizontalHeaderItem(c, it);
@@ -172,8 +174,11 @@ void Grid::setTextMatrix(int row, int col, const QString& text)
             cornerButton_->update();
         return;
     }
-    if (QTableWidgetItem* it = itemAt(row, col, true))
+    QTableWidgetItem* it = itemAt(row, col, nullptr);
+    if (it)
         it->setText(text);
+    else
+        itemAt(row, col, &text);
 }
 
 int Grid::cellRow() const

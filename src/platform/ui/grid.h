@@ -74,7 +74,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QTableWidgetItem* itemAt(int row, int col, bool create);
+    // The item of a cell; when it has none and `newText` is given, a new
+    // one holding that text.
+    QTableWidgetItem* itemAt(int row, int col, const QString* newText);
     const QTableWidgetItem* itemAt(int row, int col) const;
     void applyAlignment(QTableWidgetItem* item, int row, int col) const;
     void syncHeaders();

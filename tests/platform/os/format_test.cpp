@@ -1,6 +1,11 @@
 #include "platform/os/format.h"
 
+#include <QString>
+#include <QtGlobal>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -99,6 +104,42 @@ TEST(OsFormat, CurrencyNeverUsesANonBreakingSpace)
         EXPECT_FALSE(os::format(v, "Currency").contains(QChar(0x00A0)));
     EXPECT_EQ(os::format(1234.5, "Currency"), "R$ 1.234,50");
     EXPECT_EQ(os::format(1234.5, QStringLiteral("Currency")), "R$ 1.234,50");
+}
+
+// A pattern of digit places alone gives, for every value, the text the same
+// pattern gives written with an empty quoted text in it; money gives the
+// symbol, then the minus when the amount is not nought, then "#,##0.00".
+TEST(OsFormat, DigitPlacesAloneGiveTheTextOfEveryOtherWritingOfThePattern)
+{
+    std::vector<double> valores = {0.0, -0.0, 0.005, -0.005, 0.004999, 0.0049999999, 0.015, 0.025, 0.125, -0.125,
+                                   1.005, 2.345, -2.345, 2.675, 999.995, -999.995, 9.999999, 99999.995, 0.5, 1.5,
+                                   -2.5, 1234.5678, 1e-10, -1e-20, 123456789012.345, 99999999999999.0,
+                                   99999999999999.5, -99999999999999.98, 1e14, 123456789012345678.0, 1e20, -1e300,
+                                   0.1 + 0.2, 1.0 / 3.0, -2.0 / 3.0, 5e-324};
+    // Amounts in cents and half cents, and values with many decimals.
+    quint64 semente = 12345;
+    for (int i = 0; i < 400; ++i) {
+        semente = semente * 6364136223846793005ULL + 1442695040888963407ULL;
+        const qint64 n = qint64(semente >> 24) % 100000000000 - 50000000000;
+        valores.push_back(double(n) / 100.0);
+        valores.push_back(double(n) / 1000.0);
+        valores.push_back(double(n % 100000) / 7.0);
+    }
+    const char* const padroes[] = {"0", "00", "000", "0000000#", "000000000000#", "#", "#,##0", "#,##0.00",
+                                   "##,##0.00", "###,###,##0.00", "0#.00000", "00.00000", "0.00", "0.0", "000.00",
+                                   "#.00", "0.", "#,##0.000", "0,0.00", "0.000000000000000000000000000000",
+                                   "0.0000000000000000000000000000000"};
+    for (const char* padrao : padroes) {
+        SCOPED_TRACE(padrao);
+        const QString outro = QString::fromLatin1(padrao) + QStringLiteral("\"\"");
+        for (double v : valores)
+            ASSERT_EQ(os::format(v, padrao).toStdString(), os::format(v, outro).toStdString()) << v;
+    }
+    for (double v : valores) {
+        const QString valor = os::format(std::fabs(v), QStringLiteral("#,##0.00\"\""));
+        const bool menos = v < 0 && valor != QStringLiteral("0,00");
+        ASSERT_EQ(os::format(v, "Currency").toStdString(), ((menos ? "-R$ " : "R$ ") + valor).toStdString()) << v;
+    }
 }
 
 struct DateCase {

@@ -558,3 +558,33 @@ TEST(Grid, ChangingFixedRowsKeepsTheTexts)
     EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("Título"));
     EXPECT_EQ(g.rowCount(), 2);
 }
+
+// A cell written for the first time is one change to the grid's model, as
+// is a cell written again: a heading is one change to its header.
+TEST(Grid, WritingACellTellsTheModelsListenersOnce)
+{
+    ui::Grid g;
+    g.setShape(3, 3, 1, 1);
+    QSignalSpy celulas(g.model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy titulos(g.model(), &QAbstractItemModel::headerDataChanged);
+    const struct {
+        const char* nome;
+        int linha, coluna;
+        qsizetype celulas, titulos;
+    } casos[] = {
+        {"célula nova", 1, 1, 1, 0},
+        {"célula escrita de novo", 1, 1, 1, 0},
+        {"outra célula nova", 2, 2, 1, 0},
+        {"título", 0, 2, 0, 1},
+        {"título da linha", 2, 0, 0, 1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        celulas.clear();
+        titulos.clear();
+        g.setTextMatrix(c.linha, c.coluna, QString::fromUtf8(c.nome));
+        EXPECT_EQ(celulas.size(), c.celulas);
+        EXPECT_EQ(titulos.size(), c.titulos);
+        EXPECT_EQ(g.textMatrix(c.linha, c.coluna), QString::fromUtf8(c.nome));
+    }
+}

@@ -294,6 +294,27 @@ quint64 hashDosBytes(std::string_view bytes)
     return h;
 }
 
+// The hashes of the values an index orders: a number whole in 64 bits is
+// the same whether stored as an integer or as a real; a text and a blob
+// of the same bytes differ.
+constexpr quint64 kHashDoNulo = 0x5555;
+
+quint64 hashDoInteiro(qint64 inteiro) { return misturaHash(quint64(inteiro) ^ 0x1111); }
+
+quint64 hashDoReal(double real)
+{
+    if (real == std::floor(real) && real >= -9223372036854775808.0 && real < 9223372036854775808.0)
+        return hashDoInteiro(qint64(real));
+    quint64 bits = 0;
+    std::memcpy(&bits, &real, sizeof bits);
+    return misturaHash(bits ^ 0x2222);
+}
+
+quint64 hashDoTextoOuBlob(std::string_view bytes, bool texto)
+{
+    return misturaHash(hashDosBytes(bytes) ^ (texto ? 0x3333 : 0x4444));
+}
+
 // A value of an index entry or of a row; its bytes (a text's or a blob's)
 // are those of the page or the statement it was read from.
 struct Valor {
@@ -319,25 +340,19 @@ struct Valor {
         }
         return v;
     }
-    // The value as the index orders it: a number whole in 64 bits is the
-    // same whether stored as an integer or as a real.
+    // The value as the index orders it.
     quint64 hash() const
     {
         switch (tipo) {
         case SQLITE_INTEGER:
-            return misturaHash(quint64(inteiro) ^ 0x1111);
-        case SQLITE_FLOAT: {
-            if (real == std::floor(real) && real >= -9223372036854775808.0 && real < 9223372036854775808.0)
-                return misturaHash(quint64(qint64(real)) ^ 0x1111);
-            quint64 bits = 0;
-            std::memcpy(&bits, &real, sizeof bits);
-            return misturaHash(bits ^ 0x2222);
-        }
+            return hashDoInteiro(inteiro);
+        case SQLITE_FLOAT:
+            return hashDoReal(real);
         case SQLITE_TEXT:
         case SQLITE_BLOB:
-            return misturaHash(hashDosBytes(bytes) ^ (tipo == SQLITE_TEXT ? 0x3333 : 0x4444));
+            return hashDoTextoOuBlob(bytes, tipo == SQLITE_TEXT);
         default:
-            return 0x5555;
+            return kHashDoNulo;
         }
     }
 };
@@ -346,7 +361,7 @@ struct Valor {
 // `posicoes`, then the row id `id`, to `somas`. Each value's hash is
 // weighed by an odd number of its own place in the entry (the same values
 // in other places make another entry), and the entry's hash mixed once.
-void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const std::vector<int>& posicoes, qint64 id)
+inline void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const std::vector<int>& posicoes, qint64 id)
 {
     quint64 h = 0x6a09e667f3bcc909ULL;
     quint64 peso = 0x9e3779b97f4a7c15ULL;
@@ -479,39 +494,92 @@ bool separa(std::string_view registro, int quantos, Campo* campos, int& n)
     return total == registro.size();
 }
 
+// True when a field of serial type `tipo` holds an integer.
+inline bool ehInteiro(quint64 tipo) { return (tipo >= 1 && tipo <= 6) || tipo == 8 || tipo == 9; }
+
+// The integer of the field `c` (ehInteiro()): a big-endian integer of 1,
+// 2, 3, 4, 6 or 8 bytes, its sign spread, or the 0 or 1 of its type.
+inline qint64 inteiroDe(const Campo& c)
+{
+    const unsigned char* b = c.bytes;
+    switch (c.tipo) {
+    case 1:
+        return static_cast<signed char>(b[0]);
+    case 2:
+        return qint16(quint16(doisBytes(b)));
+    case 3:
+        return qint32(quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8) >> 8;
+    case 4:
+        return qint32(quatroBytes(b));
+    case 5:
+        return qint64(quint64(doisBytes(b)) << 48 | quint64(quatroBytes(b + 2)) << 16) >> 16;
+    case 6:
+        return qint64(quint64(quatroBytes(b)) << 32 | quatroBytes(b + 4));
+    default:
+        return qint64(c.tipo - 8);
+    }
+}
+
+// The real of the field `c` (of type 7).
+inline double realDe(const Campo& c)
+{
+    const quint64 bits = quint64(quatroBytes(c.bytes)) << 32 | quatroBytes(c.bytes + 4);
+    double real = 0;
+    std::memcpy(&real, &bits, sizeof bits);
+    return real;
+}
+
+// The bytes of the value of the field `c` (of a type separa() lets pass).
+inline size_t bytesDe(const Campo& c)
+{
+    static constexpr unsigned char kBytes[12] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0, 0, 0};
+    return c.tipo < 12 ? kBytes[c.tipo] : size_t((c.tipo - 12) / 2);
+}
+
 // The value of the field `c`.
 Valor valorDe(const Campo& c)
 {
     Valor v;
     const quint64 tipo = c.tipo;
-    if (tipo >= 1 && tipo <= 6) {
-        // A big-endian integer of 1, 2, 3, 4, 6 or 8 bytes, its sign spread.
-        static constexpr int kBytes[7] = {0, 1, 2, 3, 4, 6, 8};
-        const int n = kBytes[tipo];
-        quint64 bits = 0;
-        for (int k = 0; k < n; ++k)
-            bits = (bits << 8) | c.bytes[k];
-        const int sobra = 64 - 8 * n;
+    if (ehInteiro(tipo)) {
         v.tipo = SQLITE_INTEGER;
-        v.inteiro = sobra == 0 ? qint64(bits) : qint64(bits << sobra) >> sobra;
-    } else if (tipo == 8 || tipo == 9) {
-        v.tipo = SQLITE_INTEGER;
-        v.inteiro = qint64(tipo - 8);
+        v.inteiro = inteiroDe(c);
     } else if (tipo == 7) {
-        quint64 bits = 0;
-        for (int k = 0; k < 8; ++k)
-            bits = (bits << 8) | c.bytes[k];
-        std::memcpy(&v.real, &bits, sizeof bits);
+        v.real = realDe(c);
         v.tipo = std::isnan(v.real) ? SQLITE_NULL : SQLITE_FLOAT;   // the engine reads a NaN as Null
     } else if (tipo >= 12) {
         v.tipo = tipo % 2 ? SQLITE_TEXT : SQLITE_BLOB;
-        v.bytes = {reinterpret_cast<const char*>(c.bytes), size_t((tipo - 12) / 2)};
+        v.bytes = {reinterpret_cast<const char*>(c.bytes), bytesDe(c)};
     }
     return v;
 }
 
+// valorDe(c).hash(), taken from the field's type and bytes.
+inline quint64 hashDe(const Campo& c)
+{
+    if (ehInteiro(c.tipo))
+        return hashDoInteiro(inteiroDe(c));
+    if (c.tipo >= 12)
+        return hashDoTextoOuBlob({reinterpret_cast<const char*>(c.bytes), bytesDe(c)}, c.tipo % 2 != 0);
+    if (c.tipo == 7) {
+        const double real = realDe(c);
+        return std::isnan(real) ? kHashDoNulo : hashDoReal(real);
+    }
+    return kHashDoNulo;
+}
+
 // True when the field `c` reads as Null.
-bool ehNulo(const Campo& c) { return c.tipo == 0 || (c.tipo == 7 && valorDe(c).tipo == SQLITE_NULL); }
+inline bool ehNulo(const Campo& c) { return c.tipo == 0 || (c.tipo == 7 && std::isnan(realDe(c))); }
+
+// True when the fields `a` and `b` are of the same type and bytes: the
+// same value, equal to itself in every collation.
+inline bool mesmosBytes(const Campo& a, const Campo& b)
+{
+    if (a.tipo != b.tipo)
+        return false;
+    const size_t n = bytesDe(a);
+    return n == 0 || std::memcmp(a.bytes, b.bytes, n) == 0;
+}
 
 // An index's tree read whole in its order: every entry after the one
 // before it in the index's collations and directions (a unique index's key
@@ -523,41 +591,42 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
     std::vector<int> posicoes;
     for (int k = 0; k < n; ++k)
         posicoes.push_back(k);
-    // The values of the entry before this one are still where it was
+    // The fields of the entry before this one are still where it was
     // read: LeitorDeArvore::percorre() keeps it.
-    std::vector<Valor> atual(size_t(n) + 1), anterior(size_t(n) + 1);
-    std::vector<Campo> partes(size_t(n) + 1);
+    std::vector<Campo> atual(size_t(n) + 1), anterior(size_t(n) + 1);
     std::vector<quint64> hashes(static_cast<size_t>(n));
+    qint64 idAnterior = 0;
     bool primeira = true;
     const auto entrada = [&](qint64, std::string_view registro) {
         int campos = 0;
-        if (!separa(registro, n + 1, partes.data(), campos) || campos != n + 1)
+        if (!separa(registro, n + 1, atual.data(), campos) || campos != n + 1 || !ehInteiro(atual[size_t(n)].tipo))
             return false;
-        for (int k = 0; k <= n; ++k)
-            atual[size_t(k)] = valorDe(partes[size_t(k)]);
-        if (atual[size_t(n)].tipo != SQLITE_INTEGER)
-            return false;
-        const qint64 id = atual[size_t(n)].inteiro;
+        const qint64 id = inteiroDe(atual[size_t(n)]);
         bool nula = false;
         for (int k = 0; k < n; ++k) {
-            hashes[size_t(k)] = atual[size_t(k)].hash();
-            nula = nula || atual[size_t(k)].tipo == SQLITE_NULL;
+            hashes[size_t(k)] = hashDe(atual[size_t(k)]);
+            nula = nula || ehNulo(atual[size_t(k)]);
         }
         somaEntrada(somas, hashes, posicoes, id);
         if (!primeira) {
+            // The order is that of the first field whose value differs
+            // from the entry before's.
             int ordem = 0;
             for (int k = 0; k < n && ordem == 0; ++k) {
+                if (mesmosBytes(atual[size_t(k)], anterior[size_t(k)]))
+                    continue;
                 const ColunaDoIndice& c = indice.colunas[size_t(k)];
-                ordem = comparaValores(atual[size_t(k)], anterior[size_t(k)], c.colacao);
+                ordem = comparaValores(valorDe(atual[size_t(k)]), valorDe(anterior[size_t(k)]), c.colacao);
                 if (c.decrescente)
                     ordem = -ordem;
             }
             // An entry after the one before it; in a unique index, with
             // another key unless a column of it is Null.
-            if (!(ordem > 0 || (ordem == 0 && !(indice.unico && !nula) && id > anterior[size_t(n)].inteiro)))
+            if (!(ordem > 0 || (ordem == 0 && !(indice.unico && !nula) && id > idAnterior)))
                 return false;
         }
         primeira = false;
+        idAnterior = id;
         std::swap(atual, anterior);
         return true;
     };
@@ -601,7 +670,7 @@ bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std:
                 semSuporte = true;
                 return true;
             }
-            hashes[k + 1] = valorDe(partes[size_t(c.campo)]).hash();
+            hashes[k + 1] = hashDe(partes[size_t(c.campo)]);
         }
         for (size_t k = 0; k < tabela.indices.size(); ++k)
             somaEntrada(somas[k], hashes, posicoes[k], id);

@@ -10,6 +10,7 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/page_check.h"
+#include "platform/data/record_fields.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,6 +51,18 @@ using detail::quatroBytes;
 using detail::LeitorDeArvore;
 using detail::Paginas;
 using detail::UsoDasPaginas;
+using detail::Campo;
+using detail::Colacao;
+using detail::Valor;
+using detail::comparaValores;
+using detail::ehInteiro;
+using detail::ehNulo;
+using detail::hashDe;
+using detail::inteiroDe;
+using detail::mesmosBytes;
+using detail::misturaHash;
+using detail::separa;
+using detail::valorDe;
 
 // Pages copied per step of the engine's online backup, between two calls
 // of the progress callback.
@@ -201,8 +214,6 @@ bool colunaDe(sqlite3* db, const QByteArray& sql, QList<QByteArray>& saida, int 
     return rc == SQLITE_DONE;
 }
 
-enum class Colacao { Binaria, SemCaixa, SemBrancos, PtBr };
-
 struct ColunaDoIndice {
     Colacao colacao;
     bool decrescente;
@@ -265,98 +276,6 @@ struct TarefaDeVerificacao {
     }
 };
 
-quint64 misturaHash(quint64 x)
-{
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ULL;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-}
-
-// A hash of the bytes of a text or a blob, eight at a time (the value's
-// hash mixes it again).
-quint64 hashDosBytes(std::string_view bytes)
-{
-    quint64 h = quint64(bytes.size()) * 0x9e3779b97f4a7c15ULL;
-    size_t k = 0;
-    for (; k + 8 <= bytes.size(); k += 8) {
-        quint64 w;
-        std::memcpy(&w, bytes.data() + k, 8);
-        h = std::rotl((h ^ w) * 0xbf58476d1ce4e5b9ULL, 29);
-    }
-    if (k < bytes.size()) {
-        quint64 w = 0;
-        for (int b = 0; k < bytes.size(); ++k, b += 8)
-            w |= quint64(static_cast<unsigned char>(bytes[k])) << b;
-        h = std::rotl((h ^ w) * 0x94d049bb133111ebULL, 31);
-    }
-    return h;
-}
-
-// The hashes of the values an index orders: a number whole in 64 bits is
-// the same whether stored as an integer or as a real; a text and a blob
-// of the same bytes differ.
-constexpr quint64 kHashDoNulo = 0x5555;
-
-quint64 hashDoInteiro(qint64 inteiro) { return misturaHash(quint64(inteiro) ^ 0x1111); }
-
-quint64 hashDoReal(double real)
-{
-    if (real == std::floor(real) && real >= -9223372036854775808.0 && real < 9223372036854775808.0)
-        return hashDoInteiro(qint64(real));
-    quint64 bits = 0;
-    std::memcpy(&bits, &real, sizeof bits);
-    return misturaHash(bits ^ 0x2222);
-}
-
-quint64 hashDoTextoOuBlob(std::string_view bytes, bool texto)
-{
-    return misturaHash(hashDosBytes(bytes) ^ (texto ? 0x3333 : 0x4444));
-}
-
-// A value of an index entry or of a row; its bytes (a text's or a blob's)
-// are those of the page or the statement it was read from.
-struct Valor {
-    int tipo = SQLITE_NULL;
-    qint64 inteiro = 0;
-    double real = 0;
-    std::string_view bytes;
-
-    // The value of column `coluna` of the row `st` is on.
-    static Valor daColuna(sqlite3_stmt* st, int coluna)
-    {
-        Valor v;
-        v.tipo = sqlite3_column_type(st, coluna);
-        if (v.tipo == SQLITE_INTEGER)
-            v.inteiro = sqlite3_column_int64(st, coluna);
-        else if (v.tipo == SQLITE_FLOAT)
-            v.real = sqlite3_column_double(st, coluna);
-        else if (v.tipo == SQLITE_TEXT)
-            v.bytes = {reinterpret_cast<const char*>(sqlite3_column_text(st, coluna)), size_t(sqlite3_column_bytes(st, coluna))};
-        else if (v.tipo == SQLITE_BLOB) {
-            const auto* p = static_cast<const char*>(sqlite3_column_blob(st, coluna));
-            v.bytes = {p ? p : "", size_t(sqlite3_column_bytes(st, coluna))};
-        }
-        return v;
-    }
-    // The value as the index orders it.
-    quint64 hash() const
-    {
-        switch (tipo) {
-        case SQLITE_INTEGER:
-            return hashDoInteiro(inteiro);
-        case SQLITE_FLOAT:
-            return hashDoReal(real);
-        case SQLITE_TEXT:
-        case SQLITE_BLOB:
-            return hashDoTextoOuBlob(bytes, tipo == SQLITE_TEXT);
-        default:
-            return kHashDoNulo;
-        }
-    }
-};
-
 // Adds the entry made of the values whose hashes are `hashes` at
 // `posicoes`, then the row id `id`, to `somas`. Each value's hash is
 // weighed by an odd number of its own place in the entry (the same values
@@ -375,62 +294,6 @@ inline void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const 
     ++somas.linhas;
 }
 
-int classeDoTipo(int tipo)
-{
-    return tipo == SQLITE_NULL ? 0 : tipo == SQLITE_INTEGER || tipo == SQLITE_FLOAT ? 1 : tipo == SQLITE_TEXT ? 2 : 3;
-}
-
-int sinalDe(long double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
-
-int comparaBytes(std::string_view a, std::string_view b)
-{
-    const int r = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-    return r != 0 ? r : sinalDe((long double)a.size() - (long double)b.size());
-}
-
-// The engine's order of two values of an index column.
-int comparaValores(const Valor& a, const Valor& b, Colacao colacao)
-{
-    const int ca = classeDoTipo(a.tipo), cb = classeDoTipo(b.tipo);
-    if (ca != cb)
-        return ca - cb;
-    switch (ca) {
-    case 0:
-        return 0;
-    case 1: {
-        if (a.tipo == SQLITE_INTEGER && b.tipo == SQLITE_INTEGER)
-            return a.inteiro < b.inteiro ? -1 : a.inteiro > b.inteiro;
-        const long double x = a.tipo == SQLITE_INTEGER ? (long double)a.inteiro : (long double)a.real;
-        const long double y = b.tipo == SQLITE_INTEGER ? (long double)b.inteiro : (long double)b.real;
-        return sinalDe(x - y);
-    }
-    case 2:
-        if (a.bytes == b.bytes)
-            return 0;   // a text equals itself in every collation
-        switch (colacao) {
-        case Colacao::PtBr:
-            return compareText(a.bytes, b.bytes);
-        case Colacao::SemCaixa: {
-            const int r = sqlite3_strnicmp(a.bytes.data(), b.bytes.data(), int(std::min(a.bytes.size(), b.bytes.size())));
-            return r != 0 ? r : sinalDe((long double)a.bytes.size() - (long double)b.bytes.size());
-        }
-        case Colacao::SemBrancos: {
-            std::string_view x(a.bytes), y(b.bytes);
-            while (!x.empty() && x.back() == ' ')
-                x.remove_suffix(1);
-            while (!y.empty() && y.back() == ' ')
-                y.remove_suffix(1);
-            return comparaBytes(x, y);
-        }
-        case Colacao::Binaria:
-            break;
-        }
-        return comparaBytes(a.bytes, b.bytes);
-    default:
-        return comparaBytes(a.bytes, b.bytes);
-    }
-}
-
 // ---- Trees read straight from the file's pages ----
 //
 // The agreement of each index with its table is checked on the bytes of
@@ -440,146 +303,6 @@ int comparaValores(const Valor& a, const Valor& b, Colacao colacao)
 // overflow pages, and each record decoded as the engine decodes it. Any
 // page, cell or record that does not fit where it says it is fails the
 // check.
-
-// A field of a record: its serial type and where its bytes start.
-struct Campo {
-    quint64 tipo = 0;   // Null
-    const unsigned char* bytes = nullptr;
-};
-
-// Splits the record `registro` into its first `quantos` fields (`campos`
-// room for them; Null for those past its end) and counts its fields in
-// `n`; false when the record is malformed: a header or a value past its
-// end, a reserved type, or bytes left after its last value.
-bool separa(std::string_view registro, int quantos, Campo* campos, int& n)
-{
-    // The bytes of a value of each serial type that fits a byte (255: a
-    // reserved type).
-    static constexpr auto kBytesDoTipo = [] {
-        std::array<unsigned char, 128> b{0, 1, 2, 3, 4, 6, 8, 8, 0, 0, 255, 255};
-        for (int t = 12; t < 128; ++t)
-            b[size_t(t)] = static_cast<unsigned char>((t - 12) / 2);
-        return b;
-    }();
-    const auto* inicio = reinterpret_cast<const unsigned char*>(registro.data());
-    const unsigned char* const fim = inicio + registro.size();
-    const unsigned char* h = inicio;
-    quint64 tamanhoDoCabecalho = 0;
-    if (!leVarint(h, fim, tamanhoDoCabecalho) || tamanhoDoCabecalho > registro.size()
-        || tamanhoDoCabecalho < quint64(h - inicio))
-        return false;
-    const unsigned char* const fimDoCabecalho = inicio + tamanhoDoCabecalho;
-    // The bytes of the record its header accounts for; each value's are
-    // at most the record's, so the sum does not wrap.
-    quint64 total = tamanhoDoCabecalho;
-    n = 0;
-    while (h < fimDoCabecalho) {
-        quint64 tipo = *h;
-        if (tipo < 0x80)
-            ++h;   // nearly every type fits a byte
-        else if (!leVarint(h, fimDoCabecalho, tipo))
-            return false;
-        const quint64 bytes = tipo < 0x80 ? kBytesDoTipo[tipo] : (tipo - 12) / 2;
-        if ((tipo < 0x80 && bytes == 255) || bytes > registro.size())
-            return false;
-        if (n < quantos)
-            campos[n] = {tipo, inicio + total};
-        total += bytes;
-        ++n;
-    }
-    for (int k = n; k < quantos; ++k)
-        campos[k] = {};
-    // A value past the record's end would have been read out of it: the
-    // record is refused before any value of it is.
-    return total == registro.size();
-}
-
-// True when a field of serial type `tipo` holds an integer.
-inline bool ehInteiro(quint64 tipo) { return (tipo >= 1 && tipo <= 6) || tipo == 8 || tipo == 9; }
-
-// The integer of the field `c` (ehInteiro()): a big-endian integer of 1,
-// 2, 3, 4, 6 or 8 bytes, its sign spread, or the 0 or 1 of its type.
-inline qint64 inteiroDe(const Campo& c)
-{
-    const unsigned char* b = c.bytes;
-    switch (c.tipo) {
-    case 1:
-        return static_cast<signed char>(b[0]);
-    case 2:
-        return qint16(quint16(doisBytes(b)));
-    case 3:
-        return qint32(quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8) >> 8;
-    case 4:
-        return qint32(quatroBytes(b));
-    case 5:
-        return qint64(quint64(doisBytes(b)) << 48 | quint64(quatroBytes(b + 2)) << 16) >> 16;
-    case 6:
-        return qint64(quint64(quatroBytes(b)) << 32 | quatroBytes(b + 4));
-    default:
-        return qint64(c.tipo - 8);
-    }
-}
-
-// The real of the field `c` (of type 7).
-inline double realDe(const Campo& c)
-{
-    const quint64 bits = quint64(quatroBytes(c.bytes)) << 32 | quatroBytes(c.bytes + 4);
-    double real = 0;
-    std::memcpy(&real, &bits, sizeof bits);
-    return real;
-}
-
-// The bytes of the value of the field `c` (of a type separa() lets pass).
-inline size_t bytesDe(const Campo& c)
-{
-    static constexpr unsigned char kBytes[12] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0, 0, 0};
-    return c.tipo < 12 ? kBytes[c.tipo] : size_t((c.tipo - 12) / 2);
-}
-
-// The value of the field `c`.
-Valor valorDe(const Campo& c)
-{
-    Valor v;
-    const quint64 tipo = c.tipo;
-    if (ehInteiro(tipo)) {
-        v.tipo = SQLITE_INTEGER;
-        v.inteiro = inteiroDe(c);
-    } else if (tipo == 7) {
-        v.real = realDe(c);
-        v.tipo = std::isnan(v.real) ? SQLITE_NULL : SQLITE_FLOAT;   // the engine reads a NaN as Null
-    } else if (tipo >= 12) {
-        v.tipo = tipo % 2 ? SQLITE_TEXT : SQLITE_BLOB;
-        v.bytes = {reinterpret_cast<const char*>(c.bytes), bytesDe(c)};
-    }
-    return v;
-}
-
-// valorDe(c).hash(), taken from the field's type and bytes.
-inline quint64 hashDe(const Campo& c)
-{
-    if (ehInteiro(c.tipo))
-        return hashDoInteiro(inteiroDe(c));
-    if (c.tipo >= 12)
-        return hashDoTextoOuBlob({reinterpret_cast<const char*>(c.bytes), bytesDe(c)}, c.tipo % 2 != 0);
-    if (c.tipo == 7) {
-        const double real = realDe(c);
-        return std::isnan(real) ? kHashDoNulo : hashDoReal(real);
-    }
-    return kHashDoNulo;
-}
-
-// True when the field `c` reads as Null.
-inline bool ehNulo(const Campo& c) { return c.tipo == 0 || (c.tipo == 7 && std::isnan(realDe(c))); }
-
-// True when the fields `a` and `b` are of the same type and bytes: the
-// same value, equal to itself in every collation.
-inline bool mesmosBytes(const Campo& a, const Campo& b)
-{
-    if (a.tipo != b.tipo)
-        return false;
-    const size_t n = bytesDe(a);
-    return n == 0 || std::memcmp(a.bytes, b.bytes, n) == 0;
-}
 
 // An index's tree read whole in its order: every entry after the one
 // before it in the index's collations and directions (a unique index's key

@@ -39,13 +39,9 @@ inline quint64 hashDosBytes(std::string_view bytes)
         h = std::rotl((h ^ w) * 0xbf58476d1ce4e5b9ULL, 29);
     }
     if (k < bytes.size()) {
-        // The last bytes, the first of them the lowest.
         quint64 w = 0;
-        if constexpr (std::endian::native == std::endian::little)
-            std::memcpy(&w, bytes.data() + k, bytes.size() - k);
-        else
-            for (int b = 0; k < bytes.size(); ++k, b += 8)
-                w |= quint64(static_cast<unsigned char>(bytes[k])) << b;
+        for (int b = 0; k < bytes.size(); ++k, b += 8)
+            w |= quint64(static_cast<unsigned char>(bytes[k])) << b;
         h = std::rotl((h ^ w) * 0x94d049bb133111ebULL, 31);
     }
     return h;

@@ -325,10 +325,11 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
         if (!separa(registro, n + 1, atual.data(), campos) || campos != n + 1 || !ehInteiro(atual[size_t(n)].tipo))
             return false;
         const qint64 id = inteiroDe(atual[size_t(n)]);
+        // A column that is Null matters only to a unique index.
         bool nula = false;
         for (int k = 0; k < n; ++k) {
             hashes[size_t(k)] = hashDe(atual[size_t(k)]);
-            nula = nula || ehNulo(atual[size_t(k)]);
+            nula = nula || (indice.unico && ehNulo(atual[size_t(k)]));
         }
         somaEntrada(somas, hashes, posicoes, id);
         if (!primeira) {

@@ -358,11 +358,22 @@ void Raw_Maintenance100k(benchmark::State& state)
     }
 }
 
+// The check of the shop's whole database alone, as the backup checks its
+// copy (spread over the processors the process may use).
+void Layer_CheckShop(benchmark::State& state)
+{
+    const QString arquivo = db::databasePath(lojaReal());
+    for (auto _ : state)
+        if (!data::isSoundDatabase(arquivo))
+            std::abort();
+}
+
 // The backup syncs its copy on a thread of its own: processor time is the
 // whole process's.
 BENCHMARK(Layer_BackupShop)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Raw_BackupShop)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(RawSqlite_BackupShop)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Layer_CheckShop)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Layer_Maintenance100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Raw_Maintenance100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 

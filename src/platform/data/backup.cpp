@@ -10,6 +10,7 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/page_check.h"
+#include "platform/data/record_fields.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,6 +51,18 @@ using detail::quatroBytes;
 using detail::LeitorDeArvore;
 using detail::Paginas;
 using detail::UsoDasPaginas;
+using detail::Campo;
+using detail::Colacao;
+using detail::Valor;
+using detail::comparaValores;
+using detail::ehInteiro;
+using detail::ehNulo;
+using detail::hashDe;
+using detail::inteiroDe;
+using detail::mesmosBytes;
+using detail::misturaHash;
+using detail::separa;
+using detail::valorDe;
 
 // Pages copied per step of the engine's online backup, between two calls
 // of the progress callback.
@@ -201,8 +214,6 @@ bool colunaDe(sqlite3* db, const QByteArray& sql, QList<QByteArray>& saida, int 
     return rc == SQLITE_DONE;
 }
 
-enum class Colacao { Binaria, SemCaixa, SemBrancos, PtBr };
-
 struct ColunaDoIndice {
     Colacao colacao;
     bool decrescente;
@@ -265,88 +276,11 @@ struct TarefaDeVerificacao {
     }
 };
 
-quint64 misturaHash(quint64 x)
-{
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ULL;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-}
-
-// A hash of the bytes of a text or a blob, eight at a time (the value's
-// hash mixes it again).
-quint64 hashDosBytes(std::string_view bytes)
-{
-    quint64 h = quint64(bytes.size()) * 0x9e3779b97f4a7c15ULL;
-    size_t k = 0;
-    for (; k + 8 <= bytes.size(); k += 8) {
-        quint64 w;
-        std::memcpy(&w, bytes.data() + k, 8);
-        h = std::rotl((h ^ w) * 0xbf58476d1ce4e5b9ULL, 29);
-    }
-    if (k < bytes.size()) {
-        quint64 w = 0;
-        for (int b = 0; k < bytes.size(); ++k, b += 8)
-            w |= quint64(static_cast<unsigned char>(bytes[k])) << b;
-        h = std::rotl((h ^ w) * 0x94d049bb133111ebULL, 31);
-    }
-    return h;
-}
-
-// A value of an index entry or of a row; its bytes (a text's or a blob's)
-// are those of the page or the statement it was read from.
-struct Valor {
-    int tipo = SQLITE_NULL;
-    qint64 inteiro = 0;
-    double real = 0;
-    std::string_view bytes;
-
-    // The value of column `coluna` of the row `st` is on.
-    static Valor daColuna(sqlite3_stmt* st, int coluna)
-    {
-        Valor v;
-        v.tipo = sqlite3_column_type(st, coluna);
-        if (v.tipo == SQLITE_INTEGER)
-            v.inteiro = sqlite3_column_int64(st, coluna);
-        else if (v.tipo == SQLITE_FLOAT)
-            v.real = sqlite3_column_double(st, coluna);
-        else if (v.tipo == SQLITE_TEXT)
-            v.bytes = {reinterpret_cast<const char*>(sqlite3_column_text(st, coluna)), size_t(sqlite3_column_bytes(st, coluna))};
-        else if (v.tipo == SQLITE_BLOB) {
-            const auto* p = static_cast<const char*>(sqlite3_column_blob(st, coluna));
-            v.bytes = {p ? p : "", size_t(sqlite3_column_bytes(st, coluna))};
-        }
-        return v;
-    }
-    // The value as the index orders it: a number whole in 64 bits is the
-    // same whether stored as an integer or as a real.
-    quint64 hash() const
-    {
-        switch (tipo) {
-        case SQLITE_INTEGER:
-            return misturaHash(quint64(inteiro) ^ 0x1111);
-        case SQLITE_FLOAT: {
-            if (real == std::floor(real) && real >= -9223372036854775808.0 && real < 9223372036854775808.0)
-                return misturaHash(quint64(qint64(real)) ^ 0x1111);
-            quint64 bits = 0;
-            std::memcpy(&bits, &real, sizeof bits);
-            return misturaHash(bits ^ 0x2222);
-        }
-        case SQLITE_TEXT:
-        case SQLITE_BLOB:
-            return misturaHash(hashDosBytes(bytes) ^ (tipo == SQLITE_TEXT ? 0x3333 : 0x4444));
-        default:
-            return 0x5555;
-        }
-    }
-};
-
 // Adds the entry made of the values whose hashes are `hashes` at
 // `posicoes`, then the row id `id`, to `somas`. Each value's hash is
 // weighed by an odd number of its own place in the entry (the same values
 // in other places make another entry), and the entry's hash mixed once.
-void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const std::vector<int>& posicoes, qint64 id)
+inline void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const std::vector<int>& posicoes, qint64 id)
 {
     quint64 h = 0x6a09e667f3bcc909ULL;
     quint64 peso = 0x9e3779b97f4a7c15ULL;
@@ -360,62 +294,6 @@ void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const std::ve
     ++somas.linhas;
 }
 
-int classeDoTipo(int tipo)
-{
-    return tipo == SQLITE_NULL ? 0 : tipo == SQLITE_INTEGER || tipo == SQLITE_FLOAT ? 1 : tipo == SQLITE_TEXT ? 2 : 3;
-}
-
-int sinalDe(long double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
-
-int comparaBytes(std::string_view a, std::string_view b)
-{
-    const int r = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-    return r != 0 ? r : sinalDe((long double)a.size() - (long double)b.size());
-}
-
-// The engine's order of two values of an index column.
-int comparaValores(const Valor& a, const Valor& b, Colacao colacao)
-{
-    const int ca = classeDoTipo(a.tipo), cb = classeDoTipo(b.tipo);
-    if (ca != cb)
-        return ca - cb;
-    switch (ca) {
-    case 0:
-        return 0;
-    case 1: {
-        if (a.tipo == SQLITE_INTEGER && b.tipo == SQLITE_INTEGER)
-            return a.inteiro < b.inteiro ? -1 : a.inteiro > b.inteiro;
-        const long double x = a.tipo == SQLITE_INTEGER ? (long double)a.inteiro : (long double)a.real;
-        const long double y = b.tipo == SQLITE_INTEGER ? (long double)b.inteiro : (long double)b.real;
-        return sinalDe(x - y);
-    }
-    case 2:
-        if (a.bytes == b.bytes)
-            return 0;   // a text equals itself in every collation
-        switch (colacao) {
-        case Colacao::PtBr:
-            return compareText(a.bytes, b.bytes);
-        case Colacao::SemCaixa: {
-            const int r = sqlite3_strnicmp(a.bytes.data(), b.bytes.data(), int(std::min(a.bytes.size(), b.bytes.size())));
-            return r != 0 ? r : sinalDe((long double)a.bytes.size() - (long double)b.bytes.size());
-        }
-        case Colacao::SemBrancos: {
-            std::string_view x(a.bytes), y(b.bytes);
-            while (!x.empty() && x.back() == ' ')
-                x.remove_suffix(1);
-            while (!y.empty() && y.back() == ' ')
-                y.remove_suffix(1);
-            return comparaBytes(x, y);
-        }
-        case Colacao::Binaria:
-            break;
-        }
-        return comparaBytes(a.bytes, b.bytes);
-    default:
-        return comparaBytes(a.bytes, b.bytes);
-    }
-}
-
 // ---- Trees read straight from the file's pages ----
 //
 // The agreement of each index with its table is checked on the bytes of
@@ -425,93 +303,6 @@ int comparaValores(const Valor& a, const Valor& b, Colacao colacao)
 // overflow pages, and each record decoded as the engine decodes it. Any
 // page, cell or record that does not fit where it says it is fails the
 // check.
-
-// A field of a record: its serial type and where its bytes start.
-struct Campo {
-    quint64 tipo = 0;   // Null
-    const unsigned char* bytes = nullptr;
-};
-
-// Splits the record `registro` into its first `quantos` fields (`campos`
-// room for them; Null for those past its end) and counts its fields in
-// `n`; false when the record is malformed: a header or a value past its
-// end, a reserved type, or bytes left after its last value.
-bool separa(std::string_view registro, int quantos, Campo* campos, int& n)
-{
-    // The bytes of a value of each serial type that fits a byte (255: a
-    // reserved type).
-    static constexpr auto kBytesDoTipo = [] {
-        std::array<unsigned char, 128> b{0, 1, 2, 3, 4, 6, 8, 8, 0, 0, 255, 255};
-        for (int t = 12; t < 128; ++t)
-            b[size_t(t)] = static_cast<unsigned char>((t - 12) / 2);
-        return b;
-    }();
-    const auto* inicio = reinterpret_cast<const unsigned char*>(registro.data());
-    const unsigned char* const fim = inicio + registro.size();
-    const unsigned char* h = inicio;
-    quint64 tamanhoDoCabecalho = 0;
-    if (!leVarint(h, fim, tamanhoDoCabecalho) || tamanhoDoCabecalho > registro.size()
-        || tamanhoDoCabecalho < quint64(h - inicio))
-        return false;
-    const unsigned char* const fimDoCabecalho = inicio + tamanhoDoCabecalho;
-    // The bytes of the record its header accounts for; each value's are
-    // at most the record's, so the sum does not wrap.
-    quint64 total = tamanhoDoCabecalho;
-    n = 0;
-    while (h < fimDoCabecalho) {
-        quint64 tipo = *h;
-        if (tipo < 0x80)
-            ++h;   // nearly every type fits a byte
-        else if (!leVarint(h, fimDoCabecalho, tipo))
-            return false;
-        const quint64 bytes = tipo < 0x80 ? kBytesDoTipo[tipo] : (tipo - 12) / 2;
-        if ((tipo < 0x80 && bytes == 255) || bytes > registro.size())
-            return false;
-        if (n < quantos)
-            campos[n] = {tipo, inicio + total};
-        total += bytes;
-        ++n;
-    }
-    for (int k = n; k < quantos; ++k)
-        campos[k] = {};
-    // A value past the record's end would have been read out of it: the
-    // record is refused before any value of it is.
-    return total == registro.size();
-}
-
-// The value of the field `c`.
-Valor valorDe(const Campo& c)
-{
-    Valor v;
-    const quint64 tipo = c.tipo;
-    if (tipo >= 1 && tipo <= 6) {
-        // A big-endian integer of 1, 2, 3, 4, 6 or 8 bytes, its sign spread.
-        static constexpr int kBytes[7] = {0, 1, 2, 3, 4, 6, 8};
-        const int n = kBytes[tipo];
-        quint64 bits = 0;
-        for (int k = 0; k < n; ++k)
-            bits = (bits << 8) | c.bytes[k];
-        const int sobra = 64 - 8 * n;
-        v.tipo = SQLITE_INTEGER;
-        v.inteiro = sobra == 0 ? qint64(bits) : qint64(bits << sobra) >> sobra;
-    } else if (tipo == 8 || tipo == 9) {
-        v.tipo = SQLITE_INTEGER;
-        v.inteiro = qint64(tipo - 8);
-    } else if (tipo == 7) {
-        quint64 bits = 0;
-        for (int k = 0; k < 8; ++k)
-            bits = (bits << 8) | c.bytes[k];
-        std::memcpy(&v.real, &bits, sizeof bits);
-        v.tipo = std::isnan(v.real) ? SQLITE_NULL : SQLITE_FLOAT;   // the engine reads a NaN as Null
-    } else if (tipo >= 12) {
-        v.tipo = tipo % 2 ? SQLITE_TEXT : SQLITE_BLOB;
-        v.bytes = {reinterpret_cast<const char*>(c.bytes), size_t((tipo - 12) / 2)};
-    }
-    return v;
-}
-
-// True when the field `c` reads as Null.
-bool ehNulo(const Campo& c) { return c.tipo == 0 || (c.tipo == 7 && valorDe(c).tipo == SQLITE_NULL); }
 
 // An index's tree read whole in its order: every entry after the one
 // before it in the index's collations and directions (a unique index's key
@@ -523,41 +314,43 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
     std::vector<int> posicoes;
     for (int k = 0; k < n; ++k)
         posicoes.push_back(k);
-    // The values of the entry before this one are still where it was
+    // The fields of the entry before this one are still where it was
     // read: LeitorDeArvore::percorre() keeps it.
-    std::vector<Valor> atual(size_t(n) + 1), anterior(size_t(n) + 1);
-    std::vector<Campo> partes(size_t(n) + 1);
+    std::vector<Campo> atual(size_t(n) + 1), anterior(size_t(n) + 1);
     std::vector<quint64> hashes(static_cast<size_t>(n));
+    qint64 idAnterior = 0;
     bool primeira = true;
     const auto entrada = [&](qint64, std::string_view registro) {
         int campos = 0;
-        if (!separa(registro, n + 1, partes.data(), campos) || campos != n + 1)
+        if (!separa(registro, n + 1, atual.data(), campos) || campos != n + 1 || !ehInteiro(atual[size_t(n)].tipo))
             return false;
-        for (int k = 0; k <= n; ++k)
-            atual[size_t(k)] = valorDe(partes[size_t(k)]);
-        if (atual[size_t(n)].tipo != SQLITE_INTEGER)
-            return false;
-        const qint64 id = atual[size_t(n)].inteiro;
+        const qint64 id = inteiroDe(atual[size_t(n)]);
+        // A column that is Null matters only to a unique index.
         bool nula = false;
         for (int k = 0; k < n; ++k) {
-            hashes[size_t(k)] = atual[size_t(k)].hash();
-            nula = nula || atual[size_t(k)].tipo == SQLITE_NULL;
+            hashes[size_t(k)] = hashDe(atual[size_t(k)]);
+            nula = nula || (indice.unico && ehNulo(atual[size_t(k)]));
         }
         somaEntrada(somas, hashes, posicoes, id);
         if (!primeira) {
+            // The order is that of the first field whose value differs
+            // from the entry before's.
             int ordem = 0;
             for (int k = 0; k < n && ordem == 0; ++k) {
+                if (mesmosBytes(atual[size_t(k)], anterior[size_t(k)]))
+                    continue;
                 const ColunaDoIndice& c = indice.colunas[size_t(k)];
-                ordem = comparaValores(atual[size_t(k)], anterior[size_t(k)], c.colacao);
+                ordem = comparaValores(valorDe(atual[size_t(k)]), valorDe(anterior[size_t(k)]), c.colacao);
                 if (c.decrescente)
                     ordem = -ordem;
             }
             // An entry after the one before it; in a unique index, with
             // another key unless a column of it is Null.
-            if (!(ordem > 0 || (ordem == 0 && !(indice.unico && !nula) && id > anterior[size_t(n)].inteiro)))
+            if (!(ordem > 0 || (ordem == 0 && !(indice.unico && !nula) && id > idAnterior)))
                 return false;
         }
         primeira = false;
+        idAnterior = id;
         std::swap(atual, anterior);
         return true;
     };
@@ -601,7 +394,7 @@ bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std:
                 semSuporte = true;
                 return true;
             }
-            hashes[k + 1] = valorDe(partes[size_t(c.campo)]).hash();
+            hashes[k + 1] = hashDe(partes[size_t(c.campo)]);
         }
         for (size_t k = 0; k < tabela.indices.size(); ++k)
             somaEntrada(somas[k], hashes, posicoes[k], id);

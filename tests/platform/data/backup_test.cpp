@@ -710,6 +710,53 @@ TEST_F(WholeFileCheck, EachFaultOfAPageOrARowIsRefused)
     EXPECT_TRUE(data::isSoundDatabase(path_));
 }
 
+// Numbers stored in every size and kind the engine stores them (integers
+// of each width and sign, 0 and 1, reals whole and not, in columns of each
+// affinity) beside texts and blobs, in indexes read from the pages and a
+// table whose rows are read by statements (a column added later with a
+// default): the sound file passes. Two entries swapped on an index's page
+// fail it, where they differ in the first column and where they tie on it
+// and differ in the next.
+TEST_F(WholeFileCheck, EveryKindOfValueIsReadAndOrderedAsTheEngineStoresIt)
+{
+    execOn(path_, "CREATE TABLE Numeros (N, R REAL, G INTEGER, T TEXT COLLATE NOCASE); "
+                  "INSERT INTO Numeros (N) VALUES (0), (1), (-1), (127), (-128), (128), (32767), (-32768), "
+                  "(8388607), (-8388608), (2147483647), (-2147483648), (140737488355327), (-140737488355328), "
+                  "(9223372036854775807), (-9223372036854775808), (1.5), (-2.5), (3.0), (1e300), (-1e-300), "
+                  "('texto'), ('Texto'), (x'00ff'), (x''), (''), (NULL); "
+                  "UPDATE Numeros SET R = CASE WHEN typeof(N) IN ('integer', 'real') THEN N ELSE rowid * 0.5 END, "
+                  "G = rowid % 3, T = CASE rowid % 4 WHEN 0 THEN 'abc' || rowid WHEN 1 THEN 'ABD' || rowid "
+                  "WHEN 2 THEN 'Ab' ELSE 'ab ' || rowid END; "
+                  "CREATE INDEX iNumerosN ON Numeros (N); "
+                  "CREATE INDEX iNumerosR ON Numeros (R DESC); "
+                  "CREATE INDEX iNumerosGT ON Numeros (G, T); "
+                  "ALTER TABLE Numeros ADD COLUMN P INTEGER DEFAULT 3; "
+                  "CREATE TABLE Antes (K INTEGER, V REAL); "
+                  "INSERT INTO Antes SELECT rowid % 2, N FROM Numeros WHERE typeof(N) IN ('integer', 'real'); "
+                  "ALTER TABLE Antes ADD COLUMN P INTEGER DEFAULT 3; "
+                  "CREATE INDEX iAntes ON Antes (P, V, K)");
+    const QByteArray sound = bytesOf(path_);
+    ASSERT_EQ(execOn(path_, "PRAGMA integrity_check"), QStringLiteral("ok"));
+    EXPECT_TRUE(data::isSoundDatabase(path_, {QStringLiteral("Numeros"), QStringLiteral("Antes")}));
+    struct Case { const char* index; int first; };
+    // The first two entries of (G, T) share G; of (N), they differ.
+    for (const Case& c : {Case{"iNumerosN", 0}, Case{"iNumerosGT", 0}, Case{"iNumerosR", 3}, Case{"iAntes", 2}}) {
+        SCOPED_TRACE(c.index);
+        const quint32 root = rootOf(c.index);
+        QByteArray bytes = sound;
+        ASSERT_EQ(quint8(bytes[headerOf(root)]), 10) << "an index of one leaf";
+        const qint64 pointers = headerOf(root) + 8 + 2 * c.first;
+        const quint32 first = get2(bytes, pointers);
+        put2(bytes, pointers, get2(bytes, pointers + 2));
+        put2(bytes, pointers + 2, first);
+        writeBytes(path_, bytes);
+        EXPECT_NE(execOn(path_, "PRAGMA integrity_check"), QStringLiteral("ok"));
+        EXPECT_FALSE(data::isSoundDatabase(path_));
+    }
+    writeBytes(path_, sound);
+    EXPECT_TRUE(data::isSoundDatabase(path_));
+}
+
 // Files damaged at random bytes of random pages: the header of a tree
 // page (its type, cell count, content start, freeblocks, fragments, right
 // child), its cell pointers, the first bytes of a page (an overflow or

@@ -107,14 +107,6 @@ void step(const char* name)
         detail::fileStepHook(name);
 }
 
-quint32 bigEndian(const unsigned char* p, int bytes)
-{
-    quint32 v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
 // The header of a database file read with plain reads: 0 when the file is
 // one of ours whose size is exactly the page size times the page count the
 // header records, else the error number for it.
@@ -132,15 +124,15 @@ int checkHeader(const QString& path, QString& detalhe)
     sqlite3_int64 bytes = 0;
     const bool sized = arquivo.tamanho(bytes);
     if (!lido || std::memcmp(h, "SQLite format 3", 16) != 0
-        || bigEndian(h + 68, 4) != quint32(detail::kApplicationId)) {
+        || quatroBytes(h + 68) != quint32(detail::kApplicationId)) {
         detalhe = path;
         return err::UnrecognizedFormat;
     }
-    const quint32 pagina = bigEndian(h + 16, 2) == 1 ? 65536 : bigEndian(h + 16, 2);
-    const quint32 paginas = bigEndian(h + 28, 4);
+    const quint32 pagina = doisBytes(h + 16) == 1 ? 65536 : doisBytes(h + 16);
+    const quint32 paginas = quatroBytes(h + 28);
     // The page count is valid only when written by the same change as the
     // change counter.
-    const bool contado = bigEndian(h + 92, 4) == bigEndian(h + 24, 4) && paginas > 0;
+    const bool contado = quatroBytes(h + 92) == quatroBytes(h + 24) && paginas > 0;
     if (!sized || !contado || qint64(bytes) != qint64(pagina) * qint64(paginas)) {
         detalhe = QStringLiteral("%1: %2 bytes, o cabeçalho pede %3").arg(path).arg(qint64(bytes))
                      .arg(qint64(pagina) * qint64(paginas));

@@ -9,8 +9,12 @@
 // window can open (each key, with no heading and with each heading
 // clicked): its first page and its walk against raw SQLite in interleaved
 // pairs, and another workstation's longest wait while the layer reads it.
+// QUELVO_BUSCA=<text> runs only the searches whose name holds it (nothing
+// else); with QUELVO_SQL_TRACE set too, each is walked once more and the
+// time of the layer's statements listed, summed by statement.
 
 #include "app/estado.h"
+#include "platform/data/connection.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 #include "platform/ui/testing.h"
@@ -19,6 +23,8 @@
 #include "bench_support.h"
 #include "raw_sqlite.h"
 #include "save_wait.h"
+
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,6 +38,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QStyle>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -445,6 +452,45 @@ void esperasDasBuscas()
     }
 }
 
+// With QUELVO_SQL_TRACE set, one more walk of `p` through the layer, and on
+// the standard error the time its statements ran, summed by statement (their
+// numbers and quoted names made alike), the longest first.
+void tempoPorComando(const app::Procura& p)
+{
+    if (!qEnvironmentVariableIsSet("QUELVO_SQL_TRACE"))
+        return;
+    struct Soma {
+        double ms = 0;
+        int vezes = 0;
+    };
+    static std::map<std::string, Soma> somas;
+    somas.clear();
+    sqlite3* db = data::detail::Connection::acquire(db::databasePath(pasta()))->handle();
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_PROFILE,
+        [](unsigned, void*, void* st, void* ns) {
+            static const QRegularExpression numeros(QStringLiteral("\\d+"));
+            const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(st))).replace(numeros, QStringLiteral("N"));
+            Soma& s = somas[sql.toStdString()];
+            s.ms += double(*static_cast<long long*>(ns)) / 1e6;
+            ++s.vezes;
+            return 0;
+        },
+        nullptr);
+    const auto inicio = std::chrono::steady_clock::now();
+    buscaCamada(p, 0);
+    const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    std::vector<std::pair<std::string, Soma>> lista(somas.begin(), somas.end());
+    std::sort(lista.begin(), lista.end(), [](const auto& a, const auto& b) { return a.second.ms > b.second.ms; });
+    double emComandos = 0;
+    for (const auto& [sql, soma] : lista)
+        emComandos += soma.ms;
+    std::fprintf(stderr, "walk %.2f ms, %.2f ms in statements\n", total, emComandos);
+    for (const auto& [sql, soma] : lista)
+        std::fprintf(stderr, "%9.2f ms %6d x  %.300s\n", soma.ms, soma.vezes, sql.c_str());
+}
+
 // Every search the window can open (todasAsBuscas): its first page and its
 // whole walk against raw SQLite in interleaved pairs, and the longest wait
 // of another workstation's one-row save while the layer reads each, with
@@ -476,6 +522,7 @@ void cadaBusca()
                     pagina.theirs, pagina.ratio, passeio.ours, passeio.theirs, passeio.ratio, w.firstPage, w.walk,
                     linhas);
         std::fflush(stdout);
+        tempoPorComando(*p);
     }
 }
 
@@ -493,6 +540,11 @@ int main(int argc, char** argv)
     // QUELVO_PARES=<text>: only the paired rounds whose name holds it, and nothing else.
     if (qEnvironmentVariableIsSet("QUELVO_PARES")) {
         rodadasPareadas(qEnvironmentVariable("QUELVO_PARES"));
+        return 0;
+    }
+    // QUELVO_BUSCA=<text>: only the searches of every search whose name holds it.
+    if (qEnvironmentVariableIsSet("QUELVO_BUSCA")) {
+        cadaBusca();
         return 0;
     }
     bench::RatioReporter reporter;

@@ -1232,8 +1232,10 @@ void SlicedCursor::copyEnds(bool forward, int count)
     dropTemp(ends);
     auto exec = [&](const QString& sql) { conn_->exec(sql.toUtf8().constData(), Access::Private); };
     exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(ends, copyColumns_));
-    // The slices' own order, over the copy under the name they give it.
-    exec(QStringLiteral("INSERT INTO temp.%1 SELECT * FROM temp.%2 AS %3%4 LIMIT %5")
+    // The slices' own order, over the copy under the name they give it:
+    // the rows' ids are sorted out first (the sort keeps the few best of
+    // every row read, each the smaller the faster), then those rows copied.
+    exec(QStringLiteral("INSERT INTO temp.%1 SELECT * FROM temp.%2 WHERE rowid IN (SELECT %3.rowid FROM temp.%2 AS %3%4 LIMIT %5)")
              .arg(ends, copy_, kCopyName, order(forward))
              .arg(count));
     shape_ = copyShape(ends);

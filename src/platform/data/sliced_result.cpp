@@ -891,15 +891,15 @@ void SlicedCursor::planCopy()
     for (const auto& k : given_.keys)
         allKeys << k.expression;
     const QString head = QStringLiteral("SELECT ") + given_.selectList + QStringLiteral(", ") + allKeys.join(QStringLiteral(", "));
-    QStringList columns, select, index, keyColumns;
+    QStringList columns, declared, select, index, keyColumns, collations;
     {
         Stmt st = conn_->prepare(head + QStringLiteral(" FROM ") + given_.from, Access::Read);
         if (st.columnCount() != columns_ + keys)
             return;
         sqlite3_stmt* raw = st.raw();
         for (int i = 0; i < columns_; ++i) {
-            const QByteArray type = st.declType(i);
-            columns << QStringLiteral("c%1 %2").arg(i).arg(QString::fromUtf8(type).remove(QLatin1Char('"')));
+            declared << QString::fromUtf8(st.declType(i)).remove(QLatin1Char('"'));
+            columns << QStringLiteral("c%1 %2").arg(i).arg(declared.back());
             select << QStringLiteral("c%1 AS %2").arg(i).arg(quoteName(st.columnName(i)));
         }
         // Each key compares in the copy as in the statement: by its
@@ -919,6 +919,7 @@ void SlicedCursor::planCopy()
             } else if (given_.keys[size_t(i)].expression.contains(QLatin1String("collate"), Qt::CaseInsensitive)) {
                 return;
             }
+            collations << collation;
             keyColumns << QStringLiteral("k%1 COLLATE %2").arg(i).arg(collation);
             index << QStringLiteral("k%1").arg(i) + (given_.keys[size_t(i)].descending ? QStringLiteral(" DESC") : QString());
         }
@@ -988,9 +989,33 @@ void SlicedCursor::planCopy()
         }
     }
     copyLookUps_ = lookUps.join(QString());
+    // A column that is one of the keys as well ("t.column", the heading a
+    // list is sorted by) is copied once, as that key, declared with the
+    // column's type: the copy, and each row its index sorts, are the
+    // narrower.
+    QList<int> keyOf(columns_, -1);   // for each column: the key it is read from, or -1
+    bool sharesKeys = false;
+    if (items.size() == columns_) {
+        for (int i = 0; i < columns_; ++i) {
+            const QStringList words = items[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (lookedUpAt[i] >= 0 || words.isEmpty() || words.size() > 3 || !plainColumn(words[0])
+                || (words.size() == 3 && words[1].compare(QLatin1String("AS"), Qt::CaseInsensitive) != 0)
+                || (words.size() == 2))
+                continue;
+            for (int k = 0; k < keys && keyOf[i] < 0; ++k)
+                if (!keyOf.contains(k) && given_.keys[size_t(k)].expression.trimmed().compare(words[0], Qt::CaseInsensitive) == 0) {
+                    keyOf[i] = k;
+                    keyColumns[k] = QStringLiteral("k%1 %2 COLLATE %3").arg(k).arg(declared[i], collations[k]);
+                    sharesKeys = true;
+                }
+        }
+    }
     QStringList copied;   // what the statements that make the copy read
     for (int i = 0; i < columns_; ++i) {
-        if (lookedUpAt[i] >= 0) {
+        if (keyOf[i] >= 0) {
+            copied << QStringLiteral("NULL");
+            select[i] = kCopyName + QStringLiteral(".k%1 AS ").arg(keyOf[i]) + select[i].section(QStringLiteral(" AS "), 1);
+        } else if (lookedUpAt[i] >= 0) {
             copied << QStringLiteral("NULL");
             select[i] = items[i].split(QLatin1Char(' '), Qt::SkipEmptyParts).front() + QStringLiteral(" AS ")
                         + select[i].section(QStringLiteral(" AS "), 1);
@@ -1005,13 +1030,13 @@ void SlicedCursor::planCopy()
     QStringList lookedUpBy = index.mid(keys);   // the copied values the lookups read
     index = index.mid(0, keys);
     for (int i = 0; i < columns_; ++i)
-        if (lookedUpAt[i] < 0)
+        if (lookedUpAt[i] < 0 && keyOf[i] < 0)
             index << QStringLiteral("c%1").arg(i);
     index << lookedUpBy;
     copyIndex_ = index.join(QStringLiteral(", "));
     copySelect_ = select.join(QStringLiteral(", "));
     StatementShape made = given_;
-    if (!joinColumns.isEmpty())
+    if (!joinColumns.isEmpty() || sharesKeys)
         made.selectList = (copied + joinValues).join(QStringLiteral(", "));
     copyInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(made, rowid)).toUtf8();
 }

@@ -482,7 +482,8 @@ TEST_F(SortedRuns, AResultWhoseColumnsTakeParametersCountsItsRows)
 // the customer's column in WHERE or ORDER BY, one table joined twice,
 // quoted names) give the plain statement's rows too, forward and back, and
 // a city looked up by its name finds it whatever its case, as the plain
-// statement's comparison does.
+// statement's comparison does. Each gives its fields' names and types as
+// the plain statement does, those it is sorted by too.
 TEST_F(SortedRuns, AJoinSortedWholeLooksUpItsLeadingTablesRecordsAsEachSliceReadsIt)
 {
     readJoinsOverCopies();
@@ -501,13 +502,25 @@ TEST_F(SortedRuns, AJoinSortedWholeLooksUpItsLeadingTablesRecordsAsEachSliceRead
         "SELECT f.N, c.Nome, f.Valor FROM Fichas f LEFT JOIN Clientes c ON c.Código = f.N ORDER BY c.Nome, f.Valor",
         "SELECT f.N, c.Nome, d.Nome AS Outro FROM (Fichas f LEFT JOIN Clientes c ON c.Código = f.N) "
         "LEFT JOIN Clientes d ON d.Código = f.N ORDER BY f.Valor DESC",
+        // Sorted by columns it also shows (twice, or under another name):
+        // each gives its own name and type.
+        "SELECT f.N, c.Nome AS Quem, c.Nome AS Outra, f.Data FROM Fichas f LEFT JOIN Clientes c ON c.Código = f.N "
+        "ORDER BY c.Nome DESC, f.Data, f.Valor",
+        "SELECT f.Data, f.Valor, c.Nome FROM Fichas f LEFT JOIN Clientes c ON c.Código = f.N % 600 "
+        "ORDER BY f.Data DESC, c.Nome",
     };
     for (const char* text : statements) {
         SCOPED_TRACE(text);
         const QString sql = QString::fromUtf8(text);
-        const QStringList expected = whole(sql);
+        auto direct = db_.query(sql + QStringLiteral(" LIMIT -1"));
+        const QStringList expected = restOfRows(direct);
         ASSERT_GT(expected.size(), 100);
         auto rs = db_.query(sql);
+        ASSERT_EQ(rs.fieldCount(), direct.fieldCount());
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            EXPECT_EQ(rs.fieldName(i), direct.fieldName(i));
+            EXPECT_EQ(rs.fieldDef(i).type, direct.fieldDef(i).type) << rs.fieldName(i).toStdString();
+        }
         EXPECT_TRUE(restOfRows(rs) == expected);
         EXPECT_TRUE(walkedBack(rs) == expected);
         EXPECT_EQ(rs.recordCount(), expected.size());
@@ -533,33 +546,3 @@ TEST_F(SortedRuns, AJoinSortedWholeLooksUpItsLeadingTablesRecordsAsEachSliceRead
     EXPECT_GT(renamed, 300);
 }
 
-// A join sorted whole by columns it also shows (a text of the joined
-// table, a date, a value, shown twice or under another name) gives those
-// columns over its copy as the plain statement does: each field's name
-// and type, and every row forward and back.
-TEST_F(SortedRuns, AJoinSortedWholeByColumnsItShowsGivesThemWithTheirOwnTypes)
-{
-    readJoinsOverCopies();
-    const char* statements[] = {
-        "SELECT f.N, c.Nome, f.Valor FROM Fichas f LEFT JOIN Clientes c ON c.Código = f.N ORDER BY c.Nome, f.Valor",
-        "SELECT f.N, c.Nome AS Quem, c.Nome AS Outra, f.Data FROM Fichas f LEFT JOIN Clientes c ON c.Código = f.N "
-        "ORDER BY c.Nome DESC, f.Data, f.Valor",
-        "SELECT f.Data, f.Valor, c.Nome FROM Fichas f LEFT JOIN Clientes c ON c.Código = f.N % 600 "
-        "ORDER BY f.Data DESC, c.Nome",
-    };
-    for (const char* text : statements) {
-        SCOPED_TRACE(text);
-        const QString sql = QString::fromUtf8(text);
-        auto direct = db_.query(sql + QStringLiteral(" LIMIT -1"));
-        const QStringList expected = restOfRows(direct);
-        ASSERT_GT(expected.size(), 100);
-        auto rs = db_.query(sql);
-        ASSERT_EQ(rs.fieldCount(), direct.fieldCount());
-        for (int i = 0; i < rs.fieldCount(); ++i) {
-            EXPECT_EQ(rs.fieldName(i), direct.fieldName(i));
-            EXPECT_EQ(rs.fieldDef(i).type, direct.fieldDef(i).type) << rs.fieldName(i).toStdString();
-        }
-        EXPECT_TRUE(restOfRows(rs) == expected);
-        EXPECT_TRUE(walkedBack(rs) == expected);
-    }
-}

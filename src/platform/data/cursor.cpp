@@ -507,6 +507,20 @@ private:
 
 // ================================================================ SQL results
 
+// True when the outermost loop of the plan of `sql` searches an index
+// for the rows it reads (a city's rows), rather than reading every row.
+bool picksThroughIndex(Connection& conn, const QString& sql)
+{
+    try {
+        Stmt st = conn.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, Access::Read);
+        while (st.step())
+            if (st.columnInt(1) == 0)
+                return st.column(3, std::nullopt).toString().startsWith(QLatin1String("SEARCH "));
+    } catch (const Error&) {
+    }
+    return false;
+}
+
 // The column of the result of `sql` that holds the number of the
 // document each row belongs to, when the statement joins the documents of
 // tables (a sale's header and its lines, their document fields required
@@ -645,6 +659,7 @@ public:
             firstRowsSql_ = firstRowsStatement(sql_);
             if (!firstRowsSql_.isEmpty())
                 docColumn_ = documentColumn(*conn_, sql_);
+            copiesPicked_ = staging_ && oneTableStatement(sql_) && picksThroughIndex(*conn_, sql_);
             if (staging_ && !staging_->runsDirect(firstRowsSql_.isEmpty()))
                 readCopy();
         }
@@ -826,6 +841,7 @@ private:
         forgetRows();
 
         rollbacksSeen_ = conn_->rollbacks();
+        wholeCopy_ = false;
         // A read that fails midway leaves no rows either.
         struct Forget {
             ResultCursor* cursor;
@@ -903,10 +919,14 @@ private:
     void readStaged()
     {
         const bool firstOnly = !firstRowsSql_.isEmpty();
+        // The rows an index picks are copied whole at once: the slices read
+        // every row of the table either way, and the walk past the first
+        // rows then reads the copy made for them, not the file again.
+        wholeCopy_ = staging_ && (!firstOnly || copiesPicked_);
         if (staging_)
-            staging_->copy(firstOnly ? kFirstRows + 1 : 0);
+            staging_->copy(wholeCopy_ ? 0 : kFirstRows + 1);
         if (!readFirstRows()) {
-            if (staging_ && firstOnly)
+            if (staging_ && !wholeCopy_)
                 staging_->copy();
             readRows();
         }
@@ -1026,7 +1046,7 @@ private:
                     readRows();
                 }
             } else {
-                if (staging_)
+                if (staging_ && !wholeCopy_)
                     staging_->copy();
                 readRows();
             }
@@ -1270,6 +1290,8 @@ private:
     bool heldLate_ = false;               // it found rows of them past its first kept_ rows
     qint64 skipped_ = 0;                  // rows it passes over first
     qint64 firstVersion_ = 0;             // the file's change counter after the first rows were read
+    bool copiesPicked_ = false;           // a statement over one table whose rows an index picks, copied
+    bool wholeCopy_ = false;              // the copy holds every row the statement reads, as read for its first rows
     Values params_;
     std::vector<std::optional<FieldType>> types_;
     std::vector<qint64> keys_;            // a dynaset's row ids, in order

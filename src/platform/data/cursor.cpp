@@ -525,17 +525,52 @@ bool picksThroughIndex(Connection& conn, const QString& sql)
 // document each row belongs to, when the statement joins the documents of
 // tables (a sale's header and its lines, their document fields required
 // equal by ON, USING or its WHERE) and lists the document field of one of
-// them; -1 when it does not, or when a row of it is not a document's (a
-// grouping, a window, a subquery or a compound statement).
+// them, or reads one table and lists a field a unique index of its own
+// tells its rows apart by (each row a document of its own); -1 when it
+// does not, or when a row of it is not a document's (a grouping, a
+// window, a subquery or a compound statement).
 int documentColumn(Connection& conn, const QString& sql)
 {
     const auto js = joinedStatement(sql);
-    if (!js || js->refs.size() < 2 || !js->withNames.isEmpty() || js->words.contains(QLatin1String("group"))
+    if (!js || js->refs.empty() || !js->withNames.isEmpty() || js->words.contains(QLatin1String("group"))
         || js->words.contains(QLatin1String("over")))
         return -1;
     for (const auto& ref : js->refs)
         if (ref.from != 0)
             return -1;
+    auto listed = [&](const QList<std::pair<QString, QString>>& fields) {
+        try {
+            Stmt st = conn.prepare(sql, Access::Read);
+            for (int i = 0; i < sqlite3_column_count(st.raw()); ++i) {
+                const char* table = sqlite3_column_table_name(st.raw(), i);
+                const char* column = sqlite3_column_origin_name(st.raw(), i);
+                if (table && column
+                    && fields.contains(std::pair{QString::fromUtf8(table).toCaseFolded(),
+                                                 QString::fromUtf8(column).toCaseFolded()}))
+                    return i;
+            }
+        } catch (const Error&) {
+        }
+        return -1;
+    };
+    if (js->refs.size() == 1) {
+        const auto info = conn.table(js->refs.front().table);
+        if (!info)
+            return -1;
+        QList<std::pair<QString, QString>> keys;
+        try {
+            Stmt st = conn.prepare(QStringLiteral("SELECT min(i.name) FROM pragma_index_list(?1) AS l, "
+                                                  "pragma_index_info(l.name) AS i WHERE l.\"unique\" = 1 "
+                                                  "GROUP BY l.name HAVING count(*) = 1"),
+                                   Access::Read);
+            st.bind(1, Value(info->name));
+            while (st.step())
+                keys << std::pair{info->name.toCaseFolded(), st.column(0, std::nullopt).toString().toCaseFolded()};
+        } catch (const Error&) {
+            return -1;
+        }
+        return listed(keys);
+    }
     auto refNamed = [&](const QString& name) {
         for (int r = 0; r < int(js->refs.size()); ++r)
             if (js->refs[size_t(r)].name == name)
@@ -577,21 +612,7 @@ int documentColumn(Connection& conn, const QString& sql)
                 add(b, field);
             }
     }
-    if (fields.isEmpty())
-        return -1;
-    try {
-        Stmt st = conn.prepare(sql, Access::Read);
-        for (int i = 0; i < sqlite3_column_count(st.raw()); ++i) {
-            const char* table = sqlite3_column_table_name(st.raw(), i);
-            const char* column = sqlite3_column_origin_name(st.raw(), i);
-            if (table && column
-                && fields.contains(std::pair{QString::fromUtf8(table).toCaseFolded(),
-                                             QString::fromUtf8(column).toCaseFolded()}))
-                return i;
-        }
-    } catch (const Error&) {
-    }
-    return -1;
+    return fields.isEmpty() ? -1 : listed(fields);
 }
 
 // The value of column `i` of the row `st` stands on, as a key that tells
@@ -633,17 +654,20 @@ QByteArray documentKey(sqlite3_stmt* st, int i)
 // or of a grouping (a sale with its lines, a sum over them) never mixes
 // two moments. When another workstation writes between the two steps, the
 // rows from the second step on are as the file stands then. Of a join of
-// documents (a sale's header and its lines) the first rows end with the
-// last document they hold whole, and the second step takes only the
-// documents they do not hold: each document shows once, whole, as it stood
-// at one step or the other (keepWholeDocuments). Of other statements the
-// second step's rows past as many as the first step read follow them, so
-// a row the change moved across the edge of the first rows can show twice
-// or not at all there.
+// documents (a sale's header and its lines), or of one table whose records
+// a unique field tells apart, the first rows end with the last document
+// they hold whole, and the second step takes only the documents they do
+// not hold: each document shows once, whole, as it stood at one step or
+// the other (keepWholeDocuments). Of other statements the second step's
+// rows past as many as the first step read follow them, so a row the
+// change moved across the edge of the first rows can show twice or not at
+// all there.
 // A statement that sorts, groups or sums the whole of one large table, or
 // of the documents of large tables joined by their document numbers, runs
 // in each step over a copy of those tables' rows made for the step, a slice
-// at a time, with the file free between two slices (staged_result.h).
+// at a time, with the file free between two slices (staged_result.h); of
+// the rows an index picks from one table, the copy made for the first
+// step holds them all, and the second step reads it again.
 class ResultCursor final : public Cursor {
 public:
     ResultCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table, QString sql,
@@ -890,11 +914,17 @@ private:
     // as it stood at one of them, whatever place the save gives it in the
     // order (a document saved into a place among the first rows follows
     // them). A result whose first rows hold a document in two places (its
-    // lines sorted by price), or no whole one, is read whole at once.
+    // lines sorted by price), or no whole one, is read whole at once. First
+    // rows with a record that has no number (a unique field may be Null)
+    // are kept as they are.
     void keepWholeDocuments()
     {
         if (!partial_ || docColumn_ < 0 || spilled_ > 0 || headKeys_.size() != head_.size())
             return;
+        if (std::any_of(headKeys_.begin(), headKeys_.end(), [](const QByteArray& k) { return k.isNull(); })) {
+            headKeys_.clear();
+            return;
+        }
         QSet<QByteArray> passed;   // the documents whose rows have ended
         bool apart = false;
         for (size_t i = 1; i < headKeys_.size() && !apart; ++i) {
@@ -1020,7 +1050,7 @@ private:
         pageStart_ = -1;
         // The first rows of a join of documents stay, and the rest is the
         // result without their documents (see keepWholeDocuments).
-        kept_ = keepFirst && docColumn_ >= 0 ? head_.size() : 0;
+        kept_ = keepFirst && docColumn_ >= 0 && headKeys_.size() == head_.size() ? head_.size() : 0;
         held_ = QSet<QByteArray>(headKeys_.begin(), headKeys_.begin() + qsizetype(std::min(kept_, headKeys_.size())));
         giveSpareRows(head_, kept_, types_);
         headKeys_.resize(std::min(headKeys_.size(), kept_));
@@ -1050,9 +1080,9 @@ private:
                     staging_->copy();
                 readRows();
             }
-            // Rows of the documents of the first rows found past as many
-            // rows, with nothing committed to the file since the first
-            // rows: the order puts a document's rows apart, and the result
+            // A document of the first rows found both among as many rows
+            // and past them, with nothing committed to the file since the
+            // first rows: the order puts its rows apart, and the result
             // read again is the first one, whose rows past the first are
             // all to be taken.
             if (heldLate_ && conn_->dataVersionNow() == firstVersion_) {
@@ -1093,12 +1123,19 @@ private:
         size_t inMemory = kept_;
         headKeys_.resize(kept_);
         heldLate_ = false;
+        QSet<QByteArray> early;   // the documents held met within the first kept_ rows
         for (qint64 at = 0; st.step(); ++at) {
             if (at < skipped_)
                 continue;
-            if (docColumn_ >= 0 && !held_.isEmpty() && held_.contains(documentKey(st.raw(), docColumn_))) {
-                heldLate_ = heldLate_ || at >= qint64(kept_);
-                continue;
+            if (docColumn_ >= 0 && !held_.isEmpty()) {
+                QByteArray key = documentKey(st.raw(), docColumn_);
+                if (held_.contains(key)) {
+                    if (at < qint64(kept_))
+                        early.insert(std::move(key));
+                    else
+                        heldLate_ = heldLate_ || early.contains(key);
+                    continue;
+                }
             }
             if (first) {
                 if (fields_.empty())
@@ -1287,7 +1324,7 @@ private:
     std::vector<QByteArray> headKeys_;    // with it, the document of each row of head_
     size_t kept_ = 0;                     // rows of head_ a read of the rest keeps
     QSet<QByteArray> held_;               // and their documents, which it passes over
-    bool heldLate_ = false;               // it found rows of them past its first kept_ rows
+    bool heldLate_ = false;               // it found rows of one of them within its first kept_ rows and past them
     qint64 skipped_ = 0;                  // rows it passes over first
     qint64 firstVersion_ = 0;             // the file's change counter after the first rows were read
     bool copiesPicked_ = false;           // a statement over one table whose rows an index picks, copied

@@ -187,3 +187,38 @@ TEST_F(WholeDocuments, ACommaJoinSavedBetweenTwoSlicesOfAWalkShowsWhole)
         }
     }
 }
+
+// Records of one table, each told apart by its unique code, sorted by an
+// expression: while the walk is on its first rows, the other workstation
+// renames records it has shown so that they sort last, and records it has
+// not shown yet so that they sort first. Each record shows once.
+TEST_F(WholeDocuments, ARecordMovedInTheOrderAfterTheFirstRowsShowsOnce)
+{
+    constexpr int kFichas = 400;
+    db_.execute(QStringLiteral("CREATE TABLE Fichas (Código LONG_INT, Nome TEXT(40), Versao LONG_INT)"));
+    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Fichas$Código\" ON Fichas (Código)"));
+    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                               "INSERT INTO Fichas SELECT i, printf('ficha %04d', i), 0 FROM k"),
+                {kFichas});
+    auto rs = db_.query(QStringLiteral("SELECT Código, Nome, Versao FROM Fichas ORDER BY Nome || ''"));
+    QMap<qint64, int> seen;
+    for (int at = 0; !rs.eof(); rs.moveNext(), ++at) {
+        const qint64 code = rs.value(0).toInt();
+        ++seen[code];
+        if (at < 200 && at % 4 == 0) {
+            EXPECT_EQ(peer_.send(QStringLiteral("exec UPDATE Fichas SET Nome = 'z' || Nome, Versao = Versao + 1 "
+                                                "WHERE Código IN (%1, %2)")
+                                     .arg(code)
+                                     .arg(kFichas + 1 - code)),
+                      "ok");
+            EXPECT_EQ(peer_.send(QStringLiteral("exec UPDATE Fichas SET Nome = 'a' || Nome WHERE Código = %1")
+                                     .arg(kFichas / 2 + code)),
+                      "ok");
+        }
+    }
+    EXPECT_EQ(seen.size(), kFichas) << "records missing";
+    int twice = 0;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        twice += it.value() > 1 ? 1 : 0;
+    EXPECT_EQ(twice, 0) << "records shown more than once";
+}

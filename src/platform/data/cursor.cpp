@@ -508,14 +508,19 @@ private:
 // ================================================================ SQL results
 
 // True when the outermost loop of the plan of `sql` searches an index
-// for the rows it reads (a city's rows), rather than reading every row.
+// for the rows equal to given values (a city's rows), rather than reading
+// every row or a range (a period's, which may be most of them).
 bool picksThroughIndex(Connection& conn, const QString& sql)
 {
     try {
         Stmt st = conn.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, Access::Read);
-        while (st.step())
-            if (st.columnInt(1) == 0)
-                return st.column(3, std::nullopt).toString().startsWith(QLatin1String("SEARCH "));
+        while (st.step()) {
+            if (st.columnInt(1) != 0)
+                continue;
+            const QString detail = st.column(3, std::nullopt).toString();
+            return detail.startsWith(QLatin1String("SEARCH ")) && !detail.contains(QLatin1Char('<'))
+                   && !detail.contains(QLatin1Char('>'));
+        }
     } catch (const Error&) {
     }
     return false;

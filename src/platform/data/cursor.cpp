@@ -7,11 +7,13 @@
 #include "platform/data/spare_rows.h"
 #include "platform/data/spill.h"
 #include "platform/data/staged_result.h"
+#include "platform/data/statement_shape.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
@@ -505,6 +507,139 @@ private:
 
 // ================================================================ SQL results
 
+// True when the outermost loop of the plan of `sql` searches an index
+// for the rows equal to given values (a city's rows), rather than reading
+// every row or a range (a period's, which may be most of them).
+bool picksThroughIndex(Connection& conn, const QString& sql)
+{
+    try {
+        Stmt st = conn.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, Access::Read);
+        while (st.step()) {
+            if (st.columnInt(1) != 0)
+                continue;
+            const QString detail = st.column(3, std::nullopt).toString();
+            return detail.startsWith(QLatin1String("SEARCH ")) && !detail.contains(QLatin1Char('<'))
+                   && !detail.contains(QLatin1Char('>'));
+        }
+    } catch (const Error&) {
+    }
+    return false;
+}
+
+// The column of the result of `sql` that holds the number of the
+// document each row belongs to, when the statement joins the documents of
+// tables (a sale's header and its lines, their document fields required
+// equal by ON, USING or its WHERE) and lists the document field of one of
+// them, or reads one table and lists a field a unique index of its own
+// tells its rows apart by (each row a document of its own); -1 when it
+// does not, or when a row of it is not a document's (a grouping, a
+// window, a subquery or a compound statement).
+int documentColumn(Connection& conn, const QString& sql)
+{
+    const auto js = joinedStatement(sql);
+    if (!js || js->refs.empty() || !js->withNames.isEmpty() || js->words.contains(QLatin1String("group"))
+        || js->words.contains(QLatin1String("over")))
+        return -1;
+    for (const auto& ref : js->refs)
+        if (ref.from != 0)
+            return -1;
+    auto listed = [&](const QList<std::pair<QString, QString>>& fields) {
+        try {
+            Stmt st = conn.prepare(sql, Access::Read);
+            for (int i = 0; i < sqlite3_column_count(st.raw()); ++i) {
+                const char* table = sqlite3_column_table_name(st.raw(), i);
+                const char* column = sqlite3_column_origin_name(st.raw(), i);
+                if (table && column
+                    && fields.contains(std::pair{QString::fromUtf8(table).toCaseFolded(),
+                                                 QString::fromUtf8(column).toCaseFolded()}))
+                    return i;
+            }
+        } catch (const Error&) {
+        }
+        return -1;
+    };
+    if (js->refs.size() == 1) {
+        const auto info = conn.table(js->refs.front().table);
+        if (!info)
+            return -1;
+        QList<std::pair<QString, QString>> keys;
+        try {
+            Stmt st = conn.prepare(QStringLiteral("SELECT min(i.name) FROM pragma_index_list(?1) AS l, "
+                                                  "pragma_index_info(l.name) AS i WHERE l.\"unique\" = 1 "
+                                                  "GROUP BY l.name HAVING count(*) = 1"),
+                                   Access::Read);
+            st.bind(1, Value(info->name));
+            while (st.step())
+                keys << std::pair{info->name.toCaseFolded(), st.column(0, std::nullopt).toString().toCaseFolded()};
+        } catch (const Error&) {
+            return -1;
+        }
+        return listed(keys);
+    }
+    auto refNamed = [&](const QString& name) {
+        for (int r = 0; r < int(js->refs.size()); ++r)
+            if (js->refs[size_t(r)].name == name)
+                return r;
+        return -1;
+    };
+    auto fieldOf = [&](int r) {
+        const auto info = conn.table(js->refs[size_t(r)].table);
+        return info ? joinedDocumentField(*info).toCaseFolded() : QString();
+    };
+    // The tables whose document fields every row holds equal, each with
+    // that field (case-folded); a table named twice is left out, as its
+    // field in the result may be another row's.
+    QList<std::pair<QString, QString>> fields;
+    auto add = [&](int r, const QString& field) {
+        const auto& ref = js->refs[size_t(r)];
+        const QString table = ref.table.toCaseFolded();
+        const auto named = std::count_if(js->refs.begin(), js->refs.end(), [&](const JoinedStatement::Ref& x) {
+            return x.table.toCaseFolded() == table;
+        });
+        if (!ref.nullable && named == 1)
+            fields << std::pair{table, field};
+    };
+    for (const auto& e : js->equals) {
+        const int a = refNamed(e.leftName);
+        const int b = refNamed(e.rightName);
+        if (a < 0 || b < 0 || a == b || fieldOf(a) != e.leftColumn || fieldOf(b) != e.rightColumn)
+            continue;
+        add(a, e.leftColumn);
+        add(b, e.rightColumn);
+    }
+    for (const auto& u : js->usings) {
+        const QString field = fieldOf(u.ref);
+        if (field.isEmpty() || !u.columns.contains(field))
+            continue;
+        for (int b = 0; b < u.ref; ++b)
+            if (fieldOf(b) == field) {
+                add(u.ref, field);
+                add(b, field);
+            }
+    }
+    return fields.isEmpty() ? -1 : listed(fields);
+}
+
+// The value of column `i` of the row `st` stands on, as a key that tells
+// documents apart: a number whole or not compares as the number it is.
+QByteArray documentKey(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return 'i' + QByteArray::number(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_column_double(st, i);
+        if (d == std::floor(d) && std::abs(d) < 9e15)
+            return 'i' + QByteArray::number(qint64(d));
+        return 'f' + QByteArray::number(d, 'g', 17);
+    }
+    case SQLITE_NULL:
+        return {};
+    default:
+        return 't' + QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    }
+}
+
 // The rows of a statement, with memory flat in the result's size and no
 // lock held on the database between two reads. A dynaset keeps only the row
 // ids, in the statement's order, and reads its rows a page at a time by id
@@ -523,13 +658,21 @@ private:
 // every row is whole as the file stood when its step ran: a row of a join
 // or of a grouping (a sale with its lines, a sum over them) never mixes
 // two moments. When another workstation writes between the two steps, the
-// rows from the second step on are as the file stands then; the first
-// rows already handed out are not read again, so a row the change moved
-// across the edge of the first rows can show twice or not at all there.
+// rows from the second step on are as the file stands then. Of a join of
+// documents (a sale's header and its lines), or of one table whose records
+// a unique field tells apart, the first rows end with the last document
+// they hold whole, and the second step takes only the documents they do
+// not hold: each document shows once, whole, as it stood at one step or
+// the other (keepWholeDocuments). Of other statements the second step's
+// rows past as many as the first step read follow them, so a row the
+// change moved across the edge of the first rows can show twice or not at
+// all there.
 // A statement that sorts, groups or sums the whole of one large table, or
 // of the documents of large tables joined by their document numbers, runs
 // in each step over a copy of those tables' rows made for the step, a slice
-// at a time, with the file free between two slices (staged_result.h).
+// at a time, with the file free between two slices (staged_result.h); of
+// the rows an index picks from one table, the copy made for the first
+// step holds them all, and the second step reads it again.
 class ResultCursor final : public Cursor {
 public:
     ResultCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table, QString sql,
@@ -543,6 +686,9 @@ public:
         if (!table_) {
             staging_ = Staging::make(conn_, sql_, params_);
             firstRowsSql_ = firstRowsStatement(sql_);
+            if (!firstRowsSql_.isEmpty())
+                docColumn_ = documentColumn(*conn_, sql_);
+            copiesPicked_ = staging_ && oneTableStatement(sql_) && picksThroughIndex(*conn_, sql_);
             if (staging_ && !staging_->runsDirect(firstRowsSql_.isEmpty()))
                 readCopy();
         }
@@ -692,6 +838,8 @@ private:
         spill_.reset();
         spilled_ = 0;
         partial_ = false;
+        headKeys_.clear();
+        kept_ = 0;
         page_.clear();
         pageStart_ = -1;
         deleted_.clear();
@@ -722,6 +870,7 @@ private:
         forgetRows();
 
         rollbacksSeen_ = conn_->rollbacks();
+        wholeCopy_ = false;
         // A read that fails midway leaves no rows either.
         struct Forget {
             ResultCursor* cursor;
@@ -753,10 +902,51 @@ private:
         } else {
             readStaged();
         }
+        firstVersion_ = conn_->dataVersionNow();
+        keepWholeDocuments();
         deleted_.assign(size_t(size()), false);
         loaded_ = size();
         forget.cursor = nullptr;
         go(0, +1);
+    }
+
+    // The first rows of a join of documents, when the statement gives
+    // more, end with the last document they hold whole: its rows come one
+    // after another in the order, and the next one's start. The rest is
+    // read later by the whole statement again, of which only the documents
+    // not among the first rows are taken, each as that read finds it: a
+    // document another workstation saves between the two reads shows once,
+    // as it stood at one of them, whatever place the save gives it in the
+    // order (a document saved into a place among the first rows follows
+    // them). A result whose first rows hold a document in two places (its
+    // lines sorted by price), or no whole one, is read whole at once. First
+    // rows with a record that has no number (a unique field may be Null)
+    // are kept as they are.
+    void keepWholeDocuments()
+    {
+        if (!partial_ || docColumn_ < 0 || spilled_ > 0 || headKeys_.size() != head_.size())
+            return;
+        if (std::any_of(headKeys_.begin(), headKeys_.end(), [](const QByteArray& k) { return k.isNull(); })) {
+            headKeys_.clear();
+            return;
+        }
+        QSet<QByteArray> passed;   // the documents whose rows have ended
+        bool apart = false;
+        for (size_t i = 1; i < headKeys_.size() && !apart; ++i) {
+            if (headKeys_[i] == headKeys_[i - 1])
+                continue;
+            passed.insert(headKeys_[i - 1]);
+            apart = passed.contains(headKeys_[i]);
+        }
+        size_t whole = headKeys_.size();
+        while (whole > 0 && headKeys_[whole - 1] == headKeys_.back())
+            --whole;
+        if (apart || whole == 0) {
+            readRest(false);
+            return;
+        }
+        giveSpareRows(head_, whole, types_);
+        headKeys_.resize(whole);
     }
 
     // Reads a read-only result's first rows, or the whole result, over the
@@ -764,10 +954,14 @@ private:
     void readStaged()
     {
         const bool firstOnly = !firstRowsSql_.isEmpty();
+        // The rows an index picks are copied whole at once: the slices read
+        // every row of the table either way, and the walk past the first
+        // rows then reads the copy made for them, not the file again.
+        wholeCopy_ = staging_ && (!firstOnly || copiesPicked_);
         if (staging_)
-            staging_->copy(firstOnly ? kFirstRows + 1 : 0);
+            staging_->copy(wholeCopy_ ? 0 : kFirstRows + 1);
         if (!readFirstRows()) {
-            if (staging_ && firstOnly)
+            if (staging_ && !wholeCopy_)
                 staging_->copy();
             readRows();
         }
@@ -784,8 +978,8 @@ private:
     // Drops the rows of a read stopped midway, to read them again.
     void dropReadRows()
     {
-        giveSpareRows(head_, 0, types_);
-        head_.clear();
+        giveSpareRows(head_, kept_, types_);
+        headKeys_.resize(std::min(headKeys_.size(), kept_));
         spill_.reset();
         spilled_ = 0;
         partial_ = false;
@@ -852,16 +1046,29 @@ private:
 
     // Reads the whole of a read-only result whose first rows alone were
     // read. The current row stays current, as the cursor's own copy.
-    void readRest()
+    void readRest(bool keepFirst = true)
     {
         if (!partial_)
             return;
         detachCurrent();
         page_.clear();
         pageStart_ = -1;
-        giveSpareRows(head_, 0, types_);
-        head_.clear();
+        // The first rows of a join of documents stay, and the rest is the
+        // result without their documents (see keepWholeDocuments).
+        kept_ = keepFirst && docColumn_ >= 0 && headKeys_.size() == head_.size() ? head_.size() : 0;
+        held_ = QSet<QByteArray>(headKeys_.begin(), headKeys_.begin() + qsizetype(std::min(kept_, headKeys_.size())));
+        giveSpareRows(head_, kept_, types_);
+        headKeys_.resize(std::min(headKeys_.size(), kept_));
         partial_ = false;
+        struct Done {
+            ResultCursor* cursor;
+            ~Done()
+            {
+                cursor->kept_ = 0;
+                cursor->held_.clear();
+                cursor->skipped_ = 0;
+            }
+        } done{this};
         const auto started = std::chrono::steady_clock::now();
         try {
             if (staging_ && sql_ != staging_->statement() && !staging_->runsDirect(true))
@@ -874,8 +1081,19 @@ private:
                     readRows();
                 }
             } else {
-                if (staging_)
+                if (staging_ && !wholeCopy_)
                     staging_->copy();
+                readRows();
+            }
+            // A document of the first rows found both among as many rows
+            // and past them, with nothing committed to the file since the
+            // first rows: the order puts its rows apart, and the result
+            // read again is the first one, whose rows past the first are
+            // all to be taken.
+            if (heldLate_ && conn_->dataVersionNow() == firstVersion_) {
+                held_.clear();
+                skipped_ = qint64(kept_);
+                dropReadRows();
                 readRows();
             }
         } catch (...) {
@@ -904,18 +1122,38 @@ private:
         bool first = true;
         std::unique_ptr<Spill> spill;
         // Rows are read into spare rows, each value written over in
-        // place; the spare rows not needed are given back.
-        size_t inMemory = 0;
-        while (st.step()) {
+        // place; the spare rows not needed are given back. The first
+        // kept_ rows stay, and the rows of the documents they hold are
+        // passed over.
+        size_t inMemory = kept_;
+        headKeys_.resize(kept_);
+        heldLate_ = false;
+        QSet<QByteArray> early;   // the documents held met within the first kept_ rows
+        for (qint64 at = 0; st.step(); ++at) {
+            if (at < skipped_)
+                continue;
+            if (docColumn_ >= 0 && !held_.isEmpty()) {
+                QByteArray key = documentKey(st.raw(), docColumn_);
+                if (held_.contains(key)) {
+                    if (at < qint64(kept_))
+                        early.insert(std::move(key));
+                    else
+                        heldLate_ = heldLate_ || early.contains(key);
+                    continue;
+                }
+            }
             if (first) {
                 if (fields_.empty())
                     describe(st);
-                head_ = takeSpareRows(types_);
+                if (kept_ == 0)
+                    head_ = takeSpareRows(types_);
             }
             first = false;
             if (inMemory < size_t(kInMemory)) {
                 Row& row = inMemory < head_.size() ? head_[inMemory] : head_.emplace_back();
                 ++inMemory;
+                if (docColumn_ >= 0)
+                    headKeys_.push_back(documentKey(st.raw(), docColumn_));
                 row.rowid = 0;
                 row.mark = {};
                 row.values.resize(fields_.size());
@@ -1087,6 +1325,15 @@ private:
     QString sql_;
     QString firstRowsSql_;                // sql_ limited to its first rows (firstRowsStatement)
     bool partial_ = false;                // a read-only result whose first rows alone are read
+    int docColumn_ = -1;                  // the column of a join of documents that holds their number (documentColumn)
+    std::vector<QByteArray> headKeys_;    // with it, the document of each row of head_
+    size_t kept_ = 0;                     // rows of head_ a read of the rest keeps
+    QSet<QByteArray> held_;               // and their documents, which it passes over
+    bool heldLate_ = false;               // it found rows of one of them within its first kept_ rows and past them
+    qint64 skipped_ = 0;                  // rows it passes over first
+    qint64 firstVersion_ = 0;             // the file's change counter after the first rows were read
+    bool copiesPicked_ = false;           // a statement over one table whose rows an index picks, copied
+    bool wholeCopy_ = false;              // the copy holds every row the statement reads, as read for its first rows
     Values params_;
     std::vector<std::optional<FieldType>> types_;
     std::vector<qint64> keys_;            // a dynaset's row ids, in order

@@ -485,11 +485,14 @@ int equalitiesOf(const std::vector<Token>& t, size_t first, size_t end, int from
     auto name = [&](size_t j) { return t[j].kind == Kind::Word || t[j].kind == Kind::Quoted; };
     int depth = 0;
     int terms = 0;
+    bool between = false;   // a BETWEEN waits for its AND
     size_t start = first;
     for (size_t i = first; i <= end; ++i) {
         if (i < end) {
             depth = depthAfter(t[i], depth);
-            if (depth != 0 || !t[i].is("AND"))
+            if (depth == 0 && t[i].is("BETWEEN"))
+                between = true;
+            if (depth != 0 || !t[i].is("AND") || std::exchange(between, false))
                 continue;
         }
         if (i - start == 7 && name(start) && t[start + 1].symbol('.') && name(start + 2) && t[start + 3].symbol('=')
@@ -581,18 +584,23 @@ std::optional<JoinedStatement> joinedOf(const QString& sql)
         int whereFrom = -1;        // the FROM clause it belongs to
         int whereParams = 0;       // the "?" before it
         int groups = 0;            // the parentheses grouping joins open at this level
+        bool natural = false;      // the table that comes next is joined by NATURAL
     };
     std::vector<Level> levels(1);
     int froms = 0;
     int params = 0;                // the "?" so far
     QList<int> outerJoined;        // FROM clauses with RIGHT or FULL joins
+    std::vector<JoinedStatement::Equal> whereEquals;   // "a.x = b.y" of a WHERE, ref not yet told
+    QList<int> naturalRefs;        // the references joined by NATURAL
     auto isName = [&](size_t j) { return j < t.size() && (t[j].kind == Kind::Word || t[j].kind == Kind::Quoted); };
     auto endOn = [&](Level& l, size_t at) {
         if (l.on >= 0 && !js.refs.empty())
             js.refs.back().onTerms = equalitiesOf(t, size_t(l.on), at, l.from, int(js.refs.size()) - 1, js.equals);
         l.on = -1;
-        if (l.where >= 0)
+        if (l.where >= 0) {
             conditionsOf(sql, t, size_t(l.where), at, l.whereFrom, l.whereParams, js.conditions);
+            equalitiesOf(t, size_t(l.where), at, l.whereFrom, -1, whereEquals);
+        }
         l.where = -1;
     };
     for (size_t i = 0; i < t.size(); ++i) {
@@ -681,6 +689,7 @@ std::optional<JoinedStatement> joinedOf(const QString& sql)
             endOn(l, i);
             l.table = l.table || k.is("JOIN");
             l.left = l.left || k.is("LEFT");
+            l.natural = l.natural || k.is("NATURAL");
             if ((k.is("RIGHT") || k.is("FULL")) && !outerJoined.contains(l.from))
                 outerJoined << l.from;
             continue;
@@ -711,6 +720,8 @@ std::optional<JoinedStatement> joinedOf(const QString& sql)
         ref.from = l.from;
         ref.nullable = l.left;
         l.left = false;
+        if (std::exchange(l.natural, false))
+            naturalRefs << int(js.refs.size());
         ref.nameStart = k.start;
         size_t j = i;
         if (j + 2 < t.size() && t[j + 1].symbol('.')) {
@@ -746,6 +757,32 @@ std::optional<JoinedStatement> joinedOf(const QString& sql)
     endOn(levels.back(), t.size());
     for (JoinedStatement::Ref& ref : js.refs)
         ref.nullable = ref.nullable || outerJoined.contains(ref.from);
+    // A table joined with no condition of its own (by a comma, CROSS JOIN
+    // or JOIN without ON) and required equal to an earlier one by its
+    // FROM's WHERE is joined by that equality as by ON: with no outer join
+    // between the two, a row of the one stands only beside the rows of the
+    // other it equals.
+    auto refNamed = [&](int from, const QString& name) {
+        for (int r = 0; r < int(js.refs.size()); ++r)
+            if (js.refs[size_t(r)].from == from && js.refs[size_t(r)].name == name)
+                return r;
+        return -1;
+    };
+    for (JoinedStatement::Equal& e : whereEquals) {
+        const int a = refNamed(e.from, e.leftName);
+        const int b = refNamed(e.from, e.rightName);
+        if (a < 0 || b < 0 || a == b)
+            continue;
+        const int joined = std::max(a, b);
+        const auto& ref = js.refs[size_t(joined)];
+        const bool byUsing = std::any_of(js.usings.begin(), js.usings.end(),
+                                         [&](const JoinedStatement::Using& u) { return u.ref == joined; });
+        if (ref.nullable || js.refs[size_t(std::min(a, b))].nullable || ref.onTerms != 0 || byUsing
+            || naturalRefs.contains(joined))
+            continue;
+        e.ref = joined;
+        js.equals.push_back(e);
+    }
     return js;
 }
 

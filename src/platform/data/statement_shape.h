@@ -50,7 +50,7 @@ std::optional<OneTableStatement> oneTableStatement(const QString& sql);
 
 // A SELECT (or WITH ... SELECT) read in terms of the tables it names in its
 // FROM clauses (its subqueries' and common table expressions' included)
-// and the equalities of columns its joins' ON conditions require: what may
+// and the equalities of columns its joins require: what may
 // be run again over copies of those tables' rows, each table's name
 // replaced by its copy's.
 struct JoinedStatement {
@@ -79,7 +79,11 @@ struct JoinedStatement {
         std::vector<qsizetype> paramAt;   // where each of them stands in text
     };
     // "a.x = b.y" standing alone, or joined to the rest by AND, in an ON
-    // condition of FROM clause `from` (names unquoted and case-folded).
+    // condition of FROM clause `from`, or in its WHERE when it joins a
+    // table joined with no condition of its own (by a comma, CROSS JOIN or
+    // JOIN without ON) to an earlier one, neither of them outer joined
+    // (names unquoted and case-folded). Such an equality in the WHERE is
+    // one of its conditions too.
     struct Equal {
         int from = 0;
         int ref = 0;                   // the reference whose join the condition is

@@ -334,9 +334,13 @@ TEST_F(CopiedDocuments, TheFirstPageOfAJoinSortedByOneTablesColumnCopiesOnlyTheD
         {"SELECT Cab.Doc, Linhas.Linha, Linhas.Valor, Cab.Loja FROM Cab JOIN Linhas ON Cab.Doc = Linhas.Doc "
          "ORDER BY Cab.Loja DESC, Linhas.Texto",
          true},
+        // The documents with no store come first, their lines apart
+        // among one another (by their text): the result is read whole at
+        // once, so that no document can show partly as the first read
+        // found it and partly as the walk's read does.
         {"SELECT c.Doc, c.Loja, l.Linha, l.Valor FROM Cab c JOIN Linhas l USING (Doc) WHERE l.Linha < 4 "
          "ORDER BY c.Loja, l.Texto",
-         true},
+         false},
         {"SELECT a.Doc, a.Linha, b.Linha, b.Texto FROM Linhas a JOIN Linhas b ON b.Doc = a.Doc "
          "ORDER BY b.Texto, a.Linha",
          true},

@@ -126,3 +126,99 @@ TEST_F(WholeDocuments, ASaleSavedAfterTheFirstPageOfAWholeSortShowsWholeInTheWal
     }
     data::detail::slicedQuickSortSteps = quickBefore;
 }
+
+// Sorted by an expression (no slice can continue after a row of it): the
+// first rows are read, every sale on them saved again, then the rest is
+// read. No sale shows twice, none is missing, none mixes two versions,
+// whether the save moved it in the order or not, and whether the join is
+// written with JOIN or with a comma and its equality in the WHERE.
+TEST_F(WholeDocuments, ASaleSavedAfterTheFirstRowsOfAnOrderByAnExpressionShowsWhole)
+{
+    testing_support::LayerClockHeld clock;
+    data::detail::slicedReadTime = std::chrono::microseconds(0);
+    const QString columns = QStringLiteral("SELECT v.Documento, v.Versao, p.Versao AS VersaoDaLinha, p.Linha, v.Total, "
+                                           "p.Preço FROM ");
+    const QString joined = QStringLiteral("CatVenda v JOIN CatVendaProd p ON p.Documento = v.Documento ");
+    const QString comma = QStringLiteral("CatVenda v, CatVendaProd p WHERE p.Documento = v.Documento ");
+    const struct {
+        const char* order;
+        bool back;   // walked from the last row back too
+    } cases[] = {
+        {"ORDER BY v.Documento * 1", true},
+        {"ORDER BY v.Total * 1 DESC, v.Documento", false},
+        {"ORDER BY -v.Versao, v.Documento * 1, p.Linha", false},
+        {"ORDER BY p.Preço * 1, v.Documento", false},
+    };
+    for (const auto& c : cases) {
+        for (const QString& from : {joined, comma}) {
+            for (const bool forward : {true, false}) {
+                if (!forward && !c.back)
+                    continue;
+                SCOPED_TRACE(from.toStdString() + c.order + (forward ? " forward" : " back"));
+                auto rs = db_.query(columns + from + QString::fromUtf8(c.order));
+                expectWhole(walkSaving(rs, forward));
+            }
+        }
+    }
+}
+
+// The join written with a comma and its equality in the WHERE, other
+// conditions beside it, walked in slices of one row: each sale whole.
+TEST_F(WholeDocuments, ACommaJoinSavedBetweenTwoSlicesOfAWalkShowsWhole)
+{
+    testing_support::LayerClockHeld clock;
+    data::detail::slicedReadTime = std::chrono::microseconds(0);
+    const QString columns = QStringLiteral("SELECT v.Documento, v.Versao, p.Versao AS VersaoDaLinha, p.Linha, v.Total, "
+                                           "p.Preço FROM CatVenda v, CatVendaProd p ");
+    const struct {
+        const char* rest;
+        int sales;
+    } cases[] = {
+        {"WHERE p.Documento = v.Documento ORDER BY v.Documento, p.Linha", kSales},
+        {"WHERE v.Documento = p.Documento ORDER BY v.Documento DESC", kSales},
+        {"WHERE v.Documento > 3 AND v.Documento = p.Documento ORDER BY v.Documento", kSales - 3},
+        {"WHERE p.Documento = v.Documento AND p.Linha < 9 ORDER BY v.Documento, p.Preço DESC", kSales},
+    };
+    for (const auto& c : cases) {
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE(std::string(c.rest) + (forward ? " forward" : " back"));
+            auto rs = db_.query(columns + QString::fromUtf8(c.rest));
+            expectWhole(walkSaving(rs, forward), c.sales);
+        }
+    }
+}
+
+// Records of one table, each told apart by its unique code, sorted by an
+// expression: while the walk is on its first rows, the other workstation
+// renames records it has shown so that they sort last, and records it has
+// not shown yet so that they sort first. Each record shows once.
+TEST_F(WholeDocuments, ARecordMovedInTheOrderAfterTheFirstRowsShowsOnce)
+{
+    constexpr int kFichas = 400;
+    db_.execute(QStringLiteral("CREATE TABLE Fichas (Código LONG_INT, Nome TEXT(40), Versao LONG_INT)"));
+    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"Fichas$Código\" ON Fichas (Código)"));
+    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                               "INSERT INTO Fichas SELECT i, printf('ficha %04d', i), 0 FROM k"),
+                {kFichas});
+    auto rs = db_.query(QStringLiteral("SELECT Código, Nome, Versao FROM Fichas ORDER BY Nome || ''"));
+    QMap<qint64, int> seen;
+    for (int at = 0; !rs.eof(); rs.moveNext(), ++at) {
+        const qint64 code = rs.value(0).toInt();
+        ++seen[code];
+        if (at < 200 && at % 4 == 0) {
+            EXPECT_EQ(peer_.send(QStringLiteral("exec UPDATE Fichas SET Nome = 'z' || Nome, Versao = Versao + 1 "
+                                                "WHERE Código IN (%1, %2)")
+                                     .arg(code)
+                                     .arg(kFichas + 1 - code)),
+                      "ok");
+            EXPECT_EQ(peer_.send(QStringLiteral("exec UPDATE Fichas SET Nome = 'a' || Nome WHERE Código = %1")
+                                     .arg(kFichas / 2 + code)),
+                      "ok");
+        }
+    }
+    EXPECT_EQ(seen.size(), kFichas) << "records missing";
+    int twice = 0;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        twice += it.value() > 1 ? 1 : 0;
+    EXPECT_EQ(twice, 0) << "records shown more than once";
+}

@@ -38,11 +38,12 @@ namespace data::detail {
 // by its document field (the first field of its primary index, else of its
 // first index: a sale's number in the sale's header and in its lines),
 // required equal to another table's document field (ON "a.key = b.key" at
-// the top of the condition or beside others by AND, or USING it), or
-// stands alone in its FROM. A small table joined by another column (a
+// the top of the condition or beside others by AND, USING it, or, for a
+// table joined by a comma with no ON of its own, that equality in the
+// WHERE), or stands alone in its FROM. A small table joined by another column (a
 // store, an employee) is copied whole by one statement. A large table
 // joined by anything else (a customer by the sale's customer code, a
-// product by the line's product code), a join by WHERE or in parentheses,
+// product by the line's product code), a join in parentheses,
 // a view, or document fields that compare differently, leave the statement
 // as it is. Each slice is one read transaction that copies, from every
 // document table, the rows of a run of document numbers; rows with no

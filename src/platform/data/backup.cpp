@@ -319,10 +319,10 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
         const qint64 id = inteiroDe(atual[size_t(n)]);
         // A column that is Null matters only to a unique index.
         bool nula = false;
-        for (int k = 0; k < n; ++k) {
+        for (int k = 0; k < n; ++k)
             hashes[size_t(k)] = hashDe(atual[size_t(k)]);
-            nula = nula || (indice.unico && ehNulo(atual[size_t(k)]));
-        }
+        for (int k = 0; k < n && indice.unico && !nula; ++k)
+            nula = ehNulo(atual[size_t(k)]);
         somaEntrada(somas, hashes, posicoes, id);
         if (!primeira) {
             // The order is that of the first field whose value differs
@@ -332,7 +332,15 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
                 if (mesmosBytes(atual[size_t(k)], anterior[size_t(k)]))
                     continue;
                 const ColunaDoIndice& c = indice.colunas[size_t(k)];
-                ordem = comparaValores(valorDe(atual[size_t(k)]), valorDe(anterior[size_t(k)]), c.colacao);
+                const Campo& a = atual[size_t(k)];
+                const Campo& b = anterior[size_t(k)];
+                if (ehInteiro(a.tipo) && ehInteiro(b.tipo)) {
+                    // Two integers are in the same order in every collation.
+                    const qint64 x = inteiroDe(a), y = inteiroDe(b);
+                    ordem = x < y ? -1 : x > y;
+                } else {
+                    ordem = comparaValores(valorDe(a), valorDe(b), c.colacao);
+                }
                 if (c.decrescente)
                     ordem = -ordem;
             }

@@ -60,6 +60,8 @@ struct Celula {
     quint32 filho = 0;                       // the page before it (an inner page's)
     quint64 chave = 0;                       // its row id (a table's cell)
     quint64 tamanho = 0;                     // the bytes of its payload
+    quint64 local = 0;                       // of them, those on its page
+    quint32 bytes = 0;                       // the bytes the cell takes on its page
     const unsigned char* carga = nullptr;    // where the payload starts
 };
 
@@ -224,8 +226,11 @@ private:
                 limites.de = qint64(c.chave);
                 limites.comDe = true;
             }
-            std::string_view registro;
-            if (!carga(c.carga, fim, c.tamanho, tabela, registro) || !entrada(qint64(c.chave), registro))
+            // A payload whole on its page lies inside it: confereLayout()
+            // found the cell so.
+            std::string_view registro(reinterpret_cast<const char*>(c.carga), size_t(c.local));
+            if ((c.local != c.tamanho && !carga(c.carga, fim, c.tamanho, tabela, registro))
+                || !entrada(qint64(c.chave), registro))
                 return false;
         }
         return folha || desce(quatroBytes(p + h + 8), tabela, nivel + 1, limites, entrada);

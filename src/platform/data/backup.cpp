@@ -329,16 +329,14 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
             // from the entry before's.
             int ordem = 0;
             for (int k = 0; k < n && ordem == 0; ++k) {
-                if (mesmosBytes(atual[size_t(k)], anterior[size_t(k)]))
-                    continue;
-                const ColunaDoIndice& c = indice.colunas[size_t(k)];
                 const Campo& a = atual[size_t(k)];
                 const Campo& b = anterior[size_t(k)];
+                const ColunaDoIndice& c = indice.colunas[size_t(k)];
                 if (ehInteiro(a.tipo) && ehInteiro(b.tipo)) {
                     // Two integers are in the same order in every collation.
                     const qint64 x = inteiroDe(a), y = inteiroDe(b);
                     ordem = x < y ? -1 : x > y;
-                } else {
+                } else if (!mesmosBytes(a, b)) {
                     ordem = comparaValores(valorDe(a), valorDe(b), c.colacao);
                 }
                 if (c.decrescente)

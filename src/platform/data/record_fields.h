@@ -182,9 +182,15 @@ struct Campo {
         return bytes <= tamanho;
     };
     for (; k < quantos && h < fimDoCabecalho; ++k) {
-        quint64 tipo, bytes;
-        if (!proximo(h, tipo, bytes))
+        quint64 tipo = *h, bytes;
+        if (tipo < 0x80) [[likely]] {
+            ++h;
+            bytes = kBytesDoTipo[tipo];
+            if (bytes == 255)
+                return false;
+        } else if (!proximo(h, tipo, bytes)) {
             return false;
+        }
         campos[k] = {tipo, inicio + total};
         total += bytes;
     }

@@ -19,7 +19,7 @@ constexpr quint64 kBytesDeTrava = 0x40000000;
 // The bytes of the cell at `c` on a page ending at `fim`, its parts read
 // into `celula`; 0 when the cell runs past the page.
 [[gnu::always_inline]] inline quint32 tamanhoDaCelula(const unsigned char* c, const unsigned char* fim, bool folha, bool tabela, quint32 util,
-                        Celula& celula)
+                                                      quint64 maximo, Celula& celula)
 {
     const unsigned char* p = c;
     celula.chave = celula.tamanho = celula.local = 0;
@@ -32,7 +32,8 @@ constexpr quint64 kBytesDeTrava = 0x40000000;
     if (!leVarint(p, fim, celula.tamanho) || (tabela && !leVarint(p, fim, celula.chave)))
         return 0;
     celula.carga = p;
-    const quint64 local = cargaLocal(celula.tamanho, tabela, util);
+    // A payload no larger than `maximo` is whole on the page.
+    const quint64 local = celula.tamanho <= maximo ? celula.tamanho : cargaLocal(celula.tamanho, tabela, util);
     celula.local = local;
     quint64 bytes = quint64(p - c) + local + (local < celula.tamanho ? 4 : 0);
     // The engine never keeps a cell shorter than a freeblock's header.
@@ -82,12 +83,13 @@ bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint
     };
     quint32 usados = 0;
     quint32 abaixo = util;   // where the lowest cell so far starts
+    const quint64 maximo = maximoLocal(tabela, util);
     celulas.resize(quantas);
     for (quint32 k = 0; k < quantas; ++k) {
         const quint32 onde = doisBytes(p + ponteiros + 2 * k);
         if (onde < topo || onde + 4 > util)
             return false;
-        const quint32 n = tamanhoDaCelula(p + onde, fim, folha, tabela, util, celulas[k]);
+        const quint32 n = tamanhoDaCelula(p + onde, fim, folha, tabela, util, maximo, celulas[k]);
         if (n == 0)
             return false;
         celulas[k].bytes = n;

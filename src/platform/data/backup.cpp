@@ -58,6 +58,7 @@ using detail::comparaValores;
 using detail::ehInteiro;
 using detail::ehNulo;
 using detail::hashDe;
+using detail::hashDoInteiro;
 using detail::inteiroDe;
 using detail::mesmosBytes;
 using detail::misturaHash;
@@ -321,6 +322,10 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
     Campo* anterior = atual + n + 1;
     std::vector<quint64> hashesDaEntrada(static_cast<size_t>(n));
     quint64* const hashes = hashesDaEntrada.data();
+    // The integers of the two entries' fields that hold one, as read once.
+    std::vector<qint64> inteiros(2 * static_cast<size_t>(n));
+    qint64* inteirosAtuais = inteiros.data();
+    qint64* inteirosAnteriores = inteirosAtuais + n;
     qint64 idAnterior = 0;
     bool primeira = true;
     const auto entrada = [&](qint64, std::string_view registro) {
@@ -328,8 +333,14 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
         if (!separa(registro, n + 1, atual, lidos) || lidos != n + 1 || !ehInteiro(atual[n].tipo))
             return false;
         const qint64 id = inteiroDe(atual[n]);
-        for (int k = 0; k < n; ++k)
-            hashes[k] = hashDe(atual[k]);
+        for (int k = 0; k < n; ++k) {
+            if (ehInteiro(atual[k].tipo)) {
+                inteirosAtuais[k] = inteiroDe(atual[k]);
+                hashes[k] = hashDoInteiro(inteirosAtuais[k]);
+            } else {
+                hashes[k] = hashDe(atual[k]);
+            }
+        }
         somaEntrada(somas, hashes, size_t(n), [](size_t k) { return k; }, id);
         // A column that is Null matters only to a unique index.
         bool nula = false;
@@ -344,7 +355,7 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
                 const Campo& b = anterior[k];
                 if (ehInteiro(a.tipo) && ehInteiro(b.tipo)) {
                     // Two integers are in the same order in every collation.
-                    const qint64 x = inteiroDe(a), y = inteiroDe(b);
+                    const qint64 x = inteirosAtuais[k], y = inteirosAnteriores[k];
                     ordem = x < y ? -1 : x > y;
                 } else if (!mesmosBytes(a, b)) {
                     ordem = comparaValores(valorDe(a), valorDe(b), colunas[k].colacao);
@@ -360,6 +371,7 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
         primeira = false;
         idAnterior = id;
         std::swap(atual, anterior);
+        std::swap(inteirosAtuais, inteirosAnteriores);
         return true;
     };
     LeitorDeArvore leitor(paginas);

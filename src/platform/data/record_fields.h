@@ -161,7 +161,9 @@ struct Campo {
         return false;
     const unsigned char* const fimDoCabecalho = inicio + tamanhoDoCabecalho;
     // The bytes of the record its header accounts for; each value's are
-    // at most the record's, so the sum does not wrap.
+    // at most the record's (at most 57 for a type of one byte, of which
+    // there are no more than the header's bytes), so the sum does not
+    // wrap.
     quint64 total = tamanhoDoCabecalho;
     const quint64 tamanho = registro.size();
     int k = 0;

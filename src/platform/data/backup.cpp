@@ -58,6 +58,7 @@ using detail::comparaValores;
 using detail::ehInteiro;
 using detail::ehNulo;
 using detail::hashDe;
+using detail::hashDoInteiro;
 using detail::inteiroDe;
 using detail::mesmosBytes;
 using detail::misturaHash;
@@ -268,22 +269,31 @@ struct TarefaDeVerificacao {
     }
 };
 
-// Adds the entry made of the values whose hashes are `hashes` at
-// `posicoes`, then the row id `id`, to `somas`. Each value's hash is
-// weighed by an odd number of its own place in the entry (the same values
-// in other places make another entry), and the entry's hash mixed once.
-inline void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const std::vector<int>& posicoes, qint64 id)
+// Adds the entry made of `n` values, the k-th of which has the hash
+// `hashes[posicao(k)]`, then the row id `id`, to `somas`. Each value's
+// hash is weighed by an odd number of its own place in the entry (the same
+// values in other places make another entry), and the entry's hash mixed
+// once.
+template <class Posicao>
+inline void somaEntrada(Somas& somas, const quint64* hashes, size_t n, Posicao posicao, qint64 id)
 {
     quint64 h = 0x6a09e667f3bcc909ULL;
     quint64 peso = 0x9e3779b97f4a7c15ULL;
-    for (const int p : posicoes) {
-        h += hashes[size_t(p)] * peso;
+    for (size_t k = 0; k < n; ++k) {
+        h += hashes[posicao(k)] * peso;
         peso += 0xbf58476d1ce4e5b8ULL;   // even: the weights stay odd
     }
     h = misturaHash(h + quint64(id) * peso);
     somas.a += h;
     somas.b += misturaHash(h ^ 0x9e3779b97f4a7c15ULL);
     ++somas.linhas;
+}
+
+// The same, the values' hashes at `posicoes` in `hashes`.
+inline void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const std::vector<int>& posicoes, qint64 id)
+{
+    const int* const p = posicoes.data();
+    somaEntrada(somas, hashes.data(), posicoes.size(), [p](size_t k) { return size_t(p[k]); }, id);
 }
 
 // ---- Trees read straight from the file's pages ----
@@ -303,47 +313,65 @@ inline void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const 
 bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Somas& somas)
 {
     const int n = int(indice.colunas.size());
-    std::vector<int> posicoes;
-    for (int k = 0; k < n; ++k)
-        posicoes.push_back(k);
+    const ColunaDoIndice* const colunas = indice.colunas.data();
+    const bool unico = indice.unico;
     // The fields of the entry before this one are still where it was
     // read: LeitorDeArvore::percorre() keeps it.
-    std::vector<Campo> atual(size_t(n) + 1), anterior(size_t(n) + 1);
-    std::vector<quint64> hashes(static_cast<size_t>(n));
+    std::vector<Campo> campos(2 * (size_t(n) + 1));
+    Campo* atual = campos.data();
+    Campo* anterior = atual + n + 1;
+    std::vector<quint64> hashesDaEntrada(static_cast<size_t>(n));
+    quint64* const hashes = hashesDaEntrada.data();
+    // The integers of the two entries' fields that hold one, as read once.
+    std::vector<qint64> inteiros(2 * static_cast<size_t>(n));
+    qint64* inteirosAtuais = inteiros.data();
+    qint64* inteirosAnteriores = inteirosAtuais + n;
     qint64 idAnterior = 0;
     bool primeira = true;
     const auto entrada = [&](qint64, std::string_view registro) {
-        int campos = 0;
-        if (!separa(registro, n + 1, atual.data(), campos) || campos != n + 1 || !ehInteiro(atual[size_t(n)].tipo))
+        int lidos = 0;
+        if (!separa(registro, n + 1, atual, lidos) || lidos != n + 1 || !ehInteiro(atual[n].tipo))
             return false;
-        const qint64 id = inteiroDe(atual[size_t(n)]);
+        const qint64 id = inteiroDe(atual[n]);
+        for (int k = 0; k < n; ++k) {
+            if (ehInteiro(atual[k].tipo)) {
+                inteirosAtuais[k] = inteiroDe(atual[k]);
+                hashes[k] = hashDoInteiro(inteirosAtuais[k]);
+            } else {
+                hashes[k] = hashDe(atual[k]);
+            }
+        }
+        somaEntrada(somas, hashes, size_t(n), [](size_t k) { return k; }, id);
         // A column that is Null matters only to a unique index.
         bool nula = false;
-        for (int k = 0; k < n; ++k) {
-            hashes[size_t(k)] = hashDe(atual[size_t(k)]);
-            nula = nula || (indice.unico && ehNulo(atual[size_t(k)]));
-        }
-        somaEntrada(somas, hashes, posicoes, id);
+        for (int k = 0; k < n && unico && !nula; ++k)
+            nula = ehNulo(atual[k]);
         if (!primeira) {
             // The order is that of the first field whose value differs
             // from the entry before's.
             int ordem = 0;
             for (int k = 0; k < n && ordem == 0; ++k) {
-                if (mesmosBytes(atual[size_t(k)], anterior[size_t(k)]))
-                    continue;
-                const ColunaDoIndice& c = indice.colunas[size_t(k)];
-                ordem = comparaValores(valorDe(atual[size_t(k)]), valorDe(anterior[size_t(k)]), c.colacao);
-                if (c.decrescente)
+                const Campo& a = atual[k];
+                const Campo& b = anterior[k];
+                if (ehInteiro(a.tipo) && ehInteiro(b.tipo)) {
+                    // Two integers are in the same order in every collation.
+                    const qint64 x = inteirosAtuais[k], y = inteirosAnteriores[k];
+                    ordem = x < y ? -1 : x > y;
+                } else if (!mesmosBytes(a, b)) {
+                    ordem = comparaValores(valorDe(a), valorDe(b), colunas[k].colacao);
+                }
+                if (colunas[k].decrescente)
                     ordem = -ordem;
             }
             // An entry after the one before it; in a unique index, with
             // another key unless a column of it is Null.
-            if (!(ordem > 0 || (ordem == 0 && !(indice.unico && !nula) && id > idAnterior)))
+            if (!(ordem > 0 || (ordem == 0 && !(unico && !nula) && id > idAnterior)))
                 return false;
         }
         primeira = false;
         idAnterior = id;
         std::swap(atual, anterior);
+        std::swap(inteirosAtuais, inteirosAnteriores);
         return true;
     };
     LeitorDeArvore leitor(paginas);

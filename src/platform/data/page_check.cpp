@@ -18,11 +18,11 @@ constexpr quint64 kBytesDeTrava = 0x40000000;
 
 // The bytes of the cell at `c` on a page ending at `fim`, its parts read
 // into `celula`; 0 when the cell runs past the page.
-quint32 tamanhoDaCelula(const unsigned char* c, const unsigned char* fim, bool folha, bool tabela, quint32 util,
-                        Celula& celula)
+[[gnu::always_inline]] inline quint32 tamanhoDaCelula(const unsigned char* c, const unsigned char* fim, bool folha, bool tabela, quint32 util,
+                                                      quint64 maximo, Celula& celula)
 {
     const unsigned char* p = c;
-    celula.chave = celula.tamanho = 0;
+    celula.chave = celula.tamanho = celula.local = 0;
     if (!folha) {
         celula.filho = quatroBytes(p);
         p += 4;
@@ -32,7 +32,9 @@ quint32 tamanhoDaCelula(const unsigned char* c, const unsigned char* fim, bool f
     if (!leVarint(p, fim, celula.tamanho) || (tabela && !leVarint(p, fim, celula.chave)))
         return 0;
     celula.carga = p;
-    const quint64 local = cargaLocal(celula.tamanho, tabela, util);
+    // A payload no larger than `maximo` is whole on the page.
+    const quint64 local = celula.tamanho <= maximo ? celula.tamanho : cargaLocal(celula.tamanho, tabela, util);
+    celula.local = local;
     quint64 bytes = quint64(p - c) + local + (local < celula.tamanho ? 4 : 0);
     // The engine never keeps a cell shorter than a freeblock's header.
     bytes = std::max<quint64>(bytes, 4);
@@ -53,10 +55,7 @@ bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint
     // The bytes of the content area that a cell or a freeblock holds, a
     // bit each: none may be held twice.
     bytes.resize(size_t(util + 63) / 64);
-    std::fill(bytes.begin() + topo / 64, bytes.end(), 0);
-    quint32 usados = 0;
-    const auto usa = [&bytes, &usados](quint32 de, quint32 n) {
-        usados += n;
+    const auto usa = [&bytes](quint32 de, quint32 n) {
         for (quint32 ate = de + n; de < ate;) {
             const quint32 bit = de % 64;
             const quint32 aqui = std::min(64 - bit, ate - de);
@@ -70,13 +69,38 @@ bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint
         return true;
     };
     const unsigned char* const fim = p + util;
+    // The cells of a page filled in order lie each below the one before
+    // it, apart: while they do, the bits are left alone. The first cell
+    // that does not, or the first freeblock, has the cells before it
+    // marked (apart, they hold no byte twice), and from there on every
+    // cell and freeblock is marked.
+    bool marcando = false;
+    const auto marcaAte = [&](quint32 ate) {
+        std::fill(bytes.begin() + topo / 64, bytes.end(), 0);
+        marcando = true;
+        for (quint32 k = 0; k < ate; ++k)
+            usa(doisBytes(p + ponteiros + 2 * k), celulas[k].bytes);
+    };
+    quint32 usados = 0;
+    quint32 abaixo = util;   // where the lowest cell so far starts
+    const quint64 maximo = maximoLocal(tabela, util);
     celulas.resize(quantas);
     for (quint32 k = 0; k < quantas; ++k) {
         const quint32 onde = doisBytes(p + ponteiros + 2 * k);
         if (onde < topo || onde + 4 > util)
             return false;
-        const quint32 n = tamanhoDaCelula(p + onde, fim, folha, tabela, util, celulas[k]);
-        if (n == 0 || !usa(onde, n))
+        const quint32 n = tamanhoDaCelula(p + onde, fim, folha, tabela, util, maximo, celulas[k]);
+        if (n == 0)
+            return false;
+        celulas[k].bytes = n;
+        usados += n;
+        if (!marcando && onde + n <= abaixo) {
+            abaixo = onde;
+            continue;
+        }
+        if (!marcando)
+            marcaAte(k);
+        if (!usa(onde, n))
             return false;
     }
     for (quint32 livre = doisBytes(p + h + 1); livre != 0;) {
@@ -84,6 +108,9 @@ bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint
             return false;
         const quint32 seguinte = doisBytes(p + livre);
         const quint32 n = doisBytes(p + livre + 2);
+        if (!marcando)
+            marcaAte(quantas);
+        usados += n;
         if (n < 4 || livre + n > util || (seguinte != 0 && seguinte <= livre + n + 3) || !usa(livre, n))
             return false;
         livre = seguinte;

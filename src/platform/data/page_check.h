@@ -24,6 +24,19 @@ inline quint32 quatroBytes(const unsigned char* p)
 // Reads a variable-length integer at `p`, not past `fim`; false when cut.
 inline bool leVarint(const unsigned char*& p, const unsigned char* fim, quint64& v)
 {
+    // Most are of one or two bytes.
+    if (fim - p >= 2) {
+        if (!(p[0] & 0x80)) {
+            v = p[0];
+            ++p;
+            return true;
+        }
+        if (!(p[1] & 0x80)) {
+            v = quint64(p[0] & 0x7f) << 7 | p[1];
+            p += 2;
+            return true;
+        }
+    }
     v = 0;
     for (int i = 0; i < 9; ++i) {
         if (p >= fim)
@@ -40,14 +53,22 @@ inline bool leVarint(const unsigned char*& p, const unsigned char* fim, quint64&
     return true;
 }
 
+// The most bytes of a payload that its cell keeps whole on its page, on
+// pages of `util` usable bytes; `folhaDeTabela`: a table's leaf cell,
+// which keeps more of it there than an index's cell does.
+inline quint64 maximoLocal(bool folhaDeTabela, quint32 util)
+{
+    const quint64 u = util;
+    return folhaDeTabela ? u - 35 : (u - 12) * 64 / 255 - 23;
+}
+
 // The bytes of a payload of `tamanho` bytes that its cell keeps on its
-// page (the rest goes to overflow pages), on pages of `util` usable bytes;
-// `folhaDeTabela`: a table's leaf cell, which keeps more of it there than
-// an index's cell does.
+// page (the rest goes to overflow pages): all of them up to
+// maximoLocal().
 inline quint64 cargaLocal(quint64 tamanho, bool folhaDeTabela, quint32 util)
 {
     const quint64 u = util;
-    const quint64 maximo = folhaDeTabela ? u - 35 : (u - 12) * 64 / 255 - 23;
+    const quint64 maximo = maximoLocal(folhaDeTabela, util);
     if (tamanho <= maximo)
         return tamanho;
     const quint64 minimo = (u - 12) * 32 / 255 - 23;
@@ -60,6 +81,8 @@ struct Celula {
     quint32 filho = 0;                       // the page before it (an inner page's)
     quint64 chave = 0;                       // its row id (a table's cell)
     quint64 tamanho = 0;                     // the bytes of its payload
+    quint64 local = 0;                       // of them, those on its page
+    quint32 bytes = 0;                       // the bytes the cell takes on its page
     const unsigned char* carga = nullptr;    // where the payload starts
 };
 
@@ -224,8 +247,11 @@ private:
                 limites.de = qint64(c.chave);
                 limites.comDe = true;
             }
-            std::string_view registro;
-            if (!carga(c.carga, fim, c.tamanho, tabela, registro) || !entrada(qint64(c.chave), registro))
+            // A payload whole on its page lies inside it: confereLayout()
+            // found the cell so.
+            std::string_view registro(reinterpret_cast<const char*>(c.carga), size_t(c.local));
+            if ((c.local != c.tamanho && !carga(c.carga, fim, c.tamanho, tabela, registro))
+                || !entrada(qint64(c.chave), registro))
                 return false;
         }
         return folha || desce(quatroBytes(p + h + 8), tabela, nivel + 1, limites, entrada);

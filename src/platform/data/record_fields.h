@@ -5,6 +5,7 @@
 
 #include "platform/data/page_check.h"
 
+#include <QtEndian>
 #include <QtGlobal>
 #include <array>
 #include <bit>
@@ -39,9 +40,30 @@ inline quint64 hashDosBytes(std::string_view bytes)
         h = std::rotl((h ^ w) * 0xbf58476d1ce4e5b9ULL, 29);
     }
     if (k < bytes.size()) {
+        // The last bytes, fewer than eight, as the low bytes of a word:
+        // four, two and one at a time.
+        const char* resto = bytes.data() + k;
+        size_t faltam = bytes.size() - k;
         quint64 w = 0;
-        for (int b = 0; k < bytes.size(); ++k, b += 8)
-            w |= quint64(static_cast<unsigned char>(bytes[k])) << b;
+        int b = 0;
+        if (faltam >= 4) {
+            quint32 quatro;
+            std::memcpy(&quatro, resto, 4);
+            w = qFromLittleEndian(quatro);
+            resto += 4;
+            faltam -= 4;
+            b = 32;
+        }
+        if (faltam >= 2) {
+            quint16 dois;
+            std::memcpy(&dois, resto, 2);
+            w |= quint64(qFromLittleEndian(dois)) << b;
+            resto += 2;
+            faltam -= 2;
+            b += 16;
+        }
+        if (faltam)
+            w |= quint64(static_cast<unsigned char>(*resto)) << b;
         h = std::rotl((h ^ w) * 0x94d049bb133111ebULL, 31);
     }
     return h;
@@ -120,7 +142,7 @@ struct Campo {
 // room for them; Null for those past its end) and counts its fields in
 // `n`; false when the record is malformed: a header or a value past its
 // end, a reserved type, or bytes left after its last value.
-inline bool separa(std::string_view registro, int quantos, Campo* campos, int& n)
+[[gnu::always_inline]] inline bool separa(std::string_view registro, int quantos, Campo* campos, int& n)
 {
     // The bytes of a value of each serial type that fits a byte (255: a
     // reserved type).
@@ -139,32 +161,58 @@ inline bool separa(std::string_view registro, int quantos, Campo* campos, int& n
         return false;
     const unsigned char* const fimDoCabecalho = inicio + tamanhoDoCabecalho;
     // The bytes of the record its header accounts for; each value's are
-    // at most the record's, so the sum does not wrap.
+    // at most the record's (at most 57 for a type of one byte, of which
+    // there are no more than the header's bytes), so the sum does not
+    // wrap.
     quint64 total = tamanhoDoCabecalho;
-    n = 0;
-    while (h < fimDoCabecalho) {
-        quint64 tipo = *h;
-        if (tipo < 0x80)
-            ++h;   // nearly every type fits a byte
-        else if (!leVarint(h, fimDoCabecalho, tipo))
+    const quint64 tamanho = registro.size();
+    int k = 0;
+    // The type of the field at `h` and the bytes of its value, `h` moved
+    // past it; false when the type is reserved or the value longer than
+    // the record.
+    const auto proximo = [fimDoCabecalho, tamanho](const unsigned char*& h, quint64& tipo, quint64& bytes) {
+        tipo = *h;
+        if (tipo < 0x80) [[likely]] {
+            // Nearly every type fits a byte, and its value is short.
+            ++h;
+            bytes = kBytesDoTipo[tipo];
+            return bytes != 255;
+        }
+        if (!leVarint(h, fimDoCabecalho, tipo))
             return false;
-        const quint64 bytes = tipo < 0x80 ? kBytesDoTipo[tipo] : (tipo - 12) / 2;
-        if ((tipo < 0x80 && bytes == 255) || bytes > registro.size())
+        bytes = (tipo - 12) / 2;
+        return bytes <= tamanho;
+    };
+    for (; k < quantos && h < fimDoCabecalho; ++k) {
+        quint64 tipo = *h, bytes;
+        if (tipo < 0x80) [[likely]] {
+            ++h;
+            bytes = kBytesDoTipo[tipo];
+            if (bytes == 255)
+                return false;
+        } else if (!proximo(h, tipo, bytes)) {
             return false;
-        if (n < quantos)
-            campos[n] = {tipo, inicio + total};
+        }
+        campos[k] = {tipo, inicio + total};
         total += bytes;
-        ++n;
     }
-    for (int k = n; k < quantos; ++k)
-        campos[k] = {};
+    for (int vazio = k; vazio < quantos; ++vazio)
+        campos[vazio] = {};
+    // The fields past those asked for count only for their bytes.
+    for (; h < fimDoCabecalho; ++k) {
+        quint64 tipo, bytes;
+        if (!proximo(h, tipo, bytes))
+            return false;
+        total += bytes;
+    }
+    n = k;
     // A value past the record's end would have been read out of it: the
     // record is refused before any value of it is.
-    return total == registro.size();
+    return total == tamanho;
 }
 
 // True when a field of serial type `tipo` holds an integer.
-inline bool ehInteiro(quint64 tipo) { return (tipo >= 1 && tipo <= 6) || tipo == 8 || tipo == 9; }
+inline bool ehInteiro(quint64 tipo) { return tipo < 10 && ((0x37eu >> tipo) & 1) != 0; }   // 1 to 6, 8 and 9
 
 // The integer of the field `c` (ehInteiro()): a big-endian integer of 1,
 // 2, 3, 4, 6 or 8 bytes, its sign spread, or the 0 or 1 of its type.
@@ -224,7 +272,7 @@ inline Valor valorDe(const Campo& c)
 }
 
 // valorDe(c).hash(), taken from the field's type and bytes.
-inline quint64 hashDe(const Campo& c)
+[[gnu::always_inline]] inline quint64 hashDe(const Campo& c)
 {
     if (ehInteiro(c.tipo))
         return hashDoInteiro(inteiroDe(c));

@@ -200,7 +200,7 @@ app::Procura porCodVenda(const PeriodoConsulta& p)
 // each line's quantity (as typed) times its unit price (in cents), rounded
 // once half away from zero. Integers throughout: the whole part of the
 // quantity times the price is exact, and its decimals (nine places at most)
-// times the price are rounded to the cent.
+// times the price are rounded to the cent. An aggregate of the lines `p`.
 QString somaDosItensEmCentavos()
 {
     const QString q = data::singleAsDecimalSql(u"p.Quantidade"_s);
@@ -208,14 +208,15 @@ QString somaDosItensEmCentavos()
     const QString decimais = u"CAST(ROUND((ABS(%1) - %2) * 1000000000) AS INTEGER)"_s.arg(q, inteira);
     const QString preco = u"CAST(ROUND(ABS(p.PreçoUnitário) * 100) AS INTEGER)"_s;
     const QString centavos = u"(%1 * %3 + (%2 * %3 + 500000000) / 1000000000)"_s.arg(inteira, decimais, preco);
-    return u"(SELECT IFNULL(SUM(CASE WHEN (%1 < 0) <> (p.PreçoUnitário < 0) THEN -%2 ELSE %2 END), 0)"
-           " FROM CatVendaProd p WHERE p.Documento = CatVenda.Documento)"_s.arg(q, centavos);
+    return u"IFNULL(SUM(CASE WHEN (%1 < 0) <> (p.PreçoUnitário < 0) THEN -%2 ELSE %2 END), 0)"_s.arg(q, centavos);
 }
 
 // Surcharges or discounts: every sale of the period with a percentage above
 // 0 and the amount it holds: what lies between the sum of its items and its
 // stored total (the percentage, kept to five places, would give it again
-// only nearly).
+// only nearly). The amount is worked out whole inside the one subquery that
+// reads the sale's lines, so the statement's own select list holds no
+// aggregate and the layer reads it a slice of sales at a time.
 app::Procura acrescimoOuDesconto(const PeriodoConsulta& p, bool acrescimo)
 {
     const QString perc = acrescimo ? u"PercAcres"_s : u"PercDesc"_s;
@@ -225,8 +226,8 @@ app::Procura acrescimoOuDesconto(const PeriodoConsulta& p, bool acrescimo)
     app::Procura q;
     q.sql = u"SELECT CatVenda.DtPedido, CatVenda.Documento,"
             " CASE WHEN CatVenda.TipoDoc = 'V' THEN 'Nota Fiscal' ELSE 'Cupom Fiscal' END AS Expr1002, CatVenda."_s
-            + perc + u", IFNULL("_s + valor
-            + u", 0) AS F1, CatVenda.Total, CatFicha.Nome AS Fichav, CatLoja.Nome AS Lojav, CatTecnico.Nome AS Tecnicov"
+            + perc + u", IFNULL((SELECT "_s + valor
+            + u" FROM CatVendaProd p WHERE p.Documento = CatVenda.Documento), 0) AS F1, CatVenda.Total, CatFicha.Nome AS Fichav, CatLoja.Nome AS Lojav, CatTecnico.Nome AS Tecnicov"
               " FROM CatVenda LEFT JOIN CatFicha ON CatVenda.CodCli = CatFicha.Código"
               " LEFT JOIN CatLoja ON CatVenda.CodLoja = CatLoja.Código"
               " LEFT JOIN CatTecnico ON CatVenda.CodFuncionario = CatTecnico.Código WHERE "_s

@@ -135,8 +135,31 @@ const QString& colunasDoHistorico()
     return colunas;
 }
 
+// Every product's history names the sales first: their period picks the
+// lines (a line of no sale, or of a sale of another kind, is no row of it),
+// and the lines of a run of sales are read by their sale's number, so a
+// copy of the rows reads the period's sales alone, not every line of the
+// file. Rows that tie on the order come as the lines-first statement gives
+// them; the orders by description, by customer and by store (headings 1, 5
+// and 6), whose ties that statement gives in the products' order, keep it.
+app::Procura historicoDeTodos(const PeriodoConsulta& p, int colunaOrdem)
+{
+    app::Procura q;
+    q.sql = u"SELECT "_s + colunasDoHistorico()
+            + u" FROM CatVenda INNER JOIN CatVendaProd ON CatVendaProd.Documento = CatVenda.Documento"
+              " LEFT JOIN CatItem ON CatVendaProd.CodProd = CatItem.Coditem"
+              " LEFT JOIN CatFicha ON CatVenda.CodCli = CatFicha.Código"
+              " LEFT JOIN CatLoja ON CatVenda.CodLoja = CatLoja.Código"
+              " WHERE CatVenda.TipoDoc = 'V' AND "_s
+            + kPeriodo + u" ORDER BY "_s + ordemDoHistorico(colunaOrdem);
+    periodo(q.valores, p);
+    return q;
+}
+
 app::Procura historico(const PeriodoConsulta& p, const FiltroProduto& produto, int colunaOrdem)
 {
+    if (produto.todos && colunaOrdem != 1 && colunaOrdem != 5 && colunaOrdem != 6)
+        return historicoDeTodos(p, colunaOrdem);
     app::Procura q = linhasDoHistorico(colunasDoHistorico(), p, produto, {});
     q.sql += u" ORDER BY "_s + ordemDoHistorico(colunaOrdem);
     return q;

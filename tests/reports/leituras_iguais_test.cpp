@@ -1,8 +1,10 @@
-// The surcharges and discounts given, read by the layer a slice of sales at
-// a time, are the rows of the statement that summed each sale's items
-// beside its select list: same rows, same order, same figures, over sales
-// with equal dates, equal totals, empty fields, both kinds, returns, a sale
-// with no lines and lines with empty figures.
+// The sales queries whose statements were written again for the layer to
+// read them in slices give the rows of the statements they replace: same
+// rows, same order, same figures, over sales with equal dates, equal
+// totals, empty fields, both kinds, returns, a sale with no lines and lines
+// with empty figures. The surcharges and discounts once summed each sale's
+// items beside their select list; every product's history once named the
+// lines first.
 
 #include "cons_venda_fixture.h"
 
@@ -136,6 +138,82 @@ TEST_F(AcrescimosEmFatias, RowsAreTheOldStatementsRowsReadWholeOrInSlices)
             EXPECT_EQ(valores(abreConsultaDeVendas(db, tipo, marco)), esperadas);
             const app::Procura q = consultaDeVendas(tipo, marco);
             EXPECT_EQ(valores(db.query(q.sql, q.valores)), esperadas);
+        }
+    }
+}
+
+// Every product's history as it stood before: the lines named first, each
+// joined to its product, its sale, the sale's customer and store.
+app::Procura historicoAntes(const PeriodoConsulta& p, int colunaOrdem)
+{
+    static const QStringList colunas{u"CatVendaProd.CodProd"_s, u"CatItem.Descrição"_s, {}, u"CatVenda.DtPedido"_s, {},
+                                     u"CatFicha.Nome"_s, u"CatLoja.Nome"_s, u"CatVenda.Documento"_s};
+    std::vector<int> lugares;
+    switch (colunaOrdem) {
+    case 0: lugares = {0, 6}; break;
+    case 1: lugares = {1, 6}; break;
+    case 5: lugares = {5, 1, 6}; break;
+    case 6: lugares = {6, 1}; break;
+    case 7: lugares = {7, 1, 6}; break;
+    default: lugares = {3, 0}; break;
+    }
+    QStringList ordem;
+    for (int i : lugares)
+        ordem << colunas[i];
+    const QString q = data::singleAsDecimalSql(u"CatVendaProd.Quantidade"_s);
+    return {u"SELECT CatVendaProd.CodProd, CatItem.Descrição, CASE WHEN CatVenda.VD = 'V' THEN %1 ELSE -(%1) END"
+            " AS Quantidade, CatVenda.DtPedido, CatVendaProd.PreçoUnitário, CatFicha.Nome AS Fichav,"
+            " CatLoja.Nome AS Lojav, CatVenda.Documento,"
+            " CASE WHEN CatVenda.TipoDoc = 'CF' THEN 'Cupom Fiscal' ELSE 'Nota Fiscal' END AS Expr1008"
+            " FROM CatVendaProd LEFT JOIN CatItem ON CatVendaProd.CodProd = CatItem.Coditem"
+            " LEFT JOIN CatVenda ON CatVendaProd.Documento = CatVenda.Documento"
+            " LEFT JOIN CatFicha ON CatVenda.CodCli = CatFicha.Código"
+            " LEFT JOIN CatLoja ON CatVenda.CodLoja = CatLoja.Código WHERE CatVenda.TipoDoc = 'V' AND"
+            " CatVenda.DtPedido >= ? AND CatVenda.DtPedido <= ? ORDER BY "_s.arg(q)
+                + ordem.join(u", "_s),
+            {p.inicial, p.final_}};
+}
+
+TEST_F(AcrescimosEmFatias, EveryProductsHistoryIsTheOldStatementsRowsInItsOrderByEveryHeading)
+{
+    // More lines: ties of product and store within a sale and across
+    // sales, written out of their sales' order; a line of a product not
+    // registered, lines of a sale that is not there, a line of the same
+    // product and store in a sale of no date.
+    auto sql = [&](const QString& s, const data::Values& v = {}) { db.execute(s, v); };
+    sql(u"INSERT INTO CatItem (Coditem, Descrição, Tipo) VALUES ('X', 'Caneta', 'P'), ('Y', 'caneta', 'P'),"
+        " ('W', 'Papel', 'P')"_s);
+    sql(u"INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total, QualPreço, CodiVenda,"
+        " TipoDoc, VD) VALUES (20, 1, 1, 1, NULL, 5, '1', '01', 'V', 'V')"_s);
+    struct Linha {
+        int doc;
+        const char* prod;
+        double qtd, preco;
+    };
+    const Linha linhas[] = {{10, "X", 1, 2},  {12, "Y", 2, 3}, {9, "X", 1, 2},   {10, "X", 1, 2}, {12, "X", 5, 1},
+                            {3, "W", 1, 4},   {8, "Q", 1, 1},  {40, "X", 1, 1},  {1, "Y", 2, 2},  {20, "X", 1, 1},
+                            {4, "W", 3, 3},   {5, "X", 2, 2},  {12, "Y", 2, 3},  {3, "X", 1, 2}};
+    int n = 100;
+    for (const Linha& l : linhas)
+        sql(u"INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário) VALUES (?, ?, ?, ?, ?)"_s,
+            {l.doc, QString::fromLatin1(l.prod), ++n, l.qtd, l.preco});
+    const PeriodoConsulta marco{QDate(2021, 3, 1), QDate(2021, 3, 31)};
+    for (const int coluna : {-1, 0, 1, 5, 6, 7}) {
+        SCOPED_TRACE(coluna);
+        const app::Procura antes = historicoAntes(marco, coluna);
+        std::vector<QStringList> esperadas;
+        {
+            testing_support::LayerClockHeld relogio;
+            esperadas = valores(db.query(antes.sql, antes.valores));
+        }
+        ASSERT_EQ(esperadas.size(), 17u);
+        for (const auto fatia : {std::chrono::microseconds(0), std::chrono::microseconds(std::chrono::hours(1))}) {
+            SCOPED_TRACE(fatia.count() == 0 ? "a slice a row" : "slices of their full length");
+            testing_support::LayerClockHeld relogio;
+            data::detail::slicedReadTime = fatia;
+            const app::Procura q = consultaDeVendas(consulta::Historico, marco, {}, TipoVenda::Todas, coluna);
+            EXPECT_EQ(valores(db.query(q.sql, q.valores)), esperadas);
+            EXPECT_EQ(valores(abreHistorico(db, marco, {}, coluna).linhas), esperadas);
         }
     }
 }

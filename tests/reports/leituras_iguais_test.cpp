@@ -63,9 +63,9 @@ std::vector<QStringList> valores(data::Recordset rs)
     return todas;
 }
 
-class AcrescimosEmFatias : public ::testing::Test {
+class LeiturasIguais : public ::testing::Test {
 protected:
-    AcrescimosEmFatias()
+    LeiturasIguais()
     {
         auto sql = [&](const QString& s, const data::Values& v = {}) { db.execute(s, v); };
         sql(u"INSERT INTO CatLoja (Código, Nome) VALUES (1, 'Loja Central'), (2, 'Loja Norte')"_s);
@@ -122,7 +122,7 @@ protected:
     data::Database& db = loja.db;
 };
 
-TEST_F(AcrescimosEmFatias, RowsAreTheOldStatementsRowsReadWholeOrInSlices)
+TEST_F(LeiturasIguais, RowsAreTheOldStatementsRowsReadWholeOrInSlices)
 {
     const PeriodoConsulta marco{QDate(2021, 3, 1), QDate(2021, 3, 31)};
     for (const bool acrescimo : {true, false}) {
@@ -174,7 +174,7 @@ app::Procura historicoAntes(const PeriodoConsulta& p, int colunaOrdem)
             {p.inicial, p.final_}};
 }
 
-TEST_F(AcrescimosEmFatias, EveryProductsHistoryIsTheOldStatementsRowsInItsOrderByEveryHeading)
+TEST_F(LeiturasIguais, EveryProductsHistoryIsTheOldStatementsRowsInItsOrderByEveryHeading)
 {
     // More lines: ties of product and store within a sale and across
     // sales, written out of their sales' order; a line of a product not

@@ -181,7 +181,7 @@ TEST_F(LeiturasIguais, EveryProductsHistoryIsTheOldStatementsRowsInItsOrderByEve
     // registered, lines of a sale that is not there, a line of the same
     // product and store in a sale of no date.
     auto sql = [&](const QString& s, const data::Values& v = {}) { db.execute(s, v); };
-    sql(u"INSERT INTO CatItem (Coditem, Descrição, Tipo) VALUES ('X', 'Caneta', 'P'), ('Y', 'caneta', 'P'),"
+    sql(u"INSERT INTO CatItem (Coditem, Descrição, Tipo) VALUES ('Y', 'caneta', 'P'), ('X', 'Caneta', 'P'),"
         " ('W', 'Papel', 'P')"_s);
     sql(u"INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total, QualPreço, CodiVenda,"
         " TipoDoc, VD) VALUES (20, 1, 1, 1, NULL, 5, '1', '01', 'V', 'V')"_s);

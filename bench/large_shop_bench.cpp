@@ -162,7 +162,7 @@ app::Procura totaisDoHistoricoCru(const app::Procura& historico)
 {
     const QString quantidade = QStringLiteral("CASE WHEN CatVenda.VD = 'V' THEN %1 ELSE -(%1) END")
                                    .arg(data::singleAsDecimalSql(QStringLiteral("CatVendaProd.Quantidade")));
-    const qsizetype de = historico.sql.indexOf(QStringLiteral(" FROM CatVendaProd "));
+    const qsizetype de = historico.sql.indexOf(QStringLiteral(" FROM CatVenda"));
     const qsizetype ordem = historico.sql.lastIndexOf(QStringLiteral(" ORDER BY "));
     return {QStringLiteral("SELECT SUM(%1), SUM(CatVendaProd.PreçoUnitário * %1)").arg(quantidade)
                 + historico.sql.mid(de, ordem - de),

@@ -16,6 +16,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -171,6 +173,99 @@ void soOsDezPrimeiros(std::map<data::Value, SomasDoGrupo, OrdemDosGrupos>& grupo
 
 } // namespace
 
+namespace {
+
+// The lines of a chart counted by group, quantity and unit price, as they
+// are read, and summed once all are: each figure's value worked out once
+// however many lines hold it. A group is found by its key as SQL gives it
+// (OrdemDosGrupos only the first time that key's text comes).
+class LinhasContadas {
+public:
+    using Grupos = std::map<data::Value, SomasDoGrupo, OrdemDosGrupos>;
+
+    // A line of group `chave`; a Null quantity (a sale without lines)
+    // makes its group, with nothing sold.
+    void conta(Grupos& grupos, const data::Value& chave, const data::Value& q, const data::Value& preco)
+    {
+        Contagens& c = contagens(grupos, chave);
+        if (!q.isNull())
+            ++c.pares[{q.toDouble(), preco.toDouble()}];
+    }
+
+    // Adds every group's lines to it and to `total`: each figure's value
+    // worked out once, the cents added up whole and each quantity counted,
+    // then added as the decimal it is as many times.
+    void somaEm(SomaDasLinhas& total)
+    {
+        std::unordered_map<std::pair<double, double>, os::Dinheiro, Par> valores;
+        Soma geral;
+        for (auto& [chave, c] : porChave_) {
+            Soma doGrupo;
+            for (const auto& [par, vezes] : c.pares) {
+                auto [v, novo] = valores.try_emplace(par);
+                if (novo)
+                    v->second = os::valorDe(par.first, par.second);
+                doGrupo.conta(par.first, v->second, vezes);
+                geral.conta(par.first, v->second, vezes);
+            }
+            doGrupo.somaEm(*c.grupo);
+        }
+        geral.somaEm(total);
+    }
+
+private:
+    struct Par {
+        std::size_t operator()(const std::pair<double, double>& p) const
+        {
+            return std::hash<double>()(p.first) * 31 + std::hash<double>()(p.second);
+        }
+    };
+    // Lines counted by quantity, and their value in whole cents.
+    struct Soma {
+        std::unordered_map<double, qint64> quantidades;
+        qint64 centavos = 0;
+
+        void conta(double q, os::Dinheiro linha, qint64 vezes)
+        {
+            quantidades[q] += vezes;
+            centavos += linha.centavos() * vezes;
+        }
+        void somaEm(SomaDasLinhas& linhas) const
+        {
+            if (quantidades.empty())
+                return;
+            for (const auto& [q, vezes] : quantidades)
+                linhas.quantidade.somaVezes(q, vezes);
+            linhas.valor.soma(data::Value(os::Dinheiro::emCentavos(centavos).reais()));
+        }
+    };
+    struct Contagens {
+        SomasDoGrupo* grupo = nullptr;
+        std::unordered_map<std::pair<double, double>, qint64, Par> pares;
+    };
+
+    Contagens& contagens(Grupos& grupos, const data::Value& chave)
+    {
+        // The key's kind and text tell it apart exactly; lines of one sale
+        // come together, so the last key found is asked first.
+        if (ultima_ && ultimaChave_ == chave)
+            return *ultima_;
+        QString texto = QString::number(int(chave.kind())) + u':' + chave.toString();
+        auto [it, nova] = porChave_.try_emplace(std::move(texto));
+        if (nova)
+            it->second.grupo = &grupos[chave];
+        ultimaChave_ = chave;
+        ultima_ = &it->second;
+        return it->second;
+    }
+
+    std::unordered_map<QString, Contagens> porChave_;
+    data::Value ultimaChave_;
+    Contagens* ultima_ = nullptr;
+};
+
+} // namespace
+
 data::Recordset abreGraficoDoPeriodo(data::Database& db, int tipo, Medida medida, const QDate& inicio,
                                      const QDate& fim, long loja)
 {
@@ -181,34 +276,36 @@ data::Recordset abreGraficoDoPeriodo(data::Database& db, int tipo, Medida medida
     // lines, grouped by the chart's key. The sales are read first, by their
     // dates (CROSS JOIN keeps that order), and the lines of those counted
     // looked up by their sale's number.
-    // With values, the lines are grouped by quantity and unit price too, so
-    // that each line's value is its figure rounded once to the cent, worked
-    // out once per pair and counted: a group's value is the sum of its
-    // lines' cents, as the grid and the bars show it.
-    QString sql = comValor ? u"SELECT %1, %2, CatVendaProd.PreçoUnitário, COUNT(*)"_s.arg(a.chave, quantidade)
+    // With values, each line comes as it is (the statement sorts nothing)
+    // and is counted here by its group, quantity and unit price over every
+    // step; each such figure's value, its quantity times its price rounded
+    // once to the cent, is worked out once at the end and counted: a
+    // group's value is the sum of its lines' cents, as the grid and the
+    // bars show it.
+    QString sql = comValor ? u"SELECT %1, %2, CatVendaProd.PreçoUnitário"_s.arg(a.chave, quantidade)
                            : u"SELECT %1, SUM(%2)"_s.arg(a.chave, quantidade);
     sql += tipo == GraficoDezMais ? u" FROM CatVenda CROSS JOIN"_s : u" FROM CatVenda LEFT JOIN"_s;
     sql += u" CatVendaProd ON CatVendaProd.Documento = CatVenda.Documento WHERE "_s;
     std::map<data::Value, SomasDoGrupo, OrdemDosGrupos> grupos;
-    SomaDasLinhas total;   // TVenda: the value of every counted line
+    LinhasContadas contadas;
     // A sale is read with its lines, about three.
     const PeriodoDosPassos periodo{u"CatVenda"_s, inicio, fim};
     porPassosNoPeriodo(db, periodo, detail::linhasPorPasso / 4, [&](const PassoNoPeriodo& p) {
         data::Values valores;
-        const QString passo = sql + p.datas(periodo, valores) + u" AND "_s + kVendasContadas + u" GROUP BY "_s + a.chave
-                              + (comValor ? u", 2, 3"_s : QString());
+        QString passo = sql + p.datas(periodo, valores) + u" AND "_s + kVendasContadas;
+        if (!comValor)
+            passo += u" GROUP BY "_s + a.chave;
         valores.emplace_back(loja);
         for (data::RowReader rs = db.read(passo, valores); rs.next();) {
-            SomasDoGrupo& g = grupos[rs.valueRef(0)];
-            if (!comValor) {
-                g.quantidade.soma(rs.valueRef(1));
-                continue;
-            }
-            // A sale without lines counts in its group with nothing sold.
-            g.soma(rs.valueRef(1), rs.valueRef(2), rs.valueRef(3).toInt());
-            total.soma(rs.valueRef(1), rs.valueRef(2), rs.valueRef(3).toInt());
+            if (comValor)
+                contadas.conta(grupos, rs.valueRef(0), rs.valueRef(1), rs.valueRef(2));
+            else
+                grupos[rs.valueRef(0)].quantidade.soma(rs.valueRef(1));
         }
     });
+    SomaDasLinhas total;   // TVenda: the value of every counted line
+    if (comValor)
+        contadas.somaEm(total);
     if (tipo == GraficoDezMais)
         soOsDezPrimeiros(grupos, medida);
     const int porGrupo = comValor ? 3 : 2;

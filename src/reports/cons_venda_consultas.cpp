@@ -135,8 +135,31 @@ const QString& colunasDoHistorico()
     return colunas;
 }
 
+// Every product's history names the sales first: their period picks the
+// lines (a line of no sale, or of a sale of another kind, is no row of it),
+// and the lines of a run of sales are read by their sale's number, so a
+// copy of the rows reads the period's sales alone, not every line of the
+// file. Rows that tie on the order come as the lines-first statement gives
+// them; the orders by description, by customer and by store (headings 1, 5
+// and 6), whose ties that statement gives in the products' order, keep it.
+app::Procura historicoDeTodos(const PeriodoConsulta& p, int colunaOrdem)
+{
+    app::Procura q;
+    q.sql = u"SELECT "_s + colunasDoHistorico()
+            + u" FROM CatVenda INNER JOIN CatVendaProd ON CatVendaProd.Documento = CatVenda.Documento"
+              " LEFT JOIN CatItem ON CatVendaProd.CodProd = CatItem.Coditem"
+              " LEFT JOIN CatFicha ON CatVenda.CodCli = CatFicha.Código"
+              " LEFT JOIN CatLoja ON CatVenda.CodLoja = CatLoja.Código"
+              " WHERE CatVenda.TipoDoc = 'V' AND "_s
+            + kPeriodo + u" ORDER BY "_s + ordemDoHistorico(colunaOrdem);
+    periodo(q.valores, p);
+    return q;
+}
+
 app::Procura historico(const PeriodoConsulta& p, const FiltroProduto& produto, int colunaOrdem)
 {
+    if (produto.todos && colunaOrdem != 1 && colunaOrdem != 5 && colunaOrdem != 6)
+        return historicoDeTodos(p, colunaOrdem);
     app::Procura q = linhasDoHistorico(colunasDoHistorico(), p, produto, {});
     q.sql += u" ORDER BY "_s + ordemDoHistorico(colunaOrdem);
     return q;
@@ -200,7 +223,7 @@ app::Procura porCodVenda(const PeriodoConsulta& p)
 // each line's quantity (as typed) times its unit price (in cents), rounded
 // once half away from zero. Integers throughout: the whole part of the
 // quantity times the price is exact, and its decimals (nine places at most)
-// times the price are rounded to the cent.
+// times the price are rounded to the cent. An aggregate of the lines `p`.
 QString somaDosItensEmCentavos()
 {
     const QString q = data::singleAsDecimalSql(u"p.Quantidade"_s);
@@ -208,14 +231,15 @@ QString somaDosItensEmCentavos()
     const QString decimais = u"CAST(ROUND((ABS(%1) - %2) * 1000000000) AS INTEGER)"_s.arg(q, inteira);
     const QString preco = u"CAST(ROUND(ABS(p.PreçoUnitário) * 100) AS INTEGER)"_s;
     const QString centavos = u"(%1 * %3 + (%2 * %3 + 500000000) / 1000000000)"_s.arg(inteira, decimais, preco);
-    return u"(SELECT IFNULL(SUM(CASE WHEN (%1 < 0) <> (p.PreçoUnitário < 0) THEN -%2 ELSE %2 END), 0)"
-           " FROM CatVendaProd p WHERE p.Documento = CatVenda.Documento)"_s.arg(q, centavos);
+    return u"IFNULL(SUM(CASE WHEN (%1 < 0) <> (p.PreçoUnitário < 0) THEN -%2 ELSE %2 END), 0)"_s.arg(q, centavos);
 }
 
 // Surcharges or discounts: every sale of the period with a percentage above
 // 0 and the amount it holds: what lies between the sum of its items and its
 // stored total (the percentage, kept to five places, would give it again
-// only nearly).
+// only nearly). The amount is worked out whole inside the one subquery that
+// reads the sale's lines, so the statement's own select list holds no
+// aggregate and the layer reads it a slice of sales at a time.
 app::Procura acrescimoOuDesconto(const PeriodoConsulta& p, bool acrescimo)
 {
     const QString perc = acrescimo ? u"PercAcres"_s : u"PercDesc"_s;
@@ -225,8 +249,8 @@ app::Procura acrescimoOuDesconto(const PeriodoConsulta& p, bool acrescimo)
     app::Procura q;
     q.sql = u"SELECT CatVenda.DtPedido, CatVenda.Documento,"
             " CASE WHEN CatVenda.TipoDoc = 'V' THEN 'Nota Fiscal' ELSE 'Cupom Fiscal' END AS Expr1002, CatVenda."_s
-            + perc + u", IFNULL("_s + valor
-            + u", 0) AS F1, CatVenda.Total, CatFicha.Nome AS Fichav, CatLoja.Nome AS Lojav, CatTecnico.Nome AS Tecnicov"
+            + perc + u", IFNULL((SELECT "_s + valor
+            + u" FROM CatVendaProd p WHERE p.Documento = CatVenda.Documento), 0) AS F1, CatVenda.Total, CatFicha.Nome AS Fichav, CatLoja.Nome AS Lojav, CatTecnico.Nome AS Tecnicov"
               " FROM CatVenda LEFT JOIN CatFicha ON CatVenda.CodCli = CatFicha.Código"
               " LEFT JOIN CatLoja ON CatVenda.CodLoja = CatLoja.Código"
               " LEFT JOIN CatTecnico ON CatVenda.CodFuncionario = CatTecnico.Código WHERE "_s

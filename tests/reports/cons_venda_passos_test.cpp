@@ -12,6 +12,7 @@
 #include "platform/data/collation.h"
 #include "platform/data/connection.h"
 #include "platform/data/convert.h"
+#include "platform/data/row_reader.h"
 #include "platform/os/format.h"
 #include "reports/soma_decimal.h"
 #include "support/layer_clock.h"
@@ -559,4 +560,39 @@ TEST_F(ConsultaEmPassos, ProductsGroupedOfManyProductsHoldTheFileForNoMoreThanAS
         EXPECT_LE(trabalho.maior, 25 * detail::linhasPorPasso);
     }
     EXPECT_EQ(linhasIguaisAsDoPlano(db, consulta::Agrupados, kAno), kProdutos + 4);
+}
+
+TEST_F(ConsultaEmPassos, SurchargesAndDiscountsHoldTheFileForASliceOfSalesAtATime)
+{
+    // Two sales in three with a surcharge and a discount.
+    db.execute(u"UPDATE CatVenda SET PercAcres = 2.5, PercDesc = 1.5, Total = Total + 7 WHERE Documento % 9 <> 0"_s);
+    const int comPercentual = kVendas - kVendas / 3;
+    // Each slice as short as it can be, so that the bound below does not
+    // hang on how many rows a slice of some milliseconds holds.
+    testing_support::LayerClockHeld relogio;
+    data::detail::slicedReadTime = std::chrono::microseconds(0);
+    for (const int tipo : {consulta::Acrescimo, consulta::Desconto}) {
+        SCOPED_TRACE(tipo);
+        int todos = 0;
+        {
+            // The plain statement read whole: the work of every row.
+            const app::Procura q = consultaDeVendas(tipo, kAno);
+            TrabalhoSobOArquivo inteiro(db.path());
+            for (data::RowReader rs = db.read(q.sql, q.valores); rs.next();)
+                ++todos;
+            ASSERT_EQ(todos, comPercentual);
+            ASSERT_GT(inteiro.maior, 0);
+            todos = inteiro.maior;
+        }
+        TrabalhoSobOArquivo trabalho(db.path());
+        int linhas = 0;
+        for (data::Recordset rs = abreConsultaDeVendas(db, tipo, kAno); !rs.eof(); rs.moveNext(), ++linhas)
+            for (int c = 0; c < rs.fieldCount(); ++c)
+                rs.value(c);
+        EXPECT_EQ(linhas, comPercentual);
+        // No statement holds the file for half the work of the whole: the
+        // first page's rows, then slices of a few sales each.
+        EXPECT_GT(trabalho.comandos, 10);
+        EXPECT_LT(trabalho.maior, todos / 2);
+    }
 }

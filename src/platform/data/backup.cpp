@@ -310,9 +310,12 @@ inline void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const 
 // before it in the index's collations and directions (a unique index's key
 // never twice, unless a column of it is Null), each entry of exactly its
 // key's values and a row id, summed.
-bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Somas& somas)
+// `N`: the index's key columns when known here (the loops over them are
+// then laid out whole), 0 when as many as the index has.
+template <int N>
+bool verificaIndiceDe(const Paginas& paginas, const IndiceVerificado& indice, Somas& somas)
 {
-    const int n = int(indice.colunas.size());
+    const int n = N > 0 ? N : int(indice.colunas.size());
     const ColunaDoIndice* const colunas = indice.colunas.data();
     const bool unico = indice.unico;
     // The fields of the entry before this one are still where it was
@@ -376,6 +379,21 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
     };
     LeitorDeArvore leitor(paginas);
     return leitor.percorre(indice.raiz, false, entrada);
+}
+
+bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Somas& somas)
+{
+    // Nearly every index has one, two or three key columns.
+    switch (indice.colunas.size()) {
+    case 1:
+        return verificaIndiceDe<1>(paginas, indice, somas);
+    case 2:
+        return verificaIndiceDe<2>(paginas, indice, somas);
+    case 3:
+        return verificaIndiceDe<3>(paginas, indice, somas);
+    default:
+        return verificaIndiceDe<0>(paginas, indice, somas);
+    }
 }
 
 // A table's tree read whole, each row summed as the entry of each of its

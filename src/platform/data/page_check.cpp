@@ -18,15 +18,16 @@ constexpr quint64 kBytesDeTrava = 0x40000000;
 
 // The bytes of the cell at `c` on a page ending at `fim`, its parts read
 // into `celula`; 0 when the cell runs past the page.
-[[gnu::always_inline]] inline quint32 tamanhoDaCelula(const unsigned char* c, const unsigned char* fim, bool folha, bool tabela, quint32 util,
+template <bool folha, bool tabela>
+[[gnu::always_inline]] inline quint32 tamanhoDaCelula(const unsigned char* c, const unsigned char* fim, quint32 util,
                                                       quint64 maximo, Celula& celula)
 {
     const unsigned char* p = c;
     celula.chave = celula.tamanho = celula.local = 0;
-    if (!folha) {
+    if constexpr (!folha) {
         celula.filho = quatroBytes(p);
         p += 4;
-        if (tabela)
+        if constexpr (tabela)
             return leVarint(p, fim, celula.chave) ? quint32(p - c) : 0;
     }
     if (!leVarint(p, fim, celula.tamanho) || (tabela && !leVarint(p, fim, celula.chave)))
@@ -41,10 +42,9 @@ constexpr quint64 kBytesDeTrava = 0x40000000;
     return bytes <= quint64(fim - c) ? quint32(bytes) : 0;
 }
 
-} // namespace
-
-bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint32 util, std::vector<quint64>& bytes,
-                   std::vector<Celula>& celulas)
+// confereLayout() for one kind of page, known here.
+template <bool folha, bool tabela>
+bool confereLayoutDe(const unsigned char* p, int h, quint32 util, std::vector<quint64>& bytes, std::vector<Celula>& celulas)
 {
     const quint32 quantas = doisBytes(p + h + 3);
     const quint32 ponteiros = quint32(h) + (folha ? 8 : 12);
@@ -55,7 +55,18 @@ bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint
     // The bytes of the content area that a cell or a freeblock holds, a
     // bit each: none may be held twice.
     bytes.resize(size_t(util + 63) / 64);
+    // `n` is at least 4 (a cell's or a freeblock's least size).
     const auto usa = [&bytes](quint32 de, quint32 n) {
+        const quint32 primeiro = de % 64;
+        if (primeiro + n <= 64) {
+            // Most cells are short: their bytes fall in one word.
+            const quint64 mascara = (~quint64(0) >> (64 - n)) << primeiro;
+            quint64& palavra = bytes[de / 64];
+            if (palavra & mascara)
+                return false;
+            palavra |= mascara;
+            return true;
+        }
         for (quint32 ate = de + n; de < ate;) {
             const quint32 bit = de % 64;
             const quint32 aqui = std::min(64 - bit, ate - de);
@@ -89,7 +100,7 @@ bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint
         const quint32 onde = doisBytes(p + ponteiros + 2 * k);
         if (onde < topo || onde + 4 > util)
             return false;
-        const quint32 n = tamanhoDaCelula(p + onde, fim, folha, tabela, util, maximo, celulas[k]);
+        const quint32 n = tamanhoDaCelula<folha, tabela>(p + onde, fim, util, maximo, celulas[k]);
         if (n == 0)
             return false;
         celulas[k].bytes = n;
@@ -117,6 +128,18 @@ bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint
     }
     // What neither holds is the page's fragmented bytes.
     return util - topo - usados == p[h + 7];
+}
+
+} // namespace
+
+bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint32 util, std::vector<quint64>& bytes,
+                   std::vector<Celula>& celulas)
+{
+    if (folha)
+        return tabela ? confereLayoutDe<true, true>(p, h, util, bytes, celulas)
+                      : confereLayoutDe<true, false>(p, h, util, bytes, celulas);
+    return tabela ? confereLayoutDe<false, true>(p, h, util, bytes, celulas)
+                  : confereLayoutDe<false, false>(p, h, util, bytes, celulas);
 }
 
 UsoDasPaginas::UsoDasPaginas(quint32 total, int tamanho)

@@ -21,22 +21,10 @@ inline quint32 quatroBytes(const unsigned char* p)
     return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
 }
 
-// Reads a variable-length integer at `p`, not past `fim`; false when cut.
-inline bool leVarint(const unsigned char*& p, const unsigned char* fim, quint64& v)
+// leVarint() where its first bytes do not settle it: the integer read a
+// byte at a time.
+[[gnu::noinline]] inline bool leVarintLongo(const unsigned char*& p, const unsigned char* fim, quint64& v)
 {
-    // Most are of one or two bytes.
-    if (fim - p >= 2) {
-        if (!(p[0] & 0x80)) {
-            v = p[0];
-            ++p;
-            return true;
-        }
-        if (!(p[1] & 0x80)) {
-            v = quint64(p[0] & 0x7f) << 7 | p[1];
-            p += 2;
-            return true;
-        }
-    }
     v = 0;
     for (int i = 0; i < 9; ++i) {
         if (p >= fim)
@@ -51,6 +39,30 @@ inline bool leVarint(const unsigned char*& p, const unsigned char* fim, quint64&
             return true;
     }
     return true;
+}
+
+// Reads a variable-length integer at `p`, not past `fim`; false when cut.
+[[gnu::always_inline]] inline bool leVarint(const unsigned char*& p, const unsigned char* fim, quint64& v)
+{
+    // Most are of one, two or three bytes (a row id below 2,097,152).
+    if (fim - p >= 3) {
+        if (!(p[0] & 0x80)) {
+            v = p[0];
+            ++p;
+            return true;
+        }
+        if (!(p[1] & 0x80)) {
+            v = quint64(p[0] & 0x7f) << 7 | p[1];
+            p += 2;
+            return true;
+        }
+        if (!(p[2] & 0x80)) {
+            v = quint64(p[0] & 0x7f) << 14 | quint64(p[1] & 0x7f) << 7 | p[2];
+            p += 3;
+            return true;
+        }
+    }
+    return leVarintLongo(p, fim, v);
 }
 
 // The most bytes of a payload that its cell keeps whole on its page, on

@@ -7,6 +7,7 @@
 
 #include <QtEndian>
 #include <QtGlobal>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -152,8 +153,42 @@ struct Campo {
             b[size_t(t)] = static_cast<unsigned char>((t - 12) / 2);
         return b;
     }();
+    // The same, as a sum that tells a type of more than a byte or a
+    // reserved one apart: each counts 2^24, more than the values of all the
+    // other types of a header of fewer than 128 bytes.
+    static constexpr quint32 kForaDoComum = 1u << 24;
+    static constexpr auto kBytesOuForaDoComum = [] {
+        std::array<quint32, 256> b{};
+        for (size_t t = 0; t < 128; ++t)
+            b[t] = kBytesDoTipo[t] == 255 ? kForaDoComum : kBytesDoTipo[t];
+        for (size_t t = 128; t < 256; ++t)
+            b[t] = kForaDoComum;
+        return b;
+    }();
     const auto* inicio = reinterpret_cast<const unsigned char*>(registro.data());
     const unsigned char* const fim = inicio + registro.size();
+    // Nearly every record has a header of fewer than 128 bytes whose types
+    // each fit a byte: its fields are read straight from it, and a record
+    // that turns out otherwise is read again below.
+    if (!registro.empty() && inicio[0] < 0x80 && inicio[0] >= 1 && inicio[0] <= registro.size()) {
+        const unsigned char* const tipos = inicio + 1;
+        const int nTipos = inicio[0] - 1;
+        const int lidos = std::min(quantos, nTipos);
+        quint64 total = inicio[0];
+        int k = 0;
+        for (; k < lidos; ++k) {
+            campos[k] = {tipos[k], inicio + total};
+            total += kBytesOuForaDoComum[tipos[k]];
+        }
+        for (; k < nTipos; ++k)
+            total += kBytesOuForaDoComum[tipos[k]];
+        if (total < kForaDoComum) {
+            for (int vazio = lidos; vazio < quantos; ++vazio)
+                campos[vazio] = {};
+            n = nTipos;
+            return total == registro.size();
+        }
+    }
     const unsigned char* h = inicio;
     quint64 tamanhoDoCabecalho = 0;
     if (!leVarint(h, fim, tamanhoDoCabecalho) || tamanhoDoCabecalho > registro.size()

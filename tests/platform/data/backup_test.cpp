@@ -710,6 +710,46 @@ TEST_F(WholeFileCheck, EachFaultOfAPageOrARowIsRefused)
     EXPECT_TRUE(data::isSoundDatabase(path_));
 }
 
+// Records whose header and values do not add up, in a table whose rows
+// have their first fields read (a column that may not be Null, an indexed
+// one) and the rest only counted: each is refused, in a field read or in
+// one counted. A sound record holding a type of two bytes passes.
+TEST_F(WholeFileCheck, EachMalformedRecordIsRefused)
+{
+    execOn(path_, "CREATE TABLE Curta (A INTEGER NOT NULL, B TEXT, C INTEGER, D TEXT); "
+                  "CREATE INDEX iCurta ON Curta (B); "
+                  "INSERT INTO Curta VALUES (0, 'b', 1, 'd'), (8, 'c', 6, printf('%070d', 1))");
+    const QByteArray sound = bytesOf(path_);
+    ASSERT_TRUE(data::isSoundDatabase(path_));
+    const quint32 curta = rootOf("Curta");
+    ASSERT_EQ(quint8(sound[headerOf(curta)]), 13) << "a root that is a leaf";
+    // The first row's record, past its cell's payload size and row id:
+    // a header of 5 bytes (its size, then the types of A, B, C and D: 0
+    // and 1 are types of no bytes), then a byte of B and one of D. A
+    // reserved type in place of a type of no bytes leaves the bytes adding
+    // up.
+    const qint64 record = cellOf(sound, curta, 0) + 2;
+    ASSERT_EQ(quint8(sound[record - 2]), 7);
+    ASSERT_EQ(sound.mid(record, 5), QByteArray("\x05\x08\x0f\x09\x0f", 5));
+    struct Case { const char* name; int at; quint8 byte; };
+    for (const Case& c : {Case{"a reserved type in a field read", 1, 10},
+                          Case{"a reserved type in a field counted", 3, 11},
+                          Case{"a header longer than its record", 0, 8},
+                          Case{"a header of no bytes", 0, 0},
+                          Case{"a header's size of two bytes, past the record", 0, 0x81},
+                          Case{"a value running past the record", 3, 6},
+                          Case{"bytes left after the last value", 2, 13},
+                          Case{"a type of two bytes running past the header", 4, 0x81}}) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = sound;
+        bytes[record + c.at] = char(c.byte);
+        writeBytes(path_, bytes);
+        EXPECT_FALSE(data::isSoundDatabase(path_));
+    }
+    writeBytes(path_, sound);
+    EXPECT_TRUE(data::isSoundDatabase(path_));
+}
+
 // Numbers stored in every size and kind the engine stores them (integers
 // of each width and sign, 0 and 1, reals whole and not, in columns of each
 // affinity) beside texts and blobs, in indexes read from the pages and a

@@ -404,38 +404,57 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
 // then left, and the walk goes on for the rest.
 bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std::vector<Somas>& somas, bool& semSuporte)
 {
-    int quantos = 0;
-    for (const CampoDaTabela& c : tabela.campos)
+    // The fields a row's record is split into, and those it must hold for
+    // the sums: a row with fewer lacks a column of an index whose default
+    // only the engine knows.
+    int quantos = 0, completos = 0;
+    for (const CampoDaTabela& c : tabela.campos) {
         quantos = std::max(quantos, c.campo + 1);
+        if (!c.padraoNulo)
+            completos = std::max(completos, c.campo + 1);
+    }
     for (const CampoDaTabela& c : tabela.naoNulos)
         quantos = std::max(quantos, c.campo + 1);
-    std::vector<std::vector<int>> posicoes(tabela.indices.size());
-    for (size_t k = 0; k < tabela.indices.size(); ++k)
-        for (const ColunaDoIndice& c : tabela.indices[k].colunas)
-            posicoes[k].push_back(c.posicao);
+    // The key columns of every index, one index after the other, and where
+    // each index's start.
+    std::vector<int> posicoes;
+    std::vector<size_t> inicios{0};
+    for (const IndiceVerificado& indice : tabela.indices) {
+        for (const ColunaDoIndice& c : indice.colunas)
+            posicoes.push_back(c.posicao);
+        inicios.push_back(posicoes.size());
+    }
     somas.assign(tabela.indices.size(), {});
     std::vector<Campo> partes(static_cast<size_t>(quantos));
     std::vector<quint64> hashes(tabela.campos.size() + 1);
+    Campo* const p = partes.data();
+    quint64* const h = hashes.data();
+    const CampoDaTabela* const colunas = tabela.campos.data();
+    const size_t nColunas = tabela.campos.size();
+    const int* const chaves = posicoes.data();
+    const size_t* const inicio = inicios.data();
+    const size_t nIndices = tabela.indices.size();
+    Somas* const soma = somas.data();
     semSuporte = false;
     const auto entrada = [&](qint64 id, std::string_view registro) {
         int campos = 0;
-        if (!separa(registro, quantos, partes.data(), campos))
+        if (!separa(registro, quantos, p, campos))
             return false;
         for (const CampoDaTabela& c : tabela.naoNulos)
-            if (c.campo < campos ? ehNulo(partes[size_t(c.campo)]) : c.padraoNulo)
+            if (c.campo < campos ? ehNulo(p[c.campo]) : c.padraoNulo)
                 return false;
         if (semSuporte)
             return true;
-        for (size_t k = 0; k < tabela.campos.size(); ++k) {
-            const CampoDaTabela& c = tabela.campos[k];
-            if (c.campo >= campos && !c.padraoNulo) {
-                semSuporte = true;
-                return true;
-            }
-            hashes[k + 1] = hashDe(partes[size_t(c.campo)]);
+        if (campos < completos) {
+            semSuporte = true;
+            return true;
         }
-        for (size_t k = 0; k < tabela.indices.size(); ++k)
-            somaEntrada(somas[k], hashes, posicoes[k], id);
+        for (size_t k = 0; k < nColunas; ++k)
+            h[k + 1] = hashDe(p[colunas[k].campo]);
+        for (size_t k = 0; k < nIndices; ++k) {
+            const int* const chave = chaves + inicio[k];
+            somaEntrada(soma[k], h, inicio[k + 1] - inicio[k], [chave](size_t j) { return size_t(chave[j]); }, id);
+        }
         return true;
     };
     LeitorDeArvore leitor(paginas);

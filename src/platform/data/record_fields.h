@@ -34,17 +34,23 @@ inline quint64 misturaHash(quint64 x)
 inline quint64 hashDosBytes(std::string_view bytes)
 {
     quint64 h = quint64(bytes.size()) * 0x9e3779b97f4a7c15ULL;
-    size_t k = 0;
-    for (; k + 8 <= bytes.size(); k += 8) {
+    if (bytes.size() >= 8) {
+        // Eight at a time; the last eight, over bytes of the word before
+        // when fewer are left (the size, in the hash from the start, tells
+        // how many).
         quint64 w;
-        std::memcpy(&w, bytes.data() + k, 8);
-        h = std::rotl((h ^ w) * 0xbf58476d1ce4e5b9ULL, 29);
+        for (size_t k = 0; k + 8 < bytes.size(); k += 8) {
+            std::memcpy(&w, bytes.data() + k, 8);
+            h = std::rotl((h ^ w) * 0xbf58476d1ce4e5b9ULL, 29);
+        }
+        std::memcpy(&w, bytes.data() + bytes.size() - 8, 8);
+        return std::rotl((h ^ w) * 0x94d049bb133111ebULL, 31);
     }
-    if (k < bytes.size()) {
-        // The last bytes, fewer than eight, as the low bytes of a word:
-        // four, two and one at a time.
-        const char* resto = bytes.data() + k;
-        size_t faltam = bytes.size() - k;
+    if (!bytes.empty()) {
+        // Fewer than eight, as the low bytes of a word: four, two and one
+        // at a time.
+        const char* resto = bytes.data();
+        size_t faltam = bytes.size();
         quint64 w = 0;
         int b = 0;
         if (faltam >= 4) {

@@ -202,6 +202,14 @@ private:
 
     // Page `pagina`, read into `buffer`; nullptr when it cannot be read.
     const unsigned char* pagina(quint32 pagina, std::vector<unsigned char>& buffer);
+    // Page `pagina` of level `nivel` of the tree: read ahead with the
+    // pages after it in `filhos_[nivel]` when it is the next of them,
+    // else read into `buffer` (pagina()).
+    const unsigned char* paginaDoNivel(quint32 pagina, size_t nivel, std::vector<unsigned char>& buffer);
+    // The children of the inner page at level `nivel` of the tree, in the
+    // order the walk goes down to them, for paginaDoNivel() at the level
+    // below.
+    void anotaFilhos(size_t nivel, const unsigned char* p, int h, const std::vector<Celula>& celulas);
 
     // The payload of `tamanho` bytes whose first bytes are at `local` on a
     // page ending at `fimDaPagina`, gathered with its overflow pages when
@@ -218,7 +226,7 @@ private:
         if (nivel >= kNiveis || !paginas_.uso->usa(pagina))
             return false;
         std::vector<Celula>& celulas = celulas_[nivel];
-        const unsigned char* const p = this->pagina(pagina, niveis_[nivel]);
+        const unsigned char* const p = paginaDoNivel(pagina, nivel, niveis_[nivel]);
         if (!p)
             return false;
         const unsigned char* const fim = p + paginas_.util;
@@ -228,6 +236,8 @@ private:
         if ((!folha && tipo != (tabela ? 5 : 2))
             || !confereLayout(p, h, folha, tabela, quint32(paginas_.util), ocupados_, celulas))
             return false;
+        if (!folha)
+            anotaFilhos(nivel, p, h, celulas);
         if (folha) {
             if (profundidade_ < 0)
                 profundidade_ = int(nivel);
@@ -280,6 +290,20 @@ private:
     std::vector<char> juntadas_[2];   // used in turn, the latest at `juntada_`
     int juntada_ = 0;
     std::vector<unsigned char> transbordo_;
+    // The pages of each level below an inner page, read ahead a run at a
+    // time in one call to the system: `paginas` in the order the walk goes
+    // down to them, the next at `proxima`, those from `lido` up to `ate` in
+    // the run held (each run in one of the two buffers of the level,
+    // `vez`, in turn, so that the entry before the first of a run stays
+    // where it was read); `lidas` tells which of the run were read whole.
+    struct Filhos {
+        std::vector<quint32> paginas;
+        size_t proxima = 0, lido = 0, ate = 0;
+        int vez = 0;
+        std::vector<char> lidas;
+    };
+    std::unique_ptr<Filhos[]> filhos_;
+    int descritor_ = -2;   // the file's descriptor for runs of reads; -1: none, -2: not looked for
 };
 
 } // namespace data::detail

@@ -750,6 +750,38 @@ TEST_F(WholeFileCheck, EachMalformedRecordIsRefused)
     EXPECT_TRUE(data::isSoundDatabase(path_));
 }
 
+// An index of more leaves under one page than are read at a time: two
+// entries swapped on any of its leaves, the first, the last of a run of
+// leaves read together, the first of the next and the last leaf, are
+// refused.
+TEST_F(WholeFileCheck, EntriesOutOfOrderOnAnyLeafOfAWideIndexAreRefused)
+{
+    execOn(path_, "CREATE TABLE Muitas (A INTEGER); "
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                  "INSERT INTO Muitas SELECT i * 7 FROM n; "
+                  "CREATE INDEX iMuitas ON Muitas (A)");
+    const QByteArray sound = bytesOf(path_);
+    ASSERT_TRUE(data::isSoundDatabase(path_));
+    const quint32 root = rootOf("iMuitas");
+    ASSERT_EQ(quint8(sound[headerOf(root)]), 2) << "an inner index page over the leaves";
+    const int children = int(get2(sound, headerOf(root) + 3)) + 1;
+    ASSERT_GT(children, 40);
+    for (const int k : {0, 31, 32, children - 1}) {
+        SCOPED_TRACE(k);
+        const quint32 leaf = k < children - 1 ? get4(sound, cellOf(sound, root, k)) : get4(sound, headerOf(root) + 8);
+        ASSERT_EQ(quint8(sound[headerOf(leaf)]), 10);
+        QByteArray bytes = sound;
+        const qint64 pointers = headerOf(leaf) + 8;
+        const quint32 first = get2(bytes, pointers);
+        put2(bytes, pointers, get2(bytes, pointers + 2));
+        put2(bytes, pointers + 2, first);
+        writeBytes(path_, bytes);
+        EXPECT_FALSE(data::isSoundDatabase(path_));
+    }
+    writeBytes(path_, sound);
+    EXPECT_TRUE(data::isSoundDatabase(path_));
+}
+
 // Numbers stored in every size and kind the engine stores them (integers
 // of each width and sign, 0 and 1, reals whole and not, in columns of each
 // affinity) beside texts and blobs, in indexes read from the pages and a

@@ -495,6 +495,16 @@ qint64 cellOf(const QByteArray& b, quint32 page, int k)
     return pageAt(page) + get2(b, h + (leaf ? 8 : 12) + 2 * k);
 }
 
+// Swaps the first two cell pointers of tree leaf `page`: its first two
+// entries out of order.
+void swapFirstTwoCells(QByteArray& b, quint32 page)
+{
+    const qint64 pointers = headerOf(page) + 8;
+    const quint32 first = get2(b, pointers);
+    put2(b, pointers, get2(b, pointers + 2));
+    put2(b, pointers + 2, first);
+}
+
 // Runs `sql` on a connection of its own, as another program would; its
 // first answer's first column, as text.
 QString execOn(const QString& path, const char* sql, int flags = SQLITE_OPEN_READWRITE)
@@ -580,6 +590,20 @@ protected:
         ASSERT_EQ(execOn(path_, "PRAGMA integrity_check"), QStringLiteral("ok"));
         ASSERT_TRUE(data::isSoundDatabase(path_, {QStringLiteral("Tardia"), QStringLiteral("Larga")}));
     }
+    // The file's bytes after `sql`, its check passing.
+    QByteArray soundAfter(const char* sql)
+    {
+        execOn(path_, sql);
+        EXPECT_TRUE(data::isSoundDatabase(path_));
+        return bytesOf(path_);
+    }
+    // The file written with `bytes`: its check passes when `sound`, else
+    // refuses it.
+    void expectChecked(const QByteArray& bytes, bool sound)
+    {
+        writeBytes(path_, bytes);
+        EXPECT_EQ(data::isSoundDatabase(path_), sound);
+    }
     quint32 rootOf(const char* name)
     {
         return quint32(execOn(path_, QByteArray("SELECT rootpage FROM sqlite_master WHERE name = '") + name + "'")
@@ -619,14 +643,7 @@ TEST_F(WholeFileCheck, EachFaultOfAPageOrARowIsRefused)
              put2(b, pointers + 2, get2(b, pointers));
          },
          {}},
-        {"row ids out of order",
-         [&](QByteArray& b) {
-             const qint64 pointers = headerOf(get4(b, firstChild)) + 8;
-             const quint32 first = get2(b, pointers);
-             put2(b, pointers, get2(b, pointers + 2));
-             put2(b, pointers + 2, first);
-         },
-         {}},
+        {"row ids out of order", [&](QByteArray& b) { swapFirstTwoCells(b, get4(b, firstChild)); }, {}},
         {"a row id past its parent's key",
          [&](QByteArray& b) {
              // The first leaf's key in its parent, a varint of 3 bytes,
@@ -716,11 +733,9 @@ TEST_F(WholeFileCheck, EachFaultOfAPageOrARowIsRefused)
 // one counted. A sound record holding a type of two bytes passes.
 TEST_F(WholeFileCheck, EachMalformedRecordIsRefused)
 {
-    execOn(path_, "CREATE TABLE Curta (A INTEGER NOT NULL, B TEXT, C INTEGER, D TEXT); "
-                  "CREATE INDEX iCurta ON Curta (B); "
-                  "INSERT INTO Curta VALUES (0, 'b', 1, 'd'), (8, 'c', 6, printf('%070d', 1))");
-    const QByteArray sound = bytesOf(path_);
-    ASSERT_TRUE(data::isSoundDatabase(path_));
+    const QByteArray sound = soundAfter("CREATE TABLE Curta (A INTEGER NOT NULL, B TEXT, C INTEGER, D TEXT); "
+                                       "CREATE INDEX iCurta ON Curta (B); "
+                                       "INSERT INTO Curta VALUES (0, 'b', 1, 'd'), (8, 'c', 6, printf('%070d', 1))");
     const quint32 curta = rootOf("Curta");
     ASSERT_EQ(quint8(sound[headerOf(curta)]), 13) << "a root that is a leaf";
     // The first row's record, past its cell's payload size and row id:
@@ -743,11 +758,9 @@ TEST_F(WholeFileCheck, EachMalformedRecordIsRefused)
         SCOPED_TRACE(c.name);
         QByteArray bytes = sound;
         bytes[record + c.at] = char(c.byte);
-        writeBytes(path_, bytes);
-        EXPECT_FALSE(data::isSoundDatabase(path_));
+        expectChecked(bytes, false);
     }
-    writeBytes(path_, sound);
-    EXPECT_TRUE(data::isSoundDatabase(path_));
+    expectChecked(sound, true);
 }
 
 // An index of more leaves under one page than are read at a time: two
@@ -756,12 +769,10 @@ TEST_F(WholeFileCheck, EachMalformedRecordIsRefused)
 // refused.
 TEST_F(WholeFileCheck, EntriesOutOfOrderOnAnyLeafOfAWideIndexAreRefused)
 {
-    execOn(path_, "CREATE TABLE Muitas (A INTEGER); "
-                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
-                  "INSERT INTO Muitas SELECT i * 7 FROM n; "
-                  "CREATE INDEX iMuitas ON Muitas (A)");
-    const QByteArray sound = bytesOf(path_);
-    ASSERT_TRUE(data::isSoundDatabase(path_));
+    const QByteArray sound = soundAfter("CREATE TABLE Muitas (A INTEGER); "
+                                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                       "INSERT INTO Muitas SELECT i * 7 FROM n; "
+                                       "CREATE INDEX iMuitas ON Muitas (A)");
     const quint32 root = rootOf("iMuitas");
     ASSERT_EQ(quint8(sound[headerOf(root)]), 2) << "an inner index page over the leaves";
     const int children = int(get2(sound, headerOf(root) + 3)) + 1;
@@ -771,15 +782,10 @@ TEST_F(WholeFileCheck, EntriesOutOfOrderOnAnyLeafOfAWideIndexAreRefused)
         const quint32 leaf = k < children - 1 ? get4(sound, cellOf(sound, root, k)) : get4(sound, headerOf(root) + 8);
         ASSERT_EQ(quint8(sound[headerOf(leaf)]), 10);
         QByteArray bytes = sound;
-        const qint64 pointers = headerOf(leaf) + 8;
-        const quint32 first = get2(bytes, pointers);
-        put2(bytes, pointers, get2(bytes, pointers + 2));
-        put2(bytes, pointers + 2, first);
-        writeBytes(path_, bytes);
-        EXPECT_FALSE(data::isSoundDatabase(path_));
+        swapFirstTwoCells(bytes, leaf);
+        expectChecked(bytes, false);
     }
-    writeBytes(path_, sound);
-    EXPECT_TRUE(data::isSoundDatabase(path_));
+    expectChecked(sound, true);
 }
 
 // Numbers stored in every size and kind the engine stores them (integers

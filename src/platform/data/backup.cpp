@@ -40,6 +40,7 @@ namespace data {
 namespace {
 
 using detail::ArquivoDoMotor;
+using detail::descritorDe;
 using detail::erroAoFechar;
 using detail::kBufferBytes;
 using detail::sincronizaArquivo;
@@ -990,15 +991,44 @@ int iniciaLeitura(Banco& banco)
 constexpr int kBytesPorLote = kBufferBytes;
 constexpr sqlite3_int64 kBytesAteGravar = sqlite3_int64(8) << 20;
 
+// Copies `n` bytes at `onde` of the file open on `de` into the file open
+// on `para`, inside the system (no byte passes through this process);
+// SQLITE_OK, or the error that stopped it. `aceita` is cleared, with
+// nothing copied, when the system cannot copy between these files: the
+// bytes are then read and written here.
+int copiaNoSistema(int de, int para, sqlite3_int64 onde, sqlite3_int64 n, bool& aceita)
+{
+    loff_t origem = onde, destino = onde;
+    for (sqlite3_int64 feitos = 0; feitos < n;) {
+        const ssize_t r = ::copy_file_range(de, &origem, para, &destino, size_t(n - feitos), 0);
+        if (r > 0) {
+            feitos += r;
+            continue;
+        }
+        if (r == 0)
+            return SQLITE_IOERR_SHORT_READ;   // the source ended before its pages did
+        if (errno == EINTR)
+            continue;
+        if (feitos == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            aceita = false;
+            return SQLITE_OK;
+        }
+        return errno == ENOSPC || errno == EDQUOT ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+    }
+    return SQLITE_OK;
+}
+
 // Copies the file open on `origem`, inside the read transaction it holds,
 // into the new file `copia`, byte for byte: its pages, as many as the
 // engine counts, read and written in large runs, every read, write and
 // the close checked. While the read transaction holds the file's shared
 // lock no writer changes the file (and no journal of a dead writer is
 // left, or the transaction would not have begun), so its bytes are the
-// committed pages. The disk is asked to start storing the copy as it is
-// written, so that the sync after it has little left to wait for.
-// SQLITE_OK, or the error that stopped it.
+// committed pages. Where both files are the engine's own files of this
+// system, the system copies the bytes itself, as a plain copy of a file
+// does. The disk is asked to start storing the copy as it is written, so
+// that the sync after it has little left to wait for. SQLITE_OK, or the
+// error that stopped it.
 int copiaPaginas(sqlite3* origem, const QByteArray& copia)
 {
     QList<QByteArray> pagina, paginas;
@@ -1018,14 +1048,29 @@ int copiaPaginas(sqlite3* origem, const QByteArray& copia)
     // A descriptor of its own for the hints to the disk: the copy holds no
     // lock that closing it could drop.
     const int aviso = ::open(copia.constData(), O_RDONLY | O_CLOEXEC);
-    std::vector<char> lote(static_cast<size_t>(kBytesPorLote));
+    const char* const nome = sqlite3_db_filename(origem, "main");
+    const QByteArray caminho(nome ? nome : "");
+    ArquivoDoMotor fonte(caminho);
+    const int deFd = descritorDe(fonte.arquivo(), caminho);
+    const int paraFd = descritorDe(para, copia);
+    bool noSistema = deFd >= 0 && paraFd >= 0;
+    std::vector<char> lote;
     sqlite3_int64 avisado = 0;
     for (sqlite3_int64 onde = 0; rc == SQLITE_OK && onde < total;) {
-        const int n = int(std::min<sqlite3_int64>(kBytesPorLote, total - onde));
-        rc = de->pMethods->xRead(de, lote.data(), n, onde);
-        if (rc == SQLITE_OK)
-            rc = para->pMethods->xWrite(para, lote.data(), n, onde);
-        onde += n;
+        if (noSistema) {
+            const sqlite3_int64 n = std::min(kBytesAteGravar, total - onde);
+            rc = copiaNoSistema(deFd, paraFd, onde, n, noSistema);
+            if (!noSistema)
+                continue;
+            onde += n;
+        } else {
+            const int n = int(std::min<sqlite3_int64>(kBytesPorLote, total - onde));
+            lote.resize(static_cast<size_t>(kBytesPorLote));
+            rc = de->pMethods->xRead(de, lote.data(), n, onde);
+            if (rc == SQLITE_OK)
+                rc = para->pMethods->xWrite(para, lote.data(), n, onde);
+            onde += n;
+        }
         if (rc == SQLITE_OK && aviso >= 0 && (onde - avisado >= kBytesAteGravar || onde == total)) {
             ::sync_file_range(aviso, avisado, onde - avisado, SYNC_FILE_RANGE_WRITE);
             avisado = onde;

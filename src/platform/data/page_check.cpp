@@ -285,12 +285,12 @@ private:
     std::vector<std::array<std::vector<unsigned char>, 2>> buffers_;
 };
 
-// The descriptor of the file `arquivo` the engine's own file system for
-// this system opened at `caminho`; -1 when it is not one (another file
-// system stands under the copy's) or does not hold that file. The
-// engine's file keeps its descriptor right after its methods, its file
-// system and its lock information, as it has since long before the
-// version this program needs.
+} // namespace
+
+// The engine's file keeps its descriptor right after its methods, its
+// file system and its lock information, as it has since long before the
+// version this program needs; what is found there is taken only when it
+// holds the file named.
 int descritorDe(sqlite3_file* arquivo, const QByteArray& caminho)
 {
     if (!arquivo || !sistema() || std::strncmp(sistema()->zName, "unix", 4) != 0)
@@ -303,8 +303,6 @@ int descritorDe(sqlite3_file* arquivo, const QByteArray& caminho)
         return -1;
     return fd;
 }
-
-} // namespace
 
 bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint32 util, std::vector<quint64>& bytes,
                    std::vector<Celula>& celulas)

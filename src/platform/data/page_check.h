@@ -109,6 +109,11 @@ struct Celula {
 bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint32 util, std::vector<quint64>& bytes,
                    std::vector<Celula>& celulas);
 
+// The descriptor of the file `arquivo` that the engine's own file system
+// for this system opened at `caminho`: -1 when another file system stands
+// under the copy's or the descriptor does not hold that file.
+int descritorDe(sqlite3_file* arquivo, const QByteArray& caminho);
+
 // The use of each page of a file of `total` pages of `tamanho` bytes,
 // marked by the walks of its trees from as many threads as there are, then
 // by the walk of its freelist: every page must be used exactly once. The

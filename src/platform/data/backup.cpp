@@ -40,6 +40,7 @@ namespace data {
 namespace {
 
 using detail::ArquivoDoMotor;
+using detail::descritorDe;
 using detail::erroAoFechar;
 using detail::kBufferBytes;
 using detail::sincronizaArquivo;
@@ -310,9 +311,12 @@ inline void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const 
 // before it in the index's collations and directions (a unique index's key
 // never twice, unless a column of it is Null), each entry of exactly its
 // key's values and a row id, summed.
-bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Somas& somas)
+// `N`: the index's key columns when known here (the loops over them are
+// then laid out whole), 0 when as many as the index has.
+template <int N>
+bool verificaIndiceDe(const Paginas& paginas, const IndiceVerificado& indice, Somas& somas)
 {
-    const int n = int(indice.colunas.size());
+    const int n = N > 0 ? N : int(indice.colunas.size());
     const ColunaDoIndice* const colunas = indice.colunas.data();
     const bool unico = indice.unico;
     // The fields of the entry before this one are still where it was
@@ -378,6 +382,21 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
     return leitor.percorre(indice.raiz, false, entrada);
 }
 
+bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Somas& somas)
+{
+    // Nearly every index has one, two or three key columns.
+    switch (indice.colunas.size()) {
+    case 1:
+        return verificaIndiceDe<1>(paginas, indice, somas);
+    case 2:
+        return verificaIndiceDe<2>(paginas, indice, somas);
+    case 3:
+        return verificaIndiceDe<3>(paginas, indice, somas);
+    default:
+        return verificaIndiceDe<0>(paginas, indice, somas);
+    }
+}
+
 // A table's tree read whole, each row summed as the entry of each of its
 // indexes, and each of its columns that may not be Null (`naoNulos`)
 // found holding a value: a row too short to hold one holds its default;
@@ -386,38 +405,57 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
 // then left, and the walk goes on for the rest.
 bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std::vector<Somas>& somas, bool& semSuporte)
 {
-    int quantos = 0;
-    for (const CampoDaTabela& c : tabela.campos)
+    // The fields a row's record is split into, and those it must hold for
+    // the sums: a row with fewer lacks a column of an index whose default
+    // only the engine knows.
+    int quantos = 0, completos = 0;
+    for (const CampoDaTabela& c : tabela.campos) {
         quantos = std::max(quantos, c.campo + 1);
+        if (!c.padraoNulo)
+            completos = std::max(completos, c.campo + 1);
+    }
     for (const CampoDaTabela& c : tabela.naoNulos)
         quantos = std::max(quantos, c.campo + 1);
-    std::vector<std::vector<int>> posicoes(tabela.indices.size());
-    for (size_t k = 0; k < tabela.indices.size(); ++k)
-        for (const ColunaDoIndice& c : tabela.indices[k].colunas)
-            posicoes[k].push_back(c.posicao);
+    // The key columns of every index, one index after the other, and where
+    // each index's start.
+    std::vector<int> posicoes;
+    std::vector<size_t> inicios{0};
+    for (const IndiceVerificado& indice : tabela.indices) {
+        for (const ColunaDoIndice& c : indice.colunas)
+            posicoes.push_back(c.posicao);
+        inicios.push_back(posicoes.size());
+    }
     somas.assign(tabela.indices.size(), {});
     std::vector<Campo> partes(static_cast<size_t>(quantos));
     std::vector<quint64> hashes(tabela.campos.size() + 1);
+    Campo* const p = partes.data();
+    quint64* const h = hashes.data();
+    const CampoDaTabela* const colunas = tabela.campos.data();
+    const size_t nColunas = tabela.campos.size();
+    const int* const chaves = posicoes.data();
+    const size_t* const inicio = inicios.data();
+    const size_t nIndices = tabela.indices.size();
+    Somas* const soma = somas.data();
     semSuporte = false;
     const auto entrada = [&](qint64 id, std::string_view registro) {
         int campos = 0;
-        if (!separa(registro, quantos, partes.data(), campos))
+        if (!separa(registro, quantos, p, campos))
             return false;
         for (const CampoDaTabela& c : tabela.naoNulos)
-            if (c.campo < campos ? ehNulo(partes[size_t(c.campo)]) : c.padraoNulo)
+            if (c.campo < campos ? ehNulo(p[c.campo]) : c.padraoNulo)
                 return false;
         if (semSuporte)
             return true;
-        for (size_t k = 0; k < tabela.campos.size(); ++k) {
-            const CampoDaTabela& c = tabela.campos[k];
-            if (c.campo >= campos && !c.padraoNulo) {
-                semSuporte = true;
-                return true;
-            }
-            hashes[k + 1] = hashDe(partes[size_t(c.campo)]);
+        if (campos < completos) {
+            semSuporte = true;
+            return true;
         }
-        for (size_t k = 0; k < tabela.indices.size(); ++k)
-            somaEntrada(somas[k], hashes, posicoes[k], id);
+        for (size_t k = 0; k < nColunas; ++k)
+            h[k + 1] = hashDe(p[colunas[k].campo]);
+        for (size_t k = 0; k < nIndices; ++k) {
+            const int* const chave = chaves + inicio[k];
+            somaEntrada(soma[k], h, inicio[k + 1] - inicio[k], [chave](size_t j) { return size_t(chave[j]); }, id);
+        }
         return true;
     };
     LeitorDeArvore leitor(paginas);
@@ -953,15 +991,44 @@ int iniciaLeitura(Banco& banco)
 constexpr int kBytesPorLote = kBufferBytes;
 constexpr sqlite3_int64 kBytesAteGravar = sqlite3_int64(8) << 20;
 
+// Copies `n` bytes at `onde` of the file open on `de` into the file open
+// on `para`, inside the system (no byte passes through this process);
+// SQLITE_OK, or the error that stopped it. `aceita` is cleared, with
+// nothing copied, when the system cannot copy between these files: the
+// bytes are then read and written here.
+int copiaNoSistema(int de, int para, sqlite3_int64 onde, sqlite3_int64 n, bool& aceita)
+{
+    loff_t origem = onde, destino = onde;
+    for (sqlite3_int64 feitos = 0; feitos < n;) {
+        const ssize_t r = ::copy_file_range(de, &origem, para, &destino, size_t(n - feitos), 0);
+        if (r > 0) {
+            feitos += r;
+            continue;
+        }
+        if (r == 0)
+            return SQLITE_IOERR_SHORT_READ;   // the source ended before its pages did
+        if (errno == EINTR)
+            continue;
+        if (feitos == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            aceita = false;
+            return SQLITE_OK;
+        }
+        return errno == ENOSPC || errno == EDQUOT ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+    }
+    return SQLITE_OK;
+}
+
 // Copies the file open on `origem`, inside the read transaction it holds,
 // into the new file `copia`, byte for byte: its pages, as many as the
 // engine counts, read and written in large runs, every read, write and
 // the close checked. While the read transaction holds the file's shared
 // lock no writer changes the file (and no journal of a dead writer is
 // left, or the transaction would not have begun), so its bytes are the
-// committed pages. The disk is asked to start storing the copy as it is
-// written, so that the sync after it has little left to wait for.
-// SQLITE_OK, or the error that stopped it.
+// committed pages. Where both files are the engine's own files of this
+// system, the system copies the bytes itself, as a plain copy of a file
+// does. The disk is asked to start storing the copy as it is written, so
+// that the sync after it has little left to wait for. SQLITE_OK, or the
+// error that stopped it.
 int copiaPaginas(sqlite3* origem, const QByteArray& copia)
 {
     QList<QByteArray> pagina, paginas;
@@ -981,14 +1048,29 @@ int copiaPaginas(sqlite3* origem, const QByteArray& copia)
     // A descriptor of its own for the hints to the disk: the copy holds no
     // lock that closing it could drop.
     const int aviso = ::open(copia.constData(), O_RDONLY | O_CLOEXEC);
-    std::vector<char> lote(static_cast<size_t>(kBytesPorLote));
+    const char* const nome = sqlite3_db_filename(origem, "main");
+    const QByteArray caminho(nome ? nome : "");
+    ArquivoDoMotor fonte(caminho);
+    const int deFd = descritorDe(fonte.arquivo(), caminho);
+    const int paraFd = descritorDe(para, copia);
+    bool noSistema = deFd >= 0 && paraFd >= 0;
+    std::vector<char> lote;
     sqlite3_int64 avisado = 0;
     for (sqlite3_int64 onde = 0; rc == SQLITE_OK && onde < total;) {
-        const int n = int(std::min<sqlite3_int64>(kBytesPorLote, total - onde));
-        rc = de->pMethods->xRead(de, lote.data(), n, onde);
-        if (rc == SQLITE_OK)
-            rc = para->pMethods->xWrite(para, lote.data(), n, onde);
-        onde += n;
+        if (noSistema) {
+            const sqlite3_int64 n = std::min(kBytesAteGravar, total - onde);
+            rc = copiaNoSistema(deFd, paraFd, onde, n, noSistema);
+            if (!noSistema)
+                continue;
+            onde += n;
+        } else {
+            const int n = int(std::min<sqlite3_int64>(kBytesPorLote, total - onde));
+            lote.resize(static_cast<size_t>(kBytesPorLote));
+            rc = de->pMethods->xRead(de, lote.data(), n, onde);
+            if (rc == SQLITE_OK)
+                rc = para->pMethods->xWrite(para, lote.data(), n, onde);
+            onde += n;
+        }
         if (rc == SQLITE_OK && aviso >= 0 && (onde - avisado >= kBytesAteGravar || onde == total)) {
             ::sync_file_range(aviso, avisado, onde - avisado, SYNC_FILE_RANGE_WRITE);
             avisado = onde;

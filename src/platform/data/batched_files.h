@@ -60,6 +60,9 @@ public:
     {
         return arquivo_ && arquivo_->pMethods->xFileSize(arquivo_, &bytes) == SQLITE_OK;
     }
+    // The file as the file system under the copy's opened it (null when
+    // not open).
+    sqlite3_file* arquivo() const { return arquivo_; }
 private:
     std::vector<char> memoria_;
     sqlite3_file* arquivo_ = nullptr;

@@ -21,22 +21,10 @@ inline quint32 quatroBytes(const unsigned char* p)
     return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
 }
 
-// Reads a variable-length integer at `p`, not past `fim`; false when cut.
-inline bool leVarint(const unsigned char*& p, const unsigned char* fim, quint64& v)
+// leVarint() where its first bytes do not settle it: the integer read a
+// byte at a time.
+[[gnu::noinline]] inline bool leVarintLongo(const unsigned char*& p, const unsigned char* fim, quint64& v)
 {
-    // Most are of one or two bytes.
-    if (fim - p >= 2) {
-        if (!(p[0] & 0x80)) {
-            v = p[0];
-            ++p;
-            return true;
-        }
-        if (!(p[1] & 0x80)) {
-            v = quint64(p[0] & 0x7f) << 7 | p[1];
-            p += 2;
-            return true;
-        }
-    }
     v = 0;
     for (int i = 0; i < 9; ++i) {
         if (p >= fim)
@@ -51,6 +39,30 @@ inline bool leVarint(const unsigned char*& p, const unsigned char* fim, quint64&
             return true;
     }
     return true;
+}
+
+// Reads a variable-length integer at `p`, not past `fim`; false when cut.
+[[gnu::always_inline]] inline bool leVarint(const unsigned char*& p, const unsigned char* fim, quint64& v)
+{
+    // Most are of one, two or three bytes (a row id below 2,097,152).
+    if (fim - p >= 3) {
+        if (!(p[0] & 0x80)) {
+            v = p[0];
+            ++p;
+            return true;
+        }
+        if (!(p[1] & 0x80)) {
+            v = quint64(p[0] & 0x7f) << 7 | p[1];
+            p += 2;
+            return true;
+        }
+        if (!(p[2] & 0x80)) {
+            v = quint64(p[0] & 0x7f) << 14 | quint64(p[1] & 0x7f) << 7 | p[2];
+            p += 3;
+            return true;
+        }
+    }
+    return leVarintLongo(p, fim, v);
 }
 
 // The most bytes of a payload that its cell keeps whole on its page, on
@@ -96,6 +108,11 @@ struct Celula {
 // the first fault.
 bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint32 util, std::vector<quint64>& bytes,
                    std::vector<Celula>& celulas);
+
+// The descriptor of the file `arquivo` that the engine's own file system
+// for this system opened at `caminho`: -1 when another file system stands
+// under the copy's or the descriptor does not hold that file.
+int descritorDe(sqlite3_file* arquivo, const QByteArray& caminho);
 
 // The use of each page of a file of `total` pages of `tamanho` bytes,
 // marked by the walks of its trees from as many threads as there are, then
@@ -190,6 +207,14 @@ private:
 
     // Page `pagina`, read into `buffer`; nullptr when it cannot be read.
     const unsigned char* pagina(quint32 pagina, std::vector<unsigned char>& buffer);
+    // Page `pagina` of level `nivel` of the tree: read ahead with the
+    // pages after it in `filhos_[nivel]` when it is the next of them,
+    // else read into `buffer` (pagina()).
+    const unsigned char* paginaDoNivel(quint32 pagina, size_t nivel, std::vector<unsigned char>& buffer);
+    // The children of the inner page at level `nivel` of the tree, in the
+    // order the walk goes down to them, for paginaDoNivel() at the level
+    // below.
+    void anotaFilhos(size_t nivel, const unsigned char* p, int h, const std::vector<Celula>& celulas);
 
     // The payload of `tamanho` bytes whose first bytes are at `local` on a
     // page ending at `fimDaPagina`, gathered with its overflow pages when
@@ -206,7 +231,7 @@ private:
         if (nivel >= kNiveis || !paginas_.uso->usa(pagina))
             return false;
         std::vector<Celula>& celulas = celulas_[nivel];
-        const unsigned char* const p = this->pagina(pagina, niveis_[nivel]);
+        const unsigned char* const p = paginaDoNivel(pagina, nivel, niveis_[nivel]);
         if (!p)
             return false;
         const unsigned char* const fim = p + paginas_.util;
@@ -216,6 +241,8 @@ private:
         if ((!folha && tipo != (tabela ? 5 : 2))
             || !confereLayout(p, h, folha, tabela, quint32(paginas_.util), ocupados_, celulas))
             return false;
+        if (!folha)
+            anotaFilhos(nivel, p, h, celulas);
         if (folha) {
             if (profundidade_ < 0)
                 profundidade_ = int(nivel);
@@ -268,6 +295,20 @@ private:
     std::vector<char> juntadas_[2];   // used in turn, the latest at `juntada_`
     int juntada_ = 0;
     std::vector<unsigned char> transbordo_;
+    // The pages of each level below an inner page, read ahead a run at a
+    // time in one call to the system: `paginas` in the order the walk goes
+    // down to them, the next at `proxima`, those from `lido` up to `ate` in
+    // the run held (each run in one of the two buffers of the level,
+    // `vez`, in turn, so that the entry before the first of a run stays
+    // where it was read); `lidas` tells which of the run were read whole.
+    struct Filhos {
+        std::vector<quint32> paginas;
+        size_t proxima = 0, lido = 0, ate = 0;
+        int vez = 0;
+        std::vector<char> lidas;
+    };
+    std::unique_ptr<Filhos[]> filhos_;
+    int descritor_ = -2;   // the file's descriptor for runs of reads; -1: none, -2: not looked for
 };
 
 } // namespace data::detail

@@ -7,6 +7,7 @@
 
 #include <QtEndian>
 #include <QtGlobal>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -33,17 +34,23 @@ inline quint64 misturaHash(quint64 x)
 inline quint64 hashDosBytes(std::string_view bytes)
 {
     quint64 h = quint64(bytes.size()) * 0x9e3779b97f4a7c15ULL;
-    size_t k = 0;
-    for (; k + 8 <= bytes.size(); k += 8) {
+    if (bytes.size() >= 8) {
+        // Eight at a time; the last eight, over bytes of the word before
+        // when fewer are left (the size, in the hash from the start, tells
+        // how many).
         quint64 w;
-        std::memcpy(&w, bytes.data() + k, 8);
-        h = std::rotl((h ^ w) * 0xbf58476d1ce4e5b9ULL, 29);
+        for (size_t k = 0; k + 8 < bytes.size(); k += 8) {
+            std::memcpy(&w, bytes.data() + k, 8);
+            h = std::rotl((h ^ w) * 0xbf58476d1ce4e5b9ULL, 29);
+        }
+        std::memcpy(&w, bytes.data() + bytes.size() - 8, 8);
+        return std::rotl((h ^ w) * 0x94d049bb133111ebULL, 31);
     }
-    if (k < bytes.size()) {
-        // The last bytes, fewer than eight, as the low bytes of a word:
-        // four, two and one at a time.
-        const char* resto = bytes.data() + k;
-        size_t faltam = bytes.size() - k;
+    if (!bytes.empty()) {
+        // Fewer than eight, as the low bytes of a word: four, two and one
+        // at a time.
+        const char* resto = bytes.data();
+        size_t faltam = bytes.size();
         quint64 w = 0;
         int b = 0;
         if (faltam >= 4) {
@@ -152,8 +159,42 @@ struct Campo {
             b[size_t(t)] = static_cast<unsigned char>((t - 12) / 2);
         return b;
     }();
+    // The same, as a sum that tells a type of more than a byte or a
+    // reserved one apart: each counts 2^24, more than the values of all the
+    // other types of a header of fewer than 128 bytes.
+    static constexpr quint32 kForaDoComum = 1u << 24;
+    static constexpr auto kBytesOuForaDoComum = [] {
+        std::array<quint32, 256> b{};
+        for (size_t t = 0; t < 128; ++t)
+            b[t] = kBytesDoTipo[t] == 255 ? kForaDoComum : kBytesDoTipo[t];
+        for (size_t t = 128; t < 256; ++t)
+            b[t] = kForaDoComum;
+        return b;
+    }();
     const auto* inicio = reinterpret_cast<const unsigned char*>(registro.data());
     const unsigned char* const fim = inicio + registro.size();
+    // Nearly every record has a header of fewer than 128 bytes whose types
+    // each fit a byte: its fields are read straight from it, and a record
+    // that turns out otherwise is read again below.
+    if (!registro.empty() && inicio[0] < 0x80 && inicio[0] >= 1 && inicio[0] <= registro.size()) {
+        const unsigned char* const tipos = inicio + 1;
+        const int nTipos = inicio[0] - 1;
+        const int lidos = std::min(quantos, nTipos);
+        quint64 total = inicio[0];
+        int k = 0;
+        for (; k < lidos; ++k) {
+            campos[k] = {tipos[k], inicio + total};
+            total += kBytesOuForaDoComum[tipos[k]];
+        }
+        for (; k < nTipos; ++k)
+            total += kBytesOuForaDoComum[tipos[k]];
+        if (total < kForaDoComum) {
+            for (int vazio = lidos; vazio < quantos; ++vazio)
+                campos[vazio] = {};
+            n = nTipos;
+            return total == registro.size();
+        }
+    }
     const unsigned char* h = inicio;
     quint64 tamanhoDoCabecalho = 0;
     if (!leVarint(h, fim, tamanhoDoCabecalho) || tamanhoDoCabecalho > registro.size()

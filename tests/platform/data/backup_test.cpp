@@ -495,6 +495,16 @@ qint64 cellOf(const QByteArray& b, quint32 page, int k)
     return pageAt(page) + get2(b, h + (leaf ? 8 : 12) + 2 * k);
 }
 
+// Swaps the first two cell pointers of tree leaf `page`: its first two
+// entries out of order.
+void swapFirstTwoCells(QByteArray& b, quint32 page)
+{
+    const qint64 pointers = headerOf(page) + 8;
+    const quint32 first = get2(b, pointers);
+    put2(b, pointers, get2(b, pointers + 2));
+    put2(b, pointers + 2, first);
+}
+
 // Runs `sql` on a connection of its own, as another program would; its
 // first answer's first column, as text.
 QString execOn(const QString& path, const char* sql, int flags = SQLITE_OPEN_READWRITE)
@@ -580,6 +590,20 @@ protected:
         ASSERT_EQ(execOn(path_, "PRAGMA integrity_check"), QStringLiteral("ok"));
         ASSERT_TRUE(data::isSoundDatabase(path_, {QStringLiteral("Tardia"), QStringLiteral("Larga")}));
     }
+    // The file's bytes after `sql`, its check passing.
+    QByteArray soundAfter(const char* sql)
+    {
+        execOn(path_, sql);
+        EXPECT_TRUE(data::isSoundDatabase(path_));
+        return bytesOf(path_);
+    }
+    // The file written with `bytes`: its check passes when `sound`, else
+    // refuses it.
+    void expectChecked(const QByteArray& bytes, bool sound)
+    {
+        writeBytes(path_, bytes);
+        EXPECT_EQ(data::isSoundDatabase(path_), sound);
+    }
     quint32 rootOf(const char* name)
     {
         return quint32(execOn(path_, QByteArray("SELECT rootpage FROM sqlite_master WHERE name = '") + name + "'")
@@ -619,14 +643,7 @@ TEST_F(WholeFileCheck, EachFaultOfAPageOrARowIsRefused)
              put2(b, pointers + 2, get2(b, pointers));
          },
          {}},
-        {"row ids out of order",
-         [&](QByteArray& b) {
-             const qint64 pointers = headerOf(get4(b, firstChild)) + 8;
-             const quint32 first = get2(b, pointers);
-             put2(b, pointers, get2(b, pointers + 2));
-             put2(b, pointers + 2, first);
-         },
-         {}},
+        {"row ids out of order", [&](QByteArray& b) { swapFirstTwoCells(b, get4(b, firstChild)); }, {}},
         {"a row id past its parent's key",
          [&](QByteArray& b) {
              // The first leaf's key in its parent, a varint of 3 bytes,
@@ -708,6 +725,67 @@ TEST_F(WholeFileCheck, EachFaultOfAPageOrARowIsRefused)
     }
     writeBytes(path_, sound_);
     EXPECT_TRUE(data::isSoundDatabase(path_));
+}
+
+// Records whose header and values do not add up, in a table whose rows
+// have their first fields read (a column that may not be Null, an indexed
+// one) and the rest only counted: each is refused, in a field read or in
+// one counted. A sound record holding a type of two bytes passes.
+TEST_F(WholeFileCheck, EachMalformedRecordIsRefused)
+{
+    const QByteArray sound = soundAfter("CREATE TABLE Curta (A INTEGER NOT NULL, B TEXT, C INTEGER, D TEXT); "
+                                       "CREATE INDEX iCurta ON Curta (B); "
+                                       "INSERT INTO Curta VALUES (0, 'b', 1, 'd'), (8, 'c', 6, printf('%070d', 1))");
+    const quint32 curta = rootOf("Curta");
+    ASSERT_EQ(quint8(sound[headerOf(curta)]), 13) << "a root that is a leaf";
+    // The first row's record, past its cell's payload size and row id:
+    // a header of 5 bytes (its size, then the types of A, B, C and D: 0
+    // and 1 are types of no bytes), then a byte of B and one of D. A
+    // reserved type in place of a type of no bytes leaves the bytes adding
+    // up.
+    const qint64 record = cellOf(sound, curta, 0) + 2;
+    ASSERT_EQ(quint8(sound[record - 2]), 7);
+    ASSERT_EQ(sound.mid(record, 5), QByteArray("\x05\x08\x0f\x09\x0f", 5));
+    struct Case { const char* name; int at; quint8 byte; };
+    for (const Case& c : {Case{"a reserved type in a field read", 1, 10},
+                          Case{"a reserved type in a field counted", 3, 11},
+                          Case{"a header longer than its record", 0, 8},
+                          Case{"a header of no bytes", 0, 0},
+                          Case{"a header's size of two bytes, past the record", 0, 0x81},
+                          Case{"a value running past the record", 3, 6},
+                          Case{"bytes left after the last value", 2, 13},
+                          Case{"a type of two bytes running past the header", 4, 0x81}}) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = sound;
+        bytes[record + c.at] = char(c.byte);
+        expectChecked(bytes, false);
+    }
+    expectChecked(sound, true);
+}
+
+// An index of more leaves under one page than are read at a time: two
+// entries swapped on any of its leaves, the first, the last of a run of
+// leaves read together, the first of the next and the last leaf, are
+// refused.
+TEST_F(WholeFileCheck, EntriesOutOfOrderOnAnyLeafOfAWideIndexAreRefused)
+{
+    const QByteArray sound = soundAfter("CREATE TABLE Muitas (A INTEGER); "
+                                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                       "INSERT INTO Muitas SELECT i * 7 FROM n; "
+                                       "CREATE INDEX iMuitas ON Muitas (A)");
+    const quint32 root = rootOf("iMuitas");
+    ASSERT_EQ(quint8(sound[headerOf(root)]), 2) << "an inner index page over the leaves";
+    const int children = int(get2(sound, headerOf(root) + 3)) + 1;
+    ASSERT_GT(children, 40);
+    for (const int k : {0, 31, 32, children - 1}) {
+        SCOPED_TRACE(k);
+        const quint32 leaf = k < children - 1 ? get4(sound, cellOf(sound, root, k)) : get4(sound, headerOf(root) + 8);
+        ASSERT_EQ(quint8(sound[headerOf(leaf)]), 10);
+        QByteArray bytes = sound;
+        swapFirstTwoCells(bytes, leaf);
+        expectChecked(bytes, false);
+    }
+    expectChecked(sound, true);
 }
 
 // Numbers stored in every size and kind the engine stores them (integers

@@ -61,9 +61,10 @@ constexpr int kRunEndCheckEvery = 200;
 // Copies made by this process so far (each copy's table has a name of its own).
 int slicedCopies = 0;
 
-// The most row ids a copy's leading table may span for the copy to go in
-// an in-memory database of its own (a few tens of megabytes at most).
-constexpr qint64 kOwnDatabaseSpan = 200'000;
+// The most rows a copy in an in-memory database of its own may hold (a
+// few tens of megabytes), or be expected to hold by the rows its runs
+// copied so far: a larger one is moved to the temporary database.
+constexpr qint64 kOwnDatabaseRows = 150'000;
 
 // The databases of copies that could not be detached when their cursors
 // went (inside a transaction that had read them), by connection: the next
@@ -846,12 +847,15 @@ private:
     // The statement that copies a run of row ids, and the table whose row
     // ids it runs over ("<schema>.<name>"); empty when none can lead.
     void planCopy();
-    // A copy of a result of a few hundred thousand rows at most goes in
-    // an in-memory database of its own, attached while it lives: it is
+    // A copy of a result of up to kOwnDatabaseRows rows goes in an
+    // in-memory database of its own, attached while it lives: it is
     // dropped whole, in a moment, by detaching it (a table's drop walks
     // every page). A larger one, or one made inside a transaction (which
     // can attach nothing), goes in the temporary database.
-    void placeCopy(qint64 span);
+    void placeCopy();
+    // Moves the copy (not yet indexed) from its own database to the
+    // temporary one.
+    void moveCopyToTemp();
     void dropCopy();
     void dropTemp(const QString& table)
     {
@@ -1236,11 +1240,15 @@ SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, cons
             last = range.columnInt(1);
         }
     }
-    placeCopy(last - done);
+    placeCopy();
     exec(QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(copySchema_, copy_, copyColumns_));
-    QByteArray into = insert;
-    if (copySchema_ != QLatin1String("temp"))
-        into.replace("INSERT INTO temp.", "INSERT INTO " + copySchema_.toUtf8() + '.');
+    auto into = [&] {
+        QByteArray sql = insert;
+        return copySchema_ == QLatin1String("temp")
+                   ? sql
+                   : sql.replace("INSERT INTO temp.", "INSERT INTO " + copySchema_.toUtf8() + '.');
+    };
+    const qint64 first = done;
     const int n = int(givenParams_.size());
     qint64 width = kFirstCopyWidth;
     qint64 copied = 0;
@@ -1249,7 +1257,7 @@ SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, cons
         const qint64 end = last - done <= width ? last : done + width;
         const auto started = Clock::now();
         {
-            Stmt st = conn_->prepare(into, Access::Private);
+            Stmt st = conn_->prepare(into(), Access::Private);
             for (int i = 0; i < n; ++i)
                 st.bind(i + 1, givenParams_[size_t(i)]);
             st.bind(n + 1, Value(done));
@@ -1268,6 +1276,9 @@ SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, cons
         const qint64 byRows = copied > 0 ? width * kCopySliceRows / copied : width * 2;
         width = std::min(widest, std::clamp<qint64>(std::min(byTime, byRows), std::max<qint64>(1, width / 4), width * 2));
         done = end;
+        if (ownDatabase_
+            && (counts.copied > kOwnDatabaseRows || counts.copied * (last - first) / (done - first) > 2 * kOwnDatabaseRows))
+            moveCopyToTemp();
         if (done < last && stagingSliceHook)
             stagingSliceHook();
     }
@@ -1318,7 +1329,7 @@ void SlicedCursor::copyEnds(bool forward, int count)
     }
 }
 
-void SlicedCursor::placeCopy(qint64 span)
+void SlicedCursor::placeCopy()
 {
     sqlite3* db = conn_->handle();
     if (sqlite3_get_autocommit(db))
@@ -1329,13 +1340,25 @@ void SlicedCursor::placeCopy(qint64 span)
     if (ownDatabase_)
         return;   // still attached, its tables dropped
     copySchema_ = QStringLiteral("temp");
-    if (span > kOwnDatabaseSpan || !sqlite3_get_autocommit(db))
+    if (!sqlite3_get_autocommit(db))
         return;
     const QByteArray attach = "ATTACH ':memory:' AS " + ownDatabaseName().toUtf8();
     if (sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return;   // as many databases attached as may be
     ownDatabase_ = true;
     copySchema_ = ownDatabaseName();
+}
+
+void SlicedCursor::moveCopyToTemp()
+{
+    const QString own = copySchema_;
+    auto exec = [&](const QString& sql) { conn_->exec(sql.toUtf8().constData(), Access::Private); };
+    exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(copy_, copyColumns_));
+    exec(QStringLiteral("INSERT INTO temp.%1 SELECT * FROM %2.%1").arg(copy_, own));
+    copySchema_ = QStringLiteral("temp");
+    ownDatabase_ = false;
+    if (sqlite3_exec(conn_->handle(), ("DETACH " + own.toUtf8()).constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        leftAttached().emplace_back(conn_->handle(), own.toUtf8());
 }
 
 void SlicedCursor::dropCopy()

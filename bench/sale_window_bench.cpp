@@ -452,10 +452,11 @@ void esperasDasBuscas()
     }
 }
 
-// With QUELVO_SQL_TRACE set, one more walk of `p` through the layer, and on
-// the standard error the time its statements ran, summed by statement (their
-// numbers and quoted names made alike), the longest first.
-void tempoPorComando(const app::Procura& p)
+// With QUELVO_SQL_TRACE set, one more read of `p` through the layer (its
+// first `limite` rows, every row when 0), and on the standard error the time
+// its statements ran, summed by statement (their numbers and quoted names
+// made alike), the longest first.
+void tempoPorComando(const app::Procura& p, int limite)
 {
     if (!qEnvironmentVariableIsSet("QUELVO_SQL_TRACE"))
         return;
@@ -478,7 +479,7 @@ void tempoPorComando(const app::Procura& p)
         },
         nullptr);
     const auto inicio = std::chrono::steady_clock::now();
-    buscaCamada(p, 0);
+    buscaCamada(p, limite);
     const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
     std::vector<std::pair<std::string, Soma>> lista(somas.begin(), somas.end());
@@ -486,7 +487,7 @@ void tempoPorComando(const app::Procura& p)
     double emComandos = 0;
     for (const auto& [sql, soma] : lista)
         emComandos += soma.ms;
-    std::fprintf(stderr, "walk %.2f ms, %.2f ms in statements\n", total, emComandos);
+    std::fprintf(stderr, "%s %.2f ms, %.2f ms in statements\n", limite == 0 ? "walk" : "first page", total, emComandos);
     for (const auto& [sql, soma] : lista)
         std::fprintf(stderr, "%9.2f ms %6d x  %.300s\n", soma.ms, soma.vezes, sql.c_str());
 }
@@ -522,7 +523,8 @@ void cadaBusca()
                     pagina.theirs, pagina.ratio, passeio.ours, passeio.theirs, passeio.ratio, w.firstPage, w.walk,
                     linhas);
         std::fflush(stdout);
-        tempoPorComando(*p);
+        tempoPorComando(*p, 256);
+        tempoPorComando(*p, 0);
     }
 }
 

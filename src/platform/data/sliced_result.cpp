@@ -14,6 +14,8 @@
 #include <chrono>
 #include <limits>
 #include <sqlite3.h>
+#include <utility>
+#include <vector>
 
 namespace data::detail {
 
@@ -58,6 +60,20 @@ constexpr int kRunEndCheckEvery = 200;
 
 // Copies made by this process so far (each copy's table has a name of its own).
 int slicedCopies = 0;
+
+// The most rows a copy in an in-memory database of its own may hold (a
+// few tens of megabytes), or be expected to hold by the rows its runs
+// copied so far: a larger one is moved to the temporary database.
+constexpr qint64 kOwnDatabaseRows = 150'000;
+
+// The databases of copies that could not be detached when their cursors
+// went (inside a transaction that had read them), by connection: the next
+// copy detaches them once no transaction is open.
+std::vector<std::pair<sqlite3*, QByteArray>>& leftAttached()
+{
+    thread_local std::vector<std::pair<sqlite3*, QByteArray>> left;
+    return left;
+}
 
 // The name a copy goes by in the statement that sorts its first or last
 // rows out of it.
@@ -128,6 +144,8 @@ public:
     ~SlicedCursor() override
     {
         dropCopy();
+        if (ownDatabase_)
+            leftAttached().emplace_back(conn_->handle(), ownDatabaseName().toUtf8());
         // The rows go to the spare rows, for the next result to read into.
         view_ = nullptr;
         giveSpareRows(win_, 0, rowShape_);
@@ -231,7 +249,7 @@ private:
         copyForWalk(true);
         if (overCopy_) {
             // Every row the copy holds (each a row of the result when it was copied).
-            Stmt st = conn_->prepare(QStringLiteral("SELECT count(*) FROM temp.") + copy_, Access::Private);
+            Stmt st = conn_->prepare(QStringLiteral("SELECT count(*) FROM %1.%2").arg(copySchema_, copy_), Access::Private);
             st.step();
             return st.columnInt(0);
         }
@@ -829,17 +847,23 @@ private:
     // The statement that copies a run of row ids, and the table whose row
     // ids it runs over ("<schema>.<name>"); empty when none can lead.
     void planCopy();
-    void dropCopy()
-    {
-        if (!copy_.isEmpty())
-            for (const QString& table : {copyEndsName(), copy_})
-                dropTemp(table);
-    }
+    // A copy of a result of up to kOwnDatabaseRows rows goes in an
+    // in-memory database of its own, attached while it lives: it is
+    // dropped whole, in a moment, by detaching it (a table's drop walks
+    // every page). A larger one, or one made inside a transaction (which
+    // can attach nothing), goes in the temporary database.
+    void placeCopy();
+    // Moves the copy (not yet indexed) from its own database to the
+    // temporary one.
+    void moveCopyToTemp();
+    void dropCopy();
     void dropTemp(const QString& table)
     {
-        sqlite3_exec(conn_->handle(), QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table).toUtf8().constData(),
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(conn_->handle(),
+                     QStringLiteral("DROP TABLE IF EXISTS %1.%2").arg(copySchema_, table).toUtf8().constData(), nullptr,
+                     nullptr, nullptr);
     }
+    QString ownDatabaseName() const { return QStringLiteral("\"%1$db\"").arg(copy_.mid(1, copy_.size() - 2)); }
     QString copyIndexName() const { return QStringLiteral("\"%1$keys\"").arg(copy_.mid(1, copy_.size() - 2)); }
     QString copyEndsName() const { return QStringLiteral("\"%1$ends\"").arg(copy_.mid(1, copy_.size() - 2)); }
     void listKeys()
@@ -858,6 +882,8 @@ private:
     bool copyPlanned_ = false;
     bool noCopy_ = false;        // no copy can be made: ties are sorted however long
     QString copy_;               // the copy's table, quoted; empty until one is made
+    QString copySchema_ = QStringLiteral("temp");   // the database it is in
+    bool ownDatabase_ = false;   // a database of its own is attached for it (ownDatabaseName)
     QString copyColumns_;        // its columns, declared
     QString copyIndex_;          // the columns of the index of its keys
     QString copySelect_;         // its columns under the statement's names
@@ -1045,7 +1071,7 @@ StatementShape SlicedCursor::copyShape(const QString& table) const
 {
     StatementShape shape;
     shape.selectList = copySelect_;
-    shape.from = QStringLiteral("temp.") + table + QStringLiteral(" AS ") + kCopyName + copyLookUps_;
+    shape.from = copySchema_ + QLatin1Char('.') + table + QStringLiteral(" AS ") + kCopyName + copyLookUps_;
     for (size_t i = 0; i < given_.keys.size(); ++i)
         shape.keys.push_back({kCopyName + QStringLiteral(".k%1").arg(i), given_.keys[i].descending});
     shape.orderColumns = int(shape.keys.size());
@@ -1201,7 +1227,6 @@ SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, cons
 {
     auto exec = [&](const QString& sql) { conn_->exec(sql.toUtf8().constData(), Access::Private); };
     dropCopy();
-    exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(copy_, copyColumns_));
     qint64 done = 0, last = 0;
     {
         // Each end of the span is read from its end of the table, by a
@@ -1215,6 +1240,15 @@ SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, cons
             last = range.columnInt(1);
         }
     }
+    placeCopy();
+    exec(QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(copySchema_, copy_, copyColumns_));
+    auto into = [&] {
+        QByteArray sql = insert;
+        return copySchema_ == QLatin1String("temp")
+                   ? sql
+                   : sql.replace("INSERT INTO temp.", "INSERT INTO " + copySchema_.toUtf8() + '.');
+    };
+    const qint64 first = done;
     const int n = int(givenParams_.size());
     qint64 width = kFirstCopyWidth;
     qint64 copied = 0;
@@ -1223,7 +1257,7 @@ SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, cons
         const qint64 end = last - done <= width ? last : done + width;
         const auto started = Clock::now();
         {
-            Stmt st = conn_->prepare(insert, Access::Private);
+            Stmt st = conn_->prepare(into(), Access::Private);
             for (int i = 0; i < n; ++i)
                 st.bind(i + 1, givenParams_[size_t(i)]);
             st.bind(n + 1, Value(done));
@@ -1242,6 +1276,9 @@ SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, cons
         const qint64 byRows = copied > 0 ? width * kCopySliceRows / copied : width * 2;
         width = std::min(widest, std::clamp<qint64>(std::min(byTime, byRows), std::max<qint64>(1, width / 4), width * 2));
         done = end;
+        if (ownDatabase_
+            && (counts.copied > kOwnDatabaseRows || counts.copied * (last - first) / (done - first) > 2 * kOwnDatabaseRows))
+            moveCopyToTemp();
         if (done < last && stagingSliceHook)
             stagingSliceHook();
     }
@@ -1256,13 +1293,14 @@ void SlicedCursor::copyEnds(bool forward, int count)
     const QString ends = copyEndsName();
     dropTemp(ends);
     auto exec = [&](const QString& sql) { conn_->exec(sql.toUtf8().constData(), Access::Private); };
-    exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(ends, copyColumns_));
+    exec(QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(copySchema_, ends, copyColumns_));
     // The slices' own order, over the copy under the name they give it:
     // the rows' ids are sorted out first (the sort keeps the few best of
     // every row read, each the smaller the faster), then those rows copied.
-    exec(QStringLiteral("INSERT INTO temp.%1 SELECT * FROM temp.%2 WHERE rowid IN (SELECT %3.rowid FROM temp.%2 AS %3%4 LIMIT %5)")
+    exec(QStringLiteral("INSERT INTO %6.%1 SELECT * FROM %6.%2 WHERE rowid IN (SELECT %3.rowid FROM %6.%2 AS %3%4 LIMIT %5)")
              .arg(ends, copy_, kCopyName, order(forward))
-             .arg(count));
+             .arg(count)
+             .arg(copySchema_));
     shape_ = copyShape(ends);
     if (documentKeys_ <= 0 || copiedRows_ <= count)
         return;
@@ -1270,7 +1308,7 @@ void SlicedCursor::copyEnds(bool forward, int count)
     Values last;
     {
         Stmt st = conn_->prepare(
-            QStringLiteral("SELECT %1 FROM temp.%2 AS %3%4 LIMIT 1").arg(keyList_, ends, kCopyName, order(!forward)),
+            QStringLiteral("SELECT %1 FROM %5.%2 AS %3%4 LIMIT 1").arg(keyList_, ends, kCopyName, order(!forward), copySchema_),
             Access::Private);
         if (!st.step())
             return;
@@ -1281,8 +1319,9 @@ void SlicedCursor::copyEnds(bool forward, int count)
     Values values;
     prefixOf(shape_, last, 0, documentKeys_, same, values);
     const QString where = QStringLiteral(" WHERE ") + same.join(QStringLiteral(" AND "));
-    for (const QString& sql : {QStringLiteral("DELETE FROM temp.%1 AS %2").arg(ends, kCopyName) + where,
-                               QStringLiteral("INSERT INTO temp.%1 SELECT * FROM temp.%2 AS %3").arg(ends, copy_, kCopyName) + where}) {
+    for (const QString& sql : {QStringLiteral("DELETE FROM %3.%1 AS %2").arg(ends, kCopyName, copySchema_) + where,
+                               QStringLiteral("INSERT INTO %4.%1 SELECT * FROM %4.%2 AS %3").arg(ends, copy_, kCopyName, copySchema_)
+                                   + where}) {
         Stmt st = conn_->prepare(sql, Access::Private);
         for (int i = 0; i < int(values.size()); ++i)
             st.bind(i + 1, values[size_t(i)]);
@@ -1290,10 +1329,58 @@ void SlicedCursor::copyEnds(bool forward, int count)
     }
 }
 
+void SlicedCursor::placeCopy()
+{
+    sqlite3* db = conn_->handle();
+    if (sqlite3_get_autocommit(db))
+        std::erase_if(leftAttached(), [&](const auto& left) {
+            return left.first == db
+                   && sqlite3_exec(db, ("DETACH " + left.second).constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        });
+    if (ownDatabase_)
+        return;   // still attached, its tables dropped
+    copySchema_ = QStringLiteral("temp");
+    if (!sqlite3_get_autocommit(db))
+        return;
+    const QByteArray attach = "ATTACH ':memory:' AS " + ownDatabaseName().toUtf8();
+    if (sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;   // as many databases attached as may be
+    ownDatabase_ = true;
+    copySchema_ = ownDatabaseName();
+}
+
+void SlicedCursor::moveCopyToTemp()
+{
+    const QString own = copySchema_;
+    auto exec = [&](const QString& sql) { conn_->exec(sql.toUtf8().constData(), Access::Private); };
+    exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(copy_, copyColumns_));
+    exec(QStringLiteral("INSERT INTO temp.%1 SELECT * FROM %2.%1").arg(copy_, own));
+    copySchema_ = QStringLiteral("temp");
+    ownDatabase_ = false;
+    if (sqlite3_exec(conn_->handle(), ("DETACH " + own.toUtf8()).constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        leftAttached().emplace_back(conn_->handle(), own.toUtf8());
+}
+
+void SlicedCursor::dropCopy()
+{
+    if (copy_.isEmpty())
+        return;
+    if (ownDatabase_) {
+        const QByteArray detach = "DETACH " + ownDatabaseName().toUtf8();
+        if (sqlite3_exec(conn_->handle(), detach.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+            ownDatabase_ = false;
+            copySchema_ = QStringLiteral("temp");
+            return;
+        }
+    }
+    for (const QString& table : {copyEndsName(), copy_})
+        dropTemp(table);
+}
+
 void SlicedCursor::indexCopy()
 {
     dropTemp(copyEndsName());
-    conn_->exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (%3)").arg(copyIndexName(), copy_, copyIndex_).toUtf8().constData(),
+    conn_->exec(QStringLiteral("CREATE INDEX %4.%1 ON %2 (%3)").arg(copyIndexName(), copy_, copyIndex_, copySchema_).toUtf8().constData(),
                 Access::Private);
     copyIndexed_ = true;
     shape_ = copyShape(copy_);

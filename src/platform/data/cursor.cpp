@@ -644,30 +644,20 @@ StatementFacts& statementFacts(Connection& conn, const QString& sql)
     return facts.keep(sql, std::move(stamp), {});
 }
 
-int knownDocumentColumn(Connection& conn, const QString& sql)
+// The answer kept in `member` of the facts of `sql`, asked the first time
+// by `ask`, which clears the flag it is given when SQLite could not be asked.
+template <class T, class Ask>
+T knownFact(std::optional<T> StatementFacts::*member, Connection& conn, const QString& sql, Ask&& ask)
 {
     StatementFacts& facts = statementFacts(conn, sql);
-    if (!facts.documentColumn) {
+    if (!(facts.*member)) {
         bool sure = true;
-        const int column = documentColumn(conn, sql, sure);
+        const T answer = ask(sure);
         if (!sure)
-            return column;
-        facts.documentColumn = column;
+            return answer;
+        facts.*member = answer;
     }
-    return *facts.documentColumn;
-}
-
-bool knownToPickThroughIndex(Connection& conn, const QString& sql)
-{
-    StatementFacts& facts = statementFacts(conn, sql);
-    if (!facts.picksThroughIndex) {
-        bool sure = true;
-        const bool picks = picksThroughIndex(conn, sql, sure);
-        if (!sure)
-            return picks;
-        facts.picksThroughIndex = picks;
-    }
-    return *facts.picksThroughIndex;
+    return *(facts.*member);
 }
 
 // The value of column `i` of the row `st` stands on, as a key that tells
@@ -737,8 +727,11 @@ public:
             staging_ = Staging::make(conn_, sql_, params_);
             firstRowsSql_ = firstRowsStatement(sql_);
             if (!firstRowsSql_.isEmpty())
-                docColumn_ = knownDocumentColumn(*conn_, sql_);
-            copiesPicked_ = staging_ && oneTableStatement(sql_) && knownToPickThroughIndex(*conn_, sql_);
+                docColumn_ = knownFact(&StatementFacts::documentColumn, *conn_, sql_,
+                                       [&](bool& sure) { return documentColumn(*conn_, sql_, sure); });
+            copiesPicked_ = staging_ && oneTableStatement(sql_)
+                            && knownFact(&StatementFacts::picksThroughIndex, *conn_, sql_,
+                                         [&](bool& sure) { return picksThroughIndex(*conn_, sql_, sure); });
             if (staging_ && !staging_->runsDirect(firstRowsSql_.isEmpty()))
                 readCopy();
         }

@@ -135,6 +135,8 @@ const std::vector<Statement>& statements()
     return list;
 }
 
+} // namespace
+
 class ReopenedStatements : public DataTest {
 protected:
     void SetUp() override
@@ -156,8 +158,6 @@ protected:
 
     Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
 };
-
-} // namespace
 
 TEST_F(ReopenedStatements, ASchemaChangedBetweenTwoOpensOfTheSameTextGivesTheRowsAsTheyStandThen)
 {

@@ -202,6 +202,7 @@ struct PaginasLidas {
     explicit PaginasLidas(std::shared_ptr<data::detail::Connection> c) : conn(std::move(c))
     {
         total = agora();
+        inicio = total;
         sqlite3_trace_v2(
             conn->handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
             [](unsigned what, void* arg, void*, void*) {

@@ -50,14 +50,44 @@ int lockNumber(Access access)
 
 QString nameKey(const QString& name)
 {
-    return name.toCaseFolded();
+    // Most names are plain ASCII, whose case folding is A-Z to a-z: those
+    // are folded here, already folded ones given back as they are.
+    const auto* text = reinterpret_cast<const char16_t*>(name.constData());
+    const qsizetype size = name.size();
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+        const char16_t c = text[i];
+        if (c >= 0x80)
+            return name.toCaseFolded();
+        if (c >= u'A' && c <= u'Z')
+            break;
+    }
+    if (i == size)
+        return name;
+    QString folded(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+    for (qsizetype j = 0; j < size; ++j) {
+        const char16_t c = text[j];
+        if (c >= 0x80)
+            return name.toCaseFolded();
+        out[j] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    }
+    return folded;
 }
 
 QString quoteName(const QString& name)
 {
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    QString q;
+    q.reserve(name.size() + 2);
+    q += QLatin1Char('"');
+    if (name.contains(QLatin1Char('"'))) {
+        QString inner = name;
+        q += inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    } else {
+        q += name;
+    }
+    q += QLatin1Char('"');
+    return q;
 }
 
 // ---------------------------------------------------------------- Stmt
@@ -701,11 +731,33 @@ const IndexDef* TableInfo::findIndex(const QString& name) const
 
 int Connection::currentSchemaVersion()
 {
-    return int(askFile(QStringLiteral("schema_version"), [&] {
-                   Stmt st = prepare(QByteArrayLiteral("PRAGMA schema_version"), Access::Read);
-                   st.step();
-                   return std::vector<qint64>{st.columnInt(0)};
-               }).front());
+    const int version = int(askFile(QStringLiteral("schema_version"), [&] {
+                                Stmt st = prepare(QByteArrayLiteral("PRAGMA schema_version"), Access::Read);
+                                st.step();
+                                return std::vector<qint64>{st.columnInt(0)};
+                            }).front());
+    if (version != statementsSchemaVersion_) {
+        if (statementsSchemaVersion_ != -1) {
+            // SQLite reads the schema again when a statement that uses it
+            // runs (not when one is prepared): this one makes the
+            // statements prepared from now on see the new one.
+            exec("SELECT 1 FROM main.sqlite_master LIMIT 0", Access::Read);
+            forgetStatements();
+        }
+        statementsSchemaVersion_ = version;
+    }
+    return version;
+}
+
+void Connection::forgetStatements()
+{
+    // A statement in use is finalized when it is given back.
+    for (auto& [key, entry] : cache_)
+        if (!entry.inUse)
+            sqlite3_finalize(entry.stmt);
+    cache_.clear();
+    keyOf_.clear();
+    lru_.clear();
 }
 
 size_t Connection::statisticsMark(int schemaVersion)
@@ -735,15 +787,22 @@ size_t Connection::statisticsMark(int schemaVersion)
 
 QString Connection::planKey(const QString& sql)
 {
+    const PlanStamp stamp = planStamp();
+    return stamp.path + QChar(0) + QString::number(stamp.schemaVersion) + QChar(0)
+           + QString::number(stamp.statistics) + QChar(0) + sql;
+}
+
+Connection::PlanStamp Connection::planStamp()
+{
     const int version = currentSchemaVersion();
-    return path_ + QChar(0) + QString::number(version) + QChar(0) + QString::number(statisticsMark(version))
-           + QChar(0) + sql;
+    return {path_, version, statisticsMark(version)};
 }
 
 void Connection::schemaChanged()
 {
     tables_.clear();
     schemaVersion_ = -1;
+    forgetStatements();
     touch();
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -197,6 +198,16 @@ public:
     // the planner weighs (sqlite_stat1): a key under which what SQLite's
     // plan for it says may be kept.
     QString planKey(const QString& sql);
+    // What SQLite's plans of a statement on this connection depend on
+    // besides its text: the file, its schema's version and the statistics.
+    // Equal stamps give a text equal plans.
+    struct PlanStamp {
+        QString path;
+        int schemaVersion = -1;
+        size_t statistics = 0;
+        bool operator==(const PlanStamp&) const = default;
+    };
+    PlanStamp planStamp();
 
     void exec(const char* sql, Access access);   // no parameters, no rows
 
@@ -284,6 +295,11 @@ private:
     int schemaVersion_ = -1;
     QHash<QString, std::shared_ptr<const TableInfo>> tables_;
     int currentSchemaVersion();
+    // The schema's version the kept statements were prepared under: a kept
+    // statement tells its columns as they were then until it is run again,
+    // so they are all let go of when another version is found.
+    int statementsSchemaVersion_ = -1;
+    void forgetStatements();
     // A mark of the statistics in sqlite_stat1 (0 when there are none).
     size_t statisticsMark(int schemaVersion);
     int statsSchemaVersion_ = -1;   // the schema version hasStats_ was found for
@@ -309,6 +325,32 @@ void atomically(Connection& c, F&& work)
     }
     c.schemaChanged();
 }
+
+// Answers about statement texts that the text and the plan stamp alone
+// decide, each kept with the stamp it was found under; under another stamp
+// (the schema or the statistics changed, or another file) it is not found.
+// Meant to be kept per thread; holds a bounded number of texts.
+template <class T>
+class PlanFacts {
+public:
+    T* find(const QString& sql, const Connection::PlanStamp& stamp)
+    {
+        const auto it = kept_.find(sql);
+        return it != kept_.end() && it->first == stamp ? &it->second : nullptr;
+    }
+    T& keep(const QString& sql, Connection::PlanStamp stamp, T answer)
+    {
+        if (kept_.size() >= kTexts && !kept_.contains(sql))
+            kept_.clear();
+        auto& kept = kept_[sql];
+        kept = {std::move(stamp), std::move(answer)};
+        return kept.second;
+    }
+
+private:
+    static constexpr qsizetype kTexts = 512;
+    QHash<QString, std::pair<Connection::PlanStamp, T>> kept_;
+};
 
 // Case-folded key for names (tables, fields, indexes).
 QString nameKey(const QString& name);

@@ -9,6 +9,7 @@
 #include "platform/data/staged_result.h"
 #include "platform/data/statement_shape.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -510,7 +511,8 @@ private:
 // True when the outermost loop of the plan of `sql` searches an index
 // for the rows equal to given values (a city's rows), rather than reading
 // every row or a range (a period's, which may be most of them).
-bool picksThroughIndex(Connection& conn, const QString& sql)
+// `sure` is cleared when SQLite could not be asked.
+bool picksThroughIndex(Connection& conn, const QString& sql, bool& sure)
 {
     try {
         Stmt st = conn.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, Access::Read);
@@ -522,6 +524,7 @@ bool picksThroughIndex(Connection& conn, const QString& sql)
                    && !detail.contains(QLatin1Char('>'));
         }
     } catch (const Error&) {
+        sure = false;
     }
     return false;
 }
@@ -533,8 +536,9 @@ bool picksThroughIndex(Connection& conn, const QString& sql)
 // them, or reads one table and lists a field a unique index of its own
 // tells its rows apart by (each row a document of its own); -1 when it
 // does not, or when a row of it is not a document's (a grouping, a
-// window, a subquery or a compound statement).
-int documentColumn(Connection& conn, const QString& sql)
+// window, a subquery or a compound statement). `sure` is cleared when
+// SQLite could not be asked.
+int documentColumn(Connection& conn, const QString& sql, bool& sure)
 {
     const auto js = joinedStatement(sql);
     if (!js || js->refs.empty() || !js->withNames.isEmpty() || js->words.contains(QLatin1String("group"))
@@ -555,6 +559,7 @@ int documentColumn(Connection& conn, const QString& sql)
                     return i;
             }
         } catch (const Error&) {
+            sure = false;
         }
         return -1;
     };
@@ -572,6 +577,7 @@ int documentColumn(Connection& conn, const QString& sql)
             while (st.step())
                 keys << std::pair{info->name.toCaseFolded(), st.column(0, std::nullopt).toString().toCaseFolded()};
         } catch (const Error&) {
+            sure = false;
             return -1;
         }
         return listed(keys);
@@ -618,6 +624,40 @@ int documentColumn(Connection& conn, const QString& sql)
             }
     }
     return fields.isEmpty() ? -1 : listed(fields);
+}
+
+// What a read-only result's opening asks of its statement that the text,
+// the schema and the statistics alone decide, kept per thread: a window
+// opens the same few statements again and again. An answer SQLite could
+// not be asked for is not kept.
+struct StatementFacts {
+    std::optional<int> documentColumn;
+    std::optional<bool> picksThroughIndex;
+};
+
+StatementFacts& statementFacts(Connection& conn, const QString& sql)
+{
+    thread_local PlanFacts<StatementFacts> facts;
+    Connection::PlanStamp stamp = conn.planStamp();
+    if (StatementFacts* known = facts.find(sql, stamp))
+        return *known;
+    return facts.keep(sql, std::move(stamp), {});
+}
+
+// The answer kept in `member` of the facts of `sql`, asked the first time
+// by `ask`, which clears the flag it is given when SQLite could not be asked.
+template <class T, class Ask>
+T knownFact(std::optional<T> StatementFacts::*member, Connection& conn, const QString& sql, Ask&& ask)
+{
+    StatementFacts& facts = statementFacts(conn, sql);
+    if (!(facts.*member)) {
+        bool sure = true;
+        const T answer = ask(sure);
+        if (!sure)
+            return answer;
+        facts.*member = answer;
+    }
+    return *(facts.*member);
 }
 
 // The value of column `i` of the row `st` stands on, as a key that tells
@@ -687,8 +727,11 @@ public:
             staging_ = Staging::make(conn_, sql_, params_);
             firstRowsSql_ = firstRowsStatement(sql_);
             if (!firstRowsSql_.isEmpty())
-                docColumn_ = documentColumn(*conn_, sql_);
-            copiesPicked_ = staging_ && oneTableStatement(sql_) && picksThroughIndex(*conn_, sql_);
+                docColumn_ = knownFact(&StatementFacts::documentColumn, *conn_, sql_,
+                                       [&](bool& sure) { return documentColumn(*conn_, sql_, sure); });
+            copiesPicked_ = staging_ && oneTableStatement(sql_)
+                            && knownFact(&StatementFacts::picksThroughIndex, *conn_, sql_,
+                                         [&](bool& sure) { return picksThroughIndex(*conn_, sql_, sure); });
             if (staging_ && !staging_->runsDirect(firstRowsSql_.isEmpty()))
                 readCopy();
         }
@@ -775,8 +818,20 @@ private:
 
     // `sql` limited to its first rows (the limit its last parameter), or
     // empty when it has a limit of its own or is not a plain query: such a
-    // statement is read whole at once.
+    // statement is read whole at once. Kept per thread for the texts seen.
     static QString firstRowsStatement(const QString& sql)
+    {
+        thread_local QHash<QString, QString> seen;
+        auto it = seen.constFind(sql);
+        if (it == seen.constEnd()) {
+            if (seen.size() >= 512)
+                seen.clear();
+            it = seen.insert(sql, limitedToFirstRows(sql));
+        }
+        return *it;
+    }
+
+    static QString limitedToFirstRows(const QString& sql)
     {
         static const QRegularExpression limit(QStringLiteral("\\bLIMIT\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
@@ -902,7 +957,10 @@ private:
         } else {
             readStaged();
         }
-        firstVersion_ = conn_->dataVersionNow();
+        // What a read of the rest compares the file with (readRest): read
+        // only when there is a rest.
+        if (partial_)
+            firstVersion_ = conn_->dataVersionNow();
         keepWholeDocuments();
         deleted_.assign(size_t(size()), false);
         loaded_ = size();

@@ -75,8 +75,9 @@ void Cursor::describeColumns(const Stmt& st, int count, std::vector<std::optiona
         auto type = typeFromDeclared(st.declType(i));
         f.type = type.value_or(FieldType::Memo);
         types.push_back(type);
-        if (!byName_.contains(nameKey(f.name)))
-            byName_.insert(nameKey(f.name), i);
+        const QString key = nameKey(f.name);
+        if (!byName_.contains(key))
+            byName_.insert(key, i);
         fields_.push_back(f);
     }
     indexNames();

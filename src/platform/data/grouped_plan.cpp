@@ -2,6 +2,7 @@
 
 #include "platform/data/statement_shape.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <sqlite3.h>
@@ -122,10 +123,16 @@ QStringList columnsOf(const Stmt& st)
 
 std::optional<QString> groupedDriver(const QString& sql)
 {
-    const auto parts = groupedParts(sql);
-    if (!parts)
-        return std::nullopt;
-    return parts->joined.refs.front().table;
+    // Asked of every read opened: each text is parsed once per thread.
+    thread_local QHash<QString, std::optional<QString>> drivers;
+    auto it = drivers.constFind(sql);
+    if (it == drivers.constEnd()) {
+        if (drivers.size() >= 512)
+            drivers.clear();
+        const auto parts = groupedParts(sql);
+        it = drivers.insert(sql, parts ? std::optional<QString>(parts->joined.refs.front().table) : std::nullopt);
+    }
+    return *it;
 }
 
 std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, const QString& partials,

@@ -1405,32 +1405,41 @@ void SlicedCursor::readCopy()
 std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn, const QString& sql,
                                          const Values& params)
 {
-    auto shape = statementShape(sql);
-    if (!shape)
-        return nullptr;
-    int columns = 0;
+    // A program opens the same few statements again and again: what each
+    // text is (its shape, whether it only reads, its parameters and
+    // columns) and its plans are looked at once per thread, file, schema
+    // and statistics.
+    struct Seen {
+        std::optional<SlicedPlan> plan;
+        int params = 0;
+        int columns = 0;
+    };
+    thread_local PlanFacts<Seen> seen;
     try {
-        {
-            Stmt st = conn->prepare(sql, Access::Read);
-            if (!sqlite3_stmt_readonly(st.raw()) || sqlite3_bind_parameter_count(st.raw()) != int(params.size()))
-                return nullptr;
-            columns = st.columnCount();
+        Connection::PlanStamp stamp = conn->planStamp();
+        const Seen* known = seen.find(sql, stamp);
+        if (!known) {
+            Seen s;
+            auto shape = statementShape(sql);
+            if (shape) {
+                Stmt st = conn->prepare(sql, Access::Read);
+                if (!sqlite3_stmt_readonly(st.raw()))
+                    shape.reset();
+                s.params = sqlite3_bind_parameter_count(st.raw());
+                s.columns = st.columnCount();
+            }
+            if (shape && s.params != int(params.size()))
+                return nullptr;   // run whole, which reports what is wrong
+            if (shape)
+                s.plan = slicedPlan(conn, sql, std::move(*shape), params);
+            known = &seen.keep(sql, std::move(stamp), std::move(s));
         }
-        // A program opens the same few statements again and again: each
-        // text's plans are looked at once per thread and schema.
-        thread_local QHash<QString, std::optional<SlicedPlan>> seen;
-        const QString key = conn->planKey(sql);
-        auto it = seen.constFind(key);
-        if (it == seen.constEnd()) {
-            if (seen.size() >= 512)
-                seen.clear();
-            it = seen.insert(key, slicedPlan(conn, sql, std::move(*shape), params));
-        }
-        if (!*it)
+        if (!known->plan || known->params != int(params.size()))
             return nullptr;
-        return std::make_unique<SlicedCursor>(conn, (*it)->shape, (*it)->sortedAfter, (*it)->sortsTies,
-                                              (*it)->copyWalk, (*it)->paramsBeforeWhere, (*it)->documentKeys,
-                                              (*it)->scattered, params, columns);
+        const SlicedPlan& plan = *known->plan;
+        return std::make_unique<SlicedCursor>(conn, plan.shape, plan.sortedAfter, plan.sortsTies, plan.copyWalk,
+                                              plan.paramsBeforeWhere, plan.documentKeys, plan.scattered, params,
+                                              known->columns);
     } catch (const Error&) {
         return nullptr;   // run whole, which reports what is wrong
     }

@@ -646,8 +646,8 @@ private:
             layout.lookUps = copyLookUps_;
             layout.keys = keyCount();
             // A look-up runs two statements: worth it for a small share of
-            // the rows alone.
-            layout.lookUpsAtMost = copiedRows_ / 16;
+            // the rows alone (a few stores or employees, not the customers).
+            layout.lookUpsAtMost = copiedRows_ / 64;
             sortedCopy_ = SortedCopy::open(*conn_, layout, types_);
             // The rows up to `after` (a window of the first rows) are passed over.
             if (sortedCopy_ && !sortedCopy_->passOver(key, 4 * kLargestSlice))

@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 #include <algorithm>
 
-
 namespace data::detail {
 
 void (*sortedCopyOpened)(sqlite3* db) = nullptr;
@@ -162,7 +161,10 @@ bool SortedCopy::planLookUps(const QStringList& items, const QStringList& joins,
         l.update = QStringLiteral("UPDATE %1 SET %2").arg(oneRow_, set.join(QStringLiteral(", ")));
         l.select = QStringLiteral("SELECT ") + read.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + oneRow_
                    + QStringLiteral(" AS ") + layout_.alias + join + on;
-        Stmt count = conn_.prepare(QStringLiteral("SELECT count(*) FROM ") + table, Access::Read);
+        // Its rows, counted up to one more than may be looked up at all.
+        Stmt count = conn_.prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT ?)").arg(table),
+                                   Access::Read);
+        count.bind(1, Value(std::max<qint64>(0, layout_.lookUpsAtMost - rows) + 1));
         count.step();
         rows += count.columnInt(0);
         lookUps_.push_back(std::move(l));

@@ -210,5 +210,14 @@ TEST_F(SortedWalk, AWalkLeftInTheMiddleHoldsNoLockWhateverItsConnectionDoesMeanw
         // The walk goes on over the copy as it was made.
         EXPECT_EQ(restOfRows(rs), expected.mid(at));
     }
+    {
+        SCOPED_TRACE("the walk closed in the middle");
+        auto rs = db_.query(kSql);
+        for (int at = 0; at < 1200; ++at)
+            rs.moveNext();
+        rs.close();
+        EXPECT_EQ(peer.send(QStringLiteral("exec UPDATE CatVenda SET Total = Total + 1 WHERE Documento = 5")), "ok");
+        EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), kSortedSales);
+    }
     data::detail::slicedQuickSortSteps = quickBefore;
 }

@@ -645,9 +645,9 @@ private:
             layout.select = selectItems(copySelect_);
             layout.lookUps = copyLookUps_;
             layout.keys = keyCount();
-            // A look-up runs two statements: worth it for a small share of
-            // the rows alone (a few stores or employees, not the customers).
-            layout.lookUpsAtMost = copiedRows_ / 64;
+            // Each value looked up costs a row written and read: worth it
+            // for a share of the rows alone.
+            layout.lookUpsAtMost = copiedRows_ / 8;
             sortedCopy_ = SortedCopy::open(*conn_, layout, types_);
             // The rows up to `after` (a window of the first rows) are passed over.
             if (sortedCopy_ && !sortedCopy_->passOver(key, 4 * kLargestSlice))

@@ -60,8 +60,8 @@ SortedCopy::~SortedCopy()
 {
     sqlite3_finalize(st_);
     sqlite3_close_v2(db_);
-    if (!oneRow_.isEmpty())
-        sqlite3_exec(conn_.handle(), ("DROP TABLE IF EXISTS " + oneRow_.toUtf8()).constData(), nullptr, nullptr,
+    if (!keysTable_.isEmpty())
+        sqlite3_exec(conn_.handle(), ("DROP TABLE IF EXISTS " + keysTable_.toUtf8()).constData(), nullptr, nullptr,
                      nullptr);
 }
 
@@ -125,11 +125,11 @@ bool SortedCopy::prepare()
 
 bool SortedCopy::planLookUps(const QStringList& items, const QStringList& joins, int joinsAt)
 {
-    // The look-ups read the copy's "j" values from a table of one row
-    // declared as the copy is, so that they compare as the copy's own do;
-    // each table's look-up, by the "j" values its join reads, is kept apart,
-    // so that it runs once for each of its own rows at most.
-    oneRow_ = quoteName(layout_.schema) + QLatin1Char('.') + quoteName(layout_.table + QStringLiteral("$one"));
+    // The look-ups read the copy's "j" values from a table declared as the
+    // copy is, so that they compare as the copy's own do; each table's
+    // look-up, by the "j" values its join reads, is kept apart, so that it
+    // looks up each of its own rows once at most.
+    keysTable_ = quoteName(layout_.schema) + QLatin1Char('.') + quoteName(layout_.table + QStringLiteral("$one"));
     const QString join = QStringLiteral(" LEFT JOIN ");
     qint64 rows = 0;
     int matched = 0;
@@ -138,7 +138,7 @@ bool SortedCopy::planLookUps(const QStringList& items, const QStringList& joins,
         const QString table = on.section(QStringLiteral(" AS "), 0, 0);
         const QString name = on.section(QStringLiteral(" AS "), 1).section(QStringLiteral(" ON "), 0, 0);
         LookUp l;
-        QStringList read, set;
+        QStringList read, set, values;
         for (int i = 0; i < int(fromCopy_.size()); ++i) {
             if (fromCopy_[size_t(i)] >= 0)
                 continue;
@@ -153,14 +153,17 @@ bool SortedCopy::planLookUps(const QStringList& items, const QStringList& joins,
             if (on.contains(layout_.alias + QLatin1Char('.') + joins[j] + QLatin1Char(' '))
                 || on.endsWith(layout_.alias + QLatin1Char('.') + joins[j])) {
                 l.joinAt.push_back(joinsAt + j);
-                set << joins[j] + QStringLiteral(" = ?");
+                set << joins[j];
+                values << QStringLiteral("?");
             }
         if (read.isEmpty() || set.isEmpty())
             return false;
         matched += int(read.size());
-        l.update = QStringLiteral("UPDATE %1 SET %2").arg(oneRow_, set.join(QStringLiteral(", ")));
-        l.select = QStringLiteral("SELECT ") + read.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + oneRow_
-                   + QStringLiteral(" AS ") + layout_.alias + join + on;
+        l.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(keysTable_, set.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+        l.select = QStringLiteral("SELECT %1.rowid, ").arg(layout_.alias) + read.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + keysTable_
+                   + QStringLiteral(" AS ") + layout_.alias + join + on + QStringLiteral(" ORDER BY ") + layout_.alias
+                   + QStringLiteral(".rowid");
         // Its rows, counted up to one more than may be looked up at all.
         Stmt count = conn_.prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT ?)").arg(table),
                                    Access::Read);
@@ -174,9 +177,8 @@ bool SortedCopy::planLookUps(const QStringList& items, const QStringList& joins,
     // by an index that looks them up in the same statement.
     if (matched != items.size() || rows > layout_.lookUpsAtMost)
         return false;
-    for (const QString& sql : {QStringLiteral("DROP TABLE IF EXISTS ") + oneRow_,
-                               QStringLiteral("CREATE TABLE %1 (%2)").arg(oneRow_, layout_.columns),
-                               QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(oneRow_)})
+    for (const QString& sql : {QStringLiteral("DROP TABLE IF EXISTS ") + keysTable_,
+                               QStringLiteral("CREATE TABLE %1 (%2)").arg(keysTable_, layout_.columns)})
         if (sqlite3_exec(conn_.handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             return false;
     return true;
@@ -202,7 +204,7 @@ void SortedCopy::keys(Values& out) const
         readColumn(out[size_t(k)], st_, keysAt_ + k, std::nullopt);
 }
 
-void SortedCopy::readRow(Values& out)
+void SortedCopy::readRow(Values& out, size_t row)
 {
     const int columns = int(fromCopy_.size());
     out.resize(size_t(columns + layout_.keys));
@@ -210,7 +212,7 @@ void SortedCopy::readRow(Values& out)
         if (fromCopy_[size_t(i)] >= 0)
             readColumn(out[size_t(i)], st_, fromCopy_[size_t(i)], types_[size_t(i)]);
     for (LookUp& l : lookUps_)
-        lookUp(l, out);
+        lookUp(l, out, row);
     for (int k = 0; k < layout_.keys; ++k)
         readColumn(out[size_t(columns + k)], st_, keysAt_ + k, std::nullopt);
 }
@@ -260,13 +262,23 @@ void SortedCopy::startSlice()
     }
 }
 
-void SortedCopy::lookUp(LookUp& l, Values& out)
+void SortedCopy::lookUp(LookUp& l, Values& out, size_t row)
 {
     lookUpKey(l, key_);
     if (!l.last || key_ != l.lastKey) {
-        auto it = l.values.constFind(key_);
-        if (it == l.values.constEnd())
-            it = l.values.insert(key_, lookUpNow(l));
+        const auto it = l.values.constFind(key_);
+        if (it == l.values.constEnd()) {
+            auto at = l.missingAt.constFind(key_);
+            if (at == l.missingAt.constEnd()) {
+                Values joined;
+                for (int j : l.joinAt)
+                    joined.push_back(columnValue(st_, j, std::nullopt));
+                at = l.missingAt.insert(key_, int(l.missing.size()));
+                l.missing.emplace_back(key_, std::move(joined));
+            }
+            l.waiting.emplace_back(row, *at);
+            return;
+        }
         l.last = &*it;
         std::swap(l.lastKey, key_);
     }
@@ -274,20 +286,40 @@ void SortedCopy::lookUp(LookUp& l, Values& out)
         out[size_t(l.columns[i])] = i < l.last->size() ? (*l.last)[i] : Value();
 }
 
-Values SortedCopy::lookUpNow(const LookUp& l)
+void SortedCopy::lookUpWaiting(std::vector<Row>& rows)
 {
-    {
-        Stmt update = conn_.prepare(l.update, Access::Private);
-        for (size_t j = 0; j < l.joinAt.size(); ++j)
-            update.bind(int(j) + 1, columnValue(st_, l.joinAt[j], std::nullopt));
-        update.run();
+    for (LookUp& l : lookUps_) {
+        if (l.missing.empty())
+            continue;
+        conn_.exec(("DELETE FROM " + keysTable_).toUtf8().constData(), Access::Private);
+        qint64 first = 0;   // the row id of the first value written
+        for (const auto& m : l.missing) {
+            Stmt insert = conn_.prepare(l.insert, Access::Private);
+            insert.bindAll(m.second);
+            insert.run();
+            if (first == 0)
+                first = conn_.lastInsertRowid();
+        }
+        std::vector<Values> found(l.missing.size(), Values(l.columns.size()));
+        {
+            Stmt select = conn_.prepare(l.select, Access::Read);
+            while (select.step()) {
+                const qint64 at = select.columnInt(0) - first;
+                if (at >= 0 && at < qint64(found.size()))
+                    for (size_t i = 0; i < l.columns.size(); ++i)
+                        readColumn(found[size_t(at)][i], select.raw(), int(i) + 1, types_[size_t(l.columns[i])]);
+            }
+        }
+        for (const auto& [row, at] : l.waiting)
+            for (size_t i = 0; i < l.columns.size(); ++i)
+                rows[row].values[size_t(l.columns[i])] = found[size_t(at)][i];
+        for (size_t at = 0; at < found.size(); ++at)
+            l.values.insert(l.missing[at].first, std::move(found[at]));
+        l.last = nullptr;
+        l.missing.clear();
+        l.missingAt.clear();
+        l.waiting.clear();
     }
-    Values values(l.columns.size());
-    Stmt select = conn_.prepare(l.select, Access::Read);
-    if (select.step())
-        for (size_t i = 0; i < l.columns.size(); ++i)
-            readColumn(values[i], select.raw(), int(i), types_[size_t(l.columns[i])]);
-    return values;
 }
 
 } // namespace data::detail

@@ -53,12 +53,14 @@ struct CopyLayout {
 // read of the file, a transaction begun, committed or rolled back, the
 // copy's database detached) touches it or is held by it. The columns the
 // copy leaves to be looked up in the file are looked up by the shop's
-// connection, one statement for each different set of values of the
-// copy's "j" columns, kept while nothing is committed to the file (by any
-// workstation): a row shows them as the file stood when its slice was read.
+// connection, for each table one short statement a slice over the values
+// of the copy's "j" columns that it has not looked up yet, what it found
+// kept while nothing is committed to the file (by any workstation): a row
+// shows them as the file stood when its slice was read.
 class SortedCopy {
 public:
-    // Nothing when the copy cannot be read so (inside a transaction, or its
+    // Nothing when the copy cannot be read so (inside a transaction, its
+    // tables looked up hold more rows than layout.lookUpsAtMost, or its
     // database could not be copied or the private connection opened).
     static std::unique_ptr<SortedCopy> open(Connection& conn, const CopyLayout& layout,
                                             const std::vector<std::optional<FieldType>>& types);
@@ -100,10 +102,12 @@ public:
             }
             if (n == rows.size())
                 rows.emplace_back(fresh());
-            readRow(rows[n++].values);
+            readRow(rows[n].values, n);
+            ++n;
         }
         if (failed_)
             return std::nullopt;
+        lookUpWaiting(rows);
         if (n > 0)
             lastKeys_.assign(rows[n - 1].values.cbegin() + columnCount(), rows[n - 1].values.cend());
         return std::pair{n, !more};
@@ -124,21 +128,29 @@ private:
     bool step();
     // The keys of the row moved to, into out[0 .. keys).
     void keys(Values& out) const;
-    // Its columns, then its keys.
-    void readRow(Values& out);
+    // Its columns, then its keys, as row `row` of the slice: a column
+    // looked up by values not looked up yet waits for lookUpWaiting().
+    void readRow(Values& out, size_t row);
     // One table's look-up, and what it found for each set of values.
     struct LookUp {
         std::vector<int> columns;   // the result's columns it gives
         std::vector<int> joinAt;    // the places of the "j" columns it reads in the statement
-        QString update;             // writes them into the table of one row
-        QString select;             // looks them up there
+        QString insert;             // writes them into the table of keys
+        QString select;             // looks up every row there, in order
         QHash<QByteArray, Values> values;
         QByteArray lastKey;         // the values of the last row looked up
         const Values* last = nullptr;   // and what they found
+        // The slice's values not looked up yet (with what the "j" columns
+        // hold), and its rows that wait for them.
+        std::vector<std::pair<QByteArray, Values>> missing;
+        QHash<QByteArray, int> missingAt;
+        std::vector<std::pair<size_t, int>> waiting;
     };
     bool planLookUps(const QStringList& items, const QStringList& joins, int joinsAt);
-    void lookUp(LookUp& l, Values& out);
-    Values lookUpNow(const LookUp& l);
+    void lookUp(LookUp& l, Values& out, size_t row);
+    // Looks up, one statement a table, what the slice's rows wait for, and
+    // gives it to them.
+    void lookUpWaiting(std::vector<Row>& rows);
     void lookUpKey(const LookUp& l, QByteArray& key) const;
 
     Connection& conn_;
@@ -151,7 +163,7 @@ private:
     Values lastKeys_;                // the keys of the last row given
     std::vector<int> fromCopy_;      // for each column: its place in the statement, or -1 when looked up
     int keysAt_ = 0;                 // the places of the keys in the statement
-    QString oneRow_;                 // the table of one row the look-ups read, quoted with its database; empty when none
+    QString keysTable_;              // the table of "j" values the look-ups read, quoted with its database; empty when none
     std::vector<LookUp> lookUps_;
     std::vector<qint64> fileMark_;   // the file as it stood when they looked up what they hold
     QByteArray key_;                 // the "j" values of the row being read

@@ -54,8 +54,11 @@ QString rowText(const data::Recordset& rs)
 
 class SortedWalk : public DataTest {
 protected:
+    // Every walk past the first rows goes over a copy, however few steps
+    // its first rows took.
     void SetUp() override
     {
+        data::detail::slicedQuickSortSteps = 0;
         using data::FieldType;
         using data::field;
         using data::textField;
@@ -84,19 +87,21 @@ protected:
                                    "INSERT INTO CatVenda (Documento, CodCli, CodLoja, Total) SELECT i * 7919 % ? + 1, "
                                    "i * 13 % 310 + 1, i % 4 + 1, (i * 31 % 2000) * 2.5 FROM k"),
                     {kSortedSales, kSortedSales});
-        expected_ = plainRows();
+        expected_ = plainRows(kSql);
         ASSERT_EQ(expected_.size(), kSortedSales);
     }
 
+    void TearDown() override { data::detail::slicedQuickSortSteps = quickBefore_; }
+
     // The statement's rows as SQLite gives them, run straight through.
-    QStringList plainRows()
+    QStringList plainRows(const QString& sql)
     {
         sqlite3* raw = nullptr;
         EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
         data::detail::registerTextFunctions(raw);
         QStringList rows;
         sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(raw, kSql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_prepare_v2(raw, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
         while (sqlite3_step(st) == SQLITE_ROW) {
             QStringList row;
             row << Value(sqlite3_column_int64(st, 0)).debugText();
@@ -116,57 +121,60 @@ protected:
         "SELECT v.Documento, l.Nome, f.Nome, v.Total FROM (CatVenda v LEFT JOIN CatLoja l ON v.CodLoja = l.Código) "
         "LEFT JOIN CatFicha f ON v.CodCli = f.Código ORDER BY f.Nome, v.Documento");
     QStringList expected_;
+    const qint64 quickBefore_ = data::detail::slicedQuickSortSteps;
 };
 
 TEST_F(SortedWalk, EveryMoveGivesThePlainStatementsRowsInItsOrder)
 {
     testing_support::LayerClockHeld clock;
-    const qint64 quickBefore = data::detail::slicedQuickSortSteps;
-    data::detail::slicedQuickSortSteps = 0;
-    // Its first page read from the file, or from the copy already.
-    for (const auto sortLimit : {std::chrono::microseconds(std::chrono::hours(1)), std::chrono::microseconds(0)}) {
-        data::detail::slicedSortLimit = sortLimit;
-        SCOPED_TRACE(sortLimit.count() == 0 ? "first page from the copy" : "first page from the file");
-        {
-            SortedCopiesOpened opened;
-            auto rs = db_.query(kSql);
-            EXPECT_EQ(restOfRows(rs), expected_);
-            EXPECT_GE(SortedCopiesOpened::count(), 1) << "the copy was not read by a sorted statement";
+    // Sorted by the customer's name (the store looked up in the file), and
+    // by the store's (the customer looked up, hundreds of them, a slice's
+    // at a time; sales of no store last).
+    const QString byStore = QString(kSql).replace(QStringLiteral("ORDER BY f.Nome"), QStringLiteral("ORDER BY l.Nome"));
+    for (const QString& sql : {kSql, byStore}) {
+        const QStringList expected = plainRows(sql);
+        // Its first page read from the file, or from the copy already.
+        for (const auto sortLimit : {std::chrono::microseconds(std::chrono::hours(1)), std::chrono::microseconds(0)}) {
+            data::detail::slicedSortLimit = sortLimit;
+            SCOPED_TRACE(sql.toStdString() + (sortLimit.count() == 0 ? ", first page from the copy" : ", first page from the file"));
+            {
+                SortedCopiesOpened opened;
+                auto rs = db_.query(sql);
+                EXPECT_EQ(restOfRows(rs), expected);
+                EXPECT_GE(SortedCopiesOpened::count(), 1) << "the copy was not read by a sorted statement";
+            }
+            auto rs = db_.query(sql);
+            int at = 0;
+            auto expectAt = [&](int where) {
+                ASSERT_TRUE(rs.hasCurrent()) << "at row " << where;
+                EXPECT_EQ(rowText(rs), expected[where]) << "at row " << where;
+            };
+            // On past the first page, back across two slices, on again past
+            // where it had been.
+            for (; at < 1500; rs.moveNext(), ++at)
+                expectAt(at);
+            for (int back = 0; back < 1100; ++back) {
+                rs.movePrevious();
+                expectAt(--at);
+            }
+            for (int on = 0; on < 2000; ++on) {
+                rs.moveNext();
+                expectAt(++at);
+            }
+            rs.moveLast();
+            expectAt(kSortedSales - 1);
+            rs.moveFirst();
+            expectAt(0);
+            EXPECT_EQ(rs.recordCount(), kSortedSales);
+            EXPECT_EQ(restOfRows(rs), expected);
+            EXPECT_EQ(walkedBack(rs), expected);
         }
-        auto rs = db_.query(kSql);
-        int at = 0;
-        auto expectAt = [&](int where) {
-            ASSERT_TRUE(rs.hasCurrent()) << "at row " << where;
-            EXPECT_EQ(rowText(rs), expected_[where]) << "at row " << where;
-        };
-        // On past the first page, back across two slices, on again past
-        // where it had been.
-        for (; at < 1500; rs.moveNext(), ++at)
-            expectAt(at);
-        for (int back = 0; back < 1100; ++back) {
-            rs.movePrevious();
-            expectAt(--at);
-        }
-        for (int on = 0; on < 2000; ++on) {
-            rs.moveNext();
-            expectAt(++at);
-        }
-        rs.moveLast();
-        expectAt(kSortedSales - 1);
-        rs.moveFirst();
-        expectAt(0);
-        EXPECT_EQ(rs.recordCount(), kSortedSales);
-        EXPECT_EQ(restOfRows(rs), expected_);
-        EXPECT_EQ(walkedBack(rs), expected_);
     }
-    data::detail::slicedQuickSortSteps = quickBefore;
 }
 
 TEST_F(SortedWalk, AWalkLeftInTheMiddleHoldsNoLockWhateverItsConnectionDoesMeanwhile)
 {
     testing_support::LayerClockHeld clock;
-    const qint64 quickBefore = data::detail::slicedQuickSortSteps;
-    data::detail::slicedQuickSortSteps = 0;
     testing_support::Peer peer{QStringLiteral(QUELVO_DATA_PEER)};
     ASSERT_EQ(peer.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
     // A save waits this long at most for a lock held: one held throughout
@@ -198,7 +206,7 @@ TEST_F(SortedWalk, AWalkLeftInTheMiddleHoldsNoLockWhateverItsConnectionDoesMeanw
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.meanwhile);
-        const QStringList expected = plainRows();
+        const QStringList expected = plainRows(kSql);
         SortedCopiesOpened opened;
         auto rs = db_.query(kSql);
         int at = 0;
@@ -219,5 +227,4 @@ TEST_F(SortedWalk, AWalkLeftInTheMiddleHoldsNoLockWhateverItsConnectionDoesMeanw
         EXPECT_EQ(peer.send(QStringLiteral("exec UPDATE CatVenda SET Total = Total + 1 WHERE Documento = 5")), "ok");
         EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), kSortedSales);
     }
-    data::detail::slicedQuickSortSteps = quickBefore;
 }

@@ -3,6 +3,7 @@
 #include "platform/data/collation.h"
 #include "platform/data/error.h"
 #include "platform/data/sliced_plan.h"
+#include "platform/data/sorted_copy.h"
 #include "platform/data/spare_rows.h"
 #include "platform/data/staged_result.h"
 #include "platform/data/statement_shape.h"
@@ -94,17 +95,6 @@ QHash<QString, int>& longWholeSorts()
     if (sorts.size() >= 512)
         sorts.clear();
     return sorts;
-}
-
-// Whether two values of a key are alike as the order compares them (or
-// more loosely): texts without regard to case or accents, numbers by value.
-bool sameKey(const Value& a, const Value& b)
-{
-    using K = Value::Kind;
-    if (a.kind() == K::Text && b.kind() == K::Text)
-        return compareText(a.toString(), b.toString()) == 0;
-    const bool numbers = (a.kind() == K::Int || a.kind() == K::Double) && (b.kind() == K::Int || b.kind() == K::Double);
-    return numbers ? a.toDouble() == b.toDouble() : a == b;
 }
 
 // Thrown by a slice whose sort of a run of ties passed slicedSortLimit.
@@ -583,6 +573,14 @@ private:
     // they are every row beyond it.
     bool readBeyond(const Row* after, bool forward, int limit)
     {
+        // A copy not yet indexed is read forward past a row by one sorted
+        // statement (sorted_copy.h) for as long as the walk goes on forward
+        // from the last row it gave; any other move reads the copy by its
+        // index from then on.
+        if (overCopy_ && !copyIndexed_ && after && forward)
+            if (const std::optional<bool> whole = readSorted(*after, limit))
+                return *whole;
+        sortedCopy_.reset();
         // A copy is indexed once a slice reads past a row.
         const bool unindexed = overCopy_ && !copyIndexed_;
         if (unindexed)
@@ -618,6 +616,61 @@ private:
         if (fromEnds && copiedRows_ > limit)
             return false;
         return s.complete;
+    }
+
+    // Up to `limit` rows after `after` (then on to the end of its last
+    // document), read into `spare_` from the copy's sorted statement, which
+    // is opened when none stands at that row; nothing when the copy cannot
+    // be read so (the caller reads it by its index), else whether they are
+    // every row left.
+    std::optional<bool> readSorted(const Row& after, int limit)
+    {
+        const Values key(after.values.begin() + columns_, after.values.end());
+        if (sortedCopy_ && !sortedCopy_->givenLast(key))
+            sortedCopy_.reset();
+        if (!sortedCopy_) {
+            if (!ownDatabase_ || fields_.empty() || sortedRefused_)
+                return std::nullopt;
+            // A copy that cannot be read so is read by its index from then on.
+            sortedRefused_ = true;
+            CopyLayout layout;
+            layout.schema = ownDatabaseName().mid(1, ownDatabaseName().size() - 2);
+            layout.table = copy_.mid(1, copy_.size() - 2);
+            layout.columns = copyColumns_;
+            QStringList order;
+            for (const auto& k : copyShape(copy_).keys)
+                order << k.expression + (k.descending ? QStringLiteral(" DESC") : QString());
+            layout.order = order.join(QStringLiteral(", "));
+            layout.alias = kCopyName;
+            layout.select = selectItems(copySelect_);
+            layout.lookUps = copyLookUps_;
+            layout.keys = keyCount();
+            // Each value looked up costs a row written and read: worth it
+            // for a share of the rows alone.
+            layout.lookUpsAtMost = copiedRows_ / 8;
+            sortedCopy_ = SortedCopy::open(*conn_, layout, types_);
+            // The rows up to `after` (a window of the first rows) are passed over.
+            if (sortedCopy_ && !sortedCopy_->passOver(key, 4 * kLargestSlice))
+                sortedCopy_.reset();
+            if (!sortedCopy_)
+                return std::nullopt;
+            sortedRefused_ = false;
+        }
+        std::optional<std::pair<size_t, bool>> read;
+        try {
+            read = sortedCopy_->read(spare_, limit, documentKeys_, [&] { return spareRow(columns_ + keyCount()); });
+        } catch (...) {
+            sortedCopy_.reset();
+            throw;
+        }
+        if (!read || read->second)
+            sortedCopy_.reset();
+        if (!read) {
+            sortedRefused_ = true;
+            return std::nullopt;
+        }
+        spare_.resize(read->first);
+        return read->second;
     }
 
     // Makes the rows just read the window, in the order of the records.
@@ -904,6 +957,8 @@ private:
     int runCopies_ = 0;          // the runs copied one at a time since the first
     qint64 runRowsRead_ = 0;     // the rows of the table they read (its span of row ids for each)
     qint64 runRowsCopied_ = 0;   // and their own rows
+    std::unique_ptr<SortedCopy> sortedCopy_;   // reads the copy forward, when a walk does so
+    bool sortedRefused_ = false;               // the copy could not be read so
     qint64 sliceSteps_ = 0;        // the virtual machine's steps of the last slice read
     qint64 firstSliceSteps_ = std::numeric_limits<qint64>::max();   // of reading the first rows from the file
 };
@@ -1363,6 +1418,7 @@ void SlicedCursor::moveCopyToTemp()
 
 void SlicedCursor::dropCopy()
 {
+    sortedCopy_.reset();
     if (copy_.isEmpty())
         return;
     if (ownDatabase_) {
@@ -1396,6 +1452,7 @@ void SlicedCursor::readCopy()
     paramsBeforeWhere_ = -1;
     params_.clear();
     listKeys();
+    sortedRefused_ = false;
     overCopy_ = true;
     overRun_ = false;
 }

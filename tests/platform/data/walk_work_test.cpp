@@ -10,6 +10,7 @@
 #include "fixture.h"
 #include "platform/data/connection.h"
 #include "platform/data/sliced_result.h"
+#include "platform/data/sorted_copy.h"
 #include "platform/data/staged_result.h"
 #include "support/layer_clock.h"
 
@@ -29,7 +30,8 @@ constexpr int kSearchedCustomers = 4'000;
 constexpr int kProducts = kSearchedSales / 100;
 
 // Sums, while it lives, the virtual machine's steps of every run of a
-// statement on `conn`, keeps each run's steps, and the most of one run of
+// statement on `conn` (and on the private connections a walk opens to sort
+// a copy), keeps each run's steps, and the most of one run of
 // a statement that reads a table of the file: one that names a table of
 // `fileTables` after FROM or JOIN (not a copy of it in a temporary table,
 // which goes by the table's name after AS).
@@ -39,23 +41,38 @@ struct StepsOfAWalk {
           readsTheFile(QStringLiteral("\\b(FROM|JOIN)\\s+\\(*\\s*(main\\.)?\"?(%1)\"?\\b").arg(fileTables.join(QLatin1Char('|'))),
                        QRegularExpression::CaseInsensitiveOption)
     {
-        sqlite3_trace_v2(
-            conn->handle(), SQLITE_TRACE_PROFILE,
-            [](unsigned, void* arg, void* p, void*) {
-                auto* self = static_cast<StepsOfAWalk*>(arg);
-                auto* st = static_cast<sqlite3_stmt*>(p);
-                const qint64 steps = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
-                self->total += steps;
-                self->runs.emplace_back(QString::fromUtf8(sqlite3_sql(st)), steps);
-                if (steps > self->most && self->readsTheFile.match(self->runs.back().first).hasMatch()) {
-                    self->most = steps;
-                    self->mostSql = self->runs.back().first;
-                }
-                return 0;
-            },
-            this);
+        sqlite3_trace_v2(conn->handle(), SQLITE_TRACE_PROFILE, &StepsOfAWalk::counted, this);
+        current() = this;
+        data::detail::sortedCopyOpened = [](sqlite3* db) {
+            sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &StepsOfAWalk::counted, current());
+        };
     }
-    ~StepsOfAWalk() { sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr); }
+    ~StepsOfAWalk()
+    {
+        sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr);
+        data::detail::sortedCopyOpened = nullptr;
+        current() = nullptr;
+    }
+    static StepsOfAWalk*& current()
+    {
+        static StepsOfAWalk* walk = nullptr;
+        return walk;
+    }
+    static int counted(unsigned, void* arg, void* p, void*)
+    {
+        auto* self = static_cast<StepsOfAWalk*>(arg);
+        if (!self)
+            return 0;
+        auto* st = static_cast<sqlite3_stmt*>(p);
+        const qint64 steps = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+        self->total += steps;
+        self->runs.emplace_back(QString::fromUtf8(sqlite3_sql(st)), steps);
+        if (steps > self->most && self->readsTheFile.match(self->runs.back().first).hasMatch()) {
+            self->most = steps;
+            self->mostSql = self->runs.back().first;
+        }
+        return 0;
+    }
     StepsOfAWalk(const StepsOfAWalk&) = delete;
     StepsOfAWalk& operator=(const StepsOfAWalk&) = delete;
 

@@ -222,3 +222,34 @@ TEST_F(WholeDocuments, ARecordMovedInTheOrderAfterTheFirstRowsShowsOnce)
         twice += it.value() > 1 ? 1 : 0;
     EXPECT_EQ(twice, 0) << "records shown more than once";
 }
+
+// Sorted by the customer's name (a joined text column, whose ties are
+// compared without regard to case or accents): the walk past the first page
+// reads a copy forward through one sorted statement. Each sale the other
+// workstation saves as the walk reaches it shows whole, none missing.
+TEST_F(WholeDocuments, ASaleSavedWhileAWalkReadsItsCopyInTheOrderOfAJoinedNameShowsWhole)
+{
+    constexpr int kMoreSales = 400;
+    testing_support::LayerClockHeld clock;
+    const qint64 quickBefore = data::detail::slicedQuickSortSteps;
+    data::detail::slicedQuickSortSteps = 0;
+    db_.execute(QStringLiteral("CREATE TABLE CatFicha (Código LONG_INT, Nome TEXT(40) COLLATE PTBR)"));
+    db_.execute(QStringLiteral("CREATE UNIQUE INDEX \"CatFicha$Código\" ON CatFicha (Código)"));
+    db_.execute(QStringLiteral("INSERT INTO CatFicha VALUES (1, 'José'), (2, 'JOSE'), (3, 'ana'), (4, 'Ána'), (5, 'Bia'), "
+                               "(6, 'bia'), (7, 'Caio')"));
+    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                               "INSERT INTO CatVenda SELECT i, i % 7 + 1, (i * 37) % 400 / 4.0, 0 FROM k"),
+                {kSales + 1, kMoreSales});
+    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                               "INSERT INTO Salva (Documento) SELECT i FROM k"),
+                {kSales + 1, kMoreSales});
+    const QString byName = kJoined.left(kJoined.indexOf(QStringLiteral(" FROM ")))
+                           + QStringLiteral(" FROM (CatVenda v JOIN CatVendaProd p ON p.Documento = v.Documento) "
+                                            "LEFT JOIN CatFicha f ON v.CodCli = f.Código ");
+    for (const char* order : {"ORDER BY f.Nome, v.Documento, p.Linha", "ORDER BY f.Nome DESC"}) {
+        SCOPED_TRACE(order);
+        auto rs = db_.query(byName + QString::fromUtf8(order));
+        expectWhole(walkSaving(rs, true), kMoreSales);
+    }
+    data::detail::slicedQuickSortSteps = quickBefore;
+}

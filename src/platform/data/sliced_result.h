@@ -55,7 +55,9 @@ namespace data::detail {
 // at one moment; the walk reads the rows copied, never the file again by
 // their row ids (lines another workstation wrote again under new row ids
 // would not be found). A copy of a whole result is indexed only when a
-// slice reads past a row of it: its first (or last) rows are sorted out of
+// slice reads past a row of it other than by a walk forward from the last
+// row given, which reads a copy in its own database by one sorted
+// statement (sorted_copy.h): its first (or last) rows are sorted out of
 // it by a statement that reads the copy alone, without the file's lock,
 // and a move to its first or last rows after another workstation's commit
 // copies it again.

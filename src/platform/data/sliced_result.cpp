@@ -1,6 +1,7 @@
 #include "platform/data/sliced_result.h"
 
 #include "platform/data/collation.h"
+#include "platform/data/copy_runs.h"
 #include "platform/data/error.h"
 #include "platform/data/sliced_plan.h"
 #include "platform/data/spare_rows.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <sqlite3.h>
 #include <utility>
 #include <vector>
@@ -33,17 +35,13 @@ constexpr int kFirstSlice = 260;
 constexpr int kLargestSlice = 1024;
 
 // The run of row ids of a copy's first slice (a row of its leading table
-// may join hundreds of rows: a product's sale lines), and the time a slice
-// of the copy aims at (it keeps the file's read lock that long); each
-// slice's run is at most twice the one before.
+// may join hundreds of rows: a product's sale lines), and the widest
+// (copy_runs.h).
 constexpr qint64 kFirstCopyWidth = 32;
 constexpr qint64 kWidestCopy = 8192;
 // The widest run of row ids a copy of one run of ties reads at a time (it
 // keeps few of them).
 constexpr qint64 kWidestRunCopy = 65536;
-constexpr auto kCopySliceAim = std::chrono::microseconds(4000);
-// The rows a slice of a copy aims at, whatever the machine's speed.
-constexpr qint64 kCopySliceRows = 4096;
 // A walk past a copied run of ties copies the next run alone (each copy of
 // a run reads the whole table) for the first few runs, and then while the
 // runs copied so far hold more than this share of its rows on average;
@@ -163,7 +161,7 @@ public:
             show(0);
             return;
         }
-        copyAgainWhenStale();
+        copyAgainWhenStale(true);
         overCopy([&] { place(true); }, true);
     }
     void moveLast() override
@@ -173,7 +171,7 @@ public:
             show(int(win_.size()) - 1);
             return;
         }
-        copyAgainWhenStale();
+        copyAgainWhenStale(false);
         overCopy([&] { place(false); });
     }
     void moveNext() override
@@ -200,18 +198,19 @@ public:
         if (overRun_)
             readFile();
         else if (overCopy_)
-            copyAll();
+            copyAll(true);
         overCopy([&] { place(true); }, true);
     }
 
 private:
     // The first or last rows are the file's as it stands now, as those read
     // from the file are: a copy of the whole result made before another
-    // workstation's commit is made again.
-    void copyAgainWhenStale()
+    // workstation's commit is made again (for the `first` rows, of the
+    // documents that can come first, where a copy for them is made).
+    void copyAgainWhenStale(bool first)
     {
         if (overCopy_ && !overRun_ && conn_->dataVersion() != copyVersion_)
-            copyAll();
+            copyAll(first);
     }
 
     // Runs `read`; when a slice of it found a run of ties too long to sort
@@ -230,7 +229,7 @@ private:
             if (first && copyWalk_ && !knownLong_)
                 longWholeSorts().insert(sortKey_, kCopiesBeforeATry);
             if (!first || !copyFirstRun())
-                copyAll();
+                copyAll(first);
         } catch (const RunEnded& e) {
             copyNextRun(e.forward);
         }
@@ -614,8 +613,9 @@ private:
                 throw RunEnded{forward};
             return false;
         }
-        // The rows sorted out of the copy are its first (or last) alone.
-        if (fromEnds && copiedRows_ > limit)
+        // The rows sorted out of the copy are its first (or last) alone; a
+        // copy for the first page holds no more than the page's documents.
+        if (fromEnds && (copiedRows_ > limit || page_))
             return false;
         return s.complete;
     }
@@ -683,8 +683,9 @@ private:
             // The documents of a join whose rows lie apart in its order
             // show whole only from one moment: the first slice when it
             // holds every row, else a copy made by runs of the leading
-            // table's row ids.
-            copyAll();
+            // table's row ids (for the first rows, of the documents whose
+            // rows can come first).
+            copyAll(first);
             if (overCopy_) {
                 sliceSize_ = kFirstSlice;
                 whole = readBeyond(nullptr, first, nextSize());
@@ -781,8 +782,17 @@ private:
     // reads past a row of it, its first or last rows sorted out of it
     // before that. Nothing is copied when no table's row ids can lead the
     // statement: it is then read as before, sorting its runs of ties
-    // however long.
-    void copyAll();
+    // however long. A copy for the first page (`firstPage`) of a join whose
+    // documents' rows lie apart in its order holds only the documents whose
+    // rows can come first (copy_runs.h), until a slice reads past the page
+    // or the last rows or the count are asked for (copyRest).
+    void copyAll(bool firstPage = false);
+    // The documents a copy for the first page left out, each as it stands
+    // now, whole. The rows of the page as it was shown lead the copy's
+    // order, the others following in the statement's: a document another
+    // workstation saves meanwhile into the page's place shows after the
+    // page, whole, and with no save between the order is the statement's.
+    void copyRest();
     // The same of the rows of the result's first run of ties alone (those
     // whose keys that an index gives equal the first row's), copied a run of
     // row ids at a time, read until a slice reaches its end; false when
@@ -813,7 +823,17 @@ private:
         qint64 read = 0;     // the span of row ids read
         qint64 copied = 0;   // the rows copied
     };
-    CopyCounts copyByRuns(const QByteArray& insert, const Values& extra, qint64 widest, bool indexed = true);
+    CopyCounts copyByRuns(const QByteArray& insert, const Values& extra, qint64 widest, bool indexed = true,
+                          bool forPage = false);
+    // `insert` into the copy's database.
+    QByteArray intoCopy(QByteArray insert) const
+    {
+        return copySchema_ == QLatin1String("temp")
+                   ? insert
+                   : insert.replace("INSERT INTO temp.", "INSERT INTO " + copySchema_.toUtf8() + '.');
+    }
+    // The copy's columns, declared.
+    QString copyDeclared() const { return copyColumns_ + (pageKey_ ? QStringLiteral(", p INTEGER") : QString()); }
     // The copy's first `count` rows (last, when not `forward`) sorted out
     // of it alone (no lock on the file) into a table the slices then read.
     void copyEnds(bool forward, int count);
@@ -841,6 +861,8 @@ private:
     // rows or its count (`whole`).
     void copyForWalk(bool whole)
     {
+        if (page_)
+            copyRest();
         if ((whole && overRun_) || (copyWalk_ && !overCopy_ && !noCopy_ && firstSliceSteps_ >= slicedQuickSortSteps))
             copyAll();
     }
@@ -892,7 +914,13 @@ private:
     qint64 copiedRows_ = 0;      // the rows it holds
     qint64 copyVersion_ = 0;     // the file's version when it was made (a whole result's copy)
     QByteArray copyInsert_;      // copies the rows whose leading row id lies after ?n+1, up to ?n+2
+    QByteArray copyPageInsert_;  // the same, each row's place in a copy for the first page (p) after them
     QString leadTable_;
+    QString leadRowid_;          // its row id, as the statement names it
+    std::optional<PageDocuments> page_;   // the copy holds only the documents whose rows can come first
+    bool pageKey_ = false;       // the copy's order leads with p: 0 the first page as shown, 1 the rest
+    qint64 copyFrom_ = 0;        // the leading table's row ids the copy read: after this one,
+    qint64 copyTo_ = 0;          // up to this one (its last when the copy began)
     bool copyWalk_ = false;      // SQLite sorts the whole result: only its first rows are read from the file
     QString sortKey_;            // then its statement and values, as longWholeSorts() knows them
     bool knownLong_ = false;     // and its first slice was stopped lately: it is copied at once
@@ -1065,6 +1093,9 @@ void SlicedCursor::planCopy()
     if (!joinColumns.isEmpty() || sharesKeys)
         made.selectList = (copied + joinValues).join(QStringLiteral(", "));
     copyInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(made, rowid)).toUtf8();
+    made.keys.push_back({QStringLiteral("1"), false});
+    copyPageInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(made, rowid)).toUtf8();
+    leadRowid_ = rowid;
 }
 
 StatementShape SlicedCursor::copyShape(const QString& table) const
@@ -1072,6 +1103,8 @@ StatementShape SlicedCursor::copyShape(const QString& table) const
     StatementShape shape;
     shape.selectList = copySelect_;
     shape.from = copySchema_ + QLatin1Char('.') + table + QStringLiteral(" AS ") + kCopyName + copyLookUps_;
+    if (pageKey_)
+        shape.keys.push_back({kCopyName + QStringLiteral(".p"), false});
     for (size_t i = 0; i < given_.keys.size(); ++i)
         shape.keys.push_back({kCopyName + QStringLiteral(".k%1").arg(i), given_.keys[i].descending});
     shape.orderColumns = int(shape.keys.size());
@@ -1079,7 +1112,7 @@ StatementShape SlicedCursor::copyShape(const QString& table) const
     return shape;
 }
 
-void SlicedCursor::copyAll()
+void SlicedCursor::copyAll(bool firstPage)
 {
     if (!copyPlanned_) {
         try {
@@ -1095,9 +1128,38 @@ void SlicedCursor::copyAll()
     detachCurrent();
     if (overCopy_)
         readFile();   // read the statement's own shape again to copy it
-    copiedRows_ = copyByRuns(copyInsert_, {}, kWidestCopy, false).copied;
+    // Only where the documents' rows lie apart in the order: there a
+    // document on the first page drags in all its rows, and the few
+    // documents that can come first are worth a second read for the walk.
+    copiedRows_ = copyByRuns(copyInsert_, {}, kWidestCopy, false, firstPage && scattered_).copied;
     copyVersion_ = conn_->dataVersion();
     readCopy();
+    // The rows read so far are read into again with the copy's keys.
+    for (std::vector<Row>* rows : {&win_, &spare_})
+        for (Row& r : *rows)
+            r.values.resize(size_t(columns_ + keyCount()));
+}
+
+void SlicedCursor::copyRest()
+{
+    // Each document the first copy left out, as one statement reads it
+    // (the documents added since that copy began, past its last row id
+    // then, are left out as they are from any copy).
+    copiedRows_ += copyRowidRuns(
+        copyFrom_, copyTo_, kFirstCopyWidth, kWidestCopy,
+        [&](qint64 from, qint64 to) {
+            return insertRun(*conn_, page_->restInsert(intoCopy(copyPageInsert_)), givenParams_, from, to);
+        },
+        [&](qint64 done, qint64 copied) {
+            if (ownDatabase_
+                && (copiedRows_ + copied > kOwnDatabaseRows
+                    || copied * (copyTo_ - copyFrom_) / (done - copyFrom_) > 2 * kOwnDatabaseRows))
+                moveCopyToTemp();
+            if (done < copyTo_ && stagingSliceHook)
+                stagingSliceHook();
+        });
+    page_->drop(*conn_);
+    page_.reset();
 }
 
 bool SlicedCursor::copyFirstRun()
@@ -1223,7 +1285,7 @@ std::optional<Values> SlicedCursor::adjacentRun(bool forward)
 }
 
 SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, const Values& extra, qint64 widest,
-                                                  bool indexed)
+                                                  bool indexed, bool forPage)
 {
     auto exec = [&](const QString& sql) { conn_->exec(sql.toUtf8().constData(), Access::Private); };
     dropCopy();
@@ -1241,47 +1303,32 @@ SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, cons
         }
     }
     placeCopy();
-    exec(QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(copySchema_, copy_, copyColumns_));
-    auto into = [&] {
-        QByteArray sql = insert;
-        return copySchema_ == QLatin1String("temp")
-                   ? sql
-                   : sql.replace("INSERT INTO temp.", "INSERT INTO " + copySchema_.toUtf8() + '.');
-    };
+    if (forPage && !copyPageInsert_.isEmpty())
+        page_ = PageDocuments::plan(*conn_, given_, leadRowid_, givenParams_, kFirstSlice, copySchema_, copy_);
+    pageKey_ = page_.has_value();
+    exec(QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(copySchema_, copy_, copyDeclared()));
+    copyFrom_ = done;
+    copyTo_ = last;
+    if (page_)
+        page_->begin(*conn_);
     const qint64 first = done;
-    const int n = int(givenParams_.size());
-    qint64 width = kFirstCopyWidth;
-    qint64 copied = 0;
     CopyCounts counts{last - done, 0};
-    while (done < last) {
-        const qint64 end = last - done <= width ? last : done + width;
-        const auto started = Clock::now();
-        {
-            Stmt st = conn_->prepare(into(), Access::Private);
-            for (int i = 0; i < n; ++i)
-                st.bind(i + 1, givenParams_[size_t(i)]);
-            st.bind(n + 1, Value(done));
-            st.bind(n + 2, Value(end));
-            for (size_t i = 0; i < extra.size(); ++i)
-                st.bind(n + 3 + int(i), extra[i]);
-            st.run();
-            copied = sqlite3_changes64(conn_->handle());
-            counts.copied += copied;
-        }
-        const auto took = std::max<qint64>(
-            1, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
-        // The next run aims at the slice's time and at its count of rows,
-        // whichever it reaches first.
-        const qint64 byTime = width * kCopySliceAim.count() / took;
-        const qint64 byRows = copied > 0 ? width * kCopySliceRows / copied : width * 2;
-        width = std::min(widest, std::clamp<qint64>(std::min(byTime, byRows), std::max<qint64>(1, width / 4), width * 2));
-        done = end;
-        if (ownDatabase_
-            && (counts.copied > kOwnDatabaseRows || counts.copied * (last - first) / (done - first) > 2 * kOwnDatabaseRows))
-            moveCopyToTemp();
-        if (done < last && stagingSliceHook)
-            stagingSliceHook();
-    }
+    counts.copied = copyRowidRuns(
+        done, last, kFirstCopyWidth, widest,
+        [&](qint64 from, qint64 to) {
+            return page_ ? page_->copyRun(*conn_, intoCopy(copyPageInsert_), from, to)
+                         : insertRun(*conn_, intoCopy(insert), givenParams_, from, to, extra);
+        },
+        [&](qint64 at, qint64 copied) {
+            // (A copy for the first page stays small.)
+            if (ownDatabase_ && !page_
+                && (copied > kOwnDatabaseRows || copied * (last - first) / (at - first) > 2 * kOwnDatabaseRows))
+                moveCopyToTemp();
+            if (at < last && stagingSliceHook)
+                stagingSliceHook();
+        });
+    if (page_ && !page_->end(*conn_))
+        page_.reset();
     copyIndexed_ = false;
     if (indexed)
         indexCopy();
@@ -1293,10 +1340,15 @@ void SlicedCursor::copyEnds(bool forward, int count)
     const QString ends = copyEndsName();
     dropTemp(ends);
     auto exec = [&](const QString& sql) { conn_->exec(sql.toUtf8().constData(), Access::Private); };
-    exec(QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(copySchema_, ends, copyColumns_));
+    exec(QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(copySchema_, ends, copyDeclared()));
     // The slices' own order, over the copy under the name they give it:
     // the rows' ids are sorted out first (the sort keeps the few best of
     // every row read, each the smaller the faster), then those rows copied.
+    // The first page of a copy for it leads its order from then on.
+    if (page_ && forward)
+        exec(QStringLiteral("UPDATE %3.%1 SET p = 0 WHERE rowid IN (SELECT %2.rowid FROM %3.%1 AS %2%4 LIMIT %5)")
+                 .arg(copy_, kCopyName, copySchema_, order(forward))
+                 .arg(count));
     exec(QStringLiteral("INSERT INTO %6.%1 SELECT * FROM %6.%2 WHERE rowid IN (SELECT %3.rowid FROM %6.%2 AS %3%4 LIMIT %5)")
              .arg(ends, copy_, kCopyName, order(forward))
              .arg(count)
@@ -1353,7 +1405,7 @@ void SlicedCursor::moveCopyToTemp()
 {
     const QString own = copySchema_;
     auto exec = [&](const QString& sql) { conn_->exec(sql.toUtf8().constData(), Access::Private); };
-    exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(copy_, copyColumns_));
+    exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(copy_, copyDeclared()));
     exec(QStringLiteral("INSERT INTO temp.%1 SELECT * FROM %2.%1").arg(copy_, own));
     copySchema_ = QStringLiteral("temp");
     ownDatabase_ = false;
@@ -1363,6 +1415,10 @@ void SlicedCursor::moveCopyToTemp()
 
 void SlicedCursor::dropCopy()
 {
+    if (page_)
+        page_->drop(*conn_);
+    page_.reset();
+    pageKey_ = false;
     if (copy_.isEmpty())
         return;
     if (ownDatabase_) {
@@ -1380,7 +1436,8 @@ void SlicedCursor::dropCopy()
 void SlicedCursor::indexCopy()
 {
     dropTemp(copyEndsName());
-    conn_->exec(QStringLiteral("CREATE INDEX %4.%1 ON %2 (%3)").arg(copyIndexName(), copy_, copyIndex_, copySchema_).toUtf8().constData(),
+    const QString index = (pageKey_ ? QStringLiteral("p, ") : QString()) + copyIndex_;
+    conn_->exec(QStringLiteral("CREATE INDEX %4.%1 ON %2 (%3)").arg(copyIndexName(), copy_, index, copySchema_).toUtf8().constData(),
                 Access::Private);
     copyIndexed_ = true;
     shape_ = copyShape(copy_);

@@ -1,0 +1,101 @@
+#pragma once
+
+// Internal to the database layer: how a copied result's copy is made, a run
+// of its leading table's row ids at a time, and the copy for a first page
+// that holds only the documents whose rows can come first.
+
+#include "platform/data/statement_shape.h"
+#include "platform/data/value.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <optional>
+
+namespace data::detail {
+
+class Connection;
+class Stmt;
+
+// Runs `copyRun(from, to)` (which copies the run of row ids after `from` up
+// to `to` and answers the rows it copied) over the row ids after `from` up
+// to `last`, a run at a time, each one short statement aiming at a few
+// milliseconds and a few thousand rows, the first `firstWidth` row ids wide
+// and none wider than `widest`; `between(done, copied)` runs after each
+// run, with the last row id read and the rows copied so far. Answers the
+// rows copied.
+qint64 copyRowidRuns(qint64 from, qint64 last, qint64 firstWidth, qint64 widest,
+                     const std::function<qint64(qint64, qint64)>& copyRun,
+                     const std::function<void(qint64, qint64)>& between);
+
+// Runs `insert` (which copies a run of row ids) with the statement's
+// parameters `params`, the run after `from` up to `to`, then `extra`; the
+// rows it copied.
+qint64 insertRun(Connection& conn, const QByteArray& insert, const Values& params, qint64 from, qint64 to,
+               const Values& extra = {});
+
+// Runs `work` as one read of the file (its statements see the file as it
+// stands at one moment): in a transaction of its own, ended before this
+// returns, unless the caller's transaction is open.
+void inOneRead(Connection& conn, const std::function<void()>& work);
+
+// The copy made for a first page of `pageRows` rows of a statement whose
+// documents' rows lie apart in its order (a sale's lines sorted by
+// product): a run copies only the documents (rows of the leading table with
+// the rows joined to them: a sale with its lines) that hold a row whose
+// first key lies within the `pageRows`-th first key copied so far (a bound
+// that only tightens as runs are copied), each whole, picked and copied at
+// one moment. Every row that can be on the page is then copied, with the
+// whole of its document. The documents copied are named in a table of the
+// temporary database, so that the rest of the result is copied later
+// without them.
+class PageDocuments {
+public:
+    // Nothing when the statement's parameters cannot be told apart for the
+    // statements that pick documents (one in its order's keys).
+    // `leadRowid` is the leading table's row id as the statement names it,
+    // `copy` the copy's table, quoted, in the database `schema` (its first
+    // key the column k0).
+    static std::optional<PageDocuments> plan(Connection& conn, const StatementShape& shape, const QString& leadRowid,
+                                             const Values& params, int pageRows, const QString& schema,
+                                             const QString& copy);
+
+    // Creates the table of documents and the index that finds the bound.
+    void begin(Connection& conn) const;
+    // Copies, by `insert` (the statement that copies a run of row ids, the
+    // statement's parameters first), the documents of the run after `from`
+    // up to `to` that hold a row within the bound; the rows copied.
+    qint64 copyRun(Connection& conn, const QByteArray& insert, qint64 from, qint64 to);
+    // Drops the index; true when the bound was found (the copy does not
+    // hold every row), when the table of documents is kept for the rest.
+    bool end(Connection& conn) const;
+    // The statement that copies the rows of a run of row ids that the
+    // first page's copy left out, from `insert`.
+    QByteArray restInsert(const QByteArray& insert) const;
+    // Drops the table of documents. Never throws.
+    void drop(Connection& conn) const noexcept;
+    // The table of the documents copied, in the temporary database.
+    QString documents() const { return named(QStringLiteral("docs")); }
+
+
+private:
+    PageDocuments() = default;
+    void bindOwn(Stmt& st, int& at) const;
+    // "<copy's name>$<what>", quoted.
+    QString named(const QString& what) const { return QStringLiteral("\"%1$%2\"").arg(copy_.mid(1, copy_.size() - 2), what); }
+
+    Values params_;               // the statement's parameters
+    int ownParamsFrom_ = 0;       // those of its FROM and WHERE: from this one on
+    QString leadRowid_;
+    QString schema_;
+    QString copy_;
+    int pageRows_ = 0;
+    bool descending_ = false;     // the first key's direction
+    QByteArray pickAll_;          // names the run's documents
+    QByteArray pickWithin_;       // the same, only those with a row within the bound
+    std::optional<Value> bound_;
+    qint64 copied_ = 0;
+};
+
+} // namespace data::detail

@@ -1,6 +1,7 @@
 #include "platform/data/copy_runs.h"
 
 #include "platform/data/connection.h"
+#include "platform/data/error.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -20,22 +21,28 @@ constexpr qint64 kRunRows = 4096;
 
 qint64 copyRowidRuns(qint64 from, qint64 last, qint64 firstWidth, qint64 widest,
                      const std::function<qint64(qint64, qint64)>& copyRun,
-                     const std::function<void(qint64, qint64)>& between)
+                     const std::function<void(qint64, qint64)>& between, Connection& conn,
+                     const std::function<const RunRows*()>& probe)
 {
     qint64 width = firstWidth;
     qint64 total = 0;
+    qint64 copied = kRunRows;
     while (from < last) {
-        const qint64 end = last - from <= width ? last : from + width;
+        qint64 end = last - from <= width ? last : from + width;
+        if (probe && copied < kRunRows / 4 && end - from > kRunRows / 16)
+            if (const RunRows* rows = probe())
+                end = rows->endAfter(conn, from, end, kRunRows);
         const auto started = std::chrono::steady_clock::now();
-        const qint64 copied = copyRun(from, end);
+        copied = copyRun(from, end);
         total += copied;
-        const auto took = std::max<qint64>(
+        const qint64 took = std::max<qint64>(
             1, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
         // The next run aims at the time and at the count of rows, whichever
         // it reaches first; each is at most twice the one before.
-        const qint64 byTime = width * kRunAim.count() / took;
-        const qint64 byRows = copied > 0 ? width * kRunRows / copied : width * 2;
-        width = std::min(widest, std::clamp<qint64>(std::min(byTime, byRows), std::max<qint64>(1, width / 4), width * 2));
+        const qint64 ran = end - from;
+        const qint64 byTime = ran * kRunAim.count() / took;
+        const qint64 byRows = copied > 0 ? ran * kRunRows / copied : ran * 2;
+        width = std::min(widest, std::clamp<qint64>(std::min(byTime, byRows), std::max<qint64>(1, ran / 4), ran * 2));
         from = end;
         between(from, total);
     }
@@ -74,12 +81,9 @@ void inOneRead(Connection& conn, const std::function<void()>& work)
     }
 }
 
-std::optional<PageDocuments> PageDocuments::plan(Connection& conn, const StatementShape& shape, const QString& leadRowid,
-                                                 const Values& params, int pageRows, const QString& schema,
-                                                 const QString& copy)
+std::optional<RunRows> RunRows::plan(Connection& conn, const StatementShape& shape, const QString& leadRowid,
+                                     const Values& params)
 {
-    if (shape.keys.empty())
-        return std::nullopt;
     // The statement's parameters of its FROM and WHERE (those of its
     // select list come before them); none may lie in its order.
     const QString where = shape.where.isEmpty() ? QString() : QStringLiteral(" WHERE (") + shape.where + QLatin1Char(')');
@@ -89,23 +93,56 @@ std::optional<PageDocuments> PageDocuments::plan(Connection& conn, const Stateme
                 .raw());
     };
     const int n = int(params.size());
-    const int ofRows = parameters(leadRowid);
-    if (parameters(shape.selectList) != n || ofRows > n)
+    int own = 0;
+    try {
+        own = parameters(leadRowid);
+        if (parameters(shape.selectList) != n || own > n)
+            return std::nullopt;
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    RunRows r;
+    r.leadRowid_ = leadRowid;
+    r.params_.assign(params.end() - own, params.end());
+    r.tail_ = QStringLiteral(" FROM ") + shape.from
+              + (where.isEmpty() ? QStringLiteral(" WHERE ") : where + QStringLiteral(" AND ")) + leadRowid
+              + QStringLiteral(" > ? AND ") + leadRowid + QStringLiteral(" <= ?");
+    return r;
+}
+
+int RunRows::bind(Stmt& st, qint64 from, qint64 to) const
+{
+    int at = 1;
+    for (const Value& v : params_)
+        st.bind(at++, v);
+    st.bind(at++, Value(from));
+    st.bind(at++, Value(to));
+    return at;
+}
+
+qint64 RunRows::endAfter(Connection& conn, qint64 from, qint64 to, qint64 rows) const
+{
+    Stmt st = conn.prepare(select(leadRowid_) + QStringLiteral(" LIMIT 1 OFFSET ?"), Access::Read);
+    st.bind(bind(st, from, to), Value(rows));
+    return st.step() ? std::clamp(st.columnInt(0), from + 1, to) : to;
+}
+
+std::optional<PageDocuments> PageDocuments::plan(const StatementShape& shape, const RunRows& rows, const Values& params,
+                                                 int pageRows, const QString& schema, const QString& copy)
+{
+    if (shape.keys.empty())
         return std::nullopt;
     PageDocuments d;
+    d.rows_ = rows;
     d.params_ = params;
-    d.ownParamsFrom_ = n - ofRows;
-    d.leadRowid_ = leadRowid;
     d.schema_ = schema;
     d.copy_ = copy;
     d.pageRows_ = pageRows;
     const auto& key = shape.keys.front();
     d.descending_ = key.descending;
     // The run's documents, each named once.
-    const QString pick = QStringLiteral("INSERT OR IGNORE INTO temp.") + d.documents() + QStringLiteral(" SELECT ")
-                         + leadRowid + QStringLiteral(" FROM ") + shape.from
-                         + (where.isEmpty() ? QStringLiteral(" WHERE ") : where + QStringLiteral(" AND ")) + leadRowid
-                         + QStringLiteral(" > ? AND ") + leadRowid + QStringLiteral(" <= ?");
+    const QString pick
+        = QStringLiteral("INSERT OR IGNORE INTO temp.") + d.documents() + QLatin1Char(' ') + rows.select(rows.leadRowid());
     // "+" keeps an index of the first key from leading the statement, which
     // would read the whole table for every run (the column's collation
     // stays); Nulls come first going up, last going down.
@@ -126,12 +163,6 @@ void PageDocuments::begin(Connection& conn) const
               Access::Private);
 }
 
-void PageDocuments::bindOwn(Stmt& st, int& at) const
-{
-    for (int i = ownParamsFrom_; i < int(params_.size()); ++i)
-        st.bind(at++, params_[size_t(i)]);
-}
-
 qint64 PageDocuments::copyRun(Connection& conn, const QByteArray& insert, qint64 from, qint64 to)
 {
     // The run's documents are picked and copied at one moment, so that
@@ -141,17 +172,14 @@ qint64 PageDocuments::copyRun(Connection& conn, const QByteArray& insert, qint64
     inOneRead(conn, [&] {
         {
             Stmt st = conn.prepare(bound_ ? pickWithin_ : pickAll_, Access::Private);
-            int at = 1;
-            bindOwn(st, at);
-            st.bind(at++, Value(from));
-            st.bind(at++, Value(to));
+            int at = rows_->bind(st, from, to);
             if (bound_)
                 for (int i = descending_ ? 2 : 1; i > 0; --i)
                     st.bind(at++, *bound_);
             st.run();
         }
         rows = insertRun(conn,
-                               insert + " AND " + leadRowid_.toUtf8() + " IN (SELECT id FROM temp." + documents().toUtf8()
+                               insert + " AND " + rows_->leadRowid().toUtf8() + " IN (SELECT id FROM temp." + documents().toUtf8()
                                    + " WHERE id > ? AND id <= ?)",
                                params_, from, to, {Value(from), Value(to)});
     });
@@ -184,7 +212,7 @@ void PageDocuments::drop(Connection& conn) const noexcept
 
 QByteArray PageDocuments::restInsert(const QByteArray& insert) const
 {
-    return insert + " AND " + leadRowid_.toUtf8() + " NOT IN temp." + documents().toUtf8();
+    return insert + " AND " + rows_->leadRowid().toUtf8() + " NOT IN temp." + documents().toUtf8();
 }
 
 } // namespace data::detail

@@ -16,6 +16,7 @@
 namespace data::detail {
 
 class Connection;
+class RunRows;
 class Stmt;
 
 // Runs `copyRun(from, to)` (which copies the run of row ids after `from` up
@@ -25,9 +26,14 @@ class Stmt;
 // and none wider than `widest`; `between(done, copied)` runs after each
 // run, with the last row id read and the rows copied so far. Answers the
 // rows copied.
+// A wide run after one that copied few rows (the statement's condition
+// left out the rows it read) ends where the rows `probe()` gives (when it
+// gives any) reach those a run aims at: a run entering the rows the
+// statement picks (the sales of a year) holds the file briefly.
 qint64 copyRowidRuns(qint64 from, qint64 last, qint64 firstWidth, qint64 widest,
                      const std::function<qint64(qint64, qint64)>& copyRun,
-                     const std::function<void(qint64, qint64)>& between);
+                     const std::function<void(qint64, qint64)>& between, Connection& conn,
+                     const std::function<const RunRows*()>& probe = {});
 
 // Runs `insert` (which copies a run of row ids) with the statement's
 // parameters `params`, the run after `from` up to `to`, then `extra`; the
@@ -39,6 +45,33 @@ qint64 insertRun(Connection& conn, const QByteArray& insert, const Values& param
 // stands at one moment): in a transaction of its own, ended before this
 // returns, unless the caller's transaction is open.
 void inOneRead(Connection& conn, const std::function<void()>& work);
+
+// The rows a statement picks of a run of its leading table's row ids, read
+// by that row id alone: "FROM <its tables> WHERE (<its condition>) AND
+// <row id> > ? AND <row id> <= ?", with the statement's parameters of its
+// FROM and WHERE.
+class RunRows {
+public:
+    // Nothing when those parameters cannot be told apart from its others
+    // (one in its order's keys).
+    static std::optional<RunRows> plan(Connection& conn, const StatementShape& shape, const QString& leadRowid,
+                                       const Values& params);
+    // "SELECT <what> FROM ...".
+    QString select(const QString& what) const { return QStringLiteral("SELECT ") + what + tail_; }
+    // Binds the parameters, then the run, from the first; the next index.
+    int bind(Stmt& st, qint64 from, qint64 to) const;
+    // The leading row id of the run's row `rows` on (its rows in the order
+    // of that row id), or `to` when it holds fewer: where a run ends that
+    // copies about that many rows, with the whole of its last document.
+    qint64 endAfter(Connection& conn, qint64 from, qint64 to, qint64 rows) const;
+    const QString& leadRowid() const { return leadRowid_; }
+
+private:
+    RunRows() = default;
+    QString leadRowid_;
+    QString tail_;
+    Values params_;
+};
 
 // The copy made for a first page of `pageRows` rows of a statement whose
 // documents' rows lie apart in its order (a sale's lines sorted by
@@ -54,12 +87,10 @@ class PageDocuments {
 public:
     // Nothing when the statement's parameters cannot be told apart for the
     // statements that pick documents (one in its order's keys).
-    // `leadRowid` is the leading table's row id as the statement names it,
-    // `copy` the copy's table, quoted, in the database `schema` (its first
+    // `rows` are the statement's rows of a run, `copy` the copy's table, quoted, in the database `schema` (its first
     // key the column k0).
-    static std::optional<PageDocuments> plan(Connection& conn, const StatementShape& shape, const QString& leadRowid,
-                                             const Values& params, int pageRows, const QString& schema,
-                                             const QString& copy);
+    static std::optional<PageDocuments> plan(const StatementShape& shape, const RunRows& rows, const Values& params,
+                                             int pageRows, const QString& schema, const QString& copy);
 
     // Creates the table of documents and the index that finds the bound.
     void begin(Connection& conn) const;
@@ -67,6 +98,8 @@ public:
     // statement's parameters first), the documents of the run after `from`
     // up to `to` that hold a row within the bound; the rows copied.
     qint64 copyRun(Connection& conn, const QByteArray& insert, qint64 from, qint64 to);
+    // Whether a run copies all its documents (no bound is found yet).
+    bool copiesAll() const { return !bound_; }
     // Drops the index; true when the bound was found (the copy does not
     // hold every row), when the table of documents is kept for the rest.
     bool end(Connection& conn) const;
@@ -81,13 +114,11 @@ public:
 
 private:
     PageDocuments() = default;
-    void bindOwn(Stmt& st, int& at) const;
     // "<copy's name>$<what>", quoted.
     QString named(const QString& what) const { return QStringLiteral("\"%1$%2\"").arg(copy_.mid(1, copy_.size() - 2), what); }
 
+    std::optional<RunRows> rows_;
     Values params_;               // the statement's parameters
-    int ownParamsFrom_ = 0;       // those of its FROM and WHERE: from this one on
-    QString leadRowid_;
     QString schema_;
     QString copy_;
     int pageRows_ = 0;

@@ -916,7 +916,7 @@ private:
     QByteArray copyInsert_;      // copies the rows whose leading row id lies after ?n+1, up to ?n+2
     QByteArray copyPageInsert_;  // the same, each row's place in a copy for the first page (p) after them
     QString leadTable_;
-    QString leadRowid_;          // its row id, as the statement names it
+    std::optional<RunRows> runRows_;      // the statement's rows of a run of its row ids
     std::optional<PageDocuments> page_;   // the copy holds only the documents whose rows can come first
     bool pageKey_ = false;       // the copy's order leads with p: 0 the first page as shown, 1 the rest
     qint64 copyFrom_ = 0;        // the leading table's row ids the copy read: after this one,
@@ -1095,7 +1095,7 @@ void SlicedCursor::planCopy()
     copyInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(made, rowid)).toUtf8();
     made.keys.push_back({QStringLiteral("1"), false});
     copyPageInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(made, rowid)).toUtf8();
-    leadRowid_ = rowid;
+    runRows_ = RunRows::plan(*conn_, given_, rowid, givenParams_);
 }
 
 StatementShape SlicedCursor::copyShape(const QString& table) const
@@ -1157,7 +1157,8 @@ void SlicedCursor::copyRest()
                 moveCopyToTemp();
             if (done < copyTo_ && stagingSliceHook)
                 stagingSliceHook();
-        });
+        },
+        *conn_, [&] { return &*runRows_; });
     page_->drop(*conn_);
     page_.reset();
 }
@@ -1303,8 +1304,8 @@ SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, cons
         }
     }
     placeCopy();
-    if (forPage && !copyPageInsert_.isEmpty())
-        page_ = PageDocuments::plan(*conn_, given_, leadRowid_, givenParams_, kFirstSlice, copySchema_, copy_);
+    if (forPage && runRows_)
+        page_ = PageDocuments::plan(given_, *runRows_, givenParams_, kFirstSlice, copySchema_, copy_);
     pageKey_ = page_.has_value();
     exec(QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(copySchema_, copy_, copyDeclared()));
     copyFrom_ = done;
@@ -1326,7 +1327,8 @@ SlicedCursor::CopyCounts SlicedCursor::copyByRuns(const QByteArray& insert, cons
                 moveCopyToTemp();
             if (at < last && stagingSliceHook)
                 stagingSliceHook();
-        });
+        },
+        *conn_, [&] { return page_ && page_->copiesAll() ? &*runRows_ : nullptr; });
     if (page_ && !page_->end(*conn_))
         page_.reset();
     copyIndexed_ = false;

@@ -62,6 +62,13 @@ protected:
         data::detail::slicedSortLimit = std::chrono::microseconds(0);
     }
 
+    // The rows of `sql` as the plain statement gives them.
+    QStringList plainRows(const QString& sql)
+    {
+        auto plain = db_.query(sql + QStringLiteral(" LIMIT -1"));
+        return restOfRows(plain);
+    }
+
     testing_support::LayerClockHeld clock_;
     testing_support::Peer peer_{QStringLiteral(QUELVO_DATA_PEER)};
 };
@@ -83,8 +90,7 @@ TEST_F(FirstPageDocuments, EveryReadGivesThePlainStatementsRowsInItsOrder)
     for (const char* order : orders) {
         SCOPED_TRACE(order);
         const QString sql = kSalesByPrice + QString::fromUtf8(order);
-        auto plain = db_.query(sql + QStringLiteral(" LIMIT -1"));
-        const QStringList expected = restOfRows(plain);
+        const QStringList expected = plainRows(sql);
         ASSERT_EQ(expected.size(), rows);
         {
             auto rs = db_.query(sql);
@@ -111,7 +117,8 @@ TEST_F(FirstPageDocuments, EveryReadGivesThePlainStatementsRowsInItsOrder)
 // it a line whose price sorts among the page's rows, and (c) a new sale
 // with such a line. The walk shows each sale once, whole, as it stood
 // before or after its save, the page first, as it was shown; the walk back
-// and the count agree with it.
+// and the count agree with it. A move to the last or the first row then
+// reads the file as it stands.
 TEST_F(FirstPageDocuments, ASaleSavedIntoTheFirstPagesPlaceShowsWholeAfterIt)
 {
     const struct {
@@ -124,7 +131,8 @@ TEST_F(FirstPageDocuments, ASaleSavedIntoTheFirstPagesPlaceShowsWholeAfterIt)
     int newSale = kManySales;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.order);
-        auto rs = db_.query(kSalesByPrice + QString::fromUtf8(c.order));
+        const QString sql = kSalesByPrice + QString::fromUtf8(c.order);
+        auto rs = db_.query(sql);
         QStringList shown;
         QMap<qint64, saved_sales::SaleSeen> sales;
         QList<double> prices;
@@ -178,5 +186,17 @@ TEST_F(FirstPageDocuments, ASaleSavedIntoTheFirstPagesPlaceShowsWholeAfterIt)
             back.prepend(rowAsText(rs));
         EXPECT_TRUE(back == shown) << "the walk back differs from the walk";
         EXPECT_EQ(rs.recordCount(), shown.size());
+        // Then the last rows, the first page and the walk from it are the
+        // file's as it stands, whether copied whole or for the page again.
+        QStringList now = plainRows(sql);
+        rs.moveLast();
+        EXPECT_EQ(rowAsText(rs), now.back());
+        rs.moveFirst();
+        EXPECT_TRUE(restOfRows(rs) == now);
+        ASSERT_EQ(peer_.send(saves.front()), "ok");
+        now = plainRows(sql);
+        rs.moveFirst();
+        EXPECT_TRUE(restOfRows(rs) == now);
+        EXPECT_EQ(rs.recordCount(), now.size());
     }
 }

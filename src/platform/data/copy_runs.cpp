@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <sqlite3.h>
+#include <utility>
+#include <vector>
 
 namespace data::detail {
 
@@ -17,7 +19,28 @@ namespace {
 constexpr auto kRunAim = std::chrono::microseconds(4000);
 constexpr qint64 kRunRows = 4096;
 
+// The databases of copies left attached, by connection.
+std::vector<std::pair<sqlite3*, QByteArray>>& leftAttached()
+{
+    thread_local std::vector<std::pair<sqlite3*, QByteArray>> left;
+    return left;
+}
+
 } // namespace
+
+void leaveAttached(sqlite3* db, const QByteArray& name)
+{
+    leftAttached().emplace_back(db, name);
+}
+
+void detachLeftAttached(sqlite3* db)
+{
+    if (sqlite3_get_autocommit(db))
+        std::erase_if(leftAttached(), [&](const auto& left) {
+            return left.first == db
+                   && sqlite3_exec(db, ("DETACH " + left.second).constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        });
+}
 
 qint64 copyRowidRuns(qint64 from, qint64 last, qint64 firstWidth, qint64 widest,
                      const std::function<qint64(qint64, qint64)>& copyRun,
@@ -50,7 +73,7 @@ qint64 copyRowidRuns(qint64 from, qint64 last, qint64 firstWidth, qint64 widest,
 }
 
 qint64 insertRun(Connection& conn, const QByteArray& insert, const Values& params, qint64 from, qint64 to,
-               const Values& extra)
+                 const Values& extra)
 {
     Stmt st = conn.prepare(insert, Access::Private);
     int at = 1;
@@ -178,10 +201,9 @@ qint64 PageDocuments::copyRun(Connection& conn, const QByteArray& insert, qint64
                     st.bind(at++, *bound_);
             st.run();
         }
-        rows = insertRun(conn,
-                               insert + " AND " + rows_->leadRowid().toUtf8() + " IN (SELECT id FROM temp." + documents().toUtf8()
-                                   + " WHERE id > ? AND id <= ?)",
-                               params_, from, to, {Value(from), Value(to)});
+        const QByteArray picked = " AND " + rows_->leadRowid().toUtf8() + " IN (SELECT id FROM temp."
+                                  + documents().toUtf8() + " WHERE id > ? AND id <= ?)";
+        rows = insertRun(conn, insert + picked, params_, from, to, {Value(from), Value(to)});
     });
     copied_ += rows;
     if (rows > 0 && copied_ >= pageRows_) {

@@ -13,11 +13,19 @@
 #include <functional>
 #include <optional>
 
+struct sqlite3;
+
 namespace data::detail {
 
 class Connection;
 class RunRows;
 class Stmt;
+
+// Leaves the database `name` of a copy attached to `db` (it could not be
+// detached inside a transaction that had read it), for the next copy to
+// detach once no transaction is open (detachLeftAttached).
+void leaveAttached(sqlite3* db, const QByteArray& name);
+void detachLeftAttached(sqlite3* db);
 
 // Runs `copyRun(from, to)` (which copies the run of row ids after `from` up
 // to `to` and answers the rows it copied) over the row ids after `from` up
@@ -39,7 +47,7 @@ qint64 copyRowidRuns(qint64 from, qint64 last, qint64 firstWidth, qint64 widest,
 // parameters `params`, the run after `from` up to `to`, then `extra`; the
 // rows it copied.
 qint64 insertRun(Connection& conn, const QByteArray& insert, const Values& params, qint64 from, qint64 to,
-               const Values& extra = {});
+                 const Values& extra = {});
 
 // Runs `work` as one read of the file (its statements see the file as it
 // stands at one moment): in a transaction of its own, ended before this
@@ -85,10 +93,9 @@ private:
 // without them.
 class PageDocuments {
 public:
-    // Nothing when the statement's parameters cannot be told apart for the
-    // statements that pick documents (one in its order's keys).
-    // `rows` are the statement's rows of a run, `copy` the copy's table, quoted, in the database `schema` (its first
-    // key the column k0).
+    // `rows` are the statement's rows of a run, `params` its parameters,
+    // `copy` the copy's table, quoted, in the database `schema` (its first
+    // key the column k0). Nothing when the statement has no order.
     static std::optional<PageDocuments> plan(const StatementShape& shape, const RunRows& rows, const Values& params,
                                              int pageRows, const QString& schema, const QString& copy);
 
@@ -100,8 +107,8 @@ public:
     qint64 copyRun(Connection& conn, const QByteArray& insert, qint64 from, qint64 to);
     // Whether a run copies all its documents (no bound is found yet).
     bool copiesAll() const { return !bound_; }
-    // Drops the index; true when the bound was found (the copy does not
-    // hold every row), when the table of documents is kept for the rest.
+    // Drops the index; true when the bound was found (the copy may leave
+    // rows out), when the table of documents is kept for the rest.
     bool end(Connection& conn) const;
     // The statement that copies the rows of a run of row ids that the
     // first page's copy left out, from `insert`.
@@ -110,7 +117,6 @@ public:
     void drop(Connection& conn) const noexcept;
     // The table of the documents copied, in the temporary database.
     QString documents() const { return named(QStringLiteral("docs")); }
-
 
 private:
     PageDocuments() = default;

@@ -64,15 +64,6 @@ int slicedCopies = 0;
 // copied so far: a larger one is moved to the temporary database.
 constexpr qint64 kOwnDatabaseRows = 150'000;
 
-// The databases of copies that could not be detached when their cursors
-// went (inside a transaction that had read them), by connection: the next
-// copy detaches them once no transaction is open.
-std::vector<std::pair<sqlite3*, QByteArray>>& leftAttached()
-{
-    thread_local std::vector<std::pair<sqlite3*, QByteArray>> left;
-    return left;
-}
-
 // The name a copy goes by in the statement that sorts its first or last
 // rows out of it.
 const QString kCopyName = QStringLiteral("\"sliced$\"");
@@ -143,7 +134,7 @@ public:
     {
         dropCopy();
         if (ownDatabase_)
-            leftAttached().emplace_back(conn_->handle(), ownDatabaseName().toUtf8());
+            leaveAttached(conn_->handle(), ownDatabaseName().toUtf8());
         // The rows go to the spare rows, for the next result to read into.
         view_ = nullptr;
         giveSpareRows(win_, 0, rowShape_);
@@ -788,10 +779,11 @@ private:
     // or the last rows or the count are asked for (copyRest).
     void copyAll(bool firstPage = false);
     // The documents a copy for the first page left out, each as it stands
-    // now, whole. The rows of the page as it was shown lead the copy's
-    // order, the others following in the statement's: a document another
-    // workstation saves meanwhile into the page's place shows after the
-    // page, whole, and with no save between the order is the statement's.
+    // now, whole. The page's rows as they were sorted out of the copy
+    // (copyEnds) lead its order, the others following in the statement's:
+    // a document another workstation saves meanwhile into the page's place
+    // shows after the page, whole, and with no save between the order is
+    // the statement's.
     void copyRest();
     // The same of the rows of the result's first run of ties alone (those
     // whose keys that an index gives equal the first row's), copied a run of
@@ -918,7 +910,7 @@ private:
     QString leadTable_;
     std::optional<RunRows> runRows_;      // the statement's rows of a run of its row ids
     std::optional<PageDocuments> page_;   // the copy holds only the documents whose rows can come first
-    bool pageKey_ = false;       // the copy's order leads with p: 0 the first page as shown, 1 the rest
+    bool pageKey_ = false;       // the copy's order leads with p: 0 the first page sorted out, 1 the rest
     qint64 copyFrom_ = 0;        // the leading table's row ids the copy read: after this one,
     qint64 copyTo_ = 0;          // up to this one (its last when the copy began)
     bool copyWalk_ = false;      // SQLite sorts the whole result: only its first rows are read from the file
@@ -1386,11 +1378,7 @@ void SlicedCursor::copyEnds(bool forward, int count)
 void SlicedCursor::placeCopy()
 {
     sqlite3* db = conn_->handle();
-    if (sqlite3_get_autocommit(db))
-        std::erase_if(leftAttached(), [&](const auto& left) {
-            return left.first == db
-                   && sqlite3_exec(db, ("DETACH " + left.second).constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        });
+    detachLeftAttached(db);
     if (ownDatabase_)
         return;   // still attached, its tables dropped
     copySchema_ = QStringLiteral("temp");
@@ -1412,7 +1400,7 @@ void SlicedCursor::moveCopyToTemp()
     copySchema_ = QStringLiteral("temp");
     ownDatabase_ = false;
     if (sqlite3_exec(conn_->handle(), ("DETACH " + own.toUtf8()).constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        leftAttached().emplace_back(conn_->handle(), own.toUtf8());
+        leaveAttached(conn_->handle(), own.toUtf8());
 }
 
 void SlicedCursor::dropCopy()

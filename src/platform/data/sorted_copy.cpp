@@ -92,8 +92,7 @@ bool SortedCopy::prepare()
     for (const QString& j : joins)
         read << prefix + j;
     keysAt_ = int(read.size());
-    for (int k = 0; k < layout_.keys; ++k)
-        read << prefix + QStringLiteral("k%1").arg(k);
+    read << layout_.keyColumns;
     if (!lookedUp.isEmpty() && !planLookUps(lookedUp, joins, keysAt_ - int(joins.size())))
         return false;
 

@@ -41,7 +41,8 @@ struct CopyLayout {
     QString alias;         // the name its reads give it, quoted
     QStringList select;    // each column of the result: a column of the copy ("<alias>.c0 AS name") or a looked-up one
     QString lookUps;       // the joins that look those up in the file, by the copy's "j" columns
-    int keys = 0;          // its keys, k0 onwards
+    QStringList keyColumns;   // its keys' columns, in the order's ("<alias>.k0", ..., or a key leading them)
+    int keys = 0;          // how many
     qint64 lookUpsAtMost = 0;   // the most rows the tables looked up may hold together
 };
 

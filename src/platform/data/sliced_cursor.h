@@ -4,17 +4,18 @@
 // slices or over a private copy of its result (sliced_result.h), its
 // members that make and place copies defined in sliced_result.cpp.
 
-#include "platform/data/cursor.h"
-#include "platform/data/sliced_result.h"
 #include "platform/data/collation.h"
 #include "platform/data/copy_runs.h"
+#include "platform/data/cursor.h"
 #include "platform/data/error.h"
 #include "platform/data/sliced_plan.h"
+#include "platform/data/sliced_result.h"
 #include "platform/data/sorted_copy.h"
 #include "platform/data/spare_rows.h"
 #include "platform/data/staged_result.h"
 #include "platform/data/statement_shape.h"
 #include "platform/data/value.h"
+
 #include <QHash>
 #include <QStringList>
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "platform/data/staged_result.h"
 
+#include "platform/data/copy_runs.h"
 #include "platform/data/error.h"
 #include "platform/data/grouped_plan.h"
 #include "platform/data/statement_shape.h"
@@ -1024,7 +1025,6 @@ void Staging::copyDocuments(int first)
 {
     for (const CopiedTable& t : tables_)
         conn_->exec(QStringLiteral("DELETE FROM temp.%1").arg(t.copyName).toUtf8().constData(), Access::Private);
-    sqlite3* db = conn_->handle();
     auto run = [&](const CopiedTable& t, const QByteArray& sql, std::initializer_list<Value> values) {
         Stmt st = conn_->prepare(sql, Access::Private);
         int i = 1;
@@ -1068,18 +1068,7 @@ void Staging::copyDocuments(int first)
             stagingSliceHook();
         sliced = true;
         const auto started = Clock::now();
-        const bool own = sqlite3_get_autocommit(db) != 0;   // not inside the caller's transaction
-        if (own)
-            conn_->exec("BEGIN", Access::Private);
-        try {
-            work();
-            if (own)
-                conn_->exec("COMMIT", Access::Private);
-        } catch (...) {
-            if (own && !sqlite3_get_autocommit(db))
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+        inOneRead(*conn_, work);
         const auto took = std::max<qint64>(
             1, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
         width = std::clamp<qint64>(width * kCopySliceTime.count() / took, std::max<qint64>(64, width / 4),

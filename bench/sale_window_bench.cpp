@@ -111,10 +111,15 @@ struct Janela {
     }
 };
 
+// The window and the careful programmer's screen are widgets: they are made
+// on first use and go before the application does (see main).
+std::optional<Janela> aJanela;
+
 Janela& janela()
 {
-    static Janela j;
-    return j;
+    if (!aJanela)
+        aJanela.emplace();
+    return *aJanela;
 }
 
 // What a careful programmer's window shows of one sale: its fields in text
@@ -233,12 +238,16 @@ struct Cru : bench::RawConnection {
         t.origem->setText(QStringLiteral("Venda originária do Orçamento : %1").arg(origem, 8, 10, QLatin1Char('0')));
         t.origem->setVisible(origem != 0);
     }
+    static std::optional<TelaCru> aTela;
     static TelaCru& tela()
     {
-        static TelaCru t;
-        return t;
+        if (!aTela)
+            aTela.emplace();
+        return *aTela;
     }
 };
+
+std::optional<TelaCru> Cru::aTela;
 
 Cru& cru()
 {
@@ -534,6 +543,13 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    struct AntesDaAplicacao {
+        ~AntesDaAplicacao()
+        {
+            Cru::aTela.reset();
+            aJanela.reset();
+        }
+    } antesDaAplicacao;
     benchmark::Initialize(&argc, argv);
     // The shop, the window and the raw connection are made before any timing.
     janela();

@@ -27,6 +27,16 @@ namespace {
 
 constexpr size_t kCacheLimit = 96;
 
+// SQLite's own page cache, in KiB (its default).
+constexpr int kSqlitePageCacheKiB = 2000;
+
+// Sets the page cache of the file's pages (and so the runs of a sort
+// that starts then) to `kib` KiB.
+QByteArray pageCacheStatement(int kib)
+{
+    return "PRAGMA main.cache_size=-" + QByteArray::number(kib);
+}
+
 QMap<QString, std::weak_ptr<Connection>>& registry()
 {
     static QMap<QString, std::weak_ptr<Connection>> r;
@@ -279,7 +289,7 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
     // 8 MiB of the file's pages kept (SQLite keeps 2 MiB): a walk read in
     // short statements meets again, in its next statement, the pages the
     // last one read, and a slice that sorts a run of ties reads them twice.
-    conn->exec("PRAGMA cache_size=-8192", Access::Read);
+    conn->exec(pageCacheStatement(kPageCacheKiB).constData(), Access::Read);
     if (!conn->lockReadOnly_)
         trackKeylessTables(*conn);
 
@@ -359,6 +369,19 @@ void Connection::closeHeader()
     if (headerFd_ >= 0)
         ::close(headerFd_);
     headerFd_ = -1;
+}
+
+Connection::SmallSortRuns::SmallSortRuns(Connection& conn) : conn_(&conn)
+{
+    sqlite3_exec(conn_->db_, pageCacheStatement(kSqlitePageCacheKiB).constData(), nullptr, nullptr, nullptr);
+}
+
+void Connection::SmallSortRuns::end()
+{
+    if (!conn_)
+        return;
+    sqlite3_exec(conn_->db_, pageCacheStatement(kPageCacheKiB).constData(), nullptr, nullptr, nullptr);
+    conn_ = nullptr;
 }
 
 Connection::~Connection()

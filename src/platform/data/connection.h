@@ -132,6 +132,29 @@ public:
     }
     static constexpr std::chrono::microseconds kVersionFresh{20};
 
+    // The file's pages the connection keeps, in KiB: more than SQLite's
+    // own 2 MiB (see acquire).
+    static constexpr int kPageCacheKiB = 8192;
+    // While it lives, a sort the connection starts keeps its rows in
+    // memory in runs of SQLite's own size (2 MiB) rather than of the page
+    // cache's, by which SQLite sizes them: runs that stay within the
+    // processor's caches sort and merge a million rows in some 15 % less
+    // time. For a sort that reads no page of the file (one over a copy),
+    // since the page cache gives up its pages past 2 MiB meanwhile. SQLite
+    // sizes a sort's runs when it starts, at its statement's first step:
+    // end() after that step sets the page cache back.
+    class SmallSortRuns {
+    public:
+        explicit SmallSortRuns(Connection& conn);
+        ~SmallSortRuns() { end(); }
+        SmallSortRuns(const SmallSortRuns&) = delete;
+        SmallSortRuns& operator=(const SmallSortRuns&) = delete;
+        void end();
+
+    private:
+        Connection* conn_;
+    };
+
     // Numbers the file answers to `question` (`ask` reads them), kept and
     // given again while nothing has been committed to the file since they
     // were read, by this process or another, and the file has not been

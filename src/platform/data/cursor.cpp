@@ -1187,7 +1187,14 @@ private:
         headKeys_.resize(kept_);
         heldLate_ = false;
         QSet<QByteArray> early;   // the documents held met within the first kept_ rows
+        // A statement over copies reads no page of the file: its sort, if
+        // any, runs in small runs (Connection::SmallSortRuns).
+        std::optional<Connection::SmallSortRuns> smallRuns;
+        if (staging_ && sql_ == staging_->statement())
+            smallRuns.emplace(*conn_);
         for (qint64 at = 0; st.step(); ++at) {
+            if (smallRuns)
+                smallRuns.reset();
             if (at < skipped_)
                 continue;
             if (docColumn_ >= 0 && !held_.isEmpty()) {

@@ -286,9 +286,18 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
         if (!shape && !plan.scans)
             return nullptr;   // a search whose order is not a plain sort's
         if (shape) {
+            // The statement over the copy sorts its rows as SQLite sorts
+            // any: ties in the order it reads them, the copy's order of row
+            // ids, whatever the direction of the last column. The first
+            // rows of each slice are those same ties: else the first page
+            // would show other rows than the statement's first ones, and
+            // the rest, read past as many rows, would leave some out.
             QStringList terms;
-            for (const auto& k : shape->keys)
-                terms << k.expression + (k.descending ? QStringLiteral(" DESC") : QString());
+            for (size_t i = 0; i < shape->keys.size(); ++i) {
+                const auto& k = shape->keys[i];
+                const bool descending = k.descending && int(i) < shape->orderColumns;
+                terms << k.expression + (descending ? QStringLiteral(" DESC") : QString());
+            }
             s->firstOrder_ = QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
             const auto& lead = shape->keys.front();
             s->leadColumn_ = lead.expression.section(QLatin1Char('.'), -1);

@@ -469,3 +469,62 @@ TEST_F(CopiedRows, AFilterAnIndexServesSortedByAnotherColumnIsReadASliceAtATime)
         EXPECT_LE(counted.total, rawSteps * 4);
     }
 }
+
+// A whole sort over the copy of a table no field of which tells its rows
+// apart, sorted by a column of few values (each tie as long as many first
+// pages), shows every row once, ties in the order the statement run
+// directly on the file gives them: first page, and the rest read past as
+// many rows. Its rows are far more than a sort's in-memory runs hold, and
+// the connection keeps as many of the file's pages afterwards as before.
+TEST_F(CopiedRows, AWholeSortOverTheCopyShowsEachTiedRowOnceInTheStatementsOrder)
+{
+    constexpr int kRows = 120'000;   // some 6 MiB to sort
+    db_.execute(QStringLiteral("CREATE TABLE Grande (Grupo LONG_INT, Texto MEMO_TEXT)"));
+    db_.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                               "INSERT INTO Grande SELECT i % 7, printf('%040d', (i * 7919) % 120011) FROM k"),
+                {kRows});
+    auto conn = data::detail::Connection::acquire(path_);
+    auto pageCache = [&] {
+        data::detail::Stmt st = conn->prepare(QStringLiteral("PRAGMA cache_size"), data::detail::Access::Read);
+        EXPECT_TRUE(st.step());
+        return st.columnInt(0);
+    };
+    const qint64 before = pageCache();
+    EXPECT_EQ(before, -data::detail::Connection::kPageCacheKiB);
+    struct Case {
+        const char* sql;
+        int rows;
+    };
+    const Case cases[] = {
+        {"SELECT Grupo, Texto FROM Grande ORDER BY Grupo DESC", kRows},
+        {"SELECT Texto, Grupo FROM Grande WHERE Grupo <> 0 ORDER BY Grupo", kRows - kRows / 7},
+        {"SELECT Grupo, Texto FROM Grande ORDER BY Grupo, substr(Texto, 40) DESC", kRows},
+        {"SELECT Grupo, Texto FROM Grande ORDER BY substr(Texto, 40) DESC, Grupo DESC", kRows},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        QStringList direct;
+        {
+            data::detail::Stmt st = conn->prepare(sql, data::detail::Access::Read);
+            while (st.step())
+                direct << st.column(0, std::nullopt).debugText() + QLatin1Char('|')
+                              + st.column(1, std::nullopt).debugText();
+        }
+        ASSERT_EQ(direct.size(), c.rows);
+        int slices = 0;
+        betweenSlices = [&] { ++slices; };
+        QStringList walked;
+        for (auto rs = db_.query(sql); !rs.eof(); rs.moveNext())
+            walked << rs.value(0).debugText() + QLatin1Char('|') + rs.value(1).debugText();
+        betweenSlices = nullptr;
+        EXPECT_GT(slices, 0);   // read over the copy
+        ASSERT_EQ(walked.size(), direct.size());
+        EXPECT_EQ(QSet<QString>(walked.begin(), walked.end()).size(), c.rows);   // each row once
+        const auto apart = std::mismatch(walked.begin(), walked.end(), direct.begin());
+        EXPECT_TRUE(apart.first == walked.end())
+            << "row " << (apart.first - walked.begin()) << ": " << apart.first->toStdString() << " against "
+            << apart.second->toStdString();
+        EXPECT_EQ(pageCache(), before);
+    }
+}

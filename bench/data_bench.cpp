@@ -12,7 +12,8 @@
 //
 // The table is generated once into $QUELVO_BENCH_DIR (default
 // /tmp/quelvo-bench) and reused by later runs. With QUELVO_SQL_TRACE set,
-// each walk also lists the statements that ran 5 ms or more and the writes
+// each walk also lists the statements that ran 5 ms or more (every one with
+// QUELVO_SQL_TRACE_ALL set too) and the writes
 // that waited 15 ms or more, each at its time from the walk's start: which
 // statement held the file while a write waited.
 
@@ -458,8 +459,9 @@ double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
 }
 
 // With QUELVO_SQL_TRACE set, lists on the standard error each statement
-// of the layer's connection that ran 5 ms or more: when it ended (ms from
-// `origin`), how long it ran, and its text.
+// of the layer's connection that ran 5 ms or more (every one with
+// QUELVO_SQL_TRACE_ALL set too): when it ended (ms from `origin`), how
+// long it ran, and its text.
 void traceStatements(double origin)
 {
     if (!qEnvironmentVariableIsSet("QUELVO_SQL_TRACE"))
@@ -471,7 +473,7 @@ void traceStatements(double origin)
         conn->handle(), SQLITE_TRACE_PROFILE,
         [](unsigned, void*, void* st, void* ns) {
             const double ran = double(*static_cast<long long*>(ns)) / 1e6;
-            if (ran >= 5) {
+            if (ran >= (qEnvironmentVariableIsSet("QUELVO_SQL_TRACE_ALL") ? 0 : 5)) {
                 char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(st));
                 std::fprintf(stderr, "%10.1f %8.1f  %.160s\n", sinceEpochMs(std::chrono::steady_clock::now()) - from,
                              ran, sql ? sql : "");

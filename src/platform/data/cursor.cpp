@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -661,23 +662,43 @@ T knownFact(std::optional<T> StatementFacts::*member, Connection& conn, const QS
 }
 
 // The value of column `i` of the row `st` stands on, as a key that tells
-// documents apart: a number whole or not compares as the number it is.
-QByteArray documentKey(sqlite3_stmt* st, int i)
+// documents apart: a number whole or not compares as the number it is; a
+// Null gives a null key. Written into `out`, whose memory is used again.
+void documentKey(sqlite3_stmt* st, int i, QByteArray& out)
 {
-    switch (sqlite3_column_type(st, i)) {
+    const int type = sqlite3_column_type(st, i);
+    if (type == SQLITE_NULL) {
+        out = QByteArray();
+        return;
+    }
+    out.resize(0);
+    auto whole = [&out](qint64 n) {
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        out.append('i').append(digits, end - digits);
+    };
+    switch (type) {
     case SQLITE_INTEGER:
-        return 'i' + QByteArray::number(sqlite3_column_int64(st, i));
+        whole(sqlite3_column_int64(st, i));
+        return;
     case SQLITE_FLOAT: {
         const double d = sqlite3_column_double(st, i);
         if (d == std::floor(d) && std::abs(d) < 9e15)
-            return 'i' + QByteArray::number(qint64(d));
-        return 'f' + QByteArray::number(d, 'g', 17);
+            whole(qint64(d));
+        else
+            out.append('f').append(QByteArray::number(d, 'g', 17));
+        return;
     }
-    case SQLITE_NULL:
-        return {};
     default:
-        return 't' + QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+        out.append('t').append(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
     }
+}
+
+QByteArray documentKey(sqlite3_stmt* st, int i)
+{
+    QByteArray key;
+    documentKey(st, i, key);
+    return key;
 }
 
 // The rows of a statement, with memory flat in the result's size and no
@@ -1187,6 +1208,7 @@ private:
         headKeys_.resize(kept_);
         heldLate_ = false;
         QSet<QByteArray> early;   // the documents held met within the first kept_ rows
+        QByteArray key;           // the row's document, when it is looked up among those held
         // A statement over copies reads no page of the file: its sort, if
         // any, runs in small runs (Connection::SmallSortRuns).
         std::optional<Connection::SmallSortRuns> smallRuns;
@@ -1198,10 +1220,10 @@ private:
             if (at < skipped_)
                 continue;
             if (docColumn_ >= 0 && !held_.isEmpty()) {
-                QByteArray key = documentKey(st.raw(), docColumn_);
+                documentKey(st.raw(), docColumn_, key);
                 if (held_.contains(key)) {
                     if (at < qint64(kept_))
-                        early.insert(std::move(key));
+                        early.insert(key);
                     else
                         heldLate_ = heldLate_ || early.contains(key);
                     continue;

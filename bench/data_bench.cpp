@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -494,6 +495,9 @@ int walkChild(int which, bool raw)
     std::optional<Raw> rawDb;
     if (raw) {
         rawDb.emplace();
+        // A statement begun while the writer commits waits for it, as the
+        // layer's do, rather than ending at once with no row.
+        sqlite3_busy_handler(rawDb->db, askAgainSoon, nullptr);
         sqlite3_exec(rawDb->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     } else {
         db = data::Database::open(dbPath());
@@ -674,16 +678,20 @@ void sqlWalkReport(const char* self)
 {
     // Interleaved pairs: the layer's walk, then the raw statement's, each in
     // a process of its own beside the same writer; the medians of each
-    // side and of the pairs' ratios, the longest waits of all rounds.
-    constexpr int kPairs = 3;
+    // side and of the pairs' ratios, the longest waits of all rounds. A
+    // process on this kind of machine now and then runs all its life at
+    // two thirds of its speed, whichever side it walks: the ratio of each
+    // side's fastest walk is printed too.
+    constexpr int kPairs = 5;
     std::printf("\nSQL recordsets opened and walked in a process of their own while another workstation writes "
                 "one row every 5 ms\n(the first page, on both sides, the median of 5 runs with nobody writing; the "
-                "walk, the median of %d interleaved pairs,\nthe raw walk beside the same writer)\n"
-                "%-12s %9s %9s %6s %6s %9s %9s %6s %6s %8s %9s %9s %9s %9s\n",
-                kPairs, "kind", "1st page", "raw LIMIT", "ratio", "CPU", "walk", "raw walk", "ratio", "CPU",
-                "peak MiB", "wait 1st", "wait walk", "raw wait", "wait alone");
-    std::printf("%-12s %9s %9s %6s %6s %9s %9s %6s %6s %8s %9s %9s %9s %9s\n", "", "ms", "ms", "", "ratio", "ms", "ms",
-                "", "ratio", "", "ms", "ms", "ms", "ms");
+                "walk, the median of %d interleaved pairs,\nthe raw walk beside the same writer; \"fastest\": "
+                "the fastest walk of each side)\n"
+                "%-12s %9s %9s %6s %6s %9s %9s %6s %7s %6s %8s %9s %9s %9s %9s\n",
+                kPairs, "kind", "1st page", "raw LIMIT", "ratio", "CPU", "walk", "raw walk", "ratio", "fastest",
+                "CPU", "peak MiB", "wait 1st", "wait walk", "raw wait", "wait alone");
+    std::printf("%-12s %9s %9s %6s %6s %9s %9s %6s %7s %6s %8s %9s %9s %9s %9s\n", "", "ms", "ms", "", "ratio", "ms",
+                "ms", "", "ratio", "ratio", "", "ms", "ms", "ms", "ms");
     for (size_t which = 0; which < std::size(kWalks); ++which) {
         const Walk& w = kWalks[which];
         // QUELVO_SQL_WALK=<kind> walks only the kinds that hold it.
@@ -698,7 +706,7 @@ void sqlWalkReport(const char* self)
         for (int pair = 0; pair < kPairs && !failed; ++pair) {
             const ChildWalk ours = walkBesideWriter(self, which, false);
             const ChildWalk theirs = walkBesideWriter(self, which, true);
-            if (!ours.ok || !theirs.ok) {
+            if (!ours.ok || !theirs.ok || ours.rows != theirs.rows) {
                 failed = true;
                 break;
             }
@@ -716,14 +724,16 @@ void sqlWalkReport(const char* self)
             rows = ours.rows;
         }
         if (failed) {
-            std::printf("%-12s the child failed\n", w.kind);
+            std::printf("%-12s a walk failed, or the two gave different rows\n", w.kind);
             continue;
         }
-        std::printf("%-12s %9.2f %9.2f %6.2f %6.2f %9.0f %9.0f %6.2f %6.2f %8.1f %9.2f %9.2f %9.2f %9.2f\n", w.kind,
-                    raw.layerFirstPage, raw.firstPage, raw.layerFirstPage / raw.firstPage,
+        const double fastest = *std::min_element(layerMs.begin(), layerMs.end())
+                               / std::max(0.001, *std::min_element(rawMs.begin(), rawMs.end()));
+        std::printf("%-12s %9.2f %9.2f %6.2f %6.2f %9.0f %9.0f %6.2f %7.2f %6.2f %8.1f %9.2f %9.2f %9.2f %9.2f\n",
+                    w.kind, raw.layerFirstPage, raw.firstPage, raw.layerFirstPage / raw.firstPage,
                     raw.layerFirstPageCpu / std::max(0.001, raw.firstPageCpu), bench::median(layerMs),
-                    bench::median(rawMs), bench::median(ratios), bench::median(cpuRatios), peakMiB, waitFirst, waitWalk,
-                    rawWait, alone);
+                    bench::median(rawMs), bench::median(ratios), fastest, bench::median(cpuRatios), peakMiB, waitFirst,
+                    waitWalk, rawWait, alone);
         std::printf("%-12s %s (%lld rows)\n", "", w.sql, rows);
     }
     std::printf("(%d rows a page read; a write waits on a statement that holds the file's read lock)\n", kWalkPage);

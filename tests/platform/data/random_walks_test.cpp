@@ -61,7 +61,7 @@ const qint64 kQuickSortSteps = data::detail::slicedQuickSortSteps;
 const Limits kLimits[] = {
     {"slices of a count of rows", hours(1), hours(1), hours(1), kQuickSortSteps, hours(1), 0, false},
     // A slice a row or so: each sorts its ties again.
-    {"slices of the least time", microseconds(0), hours(1), hours(1), kQuickSortSteps, hours(1), 700, false},
+    {"slices of the least time", microseconds(0), hours(1), hours(1), kQuickSortSteps, hours(1), 400, false},
     {"over copies", microseconds(0), microseconds(0), microseconds(0), kQuickSortSteps, hours(1), 0, true},
     {"over copies, every sort whole", microseconds(0), microseconds(0), microseconds(0), 0, hours(1), 0, true},
     // A result no larger than a read keeps in memory.
@@ -192,8 +192,13 @@ protected:
         db_.createTable({QStringLiteral("Cab"),
                          {field(QStringLiteral("Doc"), FieldType::Long), field(QStringLiteral("Grupo"), FieldType::Long),
                           textField(QStringLiteral("Cliente"), 30), field(QStringLiteral("Valor"), FieldType::Double),
-                          field(QStringLiteral("Dia"), FieldType::DateTime)},
+                          field(QStringLiteral("Dia"), FieldType::DateTime), field(QStringLiteral("CodCli"), FieldType::Long)},
                          cabIndexes});
+        db_.createTable({QStringLiteral("Cli"),
+                         {field(QStringLiteral("Cod"), FieldType::Long), textField(QStringLiteral("Nome"), 40)},
+                         {index("iCod", {"Cod"}, true)}});
+        if (t.sortIndexes)
+            db_.execute(QStringLiteral("CREATE INDEX \"Cli$iNome\" ON Cli (Nome)"));
         db_.createTable({QStringLiteral("Lin"),
                          {field(QStringLiteral("Doc"), FieldType::Long), field(QStringLiteral("Linha"), FieldType::Long),
                           field(QStringLiteral("Preço"), FieldType::Double), textField(QStringLiteral("Produto"), 20)},
@@ -211,8 +216,15 @@ protected:
         std::iota(docs.begin(), docs.end(), 1);
         for (size_t i = docs.size(); i > 1; --i)
             std::swap(docs[i - 1], docs[size_t(below(std::uint32_t(i)))]);
+        // A customer for every eight sales; codes past the last find none.
+        std::mt19937 ofCustomers(t.seed + 1);
+        const int customers = t.headers / 8 + 3;
         qint64 lineRowid = 0;
         db_.beginTrans();
+        for (int code = 1; code <= customers; ++code)
+            db_.execute(QStringLiteral("INSERT INTO Cli (Cod, Nome) VALUES (?, ?)"),
+                        {Value(code), Value(QString::fromUtf8(kNames[ofCustomers() % std::size(kNames)])
+                                            + QStringLiteral(" cliente %1").arg(ofCustomers() % 4))});
         for (int i = 0; i < t.headers; ++i) {
             const int doc = docs[size_t(i)];
             QString name = QString::fromUtf8(kNames[below(std::size(kNames))]);
@@ -221,7 +233,9 @@ protected:
             data::Values header{Value(qint64(i + 1) * t.rowidStep), Value(doc), orNull(Value(below(5))), orNull(Value(name))};
             header.push_back(orNull(Value(double(below(400)) / 4)));
             header.push_back(day());
-            db_.execute(QStringLiteral("INSERT INTO Cab (rowid, Doc, Grupo, Cliente, Valor, Dia) VALUES (?, ?, ?, ?, ?, ?)"),
+            header.push_back(Value(qint64(ofCustomers() % std::uint32_t(customers + 2)) + 1));
+            db_.execute(QStringLiteral("INSERT INTO Cab (rowid, Doc, Grupo, Cliente, Valor, Dia, CodCli) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
                         header);
             // Its lines; now and then one of no document (where no
             // primary index refuses it).
@@ -297,6 +311,16 @@ protected:
         std::reverse(back.begin(), back.end());
         if (const auto apart = firstDifference(back, expected, keys, ties))
             ADD_FAILURE() << "walked back from the last row: " << *apart;
+        // Back at the first row from before it, and on past the first slice.
+        rs.moveFirst();
+        for (size_t i = 0; i < std::min(ties.size(), size_t(600)); ++i, rs.moveNext()) {
+            if (!rs.hasCurrent() || current(rs).text != ties[i].text) {
+                ADD_FAILURE() << "moved to the first row and on: row " << i << " is "
+                              << (rs.hasCurrent() ? current(rs).text.toStdString() : std::string("none"))
+                              << " where the first read gives " << ties[i].text.toStdString();
+                break;
+            }
+        }
     }
 
     testing_support::TempFolder folder_;
@@ -311,11 +335,11 @@ TEST_F(RandomWalks, EveryPathGivesThePlainStatementsRowsOnceInItsOrder)
     const Tables seeds[] = {
         {11, 250, 4, true, true, 1, 0},
         {12, 300, 4, false, false, 97, 0},
-        {13, 700, 4, true, false, 31, 8},
-        {14, 800, 4, false, true, 29, 8},
-        {15, 900, 4, false, false, 1, 8},
+        {13, 700, 4, true, false, 31, 6},
+        {14, 800, 4, false, true, 29, 6},
+        {15, 900, 4, false, false, 1, 6},
         {16, 3'000, 4, true, true, 3, 3},
-        {57, 21'000, 1, false, false, 1, 2},
+        {67, 21'000, 1, false, false, 1, 2},
     };
     // The read shapes, each with its parameters; "%1" and "%2" take a
     // direction each.
@@ -354,6 +378,20 @@ TEST_F(RandomWalks, EveryPathGivesThePlainStatementsRowsOnceInItsOrder)
          {Value(1)},
          {3}},
         {"SELECT Doc, Linha, Preço FROM Lin ORDER BY Preço %1", {}, {2}},
+        // A customer's name looked up in a small table, sorted by it or searched by its range.
+        {"SELECT c.Doc, f.Nome, c.Valor FROM Cab c LEFT JOIN Cli f ON c.CodCli = f.Cod ORDER BY f.Nome %1, c.Doc %2",
+         {},
+         {1, 0}},
+        {"SELECT c.Doc, f.Nome, c.Valor FROM Cab c LEFT JOIN Cli f ON c.CodCli = f.Cod WHERE f.Nome >= ? AND "
+         "(f.Nome <= ? OR f.Nome LIKE ? ESCAPE '\\') ORDER BY c.Valor %1",
+         {Value(QStringLiteral("B")), Value(QStringLiteral("Z")), Value(QStringLiteral("Z%"))},
+         {2}},
+        {"SELECT l.Doc, l.Linha, f.Nome, l.Preço FROM Lin l JOIN Cab c ON l.Doc = c.Doc LEFT JOIN Cli f "
+         "ON c.CodCli = f.Cod ORDER BY f.Nome %1",
+         {},
+         {2}},
+        // No order: the order SQLite reads the table in.
+        {"SELECT Doc, Linha, Produto FROM Lin", {}, {}},
     };
     const char* const directions[] = {"ASC", "DESC"};
     for (const Tables& t : seeds) {

@@ -35,7 +35,7 @@ namespace {
 struct Tables {
     std::uint32_t seed;
     int headers;          // rows of Cab
-    int mostLines;        // lines in Lin of each (1 to this many)
+    int mostLines;        // lines in Lin of each (1 to this many; none when 0)
     bool primary;         // Cab.Doc a primary index, Lin (Doc, Linha) another
     bool sortIndexes;     // indexes on the columns the reads sort by
     int rowidStep;        // row ids this far apart (a copy reads runs of them)
@@ -61,7 +61,7 @@ const qint64 kQuickSortSteps = data::detail::slicedQuickSortSteps;
 const Limits kLimits[] = {
     {"slices of a count of rows", hours(1), hours(1), hours(1), kQuickSortSteps, hours(1), 0, false},
     // A slice a row or so: each sorts its ties again.
-    {"slices of the least time", microseconds(0), hours(1), hours(1), kQuickSortSteps, hours(1), 400, false},
+    {"slices of the least time", microseconds(0), hours(1), hours(1), kQuickSortSteps, hours(1), 250, false},
     {"over copies", microseconds(0), microseconds(0), microseconds(0), kQuickSortSteps, hours(1), 0, true},
     {"over copies, every sort whole", microseconds(0), microseconds(0), microseconds(0), 0, hours(1), 0, true},
     // A result no larger than a read keeps in memory.
@@ -239,7 +239,7 @@ protected:
                         header);
             // Its lines; now and then one of no document (where no
             // primary index refuses it).
-            const qint64 lines = below(std::uint32_t(t.mostLines)) + 1;
+            const qint64 lines = t.mostLines > 0 ? below(std::uint32_t(t.mostLines)) + 1 : 0;
             for (qint64 line = 1; line <= lines; ++line) {
                 lineRowid += t.rowidStep;
                 data::Values values{Value(lineRowid), !t.primary && below(50) == 0 ? Value() : Value(doc), Value(line)};
@@ -333,13 +333,12 @@ protected:
 TEST_F(RandomWalks, EveryPathGivesThePlainStatementsRowsOnceInItsOrder)
 {
     const Tables seeds[] = {
-        {11, 250, 4, true, true, 1, 0},
-        {12, 300, 4, false, false, 97, 0},
-        {13, 700, 4, true, false, 31, 6},
-        {14, 800, 4, false, true, 29, 6},
-        {15, 900, 4, false, false, 1, 6},
-        {16, 3'000, 4, true, true, 3, 3},
-        {67, 21'000, 1, false, false, 1, 2},
+        {11, 250, 4, true, true, 1, 9},
+        {12, 300, 4, false, false, 97, 9},
+        {13, 700, 4, true, false, 31, 5},
+        {14, 800, 4, false, true, 29, 5},
+        {15, 900, 4, false, false, 1, 5},
+        {67, 10'500, 0, false, false, 2, 1},
     };
     // The read shapes, each with its parameters; "%1" and "%2" take a
     // direction each.

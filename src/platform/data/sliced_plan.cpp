@@ -409,6 +409,12 @@ std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& shared, 
         if (shape->tables.size() != 1 || !planOf(conn, sql).plainScan)
             return std::nullopt;
     }
+    // A statement SQLite sorts whole gives its ties in the order it reads
+    // them, each table's row ids going up whatever the way of the last
+    // column: the row ids that make the order unique go so too.
+    if (planOf(conn, sql).sort == Sort::Whole)
+        for (size_t i = size_t(shape->orderColumns); i < shape->keys.size(); ++i)
+            shape->keys[i].descending = false;
     // A slice may sort the ties of the order's columns (a run of equal
     // values at a time), never the whole result. The row ids that make
     // the order unique can go in any order: first in the order of the

@@ -148,7 +148,7 @@ std::optional<std::string> firstDifference(const Rows& got, const Rows& expected
     for (size_t i = 0; i < got.size() && i < ties.size(); ++i)
         if (got[i].text != ties[i].text)
             return "ties in another order at row " + std::to_string(i) + ": " + got[i].text.toStdString()
-                   + " where the first read gives " + ties[i].text.toStdString();
+                   + " in place of " + ties[i].text.toStdString();
     return std::nullopt;
 }
 
@@ -281,8 +281,8 @@ protected:
     // Reads `sql` under `limits`: forward to its end, then, run again, its
     // count and back from its last row. Expects each to give the plain
     // statement's rows `expected` (sorted on the columns `keys`) once each,
-    // in its order, and ties in the order of `ties` (the layer's first
-    // read, whatever its path, which this sets when it is empty).
+    // in its order, and ties in the order of `ties` (when it is empty, of
+    // the layer's first read, whatever its path, which this sets).
     void expectRows(const std::string& where, const Limits& limits, const QString& sql, const data::Values& params,
                     const Rows& expected, const std::vector<int>& keys, Rows& ties)
     {
@@ -317,7 +317,7 @@ protected:
             if (!rs.hasCurrent() || current(rs).text != ties[i].text) {
                 ADD_FAILURE() << "moved to the first row and on: row " << i << " is "
                               << (rs.hasCurrent() ? current(rs).text.toStdString() : std::string("none"))
-                              << " where the first read gives " << ties[i].text.toStdString();
+                              << " in place of " << ties[i].text.toStdString();
                 break;
             }
         }
@@ -428,5 +428,38 @@ TEST_F(RandomWalks, EveryPathGivesThePlainStatementsRowsOnceInItsOrder)
         }
         db_ = data::Database();
         conn_.reset();
+    }
+}
+
+// A join SQLite sorts whole (no index gives its order) gives its ties in
+// the order SQLite reads them, each table's row ids going up, whatever
+// the way of its last column: every path gives them so.
+TEST_F(RandomWalks, AJoinSortedWholeGivesItsTiesInThePlainStatementsOrder)
+{
+    const Tables t{12, 300, 4, false, false, 97, 0};
+    generate(t);
+    struct Case {
+        const char* sql;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        {"SELECT c.Doc, c.Cliente, c.Grupo, l.Linha, l.Preço FROM Cab c JOIN Lin l ON l.Doc = c.Doc ORDER BY c.Grupo DESC",
+         {2}},
+        {"SELECT c.Doc, c.Cliente, l.Linha, l.Preço FROM Cab c JOIN Lin l ON l.Doc = c.Doc "
+         "ORDER BY c.Cliente, l.Preço DESC",
+         {1, 3}},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        std::vector<std::optional<data::FieldType>> types;
+        {
+            auto rs = db_.query(sql);
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                types.push_back(rs.fieldDef(i).type);
+        }
+        const Rows expected = plainRows(sql, {}, types);
+        Rows ties = expected;
+        for (const Limits& limits : kLimits)
+            expectRows("seed 12: " + describe(sql, {}), limits, sql, {}, expected, c.keys, ties);
     }
 }

@@ -411,10 +411,12 @@ std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& shared, 
     }
     // A statement SQLite sorts whole gives its ties in the order it reads
     // them, each table's row ids going up whatever the way of the last
-    // column: the row ids that make the order unique go so too.
-    if (planOf(conn, sql).sort == Sort::Whole)
+    // column; one that sorts the ties of its first columns reads an index
+    // of those the way of the first, and gives its ties that way: the row
+    // ids that make the order unique go so too.
+    if (const Sort plainSort = planOf(conn, sql).sort; plainSort != Sort::None && shape->orderColumns > 0)
         for (size_t i = size_t(shape->orderColumns); i < shape->keys.size(); ++i)
-            shape->keys[i].descending = false;
+            shape->keys[i].descending = plainSort == Sort::Ties && shape->keys.front().descending;
     // A slice may sort the ties of the order's columns (a run of equal
     // values at a time), never the whole result. The row ids that make
     // the order unique can go in any order: first in the order of the

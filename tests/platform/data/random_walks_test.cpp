@@ -168,7 +168,7 @@ protected:
         using data::FieldType;
         using data::field;
         using data::textField;
-        path_ = folder_.file(QStringLiteral("GERADO%1.MDB").arg(t.seed));
+        path_ = folder_.file(QStringLiteral("GERADO%1-%2.MDB").arg(t.seed).arg(++files_));
         db_ = data::Database::create(path_);
         auto index = [](const char* name, std::initializer_list<const char*> fields, bool primary = false) {
             data::IndexDef ix{QString::fromUtf8(name), {}, primary};
@@ -254,10 +254,16 @@ protected:
     }
 
     // The rows of the plain statement, stepped straight through on the
-    // layer's connection, each read as `types` declare.
-    Rows plainRows(const QString& sql, const data::Values& params,
-                   const std::vector<std::optional<data::FieldType>>& types)
+    // layer's connection, each value read as the layer's result of the
+    // statement declares its column.
+    Rows plainRows(const QString& sql, const data::Values& params)
     {
+        std::vector<std::optional<data::FieldType>> types;
+        {
+            auto rs = db_.query(sql, params);
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                types.push_back(rs.fieldDef(i).type);
+        }
         Rows rows;
         data::detail::Stmt st = conn_->prepare(sql, data::detail::Access::Read);
         st.bindAll(params);
@@ -328,6 +334,7 @@ protected:
     data::Database db_;
     std::shared_ptr<data::detail::Connection> conn_;
     const std::chrono::microseconds wholeReadBefore_ = data::detail::slowWholeRead;
+    int files_ = 0;
 };
 
 TEST_F(RandomWalks, EveryPathGivesThePlainStatementsRowsOnceInItsOrder)
@@ -410,13 +417,7 @@ TEST_F(RandomWalks, EveryPathGivesThePlainStatementsRowsOnceInItsOrder)
                                     .replace(QStringLiteral("%1"), first)
                                     .replace(QStringLiteral("%2"), second);
             const std::string where = "seed " + std::to_string(t.seed) + ": " + describe(sql, shape->params);
-            std::vector<std::optional<data::FieldType>> types;
-            {
-                auto rs = db_.query(sql, shape->params);
-                for (int i = 0; i < rs.fieldCount(); ++i)
-                    types.push_back(rs.fieldDef(i).type);
-            }
-            const Rows expected = plainRows(sql, shape->params, types);
+            const Rows expected = plainRows(sql, shape->params);
             Rows ties;
             const bool wholeSortsCopied = pick() % 2;
             for (const Limits& limits : kLimits) {
@@ -431,35 +432,38 @@ TEST_F(RandomWalks, EveryPathGivesThePlainStatementsRowsOnceInItsOrder)
     }
 }
 
-// A join SQLite sorts whole (no index gives its order) gives its ties in
-// the order SQLite reads them, each table's row ids going up, whatever
-// the way of its last column: every path gives them so.
-TEST_F(RandomWalks, AJoinSortedWholeGivesItsTiesInThePlainStatementsOrder)
+// A statement SQLite sorts gives its ties in the order it reads them:
+// sorted whole (a join no index gives in order), each table's row ids
+// going up whatever the way of its last column; sorted by its last column
+// after an index gives its first, the way that index is read. Every path
+// gives them so.
+TEST_F(RandomWalks, ASortedStatementGivesItsTiesInThePlainStatementsOrder)
 {
-    const Tables t{12, 300, 4, false, false, 97, 0};
-    generate(t);
     struct Case {
+        Tables tables;
         const char* sql;
         std::vector<int> keys;
     };
+    const Tables indexed{11, 250, 4, true, true, 1, 0}, plain{12, 300, 4, false, false, 97, 0};
     const Case cases[] = {
-        {"SELECT c.Doc, c.Cliente, c.Grupo, l.Linha, l.Preço FROM Cab c JOIN Lin l ON l.Doc = c.Doc ORDER BY c.Grupo DESC",
+        {plain,
+         "SELECT c.Doc, c.Cliente, c.Grupo, l.Linha, l.Preço FROM Cab c JOIN Lin l ON l.Doc = c.Doc ORDER BY c.Grupo DESC",
          {2}},
-        {"SELECT c.Doc, c.Cliente, l.Linha, l.Preço FROM Cab c JOIN Lin l ON l.Doc = c.Doc "
+        {plain,
+         "SELECT c.Doc, c.Cliente, l.Linha, l.Preço FROM Cab c JOIN Lin l ON l.Doc = c.Doc "
          "ORDER BY c.Cliente, l.Preço DESC",
          {1, 3}},
+        {indexed, "SELECT Doc, Grupo, Cliente, Valor FROM Cab ORDER BY Cliente DESC, Valor", {2, 3}},
     };
     for (const Case& c : cases) {
+        generate(c.tables);
         const QString sql = QString::fromUtf8(c.sql);
-        std::vector<std::optional<data::FieldType>> types;
-        {
-            auto rs = db_.query(sql);
-            for (int i = 0; i < rs.fieldCount(); ++i)
-                types.push_back(rs.fieldDef(i).type);
-        }
-        const Rows expected = plainRows(sql, {}, types);
+        const Rows expected = plainRows(sql, {});
         Rows ties = expected;
         for (const Limits& limits : kLimits)
-            expectRows("seed 12: " + describe(sql, {}), limits, sql, {}, expected, c.keys, ties);
+            expectRows("seed " + std::to_string(c.tables.seed) + ": " + describe(sql, {}), limits, sql, {}, expected,
+                       c.keys, ties);
+        db_ = data::Database();
+        conn_.reset();
     }
 }

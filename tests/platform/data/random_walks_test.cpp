@@ -433,10 +433,10 @@ TEST_F(RandomWalks, EveryPathGivesThePlainStatementsRowsOnceInItsOrder)
 }
 
 // A statement SQLite sorts gives its ties in the order it reads them:
-// sorted whole (a join no index gives in order), each table's row ids
-// going up whatever the way of its last column; sorted by its last column
-// after an index gives its first, the way that index is read. Every path
-// gives them so.
+// sorted whole (a join no index gives in order), its tables in the order
+// of its loops, each one's row ids going up whatever the way of its last
+// column; sorted by its last column after an index gives its first, the
+// way that index is read. Every path gives them so.
 TEST_F(RandomWalks, ASortedStatementGivesItsTiesInThePlainStatementsOrder)
 {
     struct Case {
@@ -454,6 +454,11 @@ TEST_F(RandomWalks, ASortedStatementGivesItsTiesInThePlainStatementsOrder)
          "ORDER BY c.Cliente, l.Preço DESC",
          {1, 3}},
         {indexed, "SELECT Doc, Grupo, Cliente, Valor FROM Cab ORDER BY Cliente DESC, Valor", {2, 3}},
+        // Names that tie, of several customers: read in the order of the sales.
+        {plain,
+         "SELECT l.Doc, l.Linha, f.Nome, l.Preço FROM Lin l JOIN Cab c ON l.Doc = c.Doc LEFT JOIN Cli f "
+         "ON c.CodCli = f.Cod ORDER BY f.Nome DESC",
+         {2}},
     };
     for (const Case& c : cases) {
         generate(c.tables);

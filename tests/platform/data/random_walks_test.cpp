@@ -25,6 +25,8 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 using data::Value;

@@ -409,6 +409,19 @@ std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& shared, 
         if (shape->tables.size() != 1 || !planOf(conn, sql).plainScan)
             return std::nullopt;
     }
+    // A statement SQLite sorts whole gives its ties in the order it reads
+    // them: its tables in the order of its loops, each one's row ids going
+    // up whatever the way of the last column; one that sorts the ties of
+    // its first columns reads an index of those the way of the first, and
+    // gives its ties that way: the row ids that make the order unique go
+    // so too.
+    const Plan plain = planOf(conn, sql);
+    const bool sortedWhole = plain.sort == Sort::Whole && shape->orderColumns > 0;
+    if (plain.sort != Sort::None && shape->orderColumns > 0)
+        for (size_t i = size_t(shape->orderColumns); i < shape->keys.size(); ++i)
+            shape->keys[i].descending = plain.sort == Sort::Ties && shape->keys.front().descending;
+    if (sortedWhole)
+        rowidsInOrder(*shape, plain.loops);
     // A slice may sort the ties of the order's columns (a run of equal
     // values at a time), never the whole result. The row ids that make
     // the order unique can go in any order: first in the order of the
@@ -426,7 +439,7 @@ std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& shared, 
         if (!rowidsInOrder(reordered, attempt == 0 ? orderTables : plan.loops))
             continue;
         const Plan other = planOf(conn, keyedStatement(reordered));
-        if (other.sort < plan.sort || (attempt == 0 && other.sort == plan.sort)) {
+        if (other.sort < plan.sort || (attempt == 0 && other.sort == plan.sort && !sortedWhole)) {
             *shape = std::move(reordered);
             plan = other;
         }

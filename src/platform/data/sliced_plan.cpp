@@ -403,19 +403,17 @@ std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& shared, 
 {
     Connection& conn = *shared;
     std::optional<StatementShape> shape = std::move(given);
-    if (shape->orderColumns == 0) {
-        // Without ORDER BY, rows come in the order SQLite reads them: the
-        // row ids' order when it reads one table straight through.
-        if (shape->tables.size() != 1 || !planOf(conn, sql).plainScan)
-            return std::nullopt;
-    }
+    const Plan plain = planOf(conn, sql);
+    // Without ORDER BY, rows come in the order SQLite reads them: the row
+    // ids' order when it reads one table straight through.
+    if (shape->orderColumns == 0 && (shape->tables.size() != 1 || !plain.plainScan))
+        return std::nullopt;
     // A statement SQLite sorts whole gives its ties in the order it reads
     // them: its tables in the order of its loops, each one's row ids going
     // up whatever the way of the last column; one that sorts the ties of
     // its first columns reads an index of those the way of the first, and
     // gives its ties that way: the row ids that make the order unique go
     // so too.
-    const Plan plain = planOf(conn, sql);
     const bool sortedWhole = plain.sort == Sort::Whole && shape->orderColumns > 0;
     if (plain.sort != Sort::None && shape->orderColumns > 0)
         for (size_t i = size_t(shape->orderColumns); i < shape->keys.size(); ++i)

@@ -6,6 +6,7 @@
 #include "platform/data/backup.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
+#include "platform/os/entries.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,8 +31,8 @@ QString nomeLocal(const QString& arquivo)
 bool gravaCopia(const QString& de, const QString& temp)
 {
     QFile origem(de);
-    QFile copia(temp);
-    if (!origem.open(QIODevice::ReadOnly) || !copia.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QFile copia;
+    if (!origem.open(QIODevice::ReadOnly) || !os::openNewFile(copia, temp))
         return false;
     qint64 copiados = 0;
     while (!origem.atEnd()) {
@@ -96,6 +97,30 @@ bool mesmoNome(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// A folder inside the data folder is used only when no link leads to it
+// there: the data folder is shared, and a link in it, made by any program
+// that writes there, may lead anywhere. Folders elsewhere are the user's own
+// choice, links or not. 3044 with a plain message.
+void recusaLinkNaPastaDeDados(const QString& caminhoDados, const QString& pasta)
+{
+    const QString escolhida = QDir::cleanPath(QDir(pasta).absolutePath());
+    for (const QString& dados : {QDir::cleanPath(QDir(caminhoDados).absolutePath()),
+                                 QFileInfo(caminhoDados).canonicalFilePath()}) {
+        if (dados.isEmpty() || !escolhida.startsWith(dados + QLatin1Char('/')))
+            continue;
+        QString caminho = dados;
+        for (const QString& parte : escolhida.mid(dados.size() + 1).split(QLatin1Char('/'))) {
+            caminho += QLatin1Char('/') + parte;
+            if (os::isLink(caminho))
+                throw data::Error(data::err::InvalidPath,
+                                  QStringLiteral("O diretório %1 fica dentro da pasta de dados e é um link para outro "
+                                                 "lugar: por segurança, o sistema não copia arquivos através dele. "
+                                                 "Escolha o diretório para onde ele aponta, ou outro.")
+                                      .arg(nomeLocal(caminho)));
+        }
+    }
+}
+
 } // namespace
 
 QStringList arquivosDeDados(const QString& pasta)
@@ -143,10 +168,20 @@ void copiaBackup(const QString& caminhoDados, const QString& destino, const Pass
     const QDir alvo(destino);
     if (!alvo.exists())
         data::raise(data::err::InvalidPath, nomeLocal(destino));
+    recusaLinkNaPastaDeDados(caminhoDados, destino);
     // While the copies run, the data folder tells where their partial files
     // are, for a start after a kill.
     const QString marca = app::marcaBackupEmCurso(caminhoDados);
     app::gravaMarca(marca, alvo.absolutePath().toUtf8());
+    // The destination vouches for the data folder's mark, which any program
+    // writing to the data folder could have made.
+    const QString marcaNoDestino = app::marcaBackupNoDestino(alvo.absolutePath());
+    try {
+        app::gravaMarca(marcaNoDestino, {});
+    } catch (...) {
+        QFile::remove(marca);
+        throw;
+    }
     const QString banco = QFileInfo(db::databasePath(caminhoDados)).canonicalFilePath();
     const QStringList tabelas = tabelasDaLoja();
     const QStringList nomes = arquivosDeDados(caminhoDados);
@@ -183,9 +218,11 @@ void copiaBackup(const QString& caminhoDados, const QString& destino, const Pass
     } catch (...) {
         for (const QString& copia : copias)   // a failed copy removes its own partial files
             QFile::remove(copia);
+        QFile::remove(marcaNoDestino);
         QFile::remove(marca);
         throw;
     }
+    QFile::remove(marcaNoDestino);
     QFile::remove(marca);
 }
 
@@ -206,6 +243,7 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
 {
     if (ehPastaDeRestauracao(caminhoDados, origem))
         data::raise(data::err::InvalidPath, nomeLocal(origem));
+    recusaLinkNaPastaDeDados(caminhoDados, origem);
     if (QFileInfo::exists(marcaBackupIncompleto(origem)))
         throw data::Error(data::err::InvalidPath,
                           QStringLiteral("O Backup do diretório %1 não foi concluído: seus arquivos misturam duas cópias "
@@ -213,8 +251,9 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
                               .arg(nomeLocal(origem)));
     const QDir dados(caminhoDados);
     const QString preparo = pastaDeRestauracao(caminhoDados);
-    QDir(preparo).removeRecursively();
-    if (!QDir().mkpath(preparo))
+    // A new folder of our own: whatever held its name goes as it is (a link
+    // as a link, never what it points to).
+    if (!os::removeEntry(preparo) || !QDir().mkdir(preparo))
         data::raise(data::err::DiskError, QStringLiteral("não foi possível criar %1").arg(nomeLocal(preparo)));
     const QDir preparado(preparo);
     const QStringList nomes = arquivosDeDados(origem);
@@ -240,7 +279,7 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
     } catch (...) {
         // Once the database file is in place, the next start finishes.
         if (novoBanco.isEmpty() || QFileInfo::exists(novoBanco))
-            QDir(preparo).removeRecursively();
+            os::removeEntry(preparo);
         throw;
     }
     // The database is in place; the other files follow it.
@@ -251,7 +290,7 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
         if (passo)
             passo();
     }
-    QDir(preparo).removeRecursively();
+    os::removeEntry(preparo);
 }
 
 } // namespace admin

@@ -37,7 +37,9 @@ QString marcaBackupIncompleto(const QString& pasta);
 // leaving the older backup as it was. Then the folder is marked
 // (marcaBackupIncompleto()), each copy renamed over its older one, the
 // folder synced and the mark removed; a backup stopped among the renames
-// leaves the mark, and never a mix that a restore would take.
+// leaves the mark, and never a mix that a restore would take. A destination
+// inside the data folder reached through a link there is refused (3044);
+// the marks and copies are always new files, never written through a link.
 void copiaBackup(const QString& caminhoDados, const QString& destino, const PassoCopia& passo = {});
 
 // The staging folder of a restore, inside the data folder.
@@ -55,9 +57,10 @@ bool ehPastaDeRestauracao(const QString& caminhoDados, const QString& pasta);
 // other file, each in one rename. A failure before the database is in place
 // leaves the data folder exactly as it was; a kill after it is finished by
 // the next start (app::limpaSobras()). A staging folder left by an
-// interrupted restore is removed first; the staging folder itself, and a
-// folder of an unfinished backup (marcaBackupIncompleto()), are refused as
-// `origem` (3044).
+// interrupted restore is removed first (a link of its name as a link, never
+// what it points to); the staging folder itself, a folder of an unfinished
+// backup (marcaBackupIncompleto()), and a folder inside the data folder
+// reached through a link there, are refused as `origem` (3044).
 void restauraBackup(const QString& caminhoDados, const QString& origem, const PassoCopia& passo = {});
 
 } // namespace admin

@@ -43,6 +43,20 @@ void passOver75(F&& step)
     }
 }
 
+// The data folder as an absolute path. A relative one names a folder from
+// the current folder at start, as the system takes such a path; it is
+// resolved once, before the data folder becomes the current folder, so that
+// every later use names that same folder. The trailing separator stays as
+// it was.
+QString absoluta(const QDir& inicio, const QString& pasta)
+{
+    const QString limpa = QDir::fromNativeSeparators(pasta);
+    if (pasta.trimmed().isEmpty() || QDir::isAbsolutePath(limpa))
+        return pasta;
+    const QString caminho = QDir::toNativeSeparators(QDir::cleanPath(inicio.absoluteFilePath(limpa)));
+    return limpa.endsWith(QLatin1Char('/')) ? os::withTrailingSeparator(caminho) : caminho;
+}
+
 void createOwnDataFolder()
 {
     if (!QFileInfo(pastaDadosPropria()).isDir())
@@ -65,6 +79,7 @@ QString pastaDadosPropria()
 LoadOutcome Carrega_PastaDados()
 {
     Estado& e = estado();
+    const QDir inicio = QDir::current();
     try {
         const QSize screen = os::screenSizeTwips();
         e.AlturaTela = screen.height();
@@ -74,11 +89,11 @@ LoadOutcome Carrega_PastaDados()
         QDir().mkpath(system);   // always there on the desktops the program came from
         if (!present(system, QStringLiteral("OSTRASYS.INI"))) {
             passOver75([&] { os::appendLine(ostrasysPath(), pastaDadosPropria()); });
-            e.CaminhoDados = pastaDadosPropria();
+            e.CaminhoDados = absoluta(inicio, pastaDadosPropria());
             createOwnDataFolder();
             passOver75([] { os::appendLine(integraPath(), QStringLiteral("NALONE")); });
         } else {
-            e.CaminhoDados = os::readFirstLine(ostrasysPath()).value_or(QString());
+            e.CaminhoDados = absoluta(inicio, os::readFirstLine(ostrasysPath()).value_or(QString()));
         }
 
         try {
@@ -90,7 +105,7 @@ LoadOutcome Carrega_PastaDados()
             QFile::remove(ostrasysPath());
             os::writeLines(ostrasysPath(), {pastaDadosPropria()});
             createOwnDataFolder();
-            e.CaminhoDados = pastaDadosPropria();
+            e.CaminhoDados = absoluta(inicio, pastaDadosPropria());
             passOver75([] { os::appendLine(integraPath(), QStringLiteral("NALONE")); });
             makeCurrent(e.CaminhoDados);
         }
@@ -103,7 +118,7 @@ LoadOutcome Carrega_PastaDados()
         }
         const QString answer = os::readFirstLine(integraPath()).value_or(QString());
         if (answer.trimmed() == QLatin1String("N")) {
-            e.CaminhoDados = os::withTrailingSeparator(os::programFolder());
+            e.CaminhoDados = absoluta(inicio, os::withTrailingSeparator(os::programFolder()));
             makeCurrent(e.CaminhoDados);
         }
 

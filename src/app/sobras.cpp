@@ -4,6 +4,7 @@
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
+#include "platform/os/entries.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,39 +42,53 @@ QString nomeExistente(const QDir& pasta, const QString& nome)
 // A restore killed midway: finished when it was ready and its database file
 // is already in place (the database goes first), otherwise undone, which
 // changes nothing of the data folder since nothing had been put in place.
+// Only a real folder of that name is a restore's: anything else there (a
+// link to a folder elsewhere, a file) is removed as it is, never followed.
 void concluiRestauracao(const QString& caminhoDados)
 {
     const QString preparo = pastaDeRestauracao(caminhoDados);
-    if (!QFileInfo(preparo).isDir())
+    if (!os::entryExists(preparo))
         return;
-    const QDir preparado(preparo);
-    const QString banco = QFileInfo(db::databasePath(caminhoDados)).fileName();
-    const bool pronta = QFileInfo::exists(marcaRestauracaoPronta(caminhoDados));
-    if (pronta && nomeExistente(preparado, banco).isEmpty()) {
-        const QString marca = QFileInfo(marcaRestauracaoPronta(caminhoDados)).fileName();
-        const QDir dados(caminhoDados);
-        for (const QString& nome : preparado.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-            if (nome == marca || nome.endsWith(QStringLiteral(".parcial"), Qt::CaseInsensitive))
-                continue;
-            movePara(dados, preparado.filePath(nome));
+    if (os::isRealFolder(preparo)) {
+        const QDir preparado(preparo);
+        const QString banco = QFileInfo(db::databasePath(caminhoDados)).fileName();
+        const bool pronta = os::entryExists(marcaRestauracaoPronta(caminhoDados));
+        if (pronta && nomeExistente(preparado, banco).isEmpty()) {
+            const QString marca = QFileInfo(marcaRestauracaoPronta(caminhoDados)).fileName();
+            const QDir dados(caminhoDados);
+            const auto arquivos = QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks;
+            for (const QString& nome : preparado.entryList(arquivos, QDir::Name)) {
+                if (nome == marca || nome.endsWith(QStringLiteral(".parcial"), Qt::CaseInsensitive))
+                    continue;
+                movePara(dados, preparado.filePath(nome));
+            }
         }
     }
-    QDir(preparo).removeRecursively();
+    os::removeEntry(preparo);
 }
 
+// A backup killed midway. The mark in the data folder names its
+// destination, but the data folder is shared and any program may have
+// written it: the partial copies there are removed only when that folder
+// holds the backup's own mark too, a file it made there when it began.
+// Any other folder the mark names is left as it is.
 void removeCopiasParciais(const QString& caminhoDados)
 {
     const QString marca = marcaBackupEmCurso(caminhoDados);
-    QFile f(marca);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QString destino = QString::fromUtf8(f.readAll());
-    f.close();
-    const QDir pasta(destino);
-    if (!destino.isEmpty() && pasta.exists())
+    QString destino;
+    if (os::isRealFile(marca)) {
+        QFile f(marca);
+        if (f.open(QIODevice::ReadOnly))
+            destino = QString::fromUtf8(f.readAll());
+    }
+    const QString marcaNoDestino = destino.isEmpty() ? QString() : marcaBackupNoDestino(destino);
+    if (!marcaNoDestino.isEmpty() && os::isRealFile(marcaNoDestino)) {
+        const QDir pasta(destino);
         for (const QString& nome : pasta.entryList(QDir::Files | QDir::Hidden | QDir::System))
             if (ehCopiaParcial(nome) && !QFile::remove(pasta.filePath(nome)))
-                return;   // the mark stays for the next start
+                return;   // the marks stay for the next start
+        QFile::remove(marcaNoDestino);
+    }
     QFile::remove(marca);
 }
 
@@ -81,7 +96,7 @@ void removeCopiasParciais(const QString& caminhoDados)
 
 bool haSobras(const QString& caminhoDados)
 {
-    if (QFileInfo::exists(pastaDeRestauracao(caminhoDados)) || QFileInfo::exists(marcaBackupEmCurso(caminhoDados)))
+    if (os::entryExists(pastaDeRestauracao(caminhoDados)) || os::entryExists(marcaBackupEmCurso(caminhoDados)))
         return true;
     const QString copia = QFileInfo(db::compactionCopyPath(caminhoDados)).fileName();
     const QString diario = copia + QStringLiteral("-journal");
@@ -106,11 +121,18 @@ QString marcaBackupEmCurso(const QString& caminhoDados)
     return QDir(caminhoDados).filePath(QStringLiteral("backup.em-curso"));
 }
 
+QString marcaBackupNoDestino(const QString& destino)
+{
+    return QDir(destino).filePath(QStringLiteral("backup.em-curso"));
+}
+
 void gravaMarca(const QString& arquivo, const QByteArray& conteudo)
 {
-    QFile f(arquivo);
-    const bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(conteudo) == conteudo.size()
-                    && f.flush() && ::fsync(f.handle()) == 0;
+    // Always a new file: a link of that name goes as a link, and what it
+    // pointed to is never opened.
+    QFile f;
+    const bool ok = os::openNewFile(f, arquivo) && f.write(conteudo) == conteudo.size() && f.flush()
+                    && ::fsync(f.handle()) == 0;
     f.close();
     if (!ok || f.error() != QFileDevice::NoError || !sincroniza(QFileInfo(arquivo).absolutePath(), O_RDONLY | O_DIRECTORY))
         data::raise(data::err::DiskError, QStringLiteral("não foi possível gravar %1").arg(QDir::toNativeSeparators(arquivo)));

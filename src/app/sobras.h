@@ -17,7 +17,8 @@ namespace app {
 // database file in place, then the other files, each in one rename, and
 // removes the staging folder. A backup writes each copy under its name +
 // ".parcial" and renames it once complete; while it runs, a mark in the
-// data folder holds the destination folder.
+// data folder holds the destination folder, and a mark in the destination
+// folder vouches for it.
 
 // The staging folder of a restore, inside the data folder.
 QString pastaDeRestauracao(const QString& caminhoDados);
@@ -27,9 +28,13 @@ QString marcaRestauracaoPronta(const QString& caminhoDados);
 // The mark, in the data folder, of a backup that is running; it holds the
 // destination folder.
 QString marcaBackupEmCurso(const QString& caminhoDados);
+// The mark that a running backup keeps in its destination folder too: only
+// a folder holding it is one the next start removes partial copies from.
+QString marcaBackupNoDestino(const QString& destino);
 
-// Writes `arquivo` with `conteudo` and syncs it and its folder; 3043 when
-// any of it fails.
+// Writes `arquivo` as a new file with `conteudo` and syncs it and its
+// folder; an old file or link of that name is removed first, and a link is
+// never written through. 3043 when any of it fails.
 void gravaMarca(const QString& arquivo, const QByteArray& conteudo);
 
 // True when `nome` is the name of a copy that a backup writes before it is
@@ -56,11 +61,14 @@ bool haSobras(const QString& caminhoDados);
 // other workstation has it open, takes it alone for a moment and settles
 // what a killed run of this program left: a restore that was ready is
 // finished (the files it had not yet put in place are moved in), any other
-// staging folder is removed; the compaction copy and its journal are
-// removed; the partial copies of a backup that was running are removed
-// from its destination. Nothing else is touched; a database in use by
-// another workstation leaves everything as it is. Failures are left for a
-// later start.
+// staging folder is removed (a link or file of its name is removed as it
+// is, never followed); the compaction copy and its journal are removed; the
+// partial copies of a backup that was running are removed from its
+// destination when that folder holds the backup's own mark
+// (marcaBackupNoDestino()), whatever folder the data folder's mark names,
+// and the marks go. Nothing else is touched; a database in use by another
+// workstation leaves everything as it is. Failures are left for a later
+// start.
 void limpaSobras(const QString& caminhoDados);
 
 } // namespace app

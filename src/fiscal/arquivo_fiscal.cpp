@@ -3,6 +3,7 @@
 #include "app/estado.h"
 #include "platform/os/cp1252.h"
 #include "platform/data/error.h"
+#include "platform/os/entries.h"
 #include "platform/os/error.h"
 #include "platform/os/folders.h"
 
@@ -136,13 +137,27 @@ QString PastaArquivos()
 QString CaminhoArquivo(const QString& nome)
 {
     const QString pasta = PastaArquivos();
+    // The folder is in the data folder, which other programs may write to: a
+    // link there, or in place of the file, may lead anywhere, and the file is
+    // never written through one.
+    if (os::isLink(pasta))
+        throw data::Error(os::err::PathFileAccess,
+                          u"A pasta "_s + pasta
+                              + u" é um link para outro lugar: por segurança, o arquivo não é gravado através dele. "
+                                u"Apague o link e a pasta será criada na próxima geração."_s);
     if (!QDir().mkpath(pasta)) {
         const int numero = errno;
         if (numero == ENOSPC || numero == EDQUOT)
             throw data::Error(os::err::DiskFull, u"Disco cheio : não há espaço para a pasta "_s + pasta);
         throw data::Error(os::err::PermissionDenied, u"Acesso negado : não é possível criar a pasta "_s + pasta);
     }
-    return CaminhoPrevisto(nome);
+    const QString caminho = CaminhoPrevisto(nome);
+    if (os::isLink(caminho))
+        throw data::Error(os::err::PathFileAccess,
+                          u"O arquivo "_s + caminho
+                              + u" é um link para outro lugar: por segurança, o arquivo não é gravado através dele. "
+                                u"Apague o link ou escolha outro nome."_s);
+    return caminho;
 }
 
 QString CaminhoPrevisto(const QString& nome)

@@ -22,7 +22,8 @@ namespace fiscal {
 QString PastaArquivos();
 
 // The file `nome` + ".TXT", in capitals, in PastaArquivos(); the folder is
-// made when missing. `nome` must pass NomeArquivoValido.
+// made when missing. `nome` must pass NomeArquivoValido. A folder or a file
+// that is a link is refused (75, saying so): nothing is written through it.
 QString CaminhoArquivo(const QString& nome);
 
 // The path CaminhoArquivo gives for `nome`, without making the folder: what

@@ -1,12 +1,16 @@
 #include "app_fixture.h"
 
 #include "app/base_antecipada.h"
+#include "app/data_folder.h"
 #include "app/sobras.h"
 #include "app/startup.h"
 #include "db/schema_check.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
+#include "platform/os/entries.h"
+#include "platform/ui/testing.h"
+#include "support/outside_folder.h"
 #include "support/peer.h"
 
 #include <QFile>
@@ -339,6 +343,38 @@ TEST_F(Startup, AnotherWorkstationHoldingTheFileEndsTheStart)
     }
 }
 
+// A relative data folder in OSTRASYS.INI names a folder from the current
+// folder at start, as the system takes such a path, and that one folder is
+// used by the whole start: its database is the one checked and opened, even
+// where a folder of the same name lies inside it.
+TEST_F(Startup, ARelativeDataFolderIsTheFolderItNamesFromTheStart)
+{
+    const QString base = folder_.file(QStringLiteral("base"));
+    const QString rel = QDir(base).filePath(QStringLiteral("rel"));
+    ASSERT_TRUE(QDir().mkpath(QDir(rel).filePath(QStringLiteral("rel"))));
+    ASSERT_TRUE(QDir().mkpath(QDir(base).filePath(QStringLiteral("sub"))));
+    write(inHome(QStringLiteral("INTEGRA.TXT")), "S\r\n");
+    for (const char* line : {"rel", "rel/", "./rel/", "sub/../rel"}) {
+        SCOPED_TRACE(line);
+        app::resetEstado();
+        ASSERT_TRUE(QDir::setCurrent(base));
+        write(inSystem(QStringLiteral("OSTRASYS.INI")), QByteArray(line) + "\r\n");
+        ui::testing::Script script;
+        ASSERT_EQ(app::Carrega_PastaDados(), app::LoadOutcome::Continue);
+        const QString expected = QString::fromUtf8(line).endsWith(QLatin1Char('/')) ? rel + QDir::separator() : rel;
+        EXPECT_EQ(app::estado().CaminhoDados, expected);
+        EXPECT_EQ(QDir::current().canonicalPath(), QDir(rel).canonicalPath());
+        window = FakeWindow();
+        run(today);
+        EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join('\n').toStdString();
+        EXPECT_TRUE(window.calls.contains(QStringLiteral("venda")));
+        EXPECT_EQ(db::databasePath(app::estado().CaminhoDados), QDir(rel).filePath(QStringLiteral("DRAVIK.MDB")));
+        EXPECT_TRUE(data::Database::isOurDatabase(QDir(rel).filePath(QStringLiteral("DRAVIK.MDB"))));
+        EXPECT_FALSE(QFileInfo::exists(QDir(rel).filePath(QStringLiteral("rel/DRAVIK.MDB"))));
+        EXPECT_FALSE(QFileInfo::exists(QDir(base).filePath(QStringLiteral("DRAVIK.MDB"))));
+    }
+}
+
 // What killed runs of the program left in the data folder and in a backup's
 // destination is settled at the next start; files the program did not make
 // stay as they are.
@@ -397,6 +433,7 @@ TEST_F(Leftovers, AReadyRestoreWhoseDatabaseIsInPlaceIsFinished)
     write(file("DRAVIKBACK.MDB"), "");
     write(file("DRAVIKBACK.MDB-journal"), "");
     write(app::marcaBackupEmCurso(dataFolder), QDir(destination).absolutePath().toUtf8());
+    write(app::marcaBackupNoDestino(destination), "");
     for (const char* name : {"DRAVIK.MDB.parcial", "VELPAR01.CFG.parcial", "DRAVIK.MDB.parcial-journal"})
         write(QDir(destination).filePath(QString::fromLatin1(name)), "parcial");
     startAgain();
@@ -407,6 +444,64 @@ TEST_F(Leftovers, AReadyRestoreWhoseDatabaseIsInPlaceIsFinished)
     EXPECT_FALSE(QFileInfo::exists(app::marcaBackupEmCurso(dataFolder)));
     EXPECT_EQ(QDir(destination).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase), (QStringList{"notas.parcial", "OUTRO.MDB"}));
     expectUsersFilesKept();
+}
+
+// The data folder is often a share that other programs write to. A link in
+// place of the restore's staging folder, to a folder elsewhere (even one
+// that looks like a ready restore) or to nothing, goes as a link at the next
+// start; what it points to keeps every file, and nothing of it comes in.
+TEST_F(Leftovers, ALinkInPlaceOfTheStagingFolderGoesAsALink)
+{
+    testing_support::OutsideFolder outside(folder_.file(QStringLiteral("outro")));
+    struct Case {
+        const char* what;
+        QString target;
+        bool looksReady;
+    };
+    const Case cases[] = {
+        {"a folder elsewhere", outside.path(), false},
+        {"a folder elsewhere that looks ready", outside.path(), true},
+        {"nothing", folder_.file(QStringLiteral("nada")), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.looksReady)
+            outside.add(QStringLiteral("restauracao.pronta"), "");
+        ASSERT_TRUE(os::removeEntry(staging));
+        ASSERT_TRUE(testing_support::makeLink(c.target, staging));
+        startAgain();
+        EXPECT_FALSE(os::entryExists(staging));
+        EXPECT_TRUE(outside.untouched());
+        EXPECT_EQ(read(file("VELPAR01.CFG")), "antigo");
+        EXPECT_FALSE(QFileInfo::exists(file("keep.txt")));
+        expectUsersFilesKept();
+    }
+    // A later start finds nothing left to do, and what was linked stays.
+    startAgain();
+    EXPECT_TRUE(outside.untouched());
+}
+
+// The mark of a killed backup names a folder, but any program writing to
+// the data folder could have made it: a folder that holds no mark of a
+// backup of its own keeps every file, and the mark goes.
+TEST_F(Leftovers, TheMarkOfABackupNeverLeadsTheStartOutside)
+{
+    testing_support::OutsideFolder outside(folder_.file(QStringLiteral("outro")));
+    outside.add(QStringLiteral("VELPAR01.CFG.parcial"), "de outro programa");
+    outside.add(QStringLiteral("DRAVIK.MDB.parcial-journal"), "de outro programa");
+    ASSERT_TRUE(os::removeEntry(staging));
+    for (const QString& named : {outside.path(), outside.path() + QStringLiteral("/sub/..")}) {
+        SCOPED_TRACE(named.toStdString());
+        write(app::marcaBackupEmCurso(dataFolder), named.toUtf8());
+        startAgain();
+        EXPECT_FALSE(os::entryExists(app::marcaBackupEmCurso(dataFolder)));
+        EXPECT_TRUE(outside.untouched());
+    }
+    // A link in place of the mark goes as a link.
+    ASSERT_TRUE(testing_support::makeLink(outside.file(QStringLiteral("keep.txt")), app::marcaBackupEmCurso(dataFolder)));
+    startAgain();
+    EXPECT_FALSE(os::entryExists(app::marcaBackupEmCurso(dataFolder)));
+    EXPECT_TRUE(outside.untouched());
 }
 
 // A staging folder that was not ready, or whose database never got into

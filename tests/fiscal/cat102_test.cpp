@@ -7,13 +7,18 @@
 #include "fiscal/convenio_registros.h"
 #include "fiscal/formatos.h"
 #include "loja_fiscal.h"
+#include "platform/data/error.h"
 #include "platform/os/dinheiro.h"
+#include "platform/os/error.h"
+#include "support/outside_folder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace fiscal;
+using namespace Qt::StringLiterals;
 using fiscal_teste::conteudo;
 using fiscal_teste::dadosCAT102;
 
@@ -241,3 +246,52 @@ TEST_F(CAT102Test, TheCustomerIsTheInvoicesWhateverBecomesOfTheSale)
 }
 
 } // namespace
+
+// The tax files' folder is in the data folder, which other programs may
+// write to: a link there, to a folder or in place of the file, is never
+// written through. Both runs stop with a message that says why, and what
+// the link led to keeps its bytes.
+TEST(ArquivoFiscalPorLink, ALinkedFolderOrFileIsRefusedWithItsReason)
+{
+    LojaDeTeste loja;
+    fiscal_teste::preencheLoja(loja.db);
+    fiscal_teste::preencheNotas(loja.db);
+    testing_support::OutsideFolder fora(loja.temp.file(QStringLiteral("outro")));
+    const QString pasta = PastaArquivos();
+    const QString arquivo = CaminhoPrevisto(dadosCAT102().Arquivo);
+    struct Caso {
+        const char* nome;
+        QString link, alvo, mensagem;
+    };
+    const Caso casos[] = {
+        {"folder to a folder", pasta, fora.path(), u"A pasta "_s + pasta + u" é um link para outro lugar"_s},
+        {"folder to nothing", pasta, loja.temp.file(QStringLiteral("nada")),
+         u"A pasta "_s + pasta + u" é um link para outro lugar"_s},
+        {"file to a file", arquivo, fora.file(QStringLiteral("keep.txt")),
+         u"O arquivo "_s + arquivo + u" é um link para outro lugar"_s},
+        {"file to nothing", arquivo, fora.file(QStringLiteral("novo.txt")),
+         u"O arquivo "_s + arquivo + u" é um link para outro lugar"_s},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QDir(pasta).removeRecursively();
+        QFile::remove(pasta);
+        if (c.link == arquivo)
+            QDir().mkpath(pasta);
+        ASSERT_TRUE(testing_support::makeLink(c.alvo, c.link));
+        try {
+            GeraCAT102(loja.db, dadosCAT102());
+            ADD_FAILURE() << "the run went through the link";
+        } catch (const data::Error& e) {
+            EXPECT_EQ(e.number(), os::err::PathFileAccess);
+            EXPECT_TRUE(e.description().startsWith(c.mensagem)) << e.description().toStdString();
+        }
+        EXPECT_TRUE(fora.untouched());
+        EXPECT_FALSE(QFile::exists(loja.temp.file(QStringLiteral("nada"))));
+        QFile::remove(c.link);
+    }
+    // Once the link is gone, the run makes its folder and file again.
+    QDir(pasta).removeRecursively();
+    EXPECT_FALSE(GeraCAT102(loja.db, dadosCAT102()).caminho.isEmpty());
+    EXPECT_TRUE(QFileInfo(arquivo).isFile());
+}

@@ -12,6 +12,7 @@ using Error = data::Error;
 namespace err {
 inline constexpr int InvalidValue = 380;  // a paper code, size or scale the printer does not know
 inline constexpr int PrinterError = 482;  // no printer installed, or it cannot be used
+inline constexpr int FolderRefused = 75;  // the PDF printer's folder is a link: its text says so
 } // namespace err
 
 // Throws Error(number) with its standard description, followed by `detail`

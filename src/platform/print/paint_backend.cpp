@@ -99,13 +99,20 @@ class PdfBackend : public PaintBackend {
 public:
     explicit PdfBackend(const QString& folder)
     {
+        // The folder is often in a share that other programs write to: a
+        // link there may lead anywhere, and no document goes through it.
+        if (QFileInfo(QDir::cleanPath(folder)).isSymLink())
+            raise(err::FolderRefused,
+                  QStringLiteral("A pasta %1 é um link para outro lugar: por segurança, o PDF não é gravado através "
+                                 "dele. Apague o link e a pasta será criada na próxima impressão.")
+                      .arg(QDir::toNativeSeparators(QDir::cleanPath(folder))));
         if (!QDir().mkpath(folder))
             fail(QStringLiteral("pasta %1").arg(QDir::toNativeSeparators(folder)));
         const QDir dir(folder);
         const QString stem = QStringLiteral("impressao-")
             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         QString name = stem + QStringLiteral(".pdf");
-        for (int n = 2; dir.exists(name); ++n)
+        for (int n = 2; dir.exists(name) || QFileInfo(dir.filePath(name)).isSymLink(); ++n)
             name = stem + QStringLiteral("-%1.pdf").arg(n);
         file_.setFileName(dir.filePath(name));
         if (!file_.open(QIODevice::WriteOnly))

@@ -36,6 +36,10 @@ bool imprime(print::Printer& impressora, const std::function<void()>& trabalho, 
     } catch (const print::Error& e) {
         impressora.killDoc();
         ampulheta.reset();
+        if (e.number() == print::err::FolderRefused) {
+            msgBox(e.description(), MsgIcon::Exclamation, como.titulo);
+            return false;
+        }
         if (e.number() != print::err::PrinterError)
             throw;
         semImpressora(como);

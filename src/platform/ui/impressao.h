@@ -21,7 +21,9 @@ struct ComoImprimir {
 // With no printer installed (an empty printer list), `trabalho` does not run:
 // "Não existe impressora instalada !" is shown with the exclamation icon.
 // When the printer fails during the run (error 482) the document being
-// printed is dropped and the same message is shown. Any other failure drops
+// printed is dropped and the same message is shown. A PDF printer whose
+// folder is a link (error 75) prints nothing and says so in its own words.
+// Any other failure drops
 // the document too and is thrown on to the caller, whose guard shows it. In
 // every case the pointer is back before any message, and no document is left
 // printing on `impressora`.

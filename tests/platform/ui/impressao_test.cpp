@@ -5,10 +5,13 @@
 #include "platform/print/printer.h"
 #include "platform/ui/impressao.h"
 #include "platform/ui/testing.h"
+#include "support/outside_folder.h"
 #include "support/temp_folder.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -175,6 +178,57 @@ TEST(ImpressaoDaJanela, AnyOtherFailureDropsTheDocumentAndGoesToTheCaller)
         ASSERT_EQ(gravacao->documents.size(), 1u);
         EXPECT_EQ(gravacao->documents[0].state, RecordedDocument::State::Killed);
     }
+}
+
+// The PDF printer's folder is in the data folder, which other programs may
+// write to: a link there, to a folder or to nothing, is not printed through.
+// The user is told why, in plain words, and the next print goes once the
+// link is gone.
+TEST(ImpressaoDaJanela, APdfFolderThatIsALinkIsRefusedWithItsReason)
+{
+    testing_support::TempFolder pasta;
+    testing_support::OutsideFolder fora(pasta.file(QStringLiteral("outro")));
+    const QString pdf = pasta.file(QStringLiteral("PDF"));
+    for (const QString& alvo : {fora.path(), pasta.file(QStringLiteral("nada"))}) {
+        SCOPED_TRACE(alvo.toStdString());
+        ASSERT_TRUE(testing_support::makeLink(alvo, pdf));
+        QWidget janela;
+        Printer impressora({Device::pdf(pdf)});
+        Script script;
+        script.answer(ui::Answer::Ok);
+        EXPECT_FALSE(ui::imprime(impressora, [&] {
+            escreveUmaPagina(impressora);
+            impressora.endDoc();
+        }, {Titulo, &janela}));
+        ASSERT_EQ(script.messages().size(), 1u);
+        EXPECT_EQ(script.messages()[0].text,
+                  QStringLiteral("A pasta %1 é um link para outro lugar: por segurança, o PDF não é gravado através "
+                                 "dele. Apague o link e a pasta será criada na próxima impressão.")
+                      .arg(QDir::toNativeSeparators(pdf)));
+        EXPECT_EQ(script.messages()[0].icon, ui::MsgIcon::Exclamation);
+        EXPECT_FALSE(impressora.printing());
+        EXPECT_TRUE(fora.untouched());
+        EXPECT_FALSE(QFile::exists(pasta.file(QStringLiteral("nada"))));
+        QFile::remove(pdf);
+    }
+    // A link of a document's own name, pointing where no file is yet, is
+    // not written through either: the document takes another name.
+    QDir().mkpath(pdf);
+    const QDateTime agora = QDateTime::currentDateTime();
+    for (int n = 0; n < 3; ++n)
+        ASSERT_TRUE(testing_support::makeLink(
+            fora.file(QStringLiteral("novo%1.pdf").arg(n)),
+            QDir(pdf).filePath(QStringLiteral("impressao-%1.pdf")
+                                   .arg(agora.addSecs(n).toString(QStringLiteral("yyyyMMdd-HHmmss"))))));
+    Printer impressora({Device::pdf(pdf)});
+    Script script;
+    EXPECT_TRUE(ui::imprime(impressora, [&] {
+        escreveUmaPagina(impressora);
+        impressora.endDoc();
+    }));
+    EXPECT_TRUE(script.messages().empty());
+    EXPECT_TRUE(QFileInfo(impressora.lastFile()).isFile() && !QFileInfo(impressora.lastFile()).isSymLink());
+    EXPECT_TRUE(fora.untouched());
 }
 
 } // namespace

@@ -1,0 +1,173 @@
+// The data folder is often a share that other workstations and programs
+// write to. Links made there, in place of the files and folders a backup or
+// a restore makes or uses, are never written or emptied through: what they
+// point to keeps every byte, and the work is done or refused saying why.
+
+#include "admin_fixture.h"
+
+#include "admin/FrmBackup.h"
+#include "admin/copia_dados.h"
+#include "app/sobras.h"
+#include "platform/data/backup.h"
+#include "platform/data/error.h"
+#include "platform/os/entries.h"
+#include "support/outside_folder.h"
+#include "support/temp_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <functional>
+#include <gtest/gtest.h>
+
+using testing_support::makeLink;
+using testing_support::OutsideFolder;
+using ui::testing::Script;
+
+namespace {
+
+class Links : public ::testing::Test {
+protected:
+    Links()
+    {
+        for (int n = 1; n <= 5; ++n)
+            loja.db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (?)"), {n});
+        escreve(naPasta("VELPAR01.CFG"), "modelo");
+        QDir().mkpath(destino);
+    }
+    static void escreve(const QString& caminho, const QByteArray& conteudo)
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(conteudo);
+    }
+    static QByteArray le(const QString& caminho)
+    {
+        QFile f(caminho);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString naPasta(const char* nome) const { return QDir(loja.pasta).filePath(QString::fromLatin1(nome)); }
+    QString noDestino(const char* nome) const { return QDir(destino).filePath(QString::fromLatin1(nome)); }
+    qint64 vendas() { return loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatVenda")).toInt(); }
+    // A backup or a restore as the window runs it: with the file held alone.
+    void comOArquivoSo(const std::function<void()>& trabalho)
+    {
+        data::Database so = data::Database::open(db::databasePath(loja.pasta), data::OpenMode::Exclusive);
+        trabalho();
+    }
+
+    LojaDeTeste loja;
+    testing_support::TempFolder alheia;   // beside the data folder, not in it
+    const QString destino = alheia.file(QStringLiteral("destino"));
+    OutsideFolder fora{alheia.file(QStringLiteral("outro"))};
+};
+
+// The backup's marks made links to files elsewhere: each is made anew as a
+// file of its own, the backup is whole, and the files the links pointed to
+// keep their bytes.
+TEST_F(Links, TheMarksOfABackupAreNeverWrittenThroughALink)
+{
+    ASSERT_TRUE(makeLink(fora.file(QStringLiteral("keep.txt")), app::marcaBackupEmCurso(loja.pasta)));
+    ASSERT_TRUE(makeLink(fora.file(QStringLiteral("VELPAR01.CFG")), admin::marcaBackupIncompleto(destino)));
+    ASSERT_TRUE(makeLink(fora.file(QStringLiteral("sub/dentro.txt")), app::marcaBackupNoDestino(destino)));
+    bool marcasProprias = false;
+    comOArquivoSo([&] {
+        admin::copiaBackup(loja.pasta, destino, [&] {
+            marcasProprias = marcasProprias
+                             || (os::isRealFile(app::marcaBackupEmCurso(loja.pasta))
+                                 && os::isRealFile(app::marcaBackupNoDestino(destino)));
+        });
+    });
+    EXPECT_TRUE(marcasProprias);
+    EXPECT_TRUE(fora.untouched());
+    EXPECT_TRUE(data::isSoundDatabase(noDestino("DRAVIK.MDB"), admin::tabelasDaLoja()));
+    EXPECT_EQ(le(noDestino("VELPAR01.CFG")), "modelo");
+    for (const QString& marca : {app::marcaBackupEmCurso(loja.pasta), admin::marcaBackupIncompleto(destino),
+                                 app::marcaBackupNoDestino(destino)})
+        EXPECT_FALSE(os::entryExists(marca)) << marca.toStdString();
+}
+
+// The restore's staging folder made a link, to a folder elsewhere (even one
+// that looks like a ready restore) or to nothing: the restore makes a
+// folder of its own, restores, and what the link pointed to keeps every
+// file.
+TEST_F(Links, ARestoreNeverEmptiesOrFillsAFolderThroughALink)
+{
+    comOArquivoSo([&] { admin::copiaBackup(loja.pasta, destino); });
+    const QString preparo = admin::pastaDeRestauracao(loja.pasta);
+    struct Caso {
+        const char* nome;
+        QString alvo;
+        bool pareceFeita;
+    };
+    const Caso casos[] = {
+        {"a folder elsewhere", fora.path(), false},
+        {"a folder elsewhere that looks ready", fora.path(), true},
+        {"nothing", alheia.file(QStringLiteral("nada")), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.pareceFeita)
+            fora.add(QStringLiteral("restauracao.pronta"), "");
+        loja.db.execute(QStringLiteral("DELETE FROM CatVenda WHERE Documento > 2"));
+        escreve(naPasta("VELPAR01.CFG"), "mudado");
+        ASSERT_TRUE(makeLink(c.alvo, preparo));
+        comOArquivoSo([&] { admin::restauraBackup(loja.pasta, destino); });
+        EXPECT_TRUE(fora.untouched());
+        EXPECT_FALSE(QFileInfo::exists(alheia.file(QStringLiteral("nada"))));
+        EXPECT_FALSE(os::entryExists(preparo));
+        EXPECT_EQ(vendas(), 5);
+        EXPECT_EQ(le(naPasta("VELPAR01.CFG")), "modelo");
+    }
+}
+
+// The data folder's own "backup" folder, which the window offers first,
+// made a link to a folder elsewhere: neither the backup nor the restore goes
+// through it. Each says why, and the data folder and what the link pointed
+// to stay as they were.
+TEST_F(Links, TheBackupFolderOfTheDataFolderAsALinkIsRefusedWithItsReason)
+{
+    const QString pastaBackup = QDir(loja.pasta).filePath(QStringLiteral("backup"));
+    ASSERT_TRUE(makeLink(fora.path(), pastaBackup));
+    const QString motivo = QStringLiteral("3044 - O diretório %1 fica dentro da pasta de dados e é um link para outro "
+                                          "lugar: por segurança, o sistema não copia arquivos através dele. Escolha o "
+                                          "diretório para onde ele aponta, ou outro.")
+                               .arg(QDir::toNativeSeparators(pastaBackup));
+    admin::JanelaVendas janelaVendas;
+    admin::FrmBackup w(janelaVendas);
+    Teclado::ativa(&w);
+    {
+        Script script;
+        script.answer(ui::Answer::Ok);
+        w.findChild<QPushButton*>(QStringLiteral("Command1"))->setFocus();
+        Teclado::tecla(Qt::Key_Space);
+        EXPECT_EQ(script.messageTexts(),
+                  QStringList{QStringLiteral("A cópia de segurança ficou incompleta !\r\r") + motivo});
+    }
+    EXPECT_TRUE(fora.untouched());
+    EXPECT_FALSE(os::entryExists(app::marcaBackupEmCurso(loja.pasta)));
+    {
+        Script script;
+        script.answer({ui::Answer::Yes, ui::Answer::Ok});
+        w.findChild<QRadioButton*>(QStringLiteral("Option2"))->setFocus();
+        Teclado::tecla(Qt::Key_Space);
+        w.findChild<QPushButton*>(QStringLiteral("Command4"))->setFocus();
+        Teclado::tecla(Qt::Key_Space);
+        ASSERT_EQ(script.messageTexts().size(), 2);
+        EXPECT_EQ(script.messageTexts()[1],
+                  QStringLiteral("Os dados não foram restaurados: a pasta de dados ficou como estava.\r\r") + motivo);
+    }
+    EXPECT_TRUE(fora.untouched());
+    EXPECT_EQ(vendas(), 5);
+    EXPECT_EQ(le(naPasta("VELPAR01.CFG")), "modelo");
+    // A folder elsewhere reached through a link of the user's own is the
+    // user's choice: the backup goes there.
+    const QString atalho = alheia.file(QStringLiteral("atalho"));
+    ASSERT_TRUE(makeLink(destino, atalho));
+    comOArquivoSo([&] { admin::copiaBackup(loja.pasta, atalho); });
+    EXPECT_TRUE(data::isSoundDatabase(noDestino("DRAVIK.MDB"), admin::tabelasDaLoja()));
+}
+
+} // namespace

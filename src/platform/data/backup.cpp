@@ -1063,6 +1063,9 @@ void stageDatabaseCopy(const QString& path, const QString& destination, const st
     // The copy reads the file's own pages: a file that another program put
     // in WAL mode since this process opened it goes back to the journal
     // mode of this layer first, which moves every commit into them.
+    // (A read first: a connection learns that the file is in WAL mode when
+    // it next reads it.)
+    conn->exec("SELECT count(*) FROM sqlite_master", detail::Access::Read);
     conn->exec("PRAGMA journal_mode=DELETE", detail::Access::Schema);
     const QString temp = partialCopyPath(destination);
     const QString journal = temp + QStringLiteral("-journal");

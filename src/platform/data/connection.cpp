@@ -392,7 +392,8 @@ void Connection::replaceFileWith(const QString& replacement, const QString& prev
         raise(err::DiskError, QString::fromLocal8Bit(strerror(renameErrno)));
     }
     try {
-        fileStep("swapped");
+        if (keeps)
+            fileStep("swapped");
         if (!syncFolderOf(path_) && keeps)
             raise(err::DiskError, QStringLiteral("não foi possível gravar a pasta de %1").arg(path_));
         openReplacedFile();
@@ -401,7 +402,8 @@ void Connection::replaceFileWith(const QString& replacement, const QString& prev
         if (sqlite3_db_readonly(db_, "main") != 0)
             raise(err::CannotOpen, path_);
         exec("SELECT count(*) FROM sqlite_master", Access::Read);
-        fileStep("opened");
+        if (keeps)
+            fileStep("opened");
         if (swapped)
             swapped();
     } catch (...) {

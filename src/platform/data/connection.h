@@ -243,7 +243,7 @@ public:
     // on the same file system), the file replaced is kept under that name
     // until the new one is synced in place, has opened for writing and
     // answered, and `swapped` has returned: a failure of any of those steps
-    // (the file steps "swapped" and "opened" among them) puts the previous
+    // (the file steps "swapped" and "opened", named only then) puts the previous
     // file back in place, opens it again and rethrows, so that nothing has
     // changed; then the name is removed.
     void replaceFileWith(const QString& replacement, const QString& previous = {},

@@ -178,7 +178,8 @@ void copiaOutros(const QString& origem, const QString& destino)
 
 // The backup a careful programmer makes with SQLite's own online backup on
 // plain connections: the copy written under a temporary name with no
-// journal, synced, checked whole with PRAGMA integrity_check, then renamed
+// journal, synced, checked whole with PRAGMA integrity_check on a
+// connection that may write (the only one that reads CHECK constraints), then renamed
 // over the older copy and its folder synced; the other files copied.
 void backupDoSqlite()
 {
@@ -198,7 +199,7 @@ void backupDoSqlite()
         sqlite3_close(para);
         sqlite3_close(de);
         sqlite3* copia = nullptr;
-        sqlite3_open_v2(temp.constData(), &copia, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(temp.constData(), &copia, SQLITE_OPEN_READWRITE, nullptr);
         data::detail::registerTextFunctions(copia);
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(copia, "PRAGMA integrity_check(1)", -1, &st, nullptr);

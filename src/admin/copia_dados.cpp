@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace admin {
 
@@ -119,6 +121,16 @@ void recusaLinkNaPastaDeDados(const QString& caminhoDados, const QString& pasta)
                                       .arg(nomeLocal(caminho)));
         }
     }
+}
+
+// The name under which `nome` goes into `pasta`: that of a file already
+// there (letters of any case), or its own.
+QString nomeNaPasta(const QDir& pasta, const QString& nome)
+{
+    for (const QString& existente : pasta.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (mesmoNome(existente, nome))
+            return existente;
+    return nome;
 }
 
 } // namespace
@@ -260,6 +272,37 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
     const QString banco = QFileInfo(db::databasePath(caminhoDados)).fileName();
     const QStringList tabelas = tabelasDaLoja();
     QString novoBanco;
+    // The database is put in place first; the other files follow it, each
+    // file of the data folder that one replaces kept in the staging folder
+    // (a second name of it, which the next start never moves in) until all
+    // are in place. A failure puts back those already moved, and then the
+    // swap of the database puts its previous file back too.
+    const auto moveOutros = [&] {
+        std::vector<std::pair<QString, QString>> movidos;   // the file in place, its previous file kept ("": none)
+        try {
+            for (const QString& nome : nomes) {
+                if (mesmoNome(nome, banco))
+                    continue;
+                const QString para = dados.filePath(nomeNaPasta(dados, nome));
+                const QString guardado = data::partialCopyPath(preparado.filePath(nome));
+                const bool existia = QFileInfo::exists(para);
+                if (existia && ::link(QFile::encodeName(para).constData(), QFile::encodeName(guardado).constData()) != 0)
+                    data::raise(data::err::DiskError, QStringLiteral("não foi possível guardar %1").arg(nomeLocal(para)));
+                movidos.emplace_back(para, existia ? guardado : QString());
+                renomeia(preparado.filePath(nome), para);
+                if (passo)
+                    passo();
+            }
+        } catch (...) {
+            for (auto m = movidos.rbegin(); m != movidos.rend(); ++m)
+                if (m->second.isEmpty())
+                    QFile::remove(m->first);
+                else
+                    std::rename(QFile::encodeName(m->second).constData(), QFile::encodeName(m->first).constData());
+            sincronizaPasta(caminhoDados);
+            throw;
+        }
+    };
     try {
         for (const QString& nome : nomes) {
             copiaArquivo(QDir(origem).filePath(nome), preparado.filePath(nome));
@@ -269,26 +312,22 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
                 passo();
         }
         // Once every file is whole and the database checked (by the swap
-        // itself, which reads it whole before it takes it), the restore is
-        // finished from here, by the next start if it is killed.
+        // itself, which reads it whole before it takes it), a killed restore
+        // is finished from here by the next start.
         const auto pronta = [&] { app::gravaMarca(app::marcaRestauracaoPronta(caminhoDados), {}); };
-        if (novoBanco.isEmpty())
+        if (novoBanco.isEmpty()) {
             pronta();
-        else
-            data::replaceDatabase(db::databasePath(caminhoDados), novoBanco, tabelas, pronta);
+            moveOutros();
+        } else {
+            data::replaceDatabase(db::databasePath(caminhoDados), novoBanco, tabelas, pronta, moveOutros);
+        }
     } catch (...) {
-        // Once the database file is in place, the next start finishes.
-        if (novoBanco.isEmpty() || QFileInfo::exists(novoBanco))
+        // A failure that left the database file in place (its previous file
+        // could not be put back) is finished by the next start; any other
+        // left the data folder as it was.
+        if (novoBanco.isEmpty() || QFileInfo::exists(novoBanco) || !QFileInfo::exists(data::partialCopyPath(novoBanco)))
             os::removeEntry(preparo);
         throw;
-    }
-    // The database is in place; the other files follow it.
-    for (const QString& nome : nomes) {
-        if (mesmoNome(nome, banco))
-            continue;
-        app::movePara(dados, preparado.filePath(nome));
-        if (passo)
-            passo();
     }
     os::removeEntry(preparo);
 }

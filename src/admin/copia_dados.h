@@ -54,9 +54,12 @@ bool ehPastaDeRestauracao(const QString& caminhoDados, const QString& pasta);
 // ours holding every table of the shop (3343 for a foreign file, 3224 for a
 // damaged or shortened one, 3078 for a missing table); the other files are
 // taken as they are. Only then is the database file put in place, then each
-// other file, each in one rename. A failure before the database is in place
-// leaves the data folder exactly as it was; a kill after it is finished by
-// the next start (app::limpaSobras()). A staging folder left by an
+// other file, each in one rename, every file they replace kept until the
+// new database has opened for writing and answered and every other file is
+// in place. A failure at any step leaves the data folder exactly as it was
+// (those already put in place are put back) and no staging folder; a kill
+// after the database is in place is finished by the next start
+// (app::limpaSobras()). A staging folder left by an
 // interrupted restore is removed first (a link of its name as a link, never
 // what it points to); the staging folder itself, a folder of an unfinished
 // backup (marcaBackupIncompleto()), and a folder inside the data folder

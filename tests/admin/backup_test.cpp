@@ -6,6 +6,8 @@
 #include "app/estado.h"
 #include "db/catalogue.h"
 #include "platform/data/backup.h"
+#include "platform/data/collation.h"
+#include "platform/data/connection.h"
 #include "platform/data/error.h"
 #include "support/peer.h"
 
@@ -17,6 +19,8 @@
 #include <QRadioButton>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -483,6 +487,229 @@ TEST_F(Backup, ARestoreReadsTheDatabaseItBringsWholeOnce)
     // count.
     EXPECT_LT(std::abs(restauracao - umaVerificacao), umaVerificacao / 2)
         << "restauração " << restauracao << ", uma verificação " << umaVerificacao;
+}
+
+// A database file of the shop damaged in each way that the engine refuses
+// as a connection that may write reads it, though one that only reads
+// passes it, and a sound one in WAL mode.
+struct Dano {
+    const char* nome;
+    const char* sql;                          // run on a connection of its own
+    std::function<void(QByteArray&)> bytes;   // then made on the file's bytes
+    bool sao = false;
+};
+
+void put4(QByteArray& b, qint64 at, quint32 v)
+{
+    for (int k = 0; k < 4; ++k)
+        b[at + k] = char(v >> (24 - 8 * k));
+}
+
+const Dano kDanos[] = {
+    {"o texto de um CHECK", "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+                            "'CHECK(length(\"Histórico\") > 0)', 'CHECK(lengtx(\"Histórico\") > 0)') WHERE name = 'CatVenda'",
+     {}},
+    {"uma linha que quebra um CHECK",
+     "PRAGMA ignore_check_constraints = ON; UPDATE CatVenda SET Total = 'abc' WHERE Documento = 3", {}},
+    {"um número numa coluna de texto", "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+                                       "'\"Total\" DOUBLE', '\"Total\" TEXT') WHERE name = 'CatVenda'",
+     {}},
+    {"vácuo incremental sem auto-vácuo", nullptr, [](QByteArray& b) { put4(b, 64, 1); }},
+    {"modo WAL, são", "PRAGMA journal_mode = WAL", {}, true},
+};
+
+// Damages the database file at `arquivo` as `d` says; the file must change.
+void danifica(const QString& arquivo, const Dano& d)
+{
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray antes = f.readAll();
+    f.close();
+    if (d.sql) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(arquivo).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        data::detail::registerTextFunctions(raw);
+        char* erro = nullptr;
+        EXPECT_EQ(sqlite3_exec(raw, d.sql, nullptr, nullptr, &erro), SQLITE_OK) << (erro ? erro : "");
+        sqlite3_free(erro);
+        sqlite3_close(raw);
+    }
+    if (d.bytes) {
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray b = f.readAll();
+        d.bytes(b);
+        ASSERT_TRUE(f.seek(0));
+        ASSERT_EQ(f.write(b), b.size());
+        f.close();
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_NE(f.readAll(), antes);
+}
+
+// What the engine's full check says of the file at `arquivo`, as a
+// connection that may write makes it.
+QString verificacaoDoMotor(const QString& arquivo)
+{
+    sqlite3* raw = nullptr;
+    QString resposta;
+    if (sqlite3_open_v2(QFile::encodeName(arquivo).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        data::detail::registerTextFunctions(raw);
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare_v2(raw, "PRAGMA integrity_check(1)", -1, &st, nullptr);
+        resposta = rc != SQLITE_OK                 ? QString::fromUtf8(sqlite3_errmsg(raw))
+                   : sqlite3_step(st) == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                                                    : QString::fromUtf8(sqlite3_errmsg(raw));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(raw);
+    return resposta;
+}
+
+// The shop's file damaged in each way: the backup is refused, saying that
+// the shop's file is damaged and that table maintenance repairs it, and
+// the last good backup stays byte for byte. The sound file in WAL mode is
+// backed up.
+TEST_F(Backup, ADamagedShopIsNeverBackedUp)
+{
+    ASSERT_TRUE(QDir().mkpath(pastaBackup()));
+    const QString copia = QDir(pastaBackup()).filePath(QStringLiteral("DRAVIK.MDB"));
+    loja.db.close();
+    const QByteArray sao = le(banco());
+    for (const Dano& d : kDanos) {
+        SCOPED_TRACE(d.nome);
+        escreve(QStringLiteral("DRAVIK.MDB"), sao);
+        loja.db = data::Database::open(banco());
+        admin::copiaBackup(loja.pasta, pastaBackup());
+        const QByteArray ultimo = le(copia);
+        danifica(banco(), d);
+        EXPECT_EQ(verificacaoDoMotor(banco()) == QStringLiteral("ok"), d.sao) << verificacaoDoMotor(banco()).toStdString();
+        admin::FrmBackup w(vendas);
+        ativa(&w);
+        Script script;
+        script.answer(ui::Answer::Ok);
+        aperta(w, "Command1");
+        ASSERT_EQ(script.messages().size(), 1u);
+        const QString texto = script.messages()[0].text;
+        if (d.sao) {
+            EXPECT_EQ(texto, QStringLiteral("Cópia de segurança realizada com sucesso !"));
+            EXPECT_TRUE(data::isSoundDatabase(copia, admin::tabelasDaLoja()));
+        } else {
+            EXPECT_TRUE(texto.startsWith(QStringLiteral("A cópia de segurança ficou incompleta !\r\r3224 - O banco de dados")))
+                << texto.toStdString();
+            EXPECT_TRUE(texto.contains(QStringLiteral("danificado"))) << texto.toStdString();
+            EXPECT_TRUE(texto.contains(QStringLiteral("Manutenção de Tabelas"))) << texto.toStdString();
+            EXPECT_FALSE(texto.contains(QStringLiteral("Erro de disco"))) << texto.toStdString();
+            EXPECT_EQ(le(copia), ultimo);
+        }
+        EXPECT_FALSE(QFileInfo::exists(data::partialCopyPath(copia)));
+        loja.db.close();
+    }
+    escreve(QStringLiteral("DRAVIK.MDB"), sao);
+    loja.db = data::Database::open(banco());
+}
+
+// A backup damaged in each way: the restore is refused, the shop's file
+// stays byte for byte and no staging folder is left. The sound file in
+// WAL mode is restored, and the shop then holds its rows.
+TEST_F(Backup, ADamagedBackupIsNeverRestored)
+{
+    const QString origem = QDir(loja.pasta).filePath(QStringLiteral("origem"));
+    ASSERT_TRUE(QDir().mkpath(origem));
+    const QString copia = QDir(origem).filePath(QStringLiteral("DRAVIK.MDB"));
+    admin::copiaBackup(loja.pasta, origem);
+    const QByteArray bom = le(copia);
+    const auto guardado = linhasDaLoja();
+    for (const Dano& d : kDanos) {
+        SCOPED_TRACE(d.nome);
+        escreve(QStringLiteral("DRAVIK.MDB"), bom, origem);
+        danifica(copia, d);
+        EXPECT_EQ(verificacaoDoMotor(copia) == QStringLiteral("ok"), d.sao) << verificacaoDoMotor(copia).toStdString();
+        loja.db.execute(QStringLiteral("DELETE FROM CatVenda WHERE Documento > 25"));
+        const auto antes = linhasDaLoja();
+        const QByteArray daLoja = le(banco());
+        Script script;
+        admin::FrmBackup w(vendas);
+        w.findChild<QRadioButton*>(QStringLiteral("Option2"))->click();
+        w.Dir3()->definePasta(origem);
+        script.answer({ui::Answer::Yes, ui::Answer::Ok});
+        script.modal([](QDialog& login) { login.reject(); });
+        w.findChild<QPushButton*>(QStringLiteral("Command4"))->click();
+        ASSERT_EQ(script.messages().size(), 2u);
+        const QString texto = script.messages()[1].text;
+        EXPECT_FALSE(QDir(admin::pastaDeRestauracao(loja.pasta)).exists());
+        if (d.sao) {
+            EXPECT_EQ(texto, kRestaurado);
+            EXPECT_EQ(linhasDaLoja(), guardado);
+            EXPECT_EQ(loja.db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+            EXPECT_TRUE(data::isSoundDatabase(banco(), admin::tabelasDaLoja()));
+        } else {
+            EXPECT_TRUE(texto.startsWith(QStringLiteral("Os dados não foram restaurados: a pasta de dados ficou como estava.")))
+                << texto.toStdString();
+            EXPECT_TRUE(texto.contains(QStringLiteral("3224"))) << texto.toStdString();
+            EXPECT_EQ(le(banco()), daLoja);
+            EXPECT_EQ(linhasDaLoja(), antes);
+        }
+    }
+}
+
+// Fails the file step it names of a restore's swap.
+const char* passoQueFalha = nullptr;
+void falhaNoPasso(const char* passo)
+{
+    if (passoQueFalha && std::strcmp(passo, passoQueFalha) == 0)
+        data::raise(data::err::DiskError, QStringLiteral("falha simulada em %1").arg(QLatin1String(passo)));
+}
+
+// A restore that fails at any step after the database file is swapped in:
+// once it is in place, once it has opened and answered, and while each
+// other file goes in or right after the last. The shop's previous files go
+// back: the data folder is byte for byte as it was, with no staging folder
+// and no file that only the backup held, and the shop works on; a restore
+// afterwards passes.
+TEST_F(Backup, ARestoreFailingAfterTheSwapLeavesTheDataFolderAsItWas)
+{
+    ASSERT_TRUE(QDir().mkpath(pastaBackup()));
+    admin::copiaBackup(loja.pasta, pastaBackup());
+    escreve(QStringLiteral("VELPAR02.CFG"), "só no backup", pastaBackup());
+    escreve(QStringLiteral("VELPAR01.CFG"), "modelo do backup", pastaBackup());
+    loja.db.execute(QStringLiteral("DELETE FROM CatVenda WHERE Documento > 12"));
+    const auto antes = linhasDaLoja();
+    const auto pastaDeDados = [&] {
+        QMap<QString, QByteArray> arquivos;
+        for (const QString& nome : QDir(loja.pasta).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            arquivos.insert(nome, le(QDir(loja.pasta).filePath(nome)));
+        return arquivos;
+    };
+    const auto dados = pastaDeDados();
+    ASSERT_FALSE(dados.contains(QStringLiteral("VELPAR02.CFG")));
+    // Four files copied into the staging folder (one call each), then the
+    // three other than the database moved in (one call each).
+    struct Caso { const char* nome; const char* passo; int chamada; };
+    for (const Caso& c : {Caso{"o banco no lugar", "swapped", 0}, Caso{"o banco aberto", "opened", 0},
+                          Caso{"o primeiro outro arquivo", nullptr, 5}, Caso{"o segundo", nullptr, 6},
+                          Caso{"depois do último", nullptr, 7}}) {
+        SCOPED_TRACE(c.nome);
+        passoQueFalha = c.passo;
+        data::detail::fileStepHook = falhaNoPasso;
+        int chamadas = 0;
+        try {
+            // As the window's restore holds the file: this workstation alone.
+            data::Database sozinho = data::Database::open(banco(), data::OpenMode::Exclusive);
+            admin::restauraBackup(loja.pasta, pastaBackup(), [&] {
+                if (++chamadas == c.chamada)
+                    data::raise(data::err::DiskError, QStringLiteral("falha simulada"));
+            });
+            ADD_FAILURE() << "a restauração terminou";
+        } catch (const data::Error& e) {
+            EXPECT_EQ(e.number(), data::err::DiskError) << e.what();
+        }
+        data::detail::fileStepHook = nullptr;
+        passoQueFalha = nullptr;
+        EXPECT_EQ(pastaDeDados(), dados);
+        EXPECT_FALSE(QDir(admin::pastaDeRestauracao(loja.pasta)).exists());
+        EXPECT_EQ(linhasDaLoja(), antes);
+    }
+    idaEVolta();
 }
 
 TEST_F(Backup, FolderListsOpenAFolderWithEnter)

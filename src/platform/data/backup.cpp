@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 #include <array>
@@ -27,7 +26,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <optional>
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -111,8 +109,9 @@ void step(const char* name)
 
 // The header of a database file read with plain reads: 0 when the file is
 // one of ours whose size is exactly the page size times the page count the
-// header records, else the error number for it.
-int checkHeader(const QString& path, QString& detalhe)
+// header records, else the error number for it. `wal`, when given, tells
+// whether the file is in WAL mode.
+int checkHeader(const QString& path, QString& detalhe, bool* wal = nullptr)
 {
     // Read through the engine's file system: a file of this process's
     // handles keeps its locks.
@@ -140,28 +139,41 @@ int checkHeader(const QString& path, QString& detalhe)
                      .arg(qint64(pagina) * qint64(paginas));
         return err::DatabaseDamaged;
     }
+    // Incremental vacuum needs the pointer map of auto-vacuum: the engine's
+    // full check refuses a file that asks for one without the other.
+    if (quatroBytes(h + 52) == 0 && quatroBytes(h + 64) != 0) {
+        detalhe = QStringLiteral("%1: vácuo incremental sem mapa de páginas").arg(path);
+        return err::DatabaseDamaged;
+    }
+    if (wal)
+        *wal = h[18] == 2 || h[19] == 2;
     return 0;
 }
 
 
 // ---- The check of a whole file, spread over several threads ----
 //
-// The engine's full consistency check is its quick check (the structure of
-// every tree, every page of the file used exactly once, the freelist, the
-// NOT NULL constraints of every row, and its CHECK constraints on a
-// connection that may write) plus, for each row of each table, a look-up
-// of the row's entry in each index by the index's order (so an index out
-// of order fails), a look at the entry after it in a unique index, and the
-// number of entries of each index against the rows. Here every tree of the
-// file is walked from its root on the pages themselves, the walks shared
-// among the threads, and each page is read and checked once: its
-// structure, and its use by exactly one tree, overflow chain or the
-// freelist (LeitorDeArvore, UsoDasPaginas), each row's record and its
-// columns that may not be Null; the rules of a row only the engine can
-// tell (STRICT typing, a column generated, a default that is no plain
-// value) get the engine's quick check of that table, and a file whose
-// pages the walks cannot account for (text not in UTF-8, pointer-map
-// pages) the engine's check of the whole file. The indexes are checked by
+// The reference is the engine's full consistency check as a connection
+// that may write makes it, with this layer's collations and functions:
+// only such a connection parses every CREATE whole (a CHECK constraint's
+// text among them) and reads the CHECK constraints at all. It is its quick
+// check (the structure of every tree, every page of the file used exactly
+// once, the freelist, and on every row the NOT NULL and CHECK constraints
+// and the column-type rule: no number in a TEXT column, no text that reads
+// as a number in a numeric one) plus, for each row of each table, a
+// look-up of the row's entry in each index by the index's order (so an
+// index out of order fails), a look at the entry after it in a unique
+// index, and the number of entries of each index against the rows. Every
+// connection of the check here may write (the file checked is a private
+// copy; none of its statements writes). The rules of the rows, and the
+// structure of each table's own trees, are the engine's quick check of
+// each table, the tables spread over the threads. Beside them every tree
+// of the file is walked from its root on the pages themselves, and each
+// page is read and checked once: its structure, and its use by exactly one
+// tree, overflow chain or the freelist (LeitorDeArvore, UsoDasPaginas),
+// and each row's record; a file whose pages the walks cannot account for
+// (text not in UTF-8, pointer-map pages) gets the engine's check of the
+// whole file. The indexes are checked by
 // walking instead of looking up: each index's
 // tree is read whole from the file's pages in its own order (which passes
 // through every entry of its tree, those of the inner pages too), each
@@ -234,7 +246,6 @@ struct TabelaVerificada {
     std::vector<CampoDaTabela> campos;   // one per column its indexes hold, in their reading's order
     quint32 raiz = 0;                   // the table's root page; 0: its rows are read by statements
     QByteArray linhas;                   // the statement that reads a run of its rows
-    std::vector<CampoDaTabela> naoNulos;   // its columns that may not be Null, checked on its pages
 };
 
 // The two sums of the hashes of an index's entries or of a table's rows.
@@ -398,11 +409,9 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
 }
 
 // A table's tree read whole, each row summed as the entry of each of its
-// indexes, and each of its columns that may not be Null (`naoNulos`)
-// found holding a value: a row too short to hold one holds its default;
-// false at the first fault. `semSuporte` when a row is too short to hold
-// a column of an index whose default only the engine knows: the sums are
-// then left, and the walk goes on for the rest.
+// indexes; false at the first fault. `semSuporte` when a row is too short
+// to hold a column of an index whose default only the engine knows: the
+// sums are then left, and the walk goes on for the rest.
 bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std::vector<Somas>& somas, bool& semSuporte)
 {
     // The fields a row's record is split into, and those it must hold for
@@ -414,8 +423,6 @@ bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std:
         if (!c.padraoNulo)
             completos = std::max(completos, c.campo + 1);
     }
-    for (const CampoDaTabela& c : tabela.naoNulos)
-        quantos = std::max(quantos, c.campo + 1);
     // The key columns of every index, one index after the other, and where
     // each index's start.
     std::vector<int> posicoes;
@@ -441,9 +448,6 @@ bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std:
         int campos = 0;
         if (!separa(registro, quantos, p, campos))
             return false;
-        for (const CampoDaTabela& c : tabela.naoNulos)
-            if (c.campo < campos ? ehNulo(p[c.campo]) : c.padraoNulo)
-                return false;
         if (semSuporte)
             return true;
         if (campos < completos) {
@@ -649,64 +653,15 @@ bool tarefasDasLinhas(sqlite3* db, const TabelaVerificada& tabela, int n, std::v
     }
 }
 
-// True when the default `padrao` of a column (as the table's columns
-// list it, null when it has none) is known to be Null (`nulo`) or known
-// not to be; false when only the engine could tell.
-bool padraoConhecido(sqlite3_stmt* st, int coluna, bool& nulo)
-{
-    nulo = sqlite3_column_type(st, coluna) == SQLITE_NULL;
-    const QByteArray padrao = textoDaColuna(st, coluna).trimmed().toUpper();
-    if (nulo || padrao == "NULL")
-        return nulo = true;
-    static const QRegularExpression literal(QStringLiteral(
-        "^([+-]?(\\d+(\\.\\d*)?|\\.\\d+)(E[+-]?\\d+)?|0X[0-9A-F]+|X?'([^']|'')*'|TRUE|FALSE|CURRENT_(DATE|TIME|TIMESTAMP))$"));
-    return literal.match(QString::fromUtf8(padrao)).hasMatch();
-}
-
-// The columns of `tabela` that may not be Null, where its rows store them,
-// into `naoNulos`; false when a row's rules are for the engine alone to
-// check: STRICT typing, no row id, a column generated or hidden, a default
-// not known to be Null or not. CHECK constraints are not among them: the
-// engine reads none on a connection that cannot write (as every
-// connection of the check is), so its own check of a table never tests
-// them either.
-bool naoNulosDaTabela(sqlite3* db, const QByteArray& tabela, std::vector<CampoDaTabela>& naoNulos)
-{
-    QList<QByteArray> sql;
-    QByteArray nome = tabela;
-    const QByteArray esquema = "SELECT upper(sql) FROM sqlite_master WHERE type = 'table' AND name = '"
-                               + nome.replace('\'', "''") + "'";
-    if (!colunaDe(db, esquema, sql) || sql.size() != 1 || sql[0].contains("STRICT") || sql[0].contains("WITHOUT")
-        || !sql[0].startsWith("CREATE TABLE"))
-        return false;
-    sqlite3_stmt* st = nullptr;
-    const QByteArray xinfo = "PRAGMA table_xinfo(" + identificador(tabela) + ")";
-    if (sqlite3_prepare_v2(db, xinfo.constData(), -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return false;
-    }
-    bool decididas = true;
-    int rc;
-    while (decididas && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        bool nulo = false;
-        decididas = sqlite3_column_int(st, 6) == 0;
-        if (decididas && sqlite3_column_int(st, 3) != 0
-            && !(sqlite3_column_int(st, 5) != 0 && ehAliasDoRowid(db, tabela, textoDaColuna(st, 1)))) {
-            decididas = padraoConhecido(st, 4, nulo);
-            naoNulos.push_back({sqlite3_column_int(st, 0), nulo});
-        }
-    }
-    sqlite3_finalize(st);
-    return decididas && rc == SQLITE_DONE;
-}
-
 // The parts of the check of the file open on `db` as the engine's full
 // check does, and how each table's indexes are read; false when the list
-// of the tables cannot be read (a damaged file). The engine checks the
-// whole file's structure itself (`contaPaginas` false) when the page walks
-// cannot account for every page: a file whose text is not UTF-8 or that
-// keeps pointer-map pages; otherwise every tree of the file is walked from
-// its root by the parts, and its pages counted.
+// of the tables cannot be read (a damaged file, or a schema that a
+// connection that may write cannot parse). The engine checks the whole
+// file itself (`contaPaginas` false) when the page walks cannot account
+// for every page: a file whose text is not UTF-8 or that keeps pointer-map
+// pages; otherwise every tree of the file is walked from its root by the
+// parts, and its pages counted, and each table gets the engine's quick
+// check of that table for the rules of its rows.
 bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas,
                           std::vector<TabelaVerificada>& tabelasVerificadas, bool& contaPaginas)
 {
@@ -753,11 +708,10 @@ bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas
             tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA integrity_check(" + t + ")"});
             continue;
         }
-        // The rules of its rows the engine checks when the pages cannot.
-        if (contaPaginas && !naoNulosDaTabela(db, tabelas[n], tabela.naoNulos)) {
-            tabela.naoNulos.clear();
+        // The rules of its rows (the whole file's quick check has them
+        // otherwise).
+        if (contaPaginas)
             tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA quick_check(" + t + ")"});
-        }
         for (int k = 0; k < int(indices.size()); ++k)
             tarefas.push_back({TarefaDeVerificacao::Indice, {}, n, k});
         // A table whose rows store its columns where their numbers say is
@@ -838,32 +792,32 @@ int processadores()
     return std::max(2, n);
 }
 
-// Opens the file at `f` read-only through the file system `vfs` (the
-// copy's), with the layer's collations, for the check. `flags` may add
-// SQLITE_OPEN_URI when `f` is a URI.
-bool abreParaVerificar(Banco& banco, const QByteArray& f, const char* vfs, int flags)
+// Opens the file at the URI `f` (enderecoParaVerificar()) through the file
+// system `vfs` (the copy's), with the layer's collations and functions, for
+// the check: as a connection that may write, which alone parses every
+// CREATE whole and reads the CHECK constraints, though none of its
+// statements may write.
+bool abreParaVerificar(Banco& banco, const QByteArray& f, const char* vfs)
 {
     // Each connection of the check is used by one thread at a time: the
     // engine's lock of the connection, taken and released by every call
     // (every value of every row read), would only cost time.
     if (!vfs
-        || sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | flags, vfs)
+        || sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, vfs)
                != SQLITE_OK)
         return false;
     // The indexes on text are checked in the collation they were built with.
     detail::registerTextFunctions(banco.db);
     // Each statement of the check but the engine's own check of a single
     // table reads its pages in one pass, in order: a small cache serves.
-    return banco.exec("PRAGMA cache_size = -2048");
+    return banco.exec("PRAGMA query_only = ON") && banco.exec("PRAGMA cache_size = -2048");
 }
 
-// The URI that opens the file at `path` read-only as a file that does not
-// change while it is open: its connections take no lock and read no
-// journal, so they read what a read transaction held elsewhere in this
-// process sees, and no writer's lock stops them.
-QByteArray enderecoImutavel(const QString& path)
+// The URI that opens the file at `path` for the check: the copy's file
+// system reads it ahead as it reads a file opened read-only.
+QByteArray enderecoParaVerificar(const QString& path)
 {
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?" + detail::kLeAdiante + "=1";
 }
 
 // Reads the bytes reserved at the end of each page from the header of
@@ -877,24 +831,17 @@ bool bytesReservados(Paginas& paginas)
     return lido && paginas.tamanho >= 512 && paginas.util >= 480 && paginas.total > 0;
 }
 
-// The check of the whole file at `caminho` (opened as a file that
-// does not change while it is open when `imutavel`: see
-// enderecoImutavel()), its parts shared among as many threads as there
-// are processors; false at the first fault. `tabelas` gets the names
-// of the file's tables. `aoLado`, when given, is other work that takes one
-// of those processors: it runs on the calling thread, then that thread
-// takes its share of the check; what it returns false stops the check,
-// which then fails.
-bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabelas,
-                       const std::function<bool()>& aoLado = {})
+// The check of the whole file at `caminho` (not in WAL mode), its parts
+// shared among as many threads as there are processors; false at the
+// first fault. `tabelas` gets the names of the file's tables.
+bool verificaEmParalelo(const QString& caminho, QStringList& tabelas)
 {
-    const QByteArray f = imutavel ? enderecoImutavel(caminho) : QFile::encodeName(caminho);
-    const int flags = imutavel ? SQLITE_OPEN_URI : 0;
+    const QByteArray f = enderecoParaVerificar(caminho);
     // The copy's file system is registered here, before any other thread
     // opens the file through it.
     const char* const vfs = sistemaEmLotes();
     Banco principal;
-    if (!abreParaVerificar(principal, f, vfs, flags))
+    if (!abreParaVerificar(principal, f, vfs))
         return false;
     std::vector<TarefaDeVerificacao> tarefas;
     std::vector<TabelaVerificada> verificadas;
@@ -922,12 +869,12 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
         for (size_t k; !falhou.load() && (k = proxima.fetch_add(1)) < tarefas.size();) {
             TarefaDeVerificacao& t = tarefas[k];
             const bool doMotor = t.tipo == TarefaDeVerificacao::Ok || t.tipo == TarefaDeVerificacao::Linhas;
-            if ((doMotor && !banco.db && !abreParaVerificar(banco, f, vfs, flags))
+            if ((doMotor && !banco.db && !abreParaVerificar(banco, f, vfs))
                 || !executaTarefa(banco.db, paginas, t, verificadas))
                 falhou = true;
         }
     };
-    const auto emParalelo = [&](const std::function<bool()>& aoLado) {
+    const auto emParalelo = [&] {
         std::vector<std::jthread> outras;
         const int n = std::min<int>(processadores(), int(tarefas.size() - std::min(tarefas.size(), proxima.load())));
         for (int k = 1; k < n; ++k)
@@ -935,11 +882,9 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
                 Banco banco;
                 trabalha(banco);
             });
-        if (aoLado && !aoLado())
-            falhou = true;
         trabalha(principal);
     };
-    emParalelo(aoLado);
+    emParalelo();
     // The tables whose rows need the engine are read again by statements.
     const size_t lidas = tarefas.size();
     for (size_t k = 0; k < lidas && !falhou.load(); ++k)
@@ -948,13 +893,34 @@ bool verificaEmParalelo(const QString& caminho, bool imutavel, QStringList& tabe
             falhou = true;
     if (!falhou.load() && tarefas.size() > lidas) {
         proxima = lidas;
-        emParalelo({});
+        emParalelo();
     }
     if (falhou.load() || !somasBatem(tarefas, verificadas))
         return false;
     // The pages no tree holds are the freelist's, and none is left over.
     ArquivoDoMotor arquivo(paginas.caminho);
     return !contaPaginas || (uso.usaLivres(arquivo, quint32(paginas.util)) && uso.todasUsadas());
+}
+
+// The check of the whole file at `caminho`, in WAL mode, by the engine
+// alone, as a connection that may write makes it, through the engine's own
+// file system (the copy's keeps no WAL index). The file is read with its
+// WAL, if any is beside it; the engine folds the WAL into the file when
+// the connection closes, as any connection that writes does. `tabelas`
+// gets the names of the file's tables.
+bool verificaPeloMotor(const QString& caminho, QStringList& tabelas)
+{
+    Banco banco;
+    QList<QByteArray> ok, nomes;
+    if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &banco.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return false;
+    detail::registerTextFunctions(banco.db);
+    if (!banco.exec("PRAGMA query_only = ON") || !colunaDe(banco.db, "PRAGMA integrity_check(1)", ok)
+        || ok != QList<QByteArray>{"ok"} || !colunaDe(banco.db, "SELECT name FROM sqlite_master WHERE type = 'table'", nomes))
+        return false;
+    for (const QByteArray& n : nomes)
+        tabelas << QString::fromUtf8(n);
+    return true;
 }
 
 // The first of `requiredTables` missing from `tabelas` (letters of any
@@ -1082,33 +1048,6 @@ int copiaPaginas(sqlite3* origem, const QByteArray& copia)
     return rc != SQLITE_OK ? rc : rcFecha;
 }
 
-// The look at a finished copy of a file checked whole: its header and
-// length (checkHeader()), and the tables named in its schema against
-// `requiredTables`.
-FileCheck confereCopia(const QString& copia, const QStringList& requiredTables)
-{
-    FileCheck c;
-    c.number = checkHeader(copia, c.detail);
-    if (c.number != 0)
-        return c;
-    Banco banco;
-    QList<QByteArray> nomes;
-    if (sqlite3_open_v2(QFile::encodeName(copia).constData(), &banco.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
-        || !colunaDe(banco.db, "SELECT name FROM sqlite_master WHERE type = 'table'", nomes)) {
-        c.number = err::DatabaseDamaged;
-        c.detail = copia;
-        return c;
-    }
-    QStringList tabelas;
-    for (const QByteArray& n : nomes)
-        tabelas << QString::fromUtf8(n);
-    if (const QString falta = tabelaQueFalta(tabelas, requiredTables); !falta.isEmpty()) {
-        c.number = err::TableNotFound;
-        c.detail = falta;
-    }
-    return c;
-}
-
 } // namespace
 
 QString partialCopyPath(const QString& destination)
@@ -1121,6 +1060,13 @@ void stageDatabaseCopy(const QString& path, const QString& destination, const st
                        const QStringList& requiredTables)
 {
     auto conn = detail::Connection::acquire(path);
+    // The copy reads the file's own pages: a file that another program put
+    // in WAL mode since this process opened it goes back to the journal
+    // mode of this layer first, which moves every commit into them.
+    // (A read first: a connection learns that the file is in WAL mode when
+    // it next reads it.)
+    conn->exec("SELECT count(*) FROM sqlite_master", detail::Access::Read);
+    conn->exec("PRAGMA journal_mode=DELETE", detail::Access::Schema);
     const QString temp = partialCopyPath(destination);
     const QString journal = temp + QStringLiteral("-journal");
     const auto removeTemp = [&] {
@@ -1137,8 +1083,19 @@ void stageDatabaseCopy(const QString& path, const QString& destination, const st
     const auto naoGravou = [&](const QString& porque) {
         falha(err::DiskError, QStringLiteral("não foi possível gravar a cópia %1: %2").arg(destination, porque));
     };
-    const auto naoPassou = [&](const FileCheck& c, const char* oQue) {
-        naoGravou(QStringLiteral("%1 não passou na verificação (%2 - %3)").arg(QLatin1String(oQue)).arg(c.number).arg(c.detail));
+    // The source found damaged: by the engine while it is read, or by the
+    // check of a copy that holds its pages as they are.
+    const auto danificado = [&] {
+        removeTemp();
+        throw Error(err::DatabaseDamaged,
+                    QStringLiteral("O banco de dados %1 está danificado e não foi copiado; a cópia anterior foi mantida. "
+                                   "Execute a Manutenção de Tabelas para repará-lo e faça o Backup novamente.")
+                        .arg(QDir::toNativeSeparators(path)));
+    };
+    const auto naoLeu = [&](int rc, const char* porque = nullptr) {
+        if ((rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB)
+            danificado();
+        naoGravou(QString::fromUtf8(porque ? porque : sqlite3_errstr(rc)));
     };
     // The source is read on a read-only connection of the copy's own, so
     // that its pages are read ahead; the handles of this process see the
@@ -1149,57 +1106,30 @@ void stageDatabaseCopy(const QString& path, const QString& destination, const st
         != SQLITE_OK)
         falha(err::DiskError, path);
     // Without a progress callback the copy is made in one read transaction
-    // of the source, held until the source has been checked whole. While
-    // it holds the file's shared lock no writer can change the file: the
-    // check, on connections that take no lock of their own (so that no
-    // writer waiting for the lock stops them either), reads exactly the
-    // pages copied, and runs beside the copy. A writer of another
-    // workstation waits for the copy and the check, about half a second
-    // for 200 MB, well within the lock patience. The copy holds, byte for
-    // byte, the pages of a source that has passed the check a restore
-    // makes of a file; what the copying itself could spoil is a read, a
-    // write, the sync or the close failing (each one checked) or the copy
-    // cut short or grown, which the look at its header, its length and its
-    // tables finds.
+    // of the source: while it holds the file's shared lock no writer can
+    // change the file, so the copy holds, byte for byte, its committed
+    // pages. A writer of another workstation waits for the copy alone.
     //
     // With a progress callback (which may itself write to the file) the
     // copy is made in steps of the engine's online backup, each in a read
     // transaction of its own, and a step that finds the file changed since
-    // the one before starts it again; the copy is then read back whole and
-    // checked as a restore checks a file (it reads the same bytes before
-    // the sync ends as after it).
+    // the one before starts it again.
     //
-    // Either way the copy is synced to the disk on a thread of its own
-    // while the checks end; all must pass before it is renamed into place.
-    const bool numaLeitura = !progress;
+    // Either way the copy, private until it is renamed into place, is then
+    // checked whole as a restore checks a file (checkDatabaseFile()), while
+    // it is synced to the disk on a thread of its own; both must pass
+    // before it may replace anything. The copy holds the source's pages as
+    // they are: a copy that fails the check is a source that fails it.
     const QByteArray t = QFile::encodeName(temp);
-    int sincronizada = SQLITE_ERROR;
-    std::jthread sincronizando;
-    FileCheck daOrigem, daCopia;
-    if (numaLeitura) {
+    if (!progress) {
         if (const int rc = iniciaLeitura(origem); rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
             falha(err::LockedRead, path);
         else if (rc != SQLITE_OK)
-            naoGravou(QString::fromUtf8(sqlite3_errstr(rc)));
-        std::optional<int> copiada;   // none when the check stops before the copy
-        const auto copia = [&] {
-            copiada = copiaPaginas(origem.db, t);
-            if (*copiada != SQLITE_OK)
-                return false;
-            sincronizando = std::jthread([&sincronizada, t] { sincronizada = sincronizaArquivo(t); });
-            daCopia = confereCopia(temp, requiredTables);
-            return true;
-        };
-        QStringList tabelas;
-        if (!verificaEmParalelo(path, true, tabelas, copia)) {
-            daOrigem.number = err::DatabaseDamaged;
-            daOrigem.detail = path;
-        }
+            naoLeu(rc);
+        const int copiada = copiaPaginas(origem.db, t);
         origem.fecha();   // writers may go on
-        if (!copiada)
-            naoPassou(daOrigem, "o banco de dados");
-        if (*copiada != SQLITE_OK)
-            naoGravou(QString::fromUtf8(sqlite3_errstr(*copiada)));
+        if (copiada != SQLITE_OK)
+            naoLeu(copiada);
     } else {
         Banco destino;
         if (sqlite3_open_v2(t.constData(), &destino.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, sistemaEmLotes())
@@ -1233,25 +1163,25 @@ void stageDatabaseCopy(const QString& path, const QString& destination, const st
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
             falha(err::LockedRead, path);
         if (rc != SQLITE_DONE)
-            naoGravou(QString::fromUtf8(sqlite3_errstr(rc)));
+            naoLeu(rc);
         // The copy keeps the journal mode of the file it came from.
         if (!destino.exec("PRAGMA journal_mode=DELETE"))
-            naoGravou(QString::fromUtf8(sqlite3_errmsg(destino.db)));
+            naoLeu(sqlite3_extended_errcode(destino.db), sqlite3_errmsg(destino.db));
         if (!destino.fecha())
             naoGravou(QString::fromUtf8(sqlite3_errstr(erroAoFechar)));
-        sincronizando = std::jthread([&sincronizada, t] { sincronizada = sincronizaArquivo(t); });
         origem.fecha();
-        daCopia = checkDatabaseFile(temp, requiredTables);
     }
-    if (sincronizando.joinable())
-        sincronizando.join();
+    int sincronizada = SQLITE_ERROR;
+    std::jthread sincronizando([&sincronizada, t] { sincronizada = sincronizaArquivo(t); });
+    const FileCheck daCopia = checkDatabaseFile(temp, requiredTables);
+    sincronizando.join();
     if (sincronizada != SQLITE_OK)
         naoGravou(QString::fromUtf8(sqlite3_errstr(sincronizada)));
     step("copied");
-    if (!daOrigem.sound())
-        naoPassou(daOrigem, "o banco de dados");
+    if (daCopia.number == err::DatabaseDamaged)
+        danificado();
     if (!daCopia.sound())
-        naoPassou(daCopia, "a cópia");
+        naoGravou(QStringLiteral("a cópia não passou na verificação (%1 - %2)").arg(daCopia.number).arg(daCopia.detail));
 }
 
 void backupDatabase(const QString& path, const QString& destination, const std::function<void()>& progress,
@@ -1278,11 +1208,19 @@ FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTabl
         c.detail = path;
         return c;
     }
-    c.number = checkHeader(path, c.detail);
+    bool wal = false;
+    c.number = checkHeader(path, c.detail, &wal);
     if (c.number != 0)
         return c;
+    // The check reads the file as a connection that may write: one that
+    // cannot would read no CHECK constraint.
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0) {
+        c.number = err::CannotOpen;
+        c.detail = path;
+        return c;
+    }
     QStringList tabelas;
-    const bool integro = verificaEmParalelo(path, false, tabelas);
+    const bool integro = wal ? verificaPeloMotor(path, tabelas) : verificaEmParalelo(path, tabelas);
     if (!integro) {
         c.number = err::DatabaseDamaged;
         c.detail = path;
@@ -1305,7 +1243,7 @@ bool isSoundDatabase(const QString& path, const QStringList& requiredTables)
 }
 
 void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables,
-                     const std::function<void()>& checked)
+                     const std::function<void()>& checked, const std::function<void()>& swapped)
 {
     auto conn = detail::Connection::acquire(path);
     if (!conn->exclusive())
@@ -1316,7 +1254,7 @@ void replaceDatabase(const QString& path, const QString& replacement, const QStr
     if (checked)
         checked();
     step("checked");
-    conn->replaceFileWith(replacement);
+    conn->replaceFileWith(replacement, partialCopyPath(replacement), swapped);
 }
 
 } // namespace data

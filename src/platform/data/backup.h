@@ -19,11 +19,20 @@ struct FileCheck {
 // Checks a database file before it is trusted as a copy of one: its size is
 // exactly the page size times the page count that its header records (a file
 // cut short by even a byte fails, though the engine would read it), it
-// carries this layer's application id, it passes every test of the engine's
-// full consistency check as a connection that only reads makes it (its
-// pages read and checked here, spread over as many threads as there are
-// processors), and it holds every table named in `requiredTables` (letters
-// of any case). Reads the whole file; changes nothing.
+// carries this layer's application id, and it passes wherever the engine's
+// own full consistency check (PRAGMA integrity_check) passes it as a
+// connection that may write makes it, with this layer's collations and
+// functions: every CREATE of its schema parses, every row keeps the NOT
+// NULL and CHECK constraints and the column-type rule, every tree and page
+// is whole. Its pages are read and checked here, the engine's own check of
+// each table beside them, spread over as many threads as there are
+// processors; a file in WAL mode gets the engine's check alone. The test
+// WholeFileCheck.NoFileTheEngineRefusesIsPassed compares it with the
+// engine's check on files damaged at random. It holds every table named in
+// `requiredTables` (letters of any case). The file is opened for writing
+// (3051 when it cannot be), as the checked copy of a backup or a restore
+// is private to it, but nothing is written, but for the WAL of a file in
+// WAL mode, which the engine folds into the file.
 FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables = {});
 
 // Throws the error of a file that fails checkDatabaseFile().
@@ -37,21 +46,21 @@ bool isSoundDatabase(const QString& path, const QStringList& requiredTables = {}
 // other workstations use the file, never a byte copy of a file being
 // written. The copy is written into `destination` + ".parcial", every
 // read, write, sync and close of it checked, and synced to the disk (on a
-// thread of its own); it is renamed over `destination` only when the data
-// copied has passed the check a restore makes of a file
-// (checkDatabaseFile() with `requiredTables`). Without `progress` the file
-// is copied in one read transaction, in which no writer can change it, and
-// checked in that same transaction beside the copy; the copy is then
-// looked at for its header, length and tables. A writer of another
-// workstation waits meanwhile (about half a second for 200 MB). With
+// thread of its own); it is renamed over `destination` only when it has
+// passed the check a restore makes of a file (checkDatabaseFile() with
+// `requiredTables`). Without `progress` the file is copied in one read
+// transaction, in which no writer can change it; a writer of another
+// workstation waits meanwhile (well under half a second for 200 MB). With
 // `progress`, called between chunks of pages of the engine's online
 // backup, each chunk has a read transaction of its own (the callback may
 // itself write to the file); a chunk that finds the file changed since the
-// one before starts the copy again, and the finished copy is read back
-// whole and checked. Any failure throws 3043 (the lock error below aside),
-// removes the partial copy and leaves an older file under `destination` as
-// it was. A file held by a writer is waited for up to the lock patience
-// (lockPatience()), then the copy fails with a lock error.
+// one before starts the copy again. A copy that fails the check for damage
+// is the file at `path` damaged: 3224, with a text that says so and that
+// table maintenance repairs it. Any other failure throws 3043 (the lock
+// error below aside). Either removes the partial copy and leaves an older
+// file under `destination` as it was. A file held by a writer is waited for
+// up to the lock patience (lockPatience()), then the copy fails with a
+// lock error.
 void backupDatabase(const QString& path, const QString& destination, const std::function<void()>& progress = {},
                     const QStringList& requiredTables = {});
 
@@ -78,8 +87,13 @@ QString partialCopyPath(const QString& destination);
 // opened before are closed with the old one (a later use fails with 3420:
 // what they read names other records in the new file). `checked`, when
 // given, is called once `replacement` has passed the check and is synced,
-// right before the swap; what it throws stops the swap.
+// right before the swap; what it throws stops the swap. The file replaced
+// is kept under partialCopyPath(replacement) until the new one is in
+// place, has opened for writing and answered, and `swapped` (when given)
+// has returned: a failure of any step after the swap, or what `swapped`
+// throws, puts the previous file back and opens it again before the error
+// goes on, so that `path` is as it was.
 void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables = {},
-                     const std::function<void()>& checked = {});
+                     const std::function<void()>& checked = {}, const std::function<void()>& swapped = {});
 
 } // namespace data

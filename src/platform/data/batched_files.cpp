@@ -28,7 +28,9 @@ namespace {
 // one that goes on from where the one before it ended, or one a little past
 // the run's end (a tree's next page, other trees' pages between them),
 // fills the run from where it starts; a read elsewhere (an index's page met
-// among a table's) is read alone and leaves the run as it is. What was read ahead
+// among a table's) is read alone and leaves the run as it is. A file opened
+// for writing with the URI parameter kLeAdiante is read ahead so too, and
+// each of its writes goes straight through. What was read ahead
 // is dropped whenever the engine takes or releases a lock, so it never
 // outlives the read transaction in which the file cannot change. The
 // system's file system takes reads and writes below 128 KiB only.
@@ -193,7 +195,8 @@ int abre(sqlite3_vfs*, sqlite3_filename nome, sqlite3_file* file, int flags, int
     f->base.pMethods = nullptr;
     f->real = reinterpret_cast<sqlite3_file*>(f + 1);
     f->buffer = nullptr;
-    f->leitura = (flags & SQLITE_OPEN_READONLY) != 0;
+    f->leitura = (flags & SQLITE_OPEN_READONLY) != 0
+                 || ((flags & SQLITE_OPEN_MAIN_DB) && sqlite3_uri_boolean(nome, kLeAdiante, 0));
     f->inicio = 0;
     f->usados = 0;
     f->fimDaUltima = 0;

@@ -11,6 +11,11 @@ namespace data::detail {
 // The size of the runs the file system reads ahead and writes in.
 constexpr int kBufferBytes = 64 << 10;
 
+// The URI parameter that has a file opened for writing read ahead all the
+// same, as a file opened read-only is (the check's connections, which may
+// write but never do).
+inline constexpr char kLeAdiante[] = "le_adiante";
+
 // The name of that file system, registered over the engine's default (null
 // when it cannot be registered).
 const char* sistemaEmLotes();

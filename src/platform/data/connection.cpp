@@ -321,38 +321,104 @@ void Connection::openHandle()
     exec("PRAGMA recursive_triggers=ON", Access::Read);
 }
 
-void Connection::replaceFileWith(const QString& replacement)
+namespace {
+
+// Syncs the folder of `path`, so that a rename in it is on the disk; false
+// when it cannot.
+bool syncFolderOf(const QString& path)
+{
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return false;
+    const bool synced = ::fsync(dfd) == 0;
+    return ::close(dfd) == 0 && synced;
+}
+
+void fileStep(const char* name)
+{
+    if (fileStepHook)
+        fileStepHook(name);
+}
+
+} // namespace
+
+void Connection::closeFile()
+{
+    ++replacements_;
+    releaseStatements();
+    if (db_)
+        sqlite3_close_v2(db_);
+    db_ = nullptr;
+    closeHeader();
+}
+
+void Connection::openReplacedFile()
+{
+    openHandle();
+    exec("PRAGMA journal_mode=DELETE", Access::Schema);
+    schemaChanged();
+    // The new file is brought under the log of deletes as an opening does.
+    if (!lockReadOnly_)
+        trackKeylessTables(*this);
+}
+
+void Connection::replaceFileWith(const QString& replacement, const QString& previous,
+                                 const std::function<void()>& swapped)
 {
     if (openReaders_ > 0)
         raise(err::FileInUse, QStringLiteral("uma leitura de linhas ainda está em curso em %1").arg(path_));
     // Closing the handle would end the transaction behind its caller's back.
     if (depth_ > 0)
         raise(err::InvalidOperation, QStringLiteral("substituição do arquivo dentro de uma transação"));
-    ++replacements_;
-    releaseStatements();
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
-    closeHeader();
     const QByteArray from = QFile::encodeName(replacement);
     const QByteArray to = QFile::encodeName(path_);
+    const QByteArray kept = QFile::encodeName(previous);
+    const bool keeps = !previous.isEmpty();
+    // The file replaced stays reachable under `previous` (a second name of
+    // the same file) until the new one has proved itself.
+    if (keeps) {
+        ::unlink(kept.constData());
+        if (::link(to.constData(), kept.constData()) != 0)
+            raise(err::DiskError, QStringLiteral("não foi possível guardar %1: %2").arg(path_, QString::fromLocal8Bit(strerror(errno))));
+    }
+    closeFile();
     const bool renamed = ::rename(from.constData(), to.constData()) == 0;
     const int renameErrno = errno;
-    if (renamed) {
-        const QByteArray dir = QFile::encodeName(QFileInfo(path_).absolutePath());
-        const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
-    }
-    openHandle();
-    exec("PRAGMA journal_mode=DELETE", Access::Schema);
-    schemaChanged();
-    // The new file is brought under the log of deletes as an opening does.
-    if (renamed && !lockReadOnly_)
-        trackKeylessTables(*this);
-    if (!renamed)
+    if (!renamed) {
+        if (keeps)
+            ::unlink(kept.constData());
+        openReplacedFile();
         raise(err::DiskError, QString::fromLocal8Bit(strerror(renameErrno)));
+    }
+    try {
+        if (keeps)
+            fileStep("swapped");
+        if (!syncFolderOf(path_) && keeps)
+            raise(err::DiskError, QStringLiteral("não foi possível gravar a pasta de %1").arg(path_));
+        openReplacedFile();
+        // Opened for writing, and answering: a file the engine could open
+        // only for reading would take no write.
+        if (sqlite3_db_readonly(db_, "main") != 0)
+            raise(err::CannotOpen, path_);
+        exec("SELECT count(*) FROM sqlite_master", Access::Read);
+        if (keeps)
+            fileStep("opened");
+        if (swapped)
+            swapped();
+    } catch (...) {
+        if (!keeps)
+            throw;
+        // The previous file goes back in place, as it was, and is opened
+        // again; the error that stopped the new one is the one raised.
+        closeFile();
+        if (::rename(kept.constData(), to.constData()) != 0 || !syncFolderOf(path_))
+            raise(err::DiskError, QStringLiteral("não foi possível repor %1, guardado em %2").arg(path_, previous));
+        openReplacedFile();
+        throw;
+    }
+    if (keeps)
+        ::unlink(kept.constData());
 }
 
 void Connection::openHeader()

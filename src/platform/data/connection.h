@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <list>
 #include <optional>
 #include <memory>
@@ -238,8 +239,15 @@ public:
     // one rename, and goes on with it; the presence lock is kept throughout.
     // Refused (3045) while a row reader is still running a statement, and
     // (3219) inside a transaction. The cursors opened before it are closed
-    // with the old file (see replacements()).
-    void replaceFileWith(const QString& replacement);
+    // with the old file (see replacements()). With `previous` (a free name
+    // on the same file system), the file replaced is kept under that name
+    // until the new one is synced in place, has opened for writing and
+    // answered, and `swapped` has returned: a failure of any of those steps
+    // (the file steps "swapped" and "opened", named only then) puts the previous
+    // file back in place, opens it again and rethrows, so that nothing has
+    // changed; then the name is removed.
+    void replaceFileWith(const QString& replacement, const QString& previous = {},
+                         const std::function<void()>& swapped = {});
     // Counts the times replaceFileWith has closed this connection's file. A
     // cursor opened at another count read what it holds (row ids, rows,
     // marks of the log of deletes, the table's definition) from a file that
@@ -254,6 +262,10 @@ public:
 private:
     Connection() = default;
     void openHandle();
+    // The file closed for a replacement, and the one in place opened as
+    // replaceFileWith() goes on with it.
+    void closeFile();
+    void openReplacedFile();
     void releaseStatements();
     QString path_;
     sqlite3* db_ = nullptr;

@@ -163,8 +163,8 @@ TEST_F(BackupCopy, ADiskFailingAtAnyStepFailsTheCopyAndKeepsTheOlderOne)
 // against its indexes sees those), one page of the table overwritten, a
 // page that two trees use, a page that no tree uses, a freelist that
 // miscounts its pages or claims a page a table uses. The copy, synced while
-// it is checked, is refused with 3043 and the older one stays; once the
-// file is mended a backup passes again.
+// it is checked, is refused with 3224 (the shop's file is damaged) and the
+// older one stays; once the file is mended a backup passes again.
 TEST_F(BackupCopy, ADamagedFileIsNeverCopiedOverTheOlderOne)
 {
     const int page = db_.scalar(QStringLiteral("PRAGMA page_size")).toInt();
@@ -250,7 +250,7 @@ TEST_F(BackupCopy, ADamagedFileIsNeverCopiedOverTheOlderOne)
         ASSERT_FALSE(data::isSoundDatabase(path_));
         for (const Way& w : ways) {
             SCOPED_TRACE(w.name);
-            EXPECT_DATA_ERROR(err::DiskError,
+            EXPECT_DATA_ERROR(err::DatabaseDamaged,
                               data::backupDatabase(path_, destination_, w.progress, {QStringLiteral("CatFicha")}));
             expectOlderOrWhole(true);
         }
@@ -328,7 +328,7 @@ TEST_F(BackupCopy, AValueChangedInOneTreeAloneFailsTheCheck)
             writeBytes(path_, bytes);
             EXPECT_EQ(quickCheck(path_), "ok");
             EXPECT_FALSE(data::isSoundDatabase(path_));
-            EXPECT_DATA_ERROR(err::DiskError, data::backupDatabase(path_, destination_, {}, {QStringLiteral("CatFicha")}));
+            EXPECT_DATA_ERROR(err::DatabaseDamaged, data::backupDatabase(path_, destination_, {}, {QStringLiteral("CatFicha")}));
             expectOlderOrWhole(true);
         }
     // A column with a default, added after rows were stored: its index
@@ -337,7 +337,7 @@ TEST_F(BackupCopy, AValueChangedInOneTreeAloneFailsTheCheck)
             "WHERE name = 'iTardiaC'");
     EXPECT_EQ(quickCheck(path_), "ok");
     EXPECT_FALSE(data::isSoundDatabase(path_));
-    EXPECT_DATA_ERROR(err::DiskError, data::backupDatabase(path_, destination_, {}, {QStringLiteral("CatFicha")}));
+    EXPECT_DATA_ERROR(err::DatabaseDamaged, data::backupDatabase(path_, destination_, {}, {QStringLiteral("CatFicha")}));
     expectOlderOrWhole(true);
     writeBytes(path_, sound);
     EXPECT_TRUE(data::isSoundDatabase(path_, {QStringLiteral("Longa"), QStringLiteral("Tardia")}));
@@ -763,6 +763,78 @@ TEST_F(WholeFileCheck, EachMalformedRecordIsRefused)
     expectChecked(sound, true);
 }
 
+// What only a connection that may write reads, the column-type rule and
+// the header's vacuum flags: a CHECK constraint's text damaged in the
+// schema (a function's name, a column's name unquoted), which such a
+// connection cannot parse; a value changed on its page so that it breaks a CHECK; a
+// record whose type changed so that a TEXT column holds a number, or an
+// INTEGER column a text that reads as one; the incremental-vacuum flag set
+// on a file without auto-vacuum. The engine's check on a connection that
+// may write refuses each, and so does the check of a whole file. A sound
+// file in WAL mode, closed, passes both, with or without a WAL beside it.
+TEST_F(WholeFileCheck, EachFaultOnlyTheWritingEngineSeesIsRefused)
+{
+    const QByteArray sound = soundAfter("CREATE TABLE Tipos (A INTEGER NOT NULL, B TEXT, C INTEGER, D TEXT, "
+                                       "V INTEGER CONSTRAINT rg CHECK (V BETWEEN 0 AND 100)); "
+                                       "INSERT INTO Tipos VALUES (0, 'b', 53, 'd', 50)");
+    const quint32 tipos = rootOf("Tipos");
+    ASSERT_EQ(quint8(sound[headerOf(tipos)]), 13) << "a root that is a leaf";
+    // The row's record, past its cell's payload size and row id: a header
+    // of 6 bytes (its size, then the types of A to V: 0 is 8, 'b' a text
+    // of one byte, 53 and 50 integers of one byte), then 'b', 53, 'd', 50.
+    const qint64 record = cellOf(sound, tipos, 0) + 2;
+    ASSERT_EQ(sound.mid(record, 10), QByteArray("\x06\x08\x0f\x01\x0f\x01" "b5d2", 10));
+    struct Case { const char* name; QByteArray sql; std::function<void(QByteArray&)> damage; };
+    const Case cases[] = {
+        {"a function's name in a CHECK",
+         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'CHECK(length(', 'CHECK(lengtx(') "
+         "WHERE name = 'CatFicha'",
+         {}},
+        {"a column's name in a CHECK",
+         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'length(\"Nome\")', "
+         "'length(Nomx)') WHERE name = 'CatFicha'",
+         {}},
+        {"a value that breaks a CHECK", {}, [&](QByteArray& b) { b[record + 9] = char(0x96); }},
+        {"a number in a TEXT column", {}, [&](QByteArray& b) { b[record + 2] = char(0x01); }},
+        {"a text that reads as a number in an INTEGER column", {}, [&](QByteArray& b) { b[record + 3] = char(0x0f); }},
+        {"incremental vacuum without auto-vacuum", {}, [&](QByteArray& b) { put4(b, 64, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path_, sound);
+        if (!c.sql.isEmpty())
+            execOn(path_, c.sql.constData());
+        if (c.damage) {
+            QByteArray bytes = bytesOf(path_);
+            c.damage(bytes);
+            writeBytes(path_, bytes);
+        }
+        ASSERT_NE(bytesOf(path_), sound);
+        EXPECT_NE(execOn(path_, "PRAGMA integrity_check"), QStringLiteral("ok"));
+        EXPECT_FALSE(data::isSoundDatabase(path_));
+    }
+
+    // In WAL mode, closed: its WAL folded in and removed, or left beside it
+    // holding commits.
+    const QString wal = path_ + QStringLiteral("-wal");
+    writeBytes(path_, sound);
+    execOn(path_, "PRAGMA journal_mode = WAL");
+    ASSERT_FALSE(QFileInfo::exists(wal));
+    EXPECT_EQ(execOn(path_, "PRAGMA integrity_check"), QStringLiteral("ok"));
+    EXPECT_TRUE(data::isSoundDatabase(path_, {QStringLiteral("Tipos")}));
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    EXPECT_EQ(sqlite3_exec(raw, "INSERT INTO Tipos VALUES (1, 'c', 54, 'e', 51)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    ASSERT_GT(QFileInfo(wal).size(), 0);
+    EXPECT_TRUE(data::isSoundDatabase(path_, {QStringLiteral("Tipos")}));
+    EXPECT_EQ(execOn(path_, "SELECT count(*) FROM Tipos"), QStringLiteral("2"));
+    QFile::remove(wal);
+    QFile::remove(path_ + QStringLiteral("-shm"));
+    expectChecked(sound, true);
+}
+
 // An index of more leaves under one page than are read at a time: two
 // entries swapped on any of its leaves, the first, the last of a run of
 // leaves read together, the first of the next and the last leaf, are
@@ -840,9 +912,9 @@ TEST_F(WholeFileCheck, EveryKindOfValueIsReadAndOrderedAsTheEngineStoresIt)
 // child), its cell pointers, the first bytes of a page (an overflow or
 // freelist page's next page, a freelist trunk's count), or any byte of a
 // cell. Every file the engine's full check refuses is refused. The
-// engine's check runs on a connection that only reads, as the check of a
-// whole file reads: there the engine reads no CHECK constraint (a byte
-// changed inside a value may break one; neither check looks). A few dozen
+// engine's check runs as the program's connections make it: one that may
+// write, with the layer's collations and functions, which reads the CHECK
+// constraints (a byte changed inside a value may break one). A few dozen
 // files; QUELVO_DAMAGED_FILES asks for more, QUELVO_DAMAGE_SEED for others.
 TEST_F(WholeFileCheck, NoFileTheEngineRefusesIsPassed)
 {
@@ -881,7 +953,7 @@ TEST_F(WholeFileCheck, NoFileTheEngineRefusesIsPassed)
         }
         SCOPED_TRACE(QStringLiteral("file %1, page %2").arg(n).arg(page).toStdString());
         writeBytes(path_, bytes);
-        if (execOn(path_, "PRAGMA integrity_check", SQLITE_OPEN_READONLY) != QStringLiteral("ok")) {
+        if (execOn(path_, "PRAGMA integrity_check") != QStringLiteral("ok")) {
             ++refused;
             EXPECT_FALSE(data::isSoundDatabase(path_));
         }

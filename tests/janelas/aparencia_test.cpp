@@ -10,6 +10,7 @@
 // a real window manager (Xvfb and openbox), the frames are its own.
 
 #include "loja_janelas.h"
+#include "app/titulo.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/twips.h"
 #include "support/contraste.h"
@@ -473,6 +474,16 @@ TEST_F(Janelas, CadaTituloCabeNaBarraDeTitulo)
         // machine the manager may not have told the frame's size yet.
         const int barra = std::max(w->frameGeometry().width(), w->width());
         EXPECT_LE(precisa, barra) << w->windowTitle().toStdString();
+    }
+}
+
+// Every window's caption begins with the product's title, spelt one way.
+TEST_F(Janelas, CadaTituloComecaPeloNomeDoProduto)
+{
+    for (const Janela& j : todasAsJanelas()) {
+        SCOPED_TRACE(j.nome);
+        auto w = mostra(j);
+        EXPECT_TRUE(w->windowTitle().startsWith(app::titulo())) << w->windowTitle().toStdString();
     }
 }
 

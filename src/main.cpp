@@ -9,6 +9,7 @@
 #include "platform/ui/figuras.h"
 #include "sales/FrmVendas.h"
 #include "programa/janelas.h"
+#include "app/titulo.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
     // first windows loads none of the image-format plugins.
     ui::instalaEstiloDoPrograma();
     QApplication::setApplicationName(QStringLiteral("quelvo"));
-    ui::setApplicationTitle(QStringLiteral("Quelvo & Riradirozod"));
+    ui::setApplicationTitle(app::titulo());
     app::instalaEsperaDeBloqueio();
     MedeInicio medida;
     if (qEnvironmentVariableIsSet("QUELVO_MEDE_INICIO"))

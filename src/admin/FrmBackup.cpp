@@ -10,6 +10,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/erros.h"
 #include "platform/ui/twips.h"
+#include "app/titulo.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -18,7 +19,7 @@ namespace admin {
 
 namespace {
 
-const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
+const QString kTitulo = app::titulo();
 constexpr int kLarguraTwips = 5535;
 constexpr int kAlturaTwips = 5145;
 
@@ -167,8 +168,12 @@ void FrmBackup::Command4_Click()
         return true;
     };
     c.trabalho = [&](data::Database&) { restauraBackup(app::estado().CaminhoDados, origem, passo_); };
-    if (Acesso_Exclusivo(c, vendas_))
+    if (Acesso_Exclusivo(c, vendas_)) {
         pedeNovoLogin(vendas_, this);
+        // The session that opened the window ended with the restore: the
+        // window closes with it, whoever logs in next.
+        accept();
+    }
 }
 
 void FrmBackup::keyPressEvent(QKeyEvent* event)

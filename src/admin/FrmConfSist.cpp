@@ -16,6 +16,7 @@
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
 #include "platform/ui/twips.h"
+#include "app/titulo.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -28,7 +29,7 @@ namespace admin {
 
 namespace {
 
-const QString kTituloAviso = QStringLiteral("Quelvo e Riradirozod");
+const QString kTituloAviso = app::titulo();
 constexpr int kLarguraTwips = 8580;
 constexpr int kAlturaTwips = 5985;
 

@@ -17,6 +17,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
+#include "app/titulo.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -30,7 +31,7 @@ namespace admin {
 
 namespace {
 
-const QString kTituloAviso = QStringLiteral("Quelvo e Riradirozod");
+const QString kTituloAviso = app::titulo();
 
 using Tipo = Escolha::Tipo;
 

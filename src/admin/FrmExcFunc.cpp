@@ -14,6 +14,7 @@
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
 #include "platform/ui/twips.h"
+#include "app/titulo.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -23,7 +24,7 @@ namespace admin {
 
 namespace {
 
-const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
+const QString kTitulo = app::titulo();
 constexpr int kLarguraTwips = 6195;
 constexpr int kAlturaTwips = 2190;
 

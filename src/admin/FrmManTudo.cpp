@@ -15,6 +15,7 @@
 #include "platform/ui/erros.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/twips.h"
+#include "app/titulo.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -26,7 +27,7 @@ namespace admin {
 
 namespace {
 
-const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
+const QString kTitulo = app::titulo();
 constexpr int kLarguraTwips = 5280;
 constexpr int kAlturaTwips = 4185;
 

@@ -7,6 +7,7 @@
 #include "platform/data/error.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/erros.h"
+#include "app/titulo.h"
 
 #include <QWidget>
 
@@ -14,7 +15,7 @@ namespace admin {
 
 namespace {
 
-const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
+const QString kTitulo = app::titulo();
 
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/centro_tela.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/erros.h"
+#include "app/titulo.h"
 
 #include <QString>
 #include <initializer_list>
@@ -31,7 +32,7 @@ void abreJanela(QWidget* pai, const Argumentos&... argumentos)
         Janela janela(argumentos..., pai);
         app::centraNaTela(&janela);
         ui::showModal(janela);
-    }, QStringLiteral("Quelvo & Riradirozod"));
+    }, app::titulo());
 }
 
 } // namespace admin

@@ -10,6 +10,7 @@
 #include "platform/os/text_file.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/twips.h"
+#include "app/titulo.h"
 
 namespace app {
 
@@ -58,7 +59,7 @@ void FrmConfOutros::BotOk_Click()
         } catch (const data::Error& e) {
             // The choice was not kept: say so and stay, so the user can retry.
             ui::msgBox(e.message(),
-                       ui::MsgButtons::Ok | ui::MsgIcon::Critical, QStringLiteral("Quelvo & Riradirozod"));
+                       ui::MsgButtons::Ok | ui::MsgIcon::Critical, app::titulo());
             return;
         }
     }

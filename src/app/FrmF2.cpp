@@ -11,6 +11,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/twips.h"
 #include "ui_FrmF2.h"
+#include "app/titulo.h"
 
 #include <QHash>
 #include <QKeyEvent>
@@ -21,7 +22,7 @@ namespace app {
 
 namespace {
 
-const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
+const QString kTitulo = app::titulo();
 
 QString comoGuardado(const data::Value& v) { return v.isNull() ? QString() : v.toString(); }
 

@@ -12,6 +12,7 @@
 #include "platform/ui/entry.h"
 #include "platform/ui/twips.h"
 #include "ui_FrmFP.h"
+#include "app/titulo.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -21,7 +22,7 @@ namespace app {
 
 namespace {
 
-const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
+const QString kTitulo = app::titulo();
 
 QString moeda(const data::Value& v)
 {

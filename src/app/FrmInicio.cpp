@@ -16,6 +16,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/twips.h"
+#include "app/titulo.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -26,7 +27,7 @@ namespace app {
 
 namespace {
 
-const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
+const QString kTitulo = app::titulo();
 
 // Outer size of the window, in twips.
 constexpr int kLarguraTwips = 4800;

@@ -12,6 +12,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/twips.h"
+#include "app/titulo.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -22,7 +23,7 @@ namespace app {
 
 namespace {
 
-const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
+const QString kTitulo = app::titulo();
 
 // The window's outer size.
 constexpr int kLarguraTwips = 6030;

@@ -1,4 +1,5 @@
 #include "app/figuras.h"
+#include "app/titulo.h"
 
 #include <QColor>
 #include <QFont>
@@ -96,7 +97,7 @@ QPixmap figuraProduto(QSize tamanho)
 {
     QPixmap pm = vazia(tamanho, Qt::transparent);
     QPainter p(&pm);
-    desenhaCaixa(p, QRectF(pm.rect()), QColor(0x1f, 0x3f, 0x7a), QStringLiteral("Quelvo & Riradirozod"),
+    desenhaCaixa(p, QRectF(pm.rect()), QColor(0x1f, 0x3f, 0x7a), app::titulo(),
                  QStringLiteral("Vendas e Notas Fiscais"));
     return pm;
 }

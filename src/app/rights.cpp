@@ -6,6 +6,7 @@
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
 #include "platform/ui/dialogs.h"
+#include "app/titulo.h"
 
 #include <exception>
 
@@ -13,7 +14,7 @@ namespace app {
 
 namespace {
 
-const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
+const QString kTitulo = app::titulo();
 
 enum class Resposta { Permitido, Recusado, Erro };
 

@@ -18,6 +18,7 @@
 #include "platform/ui/erros.h"
 #include "platform/ui/impressao.h"
 #include "platform/ui/twips.h"
+#include "app/titulo.h"
 
 #include <QFocusEvent>
 #include <cmath>
@@ -30,7 +31,7 @@ namespace finance {
 
 namespace {
 
-const QString kTitulo = u"Quelvo & Riradirozod"_s;
+const QString kTitulo = app::titulo();
 
 QString hoje() { return os::format(QDate::currentDate(), "dd/mm/yyyy"); }
 

@@ -3,11 +3,12 @@
 // Texts and small rules of the receivables window shared by its files.
 
 #include <QString>
+#include "app/titulo.h"
 
 namespace finance {
 
 // The caption of the window's message boxes.
-inline QString titulo() { return QStringLiteral("Quelvo & Riradirozod"); }
+inline QString titulo() { return app::titulo(); }
 
 inline const QString kNenhum = QStringLiteral("<Nenhum>");
 inline const QString kVazioAoAbrir = QStringLiteral("Cadastro de Contas a Receber está Vazio !");

@@ -15,6 +15,7 @@
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
 #include "platform/ui/twips.h"
+#include "app/titulo.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -26,7 +27,7 @@ namespace fiscal {
 
 namespace {
 
-const QString kTitulo = u"Quelvo e Riradirozod"_s;
+const QString kTitulo = app::titulo();
 const QString kTituloAvisos = u"Ostrana para Windows"_s;
 const QString kCnpjVazio = u"__.___.___/____-__"_s;
 const QString kDataVazia = u"__/__/____"_s;

@@ -17,6 +17,7 @@
 #include "platform/ui/erros.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
+#include "app/titulo.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -31,10 +32,10 @@ namespace fiscal {
 
 namespace {
 
-const QString kTitulo = u"Quelvo & Riradirozod"_s;
-const QString kTituloGeracao = u"Quelvo e Riradirozod"_s;
+const QString kTitulo = app::titulo();
+const QString kTituloGeracao = app::titulo();
 // The caption of the blank-file-name warning, closing parenthesis included.
-const QString kTituloArquivo = u"Quelvo & Riradirozod)"_s;
+const QString kTituloArquivo = app::titulo() + u")"_s;
 const QString kCancelada = u"\r\rGeração do Arquivo Cancelada !"_s;
 const QString kCgcVazio = u"__.___.___/____-__"_s;
 const QString kCepVazio = u"_____-___"_s;

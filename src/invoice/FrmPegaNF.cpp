@@ -20,6 +20,7 @@
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
+#include "app/titulo.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -40,7 +41,7 @@ namespace invoice {
 
 namespace {
 
-const QString Titulo = u"Quelvo & Riradirozod"_s;
+const QString Titulo = app::titulo();
 
 void aviso(const QString& texto)
 {
@@ -124,7 +125,7 @@ FrmPegaNF::FrmPegaNF(const VendaNF& venda, const QString& NomeCli, const QString
       banco_(data::Database::open(db::databasePath(app::estado().CaminhoDados)))
 {
     setObjectName(u"FrmPegaNF"_s);
-    setWindowTitle(u"Quelvo & Riradirozod -  Impressão da Nota Fiscal"_s);
+    setWindowTitle(app::titulo() + u" -  Impressão da Nota Fiscal"_s);
     setStyleSheet(u"QDialog#FrmPegaNF { background: rgb(192, 192, 192); }"_s);
     auto* base = new QVBoxLayout(this);
     base->setContentsMargins(0, 0, 0, 0);
@@ -950,7 +951,7 @@ void AbreFrmPegaNF(QWidget* pai, const VendaNF& venda, const QString& NomeCli, c
 FrmModNF::FrmModNF(QWidget* pai) : QDialog(pai, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(u"FrmModNF"_s);
-    setWindowTitle(u"Quelvo & Riradirozod -  Modelo NF"_s);
+    setWindowTitle(app::titulo() + u" -  Modelo NF"_s);
     auto* v = new QVBoxLayout(this);
     auto* pergunta = new QLabel(u"Selecione o modelo de NF a ser utilizado para esta impressão :"_s, this);
     pergunta->setWordWrap(true);

@@ -2,6 +2,7 @@
 
 #include "platform/os/format.h"
 #include "platform/ui/dialogs.h"
+#include "app/titulo.h"
 
 #include <QString>
 
@@ -9,7 +10,7 @@
 // files that make up the window.
 namespace quotes {
 
-inline const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
+inline const QString kTitulo = app::titulo();
 
 inline void aviso(const QString& texto, ui::MsgIcon icone = ui::MsgIcon::Exclamation)
 {

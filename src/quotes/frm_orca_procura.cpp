@@ -13,6 +13,7 @@
 #include "quotes/FrmOrca.h"
 #include "quotes/orca_procura.h"
 #include "ui_FrmOrca.h"
+#include "app/titulo.h"
 
 #include <QKeyEvent>
 
@@ -22,7 +23,7 @@ namespace quotes {
 
 namespace {
 
-const QString kTitulo = u"Quelvo & Riradirozod"_s;
+const QString kTitulo = app::titulo();
 
 // Hands the key presses of the watched controls to the window.
 class FiltroDeTeclas : public QObject {

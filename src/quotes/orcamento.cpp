@@ -1,5 +1,6 @@
 #include "quotes/orcamento.h"
 
+#include "app/precos.h"
 #include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
@@ -390,7 +391,7 @@ std::optional<double> precoValido(const QString& texto)
     if (t.isEmpty() || !std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit() || c == u',' || c == u'.'; }))
         return std::nullopt;
     const auto v = data::parseNumber(t);
-    if (!v || *v > 999999 || centavos(*v) <= 0)
+    if (!v || app::passaDoMaiorPreco(*v) || centavos(*v) <= 0)
         return std::nullopt;
     return centavos(*v);
 }

@@ -175,7 +175,7 @@ bool gravaPrecoDaLista(data::Database& db, const QString& codigo, int lista, dou
 // --- Prices ---
 
 // A typed unit price, in cents as the line and the register keep it
-// (1,005 is 1,01): a number above 0 and at most 999999, written as the
+// (1,005 is 1,01): a number above 0 and at most app::kMaiorPreco, written as the
 // box's keys let it be typed (no sign, no exponent) or in the money form
 // the window shows.
 std::optional<double> precoValido(const QString& texto);

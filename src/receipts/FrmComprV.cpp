@@ -16,6 +16,7 @@
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 #include "receipts/chaves.h"
+#include "app/titulo.h"
 
 #include <QKeyEvent>
 #include <QShortcut>
@@ -26,7 +27,7 @@ namespace receipts {
 
 namespace {
 
-const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
+const QString kTitulo = app::titulo();
 
 // The window's outer size, frame included.
 constexpr int kLarguraTwips = 9285;
@@ -131,9 +132,9 @@ void FrmComprV::BotOk_Click()
     const bool oitenta = !ui_->Option1->isChecked();
     const QString tamanho = oitenta ? QStringLiteral("80 Colunas") : QStringLiteral("40 Colunas");
     if (tipo_ == ComprovanteVenda)
-        setWindowTitle(QStringLiteral("Quelvo & Riradirozod - Configuração do Comprovante de Venda (NF) ") + tamanho);
+        setWindowTitle(app::titulo() + QStringLiteral(" - Configuração do Comprovante de Venda (NF) ") + tamanho);
     else if (tipo_ == ComprovanteOrcamento)
-        setWindowTitle(QStringLiteral("Quelvo & Riradirozod - Configuração do Comprovante de Orçamento ") + tamanho);
+        setWindowTitle(app::titulo() + QStringLiteral(" - Configuração do Comprovante de Orçamento ") + tamanho);
     Carrega(oitenta);
     g->setColWidthTwips(1, oitenta ? 7500 : 5500);
 

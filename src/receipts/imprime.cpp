@@ -9,6 +9,7 @@
 #include "platform/ui/erros.h"
 #include "platform/ui/impressao.h"
 #include "receipts/fontes.h"
+#include "app/titulo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,7 +18,7 @@ namespace receipts {
 
 namespace {
 
-const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
+const QString kTitulo = app::titulo();
 
 std::unique_ptr<print::Printer>& atual()
 {

@@ -16,6 +16,7 @@
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 #include "registers/cadastro_base.h"
+#include "registers/campo_opcional.h"
 #include "registers/cpf_cnpj.h"
 #include "registers/fichas.h"
 
@@ -266,10 +267,10 @@ void FrmFicha::mostraAtual()
     u.Código->setText(formataCodigoFicha(codigo.isNull() ? 0 : long(codigo.toDouble())));
     u.Nome->setText(mostrado(r.value(QStringLiteral("Nome"))));
     u.Cpf_Cgc->setText(mostrado(r.value(QStringLiteral("Cpf_Cgc"))));
-    u.Insc_Rg->setText(mostrado(r.value(QStringLiteral("Insc_Rg"))));
-    u.Endereço->setText(mostrado(r.value(QStringLiteral("Endereço"))));
-    u.Bairro->setText(mostrado(r.value(QStringLiteral("Bairro"))));
-    u.Cidade->setText(mostrado(r.value(QStringLiteral("Cidade"))));
+    u.Insc_Rg->setText(textoDoCampo(r.value(QStringLiteral("Insc_Rg"))));
+    u.Endereço->setText(textoDoCampo(r.value(QStringLiteral("Endereço"))));
+    u.Bairro->setText(textoDoCampo(r.value(QStringLiteral("Bairro"))));
+    u.Cidade->setText(textoDoCampo(r.value(QStringLiteral("Cidade"))));
     // A state outside the list leaves nothing selected (and is saved blank).
     u.Estado->setCurrentIndex(u.Estado->findText(r.value(QStringLiteral("Estado")).toString()));
     u.CEP->setText(mostrado(r.value(QStringLiteral("Cep"))));
@@ -277,12 +278,12 @@ void FrmFicha::mostraAtual()
     u.Telcont2->setText(mostrado(r.value(QStringLiteral("Telefone2"))));
     u.Fax->setText(mostrado(r.value(QStringLiteral("Fax"))));
     u.Pager->setText(mostrado(r.value(QStringLiteral("Pager"))));
-    u.Ramal1->setText(mostrado(r.value(QStringLiteral("Ramal1"))));
-    u.Ramal2->setText(mostrado(r.value(QStringLiteral("Ramal2"))));
-    u.Ramal3->setText(mostrado(r.value(QStringLiteral("Ramal3"))));
-    u.Codpag->setText(mostrado(r.value(QStringLiteral("CodPag"))));
-    u.Email->setText(mostrado(r.value(QStringLiteral("Email"))));
-    u.Contato->setText(mostrado(r.value(QStringLiteral("Contato"))));
+    u.Ramal1->setText(textoDoCampo(r.value(QStringLiteral("Ramal1"))));
+    u.Ramal2->setText(textoDoCampo(r.value(QStringLiteral("Ramal2"))));
+    u.Ramal3->setText(textoDoCampo(r.value(QStringLiteral("Ramal3"))));
+    u.Codpag->setText(textoDoCampo(r.value(QStringLiteral("CodPag"))));
+    u.Email->setText(textoDoCampo(r.value(QStringLiteral("Email"))));
+    u.Contato->setText(textoDoCampo(r.value(QStringLiteral("Contato"))));
     const bool juridica = r.value(QStringLiteral("Pessoa")).toString() == QLatin1String("J");
     u.Jurídica->setChecked(juridica);
     u.Física->setChecked(!juridica);
@@ -489,22 +490,22 @@ void FrmFicha::Salvar()
                                 : u.Cliente->isChecked()                          ? u"C"
                                                                                    : u"F");
             poe(u"Cpf_Cgc", ouBranco(u.Cpf_Cgc->text()));
-            poe(u"Insc_Rg", ouBranco(u.Insc_Rg->text()));
-            poe(u"Endereço", ouBranco(u.Endereço->text()));
-            poe(u"Bairro", ouBranco(u.Bairro->text()));
-            poe(u"Cidade", ouBranco(u.Cidade->text()));
+            poe(u"Insc_Rg", textoParaCampo(u.Insc_Rg->text()));
+            poe(u"Endereço", textoParaCampo(u.Endereço->text()));
+            poe(u"Bairro", textoParaCampo(u.Bairro->text()));
+            poe(u"Cidade", textoParaCampo(u.Cidade->text()));
             poe(u"Estado", ouBranco(u.Estado->currentText()));
             poe(u"Cep", u.CEP->text());
             poe(u"Telefone1", u.Telcont1->text());
-            poe(u"Ramal1", ouBranco(u.Ramal1->text()));
+            poe(u"Ramal1", textoParaCampo(u.Ramal1->text()));
             poe(u"Telefone2", u.Telcont2->text());
-            poe(u"Ramal2", ouBranco(u.Ramal2->text()));
+            poe(u"Ramal2", textoParaCampo(u.Ramal2->text()));
             poe(u"Fax", u.Fax->text());
-            poe(u"Ramal3", ouBranco(u.Ramal3->text()));
+            poe(u"Ramal3", textoParaCampo(u.Ramal3->text()));
             poe(u"Pager", u.Pager->text());
-            poe(u"CodPag", ouBranco(u.Codpag->text()));
-            poe(u"Email", ouBranco(u.Email->text()));
-            poe(u"Contato", ouBranco(u.Contato->text()));
+            poe(u"CodPag", textoParaCampo(u.Codpag->text()));
+            poe(u"Email", textoParaCampo(u.Email->text()));
+            poe(u"Contato", textoParaCampo(u.Contato->text()));
             if (novo) {
                 poe(u"Sexo", juridica ? u" " : u"M");
                 poe(u"Est_Civil", juridica ? u" " : u"Solteiro(a)");

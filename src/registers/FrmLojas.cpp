@@ -8,12 +8,14 @@
 #include "app/gravacao.h"
 #include "db/schema_check.h"
 #include "platform/data/convert.h"
+#include "registers/campo_opcional.h"
 #include "platform/os/format.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/twips.h"
+#include "app/titulo.h"
 
 #include <QEvent>
 #include <QShowEvent>
@@ -25,13 +27,10 @@ namespace registers {
 
 namespace {
 
-const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
+const QString kTitulo = app::titulo();
 
 // No close box: "&Ok" and "&Cancela" are the ways out.
 constexpr Qt::WindowFlags kMoldura = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-
-// A text field that refuses zero-length text keeps one blank for "empty".
-QString paraGravar(const QString& texto) { return texto.isEmpty() ? QStringLiteral(" ") : texto; }
 
 // The ISS rate as typed: empty (or the untouched "__._") is 0; otherwise a
 // number from 0 up to, not including, 100.
@@ -92,15 +91,15 @@ void FrmLojas::Carrega()
     ui_->Text1->setText(BcoLojas[u"Nome"_s].toString());
     ui_->Estado->setCurrentIndex(ui_->Estado->findText(BcoLojas[u"Estado"_s].toString(), Qt::MatchExactly));
     ui_->TxtISS->setText(BcoLojas[u"ISS"_s].toString());
-    ui_->TxtEndereco->setText(BcoLojas[u"Endereço"_s].toString());
-    ui_->TxtBairro->setText(BcoLojas[u"Bairro"_s].toString());
-    ui_->TxtCidade->setText(BcoLojas[u"Cidade"_s].toString());
+    ui_->TxtEndereco->setText(textoDoCampo(BcoLojas[u"Endereço"_s]));
+    ui_->TxtBairro->setText(textoDoCampo(BcoLojas[u"Bairro"_s]));
+    ui_->TxtCidade->setText(textoDoCampo(BcoLojas[u"Cidade"_s]));
     ui_->TxtCEP->setText(BcoLojas[u"Cep"_s].toString());
-    ui_->TxtContato->setText(BcoLojas[u"Contato"_s].toString());
+    ui_->TxtContato->setText(textoDoCampo(BcoLojas[u"Contato"_s]));
     ui_->TxtTelefone->setText(BcoLojas[u"Telefone1"_s].toString());
     ui_->TxtFax->setText(BcoLojas[u"Fax"_s].toString());
     ui_->TxtCNPJ->setText(BcoLojas[u"Cgc"_s].toString());
-    ui_->TxtIE->setText(BcoLojas[u"Insc"_s].toString());
+    ui_->TxtIE->setText(textoDoCampo(BcoLojas[u"Insc"_s]));
 }
 
 bool FrmLojas::eventFilter(QObject* watched, QEvent* event)
@@ -163,17 +162,17 @@ void FrmLojas::grava()
         BcoLojas.edit();
     }
     BcoLojas.setValue(u"Nome"_s, ui_->Text1->text().trimmed());
-    BcoLojas.setValue(u"Estado"_s, paraGravar(ui_->Estado->currentText().trimmed()));
+    BcoLojas.setValue(u"Estado"_s, textoParaCampo(ui_->Estado->currentText()));
     BcoLojas.setValue(u"ISS"_s, leISS(ui_->TxtISS->text()).value_or(0));
-    BcoLojas.setValue(u"Endereço"_s, paraGravar(ui_->TxtEndereco->text()));
-    BcoLojas.setValue(u"Bairro"_s, paraGravar(ui_->TxtBairro->text()));
-    BcoLojas.setValue(u"Cidade"_s, paraGravar(ui_->TxtCidade->text()));
+    BcoLojas.setValue(u"Endereço"_s, textoParaCampo(ui_->TxtEndereco->text()));
+    BcoLojas.setValue(u"Bairro"_s, textoParaCampo(ui_->TxtBairro->text()));
+    BcoLojas.setValue(u"Cidade"_s, textoParaCampo(ui_->TxtCidade->text()));
     BcoLojas.setValue(u"Cep"_s, ui_->TxtCEP->text());
-    BcoLojas.setValue(u"Contato"_s, paraGravar(ui_->TxtContato->text()));
+    BcoLojas.setValue(u"Contato"_s, textoParaCampo(ui_->TxtContato->text()));
     BcoLojas.setValue(u"Telefone1"_s, ui_->TxtTelefone->text());
     BcoLojas.setValue(u"Fax"_s, ui_->TxtFax->text());
     BcoLojas.setValue(u"Cgc"_s, ui_->TxtCNPJ->text());
-    BcoLojas.setValue(u"Insc"_s, paraGravar(ui_->TxtIE->text()));
+    BcoLojas.setValue(u"Insc"_s, textoParaCampo(ui_->TxtIE->text()));
     BcoLojas.update();
 }
 

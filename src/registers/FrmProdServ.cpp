@@ -21,9 +21,12 @@
 #include "platform/ui/twips.h"
 #include "registers/FrmCorrPreco.h"
 #include "registers/cadastro_base.h"
+#include "registers/campo_opcional.h"
 #include "registers/produtos_precos.h"
+#include "app/titulo.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -169,6 +172,10 @@ void FrmProdServ::montaCampos()
     for (QLineEdit* f : {c.CodFornec, c.NomFornec, c.Alíquota, c.Código, c.CódigoOriginal, c.Descrição, c.Unidade,
                          c.Tamanho, c.Localização, c.CLFiscal, c.SituTribu})
         f->installEventFilter(this);
+    // The fields the code's confirmation opens hear a click while closed.
+    for (QWidget* f : std::initializer_list<QWidget*>{c.ICMSCF, c.CmbProcedencia, c.TxtNCM, c.Produto, c.Serviço,
+                                                      c.Bloqueado, c.ICMS})
+        f->installEventFilter(this);
 
     connect(c.Produto, &QCheckBox::toggled, this, [this](bool m) { ui::guarda([&] { Produto_Click(m); }); });
     connect(c.Serviço, &QCheckBox::toggled, this, [this](bool m) { ui::guarda([&] { Servico_Click(m); }); });
@@ -213,7 +220,7 @@ void FrmProdServ::Carrega_Produtos()
     Ui::FrmProdServ& c = *ui_;
     auto v = [this](const char* campo) { return BcoItem.value(QString::fromUtf8(campo)); };
     c.Código->setText(textoDe(v("Coditem")));
-    c.CódigoOriginal->setText(textoDe(v("CodOrigem")));
+    c.CódigoOriginal->setText(textoDoCampo(v("CodOrigem")));
     c.Descrição->setText(textoDe(v("Descrição")));
     DescricaoCarregada = c.Descrição->text();
     if (v("Tipo").toString() == u"P")
@@ -226,9 +233,9 @@ void FrmProdServ::Carrega_Produtos()
     const int i = ecf.toInt(&ok);
     c.ICMSCF->setCurrentIndex(ok && i >= 0 && i < c.ICMSCF->count() ? i : 0);
     c.ICMS->setChecked(v("ICMS").toBool());
-    c.Localização->setText(textoDe(v("Local")));
-    c.Unidade->setText(textoDe(v("Unidade")));
-    c.Tamanho->setText(textoDe(v("Tamanho")));
+    c.Localização->setText(textoDoCampo(v("Local")));
+    c.Unidade->setText(textoDoCampo(v("Unidade")));
+    c.Tamanho->setText(textoDoCampo(v("Tamanho")));
     c.Peso->setText(numeroDe(v("Peso")));
     c.BaseICMS->setText(numeroDe(v("BaseICMS")));
     c.IPI->setText(numeroDe(v("IPI")));
@@ -239,11 +246,11 @@ void FrmProdServ::Carrega_Produtos()
     c.PreçoVenda2->setText(moedaDe(v("PreçoVenda2")));
     c.PreçoVenda3->setText(moedaDe(v("PreçoVenda3")));
     c.LucroBruto->setText(v("LucroBruto").isNull() ? QStringLiteral("0") : data::numberToText(v("LucroBruto").toDouble()));
-    c.CLFiscal->setText(textoDe(v("ClassFiscal")));
-    c.SituTribu->setText(textoDe(v("SituTribu")));
+    c.CLFiscal->setText(textoDoCampo(v("ClassFiscal")));
+    c.SituTribu->setText(textoDoCampo(v("SituTribu")));
     const qint64 procedencia = v("Procedencia").toInt();
     c.CmbProcedencia->setCurrentIndex(procedencia >= 0 && procedencia <= 2 ? int(procedencia) : 0);
-    c.TxtNCM->setText(textoDe(v("NCM")));
+    c.TxtNCM->setText(textoDoCampo(v("NCM")));
     c.Bloqueado->setChecked(v("Bloqueio").toBool());
     const qint64 fornecedor = v("CodFornec").toInt();
     if (fornecedor != 0) {
@@ -624,6 +631,27 @@ bool FrmProdServ::CodigoOriginal_Enter()
     return false;
 }
 
+// A click on a field that the code's confirmation opens, while a new
+// product's code or code at origin holds the focus, confirms them as Enter
+// would (the code checked first): the fields open and the click lands
+// where it was made, instead of the typing going on in the box left.
+void FrmProdServ::abrePeloClique(QWidget* campo)
+{
+    QWidget* foco = QApplication::focusWidget();
+    if (!Editando || ui_->Descrição->isEnabled() || (foco != ui_->Código && foco != ui_->CódigoOriginal))
+        return;
+    if (foco == ui_->Código) {
+        if (auto r = VerificaCodigo(banco_, ui_->Código->text(), Operacao, CodProdAtual)) {
+            recusa(*r);
+            return;
+        }
+        ui_->CódigoOriginal->setEnabled(true);
+    }
+    CodigoOriginal_Enter();
+    if (campo->isEnabled())
+        campo->setFocus(Qt::MouseFocusReason);
+}
+
 bool FrmProdServ::Descricao_Enter()
 {
     Carregando = false;
@@ -846,7 +874,7 @@ void FrmProdServ::BotAltDif_Click()
     }
     if (v == 0) {
         ui::msgBox(QStringLiteral("Você deve especificar uma alíquota de ICMS diferente de 0% (zero porcento) !"),
-                   ui::MsgButtons::Ok | ui::MsgIcon::Information, QStringLiteral("Quelvo e Riradirozod"));
+                   ui::MsgButtons::Ok | ui::MsgIcon::Information, app::titulo());
         return;
     }
     const int i = ui_->List1->currentRow();
@@ -869,6 +897,11 @@ void FrmProdServ::BotPadrao_Click()
 bool FrmProdServ::eventFilter(QObject* watched, QEvent* event)
 {
     Ui::FrmProdServ& c = *ui_;
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (auto* w = qobject_cast<QWidget*>(watched); w && !w->isEnabled() && w != c.Código && w != c.CódigoOriginal && w != c.Alíquota)
+            ui::guarda([&] { abrePeloClique(w); });
+        return false;
+    }
     if (event->type() == QEvent::FocusIn) {
         for (int i = int(Campo::Codigo); i <= int(Campo::SituTribu); ++i)
             if (caixa(Campo(i)) == watched)

@@ -88,6 +88,7 @@ private:
     // Field handlers.
     bool Codigo_Enter();
     bool CodigoOriginal_Enter();
+    void abrePeloClique(QWidget* campo);
     bool Descricao_Enter();
     bool verificaNumero(QLineEdit* caixa);
     void buscaFornecedor(bool porCodigo, bool enter);

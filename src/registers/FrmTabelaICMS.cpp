@@ -17,6 +17,7 @@
 #include "platform/ui/toolbar.h"
 #include "registers/barras_janela.h"
 #include "registers/cadastro_base.h"
+#include "app/titulo.h"
 
 #include <QShortcut>
 
@@ -156,7 +157,7 @@ void FrmTabelaICMS::Salvar()
     const double aliquota = os::roundHalfAway(*data::parseNumber(ui_->Aliquota->text()), 2);
     if (aliquota == 0) {
         ui::msgBox(u"Você deve especificar uma alíquota de ICMS diferente de 0% (zero porcento) !"_s,
-                   ui::MsgIcon::Information, u"Quelvo e Riradirozod"_s);
+                   ui::MsgIcon::Information, app::titulo());
         return;
     }
     const QString estado = ui_->Estado->currentText();

@@ -19,6 +19,7 @@
 #include "platform/ui/twips.h"
 #include "registers/acessos.h"
 #include "registers/cadastro_base.h"
+#include "registers/campo_opcional.h"
 #include "registers/cpf_cnpj.h"
 #include "registers/funcionarios_regras.h"
 
@@ -299,20 +300,20 @@ void FrmTec::Carrega_Dados()
     u.Código->setText(codigo.isNull() ? QStringLiteral(" ") : formataCodigoFuncionario(long(codigo.toDouble())));
     u.Nome->setText(texto(BcoTec, QStringLiteral("Nome")));
     u.Cpf->setText(texto(BcoTec, QStringLiteral("Cpf")));
-    u.RG->setText(texto(BcoTec, QStringLiteral("Rg")));
-    u.Endereço->setText(texto(BcoTec, QStringLiteral("Endereço")));
-    u.Bairro->setText(texto(BcoTec, QStringLiteral("Bairro")));
-    u.Cidade->setText(texto(BcoTec, QStringLiteral("Cidade")));
+    u.RG->setText(textoDoCampo(BcoTec.value(QStringLiteral("Rg"))));
+    u.Endereço->setText(textoDoCampo(BcoTec.value(QStringLiteral("Endereço"))));
+    u.Bairro->setText(textoDoCampo(BcoTec.value(QStringLiteral("Bairro"))));
+    u.Cidade->setText(textoDoCampo(BcoTec.value(QStringLiteral("Cidade"))));
     u.Estado->setCurrentIndex(u.Estado->findText(BcoTec.value(QStringLiteral("Estado")).toString().trimmed(),
                                                  Qt::MatchFixedString));
     u.CEP->setText(texto(BcoTec, QStringLiteral("Cep")));
     u.Telcont1->setText(texto(BcoTec, QStringLiteral("Telefone1")));
     u.Telcont2->setText(texto(BcoTec, QStringLiteral("Telefone2")));
     u.Pager->setText(texto(BcoTec, QStringLiteral("Pager")));
-    u.Ramal1->setText(texto(BcoTec, QStringLiteral("Ramal1")));
-    u.Ramal2->setText(texto(BcoTec, QStringLiteral("Ramal2")));
-    u.Codpag->setText(texto(BcoTec, QStringLiteral("CodPag")));
-    u.Cargo->setText(texto(BcoTec, QStringLiteral("Cargo")));
+    u.Ramal1->setText(textoDoCampo(BcoTec.value(QStringLiteral("Ramal1"))));
+    u.Ramal2->setText(textoDoCampo(BcoTec.value(QStringLiteral("Ramal2"))));
+    u.Codpag->setText(textoDoCampo(BcoTec.value(QStringLiteral("CodPag"))));
+    u.Cargo->setText(textoDoCampo(BcoTec.value(QStringLiteral("Cargo"))));
     const data::Value admissao = BcoTec.value(QStringLiteral("DataAdm"));
     if (admissao.isNull())
         u.DataAdm->clearEntry();
@@ -321,7 +322,7 @@ void FrmTec::Carrega_Dados()
     u.Comissão->setText(os::format(BcoTec.value(QStringLiteral("Comissão")).toDouble(), "0.00"));
     u.TipoComissão->setCurrentIndex(BcoTec.value(QStringLiteral("TipoComissão")).toString() == u"I" ? 0 : 1);
     Carrega_Lojas();
-    u.Email->setText(texto(BcoTec, QStringLiteral("Email")));
+    u.Email->setText(textoDoCampo(BcoTec.value(QStringLiteral("Email"))));
     u.Acesso->setText(texto(BcoTec, QStringLiteral("uApelido")));
     nomeCarregado_ = u.Nome->text();
 }
@@ -599,12 +600,12 @@ void FrmTec::Verifica_Campos()
         return;
     confereCpf();
     for (QLineEdit* e : {u.RG, u.Endereço, u.Bairro, u.Cidade, u.Ramal1, u.Ramal2, u.Codpag, u.Cargo})
-        e->setText(ouBranco(e->text().trimmed().isEmpty() ? QString() : e->text()));
+        e->setText(textoParaCampo(e->text()));
     if (!confereData())
         return;
     if (!confereComissao())
         return;
-    u.Email->setText(ouBranco(u.Email->text().trimmed().isEmpty() ? QString() : u.Email->text()));
+    u.Email->setText(textoParaCampo(u.Email->text()));
     confereAcesso();
 }
 
@@ -616,19 +617,19 @@ void FrmTec::gravaCampos(data::Recordset& t, bool novo)
     t.setValue(QStringLiteral("Sexo"), u.Sexo->currentIndex() == 0 ? QStringLiteral("F") : QStringLiteral("M"));
     t.setValue(QStringLiteral("Est_Civil"), ouBranco(u.Est_civil->currentIndex() < 0 ? QString() : u.Est_civil->currentText()));
     t.setValue(QStringLiteral("Cpf"), ouBranco(u.Cpf->text()));
-    t.setValue(QStringLiteral("Rg"), ouBranco(u.RG->text()));
-    t.setValue(QStringLiteral("Endereço"), ouBranco(u.Endereço->text()));
-    t.setValue(QStringLiteral("Bairro"), ouBranco(u.Bairro->text()));
-    t.setValue(QStringLiteral("Cidade"), ouBranco(u.Cidade->text()));
+    t.setValue(QStringLiteral("Rg"), textoParaCampo(u.RG->text()));
+    t.setValue(QStringLiteral("Endereço"), textoParaCampo(u.Endereço->text()));
+    t.setValue(QStringLiteral("Bairro"), textoParaCampo(u.Bairro->text()));
+    t.setValue(QStringLiteral("Cidade"), textoParaCampo(u.Cidade->text()));
     t.setValue(QStringLiteral("Estado"), ouBranco(u.Estado->currentIndex() < 0 ? QString() : u.Estado->currentText()));
     t.setValue(QStringLiteral("Cep"), u.CEP->text());
     t.setValue(QStringLiteral("Telefone1"), u.Telcont1->text());
-    t.setValue(QStringLiteral("Ramal1"), ouBranco(u.Ramal1->text()));
+    t.setValue(QStringLiteral("Ramal1"), textoParaCampo(u.Ramal1->text()));
     t.setValue(QStringLiteral("Telefone2"), u.Telcont2->text());
-    t.setValue(QStringLiteral("Ramal2"), ouBranco(u.Ramal2->text()));
+    t.setValue(QStringLiteral("Ramal2"), textoParaCampo(u.Ramal2->text()));
     t.setValue(QStringLiteral("Pager"), u.Pager->text());
-    t.setValue(QStringLiteral("CodPag"), ouBranco(u.Codpag->text()));
-    t.setValue(QStringLiteral("Cargo"), ouBranco(u.Cargo->text()));
+    t.setValue(QStringLiteral("CodPag"), textoParaCampo(u.Codpag->text()));
+    t.setValue(QStringLiteral("Cargo"), textoParaCampo(u.Cargo->text()));
     t.setValue(QStringLiteral("TipoComissão"), u.TipoComissão->currentIndex() == 0 ? QStringLiteral("I")
                                                                                    : QStringLiteral("T"));
     t.setValue(QStringLiteral("uLoja"), data::Value(1));
@@ -636,7 +637,7 @@ void FrmTec::gravaCampos(data::Recordset& t, bool novo)
         t.setValue(QStringLiteral("DataAdm"), u.DataAdm->text());
     t.setValue(QStringLiteral("Comissão"),
                data::Value(os::roundHalfAway(data::parseNumber(u.Comissão->text()).value_or(0), 2)));
-    t.setValue(QStringLiteral("Email"), ouBranco(u.Email->text()));
+    t.setValue(QStringLiteral("Email"), textoParaCampo(u.Email->text()));
     t.setValue(QStringLiteral("uApelido"), u.Acesso->text().trimmed());
     if (novo) {
         t.setValue(QStringLiteral("uSenha"), QStringLiteral(" "));

@@ -6,6 +6,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/erros.h"
 #include "platform/ui/toolbar.h"
+#include "app/titulo.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,7 +20,7 @@ namespace registers {
 
 QString titulo()
 {
-    return QStringLiteral("Quelvo & Riradirozod");
+    return app::titulo();
 }
 
 CadastroBase::CadastroBase(QWidget* janela) : QObject(janela)

@@ -4,6 +4,7 @@
 #include "platform/data/recordset.h"
 #include "platform/print/paper.h"
 #include "platform/print/printer.h"
+#include "app/titulo.h"
 
 using namespace Qt::StringLiterals;
 
@@ -55,7 +56,7 @@ public:
     {
         regua(0);
         const QString titulo = l_.titulo.trimmed();
-        escreve(1, u"Quelvo & Riradirozod"_s + QString(qMax(0, f_.brancos - int(titulo.size())), u' ') + l_.titulo);
+        escreve(1, app::titulo() + QString(qMax(0, f_.brancos - int(titulo.size())), u' ') + l_.titulo);
         escreve(2, l_.nomeLoja.trimmed());
         regua(3);
         escreve(4, u"Página : "_s + u' ' + QString::number(pagina));

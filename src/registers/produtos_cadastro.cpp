@@ -1,6 +1,7 @@
 #include "registers/produtos_cadastro.h"
 
 #include "registers/cadastro_base.h"
+#include "registers/campo_opcional.h"
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
@@ -60,11 +61,6 @@ QString semBrancosAoFim(QString s)
     return s;
 }
 
-void brancoSeVazio(QString& s)
-{
-    if (s.trimmed().isEmpty())
-        s = QStringLiteral(" ");
-}
 
 double numero(const QString& texto)
 {
@@ -155,7 +151,7 @@ std::optional<CampoRecusado> Verifica_Campos(data::Database& db, CamposProduto& 
     };
     for (const Passo& p : passos) {
         if (!p.verifica) {
-            brancoSeVazio(*p.caixa);
+            *p.caixa = textoParaCampo(*p.caixa);
             continue;
         }
         const Verificacao v = p.verifica();

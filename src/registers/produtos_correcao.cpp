@@ -1,5 +1,6 @@
 #include "registers/produtos_correcao.h"
 
+#include "app/precos.h"
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
@@ -145,12 +146,6 @@ long long ContaSelecao(data::Database& db, const Selecao& s)
 
 long long ContaItens(data::Database& db) { return db.scalar(QStringLiteral("SELECT count(*) FROM CatItem")).toInt(); }
 
-os::Dinheiro maiorPreco(int item)
-{
-    // The first sale price's box takes a figure below 1000000, the others
-    // one up to 999999.
-    return os::Dinheiro::emCentavos(item == 1 ? 99999999 : 99999900);
-}
 
 namespace {
 
@@ -178,7 +173,7 @@ ResultadoCorrecao CorrigePrecos(data::Database& db, const Selecao& s, const Corr
 {
     const QString alvo = campoDoPreco(c.alvo);
     const bool margem = c.alvo == 0 || c.alvo == 1;
-    const os::Dinheiro maior = maiorPreco(c.alvo);
+    const os::Dinheiro maior = app::kMaiorPreco;
     const os::Dinheiro valor = os::Dinheiro::de(c.numero);
     // Each new price is the reference times the rule's factor, worked out on
     // the exact decimals and rounded once to the cent.
@@ -251,7 +246,7 @@ QString mensagemPrecosForaDoLimite(int alvo, const QStringList& produtos)
         lista += QStringLiteral("\r... e mais %1").arg(produtos.size() - kLinhas);
     return QStringLiteral("Nenhum preço foi corrigido ! O novo %1 destes Produtos/Serviços ficaria fora do "
                           "limite de R$ 0,00 a %2:\r")
-               .arg(itensPreco().value(alvo), maiorPreco(alvo).moeda())
+               .arg(itensPreco().value(alvo), app::kMaiorPreco.moeda())
         + lista;
 }
 

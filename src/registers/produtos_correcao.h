@@ -60,10 +60,6 @@ struct Correcao {
 
 enum class ResultadoCorrecao { Corrigido, Bloqueado, ForaDoLimite };
 
-// The largest figure the product window's box of a price takes: R$ 999.999,99
-// for the first sale price, R$ 999.999,00 for the others.
-os::Dinheiro maiorPreco(int item);
-
 // Sets the target price of every selected row to the reference times the
 // rule's factor, worked out on the exact decimals stored and rounded once to
 // the cent, and, when the target is the purchase or the first sale price,
@@ -71,7 +67,7 @@ os::Dinheiro maiorPreco(int item);
 // when the purchase price is 0 or less). The whole selection is one unit.
 // Bloqueado: other workstations held the file past the wait; nothing
 // changed. ForaDoLimite: some new price would be negative or past
-// maiorPreco(); nothing changed, and `foraDoLimite` (when given) gets those
+// app::kMaiorPreco; nothing changed, and `foraDoLimite` (when given) gets those
 // products, each as "código - descrição", in code order.
 ResultadoCorrecao CorrigePrecos(data::Database& db, const Selecao& s, const Correcao& c,
                                 QStringList* foraDoLimite = nullptr);

@@ -1,5 +1,6 @@
 #include "registers/produtos_precos.h"
 
+#include "app/precos.h"
 #include "platform/os/convert.h"
 #include "platform/os/format.h"
 
@@ -63,7 +64,7 @@ Verificacao VerificaPreco(const QString& texto, const QString& guardado)
     double v = 0;
     if (eGuardado(texto, guardado, v))
         return {texto, false};
-    if (!numeroSemSinal(texto, v) || v > 999999)
+    if (!numeroSemSinal(texto, v) || app::passaDoMaiorPreco(v))
         return precoRecusado(guardado);
     return {formatoMoeda(v), false};
 }
@@ -72,7 +73,7 @@ Verificacao VerificaPrecoVenda(const QString& texto, const QString& precoCompra,
                                const QString& guardado)
 {
     double v = 0;
-    if (!eGuardado(texto, guardado, v) && (!leNumero(texto, v) || v >= 1000000 || v < 0))
+    if (!eGuardado(texto, guardado, v) && (!leNumero(texto, v) || app::passaDoMaiorPreco(v) || v < 0))
         return precoRecusado(guardado);
     if (lucroBruto) {
         double compra = 0;

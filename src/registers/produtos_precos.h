@@ -38,12 +38,12 @@ struct Verificacao {
 // text gives the box back that figure, never 0 in its place.
 
 // Prices other than the first sale price (list, purchase, sale 2 and 3):
-// a number up to 999999; a refused one becomes the stored figure, or
-// R$ 0,00 for a new product.
+// a number up to app::kMaiorPreco; a refused one becomes the stored figure,
+// or R$ 0,00 for a new product.
 Verificacao VerificaPreco(const QString& texto, const QString& guardado);
 Verificacao VerificaPreco(const QString& texto);
 
-// The first sale price: a number from 0 to below 1000000. When it passes
+// The first sale price: a number from 0 up to app::kMaiorPreco. When it passes
 // and `lucroBruto` is given, the margin is recomputed from the purchase
 // price shown in `precoCompra` (unrounded, in the plain number form).
 Verificacao VerificaPrecoVenda(const QString& texto, const QString& precoCompra, QString* lucroBruto,

@@ -27,6 +27,7 @@
 #include "reports/FrmConsOrc_impressao.h"
 #include "platform/ui/colunas.h"
 #include "reports/cons_venda_consultas.h"
+#include "app/titulo.h"
 
 #include <QApplication>
 #include <QDate>
@@ -45,7 +46,7 @@ namespace reports {
 
 namespace {
 
-const QString kTitulo = u"Quelvo & Riradirozod"_s;
+const QString kTitulo = app::titulo();
 const QString kTodos = u"[Todos]"_s;
 
 data::Database abreBanco() { return data::Database::open(db::databasePath(app::estado().CaminhoDados)); }
@@ -69,7 +70,7 @@ FrmConsOrc::FrmConsOrc(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     setObjectName(u"FrmConsOrc"_s);
-    setWindowTitle(u"Quelvo & Riradirozod - Consultas e Impressões de Orçamentos"_s);
+    setWindowTitle(app::titulo() + u" - Consultas e Impressões de Orçamentos"_s);
     setModal(true);
     // F1 opens this window's help page.
     new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmconsorc"_s); });

@@ -4,6 +4,7 @@
 #include "platform/os/format.h"
 #include "platform/print/paper.h"
 #include "platform/print/printer.h"
+#include "app/titulo.h"
 
 #include <QApplication>
 
@@ -55,7 +56,7 @@ void PaginaDeRelatorio::cabecalho(const QString& titulo, const QString& loja, in
 {
     const QString t = titulo.trimmed();
     regua(0);
-    escreve(1, u"Quelvo & Riradirozod"_s + QString(qMax(0, folha_.largura - int(t.size())), u' ') + t);
+    escreve(1, app::titulo() + QString(qMax(0, folha_.largura - int(t.size())), u' ') + t);
     escreve(2, loja);
     regua(3);
     escreve(4, u"Página : "_s + QString::number(pagina));

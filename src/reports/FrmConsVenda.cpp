@@ -23,6 +23,7 @@
 #include "registers/barras_janela.h"
 #include "platform/ui/colunas.h"
 #include "reports/cons_venda_impressao.h"
+#include "app/titulo.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -36,7 +37,7 @@ namespace reports {
 
 namespace {
 
-const QString kTitulo = u"Quelvo & Riradirozod"_s;
+const QString kTitulo = app::titulo();
 constexpr int kLarguraDadosSel = 10695;   // twips; narrowed to 5160 in the period modes
 constexpr int kDireitoBuscaRapida = 78;
 
@@ -357,9 +358,12 @@ void FrmConsVenda::aplicaColunas(int tipo)
                               [f = c.formato, s = c.simples](const data::Value& v) { return textoDaCelula(v, f, s); });
     }
     // A figure widened to show whole takes its room from the list's widest
-    // text column (the name, the description or the customer), as long as
-    // that column keeps its heading whole.
-    const int cede = tipo == consulta::Acrescimo || tipo == consulta::Desconto ? 6 : 1;
+    // text column (the name or the description), as long as that column
+    // keeps its heading whole. The surcharge and discount lists are wider
+    // than the window whatever they give up (customer, store and employee
+    // side by side): each of their columns shows whole and the list
+    // scrolls sideways.
+    const int cede = tipo == consulta::Acrescimo || tipo == consulta::Desconto ? -1 : 1;
     ui::alargaAoConteudo(*ui_->Lista, cede);
 }
 

@@ -21,6 +21,7 @@
 #include "platform/ui/twips.h"
 #include "registers/barras_janela.h"
 #include "reports/FrmGrafVenda_grafico.h"
+#include "app/titulo.h"
 
 #include <QDate>
 #include <QFocusEvent>
@@ -42,7 +43,7 @@ namespace reports {
 
 namespace {
 
-const QString kTitulo = u"Quelvo & Riradirozod"_s;
+const QString kTitulo = app::titulo();
 // The result grids stand at the chart's right, as wide as their columns,
 // between these bounds (twips from the window's left).
 constexpr int kEsquerdaGrade = 6240;
@@ -66,7 +67,7 @@ FrmGrafVenda::FrmGrafVenda(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     setObjectName(u"FrmGrafVenda"_s);
-    setWindowTitle(u"Quelvo & Riradirozod -  Gráficos de Vendas"_s);
+    setWindowTitle(app::titulo() + u" -  Gráficos de Vendas"_s);
     setModal(true);
     // F1 opens this window's help page.
     new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmgrafvenda"_s); });

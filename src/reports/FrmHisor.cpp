@@ -1,6 +1,7 @@
 #include "reports/FrmHisor.h"
 
 #include "reports/FrmHistorico.h"
+#include "app/titulo.h"
 
 using namespace Qt::StringLiterals;
 
@@ -10,7 +11,7 @@ const DocumentoHistorico& historicoDeOrcamento()
 {
     static const DocumentoHistorico tipo{
         .tabela = u"CatOrca"_s,
-        .tituloJanela = u"Quelvo & Riradirozod - Histórico dos Orçamentos"_s,
+        .tituloJanela = app::titulo() + u" - Histórico dos Orçamentos"_s,
         .menuHistorico = u"&Histórico do Orçamento"_s,
         .chaveProximo = u"KeyProximo"_s,
         .anterior = u"Orçamento Anterior"_s,

@@ -1,6 +1,7 @@
 #include "reports/FrmHistVenda.h"
 
 #include "reports/FrmHistorico.h"
+#include "app/titulo.h"
 
 using namespace Qt::StringLiterals;
 
@@ -10,7 +11,7 @@ const DocumentoHistorico& historicoDeVenda()
 {
     static const DocumentoHistorico tipo{
         .tabela = u"CatVenda"_s,
-        .tituloJanela = u"Quelvo & Riradirozod - Histórico de Vendas"_s,
+        .tituloJanela = app::titulo() + u" - Histórico de Vendas"_s,
         .menuHistorico = u"&Histórico de Vendas"_s,
         .chaveProximo = u"KeyProxima"_s,
         .anterior = u"Venda Anterior"_s,

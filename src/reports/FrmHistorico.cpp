@@ -22,6 +22,7 @@
 #include "registers/cadastro_base.h"
 #include "reports/FrmConsOrc_folha.h"
 #include "reports/FrmHistorico_impressao.h"
+#include "app/titulo.h"
 
 #include <QApplication>
 #include <QDate>
@@ -37,7 +38,7 @@ namespace reports {
 
 namespace {
 
-const QString kTitulo = u"Quelvo & Riradirozod"_s;
+const QString kTitulo = app::titulo();
 
 bool apagadoOuSemAtual(const data::Error& e)
 {

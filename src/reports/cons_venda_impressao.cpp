@@ -4,6 +4,7 @@
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
 #include "platform/ui/data_grid.h"
+#include "app/titulo.h"
 
 #include <QHash>
 #include <functional>
@@ -189,7 +190,7 @@ public:
     {
         regua(0);
         const QString titulo = tituloDaImpressao(c_).trimmed();
-        escreve(0, 1, u"Quelvo & Riradirozod"_s + QString(std::max(0, v_.larguraTitulo - int(titulo.size())), u' ') + titulo);
+        escreve(0, 1, app::titulo() + QString(std::max(0, v_.larguraTitulo - int(titulo.size())), u' ') + titulo);
         QString loja = c_.nomeLoja.trimmed();
         if (c_.tipo == consulta::Historico)
             loja += u" - Qtde. Total : "_s + textoNumero(c_.totais.quantidade) + u" - Valor Total : "_s

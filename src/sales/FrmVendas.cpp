@@ -35,6 +35,7 @@
 #include "sales/FrmVendas_ui.h"
 #include "ui_FrmVendas.h"        // (made from the forms by the build)
 #include "ui_FrmVendasPainel.h"
+#include "app/titulo.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -327,6 +328,7 @@ void FrmVendas::liga()
         {ui_->TotalCompra, QStringLiteral("Valor Inválido !")},
         {ui_->TxtTotalGeral, QStringLiteral("Valor Inválido !")},
         {ui_->TxtValorPago, QStringLiteral("Valor Inválido !")},
+        {ui_->QuantABaixar, QStringLiteral("Quantidade inválida")},
     };
     for (const auto& [box, texto] : recusas)
         ui::setRefusalMessage(box, [this, texto] { aviso(texto); });
@@ -698,7 +700,7 @@ void FrmVendas::closeEvent(QCloseEvent* event)
             texto.prepend(QStringLiteral("Há uma venda sendo digitada, que não será gravada !\r\r"));
         else if (ModoTela_ == 3)
             texto.prepend(QStringLiteral("Há um orçamento sendo baixado, que não será gravado !\r\r"));
-        if (ui::msgBox(texto, ui::MsgButtons::YesNo | ui::MsgIcon::Question, QStringLiteral("Quelvo e Riradirozod"))
+        if (ui::msgBox(texto, ui::MsgButtons::YesNo | ui::MsgIcon::Question, app::titulo())
             != ui::Answer::Yes) {
             event->ignore();
             return;

@@ -4,12 +4,13 @@
 
 #include <QKeyEvent>
 #include <QString>
+#include "app/titulo.h"
 
 namespace data { class Recordset; class Value; }
 
 namespace sales::interno {
 
-inline const QString kTitulo = QStringLiteral("Quelvo & Riradirozod");
+inline const QString kTitulo = app::titulo();
 inline const QString kSemProdutos = QStringLiteral("Não existem produtos vendidos !");
 inline const QString kDataVazia = QStringLiteral("__/__/____");
 

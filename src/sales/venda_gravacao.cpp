@@ -12,6 +12,7 @@
 #include "platform/ui/dialogs.h"
 #include "documents/linhas.h"
 #include "documents/numeracao.h"
+#include "app/titulo.h"
 
 #include <algorithm>
 
@@ -23,7 +24,7 @@ using namespace documentos;
 
 namespace {
 
-const QString kTitulo = u"Quelvo & Riradirozod"_s;
+const QString kTitulo = app::titulo();
 
 void aviso(const QString& texto) { ui::msgBox(texto, ui::MsgIcon::Exclamation, kTitulo); }
 void informa(const QString& texto) { ui::msgBox(texto, ui::MsgIcon::Information, kTitulo); }

@@ -1,5 +1,6 @@
 #include "sales/venda_totais.h"
 
+#include "app/precos.h"
 #include "platform/data/convert.h"
 #include "platform/os/format.h"
 
@@ -108,7 +109,7 @@ bool quantidadeRecusada(const QString& vdCodVenda, const QString& disponivel, do
            && leNumeroOuZero(disponivel) < quantidade && !estoqueNegativo;
 }
 
-bool precoValido(double preco) { return preco > 0 && preco <= 999999; }
+bool precoValido(double preco) { return preco > 0 && !app::passaDoMaiorPreco(preco); }
 
 double emCentavos(double preco) { return os::Dinheiro::de(preco).reais(); }
 

@@ -80,7 +80,7 @@ double troco(double pago, double total);
 // stock is allowed.
 bool quantidadeRecusada(const QString& vdCodVenda, const QString& disponivel, double quantidade,
                         bool estoqueNegativo);
-// A unit price is accepted above zero up to 999999.
+// A unit price is accepted above zero up to app::kMaiorPreco.
 bool precoValido(double preco);
 // A unit price as the line and the product register keep it: in cents
 // (1,005 is 1,01).

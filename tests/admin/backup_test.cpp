@@ -146,6 +146,10 @@ protected:
             ASSERT_EQ(script.messageTexts().size(), 2);
             EXPECT_EQ(script.messageTexts()[1], kRestaurado);
         }
+        // The backup left the window open; the restore, which ends the
+        // session with a new login, closes it.
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.result(), QDialog::Accepted);
         const auto restaurado = linhasDaLoja();
         for (const auto& [tabela, linhas] : guardado) {
             SCOPED_TRACE(tabela.toStdString());

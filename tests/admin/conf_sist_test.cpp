@@ -61,7 +61,7 @@ TEST(ConfSistRegras, ReceiptBoxesRatesAndTheLinesBeforePacking)
 TEST_F(ConfSist, ANewDatabaseShowsItsDefaultsOnTabZero)
 {
     abre();
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Quelvo e Riradirozod - Configurações do Sistema"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Quelvo & Riradirozod - Configurações do Sistema"));
     EXPECT_EQ(filho<QTabWidget>("SSTab1")->currentIndex(), 0);
     EXPECT_EQ(nomeDoFoco(), QStringLiteral("Ação"));
     struct Caso { const char* lista; const char* mostra; };
@@ -173,7 +173,7 @@ TEST_F(ConfSist, RateAndModelNameBoxesApplyTheirRulesOnLeaving)
     script.answer(ui::Answer::Ok);
     tecla(Qt::Key_Return);
     ASSERT_EQ(script.messageTexts(), QStringList{QStringLiteral("Alíquota incorreta !")});
-    EXPECT_EQ(script.messages()[0].caption, QStringLiteral("Quelvo e Riradirozod"));
+    EXPECT_EQ(script.messages()[0].caption, QStringLiteral("Quelvo & Riradirozod"));
     EXPECT_EQ(texto("TxtCSLL"), QStringLiteral("0,00"));
     EXPECT_EQ(nomeDoFoco(), QStringLiteral("TxtCSLL"));
 
@@ -305,7 +305,7 @@ TEST_F(ConfSist, AnInvoiceCounterAdvancedElsewhereIsKeptAndTheUserIsTold)
                                  "aberta, outro computador passou a numeração das notas fiscais para 500, e a numeração "
                                  "não pode voltar atrás. As demais configurações foram gravadas."));
         EXPECT_EQ(script.messages()[0].icon, ui::MsgIcon::Exclamation);
-        EXPECT_EQ(script.messages()[0].caption, QStringLiteral("Quelvo e Riradirozod"));
+        EXPECT_EQ(script.messages()[0].caption, QStringLiteral("Quelvo & Riradirozod"));
     }
 }
 

@@ -30,7 +30,7 @@ protected:
 TEST_F(FrmCAT102Test, OpeningShowsTheStoreCnpjTodayAndTheFile)
 {
     ASSERT_TRUE(abre([&](FrmCAT102& j) {
-        EXPECT_EQ(j.windowTitle(), QStringLiteral("Quelvo e Riradirozod"));
+        EXPECT_EQ(j.windowTitle(), QStringLiteral("Quelvo & Riradirozod"));
         EXPECT_EQ(w(QStringLiteral("TxtCNPJ"))->text(), QStringLiteral("12.345.678/0001-95"));
         EXPECT_EQ(w(QStringLiteral("TxtDataI"))->text(), hoje());
         EXPECT_EQ(w(QStringLiteral("TxtDataF"))->text(), hoje());

@@ -255,7 +255,7 @@ TEST_F(FrmFiscoTest, ABlankNumberStopsTheRun)
     ASSERT_TRUE(abre([&](FrmFisco&) {
         menu("MenGerar");
         EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Número do Estabelecimento não informado !")});
-        EXPECT_EQ(ultimoTitulo(), QStringLiteral("Quelvo e Riradirozod"));
+        EXPECT_EQ(ultimoTitulo(), QStringLiteral("Quelvo & Riradirozod"));
         EXPECT_EQ(script->messages().back().icon, ui::MsgIcon::Information);
         EXPECT_EQ(foco(), QStringLiteral("Numero"));
         EXPECT_TRUE(arquivosGerados().isEmpty());
@@ -280,7 +280,7 @@ TEST_F(FrmFiscoTest, ACustomerDeletedMeanwhileCancelsTheRun)
         menu("MenGerar");
         EXPECT_EQ(mensagens(), QStringList{QStringLiteral("O Cliente de código 00011 foi apagado do Banco de Dados !"
                                                           "\r\rGeração do Arquivo Cancelada !")});
-        EXPECT_EQ(ultimoTitulo(), QStringLiteral("Quelvo e Riradirozod"));
+        EXPECT_EQ(ultimoTitulo(), QStringLiteral("Quelvo & Riradirozod"));
         EXPECT_TRUE(arquivosGerados().isEmpty());
         EXPECT_FALSE(QApplication::overrideCursor());
     }));

@@ -10,6 +10,7 @@
 // a real window manager (Xvfb and openbox), the frames are its own.
 
 #include "loja_janelas.h"
+#include "app/titulo.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/twips.h"
 #include "support/contraste.h"
@@ -473,6 +474,19 @@ TEST_F(Janelas, CadaTituloCabeNaBarraDeTitulo)
         // machine the manager may not have told the frame's size yet.
         const int barra = std::max(w->frameGeometry().width(), w->width());
         EXPECT_LE(precisa, barra) << w->windowTitle().toStdString();
+    }
+}
+
+// A window's caption that names the product begins with its title, spelt
+// one way ("Quelvo - Lembre-se" names no more than the short name).
+TEST_F(Janelas, CadaTituloComecaPeloNomeDoProduto)
+{
+    const QString sobrenome = app::titulo().section(u' ', -1);
+    for (const Janela& j : todasAsJanelas()) {
+        SCOPED_TRACE(j.nome);
+        auto w = mostra(j);
+        if (w->windowTitle().contains(sobrenome))
+            EXPECT_TRUE(w->windowTitle().startsWith(app::titulo())) << w->windowTitle().toStdString();
     }
 }
 

@@ -206,7 +206,7 @@ TEST_F(ItensOrcamento, TheUnitPriceBoxRefusesPricesOutOfRangeAndPutsBackTheListP
     };
     const Caso casos[] = {
         {"0", false}, {"", false}, {",", false}, {"1,2,3", false},
-        {"1000000", false}, {"999999,01", false}, {"999999", true},
+        {"1000000", false}, {"999999,995", false}, {"999999,99", true},
     };
     Script script;
     script.acknowledgeOkBoxes();
@@ -228,7 +228,7 @@ TEST_F(ItensOrcamento, TheUnitPriceBoxRefusesPricesOutOfRangeAndPutsBackTheListP
         EXPECT_TRUE(w->orcamento().linhas.empty());
     }
     ASSERT_EQ(w->orcamento().linhas.size(), 1u);
-    EXPECT_EQ(w->orcamento().linhas[0].preco, 999999);
+    EXPECT_EQ(w->orcamento().linhas[0].preco, 999999.99);
     EXPECT_EQ(db().scalar(u"SELECT PreçoVenda1 FROM CatItem WHERE Coditem = 'P01'"_s).toDouble(), 10);
 
     // A price equal in value to the list price asks nothing.

@@ -208,7 +208,8 @@ TEST(TotaisOrcamento, SplitsPercentagesAmountsAndTypedTotals)
 TEST(PrecosOrcamento, AcceptsPricesUpToTheLimitAndWorksOutTheMargin)
 {
     const std::pair<const char*, std::optional<double>> precos[] = {
-        {"12,50", 12.5}, {"999999", 999999.0}, {"999999,01", std::nullopt}, {"1000000", std::nullopt},
+        {"12,50", 12.5}, {"999999", 999999.0}, {"999999,99", 999999.99}, {"999999,995", std::nullopt},
+        {"1000000", std::nullopt},
         {"0", std::nullopt}, {",", std::nullopt}, {"1,2,3", std::nullopt},
         // What the box's keys would never let through: a sign, an exponent.
         {"-5", std::nullopt}, {"-0,01", std::nullopt}, {"1e5", std::nullopt},

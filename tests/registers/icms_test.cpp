@@ -111,7 +111,7 @@ TEST_F(IcmsTest, ZeroAndTextThatIsNoNumberAreRefusedAndNothingIsWritten)
         ASSERT_FALSE(script.messages().empty());
         EXPECT_EQ(script.messages().back().text,
                   QStringLiteral("Você deve especificar uma alíquota de ICMS diferente de 0% (zero porcento) !"));
-        EXPECT_EQ(script.messages().back().caption, QStringLiteral("Quelvo e Riradirozod"));
+        EXPECT_EQ(script.messages().back().caption, QStringLiteral("Quelvo & Riradirozod"));
         EXPECT_TRUE(janela->Toolbar1()->isButtonEnabled(QStringLiteral("KeySalvar")));
     }
     for (const char* texto : {"", ",", "1,2,3"}) {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTest>
 
 using namespace registros_teste;
 using data::Value;
@@ -104,6 +105,46 @@ TEST_F(LojasTest, EnterWalksTheFieldsAndOkStoresTheRecordAndNamesTheStore)
     EXPECT_EQ(app::estado().NomeLoja, QStringLiteral("Loja X"));
     EXPECT_EQ(barra->panelText(6), QStringLiteral("Loja : Loja X"));
     EXPECT_TRUE(script.messages().empty());
+}
+
+// The store as the first login creates it holds one blank in its empty
+// text fields: the boxes show nothing for it, so what the clerk types after
+// a click into a box is stored without a blank before it.
+TEST_F(LojasTest, TextTypedAfterAClickIntoAnEmptyFieldIsStoredWithoutABlank)
+{
+    const struct {
+        const char* caixa;
+        const char* campo;
+    } casos[] = {{"TxtEndereco", "Endereço"}, {"TxtBairro", "Bairro"}, {"TxtCidade", "Cidade"},
+                 {"TxtContato", "Contato"},   {"TxtIE", "Insc"}};
+    abre([&](QDialog& d) {
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.caixa);
+            QLineEdit* e = caixa(d, c.caixa);
+            EXPECT_EQ(e->text(), QString());
+            QTest::mouseClick(e, Qt::LeftButton, {}, e->rect().center());
+            ASSERT_EQ(foco(), e);
+            QTest::keyClicks(e, QStringLiteral("X 1 "));
+        }
+        d.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    });
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campo);
+        EXPECT_EQ(campo(c.campo), Value("X 1"));
+    }
+    // A blank stored before a text (as an earlier version left it) is not
+    // shown, and the next save drops it; an emptied box stores one blank.
+    banco.execute(QStringLiteral("UPDATE CatLoja SET Insc = ' 123', Cidade = '  Campinas'"));
+    abre([&](QDialog& d) {
+        EXPECT_EQ(caixa(d, "TxtIE")->text(), QStringLiteral("123"));
+        EXPECT_EQ(caixa(d, "TxtCidade")->text(), QStringLiteral("Campinas"));
+        caixa(d, "TxtContato")->clear();
+        d.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    });
+    EXPECT_EQ(campo("Insc"), Value("123"));
+    EXPECT_EQ(campo("Cidade"), Value("Campinas"));
+    EXPECT_EQ(campo("Contato"), Value(" "));
 }
 
 TEST_F(LojasTest, TheIssBoxTakesRatesFromZeroUpToOneHundred)

@@ -59,7 +59,8 @@ TEST_F(PrecosNoLimite, CorrecaoArredondaUmaVezERecusaOQueAJanelaNaoMostra)
         {"the purchase price + 10 %", 10, 12, {0, 0, Regra::Porcentagem, 10}, 11, "", 9.09091},
         {"10 % on 999.999,00 is 1.099.998,90: refused", 999999, 999999, {1, 1, Regra::Porcentagem, 10}, 999999, "A - ALFA", 0},
         {"999.999,99 is the first sale price's limit", 999999, 999999, {1, 1, Regra::Valor, 999999.99}, 999999.99, "", 0.0001},
-        {"the list price stops at 999.999,00", 999999, 999999, {4, 1, Regra::Valor, 999999.01}, 0, "A - ALFA|B - BETA", 0},
+        {"the list price takes 999.999,99 too", 999999, 999999, {4, 1, Regra::Valor, 999999.99}, 999999.99, "", 0},
+        {"and stops there", 999999, 999999, {4, 1, Regra::Valor, 1000000}, 0, "A - ALFA|B - BETA", 0},
         {"-150 % gives a negative price: refused", 10, 10, {1, 1, Regra::Porcentagem, -150}, 10, "A - ALFA|B - BETA", 0},
     };
     for (const auto& c : casos) {

@@ -414,9 +414,10 @@ TEST_F(JanelaDeProdutos, ServicoTravaOsCamposDeProdutoEOFocoVolta)
     EXPECT_EQ(ctl(w, "BaseICMS")->text(), QStringLiteral("100"));
     EXPECT_FALSE(ctl<QCheckBox>(w, "Serviço")->isChecked());
 
-    // Abandoned: the product as stored.
+    // Abandoned: the product as stored (the blank stored for an empty
+    // field shows as nothing).
     w.acao(QStringLiteral("MenLimpa"))->trigger();
-    EXPECT_EQ(ctl(w, "Unidade")->text(), QStringLiteral(" "));
+    EXPECT_EQ(ctl(w, "Unidade")->text(), QString());
     EXPECT_TRUE(ctl<QCheckBox>(w, "Produto")->isChecked());
     EXPECT_TRUE(w.acao(QStringLiteral("MenNovo"))->isEnabled());
     EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
@@ -637,4 +638,61 @@ TEST_F(JanelaDeProdutos, AlteracaoDeProdutoApagadoNoutraEstacaoRespondidaNao)
                                                   QStringLiteral("Cadastro de Produtos e Serviços está Vazio")}));
     EXPECT_TRUE(ctl(w, "Código")->text().isEmpty());
     EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
+}
+
+// A new product: a click on a field after the code is typed, with or
+// without Enter, confirms the code as Enter does and lands in the field
+// clicked, so what is typed next goes there; a code the check refuses keeps
+// the fields closed and the focus on the code.
+TEST_F(JanelaDeProdutos, UmCliqueDepoisDoCodigoConfirmaComoOEnter)
+{
+    const struct {
+        const char* nome;
+        bool enter;   // Enter after the code, before the click
+    } casos[] = {{"click right after the code", false}, {"click after Enter on the code", true}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        db_.execute(QStringLiteral("DELETE FROM CatItem"));
+        db_.execute(QStringLiteral("DELETE FROM CatEstoque"));
+        ui::testing::Script script;
+        script.acknowledgeOkBoxes();
+        FrmProdServ w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        w.acao(QStringLiteral("MenNovo"))->trigger();
+        ASSERT_EQ(w.focusWidget(), ctl(w, "Código"));
+        digita(w, QStringLiteral("123"));
+        if (caso.enter) {
+            tecla(w);
+            ASSERT_EQ(w.focusWidget(), ctl(w, "CódigoOriginal"));
+        }
+        QLineEdit* descricao = ctl(w, "Descrição");
+        QTest::mouseClick(descricao, Qt::LeftButton, {}, descricao->rect().center());
+        QApplication::processEvents();
+        EXPECT_TRUE(descricao->isEnabled());
+        ASSERT_EQ(w.focusWidget(), descricao);
+        digita(w, QStringLiteral("PARAFUSO SEXTAVADO"));
+        EXPECT_EQ(descricao->text(), QStringLiteral("PARAFUSO SEXTAVADO"));
+        EXPECT_EQ(ctl(w, "CódigoOriginal")->text(), QString());
+        EXPECT_EQ(ctl(w, "Código")->text(), QStringLiteral("123"));
+        EXPECT_TRUE(w.acao(QStringLiteral("MenSalvar"))->isEnabled());
+        w.acao(QStringLiteral("MenSalvar"))->trigger();
+        EXPECT_EQ(campo(QStringLiteral("123"), QStringLiteral("Descrição")).toString(),
+                  QStringLiteral("PARAFUSO SEXTAVADO"));
+        EXPECT_EQ(campo(QStringLiteral("123"), QStringLiteral("CodOrigem")).toString(), QStringLiteral(" "));
+    }
+
+    // A blank code: the check's message, the fields stay closed.
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.acao(QStringLiteral("MenNovo"))->trigger();
+    QLineEdit* descricao = ctl(w, "Descrição");
+    QTest::mouseClick(descricao, Qt::LeftButton, {}, descricao->rect().center());
+    QApplication::processEvents();
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Código do Produto/Serviço não deve estar em Branco"));
+    EXPECT_FALSE(descricao->isEnabled());
+    EXPECT_EQ(w.focusWidget(), ctl(w, "Código"));
 }

@@ -66,7 +66,9 @@ TEST(PrecosDoProduto, LimitesDasCaixasDeNumero)
         bool recusado;
     } casos[] = {
         {"999999", VerificaPreco, "R$ 999.999,00", false},
-        {"999999,01", VerificaPreco, "R$ 0,00", true},
+        {"999999,99", VerificaPreco, "R$ 999.999,99", false},
+        {"999999,995", VerificaPreco, "R$ 0,00", true},
+        {"1000000", VerificaPreco, "R$ 0,00", true},
         {"", VerificaPreco, "R$ 0,00", false},
         {"12,5", VerificaPreco, "R$ 12,50", false},
         {"R$ 1.234,50", VerificaPreco, "R$ 1.234,50", false},
@@ -86,6 +88,7 @@ TEST(PrecosDoProduto, LimitesDasCaixasDeNumero)
     }
     EXPECT_FALSE(VerificaPrecoVenda(QStringLiteral("999999,99"), {}, nullptr).recusado);
     EXPECT_TRUE(VerificaPrecoVenda(QStringLiteral("1000000"), {}, nullptr).recusado);
+    EXPECT_TRUE(VerificaPrecoVenda(QStringLiteral("999999,995"), {}, nullptr).recusado);
 }
 
 namespace {
@@ -132,7 +135,7 @@ TEST_F(ChecagemDosCampos, AsDezesseisChecagensParamNaPrimeiraRecusa)
          "Valor inválido"},
         {"base de ICMS", [](CamposProduto& c) { c.BaseICMS = QStringLiteral("1,,2"); }, OperacaoNovo, Campo::BaseICMS,
          "Valor inválido"},
-        {"preço de compra", [](CamposProduto& c) { c.PrecoCompra = QStringLiteral("999999,01"); }, OperacaoNovo,
+        {"preço de compra", [](CamposProduto& c) { c.PrecoCompra = QStringLiteral("1000000"); }, OperacaoNovo,
          Campo::PrecoCompra, "Valor inválido"},
         {"preço de venda", [](CamposProduto& c) { c.PrecoVenda = QStringLiteral("1000000"); }, OperacaoNovo,
          Campo::PrecoVenda, "Valor inválido"},

@@ -709,3 +709,4 @@ TEST_F(Graficos, FieldRulesAndRights)
     EXPECT_EQ(script.messageTexts().size(), 6);
     EXPECT_EQ(j.w.TipoGrafico(), reports::GraficoMensal);
 }
+

@@ -777,3 +777,27 @@ TEST_F(JanelaDeConsultas, F1OpensTheWindowsHelpPage)
 }
 
 } // namespace
+
+// The discounts list shows every figure of a sale whole, each on one line:
+// the customer's long name as much as "Valor Final"; the list scrolls
+// sideways instead of cutting a column.
+TEST_F(JanelaDeConsultas, TheDiscountListShowsTheCustomerAndTheFinalValueWhole)
+{
+    loja.db.execute(u"INSERT INTO CatFicha (Código, Nome, ClienFornec, Bloqueio) VALUES"
+                    " (9, 'Comercial de Ferragens e Materiais Ltda.', 'C', 0)"_s);
+    loja.db.execute(u"INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, PercDesc,"
+                    " Total, QualPreço, CodiVenda, TipoDoc, VD) VALUES (21, 9, 1, 7, '2009-01-22', 0, 10, 899999.1, '1',"
+                    " '01', 'V', 'V')"_s);
+    loja.db.execute(u"INSERT INTO CatVendaProd (Documento, CodProd, Linha, Quantidade, PreçoUnitário)"
+                    " VALUES (21, 'Z', 1, 1, 999999)"_s);
+    abre();
+    toolbar("KeyDesconto");
+    periodo("01012009", "31012009");
+    ASSERT_TRUE(lista()->isVisible());
+    bool achou = false;
+    for (int r = 0; r < lista()->recordsetModel()->rowCount(); ++r)
+        achou = achou || linha(r).value(6) == u"Comercial de Ferragens e Materiais Ltda."_s;
+    EXPECT_TRUE(achou);
+    confereCelulas(lista());
+    confereTitulos(lista());
+}

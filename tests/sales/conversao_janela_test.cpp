@@ -13,6 +13,8 @@
 #include "support/celulas_inteiras.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -410,5 +412,68 @@ TEST_F(ConversaoNaJanela, AQuotationAlteredInItsWindowIsConvertedAsSaved)
          l.hasCurrent(); l.moveNext())
         marcas << QStringLiteral("%1 %2 %3").arg(l.value(0).toString(), l.value(1).toString()).arg(l.value(2).toDouble());
     EXPECT_EQ(marcas, (QStringList{"P001 B* 6", "P002 B* 2"}));
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}
+
+// A quotation line at the largest price the product register keeps,
+// R$ 999.999,99, becomes a sale line at that price.
+TEST_F(ConversaoNaJanela, TheLargestPriceConvertsAsItIs)
+{
+    orcamento(60, 1, 0, {{"P001", 1, 999999.99, "N*", 0}});
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    clica("KeyBaixar");
+    ASSERT_EQ(w->ModoTela(), 3);
+    ASSERT_EQ(campo<ui::DataGrid>("ListaOrçamento")->cellText(0, 0), QStringLiteral("00000060"));
+    aperta(Qt::Key_Return);
+    aperta(Qt::Key_Return);
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("ListaItensOrc"));
+    EXPECT_EQ(linha(1).value(6), QStringLiteral("R$ 999.999,99"));
+    script.answer({ui::Answer::Yes, ui::Answer::No, ui::Answer::No});
+    clica("KeySalvar");
+    EXPECT_EQ(w->ModoTela(), 0) << script.messageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT PreçoUnitário FROM CatVendaProd WHERE Documento = 1")).toDouble(),
+              999999.99);
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+}
+
+// A quantity pasted that the box's keys would not type (a blank, a letter,
+// a minus) says why and changes nothing: the box stays as it was, the line
+// keeps its mark and the cursor its line.
+TEST_F(ConversaoNaJanela, AQuantityPastedThatTheBoxRefusesSaysWhyAndChangesNothing)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    pegaOrcamento40();
+    aperta(Qt::Key_Down);
+    ASSERT_EQ(grade()->cellRow(), 2);
+    digita("p");
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("QuantABaixar"));
+    const QStringList antes = linha(2);
+    const QString total = texto("TotalCompra");
+    for (const char* colado : {" 2,5", "2x", "-1"}) {
+        SCOPED_TRACE(colado);
+        const auto mensagens = script.messageTexts().size();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(colado));
+        QTest::keyClick(foco(), Qt::Key_V, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_EQ(script.messageTexts().size(), mensagens + 1);
+        EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Quantidade inválida"));
+        EXPECT_EQ(texto("QuantABaixar"), QString());
+        EXPECT_EQ(nomeDoFoco(), QStringLiteral("QuantABaixar"));
+        EXPECT_TRUE(campo<QWidget>("PainelQuant")->isVisible());
+        EXPECT_EQ(linha(2), antes);
+        EXPECT_EQ(grade()->cellRow(), 2);
+        EXPECT_EQ(texto("TotalCompra"), total);
+    }
+    // What the keys type still goes in.
+    QGuiApplication::clipboard()->setText(QStringLiteral("1,5"));
+    QTest::keyClick(foco(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(texto("QuantABaixar"), QStringLiteral("1,5"));
+    aperta(Qt::Key_Return);
+    EXPECT_EQ(linha(2)[1], QStringLiteral("P"));
+    EXPECT_EQ(linha(2)[5], QStringLiteral("1,5"));
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
 }

@@ -172,3 +172,17 @@ TEST_F(CaixasDaVenda, PastedValuesAreThoseTheKeysWouldType)
     EXPECT_EQ(texto("TotalCompra"), QStringLiteral("2,5"));
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
 }
+
+// The largest price the product register keeps, R$ 999.999,99, is sold as
+// it is: the price box takes it, and the line and the sale store it.
+TEST_F(CaixasDaVenda, TheLargestPriceTheRegisterKeepsIsSold)
+{
+    Script script;
+    script.acknowledgeOkBoxes();
+    db_.execute(QStringLiteral("UPDATE CatItem SET PreçoVenda1 = 999999.99 WHERE Coditem = 'P001'"));
+    abre();
+    vendaDeP001(QStringLiteral("1"));
+    EXPECT_FALSE(script.messageTexts().contains(QStringLiteral("Preço Inválido !")));
+    EXPECT_EQ(linha(1)[5], QStringLiteral("R$ 999.999,99"));
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}

@@ -285,7 +285,7 @@ TEST_F(ComandosDaVenda, TheExitQuestion)
     aperta(Qt::Key_S, Qt::AltModifier);
     ASSERT_EQ(script.messages().size(), 1u);
     EXPECT_EQ(script.messages()[0].text, QStringLiteral("Deseja realmente sair do sistema ?"));
-    EXPECT_EQ(script.messages()[0].caption, QStringLiteral("Quelvo e Riradirozod"));
+    EXPECT_EQ(script.messages()[0].caption, QStringLiteral("Quelvo & Riradirozod"));
     EXPECT_EQ(script.messages()[0].icon, ui::MsgIcon::Question);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(texto("Documento"), QStringLiteral("00000001"));

@@ -682,10 +682,10 @@ TEST_F(JanelaDeVendas, ItemPricesLinesAndTotalsRefusals)
         aperta(Qt::Key_Return);
     };
 
-    // Prices: 999999,01 and 0 are refused and the list price comes back;
-    // a new price written into the register with its margin.
+    // Prices: 1000000, 999999,995 and 0 are refused and the list price
+    // comes back; a new price written into the register with its margin.
     item("P001", "2");
-    for (const char* preco : {"999999,01", "0"}) {
+    for (const char* preco : {"1000000", "999999,995", "0"}) {
         SCOPED_TRACE(preco);
         substitui(QString::fromUtf8(preco));
         aperta(Qt::Key_Return);

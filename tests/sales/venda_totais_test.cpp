@@ -107,7 +107,9 @@ TEST(RegrasDoItem, StockCheck)
 TEST(RegrasDoItem, PriceAndMargin)
 {
     EXPECT_TRUE(precoValido(999999));
-    EXPECT_FALSE(precoValido(999999.01));
+    EXPECT_TRUE(precoValido(999999.99));
+    EXPECT_FALSE(precoValido(999999.995));
+    EXPECT_FALSE(precoValido(1000000));
     EXPECT_FALSE(precoValido(0));
     EXPECT_DOUBLE_EQ(lucroBruto(15, 10), 50);
     EXPECT_DOUBLE_EQ(lucroBruto(15, 0), 0);

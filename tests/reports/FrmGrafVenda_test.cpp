@@ -15,6 +15,7 @@
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
+#include "platform/ui/twips.h"
 #include "reports/FrmGrafVenda.h"
 #include "reports/FrmGrafVenda_grafico.h"
 #include "support/contraste.h"
@@ -27,6 +28,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QFrame>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QHeaderView>
@@ -710,3 +712,84 @@ TEST_F(Graficos, FieldRulesAndRights)
     EXPECT_EQ(j.w.TipoGrafico(), reports::GraficoMensal);
 }
 
+namespace {
+
+// The month names under a year chart's bars as its scene draws them: each
+// month's one visible label, whole inside the chart, below the plot, over
+// its own bar's category and clear of its neighbours'.
+void confereMeses(reports::FrmGrafVenda& w)
+{
+    QChart* chart = w.grafico().chart();
+    // A chart laid out fits its labels to its plot, and is laid out again.
+    QApplication::processEvents();
+    for (int i = 0; i < 4 && !chart->layout()->isActivated(); ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(chart->layout()->isActivated());
+    // The axes of the chart drawn before go at the next turn of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.grafico().vista()->grab();
+    std::map<QString, std::vector<QRectF>> vistos;
+    for (QGraphicsItem* item : chart->scene()->items())
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->isVisible() && t->effectiveOpacity() > 0)
+            vistos[t->toPlainText()].push_back(t->sceneBoundingRect());
+    const QRectF plot = chart->plotArea();
+    const QRectF dentro = chart->mapToScene(chart->rect()).boundingRect();
+    const double porMes = plot.width() / 12;
+    QRectF anterior;
+    for (int m = 1; m <= 12; ++m) {
+        const QString nome = reports::nomeDoMes(m);
+        SCOPED_TRACE(nome.toStdString());
+        const std::vector<QRectF>& r = vistos[nome];
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_TRUE(dentro.contains(r[0])) << r[0].x() << "," << r[0].y() << " " << r[0].width() << "x" << r[0].height();
+        EXPECT_GE(r[0].top(), plot.bottom() - 1);
+        EXPECT_NEAR(r[0].center().x(), plot.left() + porMes * (m - 0.5), porMes / 2);
+        // Labels a pixel apart may touch where each is placed to the pixel.
+        EXPECT_FALSE(anterior.adjusted(0, 0, -1, 0).intersects(r[0])) << anterior.right() << " " << r[0].left();
+        anterior = r[0];
+    }
+}
+
+} // namespace
+
+// A year of sales in December alone, with the largest figures: under each
+// of the twelve bars its month's whole name, at the width the window gives
+// the chart, and at narrower ones down to the narrowest it can give it
+// (beside the widest grid), whether the chart is drawn again or only
+// resized.
+TEST_F(Graficos, EachBarIsNamedByItsMonthAtAnyWidth)
+{
+    venda(20, 1, 7, "01", "2010-12-01", 1000002.13, "V", "V", 5, {{"P01", 1, 1000002.13}});
+    orcamento(30, 1, "2010-12-03", 11999020.5, 1);
+    struct Caso {
+        const char* chave;
+        const char* opcao;
+    };
+    const Caso casos[] = {{"KeyOrcaVen", "Valor2"}, {"KeyOrcaVen", "Quantidade2"}, {"KeyMensal", "Valor2"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.chave) + " " + c.opcao);
+        Script script;
+        Janela j;
+        j.escolhe(c.chave, c.opcao);
+        j.w.vAno()->setText(QStringLiteral("2010"));
+        j.w.BotDes2_Click();
+        QWidget* vista = j.w.grafico().vista();
+        {
+            SCOPED_TRACE("as drawn");
+            confereMeses(j.w);
+        }
+        // The grid's left edge goes no further left than 3000 twips.
+        const int menor = ui::twipsToPixels(3000 - 120) - vista->x();
+        for (int largura : {300, 250, 220, menor}) {
+            SCOPED_TRACE(largura);
+            vista->resize(largura, vista->height());
+            {
+                SCOPED_TRACE("resized");
+                confereMeses(j.w);
+            }
+            j.w.grafico().Draw();
+            SCOPED_TRACE("drawn again");
+            confereMeses(j.w);
+        }
+    }
+}

@@ -12,8 +12,11 @@
 #include <QHorizontalBarSeries>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLocale>
+#include <QPointer>
+#include <QTextDocument>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -36,6 +39,8 @@ bool todosInteiros(const std::vector<double>& valores)
 class GraficoQtCharts : public Grafico {
 public:
     explicit GraficoQtCharts(QWidget* pai);
+    // The view belongs to the widget the chart was made for and may outlive it.
+    ~GraficoQtCharts() override { QObject::disconnect(ajuste_); }
 
     QWidget* vista() const override { return vista_; }
     QChart* chart() const override { return vista_->chart(); }
@@ -45,8 +50,14 @@ private:
     void desenhaPizza();
     void desenhaBarras();
     void cabemOsValores(QAbstractBarSeries& barras, bool horizontal) const;
+    void cabemOsRotulos();
 
     QChartView* vista_;
+    // The bars' category axis and its labels' own font, which the labels
+    // keep wherever their categories have room for it.
+    QPointer<QBarCategoryAxis> eixoCategorias_;
+    QFont letraDosRotulos_;
+    QMetaObject::Connection ajuste_;
 };
 
 GraficoQtCharts::GraficoQtCharts(QWidget* pai) : vista_(new QChartView(pai))
@@ -64,6 +75,9 @@ GraficoQtCharts::GraficoQtCharts(QWidget* pai) : vista_(new QChartView(pai))
     // Numbers the Brazilian way: "0,5", "1234,5".
     c->setLocalizeNumbers(true);
     c->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // The plot's size is known once the chart is laid out, at every size
+    // the view takes.
+    ajuste_ = QObject::connect(c, &QChart::plotAreaChanged, vista_, [this] { cabemOsRotulos(); });
 }
 
 void GraficoQtCharts::desenhaPizza()
@@ -193,8 +207,61 @@ void GraficoQtCharts::desenhaBarras()
         if (largura + 8 > porCategoria)
             eixoCategorias->setLabelsAngle(-90);
     }
+    eixoCategorias_ = eixoCategorias;
+    letraDosRotulos_ = eixoCategorias->labelsFont();
+    cabemOsRotulos();
     esquerda->setGridLineVisible(GridStyle == 1 || GridStyle == 3);
     baixo->setGridLineVisible(GridStyle == 2 || GridStyle == 3);
+}
+
+// Each category's label, laid out on the plot as it is: labels side by side
+// that are wider than their category stand up, and labels that lie across
+// their categories (standing up under upright bars, or beside bars across)
+// take a font whose line fits the category's width. Qt Charts leaves out
+// the first and last labels of a category axis when they are wider than
+// their category, and draws the others over each other.
+void GraficoQtCharts::cabemOsRotulos()
+{
+    QBarCategoryAxis* eixo = eixoCategorias_;
+    if (!eixo || eixo->count() == 0)
+        return;
+    const QRectF plot = chart()->plotArea();
+    const bool deitadas = eixo->orientation() == Qt::Vertical;
+    const double porCategoria = (deitadas ? plot.height() : plot.width()) / eixo->count();
+    if (porCategoria <= 0)
+        return;
+    if (!deitadas && eixo->labelsAngle() == 0) {
+        const QFontMetricsF medida(letraDosRotulos_);
+        double largura = 0;
+        for (const QString& r : eixo->categories())
+            largura = qMax(largura, medida.horizontalAdvance(r));
+        if (largura + 8 > porCategoria)
+            eixo->setLabelsAngle(-90);
+    }
+    QFont letra = letraDosRotulos_;
+    if (letra.pointSizeF() <= 0)
+        letra.setPointSizeF(QFontInfo(letra).pointSizeF());
+    if (deitadas || eixo->labelsAngle() != 0) {
+        // The height of a label's line as Qt Charts lays the label out: a
+        // rich-text document with half a pixel of margin. A pixel more
+        // keeps neighbours apart where each is placed to the pixel.
+        const auto altura = [&](const QFont& f) {
+            QTextDocument documento;
+            documento.setDocumentMargin(0.5);
+            documento.setDefaultFont(f);
+            double maior = 0;
+            for (const QString& r : eixo->categories()) {
+                documento.setHtml(r);
+                maior = qMax(maior, documento.size().height());
+            }
+            return maior + 1;
+        };
+        constexpr double kMenorLetra = 1;
+        while (altura(letra) > porCategoria && letra.pointSizeF() - 0.5 >= kMenorLetra)
+            letra.setPointSizeF(letra.pointSizeF() - 0.5);
+    }
+    if (letra != eixo->labelsFont())
+        eixo->setLabelsFont(letra);
 }
 
 void GraficoQtCharts::Draw()

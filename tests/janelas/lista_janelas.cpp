@@ -178,7 +178,8 @@ const std::vector<Janela>& todasAsJanelas()
              app::estado().TelaEntradaPendente = true;
              static_cast<sales::FrmVendas&>(w).TelaEntrada();
          },
-         {painel("PainelEscProc", {"MenProcSel"})}},
+         {painel("PainelEscProc", {"MenProcSel"})},
+         Edicao{{"KeyIniciar", "BotOkPreço"}, "CodCli", "1"}},
         {"FrmOrca", 11070, 8175, true, simples<quotes::FrmOrca>(), {}, {}, Edicao{{"MenNovo", "BotOkPreço"}, "CodCli", "1"}},
         {"FrmPegaNF", 10935, 8160, true, [] { return std::unique_ptr<QWidget>(std::make_unique<PegaNFDeTeste>()); }, {},
          {{"Receita", [](QWidget& w) {

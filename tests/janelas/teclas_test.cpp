@@ -348,7 +348,7 @@ TEST_F(Teclas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
         EXPECT_FALSE(envia(*w, saidas[0], ui::Answer::Yes).isEmpty());
         EXPECT_TRUE(fechada(*w));
     }
-    EXPECT_GE(editadas, 12);
+    EXPECT_GE(editadas, 13);
     EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join(u'\n').toStdString();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
@@ -46,6 +47,9 @@ FrmConfSist::FrmConfSist(QWidget* parent)
     barras.menus->setGeometry(0, 0, width(), ui_->SSTab1->y() - 4);
     ui::setFixedSizeTwips(this, kLarguraTwips, kAlturaTwips);
     montaTeclas();
+    // Esc and a close by the window manager leave as "&Volta" does: the
+    // settings are saved first.
+    ui::guardaAlteracoes(this, {{}, {}, kTituloAviso, {}, [this] { MenVolta_Click(); }});
     connect(ui_->SSTab1, &QTabWidget::currentChanged, this, [this](int aba) { SSTab1_Click(aba); });
     ui::guarda([this] { Form_Load(); });
 }

@@ -25,8 +25,9 @@ struct Escolha;
 // (sale entry, quotation entry, invoice, service-invoice taxes).
 //
 // Opening reads the row afresh and shows every setting; nothing reaches the
-// row until "&Volta" (MenVolta), which saves (Grava_Config) and closes the
-// window. Closing it any other way stores nothing.
+// row until the window is left: "&Volta" (MenVolta), Esc and a close by the
+// window manager all save (Grava_Config) and close it, or keep it open on a
+// box the save refused.
 //
 // The save writes only the fields whose value differs from what the window
 // loaded, so a setting another workstation stored meanwhile (above all the

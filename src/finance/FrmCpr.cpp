@@ -103,6 +103,7 @@ void FrmCpr::montaMenus()
     base_->regra(MenSalvar_, Chave::Desliga, Chave::Mantem);
     base_->regra(Toolbar1_, {1, 2, 3, 4, 5, 8, 9}, Chave::Liga, Chave::Desliga);
     base_->regra(Toolbar1_, {6, 7}, Chave::Desliga, Chave::Liga);
+    base_->cancelaCom(MenLimpar_);
     base_->entraConsulta();
 }
 

@@ -133,6 +133,7 @@ FrmCodVenda::FrmCodVenda(QWidget* parent)
     base_->regra(Toolbar1_, {1, 2, 3, 4, 7, 8}, Chave::Liga, Chave::Desliga);
     base_->regra(Toolbar1_, {5}, Chave::Desliga, Chave::Liga);
     base_->regra(Toolbar1_, {6}, Chave::Desliga, Chave::Desliga);
+    base_->cancelaCom(MenLimpa_);
     base_->entraConsulta();
 
     // The keyboard walk: Enter and Tab run each field's check; Up (Left in

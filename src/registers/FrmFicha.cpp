@@ -128,6 +128,7 @@ void FrmFicha::montaMenus()
     base_->regra({Menlimpa, mensalvar, menCodLivre}, Chave::Desliga, Chave::Mantem);
     base_->regra(Toolbar1, {1, 2, 3, 4, 7, 8}, Chave::Liga, Chave::Desliga);
     base_->regra(Toolbar1, {5, 6}, Chave::Desliga, Chave::Liga);
+    base_->cancelaCom(Menlimpa);
 }
 
 void FrmFicha::montaCampos()

@@ -10,6 +10,7 @@
 #include "platform/data/convert.h"
 #include "registers/campo_opcional.h"
 #include "platform/os/format.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
@@ -67,6 +68,9 @@ FrmLojas::FrmLojas(QWidget* parent) : QDialog(parent, kMoldura), ui_(std::make_u
 
     connect(ui_->Command1, &QPushButton::clicked, this, [this] { ui::guarda([this] { Command1_Click(); }); });
     connect(ui_->Command2, &QPushButton::clicked, this, &QDialog::reject);
+    // Once the clerk has typed, Esc and a close by the window manager ask
+    // before "&Cancela" drops it.
+    ui::guardaAlteracoes(this, {{}, {}, kTitulo, [this] { ui_->Command2->click(); }, {}});
 }
 
 FrmLojas::~FrmLojas() = default;

@@ -68,6 +68,7 @@ FrmOpera::FrmOpera(QWidget* parent)
     base_->regra({barras.acao(u"menLimpa"_s), barras.acao(u"menSalvar"_s)}, Chave::Desliga, Chave::Liga);
     base_->regra(Toolbar1_, {1, 2, 3, 6, 7}, Chave::Liga, Chave::Desliga);
     base_->regra(Toolbar1_, {4, 5}, Chave::Desliga, Chave::Liga);
+    base_->cancelaCom(barras.acao(u"menLimpa"_s));
     base_->entraConsulta();
 
     auto* walk = new ui::FieldWalk(this);

@@ -130,6 +130,7 @@ void FrmProdServ::montaMenus()
                  Chave::Desliga, Chave::Liga);
     base_->regra(Toolbar1_, {1, 2, 3, 4, 7, 8}, Chave::Liga, Chave::Desliga);
     base_->regra(Toolbar1_, {5, 6}, Chave::Desliga, Chave::Liga);
+    base_->cancelaCom(barras.acao(u"MenLimpa"_s));
 }
 
 void FrmProdServ::montaCampos()

@@ -161,6 +161,7 @@ void FrmTec::montaMenus()
     base_->regra(Toolbar1, {1, 2, 3, 6, 7}, Chave::Liga, Chave::Desliga);
     base_->regra(Toolbar1, {4, 5}, Chave::Desliga, Chave::Liga);
     base_->regra(Toolbar2, {1, 2}, Chave::Liga, Chave::Desliga);
+    base_->cancelaCom(Menlimpa);
 }
 
 void FrmTec::montaCampos()

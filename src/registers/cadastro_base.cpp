@@ -3,6 +3,7 @@
 #include "app/gravacao.h"
 #include "platform/data/recordset.h"
 #include "platform/os/desktop.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/erros.h"
 #include "platform/ui/toolbar.h"
@@ -13,6 +14,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 
@@ -28,6 +30,21 @@ CadastroBase::CadastroBase(QWidget* janela) : QObject(janela)
     janela->installEventFilter(this);
 }
 
+ui::GuardaAlteracoes* CadastroBase::guardaDaEntrada()
+{
+    if (!guarda_)
+        guarda_ = ui::guardaAlteracoes(janela(), {[this] { return modo_ == Modo::Edicao; }, {}, titulo(), {}, {}});
+    return guarda_;
+}
+
+void CadastroBase::cancelaCom(QAction* cancelar)
+{
+    guardaDaEntrada()->defineCancela([cancelar = QPointer<QAction>(cancelar)] {
+        if (cancelar && cancelar->isEnabled())
+            cancelar->trigger();
+    });
+}
+
 QWidget* CadastroBase::janela() const
 {
     return static_cast<QWidget*>(parent());
@@ -37,6 +54,7 @@ void CadastroBase::regra(QAction* comando, Chave naConsulta, Chave naEdicao)
 {
     if (!comando)
         return;
+    guardaDaEntrada();   // a window with modes holds entries in edit mode
     auto it = std::find_if(regras_.begin(), regras_.end(),
                            [comando](const Regra& r) { return r.comando == comando; });
     if (it != regras_.end())
@@ -75,6 +93,8 @@ void CadastroBase::regra(ui::KeyedToolBar* barra, std::initializer_list<int> bot
 
 void CadastroBase::aplica(Modo m)
 {
+    if (m == Modo::Edicao)
+        guardaDaEntrada();
     modo_ = m;
     for (const Regra& r : regras_) {
         const Chave c = m == Modo::Consulta ? r.consulta : r.edicao;
@@ -123,10 +143,6 @@ void CadastroBase::voltaSoPara(QWidget* campo, QWidget* anterior)
 bool CadastroBase::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parent()) {
-        // Esc in edit mode would close the window and lose what was typed.
-        if (event->type() == QEvent::KeyPress && modo_ == Modo::Edicao
-            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            return true;
         if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate) {
             auto* w = janela();
             if (w->isMinimized())

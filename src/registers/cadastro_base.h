@@ -6,8 +6,10 @@
 // field walk and the save's lock-retry question.
 // Each window keeps its own controls and procedures; it declares once which
 // command belongs to which mode and then calls entraConsulta()/entraEdicao()
-// where its procedures switch mode. In edit mode Esc does nothing, so
-// what was typed is not lost by closing the window.
+// where its procedures switch mode. In edit mode the window holds an entry
+// not saved: a close by the window manager and Esc ask before dropping it
+// (ui::GuardaAlteracoes); agreed, the close goes on and Esc runs the
+// window's Cancelar (cancelaCom).
 
 #include <QObject>
 #include <QString>
@@ -19,6 +21,8 @@
 class QAction;
 class QMenu;
 class QWidget;
+
+namespace ui { class GuardaAlteracoes; }
 
 namespace data { class Database; class Recordset; }
 namespace ui { class KeyedToolBar; }
@@ -60,6 +64,12 @@ public:
     void entraEdicao();
     Modo modo() const { return modo_; }
 
+    // --- Leaving an entry ---
+    // The window's Cancelar (its "Limpar" command): what Esc runs in edit
+    // mode once the clerk has agreed to drop what was typed. Without one,
+    // Esc so agreed closes the window.
+    void cancelaCom(QAction* cancelar);
+
     // --- Fields ---
     // Enables or disables each of `campos` (null entries are skipped).
     static void habilita(std::initializer_list<QWidget*> campos, bool ligado);
@@ -90,12 +100,16 @@ private:
         Chave edicao;
     };
     void aplica(Modo m);
+    // The guard of the window's entries, made with the first rule, Cancelar
+    // or edit mode (a window with no modes has none).
+    ui::GuardaAlteracoes* guardaDaEntrada();
 
     std::vector<Regra> regras_;
     std::vector<std::pair<QWidget*, QWidget*>> voltas_;
     std::function<void()> primeira_;
     Modo modo_ = Modo::Consulta;
     bool jaAtivado_ = false;
+    ui::GuardaAlteracoes* guarda_ = nullptr;
 };
 
 // --- Previous and next ---

@@ -134,7 +134,10 @@ void FrmHistorico::montaMenus()
                     {&MenSalvar_, u"MenSalvar"_s}, {&MenImprimir_, u"MenImprimir"_s}});
     MenProc_ = barras.menu(u"MenProc"_s);
     registers::encaixaBarras(this, barras.menus, Toolbar1_, 10785, 7755, 840);
-    new registers::CadastroBase(this);   // a minimized window comes back when shown again
+    // The base brings a minimized window back when it is shown again, and
+    // keeps an edited history from a close or Esc that would drop it.
+    base_ = new registers::CadastroBase(this);
+    base_->cancelaCom(Mencancelar_);
     this->botoes(true);
 }
 
@@ -157,6 +160,7 @@ void FrmHistorico::botoes(bool consulta)
 void FrmHistorico::Abre_botao()
 {
     editando_ = false;
+    base_->entraConsulta();
     botoes(true);
     ui_->Historico->setReadOnly(true);
     Carrega_Historico();
@@ -239,6 +243,7 @@ void FrmHistorico::Editar()
     if (tipo_.direitoEditar && !app::TemPermissao(tipo_.direitoEditar))
         return;
     editando_ = true;
+    base_->entraEdicao();
     ui_->Historico->setReadOnly(false);
     ui_->Historico->setFocus();
     Fecha_Botoes();
@@ -246,8 +251,8 @@ void FrmHistorico::Editar()
 
 void FrmHistorico::keyPressEvent(QKeyEvent* event)
 {
-    // Esc goes back as "Voltar" does, and not while a history is edited,
-    // so what is being typed stays.
+    // Esc goes back as "Voltar" does; while a history is edited the base
+    // asks before Esc drops it.
     if (ui::escVolta(event, MenVoltar_))
         return;
     QDialog::keyPressEvent(event);

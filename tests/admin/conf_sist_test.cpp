@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -313,17 +314,62 @@ TEST_F(ConfSist, AnInvoiceCounterAdvancedElsewhereIsKeptAndTheUserIsTold)
 
 namespace {
 
-TEST_F(ConfSist, TheCloseBoxStoresNothingAndVoltaWithoutChangesWritesNoField)
+// Esc and a close by the window manager leave as "&Volta" does: the
+// settings chosen are stored, in the table and in this process's cache,
+// and the window closes; a box the save refuses keeps it open.
+TEST_F(ConfSist, EscAndTheCloseBoxSaveAsVoltaDoes)
+{
+    struct Caso {
+        const char* saida;
+        std::function<void(admin::FrmConfSist&)> sai;
+    };
+    const Caso casos[] = {
+        {"Esc", [](admin::FrmConfSist&) { tecla(Qt::Key_Escape); }},
+        {"fechamento", [](admin::FrmConfSist& j) { j.close(); }},
+    };
+    Script script;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.saida);
+        loja.db.execute(QStringLiteral("UPDATE CatConfig SET EstoqueNegativoV = 0, ItemNDisponivelV = 0, NFNumeroInicial = 12"));
+        app::estado().config.EstoqueNegativoV = app::estado().config.ItemNDisponivelV = false;
+        abre();
+        filho<QComboBox>("EstoqueV")->setCurrentText(QStringLiteral("Aceita Negativo"));
+        filho<QComboBox>("ItemEstV")->setCurrentText(QStringLiteral("Aceita item Não Disponível"));
+        vaiPara("inicial");
+        digita(QStringLiteral("999"));
+        c.sai(*w);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+        EXPECT_EQ(campo("EstoqueNegativoV"), data::Value(true).debugText());
+        EXPECT_EQ(campo("ItemNDisponivelV"), data::Value(true).debugText());
+        EXPECT_EQ(campo("NFNumeroInicial"), data::Value(999).debugText());
+        EXPECT_TRUE(app::estado().config.EstoqueNegativoV);
+        EXPECT_TRUE(app::estado().config.ItemNDisponivelV);
+        EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join(u'\n').toStdString();
+    }
+
+    // A rate the save refuses: the reason shown, the window left open on
+    // it, nothing stored.
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.saida) + ", alíquota recusada");
+        Script recusa;
+        recusa.acknowledgeOkBoxes();
+        const auto antes = tabelaInteira(loja.db, QStringLiteral("CatConfig"));
+        abre();
+        filho<QComboBox>("EstoqueV")->setCurrentText(QStringLiteral("Não aceita Negativo"));
+        filho<QLineEdit>("TxtPIS")->setText(QStringLiteral("1,,5"));
+        c.sai(*w);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(recusa.messages().empty());
+        EXPECT_EQ(tabelaInteira(loja.db, QStringLiteral("CatConfig")), antes);
+    }
+}
+
+TEST_F(ConfSist, VoltaWithoutChangesWritesNoField)
 {
     loja.db.execute(QStringLiteral("UPDATE CatConfig SET NFCOFINS = 3, NFPIS = 0.65, NFCSLL = 1, NFIRRF = 1.5, NFNumeroInicial = 12"));
-    const auto antes = tabelaInteira(loja.db, QStringLiteral("CatConfig"));
-    const app::ConfigCache cache = app::estado().config;
-    abre();
-    vaiPara("inicial");
-    digita(QStringLiteral("999"));
-    w->close();
-    EXPECT_EQ(tabelaInteira(loja.db, QStringLiteral("CatConfig")), antes);
-    EXPECT_EQ(app::estado().config, cache);
 
     // "&Volta" with nothing changed: what another workstation stored
     // meanwhile survives, since no field it changed is written.

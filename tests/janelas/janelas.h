@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace janelas_teste {
@@ -21,6 +22,16 @@ namespace janelas_teste {
 struct Painel {
     const char* nome;   // the panel's object name
     std::function<void(QWidget&)> abre;
+};
+
+// How a clerk starts typing into a window that holds what is typed until it
+// is saved (a register altered, a quotation begun, the settings): the
+// commands that open its fields (none where they are open from the start),
+// the field typed into and what is typed.
+struct Edicao {
+    std::vector<const char*> comandos;
+    const char* campo;
+    const char* texto;
 };
 
 struct Janela {
@@ -35,6 +46,8 @@ struct Janela {
     std::function<void(QWidget&)> aoMostrar = {};
     // The panels that open later: each is looked at open, on a window of its own.
     std::vector<Painel> paineis = {};
+    // Its editing state, where it has one.
+    std::optional<Edicao> edicao = std::nullopt;
 };
 
 const std::vector<Janela>& todasAsJanelas();

@@ -178,8 +178,9 @@ const std::vector<Janela>& todasAsJanelas()
              app::estado().TelaEntradaPendente = true;
              static_cast<sales::FrmVendas&>(w).TelaEntrada();
          },
-         {painel("PainelEscProc", {"MenProcSel"})}},
-        {"FrmOrca", 11070, 8175, true, simples<quotes::FrmOrca>()},
+         {painel("PainelEscProc", {"MenProcSel"})},
+         Edicao{{"KeyIniciar", "BotOkPreço"}, "CodCli", "1"}},
+        {"FrmOrca", 11070, 8175, true, simples<quotes::FrmOrca>(), {}, {}, Edicao{{"MenNovo", "BotOkPreço"}, "CodCli", "1"}},
         {"FrmPegaNF", 10935, 8160, true, [] { return std::unique_ptr<QWidget>(std::make_unique<PegaNFDeTeste>()); }, {},
          {{"Receita", [](QWidget& w) {
                // Enter in the last field prints, once confirmed: the panel
@@ -202,15 +203,18 @@ const std::vector<Janela>& todasAsJanelas()
                QTest::keyClick(w.findChild<QWidget*>(QStringLiteral("Código")), Qt::Key_Return);
                QTest::keyClick(w.findChild<QWidget*>(QStringLiteral("CódigoOriginal")), Qt::Key_Return);
                aciona(w, "BotDiferenciado");
-           }}}},
+           }}},
+         Edicao{{"MenAlterar"}, "Descrição", "OUTRO NOME"}},
         {"FrmCorrPreco", 11355, 6510, true, simples<registers::FrmCorrPreco>()},
-        {"FrmFicha", 10530, 6030, true, simples<registers::FrmFicha>()},
+        {"FrmFicha", 10530, 6030, true, simples<registers::FrmFicha>(), {}, {}, Edicao{{"MenAlt"}, "Nome", "OUTRO NOME"}},
         {"FrmTec", 10350, 6915, true, simples<registers::FrmTec>(), {},
-         {painel("PainelAcesso", {"menprox", "MenDistribuicao"})}},
-        {"FrmLojas", 5745, 6495, true, simples<registers::FrmLojas>()},
-        {"FrmCodVenda", 11145, 6645, true, simples<registers::FrmCodVenda>()},
-        {"FrmTabelaICMS", 4185, 4545, true, simples<registers::FrmTabelaICMS>()},
-        {"FrmOpera", 8445, 3690, true, simples<registers::FrmOpera>()},
+         {painel("PainelAcesso", {"menprox", "MenDistribuicao"})}, Edicao{{"MenAlt"}, "Nome", "OUTRO NOME"}},
+        {"FrmLojas", 5745, 6495, true, simples<registers::FrmLojas>(), {}, {}, Edicao{{}, "TxtContato", "ANA"}},
+        {"FrmCodVenda", 11145, 6645, true, simples<registers::FrmCodVenda>(), {}, {},
+         Edicao{{"MenAlt"}, "Nome", "OUTRO NOME"}},
+        {"FrmTabelaICMS", 4185, 4545, true, simples<registers::FrmTabelaICMS>(), {}, {},
+         Edicao{{"menAltera"}, "Aliquota", "7"}},
+        {"FrmOpera", 8445, 3690, true, simples<registers::FrmOpera>(), {}, {}, Edicao{{"menAltera"}, "Natureza", "OUTRA"}},
         {"FrmInicio", 4800, 2250, true, simples<app::FrmInicio>()},
         {"FrmSelFunc", 6030, 2010, true, simples<app::FrmSelFunc>()},
         {"FrmFP", 9405, 4095, true, simples<app::FrmFP>()},
@@ -224,16 +228,19 @@ const std::vector<Janela>& todasAsJanelas()
         {"FrmAvisoIntegra", 9375, 3810, true, simples<app::FrmAvisoIntegra>()},
         {"FrmCpr", 8295, 5460, true, simples<finance::FrmCpr>(), {},
          {painel("Paineldtproc", {"MenRapida"}), painel("Paineldtproc", {"MenSelecao"}),
-          painel("Pandtpgto", {"MenQuitar"})}},
+          painel("Pandtpgto", {"MenQuitar"})},
+         Edicao{{"MenAlterar"}, "Documento", "NF 12"}},
         // The form's own size, fixed.
         {"FrmFatura", 0, 0, true, simples<finance::FrmFatura>(QStringLiteral("00001"), QStringLiteral("00000001"))},
         {"FrmConsVenda", 11070, 6630, true, simples<ConsVendaDeTeste>(), {},
          {comVendas("Lista", {"MenCompFun", "MenProcess"})}},
         {"FrmConsOrc", 11070, 6615, true, simples<reports::FrmConsOrc>()},
         {"FrmHisor", 10785, 7755, true,
-         [] { return std::unique_ptr<QWidget>(std::make_unique<reports::FrmHistorico>(reports::historicoDeOrcamento(), 1, nullptr)); }},
+         [] { return std::unique_ptr<QWidget>(std::make_unique<reports::FrmHistorico>(reports::historicoDeOrcamento(), 1, nullptr)); },
+         {}, {}, Edicao{{"MenEditHist"}, "Histórico", "OUTRO TEXTO"}},
         {"FrmHistVenda", 10785, 7755, true,
-         [] { return std::unique_ptr<QWidget>(std::make_unique<reports::FrmHistorico>(reports::historicoDeVenda(), 1, nullptr)); }},
+         [] { return std::unique_ptr<QWidget>(std::make_unique<reports::FrmHistorico>(reports::historicoDeVenda(), 1, nullptr)); },
+         {}, {}, Edicao{{"MenEditHist"}, "Histórico", "OUTRO TEXTO"}},
         {"FrmGrafVenda", 11550, 8010, true, simples<reports::FrmGrafVenda>(), {},
          {comVendas("DBGrid1", {"Men20Mais", "BotDesenhar"}), comVendas("Grid2", {"MenOrMen", "BotDes2"}),
           // A kind chosen after a chart was drawn: its panel stands over the result.
@@ -245,7 +252,7 @@ const std::vector<Janela>& todasAsJanelas()
          {painel("PainelRecupera", {"Option2"})}},
         {"FrmExcFunc", 6195, 2190, true, centrada<admin::FrmExcFunc>(admin::JanelaVendas{})},
         {"FrmManTudo", 5280, 4185, true, centrada<admin::FrmManTudo>(admin::JanelaVendas{})},
-        {"FrmConfSist", 8580, 5985, true, centrada<admin::FrmConfSist>()},
+        {"FrmConfSist", 8580, 5985, true, centrada<admin::FrmConfSist>(), {}, {}, Edicao{{}, "Text1", "MODELO DA LOJA"}},
     };
     return lista;
 }

@@ -1,7 +1,9 @@
 // How the windows answer the keys that leave: a close by the window manager
 // (Alt+F4, the title bar's button) of the sale window asks what "&Sair"
 // asks, and says so while a sale is being typed; Esc cancels or goes back
-// as each window's "Cancelar" or "Voltar" would, and loses nothing typed.
+// as each window's "Cancelar" or "Voltar" would, and loses nothing typed;
+// no window drops what was typed in it on a close or Esc without asking,
+// and "Não" leaves it whole.
 // Run offscreen and once more under a real window manager
 // (sob_gerenciador.sh), where the close comes from the manager itself.
 
@@ -9,13 +11,16 @@
 
 #include "finance/FrmCpr.h"
 #include "invoice/FrmPegaNF.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/toolbar.h"
 #include "quotes/FrmOrca.h"
 #include "sales/FrmVendas.h"
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
 #include <algorithm>
@@ -169,12 +174,14 @@ TEST_F(Teclas, EscCancelaOuVoltaComoOBotaoDaJanela)
              EXPECT_TRUE(j.findChild<QAction*>(u"MenVoltar"_s)->isEnabled());
          }},
         {"FrmCpr", "conta sendo digitada",
-         [](QWidget& j) {
+         [this](QWidget& j) {
              executa(j, "MenCadastrar");
              j.findChild<QLineEdit*>(u"Documento"_s)->setText(u"NF 12"_s);
+             script_.answer(ui::Answer::No);
          },
          false,
-         [](QWidget& j) {
+         [this](QWidget& j) {
+             EXPECT_EQ(script_.messageTexts().value(script_.messageTexts().size() - 1), ui::perguntaAbandonar());
              EXPECT_TRUE(j.findChild<QAction*>(u"MenSalvar"_s)->isEnabled());
              EXPECT_EQ(j.findChild<QLineEdit*>(u"Documento"_s)->text(), u"NF 12"_s);
          }},
@@ -207,6 +214,141 @@ TEST_F(Teclas, EscCancelaOuVoltaComoOBotaoDaJanela)
         if (!c.fecha && c.confere)
             c.confere(*w);
     }
+    EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join(u'\n').toStdString();
+}
+
+// The text of a field as the clerk sees it.
+QString textoDe(const QWidget* campo)
+{
+    if (const auto* e = qobject_cast<const QLineEdit*>(campo))
+        return e->text();
+    if (const auto* t = qobject_cast<const QPlainTextEdit*>(campo))
+        return t->toPlainText();
+    if (const auto* c = qobject_cast<const QComboBox*>(campo))
+        return c->currentText();
+    return {};
+}
+
+// The clerk opens the window's fields and types over one of them; answers
+// that field.
+QWidget* digitaNa(QWidget& janela, const Edicao& edicao)
+{
+    for (const char* c : edicao.comandos)
+        executa(janela, c);
+    auto* campo = janela.findChild<QWidget*>(QString::fromUtf8(edicao.campo));
+    if (!campo)
+        return nullptr;
+    campo->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    if (auto* e = qobject_cast<QLineEdit*>(campo))
+        e->selectAll();
+    else if (auto* t = qobject_cast<QPlainTextEdit*>(campo))
+        t->selectAll();
+    QTest::keyClicks(campo, QString::fromUtf8(edicao.texto));
+    QApplication::processEvents();
+    return campo;
+}
+
+// Every window of the program, in its editing state with something typed:
+// a close by the window manager and Esc drop nothing without a question,
+// and "Não" leaves the window as it was, the typing whole. A window that
+// saves on its exit saves instead, and shows what was typed when opened
+// again. A window that guards typed changes names its editing state in the
+// list, so that every one comes under this test.
+TEST_F(Teclas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
+{
+    const auto fecha = [](QWidget& w) { fechaPeloGerenciador(w); };
+    const auto esc = [](QWidget& w) {
+        QApplication::setActiveWindow(&w);
+        QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_Escape);
+    };
+    struct Saida {
+        const char* nome;
+        std::function<void(QWidget&)> envia;
+        bool peloGerenciador;
+    };
+    const Saida saidas[] = {{"fechamento", fecha, true}, {"Esc", esc, false}};
+    // The key sent with `resposta` ready for a question; answers whether
+    // one was asked (under a window manager the close comes later).
+    const auto envia = [](QWidget& w, const Saida& s, ui::Answer resposta) {
+        ui::testing::Script passo;
+        passo.acknowledgeOkBoxes();
+        passo.answer(resposta);
+        s.envia(w);
+        if (s.peloGerenciador && comGerenciador())
+            QTest::qWaitFor([&] { return !passo.messages().empty() || !w.isVisible(); }, 20000);
+        QApplication::processEvents();
+        EXPECT_TRUE(passo.errors().isEmpty()) << passo.errors().join(u'\n').toStdString();
+        return passo.messages().empty() ? QString() : passo.messages().front().text;
+    };
+    const auto fechada = [](QWidget& w) {
+        if (comGerenciador())
+            QTest::qWaitFor([&] { return !w.isVisible(); }, 10000);
+        return !w.isVisible();
+    };
+
+    // A sale and a quotation for the histories to edit.
+    venda(1);
+    db_.execute(u"INSERT INTO CatOrca (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total)"
+                " VALUES (1, 0, 1, 1, '2025-03-10', 0)"_s);
+    int editadas = 0;
+    for (const Janela& j : todasAsJanelas()) {
+        SCOPED_TRACE(j.nome);
+        auto w = mostra(j);
+        ui::GuardaAlteracoes* guarda = ui::guardaDe(w.get());
+        if (!j.edicao) {
+            EXPECT_EQ(guarda, nullptr) << "a janela guarda o que se digita nela: sua edição falta na lista";
+            continue;
+        }
+        ASSERT_TRUE(w->isVisible());
+        ++editadas;
+        if (guarda && guarda->salvaAoSair()) {
+            for (const Saida& s : saidas) {
+                SCOPED_TRACE(s.nome);
+                auto janela = s.peloGerenciador ? std::move(w) : mostra(j);
+                QWidget* campo = digitaNa(*janela, *j.edicao);
+                ASSERT_NE(campo, nullptr);
+                const QString digitado = textoDe(campo);
+                EXPECT_EQ(envia(*janela, s, ui::Answer::No), QString());
+                EXPECT_TRUE(fechada(*janela));
+                auto outra = mostra(j);
+                EXPECT_EQ(textoDe(outra->findChild<QWidget*>(campo->objectName())), digitado);
+            }
+            continue;
+        }
+        QWidget* campo = digitaNa(*w, *j.edicao);
+        ASSERT_NE(campo, nullptr);
+        const QString digitado = textoDe(campo);
+        EXPECT_TRUE(digitado.contains(QString::fromUtf8(j.edicao->texto))) << digitado.toStdString();
+        for (const Saida& s : saidas) {
+            SCOPED_TRACE(s.nome);
+            const QString pergunta = envia(*w, s, ui::Answer::No);
+            // The sale and quotation windows keep a document being typed
+            // from Esc by not taking the key; every other key asks.
+            if (guarda || s.peloGerenciador)
+                EXPECT_FALSE(pergunta.isEmpty()) << "nada foi perguntado";
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(textoDe(campo), digitado);
+            if (guarda)
+                EXPECT_TRUE(guarda->pendentes());
+        }
+        if (guarda) {
+            // Esc answered "Sim" cancels the entry as the window's Cancelar
+            // does (or leaves the window); typed again, the close answered
+            // "Sim" closes it.
+            SCOPED_TRACE("Esc, Sim");
+            EXPECT_EQ(envia(*w, saidas[1], ui::Answer::Yes), ui::perguntaAbandonar());
+            EXPECT_TRUE(!w->isVisible() || !guarda->pendentes());
+            if (!w->isVisible())
+                continue;
+            campo = digitaNa(*w, *j.edicao);
+            EXPECT_TRUE(guarda->pendentes());
+        }
+        SCOPED_TRACE("fechamento, Sim");
+        EXPECT_FALSE(envia(*w, saidas[0], ui::Answer::Yes).isEmpty());
+        EXPECT_TRUE(fechada(*w));
+    }
+    EXPECT_GE(editadas, 13);
     EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join(u'\n').toStdString();
 }
 

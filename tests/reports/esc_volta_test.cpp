@@ -74,7 +74,10 @@ TEST_F(EscNoHistorico, EscKeepsTheTextBeingTypedAndGoesBackWhileBrowsing)
         tecla(*w, Qt::Key_F4);   // "Editar Histórico"
         ASSERT_FALSE(w->findChild<QAction*>(QStringLiteral("MenVoltar"))->isEnabled());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Volta sexta."));
+        // Esc asks before it drops the text; "Não" keeps it.
+        script.answer(ui::Answer::No);
         tecla(*w, Qt::Key_Escape);
+        EXPECT_EQ(script.messageTexts(), QStringList{QStringLiteral("Deseja abandonar as alterações ?")});
         EXPECT_TRUE(w->isVisible());
         EXPECT_TRUE(memo(*w).contains(QStringLiteral(" Volta sexta."))) << memo(*w).toStdString();
         EXPECT_FALSE(w->Historico()->isReadOnly());
@@ -84,6 +87,6 @@ TEST_F(EscNoHistorico, EscKeepsTheTextBeingTypedAndGoesBackWhileBrowsing)
         tecla(*w, Qt::Key_Escape);
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(historico(tipo->tabela, 12).toString(), QStringLiteral("Cliente ligou."));
-        EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join(u';').toStdString();
+        EXPECT_EQ(script.messages().size(), 1u) << script.messageTexts().join(u';').toStdString();
     }
 }

@@ -1,0 +1,131 @@
+#include "platform/ui/alteracoes.h"
+
+#include "platform/ui/dialogs.h"
+#include "platform/ui/erros.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace ui {
+
+QString perguntaAbandonar()
+{
+    return QStringLiteral("Deseja abandonar as alterações ?");
+}
+
+GuardaAlteracoes::GuardaAlteracoes(QWidget* janela, Alteracoes regras)
+    : QObject(janela), janela_(janela), regras_(std::move(regras))
+{
+    if (!regras_.pendentes && !regras_.sai)
+        acompanhaDigitacao();
+    janela->installEventFilter(this);
+}
+
+void GuardaAlteracoes::acompanhaDigitacao()
+{
+    const auto marca = [this] { digitado_ = true; };
+    for (auto* e : janela_->findChildren<QLineEdit*>())
+        connect(e, &QLineEdit::textEdited, this, marca);
+    for (auto* c : janela_->findChildren<QComboBox*>())
+        connect(c, &QComboBox::activated, this, marca);
+    for (auto* b : janela_->findChildren<QAbstractButton*>())
+        if (b->isCheckable())
+            connect(b, &QAbstractButton::clicked, this, marca);
+    // A text box says nothing of who changed it: what changes while it has
+    // the focus is the clerk's.
+    for (auto* t : janela_->findChildren<QPlainTextEdit*>())
+        connect(t, &QPlainTextEdit::textChanged, this, [this, t] { digitado_ = digitado_ || t->hasFocus(); });
+    for (auto* t : janela_->findChildren<QTextEdit*>())
+        connect(t, &QTextEdit::textChanged, this, [this, t] { digitado_ = digitado_ || t->hasFocus(); });
+}
+
+bool GuardaAlteracoes::pendentes() const
+{
+    return regras_.pendentes ? regras_.pendentes() : digitado_;
+}
+
+void GuardaAlteracoes::defineCancela(std::function<void()> cancela)
+{
+    regras_.cancela = std::move(cancela);
+}
+
+bool GuardaAlteracoes::podeDescartar()
+{
+    bool pode = false;
+    // A failure to ask keeps what was typed.
+    guarda(
+        [&] {
+            pode = regras_.pergunta
+                       ? regras_.pergunta()
+                       : msgBox(perguntaAbandonar(), MsgButtons::YesNo | MsgIcon::Question | MsgDefault::Second,
+                                regras_.titulo)
+                             == Answer::Yes;
+        },
+        regras_.titulo);
+    return pode;
+}
+
+void GuardaAlteracoes::liberando(const std::function<void()>& passo)
+{
+    const QPointer<GuardaAlteracoes> vivo(this);   // the window may go with the step
+    const bool antes = liberado_;
+    liberado_ = true;
+    guarda(passo, regras_.titulo);
+    if (vivo)
+        liberado_ = antes;
+}
+
+bool GuardaAlteracoes::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != janela_ || liberado_)
+        return false;
+    if (event->type() == QEvent::Close) {
+        if (regras_.sai) {
+            // The exit closes the window itself when it may.
+            event->ignore();
+            liberando(regras_.sai);
+            return true;
+        }
+        if (!pendentes() || podeDescartar())
+            return false;
+        event->ignore();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* tecla = static_cast<QKeyEvent*>(event);
+    if (tecla->key() != Qt::Key_Escape || (tecla->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    if (regras_.sai) {
+        liberando(regras_.sai);
+        return true;
+    }
+    if (!pendentes())
+        return false;
+    if (podeDescartar()) {
+        if (regras_.cancela)
+            liberando(regras_.cancela);
+        else
+            liberando([this] { janela_->close(); });
+    }
+    return true;
+}
+
+GuardaAlteracoes* guardaAlteracoes(QWidget* janela, Alteracoes regras)
+{
+    return new GuardaAlteracoes(janela, std::move(regras));
+}
+
+GuardaAlteracoes* guardaDe(const QWidget* janela)
+{
+    return janela ? janela->findChild<GuardaAlteracoes*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+} // namespace ui

@@ -1,0 +1,91 @@
+#pragma once
+
+// What a close of a window and Esc do to what the clerk typed in it: the
+// one rule of every window that holds typed changes before they are saved.
+//
+// While the window holds changes not saved (`pendentes`), a close by the
+// window manager (Alt+F4, the title bar's button; QWidget::close() stands
+// for it) and a plain Esc that no control of the window took for itself
+// ask first: the window's own Cancelar question, or "Deseja abandonar as
+// alterações ?" (Sim/Não, Não pressed by Enter). "Não" leaves the window
+// as it was, everything typed in place; "Sim" lets the close go on, and
+// makes Esc run the window's Cancelar (`cancela`, or the close when it has
+// none). With nothing pending, the close and Esc go on as the window has
+// them.
+//
+// A window that saves on its exit (`sai`) has its close and its Esc run that
+// exit instead: it saves, and closes the window itself when it could.
+//
+// The register windows get their guard from their base
+// (registers::CadastroBase); any other window makes its own with
+// guardaAlteracoes().
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+// The question of a window that has none of its own.
+QString perguntaAbandonar();   // "Deseja abandonar as alterações ?"
+
+struct Alteracoes {
+    // Whether the window holds changes not saved. None: whether the clerk
+    // has typed in a field, chosen from a list or clicked a check box or an
+    // option of the window since it was made (the text the window itself
+    // puts in its fields does not count).
+    std::function<bool()> pendentes;
+    // The window's own question; answers whether the changes may go.
+    // None: perguntaAbandonar() with the caption `titulo`.
+    std::function<bool()> pergunta;
+    QString titulo;
+    // What Esc does once the changes may go: the window's Cancelar.
+    // None: the window closes.
+    std::function<void()> cancela;
+    // For a window that saves on its exit: that exit (it closes the window
+    // itself, or keeps it open with the reason shown). When set, the close
+    // and Esc run it and ask nothing.
+    std::function<void()> sai;
+};
+
+class GuardaAlteracoes : public QObject {
+    Q_OBJECT
+
+public:
+    // `janela` owns the guard.
+    GuardaAlteracoes(QWidget* janela, Alteracoes regras);
+
+    // Whether the window holds changes not saved now.
+    bool pendentes() const;
+
+    // Whether the window saves on its exit (its close and Esc save).
+    bool salvaAoSair() const { return bool(regras_.sai); }
+
+    // Replaces the window's Cancelar.
+    void defineCancela(std::function<void()> cancela);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void acompanhaDigitacao();
+    // Whether the changes may go (the question, answered).
+    bool podeDescartar();
+    // Runs `passo` letting the closes it makes through.
+    void liberando(const std::function<void()>& passo);
+
+    QWidget* janela_;
+    Alteracoes regras_;
+    bool digitado_ = false;
+    bool liberado_ = false;
+};
+
+// Gives `janela` its guard.
+GuardaAlteracoes* guardaAlteracoes(QWidget* janela, Alteracoes regras);
+
+// The guard of `janela`, null when it has none.
+GuardaAlteracoes* guardaDe(const QWidget* janela);
+
+} // namespace ui

@@ -1,0 +1,136 @@
+#include "platform/ui/alteracoes.h"
+#include "platform/ui/testing.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A window whose guard watches what the clerk types: a text box and a list.
+struct JanelaDaLoja {
+    QDialog janela;
+    QLineEdit* nome = new QLineEdit(&janela);
+    QComboBox* estado = new QComboBox(&janela);
+    int cancelada = 0;
+
+    explicit JanelaDaLoja(bool comCancelar)
+    {
+        estado->addItems({u"SP"_s, u"RJ"_s});
+        ui::Alteracoes regras;
+        regras.titulo = u"Loja"_s;
+        if (comCancelar)
+            regras.cancela = [this] { ++cancelada; };
+        ui::guardaAlteracoes(&janela, regras);
+        janela.show();
+        QApplication::setActiveWindow(&janela);
+        nome->setFocus();
+        QApplication::processEvents();
+    }
+    ui::GuardaAlteracoes& guarda() { return *ui::guardaDe(&janela); }
+    void esc() { QTest::keyClick(nome, Qt::Key_Escape); }
+};
+
+// What the window puts in its fields is not the clerk's: closing it asks
+// nothing. Once the clerk has typed or chosen, the close and Esc ask, "Não"
+// keeps the window and the text, and "Sim" lets the close go on or runs the
+// window's Cancelar.
+TEST(GuardaAlteracoes, OQueOFuncionarioDigitouNaoSePerdeSemPergunta)
+{
+    {
+        SCOPED_TRACE("texto posto pela janela");
+        JanelaDaLoja j(false);
+        j.nome->setText(u"LOJA UM"_s);
+        j.estado->setCurrentIndex(1);
+        ui::testing::Script script;
+        EXPECT_FALSE(j.guarda().pendentes());
+        j.janela.close();
+        EXPECT_FALSE(j.janela.isVisible());
+        EXPECT_TRUE(script.messages().empty());
+    }
+    const struct {
+        const char* como;
+        void (*digita)(JanelaDaLoja&);
+    } casos[] = {
+        {"texto digitado", [](JanelaDaLoja& j) { QTest::keyClicks(j.nome, u"ABC"_s); }},
+        {"item escolhido", [](JanelaDaLoja& j) { QTest::keyClick(j.estado, Qt::Key_Down); }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.como);
+        JanelaDaLoja j(true);
+        c.digita(j);
+        const QString texto = j.nome->text(), estado = j.estado->currentText();
+        EXPECT_TRUE(j.guarda().pendentes());
+        ui::testing::Script script;
+        script.answer({ui::Answer::No, ui::Answer::No, ui::Answer::Yes});
+        j.janela.close();
+        j.esc();
+        EXPECT_TRUE(j.janela.isVisible());
+        EXPECT_EQ(j.nome->text(), texto);
+        EXPECT_EQ(j.estado->currentText(), estado);
+        EXPECT_EQ(j.cancelada, 0);
+        j.esc();
+        EXPECT_EQ(j.cancelada, 1);
+        EXPECT_TRUE(j.janela.isVisible());
+        ASSERT_EQ(script.messages().size(), 3u);
+        for (const auto& m : script.messages()) {
+            EXPECT_EQ(m.text, u"Deseja abandonar as alterações ?"_s);
+            EXPECT_EQ(m.caption, u"Loja"_s);
+            EXPECT_EQ(m.buttons, ui::MsgButtons::YesNo);
+            EXPECT_EQ(m.defaultButton, ui::MsgDefault::Second);   // Enter keeps the text
+        }
+        script.answer(ui::Answer::Yes);
+        j.janela.close();
+        EXPECT_FALSE(j.janela.isVisible());
+        EXPECT_TRUE(script.finished());
+    }
+}
+
+// A window without a Cancelar of its own: Esc, agreed, closes it.
+TEST(GuardaAlteracoes, SemCancelarOEscConcordadoFechaAJanela)
+{
+    JanelaDaLoja j(false);
+    QTest::keyClicks(j.nome, u"ABC"_s);
+    ui::testing::Script script;
+    script.answer(ui::Answer::Yes);
+    j.esc();
+    EXPECT_FALSE(j.janela.isVisible());
+    EXPECT_TRUE(script.finished());
+}
+
+// A window that saves on its exit: the close and Esc run that exit and ask
+// nothing; the exit decides whether the window closes.
+TEST(GuardaAlteracoes, AJanelaQueGravaAoSairGravaNoFechamentoENoEsc)
+{
+    QDialog janela;
+    int saidas = 0;
+    bool gravou = false;
+    ui::guardaAlteracoes(&janela, {{}, {}, {}, {}, [&] {
+                                       ++saidas;
+                                       if (gravou)
+                                           janela.accept();
+                                   }});
+    janela.show();
+    ui::testing::Script script;
+    janela.close();   // the save refused: the window stays
+    EXPECT_TRUE(janela.isVisible());
+    QTest::keyClick(&janela, Qt::Key_Escape);
+    EXPECT_TRUE(janela.isVisible());
+    gravou = true;
+    QTest::keyClick(&janela, Qt::Key_Escape);
+    EXPECT_FALSE(janela.isVisible());
+    EXPECT_EQ(janela.result(), QDialog::Accepted);
+    janela.show();
+    janela.close();
+    EXPECT_FALSE(janela.isVisible());
+    EXPECT_EQ(saidas, 4);
+    EXPECT_TRUE(ui::guardaDe(&janela)->salvaAoSair());
+    EXPECT_TRUE(script.messages().empty());
+}
+
+} // namespace

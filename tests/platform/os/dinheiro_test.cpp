@@ -21,6 +21,14 @@ std::vector<std::int64_t> centavosDe(const std::vector<Dinheiro>& partes)
     return v;
 }
 
+// A total shared among parts of exact values, and the parts it gives, in cents.
+struct CasoDeReparte {
+    const char* nome;
+    std::int64_t total;
+    std::vector<Decimal> exatos;
+    std::vector<std::int64_t> partes;
+};
+
 } // namespace
 
 TEST(Dinheiro, ValuesAreTakenAsTheDecimalsTheyWereWrittenAs)
@@ -83,13 +91,7 @@ TEST(Dinheiro, TextsAreGroupedWithTwoDecimals)
 TEST(Dinheiro, SharesAddUpToTheirTotal)
 {
     const Decimal terco = Decimal::de(33.33);
-    struct Caso {
-        const char* nome;
-        std::int64_t total;
-        std::vector<Decimal> exatos;
-        std::vector<std::int64_t> partes;
-    };
-    const Caso casos[] = {
+    const CasoDeReparte casos[] = {
         {"3 x 33,33 % of 100,00", 10000,
          {os::percentualExato(Decimal::inteiro(100), 33.33), os::percentualExato(Decimal::inteiro(100), 33.33),
           os::percentualExato(Decimal::inteiro(100), 33.33)},
@@ -105,7 +107,7 @@ TEST(Dinheiro, SharesAddUpToTheirTotal)
          {-334, -333, -333}},
         {"no parts", 500, {}, {}},
     };
-    for (const Caso& k : casos) {
+    for (const CasoDeReparte& k : casos) {
         SCOPED_TRACE(k.nome);
         const auto partes = os::reparte(c(k.total), k.exatos);
         EXPECT_EQ(centavosDe(partes), k.partes);
@@ -139,13 +141,7 @@ TEST(Dinheiro, RandomSharesAlwaysAddUp)
 // whose cut took the most, never to a part that was whole.
 TEST(Dinheiro, ASharedRoundedTotalPassesNoPartsRaisedValue)
 {
-    struct Caso {
-        const char* nome;
-        std::int64_t total;
-        std::vector<Decimal> exatos;
-        std::vector<std::int64_t> partes;
-    };
-    const Caso casos[] = {
+    const CasoDeReparte casos[] = {
         {"a whole part first, three small ones", 58774,
          {Decimal::de(587.73), Decimal::de(0.004), Decimal::de(0.004), Decimal::de(0.004)},
          {58773, 1, 0, 0}},
@@ -153,7 +149,7 @@ TEST(Dinheiro, ASharedRoundedTotalPassesNoPartsRaisedValue)
         {"a cent to the part cut most", 300, {Decimal::de(1.001), Decimal::de(1.004), Decimal::de(0.995)}, {100, 100, 100}},
         {"no parts", 500, {}, {}},
     };
-    for (const Caso& k : casos) {
+    for (const CasoDeReparte& k : casos) {
         SCOPED_TRACE(k.nome);
         EXPECT_EQ(centavosDe(os::reparteSemPassar(c(k.total), k.exatos)), k.partes);
     }

@@ -217,4 +217,48 @@ TEST_F(NotasGuardadas, NoItemsBasePassesItsOwnFigure)
     EXPECT_EQ(centavosDoRegistro(r50[0], 69, 13), 58774);
 }
 
+// Invoices recorded before each kept what it was (here: its kept row taken
+// away) keep being read through their sale's invoice data and today's
+// registers; in a period holding both kinds, the files take them all in
+// order of issue date.
+TEST_F(NotasGuardadas, InvoicesRecordedBeforeAreReadAsTheyWereBesideTheKeptOnes)
+{
+    produto(QStringLiteral("1"), QStringLiteral("CANETA"), 0, 100);
+    venda.itens = {{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("R$ 1,00")}};
+    const struct {
+        qint64 venda;
+        int cliente;
+        const char* emissao;
+        const char* numero;
+    } notas[] = {{43, 16, "03/03/2024", "000042"}, {42, 15, "04/03/2024", "000043"}, {44, 17, "05/03/2024", "000044"}};
+    for (const auto& n : notas) {
+        if (n.venda == 42) {   // registered by the fixture
+            venda.Documento = QStringLiteral("00000042");
+            venda.CodCli = QStringLiteral("00015");
+        } else {
+            vendaRegistrada(n.venda, n.cliente);
+        }
+        entrada.Emissão = QString::fromLatin1(n.emissao);
+        ASSERT_EQ(imprimeERegistra(QString::fromLatin1(n.numero).toInt()), QStringList{QString::fromLatin1(n.numero)});
+    }
+    // 000043 was recorded before invoices kept what they were.
+    loja.db.execute(QStringLiteral("DELETE FROM CatNFImpressa WHERE NúmeroNF = '000043'"));
+    loja.db.execute(QStringLiteral("UPDATE CatFicha SET Cpf_Cgc = '44.555.666/0001-81', Pessoa = 'J' WHERE Código IN (15, 16, 17)"));
+
+    const QStringList conv = arquivos_nf::convenio(loja.db, data("01/03/2024"), data("31/03/2024"));
+    QStringList notas50;
+    for (const QString& r : conv)
+        if (r.startsWith(QLatin1String("50")))
+            notas50 << r.mid(45, 6) + u' ' + r.mid(30, 8) + u' ' + r.mid(2, 14);
+    EXPECT_EQ(notas50, (QStringList{QStringLiteral("000042 20240303 98765432000198"),
+                                    QStringLiteral("000043 20240304 44555666000181"),
+                                    QStringLiteral("000044 20240305 11222333000181")}));
+    QStringList notas20;
+    for (const QString& r : arquivos_nf::cat102(loja.db, data("01/03/2024"), data("31/03/2024")))
+        if (r.startsWith(QLatin1String("20|")))
+            notas20 << r.split(u'|')[5] + u' ' + r.split(u'|')[12];
+    EXPECT_EQ(notas20, (QStringList{QStringLiteral("000042 98765432000198"), QStringLiteral("000043 44555666000181"),
+                                    QStringLiteral("000044 11222333000181")}));
+}
+
 } // namespace

@@ -709,6 +709,57 @@ std::vector<data::TableDef> buildTables()
     return all;
 }
 
+// What each printed invoice was when its numbers were recorded, one row per
+// invoice number; a start-up upgrade creates it.
+data::TableDef buildNotasImpressas()
+{
+    using enum data::FieldType;
+    return table("CatNFImpressa",
+        {
+            {"NúmeroNF", Text, 6},
+            {"NVenda", Long},
+            {"Emissão", DateTime},
+            {"SaídaEntrada", Text, 1},
+            {"Natureza", Text, 5, ZeroLength},
+            {"NomeNatureza", Text, 30, ZeroLength},
+            {"CFOP", Text, 10, ZeroLength},
+            {"CalculaICMS", YesNo}, {"CalculaIPI", YesNo},
+            {"IEST", Text, 20, ZeroLength},
+            {"VrFrete", Double}, {"VrSeguro", Double}, {"VrDespesas", Double},
+            {"Frete", Text, 1, ZeroLength},
+            {"Placa", Text, 8, ZeroLength},
+            {"UFVeiculo", Text, 6, ZeroLength},
+            {"Quantidade", Text, 15, ZeroLength}, {"Espécie", Text, 15, ZeroLength},
+            {"Marca", Text, 15, ZeroLength}, {"Número", Text, 15, ZeroLength},
+            {"IC1", Text, 30, ZeroLength}, {"IC2", Text, 30, ZeroLength}, {"IC3", Text, 30, ZeroLength},
+            {"Obs1", Text, 60, ZeroLength}, {"Obs2", Text, 60, ZeroLength}, {"Obs3", Text, 60, ZeroLength},
+            {"CodCli", Long},
+            {"EstadoCliente", Text, 2, ZeroLength},
+            {"CliNome", Text, 40, ZeroLength},
+            {"CliPessoa", Text, 1, ZeroLength},
+            {"CliCpf_Cgc", Text, 19, ZeroLength},
+            {"CliInsc_Rg", Text, 15, ZeroLength},
+            {"CliEndereço", Text, 40, ZeroLength},
+            {"CliBairro", Text, 18, ZeroLength},
+            {"CliCidade", Text, 18, ZeroLength},
+            {"CliEstado", Text, 2, ZeroLength},
+            {"CliCep", Text, 9, ZeroLength},
+            {"CliTelefone", Text, 17, ZeroLength},
+            {"Transportadora", Long},
+            {"TraNome", Text, 40, ZeroLength},
+            {"TraPessoa", Text, 1, ZeroLength},
+            {"TraCpf_Cgc", Text, 19, ZeroLength},
+            {"TraInsc_Rg", Text, 15, ZeroLength},
+            {"TraEndereço", Text, 40, ZeroLength},
+            {"TraCidade", Text, 18, ZeroLength},
+            {"TraEstado", Text, 2, ZeroLength},
+        },
+        {
+            {"iNúmeroNF", {"NúmeroNF"}, Primary},
+            {"xEmissão", {"Emissão"}},
+        });
+}
+
 } // namespace
 
 const std::vector<data::TableDef>& tables()
@@ -723,6 +774,12 @@ const data::TableDef* findTable(const QString& name)
         if (t.name.compare(name, Qt::CaseInsensitive) == 0)
             return &t;
     return nullptr;
+}
+
+const std::vector<data::TableDef>& upgradeTables()
+{
+    static const std::vector<data::TableDef> all = {buildNotasImpressas()};
+    return all;
 }
 
 const std::vector<AddedColumn>& addFieldColumns()

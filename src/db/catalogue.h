@@ -18,6 +18,20 @@ const std::vector<data::TableDef>& tables();
 // One table by name (without regard to case); nullptr when unknown.
 const data::TableDef* findTable(const QString& name);
 
+// Tables that start-up upgrades create in files made before them; not among
+// tables().
+//
+// CatNFImpressa: what each printed invoice was when its numbers were
+// recorded, one row per invoice number (NúmeroNF, as CatFisco keeps it):
+// its sale, emission date, exit or entry (S/E), its nature's code, name,
+// CFOP and ICMS/IPI switches as the sheet printed them, the transport and
+// note fields typed for it, the freight, insurance and expenses that go with
+// it (those of its printing on its first sheet, 0 on the others), and the
+// customer's (Cli...) and carrier's (Tra...; Transportadora Null when it had
+// none) identification as the printing read them. The tax files write the
+// invoice from this row; numbers recorded before it existed have none.
+const std::vector<data::TableDef>& upgradeTables();
+
 // A column that an upgrade adds to a table its creator built without it.
 struct AddedColumn {
     QString table;

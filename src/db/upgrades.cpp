@@ -47,6 +47,9 @@ bool everyColumnThere(data::Database& db)
             if (!db.fieldExists(c.table, c.field.name))
                 return false;
     const QString T = QStringLiteral("CatOpera");
+    for (const data::TableDef& t : upgradeTables())
+        if (!db.tableExists(t.name))
+            return false;
     return db.fieldExists(QStringLiteral("CatTecnico"), QStringLiteral("uSenhaHash")) && db.fieldExists(T, QStringLiteral("CFOP"))
            && !db.fieldExists(T, QStringLiteral("CFOP2")) && db.fieldDef(T, QStringLiteral("CFOP")).size == 10;
 }
@@ -166,6 +169,18 @@ void Atualiza_CatProdNF(const QString& caminhoDados)
         data::runAtomically(db, [&] { addMissingColumns(db, QStringLiteral("CatProdNF")); });
 }
 
+void Atualiza_NFImpressa(const QString& caminhoDados)
+{
+    data::Database db = openData(caminhoDados);
+    for (const data::TableDef& t : upgradeTables())
+        if (!db.tableExists(t.name))
+            data::runAtomically(db, [&] {
+                // Looked at again inside: another workstation may have made it meanwhile.
+                if (!db.tableExists(t.name))
+                    db.createTable(t);
+            });
+}
+
 void runStartupUpgrades(const QString& caminhoDados)
 {
     // A file whose columns are known current needs only the upgrades that
@@ -185,6 +200,7 @@ void runStartupUpgrades(const QString& caminhoDados)
         return;
     Atualiza_SenhaHash(caminhoDados);
     Atualiza_CatProdNF(caminhoDados);
+    Atualiza_NFImpressa(caminhoDados);
     try {
         data::Database db = openData(caminhoDados);
         if (everyColumnThere(db))

@@ -28,6 +28,10 @@ void Atualiza_SenhaHash(const QString& caminhoDados);
 // recorded before keep them empty. Failures are thrown.
 void Atualiza_CatProdNF(const QString& caminhoDados);
 
+// Creates CatNFImpressa, where each printed invoice keeps what it was; the
+// invoices recorded before have no row in it. Failures are thrown.
+void Atualiza_NFImpressa(const QString& caminhoDados);
+
 // All of the above, in order.
 void runStartupUpgrades(const QString& caminhoDados);
 

@@ -34,6 +34,16 @@ const QString kColunas =
     "f.Cpf_Cgc, f.Pessoa, f.Nome, f.Endereço, f.Bairro, f.Cidade, f.Estado, f.Cep, f.Telefone1, f.Insc_Rg, "
     "t.Código, t.Cpf_Cgc, t.Pessoa, t.Nome, t.Insc_Rg, t.Endereço, t.Cidade, t.Estado"_s;
 
+// The same of a printed invoice that keeps what it was: its nature, its
+// switches, its customer and its carrier as printed.
+const QString kColunasGuardadas =
+    u"d.NVenda, d.SaídaEntrada, d.IEST, d.Frete, d.Placa, d.UFVeiculo, d.Quantidade, d.Espécie, d.Marca, d.Número, "
+    "d.IC1, d.IC2, d.IC3, d.Obs1, d.Obs2, d.Obs3, d.VrFrete, d.VrSeguro, d.VrDespesas, "
+    "d.NomeNatureza, d.CFOP, d.CalculaIPI, d.CalculaICMS, "
+    "d.CliCpf_Cgc, d.CliPessoa, d.CliNome, d.CliEndereço, d.CliBairro, d.CliCidade, d.CliEstado, d.CliCep, "
+    "d.CliTelefone, d.CliInsc_Rg, "
+    "d.Transportadora, d.TraCpf_Cgc, d.TraPessoa, d.TraNome, d.TraInsc_Rg, d.TraEndereço, d.TraCidade, d.TraEstado"_s;
+
 // The customer is the one the invoice data name, whatever became of the
 // sale since.
 const QString kJuncoes = u"LEFT JOIN CatFicha f ON f.Código = d.CodCli "
@@ -42,28 +52,51 @@ const QString kJuncoes = u"LEFT JOIN CatFicha f ON f.Código = d.CodCli "
 // The products rows of the page's sales in the fiscal register, each after
 // its invoice data row in the order they were stored, with the sums of the
 // register's rows of the same number.
+const QString kColunasFisco = u"f.NúmeroNF, f.Cancela, f.BaseICMS, f.Alíquota, "
+                              "(SELECT SUM(g.VrIPI) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
+                              "(SELECT SUM(g.BaseICMS) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
+                              "(SELECT SUM(g.TotalNFA) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
+                              "(SELECT SUM(g.FrSeDe) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
+                              "(SELECT SUM(g.IsenICMS) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), f.VrIPI"_s;
+
+const QString kColunasItens =
+    u"p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, i.SituTribu, p.Alíquota, i.IPI, p.VrFull, "
+    "p.VrLiquido, p.VrImpresso, p.IPIImpresso, p.AliqIPIImpressa, p.SituacaoImpressa"_s;
+
 const LeituraDaPagina kFisco{
     {u"f.rowid"_s},
-    u"f.NúmeroNF, f.Cancela, f.BaseICMS, f.Alíquota, "
-    "(SELECT SUM(g.VrIPI) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
-    "(SELECT SUM(g.BaseICMS) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
-    "(SELECT SUM(g.TotalNFA) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
-    "(SELECT SUM(g.FrSeDe) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
-    "(SELECT SUM(g.IsenICMS) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), f.VrIPI"_s,
+    kColunasFisco,
     u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda AND f.ProdSer = 'P'"_s,
-    {}};
+    NumeroSemNotaImpressa(u"f"_s)};
 
 // The items of each invoice number of the page's sales, after the first
 // products row of that number in its sale, in the order they were stored.
 const LeituraDaPagina kItens{
     {u"f.rowid"_s, u"p.rowid"_s},
-    u"p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, i.SituTribu, p.Alíquota, i.IPI, p.VrFull, "
-    "p.VrLiquido, p.VrImpresso, p.IPIImpresso, p.AliqIPIImpressa, p.SituacaoImpressa"_s,
+    kColunasItens,
     u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda AND f.ProdSer = 'P' "
     "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
     "LEFT JOIN CatItem i ON i.Coditem = p.CodProd"_s,
     u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NumVenda = f.NumVenda "
-    "AND g.ProdSer = 'P' AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY AND g.rowid < f.rowid)"_s};
+    "AND g.ProdSer = 'P' AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY AND g.rowid < f.rowid) AND "_s
+        + NumeroSemNotaImpressa(u"f"_s)};
+
+// The same of the printed invoices that keep what they were: the register's
+// products rows and the items of each one's number.
+const LeituraDaPagina kFiscoGuardadas{
+    {u"f.rowid"_s},
+    kColunasFisco,
+    u"CatNFImpressa d INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P'"_s,
+    {}};
+
+const LeituraDaPagina kItensGuardadas{
+    {u"f.rowid"_s, u"p.rowid"_s},
+    kColunasItens,
+    u"CatNFImpressa d INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P' "
+    "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
+    "LEFT JOIN CatItem i ON i.Coditem = p.CodProd"_s,
+    u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
+    "AND g.ProdSer = 'P' AND g.rowid < f.rowid)"_s};
 
 // Columns of kItens.
 enum Item { CodProd = 3, Descricao, NCM, Unidade, Quantidade, Valor, SituTribu, Aliquota, IPI, VrFull,
@@ -189,17 +222,12 @@ public:
     ResultadoCAT102 executa()
     {
         arquivo_.escreve(Registro10CAT102(d_));
-        PercorrePeriodo(
-            db_, kColunas, JuncaoNatureza() + u' ' + kJuncoes, d_.DataI, d_.DataF,
-            [this](const Pagina& pagina) {
-                fisco_.abre(db_, kFisco, pagina);
-                itens_.abre(db_, kItens, pagina);
-            },
-            [this](const data::Recordset& r) { venda(r); },
-            [this] {
-                fisco_.fecha();
-                itens_.fecha();
-            });
+        // The invoices recorded before each kept what it was, by their
+        // sale's invoice data; the others by what they kept.
+        PercorreNotas(db_,
+                      {{FonteDadosNF(JuncaoNatureza() + u' ' + kJuncoes), kColunas, kFisco, kItens},
+                       {FonteNotasImpressas(), kColunasGuardadas, kFiscoGuardadas, kItensGuardadas}},
+                      d_.DataI, d_.DataF, fisco_, itens_, [this](const data::Recordset& r) { venda(r); });
         arquivo_.escreve(Registro90CAT102(resultado_.contagem));
         arquivo_.conclui();
         return resultado_;
@@ -292,11 +320,15 @@ private:
         double produtos = 0, desconto = 0;
         for (std::size_t k = 0; k < itensDaNota_.size(); ++k) {
             const LinhaDaPagina& p = linhasItens_[k];
+            // Record 30 has no field for a surcharge: a line that gained one
+            // is declared at the value it came to.
             const ValorDeclarado declarado = Declarado(itensDaNota_[k].Valor, itensDaNota_[k].VrFull);
-            const double quantidade = p.valueRef(Quantidade).toDouble(), valor = declarado.valor,
+            const double quantidade = p.valueRef(Quantidade).toDouble(),
+                         valor = declarado.acrescimo ? itensDaNota_[k].Valor : declarado.valor,
                          aliquotaIPI = itensDaNota_[k].IPI;
             produtos += valor;
-            desconto += declarado.desconto;
+            if (!declarado.acrescimo)
+                desconto += declarado.desconto;
             Linha r30(linha_);
             r30 << u"30" << texto(p.valueRef(CodProd)) << texto(p.valueRef(Descricao));
             if (!cfop.second.isEmpty())

@@ -46,8 +46,11 @@ struct ResultadoCAT102 {
 // record 20 and, unless it is cancelled, its records 30 (one per item), 40,
 // 50 and 60. A sale without products rows in the fiscal register is left
 // out. Values are written whole, with a decimal comma. Each invoice says
-// what its sheet printed, whatever changed in the registers since: its
-// customer the one its invoice data name; an item at its printed line,
+// what its sheet printed, whatever changed in the registers or was printed
+// since: an invoice that keeps what it was (CatNFImpressa) is chosen by its
+// own emission date and written with its kept nature, switches, customer
+// and carrier; one recorded before is chosen and written through its sale's
+// invoice data, its customer the one they name; an item at its printed line,
 // without the IPI its price holds, with the IPI, rate and tax situation kept
 // with it (a line that gained a surcharge at the value it came to); the
 // discount the sum of what the lines lost, and the total the register's

@@ -23,30 +23,55 @@ enum Coluna { EstadoCliente = 2, Natureza, CodCli, NVenda, NaturezaAchada, CFOP,
 const QString kColunas = u"d.EstadoCliente, d.Natureza, d.CodCli, d.NVenda, o.rowid, o.CFOP, "
                          "f.Código, f.Cpf_Cgc, f.Insc_Rg"_s;
 
-// The fiscal register's rows of the page's sales, each after its invoice data
-// row, in the order they were stored.
+// The same of a printed invoice that keeps what it was: its nature and
+// customer as printed, so never missing.
+const QString kColunasGuardadas = u"d.EstadoCliente, d.Natureza, d.CodCli, d.NVenda, 1, d.CFOP, "
+                                  "1, d.CliCpf_Cgc, d.CliInsc_Rg"_s;
+
+const QString kColunasFisco =
+    u"f.NúmeroNF, f.ProdSer, f.TotalNFA, f.IsenICMS, f.FrSeDe, f.BaseICMS, f.Alíquota, f.VrIPI, f.Cancela"_s;
+
+const QString kColunasItens = u"p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, "
+                              "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia, i.rowid, "
+                              "p.VrLiquido, p.VrImpresso, p.BaseImpressa, p.IPIImpresso, p.CSTImpresso, "
+                              "p.AliqIPIImpressa, p.PercBaseImpressa"_s;
+
+// The fiscal register's rows of the page's sales (of numbers that keep no
+// row of their own), each after its invoice data row, in the order they
+// were stored.
 const LeituraDaPagina kFisco{
     {u"f.rowid"_s},
-    u"f.NúmeroNF, f.ProdSer, f.TotalNFA, f.IsenICMS, f.FrSeDe, f.BaseICMS, f.Alíquota, f.VrIPI, f.Cancela"_s,
+    kColunasFisco,
     u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0)"_s,
-    {}};
+    NumeroSemNotaImpressa(u"f"_s)};
 
 // The items of the page's invoice numbers, after the first products row of
 // each number in its sale (the one that reads them), in the order they were
 // stored.
 const LeituraDaPagina kItens{
     {u"f.rowid"_s, u"p.rowid"_s},
-    u"p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, "
-    "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia, i.rowid, "
-    "p.VrLiquido, p.VrImpresso, p.BaseImpressa, p.IPIImpresso, p.CSTImpresso, p.AliqIPIImpressa, "
-    "p.PercBaseImpressa"_s,
+    kColunasItens,
     u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0) "
     "AND f.ProdSer = 'P' COLLATE BINARY "
     "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
     "LEFT JOIN CatItem i ON i.Coditem = p.CodProd"_s,
     u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NumVenda = f.NumVenda "
     "AND g.ProdSer = 'P' COLLATE BINARY AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
-    "AND g.rowid < f.rowid)"_s};
+    "AND g.rowid < f.rowid) AND "_s + NumeroSemNotaImpressa(u"f"_s)};
+
+// The same of the printed invoices that keep what they were: the register's
+// rows and items of each one's number.
+const LeituraDaPagina kFiscoGuardadas{
+    {u"f.rowid"_s}, kColunasFisco, u"CatNFImpressa d INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF"_s, {}};
+
+const LeituraDaPagina kItensGuardadas{
+    {u"f.rowid"_s, u"p.rowid"_s},
+    kColunasItens,
+    u"CatNFImpressa d INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P' COLLATE BINARY "
+    "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
+    "LEFT JOIN CatItem i ON i.Coditem = p.CodProd"_s,
+    u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
+    "AND g.ProdSer = 'P' COLLATE BINARY AND g.rowid < f.rowid)"_s};
 
 // Columns of kItens.
 enum Item { NumItem = 3, Quantidade, Valor, VrFull, Aliquota, Coditem, NCM, Descricao, Unidade, IPI, BaseICMS,
@@ -153,21 +178,18 @@ public:
         arquivo_.escreve(Registro10(d_), TamanhoRegistro);
         arquivo_.escreve(Registro11(d_), TamanhoRegistro);
         const bool interestaduais = d_.Padrão.startsWith(u'2');
-        PercorrePeriodo(
-            db_, kColunas, u"LEFT JOIN CatFicha f ON f.Código = d.CodCli "_s + JuncaoNatureza(), d_.DataI, d_.DataF,
-            [&](const Pagina& pagina) {
-                fisco_.abre(db_, kFisco, pagina);
-                itens_.abre(db_, kItens, pagina);
-            },
-            [&](const data::Recordset& r) {
-                if (interestaduais && r.valueRef(EstadoCliente).toString().compare(d_.Estado, Qt::CaseInsensitive) == 0)
-                    return;
-                nota(r);
-            },
-            [&] {
-                fisco_.fecha();
-                itens_.fecha();
-            });
+        // The invoices recorded before each kept what it was, by their
+        // sale's invoice data; the others by what they kept.
+        PercorreNotas(db_,
+                      {{FonteDadosNF(u"LEFT JOIN CatFicha f ON f.Código = d.CodCli "_s + JuncaoNatureza()), kColunas,
+                        kFisco, kItens},
+                       {FonteNotasImpressas(), kColunasGuardadas, kFiscoGuardadas, kItensGuardadas}},
+                      d_.DataI, d_.DataF, fisco_, itens_, [&](const data::Recordset& r) {
+                          if (interestaduais
+                              && r.valueRef(EstadoCliente).toString().compare(d_.Estado, Qt::CaseInsensitive) == 0)
+                              return;
+                          nota(r);
+                      });
         auto& c = resultado_.contagem;
         c.Qtd51 = registros51_.quantidade();
         c.Qtd54 = registros54_.quantidade();

@@ -20,7 +20,9 @@ struct ResultadoConvenio {
 
 // Writes the convênio file of the period DataI..DataF (both included) named
 // by `d.Arquivo` in PastaArquivos(): records 10 and 11, then 50, 51 and 54 of
-// the period's invoices, the 60M and 60A of the fiscal printers' day
+// the period's invoices (those that keep what they were by their own
+// emission date, nature, CFOP and customer; those recorded before through
+// their sale's invoice data), the 60M and 60A of the fiscal printers' day
 // summaries, the 75 of the products met, and 90. Every line is 126 bytes in
 // Windows-1252 followed by CR LF.
 //

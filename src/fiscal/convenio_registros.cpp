@@ -224,8 +224,8 @@ void FigurasImpressas(std::vector<ItemConvenio>& itens, const std::vector<LinhaF
 ValorDeclarado Declarado(double Valor, double VrFull)
 {
     if (Valor > VrFull)
-        return {Valor, 0};
-    return {VrFull, VrFull - Valor};
+        return {VrFull, centavos(Valor - VrFull), true};
+    return {VrFull, VrFull - Valor, false};
 }
 
 std::optional<QString> NumeroEstabelecimento(const QString& texto)

@@ -75,12 +75,14 @@ std::vector<double> Reparte(double total, const std::vector<double>& pesos);
 // row's base, and all items to the number's IPI, to the cent.
 void FigurasImpressas(std::vector<ItemConvenio>& itens, const std::vector<LinhaFisco>& linhas);
 
-// What an item is declared for, and the discount it is declared with: its
-// full value and the discount its line had; a line that gained a surcharge
-// is declared at the value it came to, without discount, as a surcharge is
-// not a discount. Declared value minus discount is always the item's value.
+// What an item is declared for: its line as printed (`valor`) and what the
+// sale's discount took from it or its surcharge added to it (`desconto`, the
+// "discount or accessory expense" of record 54, never negative;
+// `acrescimo` tells a surcharge). Declared value less a discount, or plus a
+// surcharge, is always the item's value.
 struct ValorDeclarado {
     double valor = 0, desconto = 0;
+    bool acrescimo = false;
 };
 ValorDeclarado Declarado(double Valor, double VrFull);
 

@@ -4,6 +4,7 @@
 #include "platform/data/recordset.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <limits>
 
 namespace fiscal {
@@ -31,25 +32,39 @@ void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& 
                      const std::function<void(const data::Recordset&)>& porLinha,
                      const std::function<void()>& fimDaPagina)
 {
+    PercorrePeriodo(db, FonteDoPeriodo{QStringLiteral("CatDadosNF"), juncoes, {}}, colunas, inicio, fim, porPagina,
+                    porLinha, fimDaPagina);
+}
+
+void PercorrePeriodo(data::Database& db, const FonteDoPeriodo& fonte, const QString& colunas, const QDate& inicio,
+                     const QDate& fim, const std::function<void(const Pagina&)>& porPagina,
+                     const std::function<void(const data::Recordset&)>& porLinha,
+                     const std::function<void()>& fimDaPagina)
+{
     if (!inicio.isValid() || !fim.isValid() || inicio > fim)
         return;
     // The rows after the last one read: from its date on (or the period's
-    // start) and before a date %1 ?, so that the index on the date bounds
-    // the read at both ends.
-    const QString depois = QStringLiteral("d.Emissão >= ? AND d.Emissão %1 ? AND (d.Emissão > ? OR d.rowid > ?)");
+    // start) and before a date OP ?, so that the index on the date bounds
+    // the read at both ends; only those of the source's condition.
+    const QString filtro = fonte.filtro.isEmpty() ? QString() : QStringLiteral(" AND (") + fonte.filtro + u')';
+    auto depois = [&](const char* ate) {
+        return QStringLiteral("d.Emissão >= ? AND d.Emissão ") + QLatin1String(ate)
+               + QStringLiteral(" ? AND (d.Emissão > ? OR d.rowid > ?)") + filtro;
+    };
     // The issue date of the kPagina-th of those rows before the period's
     // end: a page ends with the rows of that date, so that the reads of its
     // rows need not tell rows of one date apart by row id.
-    const QString ultimaDataSql = QStringLiteral("SELECT d.Emissão FROM CatDadosNF d WHERE %1 "
-                                                 "ORDER BY d.Emissão, d.rowid LIMIT 1 OFFSET %2")
-                                      .arg(depois.arg(QStringLiteral("<")))
-                                      .arg(kPagina - 1);
+    const QString ultimaDataSql = QStringLiteral("SELECT d.Emissão FROM ") + fonte.tabela + QStringLiteral(" d WHERE ")
+                                  + depois("<")
+                                  + QStringLiteral(" ORDER BY d.Emissão, d.rowid LIMIT 1 OFFSET %1").arg(kPagina - 1);
     // The page: up to that date, or to the period's end.
-    const QString leitura = QStringLiteral("SELECT d.rowid, d.Emissão, %1 FROM CatDadosNF d %2 WHERE %3 "
-                                           "ORDER BY d.Emissão, d.rowid LIMIT %4")
-                                .arg(colunas, juncoes);
-    const QString ateUmaData = leitura.arg(depois.arg(QStringLiteral("<="))).arg(kPaginaCheia);
-    const QString ateOFim = leitura.arg(depois.arg(QStringLiteral("<"))).arg(kPaginaCheia);
+    auto leitura = [&](const char* ate) {
+        return QStringLiteral("SELECT d.rowid, d.Emissão, ") + colunas + QStringLiteral(" FROM ") + fonte.tabela
+               + QStringLiteral(" d ") + fonte.juncoes + QStringLiteral(" WHERE ") + depois(ate)
+               + QStringLiteral(" ORDER BY d.Emissão, d.rowid LIMIT %1").arg(kPaginaCheia);
+    };
+    const QString ateUmaData = leitura("<=");
+    const QString ateOFim = leitura("<");
     // Dates with a time of day still belong to their day: the end is the
     // start of the next day, excluded.
     const data::Value ate(fim.addDays(1));
@@ -143,6 +158,88 @@ bool LinhasDaPagina::em(qint64 linha, std::optional<qint64> chave)
             return false;
     }
     return false;
+}
+
+void PercorreFontes(data::Database& db, const std::vector<FonteDoPeriodo>& fontes, const QDate& inicio,
+                    const QDate& fim, const std::function<void(std::size_t, const QDate&, const QDate&)>& percorre)
+{
+    if (!inicio.isValid() || !fim.isValid() || inicio > fim)
+        return;
+    // The first issue date of a source's rows from `de` to the period's end.
+    const data::Value ate(fim.addDays(1));
+    auto primeiraData = [&](const FonteDoPeriodo& f, const QDate& de) {
+        const QString sql = QStringLiteral("SELECT d.Emissão FROM ") + f.tabela
+                            + QStringLiteral(" d WHERE d.Emissão >= ? AND d.Emissão < ?")
+                            + (f.filtro.isEmpty() ? QString() : QStringLiteral(" AND (") + f.filtro + u')')
+                            + QStringLiteral(" ORDER BY d.Emissão LIMIT 1");
+        const data::Value v = db.scalar(sql, {data::Value(de), ate});
+        return v.isNull() ? QDate() : v.toDate();
+    };
+    // The sources with rows from a day on, and the first day of each.
+    std::vector<std::pair<std::size_t, QDate>> comLinhas;
+    for (std::size_t k = 0; k < fontes.size(); ++k)
+        comLinhas.push_back({k, QDate()});
+    for (QDate dia = inicio; dia.isValid() && dia <= fim;) {
+        std::erase_if(comLinhas, [&](auto& f) {
+            if (!f.second.isValid() || f.second < dia)
+                f.second = primeiraData(fontes[f.first], dia);
+            return !f.second.isValid();
+        });
+        if (comLinhas.size() <= 1) {
+            // One source left: the rest of the period at once.
+            for (const auto& f : comLinhas)
+                percorre(f.first, dia, fim);
+            return;
+        }
+        QDate proximo = comLinhas.front().second;
+        for (const auto& f : comLinhas)
+            proximo = std::min(proximo, f.second);
+        for (const auto& f : comLinhas)
+            if (f.second == proximo)
+                percorre(f.first, proximo, proximo);
+        dia = proximo.addDays(1);
+    }
+}
+
+void PercorreNotas(data::Database& db, const std::vector<FonteDeNotas>& fontes, const QDate& inicio,
+                   const QDate& fim, LinhasDaPagina& fisco, LinhasDaPagina& itens,
+                   const std::function<void(const data::Recordset&)>& porLinha)
+{
+    std::vector<FonteDoPeriodo> origens;
+    for (const FonteDeNotas& f : fontes)
+        origens.push_back(f.fonte);
+    PercorreFontes(db, origens, inicio, fim, [&](std::size_t k, const QDate& de, const QDate& ate) {
+        const FonteDeNotas& f = fontes[k];
+        PercorrePeriodo(
+            db, f.fonte, f.colunas, de, ate,
+            [&](const Pagina& pagina) {
+                fisco.abre(db, f.fisco, pagina);
+                itens.abre(db, f.itens, pagina);
+            },
+            porLinha,
+            [&] {
+                fisco.fecha();
+                itens.fecha();
+            });
+    });
+}
+
+FonteDoPeriodo FonteDadosNF(const QString& juncoes)
+{
+    return {QStringLiteral("CatDadosNF"), juncoes,
+            QStringLiteral("NOT EXISTS (SELECT 1 FROM CatFisco x WHERE x.NumVenda = IFNULL(d.NVenda, 0)) "
+                           "OR EXISTS (SELECT 1 FROM CatFisco x WHERE x.NumVenda = IFNULL(d.NVenda, 0) AND ")
+                + NumeroSemNotaImpressa(QStringLiteral("x")) + u')'};
+}
+
+FonteDoPeriodo FonteNotasImpressas()
+{
+    return {QStringLiteral("CatNFImpressa"), {}, {}};
+}
+
+QString NumeroSemNotaImpressa(const QString& f)
+{
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM CatNFImpressa k WHERE k.NúmeroNF = %1.NúmeroNF)").arg(f);
 }
 
 QString JuncaoNatureza()

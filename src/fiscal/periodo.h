@@ -44,6 +44,41 @@ void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& 
                      const std::function<void(const data::Recordset&)>& porLinha,
                      const std::function<void()>& fimDaPagina = {});
 
+// Where a period walk reads its invoices: the rows of `tabela` (alias "d",
+// with an indexed issue date "Emissão") that hold `filtro` (a condition on
+// "d" alone; empty for every row), with the tables `juncoes` joins for the
+// walk's columns.
+struct FonteDoPeriodo {
+    QString tabela;
+    QString juncoes;
+    QString filtro;
+};
+
+// PercorrePeriodo over the rows of `fonte`.
+void PercorrePeriodo(data::Database& db, const FonteDoPeriodo& fonte, const QString& colunas, const QDate& inicio,
+                     const QDate& fim, const std::function<void(const Pagina&)>& porPagina,
+                     const std::function<void(const data::Recordset&)>& porLinha,
+                     const std::function<void()>& fimDaPagina = {});
+
+// The invoices of a period from several sources, in order of issue date:
+// `percorre` is told to walk source k from one date to another. Each day
+// that holds rows is walked source after source, in the order of `fontes`;
+// from the day on which only one source has rows left, the rest of the
+// period is walked at once.
+void PercorreFontes(data::Database& db, const std::vector<FonteDoPeriodo>& fontes, const QDate& inicio,
+                    const QDate& fim, const std::function<void(std::size_t, const QDate&, const QDate&)>& percorre);
+
+// The invoices whose numbers were recorded before each kept what it was
+// (CatNFImpressa): the sales' invoice data rows (CatDadosNF) whose sale has
+// no number in the fiscal register, or one without a kept row; `juncoes` as
+// the walk's columns need them.
+FonteDoPeriodo FonteDadosNF(const QString& juncoes);
+// The printed invoices that keep what they were, one row per number.
+FonteDoPeriodo FonteNotasImpressas();
+// The fiscal register's rows (alias `f`) of numbers that keep no row of
+// their own: the ones FonteDadosNF's rows stand for.
+QString NumeroSemNotaImpressa(const QString& f);
+
 // A statement over the invoice data of a page: SELECT "d.rowid", then
 // `chaves`, then `colunas`, FROM `origem` (CatDadosNF as "d" and what it
 // joins), WHERE the page's condition and `filtro` (when not empty), in the
@@ -109,6 +144,23 @@ private:
     size_t linhas_ = 0;
     size_t atual_ = 0;
 };
+
+// One source of a tax file's invoices: its rows, the walk's columns over
+// them (the same columns, in the same places, for every source of a file),
+// and the reads of each page: the fiscal register's rows and the items.
+struct FonteDeNotas {
+    FonteDoPeriodo fonte;
+    const QString& colunas;
+    const LeituraDaPagina& fisco;
+    const LeituraDaPagina& itens;
+};
+
+// The invoices of the period from `fontes` (PercorreFontes), each page's
+// register rows and items read into `fisco` and `itens` before its rows
+// are handed to `porLinha`, and let go when they are done.
+void PercorreNotas(data::Database& db, const std::vector<FonteDeNotas>& fontes, const QDate& inicio,
+                   const QDate& fim, LinhasDaPagina& fisco, LinhasDaPagina& itens,
+                   const std::function<void(const data::Recordset&)>& porLinha);
 
 // The first row of CatOpera with the nature code "d.Natureza", as a seek of
 // its index finds it: the join that PercorrePeriodo's `juncoes` use to reach

@@ -578,9 +578,10 @@ void ImpressaoNF::reparteBases()
             }
         if (itens.empty())
             continue;
-        // The freight's base is its own: the items share what is left.
+        // The freight's base is its own: the items share what is left, none
+        // past its own exact base raised to the cent.
         const Dinheiro frete = a.aliquota == AliquotaICMSPadrao ? freteTributado_ : Dinheiro();
-        const std::vector<Dinheiro> partes = os::reparte(a.base - frete, bases);
+        const std::vector<Dinheiro> partes = os::reparteSemPassar(a.base - frete, bases);
         // The rate's tax shared the same way, the freight's part last.
         std::vector<Decimal> impostos;
         for (const Dinheiro& parte : partes)

@@ -8,6 +8,7 @@
 #include "platform/os/format.h"
 
 #include <QRegularExpression>
+#include <optional>
 #include <set>
 
 namespace invoice {
@@ -112,6 +113,82 @@ void escreveDadosNF(data::Database& db, const DadosNF& dados)
     r.update();
 }
 
+// The text of a field of a ficha row, "" for Null or without the row.
+QString textoDe(const std::optional<data::Recordset>& r, const QString& campo)
+{
+    return r && r->hasCurrent() ? (*r)[campo].toString() : QString();
+}
+
+// Keeps, inside the caller's unit, what invoice `numero` of the printing is
+// as its sheet printed it: its sale, date, nature, transport and notes, the
+// freight, insurance and expenses of its printing when it is the first sheet,
+// and its customer and carrier as their fichas stand while it is recorded
+// (as the printing read them). A service sheet of a sale with products and
+// services keeps the services' nature.
+void escreveNotaImpressa(data::Database& db, const DadosNF& dados, const QString& numero, bool primeiraFolha,
+                         bool servicos)
+{
+    const EntradaNF& e = dados.entrada;
+    const QString& natureza = servicos && dados.produtosEServicos ? e.Natureza2 : e.Natureza;
+    const std::optional<data::Recordset> cliente =
+        db.query(QStringLiteral("SELECT Código, Nome, Pessoa, Cpf_Cgc, Insc_Rg, Endereço, Bairro, Cidade, Estado, Cep, "
+                                "Telefone1 FROM CatFicha WHERE Código = ?"),
+                 {dados.venda.CodCli.toLongLong()});
+    std::optional<data::Recordset> transportadora;
+    if (e.Transporte != 0)
+        transportadora = db.query(QStringLiteral("SELECT Código, Nome, Pessoa, Cpf_Cgc, Insc_Rg, Endereço, Cidade, "
+                                                 "Estado FROM CatFicha WHERE Nome = ? ORDER BY Código LIMIT 1"),
+                                  {e.TransporteTexto});
+    const bool temTransportadora = transportadora && transportadora->hasCurrent();
+    auto sn = [&](int posicao) { return natureza.mid(posicao - 1, 1) == QLatin1String("S") ? -1 : 0; };
+    auto despesa = [&](const QString& t) { return primeiraFolha ? valor(t).value_or(0) : 0.0; };
+    const std::pair<const char*, data::Value> campos[] = {
+        {"NúmeroNF", numero},
+        {"NVenda", dados.venda.Documento.toLongLong()},
+        {"Emissão", *data::parseDateTime(e.Emissão)},
+        {"SaídaEntrada", e.ES == 0 ? "S" : "E"},
+        {"Natureza", CodigoNatureza(natureza)},
+        {"NomeNatureza", natureza.mid(13, 30).trimmed()},
+        {"CFOP", natureza.left(10).trimmed()},
+        {"CalculaICMS", sn(80)},
+        {"CalculaIPI", sn(92)},
+        {"IEST", e.IEST},
+        {"VrFrete", despesa(e.Frete)},
+        {"VrSeguro", despesa(e.Seguro)},
+        {"VrDespesas", despesa(e.Despesas)},
+        {"Frete", e.Frete12 == 0 ? "E" : "D"},
+        {"Placa", e.Placa},
+        {"UFVeiculo", e.UF == 0 ? QStringLiteral("Nenhum") : e.UFTexto},
+        {"Quantidade", e.Quantidade}, {"Espécie", e.Espécie}, {"Marca", e.Marca}, {"Número", e.Número},
+        {"IC1", e.IC1}, {"IC2", e.IC2}, {"IC3", e.IC3}, {"Obs1", e.Obs1}, {"Obs2", e.Obs2}, {"Obs3", e.Obs3},
+        {"CodCli", cliente->hasCurrent() ? (*cliente)[QStringLiteral("Código")] : data::Value()},
+        {"EstadoCliente", textoDe(cliente, QStringLiteral("Estado"))},
+        {"CliNome", textoDe(cliente, QStringLiteral("Nome"))},
+        {"CliPessoa", textoDe(cliente, QStringLiteral("Pessoa"))},
+        {"CliCpf_Cgc", textoDe(cliente, QStringLiteral("Cpf_Cgc"))},
+        {"CliInsc_Rg", textoDe(cliente, QStringLiteral("Insc_Rg"))},
+        {"CliEndereço", textoDe(cliente, QStringLiteral("Endereço"))},
+        {"CliBairro", textoDe(cliente, QStringLiteral("Bairro"))},
+        {"CliCidade", textoDe(cliente, QStringLiteral("Cidade"))},
+        {"CliEstado", textoDe(cliente, QStringLiteral("Estado"))},
+        {"CliCep", textoDe(cliente, QStringLiteral("Cep"))},
+        {"CliTelefone", textoDe(cliente, QStringLiteral("Telefone1"))},
+        {"Transportadora", temTransportadora ? (*transportadora)[QStringLiteral("Código")] : data::Value()},
+        {"TraNome", textoDe(transportadora, QStringLiteral("Nome"))},
+        {"TraPessoa", textoDe(transportadora, QStringLiteral("Pessoa"))},
+        {"TraCpf_Cgc", textoDe(transportadora, QStringLiteral("Cpf_Cgc"))},
+        {"TraInsc_Rg", textoDe(transportadora, QStringLiteral("Insc_Rg"))},
+        {"TraEndereço", textoDe(transportadora, QStringLiteral("Endereço"))},
+        {"TraCidade", textoDe(transportadora, QStringLiteral("Cidade"))},
+        {"TraEstado", textoDe(transportadora, QStringLiteral("Estado"))},
+    };
+    data::Recordset r = db.openTable(QStringLiteral("CatNFImpressa"));
+    r.addNew();
+    for (const auto& [campo, v] : campos)
+        r.setValue(QString::fromUtf8(campo), v);
+    r.update();
+}
+
 } // namespace
 
 bool GravaDadosNF(data::Database& db, const VendaNF& venda, const EntradaNF& entrada, bool produtosEServicos)
@@ -154,6 +231,8 @@ Captura GravaNumerosNF(data::Database& db, const std::vector<QString>& numeros,
                            {n, a.base, a.aliquota, numVenda, a.ipi, primeira ? frSeDe : 0.0, a.isento, a.total});
                 primeira = false;
             }
+            if (dados)
+                escreveNotaImpressa(db, *dados, n, i == 0, !temAliquota);
             if (!temAliquota) {
                 if (primeira && frSeDe != 0)
                     db.execute(QStringLiteral("INSERT INTO CatFisco (NúmeroNF, NumVenda, FrSeDe, ProdSer) "

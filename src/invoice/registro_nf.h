@@ -56,7 +56,11 @@ struct Captura {
 // the writes are one unit, so two workstations never record one number
 // twice. Freight, insurance and expenses go on the first row written.
 // With `dados`, the sale's invoice data are stored in the same unit, so no
-// recorded number is ever without them (the tax files start from them).
+// recorded number is ever without them, and each number keeps, in a
+// CatNFImpressa row of its own, what its invoice is as it was printed (date,
+// nature and its switches, exit or entry, customer and carrier): the tax
+// files declare it from that row, and a later printing of the sale, which
+// rewrites the sale's one CatDadosNF row, changes nothing of it.
 Captura GravaNumerosNF(data::Database& db, const std::vector<QString>& numeros,
                        const std::vector<AliquotaNF>& aliquotas, const std::vector<ItemNF>& itens,
                        qint64 numVenda, double frSeDe, const DadosNF* dados = nullptr);

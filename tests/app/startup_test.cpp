@@ -4,6 +4,7 @@
 #include "app/data_folder.h"
 #include "app/sobras.h"
 #include "app/startup.h"
+#include "db/catalogue.h"
 #include "db/schema_check.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
@@ -122,7 +123,8 @@ TEST_F(Startup, FirstStartInAnEmptyDataFolder)
     // The file is there, compacted, with its configuration row.
     EXPECT_FALSE(QFileInfo::exists(file("DRAVIKBACK.MDB")));
     data::Database db = data::Database::open(file("DRAVIK.MDB"));
-    EXPECT_EQ(db.tables().size(), 29);
+    // The creators' tables and the ones the upgrades make.
+    EXPECT_EQ(db.tables().size(), 29 + db::upgradeTables().size());
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT VersaoVendas FROM CatConfig")), data::Value("1.03"));
     EXPECT_TRUE(db.fieldExists(QStringLiteral("CatItem"), QStringLiteral("NCM")));
 

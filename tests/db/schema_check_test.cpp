@@ -123,8 +123,11 @@ TEST_F(SchemaCheck, ANewFileGetsEveryTableAndTheProgressShowsEveryStep)
 
     db::runStartupUpgrades(dataFolder);
     data::Database db = data::Database::open(db::databasePath(dataFolder));
-    EXPECT_EQ(db.tables().size(), 29);
-    for (const auto& t : currentCatalogue()) {
+    // The creators' tables and the ones the upgrades make.
+    EXPECT_EQ(db.tables().size(), 29 + db::upgradeTables().size());
+    std::vector<data::TableDef> todas = currentCatalogue();
+    todas.insert(todas.end(), db::upgradeTables().begin(), db::upgradeTables().end());
+    for (const auto& t : todas) {
         SCOPED_TRACE(t.name.toStdString());
         EXPECT_EQ(db.fields(t.name), t.fields);
         EXPECT_EQ(db.indexes(t.name), t.indexes);
@@ -210,6 +213,18 @@ TEST_F(SchemaCheck, AnOldFileComesOutCurrent)
     EXPECT_TRUE(opera[QStringLiteral("CFOP")].isNull());
     db.execute(QStringLiteral("INSERT INTO CatOpera (CFOP) VALUES ('6102/6404')"));   // 9 characters now fit
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatICMS")), Value(2));   // 18 and Null stay
+    // The table where each printed invoice keeps what it was, made empty:
+    // the invoices printed before keep nothing there.
+    for (const auto& t : db::upgradeTables()) {
+        SCOPED_TRACE(t.name.toStdString());
+        ASSERT_TRUE(db.tableExists(t.name));
+        EXPECT_EQ(db.fields(t.name), t.fields);
+        EXPECT_EQ(db.indexes(t.name), t.indexes);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t.name)), Value(0));
+    }
+    db.execute(QStringLiteral("INSERT INTO CatNFImpressa (NúmeroNF, NVenda) VALUES ('000101', 7)"));
+    db::runStartupUpgrades(dataFolder);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT NVenda FROM CatNFImpressa WHERE NúmeroNF = '000101'")), Value(7));
 }
 
 TEST_F(SchemaCheck, AMissingTableIsTheOnlyOneMade)

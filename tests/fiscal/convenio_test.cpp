@@ -232,9 +232,10 @@ TEST(FigurasImpressasTest, TheItemsOfARateAddUpToItsRowToTheCent)
     EXPECT_EQ(Reparte(5, {0, 0}), (std::vector<double>{0, 0}));
 }
 
-// A line that gained a surcharge is declared at the value it came to, with
-// no discount; one that lost a discount at its full value with the discount.
-TEST(FigurasImpressasTest, ASurchargeIsNeverDeclaredAsADiscount)
+// A line is declared at its full value: one that lost a discount with the
+// discount, one that gained a surcharge with the surcharge in the same
+// field (the discount or accessory expense), which is never negative.
+TEST(FigurasImpressasTest, ASurchargeIsDeclaredAsAnAccessoryExpense)
 {
     const DadosConvenio d = dadosConvenio();
     const NotaConvenio nota{QStringLiteral("123.456.789-09"), QStringLiteral("ISENTO"), QDate(2008, 11, 5),
@@ -244,7 +245,7 @@ TEST(FigurasImpressasTest, ASurchargeIsNeverDeclaredAsADiscount)
         double valor, cheio;
         const char *declarado, *desconto;
     };
-    for (const Caso& c : {Caso{"surcharge", 6.57, 5.97, "000000000657", "000000000000"},
+    for (const Caso& c : {Caso{"surcharge", 6.57, 5.97, "000000000597", "000000000060"},
                           Caso{"discount", 5.37, 5.97, "000000000597", "000000000060"},
                           Caso{"neither", 5.97, 5.97, "000000000597", "000000000000"}}) {
         SCOPED_TRACE(c.nome);

@@ -25,8 +25,9 @@ inline QStringList linhasDe(const QString& caminho)
     return linhas;
 }
 
-// The convênio file of `dia`: every record of the totality of operations.
-inline QStringList convenio(data::Database& db, const QDate& dia)
+// The convênio file of `inicio` to `fim`: every record of the totality of
+// operations.
+inline QStringList convenio(data::Database& db, const QDate& inicio, const QDate& fim)
 {
     fiscal::DadosConvenio d;
     d.cgc = QStringLiteral("12.345.678/0001-95");
@@ -34,7 +35,8 @@ inline QStringList convenio(data::Database& db, const QDate& dia)
     d.Razão = QStringLiteral("LOJA CENTRO");
     d.Numero = QStringLiteral("1");
     d.Estado = QStringLiteral("SP");
-    d.DataI = d.DataF = dia;
+    d.DataI = inicio;
+    d.DataF = fim;
     d.Arquivo = QStringLiteral("Conv");
     d.Modelo = QStringLiteral("01-Nota Fiscal, modelo 1");
     d.Série = QStringLiteral("1");
@@ -43,14 +45,20 @@ inline QStringList convenio(data::Database& db, const QDate& dia)
     return linhasDe(fiscal::GeraConvenio(db, d).caminho);
 }
 
-// The NF Paulista file of `dia`.
-inline QStringList cat102(data::Database& db, const QDate& dia)
+// The convênio file of `dia`.
+inline QStringList convenio(data::Database& db, const QDate& dia) { return convenio(db, dia, dia); }
+
+// The NF Paulista file of `inicio` to `fim`.
+inline QStringList cat102(data::Database& db, const QDate& inicio, const QDate& fim)
 {
     return linhasDe(
-        fiscal::GeraCAT102(db, {QStringLiteral("12.345.678/0001-95"), dia, dia, QStringLiteral("1"),
-                                QStringLiteral("CAT102_") + dia.toString(QStringLiteral("yyMM"))})
+        fiscal::GeraCAT102(db, {QStringLiteral("12.345.678/0001-95"), inicio, fim, QStringLiteral("1"),
+                                QStringLiteral("CAT102_") + inicio.toString(QStringLiteral("yyMM"))})
             .caminho);
 }
+
+// The NF Paulista file of `dia`.
+inline QStringList cat102(data::Database& db, const QDate& dia) { return cat102(db, dia, dia); }
 
 // The records of one kind ("50", "54") of invoice `numero`, whose number
 // stands at `posicao` in them.

@@ -1,10 +1,12 @@
 // Invoices made at random from a seed: each printed on the recording
-// printer, its numbers recorded, then its products edited and its sale
-// reversed or given to another customer; every figure the sheets printed is
-// then compared, to the cent, with the fiscal register, the records 50, 51,
-// 54 and 75 of the convênio file and the records 20, 30 and 40 of the NF
-// Paulista file. The first seed whose invoice disagrees (the smallest) is
-// reported with what disagreed.
+// printer, its numbers recorded; then its products, their rates, the
+// nature's switches and the customer edited, the sale invoiced again a year
+// later, its products edited again and the sale reversed or given to another
+// customer; every figure each printing's sheets printed is then compared, to
+// the cent, with the fiscal register, the records 50, 51, 54 and 75 of the
+// convênio file and the records 20, 30 and 40 of the NF Paulista file of its
+// own day, which hold none of the other printing's. The first seed whose
+// invoices disagree (the smallest) is reported with what disagreed.
 //
 // QUELVO_NOTAS_ALEATORIAS sets how many invoices (200 by default),
 // QUELVO_NOTAS_SEMENTE the first seed (1 by default).
@@ -48,20 +50,27 @@ private:
 
 QString centavosTexto(qint64 c) { return os::Dinheiro::emCentavos(c).padrao(); }
 
+// One printing of the sale: what it printed and what it was printed from.
+struct Impresso {
+    QDate dia;
+    QStringList numeros;
+    std::vector<print::RecordedPage> folhas;
+    invoice::EntradaNF entrada;
+    std::vector<VendaNF::Item> itens;
+    bool icms = false, ipi = false, sobreFrete = false, acrescimo = false;
+    // Each product's IPI rate and ICMS base as the sheets printed them.
+    QHash<QString, std::pair<double, double>> produtos;
+};
+
 class NotasAleatorias : public nota_teste::NotaRegistrada {
 protected:
-    // The invoice of seed `semente`, printed, recorded, its products and
-    // sale changed; what disagrees, one text each.
+    // The invoices of seed `semente`, printed, recorded, the registers
+    // changed between and after; what disagrees, one text each.
     QStringList nota(quint64 semente, int indice)
     {
         Sorteio s(semente);
         auto& db = loja.db;
         QStringList erros;
-        auto confere = [&](const QString& o_que, qint64 impresso, qint64 declarado) {
-            if (impresso != declarado)
-                erros << QStringLiteral("%1: %2 impresso, %3 no registro ou arquivo")
-                             .arg(o_que, centavosTexto(impresso), centavosTexto(declarado));
-        };
 
         dia = QDate(2020, 1, 1).addDays(indice);
         entrada = {};
@@ -128,23 +137,49 @@ protected:
             }
         });
 
-        const QStringList numeros = imprimeERegistra(100000 + indice * 10);
-        if (numeros.isEmpty() || int(folhas.size()) != numeros.size())
-            return erros << QStringLiteral("a impressão não terminou");
+        const bool acrescimo = venda.PercAcres != QLatin1String("00,00000");
+        Impresso primeira = imprime(100000 + indice * 10, codigos, icms, ipi, sobreFrete, acrescimo);
+        if (primeira.numeros.isEmpty())
+            return erros << QStringLiteral("a primeira impressão não terminou");
 
-        // Each product's IPI rate and ICMS base as the sheets printed them.
-        QHash<QString, std::pair<double, double>> produtosImpressos;
-        for (const QString& codigo : codigos) {
-            auto r = db.query(QStringLiteral("SELECT IPI, BaseICMS FROM CatItem WHERE Coditem = ?"), {codigo});
-            produtosImpressos.insert(codigo, {r.value(0).toDouble(), r.value(1).toDouble()});
-        }
-
-        // What is done to the products and to the sale afterwards.
-        data::runAtomically(db, [&] {
+        // What is done to the products, their rates, the nature and the
+        // customer afterwards; then the sale is invoiced again a year later.
+        const QString codigoNatureza = invoice::CodigoNatureza(entrada.Natureza);
+        const QStringList fichaAntes = [&] {
+            auto r = db.query(QStringLiteral("SELECT Nome, Endereço, Cidade FROM CatFicha WHERE Código = ?"), {cliente});
+            return QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString()};
+        }();
+        auto editaProdutos = [&] {
             for (const QString& codigo : codigos)
                 db.execute(QStringLiteral("UPDATE CatItem SET IPI = ?, BaseICMS = ?, SituTribu = '090', "
                                           "Procedencia = 2 WHERE Coditem = ?"),
                            {s.um(ipis) + 1, s.um(bases) - 1, codigo});
+        };
+        data::runAtomically(db, [&] {
+            editaProdutos();
+            db.execute(QStringLiteral("DELETE FROM CatICMSDiferenciado WHERE CodProd LIKE ?"),
+                       {QStringLiteral("N%1L%").arg(indice)});
+            for (const QString& codigo : codigos)
+                if (s.chance(50))
+                    db.execute(QStringLiteral("INSERT INTO CatICMSDiferenciado (CodProd, Estado, ICMSDiferenciado) "
+                                              "VALUES (?, ?, ?)"),
+                               {codigo, estado, s.um(aliquotas)});
+            db.execute(QStringLiteral("UPDATE CatOpera SET CalculaICMS = ?, CalculaIPI = ?, CFOP = '6.108' "
+                                      "WHERE Código = ?"),
+                       {icms ? 0 : -1, ipi ? 0 : -1, codigoNatureza});
+            db.execute(QStringLiteral("UPDATE CatFicha SET Nome = ?, Endereço = ?, Cidade = 'CAMPINAS' WHERE Código = ?"),
+                       {fichaAntes[0] + QStringLiteral(" FILIAL"), QStringLiteral("RUA NOVA %1").arg(indice), cliente});
+        });
+        entrada.Natureza = nota_teste::natureza(s.chance(75), s.chance(60));
+        entrada.Emissão = dia.addDays(366).toString(QStringLiteral("dd/MM/yyyy"));
+        Impresso segunda = imprime(100000 + indice * 10 + 5, codigos, entrada.Natureza.mid(79, 1) == u"S",
+                                   entrada.Natureza.mid(91, 1) == u"S", sobreFrete, acrescimo);
+        if (segunda.numeros.isEmpty())
+            return erros << QStringLiteral("a segunda impressão não terminou");
+
+        // What is done to the products and to the sale afterwards.
+        data::runAtomically(db, [&] {
+            editaProdutos();
             if (s.chance(50))
                 db.execute(QStringLiteral("DELETE FROM CatVenda WHERE Documento = ?"), {qint64(indice) + 1});
             else
@@ -152,11 +187,70 @@ protected:
                            {15 + (cliente - 15 + 1) % 5, qint64(indice) + 1});
         });
 
-        const QStringList conv = convenio(), cat = cat102();
-        const qint64 frete = nota_teste::centavos(entrada.Frete).value_or(0),
-                     seguro = nota_teste::centavos(entrada.Seguro).value_or(0),
-                     despesas = nota_teste::centavos(entrada.Despesas).value_or(0);
-        const bool acrescimo = venda.PercAcres != QLatin1String("00,00000");
+        for (const Impresso* p : {&primeira, &segunda}) {
+            const Impresso& outra = p == &primeira ? segunda : primeira;
+            const QString qual = p == &primeira ? QStringLiteral("1ª impressão, ") : QStringLiteral("2ª impressão, ");
+            const QStringList conv = arquivos_nf::convenio(db, p->dia), cat = arquivos_nf::cat102(db, p->dia);
+            QStringList daImpressao;
+            confereArquivos(*p, conv, cat, daImpressao);
+            for (const QString& numero : outra.numeros)
+                if (!arquivos_nf::registros(conv, "54", numero).isEmpty() || !cat102De(cat, numero, "20").empty())
+                    daImpressao << QStringLiteral("NF %1 nos arquivos de %2")
+                                       .arg(numero, p->dia.toString(QStringLiteral("dd/MM/yyyy")));
+            for (const QString& e : daImpressao)
+                erros << qual + e;
+        }
+
+        // The nature and the customer as they were, for the seeds after.
+        db.execute(QStringLiteral("UPDATE CatOpera SET CalculaICMS = ?, CalculaIPI = ?, CFOP = '5.102' "
+                                  "WHERE Código = ?"),
+                   {icms ? -1 : 0, ipi ? -1 : 0, codigoNatureza});
+        db.execute(QStringLiteral("UPDATE CatFicha SET Nome = ?, Endereço = ?, Cidade = ? WHERE Código = ?"),
+                   {fichaAntes[0], fichaAntes[1], fichaAntes[2], cliente});
+        return erros;
+    }
+
+    // Prints the sale as it stands with numbers from `primeiro` on; what it
+    // printed, with no numbers when it did not finish.
+    Impresso imprime(int primeiro, const QStringList& codigos, bool icms, bool ipi, bool sobreFrete, bool acrescimo)
+    {
+        Impresso p;
+        p.dia = QDate::fromString(entrada.Emissão, QStringLiteral("dd/MM/yyyy"));
+        p.entrada = entrada;
+        p.itens = venda.itens;
+        p.icms = icms;
+        p.ipi = ipi;
+        p.sobreFrete = sobreFrete;
+        p.acrescimo = acrescimo;
+        for (const QString& codigo : codigos) {
+            auto r = loja.db.query(QStringLiteral("SELECT IPI, BaseICMS FROM CatItem WHERE Coditem = ?"), {codigo});
+            p.produtos.insert(codigo, {r.value(0).toDouble(), r.value(1).toDouble()});
+        }
+        const QStringList numeros = imprimeERegistra(primeiro);
+        if (numeros.isEmpty() || int(folhas.size()) != numeros.size())
+            return p;
+        p.numeros = numeros;
+        p.folhas = folhas;
+        return p;
+    }
+
+    // Compares what printing `p` printed with the files of its day.
+    void confereArquivos(const Impresso& p, const QStringList& conv, const QStringList& cat, QStringList& erros)
+    {
+        auto& db = loja.db;
+        auto confere = [&](const QString& o_que, qint64 impresso, qint64 declarado) {
+            if (impresso != declarado)
+                erros << QStringLiteral("%1: %2 impresso, %3 no registro ou arquivo")
+                             .arg(o_que, centavosTexto(impresso), centavosTexto(declarado));
+        };
+        auto campo = [&](int f, int c) {
+            return arquivos_nf::campoImpresso(p.folhas.at(std::size_t(f)), run.LinhasModelo, c);
+        };
+        const QStringList& numeros = p.numeros;
+        const bool icms = p.icms, ipi = p.ipi, sobreFrete = p.sobreFrete, acrescimo = p.acrescimo;
+        const qint64 frete = nota_teste::centavos(p.entrada.Frete).value_or(0),
+                     seguro = nota_teste::centavos(p.entrada.Seguro).value_or(0),
+                     despesas = nota_teste::centavos(p.entrada.Despesas).value_or(0);
         // Records 75: the IPI rate and base reduction each product had on
         // its sheet.
         auto centesimos = [](double v) { return os::Dinheiro::de(v).centavos(); };
@@ -164,7 +258,7 @@ protected:
             if (!r.startsWith(QLatin1String("75")))
                 continue;
             const QString codigo = r.mid(18, 14).trimmed();
-            const auto impresso = produtosImpressos.value(codigo);
+            const auto impresso = p.produtos.value(codigo);
             const QString produto = QStringLiteral("produto %1, ").arg(codigo);
             confere(produto + QStringLiteral("alíquota do IPI no registro 75"), centesimos(impresso.first),
                     r.mid(99, 5).toLongLong());
@@ -221,9 +315,9 @@ protected:
 
             // Records 54, against the item lines printed.
             const QStringList r54 = arquivos_nf::registros(conv, "54", numero);
-            const QStringList valores = nota_teste::colunaDosItens(folhas[f], run.LinhasModelo, 6);
-            const QStringList ipis11 = nota_teste::colunaDosItens(folhas[f], run.LinhasModelo, 11);
-            const QStringList aliquotas7 = nota_teste::colunaDosItens(folhas[f], run.LinhasModelo, 7);
+            const QStringList valores = nota_teste::colunaDosItens(p.folhas[f], run.LinhasModelo, 6);
+            const QStringList ipis11 = nota_teste::colunaDosItens(p.folhas[f], run.LinhasModelo, 11);
+            const QStringList aliquotas7 = nota_teste::colunaDosItens(p.folhas[f], run.LinhasModelo, 7);
             if (r54.size() != valores.size()) {
                 erros << onde
                              + QStringLiteral("%1 itens impressos, %2 registros 54").arg(valores.size()).arg(r54.size());
@@ -231,19 +325,25 @@ protected:
             }
             qint64 liquidos = 0, bases54 = 0, ipis54 = 0, descontos = 0;
             for (int k = 0; k < r54.size(); ++k) {
-                const VendaNF::Item& linha = venda.itens.at(std::size_t(primeiroItem + k));
+                const VendaNF::Item& linha = p.itens.at(std::size_t(primeiroItem + k));
                 const QString item =
                     onde + QStringLiteral("item %1 (%2 × %3), ").arg(k + 1).arg(linha.quantidade, linha.preco);
                 const qint64 valor = nota_teste::centavosDoRegistro(r54[k], 62, 12),
                              desconto = nota_teste::centavosDoRegistro(r54[k], 74, 12),
                              ipiItem = nota_teste::centavosDoRegistro(r54[k], 110, 12);
-                liquidos += valor - desconto;
+                // A surcharge's share stands where a discount would.
+                const qint64 liquido = acrescimo ? valor + desconto : valor - desconto;
+                const qint64 baseItem = nota_teste::centavosDoRegistro(r54[k], 86, 12);
+                liquidos += liquido;
                 descontos += desconto;
-                bases54 += nota_teste::centavosDoRegistro(r54[k], 86, 12);
+                bases54 += baseItem;
                 ipis54 += ipiItem;
-                if (!acrescimo)
-                    confere(item + QStringLiteral("valor no registro 54"),
-                            nota_teste::centavos(valores[k]).value_or(-1), valor);
+                confere(item + QStringLiteral("valor no registro 54"), nota_teste::centavos(valores[k]).value_or(-1),
+                        valor);
+                if (baseItem > liquido + ipiItem)
+                    erros << item
+                                 + QStringLiteral("base %1 além do valor com IPI %2 no registro 54")
+                                       .arg(centavosTexto(baseItem), centavosTexto(liquido + ipiItem));
                 if (ipi && k < ipis11.size())
                     confere(item + QStringLiteral("IPI no registro 54"), nota_teste::centavos(ipis11[k]).value_or(-1),
                             ipiItem);
@@ -259,9 +359,10 @@ protected:
                         + (freteNaBase ? QStringLiteral(" e do frete") : QString()),
                     base, bases54 + (freteNaBase ? fsd : 0));
             confere(onde + QStringLiteral("produtos dos registros 54"), produtos, liquidos);
-            if (!acrescimo && descontos != 0)
-                confere(onde + QStringLiteral("desconto dos registros 54"),
-                        nota_teste::centavos(nota_teste::linhaDeAcrescimo(folhas[f], run.LinhasModelo)).value_or(-1),
+            if (descontos != 0)
+                confere(onde + (acrescimo ? QStringLiteral("acréscimo dos registros 54")
+                                          : QStringLiteral("desconto dos registros 54")),
+                        nota_teste::centavos(nota_teste::linhaDeAcrescimo(p.folhas[f], run.LinhasModelo)).value_or(-1),
                         descontos);
 
             // The NF Paulista file.
@@ -280,7 +381,10 @@ protected:
             for (int k = 0; k < r54.size(); ++k) {
                 const QString item = onde + QStringLiteral("item %1, ").arg(k + 1);
                 produtos30 += cents(r30[k][7]);
-                confere(item + QStringLiteral("valor no registro 30"), nota_teste::centavosDoRegistro(r54[k], 62, 12),
+                // Record 30 has no field for a surcharge: its line carries it.
+                confere(item + QStringLiteral("valor no registro 30"),
+                        nota_teste::centavosDoRegistro(r54[k], 62, 12)
+                            + (acrescimo ? nota_teste::centavosDoRegistro(r54[k], 74, 12) : 0),
                         cents(r30[k][7]));
                 confere(item + QStringLiteral("IPI no registro 30"), nota_teste::centavosDoRegistro(r54[k], 110, 12),
                         cents(r30[k][11]));
@@ -291,7 +395,7 @@ protected:
             confere(onde + QStringLiteral("base no registro 40"), icms ? base : 0, cents(t40[1]));
             confere(onde + QStringLiteral("ICMS no registro 40"), icms ? imposto : 0, cents(t40[2]));
             confere(onde + QStringLiteral("produtos no registro 40"), produtos30, cents(t40[5]));
-            confere(onde + QStringLiteral("desconto no registro 40"), descontos, cents(t40[8]));
+            confere(onde + QStringLiteral("desconto no registro 40"), acrescimo ? 0 : descontos, cents(t40[8]));
             confere(onde + QStringLiteral("IPI no registro 40"), ipiFolha, cents(t40[9]));
             confere(onde + QStringLiteral("total no registro 40"), total, cents(t40[11]));
             confere(onde + QStringLiteral("frete no registro 40"), impresso(50), cents(t40[6]));
@@ -300,7 +404,6 @@ protected:
             confere(onde + QStringLiteral("produtos, desconto, IPI e despesas do registro 40"), cents(t40[11]),
                     cents(t40[5]) - cents(t40[8]) + cents(t40[9]) + cents(t40[6]) + cents(t40[7]) + cents(t40[10]));
         }
-        return erros;
     }
 };
 

@@ -2,6 +2,7 @@
 // offscreen through the main window.
 
 #include "app/app_fixture.h"
+#include "db/catalogue.h"
 #include "db/schema_check.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
@@ -98,7 +99,8 @@ TEST_F(ProgramStart, FromEmptyFoldersToTheWindowWaitingOnItsStartPanel)
     }
     {
         data::Database db = data::Database::open(db::databasePath(dataFolder()));
-        EXPECT_EQ(db.tables().size(), 29);
+        // The creators' tables and the ones the upgrades make.
+        EXPECT_EQ(db.tables().size(), 29 + db::upgradeTables().size());
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT VersaoVendas FROM CatConfig")), Value("1.03"));
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT NFCOFINS FROM CatConfig")), Value(3.0));
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT Nome FROM CatLoja WHERE Código = 1")), Value("Loja Central"));

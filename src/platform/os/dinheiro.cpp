@@ -1,5 +1,6 @@
 #include "platform/os/dinheiro.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -266,6 +267,39 @@ std::vector<Dinheiro> reparte(Dinheiro total, const std::vector<Decimal>& exatos
         partes[i] = depois;
     }
     return partes;
+}
+
+std::vector<Dinheiro> reparteSemPassar(Dinheiro total, const std::vector<Decimal>& exatos)
+{
+    std::vector<Dinheiro> partes;
+    std::vector<Decimal> cortes;   // what cutting took from each part
+    partes.reserve(exatos.size());
+    for (const Decimal& e : exatos) {
+        const Decimal cortado = e.truncado(2);
+        partes.push_back(Dinheiro::de(cortado));
+        cortes.push_back(e - cortado);
+    }
+    Dinheiro sobra = total - soma(partes);
+    if (sobra > Dinheiro()) {
+        std::vector<std::size_t> ordem(partes.size());
+        for (std::size_t i = 0; i < ordem.size(); ++i)
+            ordem[i] = i;
+        std::stable_sort(ordem.begin(), ordem.end(),
+                         [&](std::size_t a, std::size_t b) { return cortes[a] > cortes[b]; });
+        for (std::size_t i : ordem) {
+            if (sobra.zero() || !(cortes[i] > Decimal()))
+                break;
+            partes[i] += Dinheiro::emCentavos(1);
+            sobra -= Dinheiro::emCentavos(1);
+        }
+    }
+    if (sobra.zero() || partes.empty())
+        return partes;
+    // What is left over goes as reparte() shares it.
+    std::vector<Decimal> resto;
+    for (Dinheiro p : partes)
+        resto.push_back(p.decimal());
+    return reparte(total, resto);
 }
 
 Dinheiro soma(const std::vector<Dinheiro>& partes)

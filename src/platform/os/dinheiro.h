@@ -111,6 +111,14 @@ Decimal percentualExato(const Decimal& base, double percentual);
 // next part, and so on. The parts always add up to the total.
 std::vector<Dinheiro> reparte(Dinheiro total, const std::vector<Decimal>& exatos);
 
+// Splits `total` among parts whose exact values are given, so that no part
+// goes past its exact value raised to the cent: each part is its value cut
+// to the cent, and the cents the total holds above the cut parts go one
+// each to the parts with the largest cut-off fractions (the first of equal
+// ones). A total outside what the cut and raised parts can add up to
+// leaves the rest as reparte() would. The parts always add up to the total.
+std::vector<Dinheiro> reparteSemPassar(Dinheiro total, const std::vector<Decimal>& exatos);
+
 // The sum of amounts, in cents.
 Dinheiro soma(const std::vector<Dinheiro>& partes);
 

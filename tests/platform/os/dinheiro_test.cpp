@@ -21,6 +21,14 @@ std::vector<std::int64_t> centavosDe(const std::vector<Dinheiro>& partes)
     return v;
 }
 
+// A total shared among parts of exact values, and the parts it gives, in cents.
+struct CasoDeReparte {
+    const char* nome;
+    std::int64_t total;
+    std::vector<Decimal> exatos;
+    std::vector<std::int64_t> partes;
+};
+
 } // namespace
 
 TEST(Dinheiro, ValuesAreTakenAsTheDecimalsTheyWereWrittenAs)
@@ -83,13 +91,7 @@ TEST(Dinheiro, TextsAreGroupedWithTwoDecimals)
 TEST(Dinheiro, SharesAddUpToTheirTotal)
 {
     const Decimal terco = Decimal::de(33.33);
-    struct Caso {
-        const char* nome;
-        std::int64_t total;
-        std::vector<Decimal> exatos;
-        std::vector<std::int64_t> partes;
-    };
-    const Caso casos[] = {
+    const CasoDeReparte casos[] = {
         {"3 x 33,33 % of 100,00", 10000,
          {os::percentualExato(Decimal::inteiro(100), 33.33), os::percentualExato(Decimal::inteiro(100), 33.33),
           os::percentualExato(Decimal::inteiro(100), 33.33)},
@@ -105,7 +107,7 @@ TEST(Dinheiro, SharesAddUpToTheirTotal)
          {-334, -333, -333}},
         {"no parts", 500, {}, {}},
     };
-    for (const Caso& k : casos) {
+    for (const CasoDeReparte& k : casos) {
         SCOPED_TRACE(k.nome);
         const auto partes = os::reparte(c(k.total), k.exatos);
         EXPECT_EQ(centavosDe(partes), k.partes);
@@ -131,5 +133,40 @@ TEST(Dinheiro, RandomSharesAlwaysAddUp)
         ASSERT_EQ(os::soma(partes), total) << "caso " << i;
         for (Dinheiro p : partes)
             ASSERT_GE(p.centavos(), 0) << "caso " << i;
+    }
+}
+
+// A total rounded from its parts' exact values, shared so that no part
+// passes its exact value raised to the cent: the cents go to the parts
+// whose cut took the most, never to a part that was whole.
+TEST(Dinheiro, ASharedRoundedTotalPassesNoPartsRaisedValue)
+{
+    const CasoDeReparte casos[] = {
+        {"a whole part first, three small ones", 58774,
+         {Decimal::de(587.73), Decimal::de(0.004), Decimal::de(0.004), Decimal::de(0.004)},
+         {58773, 1, 0, 0}},
+        {"the largest cut first", 301, {Decimal::de(1.002), Decimal::de(1.006), Decimal::de(0.999)}, {100, 101, 100}},
+        {"a cent to the part cut most", 300, {Decimal::de(1.001), Decimal::de(1.004), Decimal::de(0.995)}, {100, 100, 100}},
+        {"no parts", 500, {}, {}},
+    };
+    for (const CasoDeReparte& k : casos) {
+        SCOPED_TRACE(k.nome);
+        EXPECT_EQ(centavosDe(os::reparteSemPassar(c(k.total), k.exatos)), k.partes);
+    }
+    std::mt19937_64 gerador(20260611);
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<Decimal> exatos;
+        Decimal soma;
+        for (int j = 0, n = 1 + int(gerador() % 12); j < n; ++j) {
+            exatos.push_back(Decimal::centesimos(std::int64_t(gerador() % 100000)) * Decimal::de(0.6111));
+            soma += exatos.back();
+        }
+        const auto partes = os::reparteSemPassar(Dinheiro::de(soma), exatos);
+        ASSERT_EQ(os::soma(partes), Dinheiro::de(soma)) << "caso " << i;
+        for (std::size_t j = 0; j < partes.size(); ++j) {
+            const Decimal cortado = exatos[j].truncado(2);
+            const Decimal teto = cortado == exatos[j] ? cortado : cortado + Decimal::centesimos(1);
+            ASSERT_TRUE(partes[j].decimal() <= teto) << "caso " << i;
+        }
     }
 }

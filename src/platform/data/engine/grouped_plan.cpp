@@ -1,6 +1,6 @@
-#include "platform/data/grouped_plan.h"
+#include "platform/data/engine/grouped_plan.h"
 
-#include "platform/data/statement_shape.h"
+#include "platform/data/engine/statement_shape.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "platform/data/statement_shape.h"
+#include "platform/data/engine/statement_shape.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,9 +1,9 @@
-#include "platform/data/staged_result.h"
+#include "platform/data/engine/staged_result.h"
 
-#include "platform/data/copy_runs.h"
+#include "platform/data/engine/copy_runs.h"
 #include "platform/data/error.h"
-#include "platform/data/grouped_plan.h"
-#include "platform/data/statement_shape.h"
+#include "platform/data/engine/grouped_plan.h"
+#include "platform/data/engine/statement_shape.h"
 
 #include <QSet>
 #include <algorithm>

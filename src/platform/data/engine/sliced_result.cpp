@@ -1,14 +1,14 @@
-#include "platform/data/sliced_result.h"
+#include "platform/data/engine/sliced_result.h"
 
 #include "platform/data/collation.h"
-#include "platform/data/copy_runs.h"
+#include "platform/data/engine/copy_runs.h"
 #include "platform/data/error.h"
-#include "platform/data/sliced_cursor.h"
-#include "platform/data/sliced_plan.h"
-#include "platform/data/sorted_copy.h"
+#include "platform/data/engine/sliced_cursor.h"
+#include "platform/data/engine/sliced_plan.h"
+#include "platform/data/engine/sorted_copy.h"
 #include "platform/data/spare_rows.h"
-#include "platform/data/staged_result.h"
-#include "platform/data/statement_shape.h"
+#include "platform/data/engine/staged_result.h"
+#include "platform/data/engine/statement_shape.h"
 #include "platform/data/value.h"
 
 #include <QHash>

@@ -502,6 +502,502 @@ std::unique_ptr<Staging> Staging::makeGrouped(const std::shared_ptr<Connection>&
     }
 }
 
+// What makeJoined looks at of a joined statement, a step at a time.
+struct Staging::JoinedLook {
+    // Each table the statement reads, once however often it names it.
+    struct Read {
+        std::shared_ptr<const TableInfo> info;
+        QString key;                // its document field, case-folded; empty when none
+        bool documents = true;      // every reference to it reads whole documents
+    };
+
+    const std::shared_ptr<Connection>& conn;
+    const QString& sql;
+    const Values& params;
+    std::optional<JoinedStatement> js;
+    std::vector<Read> reads;
+    std::vector<int> readOf;                 // each reference's read; -1: a common table expression's name
+    std::vector<bool> whole;                 // each reference reads whole documents
+    // (a reference, an earlier one) whose keys the join of the first
+    // requires equal.
+    std::vector<std::pair<int, int>> joinedTo;
+    std::vector<qint64> spans;               // each read's span of row ids
+    qint64 documentRows = 0;                 // the largest span of a document table
+    // The table whose rows that meet the statement's conditions on it
+    // alone are all that is copied of it (findFiltered).
+    int filtered = -1;                       // that table's read
+    QString filter;                          // " AND (condition) ...", its "?" numbered from kFilterParam
+    Values filterParams;
+    std::vector<bool> joinedToFiltered;      // each read copied only for the documents copied from it
+    std::vector<int> named;                  // how often the statement names each read's table
+    std::vector<int> documentFroms;          // the FROM clauses reading documents, in order
+    // The column of a document table that leads the order (findLead).
+    int leadRead = -1;                       // that table's read
+    QString leadColumn;                      // the column, as written
+    bool leadDescending = false;
+
+    // Each table the statement reads, once however often it names it;
+    // false when one is a view or a table of another schema, or there is
+    // none.
+    bool readTables();
+    // Which references read whole documents, and how the joins tie them.
+    void findWholeDocuments();
+    // The tables' spans of row ids; false when a table joined by other
+    // columns is large, the document fields compare differently, or the
+    // document tables are small.
+    bool measureTables();
+    void findFiltered();
+    void findLead();
+    // Makes the copy of each table and the statements that fill it; false
+    // when one cannot be made.
+    bool planCopies(Staging& s);
+    // The statement over the copies, every statement prepared.
+    void readCopies(Staging& s);
+
+    QString keyOf(int r) const { return readOf[size_t(r)] < 0 ? QString() : reads[size_t(readOf[size_t(r)])].key; }
+    int refNamed(int from, const QString& name) const
+    {
+        for (size_t r = 0; r < js->refs.size(); ++r)
+            if (js->refs[r].from == from && js->refs[r].name == name)
+                return int(r);
+        return -1;
+    }
+    // How often FROM clause `from` names the table of read `read`.
+    int namedIn(int read, int from) const
+    {
+        int n = 0;
+        for (size_t r = 0; r < js->refs.size(); ++r)
+            n += readOf[r] == read && js->refs[r].from == from;
+        return n;
+    }
+    // The conditions on reference `r` alone, when every row of its FROM
+    // clause's result holds a row of it that meets them; empty when not.
+    std::vector<const JoinedStatement::Condition*> keptConditionsOf(size_t r) const
+    {
+        std::vector<const JoinedStatement::Condition*> on;
+        const int from = js->refs[r].from;
+        if (readOf[r] < 0 || !reads[size_t(readOf[r])].documents || namedIn(readOf[r], from) != 1)
+            return on;
+        bool rejectsNull = false;
+        for (const auto& c : js->conditions)
+            if (c.from == from && c.plain && !c.names.isEmpty() && c.firstParam + c.params <= int(params.size())
+                && std::all_of(c.names.begin(), c.names.end(),
+                               [&](const QString& n) { return n == js->refs[r].name; })) {
+                on.push_back(&c);
+                rejectsNull = rejectsNull || c.rejectsNull;
+            }
+        // The first one is joined by nothing but RIGHT or FULL joins.
+        const auto firstRef = std::find_if(js->refs.begin(), js->refs.end(),
+                                           [&](const JoinedStatement::Ref& x) { return x.from == from; });
+        if (firstRef->nullable || !(&*firstRef == &js->refs[r] || rejectsNull))
+            on.clear();
+        return on;
+    }
+    // The same conditions, their parameters bound to equal values.
+    bool sameConditions(const std::vector<const JoinedStatement::Condition*>& a,
+                        const std::vector<const JoinedStatement::Condition*>& b) const
+    {
+        return std::ranges::equal(a, b, [&](const JoinedStatement::Condition* x, const JoinedStatement::Condition* y) {
+            return x->text == y->text && x->params == y->params
+                   && std::equal(params.begin() + x->firstParam, params.begin() + x->firstParam + x->params,
+                                 params.begin() + y->firstParam);
+        });
+    }
+    // The rows whose lead column (after `prefix`) can come before a row
+    // whose lead column is ?3 (Nulls come first going up, last going
+    // down).
+    QString withinLead(const QString& prefix) const
+    {
+        const QString lead = prefix + leadColumn;
+        return leadDescending ? QStringLiteral("(?3 IS NULL OR ") + lead + QStringLiteral(" >= ?3)")
+                              : QLatin1Char('(') + lead + QStringLiteral(" <= ?3 OR ") + lead
+                                    + QStringLiteral(" IS NULL)");
+    }
+};
+
+bool Staging::JoinedLook::readTables()
+{
+    readOf.assign(js->refs.size(), -1);
+    for (size_t r = 0; r < js->refs.size(); ++r) {
+        const auto& ref = js->refs[r];
+        if (js->withNames.contains(ref.table.toCaseFolded()))
+            continue;
+        auto info = conn->table(ref.table);
+        if (!info)
+            return false;   // a view, or a table of another schema
+        auto it = std::find_if(reads.begin(), reads.end(), [&](const Read& x) {
+            return x.info->name.compare(info->name, Qt::CaseInsensitive) == 0;
+        });
+        if (it == reads.end())
+            it = reads.insert(reads.end(), Read{info, joinedDocumentField(*info).toCaseFolded()});
+        readOf[r] = int(it - reads.begin());
+    }
+    return !reads.empty();
+}
+
+void Staging::JoinedLook::findWholeDocuments()
+{
+    // A reference reads whole documents when its join requires its
+    // document field equal to another table's (ON "a.key = b.key", or
+    // USING the key where SQLite takes it from a table whose key it is
+    // too), or when it is the only table of its FROM clause.
+    whole.assign(js->refs.size(), false);
+    for (const auto& e : js->equals) {
+        const int a = refNamed(e.from, e.leftName);
+        const int b = refNamed(e.from, e.rightName);
+        if (a >= 0 && b >= 0 && a != b && !keyOf(a).isEmpty() && keyOf(a) == e.leftColumn
+            && keyOf(b) == e.rightColumn) {
+            whole[size_t(a)] = whole[size_t(b)] = true;
+            if (std::max(a, b) == e.ref)
+                joinedTo.emplace_back(e.ref, std::min(a, b));
+        }
+    }
+    for (const auto& u : js->usings) {
+        const QString key = keyOf(u.ref);
+        if (key.isEmpty() || !u.columns.contains(key))
+            continue;
+        for (int b = 0; b < u.ref; ++b) {
+            if (js->refs[size_t(b)].from != js->refs[size_t(u.ref)].from)
+                continue;
+            if (readOf[size_t(b)] < 0)
+                break;
+            if (reads[size_t(readOf[size_t(b)])].info->fieldIndex(key) < 0)
+                continue;
+            if (keyOf(b) == key) {
+                whole[size_t(u.ref)] = whole[size_t(b)] = true;
+                joinedTo.emplace_back(u.ref, b);
+            }
+            break;
+        }
+    }
+    for (size_t r = 0; r < js->refs.size(); ++r) {
+        const int from = js->refs[r].from;
+        const bool alone = std::count_if(js->refs.begin(), js->refs.end(),
+                                         [&](const JoinedStatement::Ref& x) { return x.from == from; })
+                           == 1;
+        if (readOf[r] >= 0 && !whole[r] && !alone)
+            reads[size_t(readOf[r])].documents = false;
+    }
+}
+
+bool Staging::JoinedLook::measureTables()
+{
+    // Tables joined by other columns are copied whole, each by one
+    // statement: only small ones.
+    std::optional<QString> keyDefinition;
+    for (Read& x : reads) {
+        x.documents = x.documents && !x.key.isEmpty();
+        const auto range = rowidRange(*conn, quoteName(x.info->name));
+        spans.push_back(range ? range->second - range->first : 0);
+        if (!x.documents) {
+            if (spans.back() >= kStageFromRows)
+                return false;
+            continue;
+        }
+        documentRows = std::max(documentRows, spans.back());
+        // The keys compare alike in every table.
+        const auto definition = copiedFieldDefinition(*conn, *x.info,
+                                                      x.info->fields[size_t(x.info->fieldIndex(x.key))]);
+        if (!definition)
+            return false;
+        const QString typeAndCollation = definition->section(QLatin1Char(' '), 1).toCaseFolded();
+        if (keyDefinition && *keyDefinition != typeAndCollation)
+            return false;
+        keyDefinition = typeAndCollation;
+    }
+    if (documentRows < kStageFromRows)
+        return false;
+    return true;
+}
+
+void Staging::JoinedLook::findFiltered()
+{
+    // When every row of the result of each FROM clause that reads
+    // documents holds a row of one of their tables (the first, not
+    // joined by LEFT, RIGHT or FULL; or one joined by LEFT that a
+    // condition of the WHERE on it alone requires not Null), the same
+    // table in each, named once in each, and its conditions alone are
+    // the same text in each, their parameters bound to equal values:
+    // only its rows that meet those conditions are copied, and of the
+    // other tables whose keys the joins tie to its key (each named once
+    // in a FROM clause, and only where tied), only the rows of the
+    // documents copied from it.
+    joinedToFiltered.assign(reads.size(), false);
+    named.assign(reads.size(), 0);
+    for (size_t r = 0; r < js->refs.size(); ++r) {
+        if (readOf[r] < 0)
+            continue;
+        ++named[size_t(readOf[r])];
+        if (reads[size_t(readOf[r])].documents && !std::ranges::count(documentFroms, js->refs[r].from))
+            documentFroms.push_back(js->refs[r].from);
+    }
+    std::ranges::sort(documentFroms);
+    std::vector<int> keptRefs;   // in each FROM clause reading documents, the reference whose rows it holds
+    std::vector<const JoinedStatement::Condition*> keptConditions;
+    for (size_t r = 0; js->plainParams && !documentFroms.empty() && r < js->refs.size() && keptRefs.empty(); ++r) {
+        if (js->refs[r].from != documentFroms.front())
+            continue;
+        auto on = keptConditionsOf(r);
+        if (on.empty())
+            continue;
+        keptRefs.push_back(int(r));
+        keptConditions = std::move(on);
+    }
+    for (size_t f = 1; !keptRefs.empty() && f < documentFroms.size(); ++f) {
+        const auto ref = std::find_if(js->refs.begin(), js->refs.end(), [&](const JoinedStatement::Ref& x) {
+            return x.from == documentFroms[f] && readOf[size_t(&x - js->refs.data())] == readOf[size_t(keptRefs[0])];
+        });
+        const auto r = size_t(ref - js->refs.begin());
+        if (ref == js->refs.end() || !sameConditions(keptConditionsOf(r), keptConditions))
+            keptRefs.clear();
+        else
+            keptRefs.push_back(int(r));
+    }
+    if (!keptRefs.empty() && named[size_t(readOf[size_t(keptRefs[0])])] == int(keptRefs.size())) {
+        const int kept = keptRefs.front();
+        for (const auto* c : keptConditions) {
+            QString text = c->text;
+            for (int j = c->params; j-- > 0;)
+                text.replace(c->paramAt[size_t(j)], 1,
+                             QStringLiteral("?%1").arg(kFilterParam + int(filterParams.size()) + j));
+            filterParams.insert(filterParams.end(), params.begin() + c->firstParam,
+                                params.begin() + c->firstParam + c->params);
+            filter += QStringLiteral(" AND (") + text + QLatin1Char(')');
+        }
+        filtered = readOf[size_t(kept)];
+        // Tied: a reference whose row, in every row of the result, is
+        // Null or has the kept one's key. The kept one's own join ties
+        // the earlier one it names; a later one is tied by its join to
+        // a tied one.
+        std::vector<bool> tied(js->refs.size(), false);
+        for (const int k : keptRefs) {
+            tied[size_t(k)] = true;
+            for (const auto& [later, earlier] : joinedTo)
+                if (later == k)
+                    tied[size_t(earlier)] = true;
+        }
+        for (size_t r = 0; r < js->refs.size(); ++r)
+            for (const auto& [later, earlier] : joinedTo)
+                if (later == int(r) && tied[size_t(earlier)])
+                    tied[r] = true;
+        // A table is copied only for those documents when every
+        // reference to it is tied, each alone of its table in its FROM.
+        for (size_t i = 0; i < reads.size(); ++i)
+            joinedToFiltered[i] = int(i) != filtered && named[i] > 0 && reads[i].documents;
+        for (size_t r = 0; r < js->refs.size(); ++r)
+            if (readOf[r] >= 0 && (!tied[r] || namedIn(readOf[r], js->refs[r].from) != 1))
+                joinedToFiltered[size_t(readOf[r])] = false;
+    }
+}
+
+void Staging::JoinedLook::findLead()
+{
+    // A sort (with no grouping) led by a column of one document table's
+    // reference whose row is in every row of the result, every other
+    // document table's reference tied to it by the joins' document
+    // fields: a row of the result can come before another only when
+    // its document's row of that table does, so the first rows come
+    // from the documents whose row of it can come before them.
+    const auto order = statementShape(sql);
+    if (order && order->orderColumns > 0 && js->withNames.isEmpty() && !order->selectList.contains(QLatin1Char('?'))
+        && std::all_of(readOf.begin(), readOf.end(), [](int x) { return x >= 0; })
+        && std::all_of(js->refs.begin(), js->refs.end(),
+                       [&](const JoinedStatement::Ref& x) { return x.from == js->refs.front().from; })) {
+        const QString& expression = order->keys.front().expression;
+        const qsizetype dot = expression.lastIndexOf(QLatin1Char('.'));
+        const QString qualifier = expression.left(std::max<qsizetype>(dot, 0)).trimmed();
+        const QString column = expression.mid(dot + 1).trimmed();
+        auto unquoted = [](const QString& n) {
+            return n.size() > 1 && (n.front() == QLatin1Char('"') || n.front() == QLatin1Char('[')
+                                    || n.front() == QLatin1Char('`'))
+                       ? n.mid(1, n.size() - 2).toCaseFolded()
+                       : n.toCaseFolded();
+        };
+        int lead = -1;
+        int sameName = 0;
+        for (size_t r = 0; dot > 0 && r < js->refs.size(); ++r)
+            if (js->refs[r].name == unquoted(qualifier)) {
+                lead = int(r);
+                ++sameName;
+            }
+        if (sameName == 1 && !js->refs[size_t(lead)].nullable && reads[size_t(readOf[size_t(lead)])].documents
+            && reads[size_t(readOf[size_t(lead)])].info->fieldIndex(unquoted(column)) >= 0) {
+            std::vector<bool> reached(js->refs.size(), false);
+            reached[size_t(lead)] = true;
+            for (bool more = true; more;) {
+                more = false;
+                for (const auto& [a, b] : joinedTo)
+                    if (reached[size_t(a)] != reached[size_t(b)]) {
+                        reached[size_t(a)] = reached[size_t(b)] = true;
+                        more = true;
+                    }
+            }
+            bool tiedToLead = true;
+            for (size_t r = 0; r < js->refs.size(); ++r)
+                tiedToLead = tiedToLead && (reached[r] || !reads[size_t(readOf[r])].documents);
+            if (tiedToLead) {
+                leadRead = readOf[size_t(lead)];
+                leadColumn = column;
+                leadDescending = order->keys.front().descending;
+            }
+        }
+    }
+}
+
+bool Staging::JoinedLook::planCopies(Staging& s)
+{
+    // The document table of one row a document that every other one
+    // follows (copied only for the documents its copy holds): copied
+    // by runs of row ids, each slice with the others' rows of the
+    // documents of its run.
+    int byRowIds = -1;
+    for (size_t i = 0; i < reads.size(); ++i)
+        if (reads[i].documents && oneRowPerDocument(*reads[i].info, reads[i].key))
+            if (std::all_of(reads.begin(), reads.end(), [&](const Read& other) {
+                    const size_t j = size_t(&other - reads.data());
+                    return j == i || !other.documents || (int(i) == filtered && joinedToFiltered[j]);
+                }))
+                byRowIds = int(i);
+    std::vector<QString> copyNames;
+    for (size_t i = 0; i < reads.size(); ++i)
+        copyNames.push_back(QStringLiteral("\"copy$%1\"").arg(++copiesMade));
+    for (size_t i = 0; i < reads.size(); ++i) {
+        const Read& x = reads[i];
+        CopiedTable c;
+        c.copyName = copyNames[i];
+        c.tableRef = QStringLiteral("main.") + quoteName(x.info->name);
+        c.span = spans[i];
+        c.documents = x.documents;
+        // Every field when a select list takes all of a name it is
+        // read by ("*", "<name>.*"); else those the statement names.
+        bool all = js->star;
+        for (size_t r = 0; r < js->refs.size(); ++r)
+            all = all || (readOf[r] == int(i) && js->starNames.contains(js->refs[r].name));
+        // A table copied only for the documents another one's copy
+        // holds (its key never Null there), whose row ids the statement
+        // never reads, is kept in the order of its key: read by it
+        // with no index beside it.
+        const QString key = x.documents ? quoteName(x.info->fields[size_t(x.info->fieldIndex(x.key))].name)
+                                        : QString();
+        const bool ordered = joinedToFiltered[i] && !all
+                             && std::none_of(kRowidNames.begin(), kRowidNames.end(),
+                                             [&](const char* n) { return js->words.contains(QLatin1String(n)); });
+        QStringList copied;
+        if (!createCopyTable(*conn, *x.info, c.copyName,
+                             [&](const FieldDef& f) {
+                                 const QString name = f.name.toCaseFolded();
+                                 return all || js->words.contains(name) || (x.documents && name == x.key);
+                             },
+                             copied, ordered ? key : QString()))
+            return false;
+        s.tables_.push_back(c);
+        CopiedTable& t = s.tables_.back();
+        const QString columns = copied.isEmpty() ? QString() : QStringLiteral(", ") + copied.join(QStringLiteral(", "));
+        const QString insert = QStringLiteral("INSERT INTO temp.%1 (%4%2) SELECT rowid%2 FROM %3")
+                                   .arg(t.copyName, columns, t.tableRef,
+                                        ordered ? kCopiedRowid : QStringLiteral("rowid"));
+        t.whole = insert.toUtf8();
+        if (!t.documents)
+            continue;
+        if (!ordered)
+            indexCopy(*conn, t.copyName, key);
+        QString firstRun = insert + QStringLiteral(" WHERE %1 IS NOT NULL AND %1 <= ?1").arg(key);
+        QString run = insert + QStringLiteral(" WHERE %1 > ?1 AND %1 <= ?2").arg(key);
+        QString nulls = insert + QStringLiteral(" WHERE %1 IS NULL AND rowid > ?1 AND rowid <= ?2").arg(key);
+        QString rows = int(i) == byRowIds ? insert + QStringLiteral(" WHERE rowid > ?1 AND rowid <= ?2") : QString();
+        if (int(i) == filtered) {
+            // Its name as the statement's conditions call it.
+            const auto ref = std::find(readOf.begin(), readOf.end(), filtered) - readOf.begin();
+            const auto& r = js->refs[size_t(ref)];
+            const QString as = QStringLiteral(" AS ") + (r.aliased ? r.alias : r.written);
+            for (QString* q : {&firstRun, &run, &nulls, &rows})
+                if (!q->isEmpty()) {
+                    q->insert(q->indexOf(QStringLiteral(" WHERE ")), as);
+                    *q += filter;
+                }
+            t.filterParams = filterParams;
+        } else if (joinedToFiltered[i]) {
+            const QString hKey = quoteName(reads[size_t(filtered)]
+                                               .info->fields[size_t(reads[size_t(filtered)].info->fieldIndex(
+                                                   reads[size_t(filtered)].key))]
+                                               .name);
+            firstRun += QStringLiteral(" AND %1 IN (SELECT %2 FROM temp.%3 WHERE %2 <= ?1)")
+                            .arg(key, hKey, copyNames[size_t(filtered)]);
+            run += QStringLiteral(" AND %1 IN (SELECT %2 FROM temp.%3 WHERE %2 > ?1 AND %2 <= ?2)")
+                       .arg(key, hKey, copyNames[size_t(filtered)]);
+            if (byRowIds == filtered)
+                rows = insert + QStringLiteral(" WHERE %1 IN (SELECT %2 FROM temp.%3 WHERE rowid > ?1 AND rowid <= ?2)")
+                                    .arg(key, hKey, copyNames[size_t(filtered)]);
+            nulls.clear();   // a row with no key joins no row of that table
+            t.later = true;
+        }
+        t.firstRun = firstRun.toUtf8();
+        t.run = run.toUtf8();
+        t.nulls = nulls.toUtf8();
+        t.rows = rows.toUtf8();
+        if (leadRead >= 0 && !t.later) {
+            // Whole documents: those of the run with a row of the
+            // leading table within the bound.
+            const Read& d = reads[size_t(leadRead)];
+            const QString dKey = QStringLiteral("\"first$\".")
+                                 + quoteName(d.info->fields[size_t(d.info->fieldIndex(d.key))].name);
+            const QString docs = QStringLiteral(" AND ") + key + QStringLiteral(" IN (SELECT ") + dKey
+                                 + QStringLiteral(" FROM main.") + quoteName(d.info->name)
+                                 + QStringLiteral(" AS \"first$\" WHERE ") + dKey;
+            const QString lead = QStringLiteral(" AND ") + withinLead(QStringLiteral("\"first$\".")) + QLatin1Char(')');
+            t.firstRunWithin = (firstRun + docs + QStringLiteral(" <= ?1") + lead).toUtf8();
+            t.runWithin = (run + docs + QStringLiteral(" > ?1 AND ") + dKey + QStringLiteral(" <= ?2") + lead).toUtf8();
+            if (int(i) == leadRead && !nulls.isEmpty())
+                t.nullsWithin = (nulls + QStringLiteral(" AND ") + withinLead(QString())).toUtf8();
+        }
+        lookByKey(t, key);
+    }
+    return true;
+}
+
+void Staging::JoinedLook::readCopies(Staging& s)
+{
+    // The statement, each table's name replaced by its copy's (from the
+    // end, so that the positions before stay where they are).
+    QString statement = sql;
+    for (size_t r = js->refs.size(); r-- > 0;) {
+        if (readOf[r] < 0)
+            continue;
+        const auto& ref = js->refs[r];
+        statement.replace(ref.nameStart, ref.nameEnd - ref.nameStart,
+                          QStringLiteral("temp.") + s.tables_[size_t(readOf[r])].copyName
+                              + (ref.aliased ? QString() : QStringLiteral(" AS ") + ref.written));
+    }
+    s.statement_ = statement;
+    // Every statement prepared once here, so that a fault shows now
+    // (the statement is then read as it is, which reports it).
+    for (const CopiedTable& t : s.tables_)
+        for (const QByteArray* q : {&t.whole, &t.firstRun, &t.run, &t.nulls, &t.nullsEnd, &t.lastKey,
+                                    &t.firstKeyAt, &t.keyAt, &t.firstRunWithin, &t.runWithin, &t.nullsWithin})
+            if (!q->isEmpty())
+                conn->prepare(*q, Access::Private);
+    // The lead column of the copies' result row at position ?N, in the
+    // lead column's order (the statement's, ties aside).
+    if (const auto copied = leadRead >= 0 ? statementShape(statement) : std::nullopt;
+        copied && copied->orderColumns > 0) {
+        const QString& lead = copied->keys.front().expression;
+        const QString text = QStringLiteral("SELECT ") + lead + QStringLiteral(" FROM ") + copied->from
+                             + (copied->where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + copied->where)
+                             + QStringLiteral(" ORDER BY ") + lead
+                             + (leadDescending ? QStringLiteral(" DESC") : QString())
+                             + QStringLiteral(" LIMIT 1 OFFSET ?");
+        try {
+            Stmt st = conn->prepare(text, Access::Private);
+            if (sqlite3_bind_parameter_count(st.raw()) == int(params.size()) + 1) {
+                s.firstDocumentsLead_ = text.toUtf8();
+                s.params_ = params;
+            }
+        } catch (const Error&) {
+            // Copied whole for its first rows too.
+        }
+    }
+}
+
 std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& conn, const QString& sql,
                                              const Values& params)
 {
@@ -510,111 +1006,13 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
         return nullptr;
     std::unique_ptr<Staging> s(new Staging);
     try {
-        // Each table the statement reads, once however often it names it.
-        struct Read {
-            std::shared_ptr<const TableInfo> info;
-            QString key;                // its document field, case-folded; empty when none
-            bool documents = true;      // every reference to it reads whole documents
-        };
-        std::vector<Read> reads;
-        std::vector<int> readOf(js->refs.size(), -1);   // -1: a common table expression's name
-        for (size_t r = 0; r < js->refs.size(); ++r) {
-            const auto& ref = js->refs[r];
-            if (js->withNames.contains(ref.table.toCaseFolded()))
-                continue;
-            auto info = conn->table(ref.table);
-            if (!info)
-                return nullptr;   // a view, or a table of another schema
-            auto it = std::find_if(reads.begin(), reads.end(), [&](const Read& x) {
-                return x.info->name.compare(info->name, Qt::CaseInsensitive) == 0;
-            });
-            if (it == reads.end())
-                it = reads.insert(reads.end(), Read{info, joinedDocumentField(*info).toCaseFolded()});
-            readOf[r] = int(it - reads.begin());
-        }
-        if (reads.empty())
+        JoinedLook look{conn, sql, params, js};
+        if (!look.readTables())
             return nullptr;
-
-        // A reference reads whole documents when its join requires its
-        // document field equal to another table's (ON "a.key = b.key", or
-        // USING the key where SQLite takes it from a table whose key it is
-        // too), or when it is the only table of its FROM clause.
-        std::vector<bool> whole(js->refs.size(), false);
-        auto keyOf = [&](int r) { return readOf[size_t(r)] < 0 ? QString() : reads[size_t(readOf[size_t(r)])].key; };
-        auto refNamed = [&](int from, const QString& name) {
-            for (size_t r = 0; r < js->refs.size(); ++r)
-                if (js->refs[r].from == from && js->refs[r].name == name)
-                    return int(r);
-            return -1;
-        };
-        // (a reference, an earlier one) whose keys the join of the first
-        // requires equal.
-        std::vector<std::pair<int, int>> joinedTo;
-        for (const auto& e : js->equals) {
-            const int a = refNamed(e.from, e.leftName);
-            const int b = refNamed(e.from, e.rightName);
-            if (a >= 0 && b >= 0 && a != b && !keyOf(a).isEmpty() && keyOf(a) == e.leftColumn
-                && keyOf(b) == e.rightColumn) {
-                whole[size_t(a)] = whole[size_t(b)] = true;
-                if (std::max(a, b) == e.ref)
-                    joinedTo.emplace_back(e.ref, std::min(a, b));
-            }
-        }
-        for (const auto& u : js->usings) {
-            const QString key = keyOf(u.ref);
-            if (key.isEmpty() || !u.columns.contains(key))
-                continue;
-            for (int b = 0; b < u.ref; ++b) {
-                if (js->refs[size_t(b)].from != js->refs[size_t(u.ref)].from)
-                    continue;
-                if (readOf[size_t(b)] < 0)
-                    break;
-                if (reads[size_t(readOf[size_t(b)])].info->fieldIndex(key) < 0)
-                    continue;
-                if (keyOf(b) == key) {
-                    whole[size_t(u.ref)] = whole[size_t(b)] = true;
-                    joinedTo.emplace_back(u.ref, b);
-                }
-                break;
-            }
-        }
-        for (size_t r = 0; r < js->refs.size(); ++r) {
-            const int from = js->refs[r].from;
-            const bool alone = std::count_if(js->refs.begin(), js->refs.end(),
-                                             [&](const JoinedStatement::Ref& x) { return x.from == from; })
-                               == 1;
-            if (readOf[r] >= 0 && !whole[r] && !alone)
-                reads[size_t(readOf[r])].documents = false;
-        }
-
-        // Tables joined by other columns are copied whole, each by one
-        // statement: only small ones.
-        std::vector<qint64> spans;
-        qint64 documentRows = 0;
-        std::optional<QString> keyDefinition;
-        for (Read& x : reads) {
-            x.documents = x.documents && !x.key.isEmpty();
-            const auto range = rowidRange(*conn, quoteName(x.info->name));
-            spans.push_back(range ? range->second - range->first : 0);
-            if (!x.documents) {
-                if (spans.back() >= kStageFromRows)
-                    return nullptr;
-                continue;
-            }
-            documentRows = std::max(documentRows, spans.back());
-            // The keys compare alike in every table.
-            const auto definition = copiedFieldDefinition(*conn, *x.info,
-                                                          x.info->fields[size_t(x.info->fieldIndex(x.key))]);
-            if (!definition)
-                return nullptr;
-            const QString typeAndCollation = definition->section(QLatin1Char(' '), 1).toCaseFolded();
-            if (keyDefinition && *keyDefinition != typeAndCollation)
-                return nullptr;
-            keyDefinition = typeAndCollation;
-        }
-        if (documentRows < kStageFromRows)
+        look.findWholeDocuments();
+        if (!look.measureTables())
             return nullptr;
-        s->rows_ = documentRows;
+        s->rows_ = look.documentRows;
         {
             Stmt st = conn->prepare(sql, Access::Read);
             if (!sqlite3_stmt_readonly(st.raw()))
@@ -622,336 +1020,12 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
         }
         if (const auto shape = statementShape(sql); shape && shape->orderColumns == 0)
             return nullptr;   // read in the tables' order, or through an index
-
-        // When every row of the result of each FROM clause that reads
-        // documents holds a row of one of their tables (the first, not
-        // joined by LEFT, RIGHT or FULL; or one joined by LEFT that a
-        // condition of the WHERE on it alone requires not Null), the same
-        // table in each, named once in each, and its conditions alone are
-        // the same text in each, their parameters bound to equal values:
-        // only its rows that meet those conditions are copied, and of the
-        // other tables whose keys the joins tie to its key (each named once
-        // in a FROM clause, and only where tied), only the rows of the
-        // documents copied from it.
-        int filtered = -1;                       // that table's read
-        QString filter;                          // " AND (condition) ...", its "?" numbered from kFilterParam
-        Values filterParams;
-        std::vector<bool> joinedToFiltered(reads.size(), false);
-        std::vector<int> named(reads.size(), 0);
-        std::vector<int> documentFroms;          // the FROM clauses reading documents, in order
-        for (size_t r = 0; r < js->refs.size(); ++r) {
-            if (readOf[r] < 0)
-                continue;
-            ++named[size_t(readOf[r])];
-            if (reads[size_t(readOf[r])].documents && !std::ranges::count(documentFroms, js->refs[r].from))
-                documentFroms.push_back(js->refs[r].from);
-        }
-        std::ranges::sort(documentFroms);
-        // How often FROM clause `from` names the table of read `read`.
-        auto namedIn = [&](int read, int from) {
-            int n = 0;
-            for (size_t r = 0; r < js->refs.size(); ++r)
-                n += readOf[r] == read && js->refs[r].from == from;
-            return n;
-        };
-        // The conditions on reference `r` alone, when every row of its FROM
-        // clause's result holds a row of it that meets them; empty when not.
-        auto keptConditionsOf = [&](size_t r) {
-            std::vector<const JoinedStatement::Condition*> on;
-            const int from = js->refs[r].from;
-            if (readOf[r] < 0 || !reads[size_t(readOf[r])].documents || namedIn(readOf[r], from) != 1)
-                return on;
-            bool rejectsNull = false;
-            for (const auto& c : js->conditions)
-                if (c.from == from && c.plain && !c.names.isEmpty() && c.firstParam + c.params <= int(params.size())
-                    && std::all_of(c.names.begin(), c.names.end(),
-                                   [&](const QString& n) { return n == js->refs[r].name; })) {
-                    on.push_back(&c);
-                    rejectsNull = rejectsNull || c.rejectsNull;
-                }
-            // The first one is joined by nothing but RIGHT or FULL joins.
-            const auto firstRef = std::find_if(js->refs.begin(), js->refs.end(),
-                                               [&](const JoinedStatement::Ref& x) { return x.from == from; });
-            if (firstRef->nullable || !(&*firstRef == &js->refs[r] || rejectsNull))
-                on.clear();
-            return on;
-        };
-        // The same conditions, their parameters bound to equal values.
-        auto sameConditions = [&](const std::vector<const JoinedStatement::Condition*>& a,
-                                  const std::vector<const JoinedStatement::Condition*>& b) {
-            return std::ranges::equal(a, b, [&](const JoinedStatement::Condition* x, const JoinedStatement::Condition* y) {
-                return x->text == y->text && x->params == y->params
-                       && std::equal(params.begin() + x->firstParam, params.begin() + x->firstParam + x->params,
-                                     params.begin() + y->firstParam);
-            });
-        };
-        std::vector<int> keptRefs;   // in each FROM clause reading documents, the reference whose rows it holds
-        std::vector<const JoinedStatement::Condition*> keptConditions;
-        for (size_t r = 0; js->plainParams && !documentFroms.empty() && r < js->refs.size() && keptRefs.empty(); ++r) {
-            if (js->refs[r].from != documentFroms.front())
-                continue;
-            auto on = keptConditionsOf(r);
-            if (on.empty())
-                continue;
-            keptRefs.push_back(int(r));
-            keptConditions = std::move(on);
-        }
-        for (size_t f = 1; !keptRefs.empty() && f < documentFroms.size(); ++f) {
-            const auto ref = std::find_if(js->refs.begin(), js->refs.end(), [&](const JoinedStatement::Ref& x) {
-                return x.from == documentFroms[f] && readOf[size_t(&x - js->refs.data())] == readOf[size_t(keptRefs[0])];
-            });
-            const auto r = size_t(ref - js->refs.begin());
-            if (ref == js->refs.end() || !sameConditions(keptConditionsOf(r), keptConditions))
-                keptRefs.clear();
-            else
-                keptRefs.push_back(int(r));
-        }
-        if (!keptRefs.empty() && named[size_t(readOf[size_t(keptRefs[0])])] == int(keptRefs.size())) {
-            const int kept = keptRefs.front();
-            for (const auto* c : keptConditions) {
-                QString text = c->text;
-                for (int j = c->params; j-- > 0;)
-                    text.replace(c->paramAt[size_t(j)], 1,
-                                 QStringLiteral("?%1").arg(kFilterParam + int(filterParams.size()) + j));
-                filterParams.insert(filterParams.end(), params.begin() + c->firstParam,
-                                    params.begin() + c->firstParam + c->params);
-                filter += QStringLiteral(" AND (") + text + QLatin1Char(')');
-            }
-            filtered = readOf[size_t(kept)];
-            // Tied: a reference whose row, in every row of the result, is
-            // Null or has the kept one's key. The kept one's own join ties
-            // the earlier one it names; a later one is tied by its join to
-            // a tied one.
-            std::vector<bool> tied(js->refs.size(), false);
-            for (const int k : keptRefs) {
-                tied[size_t(k)] = true;
-                for (const auto& [later, earlier] : joinedTo)
-                    if (later == k)
-                        tied[size_t(earlier)] = true;
-            }
-            for (size_t r = 0; r < js->refs.size(); ++r)
-                for (const auto& [later, earlier] : joinedTo)
-                    if (later == int(r) && tied[size_t(earlier)])
-                        tied[r] = true;
-            // A table is copied only for those documents when every
-            // reference to it is tied, each alone of its table in its FROM.
-            for (size_t i = 0; i < reads.size(); ++i)
-                joinedToFiltered[i] = int(i) != filtered && named[i] > 0 && reads[i].documents;
-            for (size_t r = 0; r < js->refs.size(); ++r)
-                if (readOf[r] >= 0 && (!tied[r] || namedIn(readOf[r], js->refs[r].from) != 1))
-                    joinedToFiltered[size_t(readOf[r])] = false;
-        }
-
-        // A sort (with no grouping) led by a column of one document table's
-        // reference whose row is in every row of the result, every other
-        // document table's reference tied to it by the joins' document
-        // fields: a row of the result can come before another only when
-        // its document's row of that table does, so the first rows come
-        // from the documents whose row of it can come before them.
-        int leadRead = -1;        // that table's read
-        QString leadColumn;       // the column, as written
-        bool leadDescending = false;
-        const auto order = statementShape(sql);
-        if (order && order->orderColumns > 0 && js->withNames.isEmpty() && !order->selectList.contains(QLatin1Char('?'))
-            && std::all_of(readOf.begin(), readOf.end(), [](int x) { return x >= 0; })
-            && std::all_of(js->refs.begin(), js->refs.end(),
-                           [&](const JoinedStatement::Ref& x) { return x.from == js->refs.front().from; })) {
-            const QString& expression = order->keys.front().expression;
-            const qsizetype dot = expression.lastIndexOf(QLatin1Char('.'));
-            const QString qualifier = expression.left(std::max<qsizetype>(dot, 0)).trimmed();
-            const QString column = expression.mid(dot + 1).trimmed();
-            auto unquoted = [](const QString& n) {
-                return n.size() > 1 && (n.front() == QLatin1Char('"') || n.front() == QLatin1Char('[')
-                                        || n.front() == QLatin1Char('`'))
-                           ? n.mid(1, n.size() - 2).toCaseFolded()
-                           : n.toCaseFolded();
-            };
-            int lead = -1;
-            int sameName = 0;
-            for (size_t r = 0; dot > 0 && r < js->refs.size(); ++r)
-                if (js->refs[r].name == unquoted(qualifier)) {
-                    lead = int(r);
-                    ++sameName;
-                }
-            if (sameName == 1 && !js->refs[size_t(lead)].nullable && reads[size_t(readOf[size_t(lead)])].documents
-                && reads[size_t(readOf[size_t(lead)])].info->fieldIndex(unquoted(column)) >= 0) {
-                std::vector<bool> reached(js->refs.size(), false);
-                reached[size_t(lead)] = true;
-                for (bool more = true; more;) {
-                    more = false;
-                    for (const auto& [a, b] : joinedTo)
-                        if (reached[size_t(a)] != reached[size_t(b)]) {
-                            reached[size_t(a)] = reached[size_t(b)] = true;
-                            more = true;
-                        }
-                }
-                bool tiedToLead = true;
-                for (size_t r = 0; r < js->refs.size(); ++r)
-                    tiedToLead = tiedToLead && (reached[r] || !reads[size_t(readOf[r])].documents);
-                if (tiedToLead) {
-                    leadRead = readOf[size_t(lead)];
-                    leadColumn = column;
-                    leadDescending = order->keys.front().descending;
-                }
-            }
-        }
-        // The rows whose lead column (after `prefix`) can come before a row
-        // whose lead column is ?3 (Nulls come first going up, last going
-        // down).
-        auto withinLead = [&](const QString& prefix) {
-            const QString lead = prefix + leadColumn;
-            return leadDescending ? QStringLiteral("(?3 IS NULL OR ") + lead + QStringLiteral(" >= ?3)")
-                                  : QLatin1Char('(') + lead + QStringLiteral(" <= ?3 OR ") + lead
-                                        + QStringLiteral(" IS NULL)");
-        };
-
+        look.findFiltered();
+        look.findLead();
         s->conn_ = conn;
-        // The document table of one row a document that every other one
-        // follows (copied only for the documents its copy holds): copied
-        // by runs of row ids, each slice with the others' rows of the
-        // documents of its run.
-        int byRowIds = -1;
-        for (size_t i = 0; i < reads.size(); ++i)
-            if (reads[i].documents && oneRowPerDocument(*reads[i].info, reads[i].key))
-                if (std::all_of(reads.begin(), reads.end(), [&](const Read& other) {
-                        const size_t j = size_t(&other - reads.data());
-                        return j == i || !other.documents || (int(i) == filtered && joinedToFiltered[j]);
-                    }))
-                    byRowIds = int(i);
-        std::vector<QString> copyNames;
-        for (size_t i = 0; i < reads.size(); ++i)
-            copyNames.push_back(QStringLiteral("\"copy$%1\"").arg(++copiesMade));
-        for (size_t i = 0; i < reads.size(); ++i) {
-            const Read& x = reads[i];
-            CopiedTable c;
-            c.copyName = copyNames[i];
-            c.tableRef = QStringLiteral("main.") + quoteName(x.info->name);
-            c.span = spans[i];
-            c.documents = x.documents;
-            // Every field when a select list takes all of a name it is
-            // read by ("*", "<name>.*"); else those the statement names.
-            bool all = js->star;
-            for (size_t r = 0; r < js->refs.size(); ++r)
-                all = all || (readOf[r] == int(i) && js->starNames.contains(js->refs[r].name));
-            // A table copied only for the documents another one's copy
-            // holds (its key never Null there), whose row ids the statement
-            // never reads, is kept in the order of its key: read by it
-            // with no index beside it.
-            const QString key = x.documents ? quoteName(x.info->fields[size_t(x.info->fieldIndex(x.key))].name)
-                                            : QString();
-            const bool ordered = joinedToFiltered[i] && !all
-                                 && std::none_of(kRowidNames.begin(), kRowidNames.end(),
-                                                 [&](const char* n) { return js->words.contains(QLatin1String(n)); });
-            QStringList copied;
-            if (!createCopyTable(*conn, *x.info, c.copyName,
-                                 [&](const FieldDef& f) {
-                                     const QString name = f.name.toCaseFolded();
-                                     return all || js->words.contains(name) || (x.documents && name == x.key);
-                                 },
-                                 copied, ordered ? key : QString()))
-                return nullptr;
-            s->tables_.push_back(c);
-            CopiedTable& t = s->tables_.back();
-            const QString columns = copied.isEmpty() ? QString() : QStringLiteral(", ") + copied.join(QStringLiteral(", "));
-            const QString insert = QStringLiteral("INSERT INTO temp.%1 (%4%2) SELECT rowid%2 FROM %3")
-                                       .arg(t.copyName, columns, t.tableRef,
-                                            ordered ? kCopiedRowid : QStringLiteral("rowid"));
-            t.whole = insert.toUtf8();
-            if (!t.documents)
-                continue;
-            if (!ordered)
-                indexCopy(*conn, t.copyName, key);
-            QString firstRun = insert + QStringLiteral(" WHERE %1 IS NOT NULL AND %1 <= ?1").arg(key);
-            QString run = insert + QStringLiteral(" WHERE %1 > ?1 AND %1 <= ?2").arg(key);
-            QString nulls = insert + QStringLiteral(" WHERE %1 IS NULL AND rowid > ?1 AND rowid <= ?2").arg(key);
-            QString rows = int(i) == byRowIds ? insert + QStringLiteral(" WHERE rowid > ?1 AND rowid <= ?2") : QString();
-            if (int(i) == filtered) {
-                // Its name as the statement's conditions call it.
-                const auto ref = std::find(readOf.begin(), readOf.end(), filtered) - readOf.begin();
-                const auto& r = js->refs[size_t(ref)];
-                const QString as = QStringLiteral(" AS ") + (r.aliased ? r.alias : r.written);
-                for (QString* q : {&firstRun, &run, &nulls, &rows})
-                    if (!q->isEmpty()) {
-                        q->insert(q->indexOf(QStringLiteral(" WHERE ")), as);
-                        *q += filter;
-                    }
-                t.filterParams = filterParams;
-            } else if (joinedToFiltered[i]) {
-                const QString hKey = quoteName(reads[size_t(filtered)]
-                                                   .info->fields[size_t(reads[size_t(filtered)].info->fieldIndex(
-                                                       reads[size_t(filtered)].key))]
-                                                   .name);
-                firstRun += QStringLiteral(" AND %1 IN (SELECT %2 FROM temp.%3 WHERE %2 <= ?1)")
-                                .arg(key, hKey, copyNames[size_t(filtered)]);
-                run += QStringLiteral(" AND %1 IN (SELECT %2 FROM temp.%3 WHERE %2 > ?1 AND %2 <= ?2)")
-                           .arg(key, hKey, copyNames[size_t(filtered)]);
-                if (byRowIds == filtered)
-                    rows = insert + QStringLiteral(" WHERE %1 IN (SELECT %2 FROM temp.%3 WHERE rowid > ?1 AND rowid <= ?2)")
-                                        .arg(key, hKey, copyNames[size_t(filtered)]);
-                nulls.clear();   // a row with no key joins no row of that table
-                t.later = true;
-            }
-            t.firstRun = firstRun.toUtf8();
-            t.run = run.toUtf8();
-            t.nulls = nulls.toUtf8();
-            t.rows = rows.toUtf8();
-            if (leadRead >= 0 && !t.later) {
-                // Whole documents: those of the run with a row of the
-                // leading table within the bound.
-                const Read& d = reads[size_t(leadRead)];
-                const QString dKey = QStringLiteral("\"first$\".")
-                                     + quoteName(d.info->fields[size_t(d.info->fieldIndex(d.key))].name);
-                const QString docs = QStringLiteral(" AND ") + key + QStringLiteral(" IN (SELECT ") + dKey
-                                     + QStringLiteral(" FROM main.") + quoteName(d.info->name)
-                                     + QStringLiteral(" AS \"first$\" WHERE ") + dKey;
-                const QString lead = QStringLiteral(" AND ") + withinLead(QStringLiteral("\"first$\".")) + QLatin1Char(')');
-                t.firstRunWithin = (firstRun + docs + QStringLiteral(" <= ?1") + lead).toUtf8();
-                t.runWithin = (run + docs + QStringLiteral(" > ?1 AND ") + dKey + QStringLiteral(" <= ?2") + lead).toUtf8();
-                if (int(i) == leadRead && !nulls.isEmpty())
-                    t.nullsWithin = (nulls + QStringLiteral(" AND ") + withinLead(QString())).toUtf8();
-            }
-            lookByKey(t, key);
-        }
-
-        // The statement, each table's name replaced by its copy's (from the
-        // end, so that the positions before stay where they are).
-        QString statement = sql;
-        for (size_t r = js->refs.size(); r-- > 0;) {
-            if (readOf[r] < 0)
-                continue;
-            const auto& ref = js->refs[r];
-            statement.replace(ref.nameStart, ref.nameEnd - ref.nameStart,
-                              QStringLiteral("temp.") + s->tables_[size_t(readOf[r])].copyName
-                                  + (ref.aliased ? QString() : QStringLiteral(" AS ") + ref.written));
-        }
-        s->statement_ = statement;
-        // Every statement prepared once here, so that a fault shows now
-        // (the statement is then read as it is, which reports it).
-        for (const CopiedTable& t : s->tables_)
-            for (const QByteArray* q : {&t.whole, &t.firstRun, &t.run, &t.nulls, &t.nullsEnd, &t.lastKey,
-                                        &t.firstKeyAt, &t.keyAt, &t.firstRunWithin, &t.runWithin, &t.nullsWithin})
-                if (!q->isEmpty())
-                    conn->prepare(*q, Access::Private);
-        // The lead column of the copies' result row at position ?N, in the
-        // lead column's order (the statement's, ties aside).
-        if (const auto copied = leadRead >= 0 ? statementShape(statement) : std::nullopt;
-            copied && copied->orderColumns > 0) {
-            const QString& lead = copied->keys.front().expression;
-            const QString text = QStringLiteral("SELECT ") + lead + QStringLiteral(" FROM ") + copied->from
-                                 + (copied->where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + copied->where)
-                                 + QStringLiteral(" ORDER BY ") + lead
-                                 + (leadDescending ? QStringLiteral(" DESC") : QString())
-                                 + QStringLiteral(" LIMIT 1 OFFSET ?");
-            try {
-                Stmt st = conn->prepare(text, Access::Private);
-                if (sqlite3_bind_parameter_count(st.raw()) == int(params.size()) + 1) {
-                    s->firstDocumentsLead_ = text.toUtf8();
-                    s->params_ = params;
-                }
-            } catch (const Error&) {
-                // Copied whole for its first rows too.
-            }
-        }
+        if (!look.planCopies(*s))
+            return nullptr;
+        look.readCopies(*s);
         // Only a statement that reads a very large table through (not one
         // that searches it by an index) is sure to outlast the time limit.
         s->settle(sql, s->rows_ >= kDirectBelowRows && scansWholeTable(*conn, sql));

@@ -148,6 +148,8 @@ private:
     // times): nothing when its tables do not all relate by their documents.
     static std::unique_ptr<Staging> makeJoined(const std::shared_ptr<Connection>& conn, const QString& sql,
                                                const Values& params);
+    // What makeJoined looks at of the statement, a step at a time.
+    struct JoinedLook;
     // With `first` > 0, once the copies give that many rows, only the
     // documents whose row of the table leading the order can come before
     // the last of them.

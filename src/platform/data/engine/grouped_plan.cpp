@@ -135,18 +135,15 @@ std::optional<QString> groupedDriver(const QString& sql)
     return *it;
 }
 
-std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, const QString& partials,
-                                       const QString& documentKey, int firstParam)
+namespace {
+
+// The statement with its leading table read by its row ids alone (its
+// rows that share documents, by the index of their field), whatever other
+// index the statement's conditions could use: a slice reads its run and no
+// more. Nothing when it cannot be written so.
+std::optional<GroupedStatement> leadReadByRowids(const QString& sql, const JoinedStatement::Ref& lead,
+                                                 const QString& documentKey)
 {
-    const auto parts = groupedParts(sql);
-    if (!parts)
-        return std::nullopt;
-    const JoinedStatement& js = parts->joined;
-    const auto& lead = js.refs.front();
-    const bool oneTable = js.refs.size() == 1;
-    // The leading table read by its row ids alone (its rows that share
-    // documents, by the index of their field), whatever other index the
-    // statement's conditions could use: a slice reads its run and no more.
     qsizetype at = lead.nameEnd;
     if (lead.aliased) {
         static const QRegularExpression between(QStringLiteral("^\\s+(AS\\s+)?$"),
@@ -156,16 +153,14 @@ std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, con
             return std::nullopt;
         at = alias + lead.alias.size();
     }
-    const auto grouped = groupedStatement(
-        documentKey.isEmpty() ? sql.left(at) + QStringLiteral(" NOT INDEXED") + sql.mid(at) : sql);
-    if (!grouped)
-        return std::nullopt;
-    const GroupedStatement& g = *grouped;
-    const QString leadName = lead.aliased ? lead.alias : lead.written;
+    return groupedStatement(documentKey.isEmpty() ? sql.left(at) + QStringLiteral(" NOT INDEXED") + sql.mid(at) : sql);
+}
 
-    // The keys: each GROUP BY term, a select list's column when it names
-    // one by its number, or by its alias where no table has a column of
-    // that name.
+// The keys of `g`: each GROUP BY term, a select list's column when it
+// names one by its number, or by its alias where no table has a column of
+// that name. Nothing when one is not such a term or sums rows.
+std::optional<QStringList> groupKeysOf(Connection& conn, const JoinedStatement& js, const GroupedStatement& g)
+{
     auto tableColumn = [&](const QString& name) {
         for (const auto& ref : js.refs) {
             const auto info = conn.table(ref.table);
@@ -193,8 +188,13 @@ std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, con
             return std::nullopt;
         keys << key;
     }
-    // Each key as it may be written: of one table, a column with or
-    // without the table's name before it.
+    return keys;
+}
+
+// Each key as it may be written: of one table, a column with or without
+// the table's name before it.
+std::vector<QStringList> keyFormsOf(const QStringList& keys, bool oneTable, const QString& leadName)
+{
     std::vector<QStringList> keyForms;
     for (const QString& key : keys) {
         QStringList forms{key};
@@ -204,6 +204,31 @@ std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, con
         }
         keyForms.push_back(forms);
     }
+    return keyForms;
+}
+
+} // namespace
+
+std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, const QString& partials,
+                                       const QString& documentKey, int firstParam)
+{
+    const auto parts = groupedParts(sql);
+    if (!parts)
+        return std::nullopt;
+    const JoinedStatement& js = parts->joined;
+    const auto& lead = js.refs.front();
+    const bool oneTable = js.refs.size() == 1;
+    const auto grouped = leadReadByRowids(sql, lead, documentKey);
+    if (!grouped)
+        return std::nullopt;
+    const GroupedStatement& g = *grouped;
+    const QString leadName = lead.aliased ? lead.alias : lead.written;
+
+    const auto groupKeys = groupKeysOf(conn, js, g);
+    if (!groupKeys)
+        return std::nullopt;
+    const QStringList& keys = *groupKeys;
+    const std::vector<QStringList> keyForms = keyFormsOf(keys, oneTable, leadName);
     std::vector<int> longestFirst(keys.size());
     for (int i = 0; i < int(keys.size()); ++i)
         longestFirst[size_t(i)] = i;

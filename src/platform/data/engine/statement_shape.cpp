@@ -214,15 +214,16 @@ QString withoutBetween(const QString& sql, const std::vector<Token>& t, qsizetyp
     return (out + sql.mid(copied, last - copied)).trimmed();
 }
 
-std::optional<StatementShape> shapeOf(const QString& sql)
-{
-    auto parsed = selectTokens(sql);
-    if (!parsed || (*parsed)[1].is("DISTINCT"))
-        return std::nullopt;
-    std::vector<Token>& t = *parsed;
-
-    // Where the clauses begin, at the outer level.
+// Where the clauses of a plain SELECT begin, at the outer level.
+struct OuterClauses {
     qsizetype from = -1, where = -1, order = -1;
+};
+
+// The clauses of the SELECT `t`; nothing when it groups, sums its own
+// rows, limits them, joins another SELECT to it or is of another kind.
+std::optional<OuterClauses> outerClausesOf(const std::vector<Token>& t)
+{
+    OuterClauses c;
     int depth = 0;
     // For each parenthesis open: whether it lies in a subquery.
     std::vector<bool> subquery;
@@ -237,35 +238,33 @@ std::optional<StatementShape> shapeOf(const QString& sql)
         if (oneOf(k, {"OVER", "WINDOW", "FILTER"}))
             return std::nullopt;
         if (oneOf(k, {"COUNT", "SUM", "AVG", "MIN", "MAX", "TOTAL", "GROUP_CONCAT", "STRING_AGG"}) && i + 1 < t.size()
-            && t[i + 1].symbol('(') && from < 0 && (subquery.empty() || !subquery.back()))
+            && t[i + 1].symbol('(') && c.from < 0 && (subquery.empty() || !subquery.back()))
             return std::nullopt;   // an aggregate of the statement's own rows in its select list
         if (depth != 0 || k.kind != Kind::Word)
             continue;
         if (oneOf(k, {"GROUP", "HAVING", "LIMIT", "UNION", "INTERSECT", "EXCEPT", "VALUES", "RETURNING"}))
             return std::nullopt;
-        if (k.is("FROM") && from < 0)
-            from = qsizetype(i);
-        else if (k.is("WHERE") && from >= 0 && where < 0 && order < 0)
-            where = qsizetype(i);
-        else if (k.is("ORDER") && from >= 0 && order < 0)
-            order = qsizetype(i);
+        if (k.is("FROM") && c.from < 0)
+            c.from = qsizetype(i);
+        else if (k.is("WHERE") && c.from >= 0 && c.where < 0 && c.order < 0)
+            c.where = qsizetype(i);
+        else if (k.is("ORDER") && c.from >= 0 && c.order < 0)
+            c.order = qsizetype(i);
     }
-    if (depth != 0 || from < 2 || (order >= 0 && (size_t(order) + 2 >= t.size() + 1 || !t[size_t(order) + 1].is("BY"))))
+    if (depth != 0 || c.from < 2
+        || (c.order >= 0 && (size_t(c.order) + 2 >= t.size() + 1 || !t[size_t(c.order) + 1].is("BY"))))
         return std::nullopt;
-    if (t[1].is("ALL") && from == 2)
+    if (t[1].is("ALL") && c.from == 2)
         return std::nullopt;
+    return c;
+}
 
-    StatementShape shape;
-    const qsizetype listStart = t[t[1].is("ALL") ? 2 : 1].start;
-    shape.selectList = sql.mid(listStart, t[size_t(from)].start - listStart).trimmed();
-    const qsizetype fromEnd = where >= 0 ? where : order >= 0 ? order : qsizetype(t.size());
-    const qsizetype fromTextEnd = fromEnd < qsizetype(t.size()) ? t[size_t(fromEnd)].start : t.back().end;
-    shape.from = sql.mid(t[size_t(from)].end, fromTextEnd - t[size_t(from)].end).trimmed();
-    if (where >= 0)
-        shape.where = withoutBetween(sql, t, where + 1, order >= 0 ? order : qsizetype(t.size()));
-
-    // The tables of FROM, by the name the statement gives each (its alias
-    // when it has one).
+// The tables of FROM t[from + 1..fromEnd), by the name the statement
+// gives each (its alias when it has one); nothing when it holds a
+// subquery, a table-valued function, or a RIGHT or FULL join.
+std::optional<QStringList> fromTablesOf(const std::vector<Token>& t, qsizetype from, qsizetype fromEnd)
+{
+    QStringList tables;
     int fromDepth = 0;
     std::vector<bool> groups;   // for each parenthesis open: whether it holds tables
     for (qsizetype i = from + 1; i < fromEnd; ++i) {
@@ -305,64 +304,106 @@ std::optional<StatementShape> shapeOf(const QString& sql)
         else if (j + 1 < fromEnd && (t[size_t(j + 1)].kind == Kind::Word || t[size_t(j + 1)].kind == Kind::Quoted)
                  && !joinWord(t[size_t(j + 1)]))
             name = t[size_t(j + 1)].text;
-        shape.tables << name;
+        tables << name;
     }
-    if (shape.tables.isEmpty())
-        return std::nullopt;
+    return tables;
+}
 
-    // Names the select list gives its columns, which ORDER BY would take
-    // before the tables' columns.
+// Names the select list (up to FROM at t[from]) gives its columns, which
+// ORDER BY would take before the tables' columns; case-folded.
+QStringList selectAliasesOf(const std::vector<Token>& t, qsizetype from)
+{
     QStringList aliases;
-    {
-        int d = 0;
-        size_t itemStart = size_t(t[1].is("ALL") ? 2 : 1);
-        for (size_t i = itemStart; i <= size_t(from); ++i) {
-            if (t[i].symbol('('))
-                ++d;
-            else if (t[i].symbol(')'))
-                --d;
-            if (d != 0 || !(t[i].symbol(',') || i == size_t(from)))
-                continue;
-            const size_t last = i - 1;
-            const bool plainColumn = last == itemStart || (last == itemStart + 2 && t[itemStart + 1].symbol('.'));
-            if (!plainColumn && last > itemStart && (t[last].kind == Kind::Word || t[last].kind == Kind::Quoted))
-                aliases << bareName(t[last]).toCaseFolded();
-            itemStart = i + 1;
-        }
+    int d = 0;
+    size_t itemStart = size_t(t[1].is("ALL") ? 2 : 1);
+    for (size_t i = itemStart; i <= size_t(from); ++i) {
+        if (t[i].symbol('('))
+            ++d;
+        else if (t[i].symbol(')'))
+            --d;
+        if (d != 0 || !(t[i].symbol(',') || i == size_t(from)))
+            continue;
+        const size_t last = i - 1;
+        const bool plainColumn = last == itemStart || (last == itemStart + 2 && t[itemStart + 1].symbol('.'));
+        if (!plainColumn && last > itemStart && (t[last].kind == Kind::Word || t[last].kind == Kind::Quoted))
+            aliases << bareName(t[last]).toCaseFolded();
+        itemStart = i + 1;
     }
+    return aliases;
+}
 
-    if (order >= 0) {
-        qsizetype i = order + 2;
-        while (i < qsizetype(t.size())) {
-            StatementShape::Key key;
-            const qsizetype termStart = i;
+// The columns of ORDER BY (at t[order]), each as written with its
+// direction; nothing when a term is not a column (qualified or not, but
+// not one of `aliases`) with at most ASC or DESC after it.
+std::optional<std::vector<StatementShape::Key>> orderKeysOf(const QString& sql, const std::vector<Token>& t,
+                                                            qsizetype order, const QStringList& aliases)
+{
+    std::vector<StatementShape::Key> keys;
+    qsizetype i = order + 2;
+    while (i < qsizetype(t.size())) {
+        StatementShape::Key key;
+        const qsizetype termStart = i;
+        if (t[size_t(i)].kind != Kind::Word && t[size_t(i)].kind != Kind::Quoted)
+            return std::nullopt;
+        QString qualifier;
+        if (i + 2 < qsizetype(t.size()) && t[size_t(i + 1)].symbol('.')) {
+            qualifier = t[size_t(i)].text;
+            i += 2;
             if (t[size_t(i)].kind != Kind::Word && t[size_t(i)].kind != Kind::Quoted)
                 return std::nullopt;
-            QString qualifier;
-            if (i + 2 < qsizetype(t.size()) && t[size_t(i + 1)].symbol('.')) {
-                qualifier = t[size_t(i)].text;
-                i += 2;
-                if (t[size_t(i)].kind != Kind::Word && t[size_t(i)].kind != Kind::Quoted)
-                    return std::nullopt;
-            }
-            const Token& column = t[size_t(i)];
-            if (qualifier.isEmpty() && aliases.contains(bareName(column).toCaseFolded()))
-                return std::nullopt;
-            key.expression = sql.mid(t[size_t(termStart)].start, column.end - t[size_t(termStart)].start);
-            ++i;
-            if (i < qsizetype(t.size()) && (t[size_t(i)].is("ASC") || t[size_t(i)].is("DESC"))) {
-                key.descending = t[size_t(i)].is("DESC");
-                ++i;
-            }
-            shape.keys.push_back(key);
-            if (i == qsizetype(t.size()))
-                break;
-            if (!t[size_t(i)].symbol(','))
-                return std::nullopt;   // COLLATE, NULLS FIRST, an expression ...
+        }
+        const Token& column = t[size_t(i)];
+        if (qualifier.isEmpty() && aliases.contains(bareName(column).toCaseFolded()))
+            return std::nullopt;
+        key.expression = sql.mid(t[size_t(termStart)].start, column.end - t[size_t(termStart)].start);
+        ++i;
+        if (i < qsizetype(t.size()) && (t[size_t(i)].is("ASC") || t[size_t(i)].is("DESC"))) {
+            key.descending = t[size_t(i)].is("DESC");
             ++i;
         }
-        if (shape.keys.empty())
+        keys.push_back(key);
+        if (i == qsizetype(t.size()))
+            break;
+        if (!t[size_t(i)].symbol(','))
+            return std::nullopt;   // COLLATE, NULLS FIRST, an expression ...
+        ++i;
+    }
+    if (keys.empty())
+        return std::nullopt;
+    return keys;
+}
+
+std::optional<StatementShape> shapeOf(const QString& sql)
+{
+    auto parsed = selectTokens(sql);
+    if (!parsed || (*parsed)[1].is("DISTINCT"))
+        return std::nullopt;
+    std::vector<Token>& t = *parsed;
+
+    const auto clauses = outerClausesOf(t);
+    if (!clauses)
+        return std::nullopt;
+    const qsizetype from = clauses->from, where = clauses->where, order = clauses->order;
+
+    StatementShape shape;
+    const qsizetype listStart = t[t[1].is("ALL") ? 2 : 1].start;
+    shape.selectList = sql.mid(listStart, t[size_t(from)].start - listStart).trimmed();
+    const qsizetype fromEnd = where >= 0 ? where : order >= 0 ? order : qsizetype(t.size());
+    const qsizetype fromTextEnd = fromEnd < qsizetype(t.size()) ? t[size_t(fromEnd)].start : t.back().end;
+    shape.from = sql.mid(t[size_t(from)].end, fromTextEnd - t[size_t(from)].end).trimmed();
+    if (where >= 0)
+        shape.where = withoutBetween(sql, t, where + 1, order >= 0 ? order : qsizetype(t.size()));
+
+    auto tables = fromTablesOf(t, from, fromEnd);
+    if (!tables || tables->isEmpty())
+        return std::nullopt;
+    shape.tables = std::move(*tables);
+
+    if (order >= 0) {
+        auto keys = orderKeysOf(sql, t, order, selectAliasesOf(t, from));
+        if (!keys)
             return std::nullopt;
+        shape.keys = std::move(*keys);
     }
     shape.orderColumns = int(shape.keys.size());
     // The row ids go the way of the last column, as an index that gives

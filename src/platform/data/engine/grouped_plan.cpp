@@ -207,6 +207,260 @@ std::vector<QStringList> keyFormsOf(const QStringList& keys, bool oneTable, cons
     return keyForms;
 }
 
+// The statement written over its partial groups, a step at a time.
+class PartialsWriter {
+public:
+    PartialsWriter(Connection& conn, const GroupedStatement& g, const QStringList& keys,
+                   const std::vector<QStringList>& keyForms);
+    // The statement's select list (named as `original` names its columns),
+    // HAVING and order read over the partial groups; false when a text of
+    // them is not its keys and aggregates that merge.
+    bool readTerms(const Stmt& original);
+    // The partial groups' columns and what fills them; false when one
+    // would not keep what it reads as it is.
+    bool declareColumns();
+    // The slices that fill `partials`, into `plan`: each a run of the
+    // leading table `lead`'s row ids, or with `documentKey` of its
+    // documents (the statement's parameters then ?`firstParam` on). False
+    // when a slice would not read that table's rows by the run and every
+    // other table's through an index.
+    bool planSlices(GroupedPlan& plan, const JoinedStatement::Ref& lead, const QString& partials,
+                    const QString& documentKey, int firstParam);
+    // Makes `partials` and writes into `plan` the statement's result read
+    // from it; false when a slice or that result would not take the
+    // parameters they are to take, or the result would not give the
+    // columns of the statement (`original`).
+    bool planMerged(GroupedPlan& plan, const QString& partials, const Stmt& original) const;
+
+private:
+    // The column of the partial groups that holds `expression` (of
+    // `argument`, comparing rows by it when `compares`), added when new.
+    QString partial(const QString& expression, const QString& argument = {}, bool compares = false);
+    // The aggregate `c` merged from what the partial groups hold of it.
+    QString merged(const AggregateCall& c);
+    // `piece` with each key its column.
+    QString keyed(QString piece) const;
+    // A text of the statement read over the partial groups: each aggregate
+    // merged, each key its column.
+    std::optional<QString> overPartials(const QString& text);
+    // The statement's rows that meet `run`, grouped, its own parameters
+    // numbered `shift` more.
+    QString sliceOf(const QString& run, int shift = 0) const;
+    QStringList keyColumns() const;
+
+    Connection& conn_;
+    const GroupedStatement& g_;
+    const QStringList& keys_;
+    const std::vector<QStringList>& keyForms_;
+    std::vector<int> longestFirst_;              // the keys, the longest first
+    std::vector<PartialAggregate> aggregates_;   // each merged from what the partial groups hold of it
+    QStringList items_;                          // the select list over the partial groups
+    std::optional<QString> having_;
+    QStringList order_;
+    QStringList columns_, selected_;             // the partial groups' columns, and what fills them
+    int sliceParams_ = 0;                        // the parameters a slice takes
+};
+
+PartialsWriter::PartialsWriter(Connection& conn, const GroupedStatement& g, const QStringList& keys,
+                               const std::vector<QStringList>& keyForms)
+    : conn_(conn), g_(g), keys_(keys), keyForms_(keyForms), longestFirst_(keys.size())
+{
+    for (int i = 0; i < int(keys.size()); ++i)
+        longestFirst_[size_t(i)] = i;
+    std::ranges::stable_sort(longestFirst_, [&](int a, int b) { return keys[a].size() > keys[b].size(); });
+}
+
+QString PartialsWriter::partial(const QString& expression, const QString& argument, bool compares)
+{
+    const QString simplified = expression.simplified();
+    for (size_t j = 0; j < aggregates_.size(); ++j)
+        if (aggregates_[j].expression.simplified() == simplified)
+            return partialColumn(int(j));
+    aggregates_.push_back({expression, argument, compares});
+    return partialColumn(int(aggregates_.size()) - 1);
+}
+
+QString PartialsWriter::merged(const AggregateCall& c)
+{
+    const QString& f = c.function;
+    const QString of = QLatin1Char('(') + c.argument + QLatin1Char(')');
+    if (f == QLatin1String("count"))
+        return QStringLiteral("coalesce(sum(%1), 0)")
+            .arg(partial(c.argument.isEmpty() ? QStringLiteral("count(*)") : QStringLiteral("count") + of));
+    if (f == QLatin1String("avg"))
+        return QStringLiteral("(total(%1) / sum(%2))")
+            .arg(partial(QStringLiteral("total") + of), partial(QStringLiteral("count") + of));
+    if (f == QLatin1String("min") || f == QLatin1String("max"))
+        return QStringLiteral("%1(%2)").arg(f, partial(f + of, c.argument, true));
+    return QStringLiteral("%1(%2)").arg(f, partial(f + of));   // sum, total
+}
+
+QString PartialsWriter::keyed(QString piece) const
+{
+    for (int i : longestFirst_)
+        for (const QString& form : keyForms_[size_t(i)]) {
+            const auto found = occurrencesOf(piece, form);
+            for (auto it = found.rbegin(); it != found.rend(); ++it)
+                piece.replace(it->first, it->second - it->first, groupKeyColumn(i));
+        }
+    return piece;
+}
+
+std::optional<QString> PartialsWriter::overPartials(const QString& text)
+{
+    const auto calls = aggregateCalls(text);
+    if (!calls)
+        return std::nullopt;
+    QString out;
+    qsizetype from = 0;
+    for (const AggregateCall& c : *calls) {
+        out += keyed(text.mid(from, c.start - from)) + merged(c);
+        from = c.end;
+    }
+    return out + keyed(text.mid(from));
+}
+
+QStringList PartialsWriter::keyColumns() const
+{
+    QStringList columns;
+    for (int i = 0; i < int(keys_.size()); ++i)
+        columns << groupKeyColumn(i);
+    return columns;
+}
+
+bool PartialsWriter::readTerms(const Stmt& original)
+{
+    if (original.columnCount() != int(g_.items.size()))
+        return false;
+    for (size_t j = 0; j < g_.items.size(); ++j) {
+        const auto item = overPartials(g_.items[j].expression);
+        if (!item)
+            return false;
+        // An alias that names a key stands for that key, or the statement's
+        // order and conditions would read it otherwise.
+        for (int i = 0; i < int(keys_.size()); ++i)
+            if (!g_.items[j].alias.isEmpty() && keyForms_[size_t(i)].size() > 1
+                && g_.items[j].alias.compare(unquotedName(keyForms_[size_t(i)][1]), Qt::CaseInsensitive) == 0
+                && *item != groupKeyColumn(i))
+                return false;
+        items_ << *item + QStringLiteral(" AS ") + quoteName(original.columnName(int(j)));
+    }
+    if (!g_.having.isEmpty() && !(having_ = overPartials(g_.having)))
+        return false;
+    for (const QString& term : g_.orderBy) {
+        const auto t = overPartials(term);
+        if (!t)
+            return false;
+        order_ << *t;
+    }
+    order_ += keyColumns();   // ties in the order of the groups
+    return true;
+}
+
+bool PartialsWriter::declareColumns()
+{
+    // Each key and each comparing aggregate declared as the column it
+    // reads is (so that they compare, group and read alike), the other
+    // aggregates as they come.
+    QStringList probed = keys_;
+    std::vector<bool> typed(size_t(keys_.size()), true);
+    for (const PartialAggregate& a : aggregates_)
+        if (a.compares) {
+            probed << a.argument;
+            typed.push_back(false);
+        }
+    const auto definitions = definitionsOf(conn_, probed, g_.from, typed);
+    if (!definitions)
+        return false;
+    for (int i = 0; i < int(keys_.size()); ++i) {
+        columns_ << groupKeyColumn(i) + (*definitions)[i];
+        selected_ << keys_[i];
+    }
+    int compared = int(keys_.size());
+    for (size_t j = 0; j < aggregates_.size(); ++j) {
+        columns_ << partialColumn(int(j)) + (aggregates_[j].compares ? (*definitions)[compared++] : QString());
+        selected_ << aggregates_[j].expression;
+    }
+    return true;
+}
+
+QString PartialsWriter::sliceOf(const QString& run, int shift) const
+{
+    const QString where = shiftedParams(g_.where, shift);
+    QString select = QStringLiteral("SELECT ") + shiftedParams(selected_.join(QStringLiteral(", ")), shift)
+                     + QStringLiteral(" FROM ") + shiftedParams(g_.from, shift) + QStringLiteral(" WHERE ")
+                     + (where.isEmpty() ? run : QStringLiteral("(%1) AND %2").arg(where, run));
+    if (!keys_.isEmpty()) {
+        QStringList numbers;
+        for (int i = 1; i <= int(keys_.size()); ++i)
+            numbers << QString::number(i);
+        select += QStringLiteral(" GROUP BY ") + numbers.join(QStringLiteral(", "));
+    }
+    return select;
+}
+
+bool PartialsWriter::planSlices(GroupedPlan& plan, const JoinedStatement::Ref& lead, const QString& partials,
+                                const QString& documentKey, int firstParam)
+{
+    sliceParams_ = documentKey.isEmpty() ? g_.params + 2 : g_.params == 0 ? 2 : g_.params + firstParam - 1;
+    const QString leadName = lead.aliased ? lead.alias : lead.written;
+    const QString leadTable = lead.aliased ? unquotedName(lead.alias) : lead.table;
+    if (documentKey.isEmpty()) {
+        const QString select = sliceOf(QStringLiteral("%1.rowid > ?%2 AND %1.rowid <= ?%3")
+                                           .arg(leadName)
+                                           .arg(g_.params + 1)
+                                           .arg(g_.params + 2));
+        if (!readsSlicesBy(conn_, select, QStringLiteral("SEARCH %1 USING INTEGER PRIMARY KEY ").arg(leadTable),
+                           QStringLiteral("(rowid>? AND rowid<?)")))
+            return false;
+        plan.slice = QStringLiteral("INSERT INTO temp.%1 ").arg(partials) + select;
+        return true;
+    }
+    const QString key = leadName + QLatin1Char('.') + quoteName(documentKey);
+    auto shifted = [&](const QString& run) {
+        return QStringLiteral("INSERT INTO temp.%1 ").arg(partials) + sliceOf(run, firstParam - 1);
+    };
+    const QString select = shifted(QStringLiteral("%1 > ?1 AND %1 <= ?2").arg(key));
+    plan.firstSlice = shifted(QStringLiteral("%1 IS NOT NULL AND %1 <= ?1").arg(key));
+    plan.nullSlice = shifted(QStringLiteral("%1 IS NULL AND %2.rowid > ?1 AND %2.rowid <= ?2").arg(key, leadName));
+    if (!readsSlicesBy(conn_, select.mid(select.indexOf(QStringLiteral("SELECT "))),
+                       QStringLiteral("SEARCH %1 USING ").arg(leadTable),
+                       QStringLiteral("(%1>? AND %1<?)").arg(documentKey)))
+        return false;
+    plan.slice = select;
+    return true;
+}
+
+bool PartialsWriter::planMerged(GroupedPlan& plan, const QString& partials, const Stmt& original) const
+{
+    conn_.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)")
+                   .arg(partials, columns_.join(QStringLiteral(", ")))
+                   .toUtf8()
+                   .constData(),
+               Access::Private);
+    QString tail;
+    if (!keys_.isEmpty())
+        tail += QStringLiteral(" GROUP BY ") + keyColumns().join(QStringLiteral(", "));
+    if (having_)
+        tail += QStringLiteral(" HAVING ") + *having_;
+    if (!order_.isEmpty())
+        tail += QStringLiteral(" ORDER BY ") + order_.join(QStringLiteral(", "));
+    plan.merged = QStringLiteral("SELECT %1 FROM temp.%2").arg(items_.join(QStringLiteral(", ")), partials);
+    // Every parameter of the statement, so that they bind as its own do
+    // (those of its WHERE were met by the slices).
+    if (sqlite3_bind_parameter_count(conn_.prepare(plan.merged + tail, Access::Read).raw()) < g_.params)
+        plan.merged += QStringLiteral(" WHERE ?%1 IS NULL OR 1").arg(g_.params);
+    plan.merged += tail;
+
+    for (const QString* q : {&plan.firstSlice, &plan.nullSlice})
+        if (!q->isEmpty())
+            conn_.prepare(*q, Access::Private);
+    Stmt slice = conn_.prepare(plan.slice, Access::Private);
+    Stmt read = conn_.prepare(plan.merged, Access::Read);
+    return sqlite3_bind_parameter_count(slice.raw()) == sliceParams_
+           && sqlite3_bind_parameter_count(read.raw()) == g_.params && columnsOf(read) == columnsOf(original);
+}
+
 } // namespace
 
 std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, const QString& partials,
@@ -229,182 +483,13 @@ std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, con
         return std::nullopt;
     const QStringList& keys = *groupKeys;
     const std::vector<QStringList> keyForms = keyFormsOf(keys, oneTable, leadName);
-    std::vector<int> longestFirst(keys.size());
-    for (int i = 0; i < int(keys.size()); ++i)
-        longestFirst[size_t(i)] = i;
-    std::ranges::stable_sort(longestFirst, [&](int a, int b) { return keys[a].size() > keys[b].size(); });
 
-    // The aggregates, each merged from what the partial groups hold of it.
-    std::vector<PartialAggregate> aggregates;
-    auto partial = [&](const QString& expression, const QString& argument = {}, bool compares = false) {
-        const QString simplified = expression.simplified();
-        for (size_t j = 0; j < aggregates.size(); ++j)
-            if (aggregates[j].expression.simplified() == simplified)
-                return partialColumn(int(j));
-        aggregates.push_back({expression, argument, compares});
-        return partialColumn(int(aggregates.size()) - 1);
-    };
-    auto merged = [&](const AggregateCall& c) {
-        const QString& f = c.function;
-        const QString of = QLatin1Char('(') + c.argument + QLatin1Char(')');
-        if (f == QLatin1String("count"))
-            return QStringLiteral("coalesce(sum(%1), 0)")
-                .arg(partial(c.argument.isEmpty() ? QStringLiteral("count(*)") : QStringLiteral("count") + of));
-        if (f == QLatin1String("avg"))
-            return QStringLiteral("(total(%1) / sum(%2))")
-                .arg(partial(QStringLiteral("total") + of), partial(QStringLiteral("count") + of));
-        if (f == QLatin1String("min") || f == QLatin1String("max"))
-            return QStringLiteral("%1(%2)").arg(f, partial(f + of, c.argument, true));
-        return QStringLiteral("%1(%2)").arg(f, partial(f + of));   // sum, total
-    };
-    // A text of the statement read over the partial groups: each aggregate
-    // merged, each key its column.
-    auto overPartials = [&](const QString& text) -> std::optional<QString> {
-        const auto calls = aggregateCalls(text);
-        if (!calls)
-            return std::nullopt;
-        auto keyed = [&](QString piece) {
-            for (int i : longestFirst)
-                for (const QString& form : keyForms[size_t(i)]) {
-                    const auto found = occurrencesOf(piece, form);
-                    for (auto it = found.rbegin(); it != found.rend(); ++it)
-                        piece.replace(it->first, it->second - it->first, groupKeyColumn(i));
-                }
-            return piece;
-        };
-        QString out;
-        qsizetype from = 0;
-        for (const AggregateCall& c : *calls) {
-            out += keyed(text.mid(from, c.start - from)) + merged(c);
-            from = c.end;
-        }
-        return out + keyed(text.mid(from));
-    };
-
+    PartialsWriter writer(conn, g, keys, keyForms);
     Stmt original = conn.prepare(sql, Access::Read);
-    if (original.columnCount() != int(g.items.size()))
-        return std::nullopt;
-    QStringList items;
-    for (size_t j = 0; j < g.items.size(); ++j) {
-        const auto item = overPartials(g.items[j].expression);
-        if (!item)
-            return std::nullopt;
-        // An alias that names a key stands for that key, or the statement's
-        // order and conditions would read it otherwise.
-        for (int i = 0; i < int(keys.size()); ++i)
-            if (!g.items[j].alias.isEmpty() && keyForms[size_t(i)].size() > 1
-                && g.items[j].alias.compare(unquotedName(keyForms[size_t(i)][1]), Qt::CaseInsensitive) == 0
-                && *item != groupKeyColumn(i))
-                return std::nullopt;
-        items << *item + QStringLiteral(" AS ") + quoteName(original.columnName(int(j)));
-    }
-    std::optional<QString> having;
-    if (!g.having.isEmpty() && !(having = overPartials(g.having)))
-        return std::nullopt;
-    QStringList order;
-    for (const QString& term : g.orderBy) {
-        const auto t = overPartials(term);
-        if (!t)
-            return std::nullopt;
-        order << *t;
-    }
-    QStringList keyColumns;
-    for (int i = 0; i < int(keys.size()); ++i)
-        keyColumns << groupKeyColumn(i);
-    order += keyColumns;   // ties in the order of the groups
-
-    // The table of partial groups: each key and each comparing aggregate
-    // declared as the column it reads is (so that they compare, group and
-    // read alike), the other aggregates as they come.
-    QStringList probed = keys;
-    std::vector<bool> typed(size_t(keys.size()), true);
-    for (const PartialAggregate& a : aggregates)
-        if (a.compares) {
-            probed << a.argument;
-            typed.push_back(false);
-        }
-    const auto definitions = definitionsOf(conn, probed, g.from, typed);
-    if (!definitions)
-        return std::nullopt;
-    QStringList columns, selected;
-    for (int i = 0; i < int(keys.size()); ++i) {
-        columns << groupKeyColumn(i) + (*definitions)[i];
-        selected << keys[i];
-    }
-    int compared = int(keys.size());
-    for (size_t j = 0; j < aggregates.size(); ++j) {
-        columns << partialColumn(int(j)) + (aggregates[j].compares ? (*definitions)[compared++] : QString());
-        selected << aggregates[j].expression;
-    }
-
-    // The statement's rows that meet `run`, grouped, its own parameters
-    // numbered `shift` more.
-    auto sliceOf = [&](const QString& run, int shift = 0) {
-        const QString where = shiftedParams(g.where, shift);
-        QString select = QStringLiteral("SELECT ") + shiftedParams(selected.join(QStringLiteral(", ")), shift)
-                         + QStringLiteral(" FROM ") + shiftedParams(g.from, shift) + QStringLiteral(" WHERE ")
-                         + (where.isEmpty() ? run : QStringLiteral("(%1) AND %2").arg(where, run));
-        if (!keys.isEmpty()) {
-            QStringList numbers;
-            for (int i = 1; i <= int(keys.size()); ++i)
-                numbers << QString::number(i);
-            select += QStringLiteral(" GROUP BY ") + numbers.join(QStringLiteral(", "));
-        }
-        return select;
-    };
-    const QString leadTable = lead.aliased ? unquotedName(lead.alias) : lead.table;
-    QString select;
     GroupedPlan plan;
-    if (documentKey.isEmpty()) {
-        select = sliceOf(QStringLiteral("%1.rowid > ?%2 AND %1.rowid <= ?%3")
-                             .arg(leadName)
-                             .arg(g.params + 1)
-                             .arg(g.params + 2));
-        if (!readsSlicesBy(conn, select, QStringLiteral("SEARCH %1 USING INTEGER PRIMARY KEY ").arg(leadTable),
-                           QStringLiteral("(rowid>? AND rowid<?)")))
-            return std::nullopt;
-    } else {
-        const QString key = leadName + QLatin1Char('.') + quoteName(documentKey);
-        auto shifted = [&](const QString& run) {
-            return QStringLiteral("INSERT INTO temp.%1 ").arg(partials) + sliceOf(run, firstParam - 1);
-        };
-        select = shifted(QStringLiteral("%1 > ?1 AND %1 <= ?2").arg(key));
-        plan.firstSlice = shifted(QStringLiteral("%1 IS NOT NULL AND %1 <= ?1").arg(key));
-        plan.nullSlice = shifted(QStringLiteral("%1 IS NULL AND %2.rowid > ?1 AND %2.rowid <= ?2").arg(key, leadName));
-        if (!readsSlicesBy(conn, select.mid(select.indexOf(QStringLiteral("SELECT "))),
-                           QStringLiteral("SEARCH %1 USING ").arg(leadTable),
-                           QStringLiteral("(%1>? AND %1<?)").arg(documentKey)))
-            return std::nullopt;
-    }
-
-    conn.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)")
-                  .arg(partials, columns.join(QStringLiteral(", ")))
-                  .toUtf8()
-                  .constData(),
-              Access::Private);
-    plan.slice = documentKey.isEmpty() ? QStringLiteral("INSERT INTO temp.%1 ").arg(partials) + select : select;
-    QString tail;
-    if (!keys.isEmpty())
-        tail += QStringLiteral(" GROUP BY ") + keyColumns.join(QStringLiteral(", "));
-    if (having)
-        tail += QStringLiteral(" HAVING ") + *having;
-    if (!order.isEmpty())
-        tail += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-    plan.merged = QStringLiteral("SELECT %1 FROM temp.%2").arg(items.join(QStringLiteral(", ")), partials);
-    // Every parameter of the statement, so that they bind as its own do
-    // (those of its WHERE were met by the slices).
-    if (sqlite3_bind_parameter_count(conn.prepare(plan.merged + tail, Access::Read).raw()) < g.params)
-        plan.merged += QStringLiteral(" WHERE ?%1 IS NULL OR 1").arg(g.params);
-    plan.merged += tail;
-
-    for (const QString* q : {&plan.firstSlice, &plan.nullSlice})
-        if (!q->isEmpty())
-            conn.prepare(*q, Access::Private);
-    Stmt slice = conn.prepare(plan.slice, Access::Private);
-    Stmt read = conn.prepare(plan.merged, Access::Read);
-    const int sliceParams = documentKey.isEmpty() ? g.params + 2 : g.params == 0 ? 2 : g.params + firstParam - 1;
-    if (sqlite3_bind_parameter_count(slice.raw()) != sliceParams
-        || sqlite3_bind_parameter_count(read.raw()) != g.params || columnsOf(read) != columnsOf(original))
+    if (!writer.readTerms(original) || !writer.declareColumns()
+        || !writer.planSlices(plan, lead, partials, documentKey, firstParam)
+        || !writer.planMerged(plan, partials, original))
         return std::nullopt;
     return plan;
 }

@@ -270,8 +270,7 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
         const PlanLook plan = lookAtPlan(*conn, sql);
         if (!plan.scans && !plan.sortsAfter)
             return nullptr;
-        const QString table = quoteName(info->name);
-        const auto range = rowidRange(*conn, table);
+        const auto range = rowidRange(*conn, quoteName(info->name));
         if (!range || range->second - range->first < kStageFromRows)
             return nullptr;
         s->rows_ = range->second - range->first;
@@ -280,117 +279,12 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
             if (!sqlite3_stmt_readonly(st.raw()))
                 return nullptr;
         }
-        const auto shape = statementShape(sql);
-        if (shape && shape->orderColumns == 0)
-            return nullptr;   // read in the tables' order, or through an index
-        if (!shape && !plan.scans)
-            return nullptr;   // a search whose order is not a plain sort's
-        if (shape) {
-            // The statement over the copy sorts its rows as SQLite sorts
-            // any: ties in the order it reads them, the copy's order of row
-            // ids, whatever the direction of the last column. The first
-            // rows of each slice are those same ties: else the first page
-            // would show other rows than the statement's first ones, and
-            // the rest, read past as many rows, would leave some out.
-            QStringList terms;
-            for (size_t i = 0; i < shape->keys.size(); ++i) {
-                const auto& k = shape->keys[i];
-                const bool descending = k.descending && int(i) < shape->orderColumns;
-                terms << k.expression + (descending ? QStringLiteral(" DESC") : QString());
-            }
-            s->firstOrder_ = QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
-            const auto& lead = shape->keys.front();
-            s->leadColumn_ = lead.expression.section(QLatin1Char('.'), -1);
-            s->leadDescending_ = lead.descending;
-        } else {
-            const QString field = documentField(*info);
-            if (!field.isEmpty())
-                s->documentKey_ = quoteName(field);
-        }
-
-        // The copy has every field of the table, as declared there (so its
-        // columns read as the table's do); only those the statement names
-        // are filled.
-        s->conn_ = conn;
-        s->copyName_ = QStringLiteral("\"copy$%1\"").arg(++copiesMade);
-        QStringList copied;
-        if (!createCopyTable(*conn, *info, s->copyName_,
-                             [&](const FieldDef& f) {
-                                 return one->star || one->words.contains(f.name.toCaseFolded())
-                                        || quoteName(f.name) == s->documentKey_;
-                             },
-                             copied))
+        if (!s->takeOrder(sql, *info, plan.scans))
             return nullptr;
-        if (!s->documentKey_.isEmpty())
-            indexCopy(*conn, s->copyName_, s->documentKey_);
-
-        s->tableRef_ = QStringLiteral("main.") + table;
-        const QString& name = one->name;
-        QStringList selected{name + QStringLiteral(".rowid")};
-        for (const QString& c : copied)
-            selected << name + QLatin1Char('.') + c;
-        // A slice of a run of row ids reads that run by the row ids alone,
-        // never by an index its conditions could use, which would read every
-        // row the index picks for each slice.
-        s->insert_ = QStringLiteral("INSERT OR IGNORE INTO temp.%1 (rowid%2%3) SELECT %4 FROM %5 AS %6%7 WHERE ")
-                         .arg(s->copyName_, copied.isEmpty() ? QString() : QStringLiteral(", "),
-                              copied.join(QStringLiteral(", ")), selected.join(QStringLiteral(", ")), s->tableRef_,
-                              name, s->documentKey_.isEmpty() ? QStringLiteral(" NOT INDEXED") : QString());
-        if (!one->where.isEmpty())
-            s->insert_ += QLatin1Char('(') + one->where + QStringLiteral(") AND ");
-        s->whereParams_.assign(params.begin() + one->paramsBefore, params.end());
-        s->statement_ = sql.left(one->nameStart) + QStringLiteral("temp.") + s->copyName_
-                        + (one->aliased ? QString() : QStringLiteral(" AS ") + name) + sql.mid(one->nameEnd);
-        // A slice: the rows of a run of row ids. A document's rows are
-        // copied, all of them, by the one statement that meets the first of
-        // them in its run and finds the document not copied yet (rows with
-        // no document, by their run alone).
-        const QString run = name + QStringLiteral(".rowid > ? AND ") + name + QStringLiteral(".rowid <= ?");
-        if (s->documentKey_.isEmpty()) {
-            s->slices_.push_back((s->insert_ + run).toUtf8());
-            if (s->copiesFirstRows()) {
-                s->firstSlice_ = (s->insert_ + run + s->firstOrder_ + QStringLiteral(" LIMIT ?")).toUtf8();
-                // Once the copy holds the first rows of the slices so far,
-                // a slice copies only the rows that can come before the last
-                // of them: its lead column's value at most that one's (Nulls
-                // come first going up, last going down).
-                const QString lead = name + QLatin1Char('.') + s->leadColumn_;
-                const QString within = s->leadDescending_ ? lead + QStringLiteral(" >= ?")
-                                                          : QLatin1Char('(') + lead + QStringLiteral(" <= ? OR ") + lead
-                                                                + QStringLiteral(" IS NULL)");
-                s->firstWithin_ = (s->insert_ + run + QStringLiteral(" AND ") + within + s->firstOrder_
-                                   + QStringLiteral(" LIMIT ?"))
-                                      .toUtf8();
-                s->firstNulls_ = (s->insert_ + run + QStringLiteral(" AND ") + lead + QStringLiteral(" IS NULL")
-                                  + s->firstOrder_ + QStringLiteral(" LIMIT ?"))
-                                     .toUtf8();
-                s->lastFirst_ = QStringLiteral("SELECT %1 FROM temp.%2 ORDER BY %1%3 LIMIT 1 OFFSET ?")
-                                    .arg(s->leadColumn_, s->copyName_,
-                                         s->leadDescending_ ? QStringLiteral(" DESC") : QString())
-                                    .toUtf8();
-                // The copy's rows that come after that one's lead value (Nulls
-                // last going down): never among the first rows, whatever
-                // later slices add, so the next slice's look at the copy
-                // sorts only the first rows again, not every row copied.
-                s->pastFirst_ = QStringLiteral("DELETE FROM temp.%1 WHERE %2")
-                                    .arg(s->copyName_,
-                                         s->leadDescending_
-                                             ? QStringLiteral("%1 < ?1 OR (?1 IS NOT NULL AND %1 IS NULL)")
-                                                   .arg(s->leadColumn_)
-                                             : QStringLiteral("CASE WHEN ?1 IS NULL THEN %1 IS NOT NULL "
-                                                              "ELSE %1 > ?1 END")
-                                                   .arg(s->leadColumn_))
-                                    .toUtf8();
-            }
-        } else {
-            const QString key = name + QLatin1Char('.') + s->documentKey_;
-            s->slices_.push_back((s->insert_ + run + QStringLiteral(" AND ") + key + QStringLiteral(" IS NULL")).toUtf8());
-            s->slices_.push_back((s->insert_ + key + QStringLiteral(" IN (SELECT %1 FROM %2 WHERE rowid > ? AND rowid <= ?)"
-                                                                     " AND NOT EXISTS (SELECT 1 FROM temp.%3 AS \"copy$\" "
-                                                                     "WHERE \"copy$\".%1 = %4)")
-                                                          .arg(s->documentKey_, s->tableRef_, s->copyName_, key))
-                                     .toUtf8());
-        }
+        s->conn_ = conn;
+        if (!s->makeCopy(*one, *info, sql, params))
+            return nullptr;
+        s->planSlices(one->name);
         // Every statement prepared once here, so that a fault shows now
         // (the statement is then read whole, which reports it).
         for (const QByteArray& slice : s->slices_)
@@ -406,6 +300,130 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
         return nullptr;
     }
     return s;
+}
+
+bool Staging::takeOrder(const QString& sql, const TableInfo& info, bool scans)
+{
+    const auto shape = statementShape(sql);
+    if (shape && shape->orderColumns == 0)
+        return false;   // read in the tables' order, or through an index
+    if (!shape && !scans)
+        return false;   // a search whose order is not a plain sort's
+    if (!shape) {
+        const QString field = documentField(info);
+        if (!field.isEmpty())
+            documentKey_ = quoteName(field);
+        return true;
+    }
+    // The statement over the copy sorts its rows as SQLite sorts any: ties
+    // in the order it reads them, the copy's order of row ids, whatever the
+    // direction of the last column. The first rows of each slice are those
+    // same ties: else the first page would show other rows than the
+    // statement's first ones, and the rest, read past as many rows, would
+    // leave some out.
+    QStringList terms;
+    for (size_t i = 0; i < shape->keys.size(); ++i) {
+        const auto& k = shape->keys[i];
+        const bool descending = k.descending && int(i) < shape->orderColumns;
+        terms << k.expression + (descending ? QStringLiteral(" DESC") : QString());
+    }
+    firstOrder_ = QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+    const auto& lead = shape->keys.front();
+    leadColumn_ = lead.expression.section(QLatin1Char('.'), -1);
+    leadDescending_ = lead.descending;
+    return true;
+}
+
+bool Staging::makeCopy(const OneTableStatement& one, const TableInfo& info, const QString& sql,
+                       const Values& params)
+{
+    // The copy has every field of the table, as declared there (so its
+    // columns read as the table's do); only those the statement names are
+    // filled.
+    copyName_ = QStringLiteral("\"copy$%1\"").arg(++copiesMade);
+    QStringList copied;
+    if (!createCopyTable(*conn_, info, copyName_,
+                         [&](const FieldDef& f) {
+                             return one.star || one.words.contains(f.name.toCaseFolded())
+                                    || quoteName(f.name) == documentKey_;
+                         },
+                         copied))
+        return false;
+    if (!documentKey_.isEmpty())
+        indexCopy(*conn_, copyName_, documentKey_);
+
+    tableRef_ = QStringLiteral("main.") + quoteName(info.name);
+    const QString& name = one.name;
+    QStringList selected{name + QStringLiteral(".rowid")};
+    for (const QString& c : copied)
+        selected << name + QLatin1Char('.') + c;
+    // A slice of a run of row ids reads that run by the row ids alone,
+    // never by an index its conditions could use, which would read every
+    // row the index picks for each slice.
+    insert_ = QStringLiteral("INSERT OR IGNORE INTO temp.%1 (rowid%2%3) SELECT %4 FROM %5 AS %6%7 WHERE ")
+                  .arg(copyName_, copied.isEmpty() ? QString() : QStringLiteral(", "),
+                       copied.join(QStringLiteral(", ")), selected.join(QStringLiteral(", ")), tableRef_, name,
+                       documentKey_.isEmpty() ? QStringLiteral(" NOT INDEXED") : QString());
+    if (!one.where.isEmpty())
+        insert_ += QLatin1Char('(') + one.where + QStringLiteral(") AND ");
+    whereParams_.assign(params.begin() + one.paramsBefore, params.end());
+    statement_ = sql.left(one.nameStart) + QStringLiteral("temp.") + copyName_
+                 + (one.aliased ? QString() : QStringLiteral(" AS ") + name) + sql.mid(one.nameEnd);
+    return true;
+}
+
+void Staging::planSlices(const QString& name)
+{
+    // A slice: the rows of a run of row ids. A document's rows are copied,
+    // all of them, by the one statement that meets the first of them in its
+    // run and finds the document not copied yet (rows with no document, by
+    // their run alone).
+    const QString run = name + QStringLiteral(".rowid > ? AND ") + name + QStringLiteral(".rowid <= ?");
+    if (documentKey_.isEmpty()) {
+        slices_.push_back((insert_ + run).toUtf8());
+        if (copiesFirstRows())
+            planFirstSlices(name, run);
+        return;
+    }
+    const QString key = name + QLatin1Char('.') + documentKey_;
+    slices_.push_back((insert_ + run + QStringLiteral(" AND ") + key + QStringLiteral(" IS NULL")).toUtf8());
+    slices_.push_back((insert_ + key + QStringLiteral(" IN (SELECT %1 FROM %2 WHERE rowid > ? AND rowid <= ?)"
+                                                      " AND NOT EXISTS (SELECT 1 FROM temp.%3 AS \"copy$\" "
+                                                      "WHERE \"copy$\".%1 = %4)")
+                                           .arg(documentKey_, tableRef_, copyName_, key))
+                          .toUtf8());
+}
+
+void Staging::planFirstSlices(const QString& name, const QString& run)
+{
+    firstSlice_ = (insert_ + run + firstOrder_ + QStringLiteral(" LIMIT ?")).toUtf8();
+    // Once the copy holds the first rows of the slices so far, a slice
+    // copies only the rows that can come before the last of them: its lead
+    // column's value at most that one's (Nulls come first going up, last
+    // going down).
+    const QString lead = name + QLatin1Char('.') + leadColumn_;
+    const QString within = leadDescending_ ? lead + QStringLiteral(" >= ?")
+                                           : QLatin1Char('(') + lead + QStringLiteral(" <= ? OR ") + lead
+                                                 + QStringLiteral(" IS NULL)");
+    firstWithin_ =
+        (insert_ + run + QStringLiteral(" AND ") + within + firstOrder_ + QStringLiteral(" LIMIT ?")).toUtf8();
+    firstNulls_ = (insert_ + run + QStringLiteral(" AND ") + lead + QStringLiteral(" IS NULL") + firstOrder_
+                   + QStringLiteral(" LIMIT ?"))
+                      .toUtf8();
+    lastFirst_ = QStringLiteral("SELECT %1 FROM temp.%2 ORDER BY %1%3 LIMIT 1 OFFSET ?")
+                     .arg(leadColumn_, copyName_, leadDescending_ ? QStringLiteral(" DESC") : QString())
+                     .toUtf8();
+    // The copy's rows that come after that one's lead value (Nulls last
+    // going down): never among the first rows, whatever later slices add,
+    // so the next slice's look at the copy sorts only the first rows
+    // again, not every row copied.
+    pastFirst_ = QStringLiteral("DELETE FROM temp.%1 WHERE %2")
+                     .arg(copyName_, leadDescending_
+                                         ? QStringLiteral("%1 < ?1 OR (?1 IS NOT NULL AND %1 IS NULL)").arg(leadColumn_)
+                                         : QStringLiteral("CASE WHEN ?1 IS NULL THEN %1 IS NOT NULL "
+                                                          "ELSE %1 > ?1 END")
+                                               .arg(leadColumn_))
+                     .toUtf8();
 }
 
 std::unique_ptr<Staging> Staging::makeGrouped(const std::shared_ptr<Connection>& conn, const QString& sql,

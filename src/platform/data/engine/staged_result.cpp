@@ -1122,147 +1122,201 @@ Staging::~Staging()
                      nullptr, nullptr, nullptr);
 }
 
-void Staging::copyDocuments(int first)
-{
-    for (const CopiedTable& t : tables_)
-        conn_->exec(QStringLiteral("DELETE FROM temp.%1").arg(t.copyName).toUtf8().constData(), Access::Private);
-    auto run = [&](const CopiedTable& t, const QByteArray& sql, std::initializer_list<Value> values) {
-        Stmt st = conn_->prepare(sql, Access::Private);
-        int i = 1;
-        for (const Value& v : values)
-            st.bind(i++, v);
-        i = kFilterParam;
-        for (const Value& v : t.filterParams)
-            st.bind(i++, v);
-        st.run();
-    };
-    auto valueOf = [&](const QByteArray& sql, std::initializer_list<Value> values) -> std::optional<Value> {
-        Stmt st = conn_->prepare(sql, Access::Private);
-        int i = 1;
-        for (const Value& v : values)
-            st.bind(i++, v);
-        if (!st.step())
-            return std::nullopt;
-        return st.column(0, std::nullopt);
-    };
-    // Of only the documents whose rows can come first: the lead column of
-    // the copies' `first`-th row once they give that many rows (its
-    // documents and those before it are all copied).
-    const bool firstOnly = first > 0 && !firstDocumentsLead_.isEmpty();
-    std::optional<Value> bound;
-    auto findBound = [&] {
-        Stmt st = conn_->prepare(firstDocumentsLead_, Access::Private);
-        int i = 1;
-        for (const Value& v : params_)
-            st.bind(i++, v);
-        st.bind(i, Value(qint64(first - 1)));
-        if (st.step())
-            bound = st.column(0, std::nullopt);
-    };
-    // A slice: statements that read the file as it stands at one moment
-    // (one read transaction, ended before the next slice), aiming at
-    // kCopySliceTime; `width` follows what the last one took.
-    qint64 width = kFirstWidth;
-    bool sliced = false;
-    auto slice = [&](const std::function<void()>& work) {
-        if (sliced && stagingSliceHook)
-            stagingSliceHook();
-        sliced = true;
-        const auto started = Clock::now();
-        inOneRead(*conn_, work);
-        const auto took = std::max<qint64>(
-            1, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
-        width = std::clamp<qint64>(width * kCopySliceTime.count() / took, std::max<qint64>(64, width / 4),
-                                   std::min(width * 2, kMostWidth));
-        if (firstOnly)
-            findBound();
-    };
+// How copyDocuments copies the tables of a join, a step at a time.
+struct Staging::DocumentCopy {
+    DocumentCopy(Staging& s, int first)
+        : s(s), first(first), firstOnly(first > 0 && !s.firstDocumentsLead_.isEmpty())
+    {
+    }
 
     // Tables joined by other columns, each whole by one statement.
-    for (const CopiedTable& t : tables_)
-        if (!t.documents)
-            slice([&] { run(t, t.whole, {}); });
-
+    void copyWholeTables();
     // A table of one row a document that every other document table
     // follows (a copy of the whole result), by runs of row ids, each slice
     // with the others' rows of the documents of its run; rows added after
     // the copy began (past its last row id then) are left out.
-    auto byRows = [&](const CopiedTable& t) { return !firstOnly && !t.rows.isEmpty(); };
-    // Slices over runs of row ids of the table of `t`, up to its last row
-    // id when the copy began: `copyRun(from, last)` copies the rows of the
-    // run after `from` and gives the run's last row id.
-    auto rowRuns = [&](const CopiedTable& t, const std::function<qint64(qint64, qint64)>& copyRun) {
-        const auto range = rowidRange(*conn_, t.tableRef.mid(5));
-        if (!range)
-            return;
-        for (qint64 from = range->first; from < range->second;)
-            slice([&] { from = copyRun(from, range->second); });
-    };
-    for (const CopiedTable& t : tables_)
-        if (t.documents && !t.later && byRows(t))
-            rowRuns(t, [&](qint64 from, qint64 last) {
-                const qint64 to = std::min(last, from + width);
-                run(t, t.rows, {Value(from), Value(to)});
-                for (const CopiedTable& u : tables_)
-                    if (u.later && byRows(u))
-                        run(u, u.rows, {Value(from), Value(to)});
-                return to;
-            });
+    void copyByRowIds();
     // The documents: every table's rows of a run of keys by one slice, the
     // runs taken from the largest table's keys, then from the next one's
     // past them, and so on (not from a table whose rows are copied only
     // for the documents another table's copy holds: those lie among that
     // table's keys). A key past each table's highest when the copy began
     // is left out.
+    void copyByKeys();
+    // Rows with no key, each a document of its own, by runs of row ids;
+    // rows added after the copy began are left out.
+    void copyKeylessRows();
+
+private:
+    // Runs `sql`, which copies rows of `t`, with `values` and the values of
+    // the statement's conditions put into it.
+    void run(const CopiedTable& t, const QByteArray& sql, std::initializer_list<Value> values) const;
+    // The first column of the first row of `sql` with `values`; nothing
+    // when it has none.
+    std::optional<Value> valueOf(const QByteArray& sql, std::initializer_list<Value> values) const;
+    // The lead column of the copies' `first`-th row, when they give that
+    // many rows, into `bound`.
+    void findBound();
+    // A slice: statements that read the file as it stands at one moment
+    // (one read transaction, ended before the next slice), aiming at
+    // kCopySliceTime; `width` follows what the last one took.
+    void slice(const std::function<void()>& work);
+    bool byRows(const CopiedTable& t) const { return !firstOnly && !t.rows.isEmpty(); }
+    // Slices over runs of row ids of the table of `t`, up to its last row
+    // id when the copy began: `copyRun(from, last)` copies the rows of the
+    // run after `from` and gives the run's last row id.
+    void rowRuns(const CopiedTable& t, const std::function<qint64(qint64, qint64)>& copyRun);
+    // Of copyByKeys: the run of `driver`'s keys after `done` (the highest
+    // key copied so far, nothing before the first run), up to `end`, of
+    // every document table, `done` then its last key. False when it was
+    // the last run.
+    bool copyKeyRun(const CopiedTable& driver, const Value& end, std::optional<Value>& done);
+
+    Staging& s;
+    const int first;
+    // Of only the documents whose rows can come first: the lead column of
+    // the copies' `first`-th row once they give that many rows (its
+    // documents and those before it are all copied).
+    const bool firstOnly;
+    std::optional<Value> bound;
+    qint64 width = kFirstWidth;
+    bool sliced = false;
+};
+
+void Staging::DocumentCopy::run(const CopiedTable& t, const QByteArray& sql, std::initializer_list<Value> values) const
+{
+    Stmt st = s.conn_->prepare(sql, Access::Private);
+    int i = 1;
+    for (const Value& v : values)
+        st.bind(i++, v);
+    i = kFilterParam;
+    for (const Value& v : t.filterParams)
+        st.bind(i++, v);
+    st.run();
+}
+
+std::optional<Value> Staging::DocumentCopy::valueOf(const QByteArray& sql, std::initializer_list<Value> values) const
+{
+    Stmt st = s.conn_->prepare(sql, Access::Private);
+    int i = 1;
+    for (const Value& v : values)
+        st.bind(i++, v);
+    if (!st.step())
+        return std::nullopt;
+    return st.column(0, std::nullopt);
+}
+
+void Staging::DocumentCopy::findBound()
+{
+    Stmt st = s.conn_->prepare(s.firstDocumentsLead_, Access::Private);
+    int i = 1;
+    for (const Value& v : s.params_)
+        st.bind(i++, v);
+    st.bind(i, Value(qint64(first - 1)));
+    if (st.step())
+        bound = st.column(0, std::nullopt);
+}
+
+void Staging::DocumentCopy::slice(const std::function<void()>& work)
+{
+    if (sliced && stagingSliceHook)
+        stagingSliceHook();
+    sliced = true;
+    const auto started = Clock::now();
+    inOneRead(*s.conn_, work);
+    const auto took =
+        std::max<qint64>(1, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
+    width = std::clamp<qint64>(width * kCopySliceTime.count() / took, std::max<qint64>(64, width / 4),
+                               std::min(width * 2, kMostWidth));
+    if (firstOnly)
+        findBound();
+}
+
+void Staging::DocumentCopy::rowRuns(const CopiedTable& t, const std::function<qint64(qint64, qint64)>& copyRun)
+{
+    const auto range = rowidRange(*s.conn_, t.tableRef.mid(5));
+    if (!range)
+        return;
+    for (qint64 from = range->first; from < range->second;)
+        slice([&] { from = copyRun(from, range->second); });
+}
+
+void Staging::DocumentCopy::copyWholeTables()
+{
+    for (const CopiedTable& t : s.tables_)
+        if (!t.documents)
+            slice([&] { run(t, t.whole, {}); });
+}
+
+void Staging::DocumentCopy::copyByRowIds()
+{
+    for (const CopiedTable& t : s.tables_)
+        if (t.documents && !t.later && byRows(t))
+            rowRuns(t, [&](qint64 from, qint64 last) {
+                const qint64 to = std::min(last, from + width);
+                run(t, t.rows, {Value(from), Value(to)});
+                for (const CopiedTable& u : s.tables_)
+                    if (u.later && byRows(u))
+                        run(u, u.rows, {Value(from), Value(to)});
+                return to;
+            });
+}
+
+void Staging::DocumentCopy::copyByKeys()
+{
     std::vector<size_t> order;
-    std::vector<std::optional<Value>> ends(tables_.size());
-    for (size_t i = 0; i < tables_.size(); ++i)
-        if (tables_[i].documents && !byRows(tables_[i]) && !tables_[i].later) {
-            ends[i] = valueOf(tables_[i].lastKey, {});
+    std::vector<std::optional<Value>> ends(s.tables_.size());
+    for (size_t i = 0; i < s.tables_.size(); ++i)
+        if (s.tables_[i].documents && !byRows(s.tables_[i]) && !s.tables_[i].later) {
+            ends[i] = valueOf(s.tables_[i].lastKey, {});
             if (ends[i])
                 order.push_back(i);
         }
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return tables_[a].span > tables_[b].span; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return s.tables_[a].span > s.tables_[b].span; });
     std::optional<Value> done;   // the highest key copied so far
     for (size_t d : order) {
-        const CopiedTable& driver = tables_[d];
-        const Value& end = *ends[d];
         bool last = false;
-        while (!last) {
-            slice([&] {
-                std::optional<Value> upTo = done ? valueOf(driver.keyAt, {*done, end, Value(width - 1)})
-                                                 : valueOf(driver.firstKeyAt, {end, Value(width - 1)});
-                if (!upTo) {
-                    last = true;
-                    // Fewer keys than that left: all of them, when any.
-                    if (done && !valueOf(driver.keyAt, {*done, end, Value(qint64(0))}))
-                        return;
-                    upTo = end;
-                }
-                // The tables whose rows follow another's copied rows after it.
-                for (const bool later : {false, true})
-                    for (const CopiedTable& t : tables_) {
-                        if (!t.documents || t.later != later)
-                            continue;
-                        if (bound && !t.runWithin.isEmpty()) {
-                            if (done)
-                                run(t, t.runWithin, {*done, *upTo, *bound});
-                            else
-                                run(t, t.firstRunWithin, {*upTo, Value(), *bound});
-                        } else if (done) {
-                            run(t, t.run, {*done, *upTo});
-                        } else {
-                            run(t, t.firstRun, {*upTo});
-                        }
-                    }
-                done = upTo;
-            });
-        }
+        while (!last)
+            slice([&] { last = !copyKeyRun(s.tables_[d], *ends[d], done); });
     }
+}
 
-    // Rows with no key, each a document of its own, by runs of row ids;
-    // rows added after the copy began are left out.
-    for (const CopiedTable& t : tables_) {
+bool Staging::DocumentCopy::copyKeyRun(const CopiedTable& driver, const Value& end, std::optional<Value>& done)
+{
+    bool more = true;
+    std::optional<Value> upTo = done ? valueOf(driver.keyAt, {*done, end, Value(width - 1)})
+                                     : valueOf(driver.firstKeyAt, {end, Value(width - 1)});
+    if (!upTo) {
+        more = false;
+        // Fewer keys than that left: all of them, when any.
+        if (done && !valueOf(driver.keyAt, {*done, end, Value(qint64(0))}))
+            return more;
+        upTo = end;
+    }
+    // The tables whose rows follow another's copied rows after it.
+    for (const bool later : {false, true})
+        for (const CopiedTable& t : s.tables_) {
+            if (!t.documents || t.later != later)
+                continue;
+            if (bound && !t.runWithin.isEmpty()) {
+                if (done)
+                    run(t, t.runWithin, {*done, *upTo, *bound});
+                else
+                    run(t, t.firstRunWithin, {*upTo, Value(), *bound});
+            } else if (done) {
+                run(t, t.run, {*done, *upTo});
+            } else {
+                run(t, t.firstRun, {*upTo});
+            }
+        }
+    done = upTo;
+    return more;
+}
+
+void Staging::DocumentCopy::copyKeylessRows()
+{
+    for (const CopiedTable& t : s.tables_) {
         if (!t.documents || t.nulls.isEmpty() || byRows(t))
             continue;
         // A row with no key joins no row of the leading table: only its
@@ -1279,6 +1333,17 @@ void Staging::copyDocuments(int first)
             return to;
         });
     }
+}
+
+void Staging::copyDocuments(int first)
+{
+    for (const CopiedTable& t : tables_)
+        conn_->exec(QStringLiteral("DELETE FROM temp.%1").arg(t.copyName).toUtf8().constData(), Access::Private);
+    DocumentCopy copy(*this, first);
+    copy.copyWholeTables();
+    copy.copyByRowIds();
+    copy.copyByKeys();
+    copy.copyKeylessRows();
 }
 
 void Staging::copy(int first)

@@ -171,6 +171,8 @@ private:
     // documents whose row of the table leading the order can come before
     // the last of them.
     void copyDocuments(int first);
+    // How copyDocuments copies, a step at a time.
+    struct DocumentCopy;
     // Prepares the statement over the copies (a fault shows now) and
     // decides whether `sql` runs directly first: not when `large`, nor
     // when stopped at the time limit lately.

@@ -342,6 +342,8 @@ private:
     // The statement that copies a run of row ids, and the table whose row
     // ids it runs over ("<schema>.<name>"); empty when none can lead.
     void planCopy();
+    // What planCopy works out, a step at a time.
+    struct CopyPlan;
     // A copy of a result of up to kOwnDatabaseRows rows goes in an
     // in-memory database of its own, attached while it lives: it is
     // dropped whole, in a moment, by detaching it (a table's drop walks

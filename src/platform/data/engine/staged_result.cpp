@@ -529,6 +529,12 @@ struct Staging::JoinedLook {
         bool documents = true;      // every reference to it reads whole documents
     };
 
+    JoinedLook(const std::shared_ptr<Connection>& conn, const QString& sql, const Values& params,
+               std::optional<JoinedStatement> js)
+        : conn(conn), sql(sql), params(params), js(std::move(js))
+    {
+    }
+
     const std::shared_ptr<Connection>& conn;
     const QString& sql;
     const Values& params;
@@ -1024,7 +1030,7 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
         return nullptr;
     std::unique_ptr<Staging> s(new Staging);
     try {
-        JoinedLook look{conn, sql, params, js};
+        JoinedLook look(conn, sql, params, js);
         if (!look.readTables())
             return nullptr;
         look.findWholeDocuments();

@@ -10,9 +10,13 @@ if(NOT MAX_LINES)
   set(MAX_LINES 1500)
 endif()
 
-# The folder a path under src/ belongs to: platform/<name> or <name>.
+# The folder a path under src/ belongs to: platform/<name>, a folder of
+# its own inside one (platform/data/engine: the read engine, which the
+# records API it stands on never includes), or <name>.
 function(folder_of path out)
-  if(path MATCHES "^platform/([^/]+)/")
+  if(path MATCHES "^platform/([^/]+)/([^/]+)/")
+    set(${out} "platform/${CMAKE_MATCH_1}/${CMAKE_MATCH_2}" PARENT_SCOPE)
+  elseif(path MATCHES "^platform/([^/]+)/")
     set(${out} "platform/${CMAKE_MATCH_1}" PARENT_SCOPE)
   elseif(path MATCHES "^([^/]+)/")
     set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)

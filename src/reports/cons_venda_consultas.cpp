@@ -5,7 +5,7 @@
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 #include "platform/data/row_reader.h"
-#include "platform/data/sliced_result.h"
+#include "platform/data/engine/sliced_result.h"
 #include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 

@@ -7,7 +7,7 @@
 #include "app/procura.h"
 #include "db/schema_check.h"
 #include "platform/data/connection.h"
-#include "platform/data/sliced_result.h"
+#include "platform/data/engine/sliced_result.h"
 #include "procura_fixture.h"
 
 #include <QRegularExpression>

@@ -9,7 +9,7 @@
 #include "cons_venda_fixture.h"
 
 #include "platform/data/convert.h"
-#include "platform/data/sliced_result.h"
+#include "platform/data/engine/sliced_result.h"
 #include "support/layer_clock.h"
 
 #include <chrono>

@@ -4,7 +4,7 @@
 #include "db/schema_check.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
-#include "platform/data/sliced_result.h"
+#include "platform/data/engine/sliced_result.h"
 #include "sales/venda_dados.h"
 #include "support/layer_clock.h"
 #include "support/peer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/data/sliced_result.h"
-#include "platform/data/staged_result.h"
+#include "platform/data/engine/sliced_result.h"
+#include "platform/data/engine/staged_result.h"
 
 #include <chrono>
 

@@ -190,14 +190,10 @@ protected:
 };
 
 std::unique_ptr<Cursor> makeTableCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table);
+// The read engine's (engine/): a read-only result of `sql`, and a dynaset
+// of `table`'s rows that meet `where`.
 std::unique_ptr<Cursor> makeQueryCursor(std::shared_ptr<Connection> conn, const QString& sql, const Values& params);
 std::unique_ptr<Cursor> makeDynasetCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table,
                                           const QString& where, const Values& params, const QString& orderBy);
-
-// A read-only result read whole after its first rows, in at least this
-// long and with no more rows than it keeps in memory, has the first read
-// of the same statement take them all from then on (tests set it to zero
-// or to hours).
-extern std::chrono::microseconds slowWholeRead;
 
 } // namespace data::detail

@@ -6,7 +6,7 @@
 
 #include "fixture.h"
 #include "platform/data/connection.h"
-#include "platform/data/sliced_result.h"
+#include "platform/data/engine/sliced_result.h"
 
 #include <chrono>
 #include <optional>

@@ -8,7 +8,7 @@
 // save, and the page's rows stay where they were shown.
 
 #include "fixture.h"
-#include "platform/data/sliced_result.h"
+#include "platform/data/engine/sliced_result.h"
 #include "saved_sales.h"
 #include "support/layer_clock.h"
 #include "support/peer.h"

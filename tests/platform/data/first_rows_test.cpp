@@ -7,8 +7,9 @@
 #include "fixture.h"
 #include "platform/data/connection.h"
 #include "platform/data/cursor.h"
-#include "platform/data/sliced_result.h"
-#include "platform/data/staged_result.h"
+#include "platform/data/engine/result_cursor.h"
+#include "platform/data/engine/sliced_result.h"
+#include "platform/data/engine/staged_result.h"
 #include "support/layer_clock.h"
 #include "support/peer.h"
 

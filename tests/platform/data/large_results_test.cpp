@@ -3,7 +3,7 @@
 // write while they are walked.
 
 #include "fixture.h"
-#include "platform/data/spill.h"
+#include "platform/data/engine/spill.h"
 #include "support/peer.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 // whole, as it stood before or after a save, and none is missing.
 
 #include "fixture.h"
-#include "platform/data/sliced_result.h"
+#include "platform/data/engine/sliced_result.h"
 #include "saved_sales.h"
 #include "support/layer_clock.h"
 #include "support/peer.h"

@@ -8,7 +8,7 @@
 #include "platform/data/connection.h"
 #include "support/layer_clock.h"
 #include "support/peer.h"
-#include "platform/data/sliced_result.h"
+#include "platform/data/engine/sliced_result.h"
 #include "rows_of_one_run.h"
 
 #include <chrono>

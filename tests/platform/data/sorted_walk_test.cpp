@@ -8,8 +8,8 @@
 
 #include "fixture.h"
 #include "platform/data/collation.h"
-#include "platform/data/sliced_result.h"
-#include "platform/data/sorted_copy.h"
+#include "platform/data/engine/sliced_result.h"
+#include "platform/data/engine/sorted_copy.h"
 #include "support/layer_clock.h"
 #include "support/peer.h"
 

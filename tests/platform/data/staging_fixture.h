@@ -6,7 +6,7 @@
 // stopped at once when run directly, so that each runs over the copies.
 
 #include "fixture.h"
-#include "platform/data/staged_result.h"
+#include "platform/data/engine/staged_result.h"
 #include "support/peer.h"
 
 #include <chrono>

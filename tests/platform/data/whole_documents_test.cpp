@@ -6,7 +6,7 @@
 // missing, whether a slice would have ended inside it or not.
 
 #include "fixture.h"
-#include "platform/data/sliced_result.h"
+#include "platform/data/engine/sliced_result.h"
 #include "saved_sales.h"
 #include "support/layer_clock.h"
 #include "support/peer.h"

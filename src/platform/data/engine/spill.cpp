@@ -1,4 +1,4 @@
-#include "platform/data/spill.h"
+#include "platform/data/engine/spill.h"
 
 #include "platform/data/cell.h"
 #include "platform/data/error.h"

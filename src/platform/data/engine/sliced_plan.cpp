@@ -1,7 +1,7 @@
-#include "platform/data/sliced_plan.h"
+#include "platform/data/engine/sliced_plan.h"
 
 #include "platform/data/error.h"
-#include "platform/data/staged_result.h"
+#include "platform/data/engine/staged_result.h"
 
 #include <algorithm>
 #include <sqlite3.h>

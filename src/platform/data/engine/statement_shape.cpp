@@ -1,4 +1,4 @@
-#include "platform/data/statement_shape.h"
+#include "platform/data/engine/statement_shape.h"
 
 #include <QHash>
 #include <algorithm>
@@ -214,15 +214,16 @@ QString withoutBetween(const QString& sql, const std::vector<Token>& t, qsizetyp
     return (out + sql.mid(copied, last - copied)).trimmed();
 }
 
-std::optional<StatementShape> shapeOf(const QString& sql)
-{
-    auto parsed = selectTokens(sql);
-    if (!parsed || (*parsed)[1].is("DISTINCT"))
-        return std::nullopt;
-    std::vector<Token>& t = *parsed;
-
-    // Where the clauses begin, at the outer level.
+// Where the clauses of a plain SELECT begin, at the outer level.
+struct OuterClauses {
     qsizetype from = -1, where = -1, order = -1;
+};
+
+// The clauses of the SELECT `t`; nothing when it groups, sums its own
+// rows, limits them, joins another SELECT to it or is of another kind.
+std::optional<OuterClauses> outerClausesOf(const std::vector<Token>& t)
+{
+    OuterClauses c;
     int depth = 0;
     // For each parenthesis open: whether it lies in a subquery.
     std::vector<bool> subquery;
@@ -237,35 +238,33 @@ std::optional<StatementShape> shapeOf(const QString& sql)
         if (oneOf(k, {"OVER", "WINDOW", "FILTER"}))
             return std::nullopt;
         if (oneOf(k, {"COUNT", "SUM", "AVG", "MIN", "MAX", "TOTAL", "GROUP_CONCAT", "STRING_AGG"}) && i + 1 < t.size()
-            && t[i + 1].symbol('(') && from < 0 && (subquery.empty() || !subquery.back()))
+            && t[i + 1].symbol('(') && c.from < 0 && (subquery.empty() || !subquery.back()))
             return std::nullopt;   // an aggregate of the statement's own rows in its select list
         if (depth != 0 || k.kind != Kind::Word)
             continue;
         if (oneOf(k, {"GROUP", "HAVING", "LIMIT", "UNION", "INTERSECT", "EXCEPT", "VALUES", "RETURNING"}))
             return std::nullopt;
-        if (k.is("FROM") && from < 0)
-            from = qsizetype(i);
-        else if (k.is("WHERE") && from >= 0 && where < 0 && order < 0)
-            where = qsizetype(i);
-        else if (k.is("ORDER") && from >= 0 && order < 0)
-            order = qsizetype(i);
+        if (k.is("FROM") && c.from < 0)
+            c.from = qsizetype(i);
+        else if (k.is("WHERE") && c.from >= 0 && c.where < 0 && c.order < 0)
+            c.where = qsizetype(i);
+        else if (k.is("ORDER") && c.from >= 0 && c.order < 0)
+            c.order = qsizetype(i);
     }
-    if (depth != 0 || from < 2 || (order >= 0 && (size_t(order) + 2 >= t.size() + 1 || !t[size_t(order) + 1].is("BY"))))
+    if (depth != 0 || c.from < 2
+        || (c.order >= 0 && (size_t(c.order) + 2 >= t.size() + 1 || !t[size_t(c.order) + 1].is("BY"))))
         return std::nullopt;
-    if (t[1].is("ALL") && from == 2)
+    if (t[1].is("ALL") && c.from == 2)
         return std::nullopt;
+    return c;
+}
 
-    StatementShape shape;
-    const qsizetype listStart = t[t[1].is("ALL") ? 2 : 1].start;
-    shape.selectList = sql.mid(listStart, t[size_t(from)].start - listStart).trimmed();
-    const qsizetype fromEnd = where >= 0 ? where : order >= 0 ? order : qsizetype(t.size());
-    const qsizetype fromTextEnd = fromEnd < qsizetype(t.size()) ? t[size_t(fromEnd)].start : t.back().end;
-    shape.from = sql.mid(t[size_t(from)].end, fromTextEnd - t[size_t(from)].end).trimmed();
-    if (where >= 0)
-        shape.where = withoutBetween(sql, t, where + 1, order >= 0 ? order : qsizetype(t.size()));
-
-    // The tables of FROM, by the name the statement gives each (its alias
-    // when it has one).
+// The tables of FROM t[from + 1..fromEnd), by the name the statement
+// gives each (its alias when it has one); nothing when it holds a
+// subquery, a table-valued function, or a RIGHT or FULL join.
+std::optional<QStringList> fromTablesOf(const std::vector<Token>& t, qsizetype from, qsizetype fromEnd)
+{
+    QStringList tables;
     int fromDepth = 0;
     std::vector<bool> groups;   // for each parenthesis open: whether it holds tables
     for (qsizetype i = from + 1; i < fromEnd; ++i) {
@@ -305,64 +304,106 @@ std::optional<StatementShape> shapeOf(const QString& sql)
         else if (j + 1 < fromEnd && (t[size_t(j + 1)].kind == Kind::Word || t[size_t(j + 1)].kind == Kind::Quoted)
                  && !joinWord(t[size_t(j + 1)]))
             name = t[size_t(j + 1)].text;
-        shape.tables << name;
+        tables << name;
     }
-    if (shape.tables.isEmpty())
-        return std::nullopt;
+    return tables;
+}
 
-    // Names the select list gives its columns, which ORDER BY would take
-    // before the tables' columns.
+// Names the select list (up to FROM at t[from]) gives its columns, which
+// ORDER BY would take before the tables' columns; case-folded.
+QStringList selectAliasesOf(const std::vector<Token>& t, qsizetype from)
+{
     QStringList aliases;
-    {
-        int d = 0;
-        size_t itemStart = size_t(t[1].is("ALL") ? 2 : 1);
-        for (size_t i = itemStart; i <= size_t(from); ++i) {
-            if (t[i].symbol('('))
-                ++d;
-            else if (t[i].symbol(')'))
-                --d;
-            if (d != 0 || !(t[i].symbol(',') || i == size_t(from)))
-                continue;
-            const size_t last = i - 1;
-            const bool plainColumn = last == itemStart || (last == itemStart + 2 && t[itemStart + 1].symbol('.'));
-            if (!plainColumn && last > itemStart && (t[last].kind == Kind::Word || t[last].kind == Kind::Quoted))
-                aliases << bareName(t[last]).toCaseFolded();
-            itemStart = i + 1;
-        }
+    int d = 0;
+    size_t itemStart = size_t(t[1].is("ALL") ? 2 : 1);
+    for (size_t i = itemStart; i <= size_t(from); ++i) {
+        if (t[i].symbol('('))
+            ++d;
+        else if (t[i].symbol(')'))
+            --d;
+        if (d != 0 || !(t[i].symbol(',') || i == size_t(from)))
+            continue;
+        const size_t last = i - 1;
+        const bool plainColumn = last == itemStart || (last == itemStart + 2 && t[itemStart + 1].symbol('.'));
+        if (!plainColumn && last > itemStart && (t[last].kind == Kind::Word || t[last].kind == Kind::Quoted))
+            aliases << bareName(t[last]).toCaseFolded();
+        itemStart = i + 1;
     }
+    return aliases;
+}
 
-    if (order >= 0) {
-        qsizetype i = order + 2;
-        while (i < qsizetype(t.size())) {
-            StatementShape::Key key;
-            const qsizetype termStart = i;
+// The columns of ORDER BY (at t[order]), each as written with its
+// direction; nothing when a term is not a column (qualified or not, but
+// not one of `aliases`) with at most ASC or DESC after it.
+std::optional<std::vector<StatementShape::Key>> orderKeysOf(const QString& sql, const std::vector<Token>& t,
+                                                            qsizetype order, const QStringList& aliases)
+{
+    std::vector<StatementShape::Key> keys;
+    qsizetype i = order + 2;
+    while (i < qsizetype(t.size())) {
+        StatementShape::Key key;
+        const qsizetype termStart = i;
+        if (t[size_t(i)].kind != Kind::Word && t[size_t(i)].kind != Kind::Quoted)
+            return std::nullopt;
+        QString qualifier;
+        if (i + 2 < qsizetype(t.size()) && t[size_t(i + 1)].symbol('.')) {
+            qualifier = t[size_t(i)].text;
+            i += 2;
             if (t[size_t(i)].kind != Kind::Word && t[size_t(i)].kind != Kind::Quoted)
                 return std::nullopt;
-            QString qualifier;
-            if (i + 2 < qsizetype(t.size()) && t[size_t(i + 1)].symbol('.')) {
-                qualifier = t[size_t(i)].text;
-                i += 2;
-                if (t[size_t(i)].kind != Kind::Word && t[size_t(i)].kind != Kind::Quoted)
-                    return std::nullopt;
-            }
-            const Token& column = t[size_t(i)];
-            if (qualifier.isEmpty() && aliases.contains(bareName(column).toCaseFolded()))
-                return std::nullopt;
-            key.expression = sql.mid(t[size_t(termStart)].start, column.end - t[size_t(termStart)].start);
-            ++i;
-            if (i < qsizetype(t.size()) && (t[size_t(i)].is("ASC") || t[size_t(i)].is("DESC"))) {
-                key.descending = t[size_t(i)].is("DESC");
-                ++i;
-            }
-            shape.keys.push_back(key);
-            if (i == qsizetype(t.size()))
-                break;
-            if (!t[size_t(i)].symbol(','))
-                return std::nullopt;   // COLLATE, NULLS FIRST, an expression ...
+        }
+        const Token& column = t[size_t(i)];
+        if (qualifier.isEmpty() && aliases.contains(bareName(column).toCaseFolded()))
+            return std::nullopt;
+        key.expression = sql.mid(t[size_t(termStart)].start, column.end - t[size_t(termStart)].start);
+        ++i;
+        if (i < qsizetype(t.size()) && (t[size_t(i)].is("ASC") || t[size_t(i)].is("DESC"))) {
+            key.descending = t[size_t(i)].is("DESC");
             ++i;
         }
-        if (shape.keys.empty())
+        keys.push_back(key);
+        if (i == qsizetype(t.size()))
+            break;
+        if (!t[size_t(i)].symbol(','))
+            return std::nullopt;   // COLLATE, NULLS FIRST, an expression ...
+        ++i;
+    }
+    if (keys.empty())
+        return std::nullopt;
+    return keys;
+}
+
+std::optional<StatementShape> shapeOf(const QString& sql)
+{
+    auto parsed = selectTokens(sql);
+    if (!parsed || (*parsed)[1].is("DISTINCT"))
+        return std::nullopt;
+    std::vector<Token>& t = *parsed;
+
+    const auto clauses = outerClausesOf(t);
+    if (!clauses)
+        return std::nullopt;
+    const qsizetype from = clauses->from, where = clauses->where, order = clauses->order;
+
+    StatementShape shape;
+    const qsizetype listStart = t[t[1].is("ALL") ? 2 : 1].start;
+    shape.selectList = sql.mid(listStart, t[size_t(from)].start - listStart).trimmed();
+    const qsizetype fromEnd = where >= 0 ? where : order >= 0 ? order : qsizetype(t.size());
+    const qsizetype fromTextEnd = fromEnd < qsizetype(t.size()) ? t[size_t(fromEnd)].start : t.back().end;
+    shape.from = sql.mid(t[size_t(from)].end, fromTextEnd - t[size_t(from)].end).trimmed();
+    if (where >= 0)
+        shape.where = withoutBetween(sql, t, where + 1, order >= 0 ? order : qsizetype(t.size()));
+
+    auto tables = fromTablesOf(t, from, fromEnd);
+    if (!tables || tables->isEmpty())
+        return std::nullopt;
+    shape.tables = std::move(*tables);
+
+    if (order >= 0) {
+        auto keys = orderKeysOf(sql, t, order, selectAliasesOf(t, from));
+        if (!keys)
             return std::nullopt;
+        shape.keys = std::move(*keys);
     }
     shape.orderColumns = int(shape.keys.size());
     // The row ids go the way of the last column, as an index that gives
@@ -564,14 +605,15 @@ void conditionsOf(const QString& sql, const std::vector<Token>& t, size_t first,
     }
 }
 
-std::optional<JoinedStatement> joinedOf(const QString& sql)
-{
-    auto parsed = selectTokens(sql, true);
-    if (!parsed)
-        return std::nullopt;
-    std::vector<Token>& t = *parsed;
+// Reads a SELECT (or WITH ... SELECT) a token at a time into a
+// JoinedStatement.
+class JoinedReader {
+public:
+    JoinedReader(const QString& sql, const std::vector<Token>& t) : sql_(sql), t_(t) {}
+    // Nothing when the statement is not of that kind.
+    std::optional<JoinedStatement> read();
 
-    JoinedStatement js;
+private:
     // What is being read at each level of parentheses.
     struct Level {
         int from = -1;             // the FROM clause read at this level; -1 when none
@@ -586,204 +628,268 @@ std::optional<JoinedStatement> joinedOf(const QString& sql)
         int groups = 0;            // the parentheses grouping joins open at this level
         bool natural = false;      // the table that comes next is joined by NATURAL
     };
-    std::vector<Level> levels(1);
-    int froms = 0;
-    int params = 0;                // the "?" so far
-    QList<int> outerJoined;        // FROM clauses with RIGHT or FULL joins
-    std::vector<JoinedStatement::Equal> whereEquals;   // "a.x = b.y" of a WHERE, ref not yet told
-    QList<int> naturalRefs;        // the references joined by NATURAL
-    auto isName = [&](size_t j) { return j < t.size() && (t[j].kind == Kind::Word || t[j].kind == Kind::Quoted); };
-    auto endOn = [&](Level& l, size_t at) {
-        if (l.on >= 0 && !js.refs.empty())
-            js.refs.back().onTerms = equalitiesOf(t, size_t(l.on), at, l.from, int(js.refs.size()) - 1, js.equals);
-        l.on = -1;
-        if (l.where >= 0) {
-            conditionsOf(sql, t, size_t(l.where), at, l.whereFrom, l.whereParams, js.conditions);
-            equalitiesOf(t, size_t(l.where), at, l.whereFrom, -1, whereEquals);
-        }
-        l.where = -1;
-    };
-    for (size_t i = 0; i < t.size(); ++i) {
-        const Token& k = t[i];
-        if (k.kind == Kind::Param) {
-            js.plainParams = js.plainParams && k.text == QLatin1String("?");
-            ++params;
-        }
-        if (k.kind == Kind::Word || k.kind == Kind::Quoted)
-            js.words << bareName(k).toCaseFolded();
-        if (k.symbol('*') && i > 1 && t[i - 1].symbol('.') && (t[i - 2].kind == Kind::Word || t[i - 2].kind == Kind::Quoted))
-            js.starNames << bareName(t[i - 2]).toCaseFolded();
-        else if (k.symbol('*') && i > 0
-                 && (t[i - 1].symbol(',') || t[i - 1].symbol('.') || oneOf(t[i - 1], {"SELECT", "DISTINCT", "ALL"})))
-            js.star = true;
-        Level& l = levels.back();
-        if (k.symbol('(')) {
-            // A table's place holding a parenthesis: a subquery, or joins
-            // in parentheses. Those that open the FROM clause group the
-            // joins as SQLite reads them anyway, each joined to all before
-            // it ("FROM ((a JOIN b ON ...) JOIN c ON ...)"); others are not
-            // read.
-            const bool subquery = i + 1 < t.size() && (t[i + 1].is("SELECT") || t[i + 1].is("WITH"));
-            if (l.table && !subquery) {
-                if (!(t[i - 1].is("FROM") || (t[i - 1].symbol('(') && l.groups > 0)))
-                    return std::nullopt;
-                ++l.groups;
-                js.grouped = true;
-                continue;
-            }
-            l.table = false;
-            levels.emplace_back();
-            continue;
-        }
-        if (k.symbol(')') && l.groups > 0) {
-            // The end of a group of joins: its last ON condition ends.
-            endOn(l, i);
-            --l.groups;
-            continue;
-        }
-        if (k.symbol(')')) {
-            endOn(l, i);
-            levels.pop_back();
-            if (levels.empty())
-                return std::nullopt;
-            continue;
-        }
-        if (l.withName && isName(i) && !k.is("RECURSIVE")) {
-            js.withNames << bareName(k).toCaseFolded();
-            l.withName = false;
-            continue;
-        }
-        if (k.is("WITH")) {
-            l.inWith = l.withName = true;
-            continue;
-        }
-        if (k.symbol(',')) {
-            if (l.from >= 0) {
-                endOn(l, i);
-                l.table = true;
-            } else if (l.inWith) {
-                l.withName = true;
-            }
-            continue;
-        }
-        if (k.is("FROM")) {
-            l.inWith = false;
-            l.from = froms++;
-            l.table = true;
-            continue;
-        }
-        if (endsFrom(k)) {
-            endOn(l, i);
-            if (k.is("WHERE") && l.from >= 0) {
-                l.where = qsizetype(i + 1);
-                l.whereFrom = l.from;
-                l.whereParams = params;
-            }
-            l.inWith = l.table = false;
-            l.from = -1;
-            continue;
-        }
-        if (l.from < 0)
-            continue;
-        if (beginsJoin(k)) {
-            endOn(l, i);
-            l.table = l.table || k.is("JOIN");
-            l.left = l.left || k.is("LEFT");
-            l.natural = l.natural || k.is("NATURAL");
-            if ((k.is("RIGHT") || k.is("FULL")) && !outerJoined.contains(l.from))
-                outerJoined << l.from;
-            continue;
-        }
-        if (k.is("ON")) {
-            endOn(l, i);
-            l.on = qsizetype(i + 1);
-            continue;
-        }
-        if (k.is("USING")) {
-            if (js.refs.empty() || i + 1 >= t.size() || !t[i + 1].symbol('('))
-                return std::nullopt;
-            JoinedStatement::Using u{int(js.refs.size()) - 1, {}};
-            size_t j = i + 2;
-            for (; j < t.size() && !t[j].symbol(')'); ++j)
-                if (isName(j))
-                    u.columns << bareName(t[j]).toCaseFolded();
-            if (j >= t.size())
-                return std::nullopt;
-            js.usings.push_back(u);
-            i = j;
-            continue;
-        }
-        if (!l.table || !isName(i))
-            continue;
-        // [schema.]table [[AS] alias]
-        JoinedStatement::Ref ref;
-        ref.from = l.from;
-        ref.nullable = l.left;
-        l.left = false;
-        if (std::exchange(l.natural, false))
-            naturalRefs << int(js.refs.size());
-        ref.nameStart = k.start;
-        size_t j = i;
-        if (j + 2 < t.size() && t[j + 1].symbol('.')) {
-            if (bareName(t[j]).compare(QLatin1String("main"), Qt::CaseInsensitive) != 0 || !isName(j + 2))
-                return std::nullopt;
-            j += 2;
-        }
-        if (j + 1 < t.size() && t[j + 1].symbol('('))
-            return std::nullopt;   // a table-valued function
-        ref.table = bareName(t[j]);
-        ref.written = t[j].text;
-        ref.name = ref.table.toCaseFolded();
-        ref.nameEnd = t[j].end;
-        if (j + 2 < t.size() && t[j + 1].is("AS") && isName(j + 2)) {
-            j += 2;
-            ref.aliased = true;
-        } else if (isName(j + 1) && !joinWord(t[j + 1]) && !endsFrom(t[j + 1]) && !beginsJoin(t[j + 1])
-                   && !t[j + 1].is("USING")) {
-            j += 1;
-            ref.aliased = true;
-        }
-        if (ref.aliased) {
-            ref.alias = t[j].text;
-            ref.name = bareName(t[j]).toCaseFolded();
-            js.words << ref.name;
-        }
-        js.refs.push_back(ref);
-        l.table = false;
-        i = j;
-    }
-    if (levels.size() != 1)
-        return std::nullopt;
-    endOn(levels.back(), t.size());
-    for (JoinedStatement::Ref& ref : js.refs)
-        ref.nullable = ref.nullable || outerJoined.contains(ref.from);
+
+    bool isName(size_t j) const { return j < t_.size() && (t_[j].kind == Kind::Word || t_[j].kind == Kind::Quoted); }
+    // Takes t[i] (and, of a USING or a table's name, the tokens that go
+    // with it, `i` left at the last of them); false when the statement is
+    // not of the kind read.
+    bool readToken(size_t& i);
+    // The parameters, words and "*" of the select lists.
+    void noteToken(size_t i);
+    bool openParenthesis(Level& l, size_t i);
+    bool closeParenthesis(Level& l, size_t i);
+    // The ON condition or WHERE being read at level `l` ends at t[at].
+    void endOn(Level& l, size_t at);
+    // "USING (columns)".
+    bool readUsing(size_t& i);
+    // [schema.]table [[AS] alias]
+    bool readRef(Level& l, size_t& i);
     // A table joined with no condition of its own (by a comma, CROSS JOIN
     // or JOIN without ON) and required equal to an earlier one by its
     // FROM's WHERE is joined by that equality as by ON: with no outer join
     // between the two, a row of the one stands only beside the rows of the
     // other it equals.
+    void joinByWhereEquals();
+
+    const QString& sql_;
+    const std::vector<Token>& t_;
+    JoinedStatement js_;
+    std::vector<Level> levels_ = std::vector<Level>(1);
+    int froms_ = 0;
+    int params_ = 0;                // the "?" so far
+    QList<int> outerJoined_;        // FROM clauses with RIGHT or FULL joins
+    std::vector<JoinedStatement::Equal> whereEquals_;   // "a.x = b.y" of a WHERE, ref not yet told
+    QList<int> naturalRefs_;        // the references joined by NATURAL
+};
+
+std::optional<JoinedStatement> JoinedReader::read()
+{
+    for (size_t i = 0; i < t_.size(); ++i)
+        if (!readToken(i))
+            return std::nullopt;
+    if (levels_.size() != 1)
+        return std::nullopt;
+    endOn(levels_.back(), t_.size());
+    for (JoinedStatement::Ref& ref : js_.refs)
+        ref.nullable = ref.nullable || outerJoined_.contains(ref.from);
+    joinByWhereEquals();
+    return std::move(js_);
+}
+
+bool JoinedReader::readToken(size_t& i)
+{
+    const Token& k = t_[i];
+    noteToken(i);
+    Level& l = levels_.back();
+    if (k.symbol('('))
+        return openParenthesis(l, i);
+    if (k.symbol(')'))
+        return closeParenthesis(l, i);
+    if (l.withName && isName(i) && !k.is("RECURSIVE")) {
+        js_.withNames << bareName(k).toCaseFolded();
+        l.withName = false;
+        return true;
+    }
+    if (k.is("WITH")) {
+        l.inWith = l.withName = true;
+        return true;
+    }
+    if (k.symbol(',')) {
+        if (l.from >= 0) {
+            endOn(l, i);
+            l.table = true;
+        } else if (l.inWith) {
+            l.withName = true;
+        }
+        return true;
+    }
+    if (k.is("FROM")) {
+        l.inWith = false;
+        l.from = froms_++;
+        l.table = true;
+        return true;
+    }
+    if (endsFrom(k)) {
+        endOn(l, i);
+        if (k.is("WHERE") && l.from >= 0) {
+            l.where = qsizetype(i + 1);
+            l.whereFrom = l.from;
+            l.whereParams = params_;
+        }
+        l.inWith = l.table = false;
+        l.from = -1;
+        return true;
+    }
+    if (l.from < 0)
+        return true;
+    if (beginsJoin(k)) {
+        endOn(l, i);
+        l.table = l.table || k.is("JOIN");
+        l.left = l.left || k.is("LEFT");
+        l.natural = l.natural || k.is("NATURAL");
+        if ((k.is("RIGHT") || k.is("FULL")) && !outerJoined_.contains(l.from))
+            outerJoined_ << l.from;
+        return true;
+    }
+    if (k.is("ON")) {
+        endOn(l, i);
+        l.on = qsizetype(i + 1);
+        return true;
+    }
+    if (k.is("USING"))
+        return readUsing(i);
+    if (!l.table || !isName(i))
+        return true;
+    return readRef(l, i);
+}
+
+void JoinedReader::noteToken(size_t i)
+{
+    const Token& k = t_[i];
+    if (k.kind == Kind::Param) {
+        js_.plainParams = js_.plainParams && k.text == QLatin1String("?");
+        ++params_;
+    }
+    if (k.kind == Kind::Word || k.kind == Kind::Quoted)
+        js_.words << bareName(k).toCaseFolded();
+    if (k.symbol('*') && i > 1 && t_[i - 1].symbol('.')
+        && (t_[i - 2].kind == Kind::Word || t_[i - 2].kind == Kind::Quoted))
+        js_.starNames << bareName(t_[i - 2]).toCaseFolded();
+    else if (k.symbol('*') && i > 0
+             && (t_[i - 1].symbol(',') || t_[i - 1].symbol('.') || oneOf(t_[i - 1], {"SELECT", "DISTINCT", "ALL"})))
+        js_.star = true;
+}
+
+bool JoinedReader::openParenthesis(Level& l, size_t i)
+{
+    // A table's place holding a parenthesis: a subquery, or joins in
+    // parentheses. Those that open the FROM clause group the joins as
+    // SQLite reads them anyway, each joined to all before it ("FROM ((a
+    // JOIN b ON ...) JOIN c ON ...)"); others are not read.
+    const bool subquery = i + 1 < t_.size() && (t_[i + 1].is("SELECT") || t_[i + 1].is("WITH"));
+    if (l.table && !subquery) {
+        if (!(t_[i - 1].is("FROM") || (t_[i - 1].symbol('(') && l.groups > 0)))
+            return false;
+        ++l.groups;
+        js_.grouped = true;
+        return true;
+    }
+    l.table = false;
+    levels_.emplace_back();   // `l` is no more to be used
+    return true;
+}
+
+bool JoinedReader::closeParenthesis(Level& l, size_t i)
+{
+    endOn(l, i);
+    if (l.groups > 0) {
+        // The end of a group of joins: its last ON condition ends.
+        --l.groups;
+        return true;
+    }
+    levels_.pop_back();
+    return !levels_.empty();
+}
+
+void JoinedReader::endOn(Level& l, size_t at)
+{
+    if (l.on >= 0 && !js_.refs.empty())
+        js_.refs.back().onTerms = equalitiesOf(t_, size_t(l.on), at, l.from, int(js_.refs.size()) - 1, js_.equals);
+    l.on = -1;
+    if (l.where >= 0) {
+        conditionsOf(sql_, t_, size_t(l.where), at, l.whereFrom, l.whereParams, js_.conditions);
+        equalitiesOf(t_, size_t(l.where), at, l.whereFrom, -1, whereEquals_);
+    }
+    l.where = -1;
+}
+
+bool JoinedReader::readUsing(size_t& i)
+{
+    if (js_.refs.empty() || i + 1 >= t_.size() || !t_[i + 1].symbol('('))
+        return false;
+    JoinedStatement::Using u{int(js_.refs.size()) - 1, {}};
+    size_t j = i + 2;
+    for (; j < t_.size() && !t_[j].symbol(')'); ++j)
+        if (isName(j))
+            u.columns << bareName(t_[j]).toCaseFolded();
+    if (j >= t_.size())
+        return false;
+    js_.usings.push_back(u);
+    i = j;
+    return true;
+}
+
+bool JoinedReader::readRef(Level& l, size_t& i)
+{
+    JoinedStatement::Ref ref;
+    ref.from = l.from;
+    ref.nullable = l.left;
+    l.left = false;
+    if (std::exchange(l.natural, false))
+        naturalRefs_ << int(js_.refs.size());
+    ref.nameStart = t_[i].start;
+    size_t j = i;
+    if (j + 2 < t_.size() && t_[j + 1].symbol('.')) {
+        if (bareName(t_[j]).compare(QLatin1String("main"), Qt::CaseInsensitive) != 0 || !isName(j + 2))
+            return false;
+        j += 2;
+    }
+    if (j + 1 < t_.size() && t_[j + 1].symbol('('))
+        return false;   // a table-valued function
+    ref.table = bareName(t_[j]);
+    ref.written = t_[j].text;
+    ref.name = ref.table.toCaseFolded();
+    ref.nameEnd = t_[j].end;
+    if (j + 2 < t_.size() && t_[j + 1].is("AS") && isName(j + 2)) {
+        j += 2;
+        ref.aliased = true;
+    } else if (isName(j + 1) && !joinWord(t_[j + 1]) && !endsFrom(t_[j + 1]) && !beginsJoin(t_[j + 1])
+               && !t_[j + 1].is("USING")) {
+        j += 1;
+        ref.aliased = true;
+    }
+    if (ref.aliased) {
+        ref.alias = t_[j].text;
+        ref.name = bareName(t_[j]).toCaseFolded();
+        js_.words << ref.name;
+    }
+    js_.refs.push_back(ref);
+    l.table = false;
+    i = j;
+    return true;
+}
+
+void JoinedReader::joinByWhereEquals()
+{
     auto refNamed = [&](int from, const QString& name) {
-        for (int r = 0; r < int(js.refs.size()); ++r)
-            if (js.refs[size_t(r)].from == from && js.refs[size_t(r)].name == name)
+        for (int r = 0; r < int(js_.refs.size()); ++r)
+            if (js_.refs[size_t(r)].from == from && js_.refs[size_t(r)].name == name)
                 return r;
         return -1;
     };
-    for (JoinedStatement::Equal& e : whereEquals) {
+    for (JoinedStatement::Equal& e : whereEquals_) {
         const int a = refNamed(e.from, e.leftName);
         const int b = refNamed(e.from, e.rightName);
         if (a < 0 || b < 0 || a == b)
             continue;
         const int joined = std::max(a, b);
-        const auto& ref = js.refs[size_t(joined)];
-        const bool byUsing = std::any_of(js.usings.begin(), js.usings.end(),
+        const auto& ref = js_.refs[size_t(joined)];
+        const bool byUsing = std::any_of(js_.usings.begin(), js_.usings.end(),
                                          [&](const JoinedStatement::Using& u) { return u.ref == joined; });
-        if (ref.nullable || js.refs[size_t(std::min(a, b))].nullable || ref.onTerms != 0 || byUsing
-            || naturalRefs.contains(joined))
+        if (ref.nullable || js_.refs[size_t(std::min(a, b))].nullable || ref.onTerms != 0 || byUsing
+            || naturalRefs_.contains(joined))
             continue;
         e.ref = joined;
-        js.equals.push_back(e);
+        js_.equals.push_back(e);
     }
-    return js;
+}
+
+std::optional<JoinedStatement> joinedOf(const QString& sql)
+{
+    const auto parsed = selectTokens(sql, true);
+    if (!parsed)
+        return std::nullopt;
+    return JoinedReader(sql, *parsed).read();
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/data/copy_runs.h"
+#include "platform/data/engine/copy_runs.h"
 
 #include "platform/data/connection.h"
 #include "platform/data/error.h"

@@ -4,7 +4,7 @@
 // of its leading table's row ids at a time, and the copy for a first page
 // that holds only the documents whose rows can come first.
 
-#include "platform/data/statement_shape.h"
+#include "platform/data/engine/statement_shape.h"
 #include "platform/data/value.h"
 
 #include <QByteArray>

@@ -5,7 +5,7 @@
 // results alone.
 
 #include "platform/data/connection.h"
-#include "platform/data/statement_shape.h"
+#include "platform/data/engine/statement_shape.h"
 #include "platform/data/value.h"
 
 #include <memory>

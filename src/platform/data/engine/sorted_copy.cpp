@@ -1,4 +1,4 @@
-#include "platform/data/sorted_copy.h"
+#include "platform/data/engine/sorted_copy.h"
 
 #include "platform/data/collation.h"
 #include "platform/data/connection.h"

@@ -1,14 +1,14 @@
-#include "platform/data/sliced_result.h"
+#include "platform/data/engine/sliced_result.h"
 
 #include "platform/data/collation.h"
-#include "platform/data/copy_runs.h"
+#include "platform/data/engine/copy_runs.h"
 #include "platform/data/error.h"
-#include "platform/data/sliced_cursor.h"
-#include "platform/data/sliced_plan.h"
-#include "platform/data/sorted_copy.h"
+#include "platform/data/engine/sliced_cursor.h"
+#include "platform/data/engine/sliced_plan.h"
+#include "platform/data/engine/sorted_copy.h"
 #include "platform/data/spare_rows.h"
-#include "platform/data/staged_result.h"
-#include "platform/data/statement_shape.h"
+#include "platform/data/engine/staged_result.h"
+#include "platform/data/engine/statement_shape.h"
 #include "platform/data/value.h"
 
 #include <QHash>
@@ -29,71 +29,113 @@ qint64 slicedQuickSortSteps = 250'000;
 
 namespace slicing {
 
-void SlicedCursor::planCopy()
-{
-    copyPlanned_ = true;
-    const int keys = int(given_.keys.size());
-    QStringList allKeys;
-    for (const auto& k : given_.keys)
-        allKeys << k.expression;
-    const QString head = QStringLiteral("SELECT ") + given_.selectList + QStringLiteral(", ") + allKeys.join(QStringLiteral(", "));
-    QStringList columns, declared, select, index, keyColumns, collations;
-    {
-        Stmt st = conn_->prepare(head + QStringLiteral(" FROM ") + given_.from, Access::Read);
-        if (st.columnCount() != columns_ + keys)
-            return;
-        sqlite3_stmt* raw = st.raw();
-        for (int i = 0; i < columns_; ++i) {
-            declared << QString::fromUtf8(st.declType(i)).remove(QLatin1Char('"'));
-            columns << QStringLiteral("c%1 %2").arg(i).arg(declared.back());
-            select << QStringLiteral("c%1 AS %2").arg(i).arg(quoteName(st.columnName(i)));
-        }
-        // Each key compares in the copy as in the statement: by its
-        // column's collation (an expression's, by none but one it names).
-        for (int i = 0; i < keys; ++i) {
-            const char* table = sqlite3_column_table_name(raw, columns_ + i);
-            const char* column = sqlite3_column_origin_name(raw, columns_ + i);
-            const char* schema = sqlite3_column_database_name(raw, columns_ + i);
-            QString collation = QStringLiteral("BINARY");
-            if (table && column) {
-                const char* coll = nullptr;
-                if (sqlite3_table_column_metadata(conn_->handle(), schema, table, column, nullptr, &coll, nullptr,
-                                                  nullptr, nullptr)
-                        == SQLITE_OK
-                    && coll)
-                    collation = QString::fromUtf8(coll);
-            } else if (given_.keys[size_t(i)].expression.contains(QLatin1String("collate"), Qt::CaseInsensitive)) {
-                return;
-            }
-            collations << collation;
-            keyColumns << QStringLiteral("k%1 COLLATE %2").arg(i).arg(collation);
-            index << QStringLiteral("k%1").arg(i) + (given_.keys[size_t(i)].descending ? QStringLiteral(" DESC") : QString());
-        }
-    }
-    // A table whose run of row ids SQLite reads first, looking the others up.
-    const QString rowid = leadingRowid(*conn_, given_);
-    if (rowid.isEmpty())
-        return;
-    Stmt st = conn_->prepare(QStringLiteral("SELECT ") + rowid + QStringLiteral(" FROM ") + given_.from, Access::Read);
-    const char* table = sqlite3_column_table_name(st.raw(), 0);
-    const char* schema = sqlite3_column_database_name(st.raw(), 0);
-    if (!table || !schema)
-        return;
-    leadTable_ = quoteName(QString::fromUtf8(schema)) + QLatin1Char('.') + quoteName(QString::fromUtf8(table));
-    copy_ = QStringLiteral("\"sliced$%1\"").arg(++slicedCopies);
+// What planCopy works out of the statement, a step at a time.
+struct SlicedCursor::CopyPlan {
+    explicit CopyPlan(SlicedCursor& c) : c(c), keys(int(c.given_.keys.size())) {}
+
+    // The statement's columns and keys as the copy declares and reads
+    // them; false when a key names a collation of its own.
+    bool readColumns();
+    // The table whose run of row ids SQLite reads first, looking the others
+    // up; false when there is none.
+    bool findLead();
     // The columns of tables looked up by the leading table's values alone
     // are left out of the copy (SQLite then leaves those tables out of the
     // statements that make it), which holds those values instead; each
-    // slice of the copy looks them up.
-    QStringList items = selectItems(given_.selectList);
-    QList<int> lookedUpAt(columns_, -1);   // for each column: the table it is looked up from, or -1
-    QStringList joinColumns, joinValues, lookUps;
+    // slice of the copy looks them up. False when the declaration of such
+    // a value cannot be read.
+    bool planLookUps();
+    // A column that is one of the keys as well ("t.column", the heading a
+    // list is sorted by) is copied once, as that key, declared with the
+    // column's type: the copy, and each row its index sorts, are the
+    // narrower.
+    void shareKeys();
+    // The copy's columns, index and statements.
+    void write();
+
+    SlicedCursor& c;
+    const int keys;
+    QStringList columns, declared, select, index, keyColumns, collations;
+    QString rowid;                    // the leading table's row id, as the statement writes it
+    QByteArray table, schema;         // the leading table, and the database it is in
+    QStringList items;                // the statement's select list
+    QList<int> lookedUpAt;            // for each column: the table it is looked up from, or -1
+    QStringList joinColumns, joinValues;   // the copied values the lookups read: declared, and as the statement reads them
+    QList<int> keyOf;                 // for each column: the key it is read from, or -1
+    bool sharesKeys = false;
+};
+
+bool SlicedCursor::CopyPlan::readColumns()
+{
+    QStringList allKeys;
+    for (const auto& k : c.given_.keys)
+        allKeys << k.expression;
+    const QString head = QStringLiteral("SELECT ") + c.given_.selectList + QStringLiteral(", ")
+                         + allKeys.join(QStringLiteral(", "));
+    Stmt st = c.conn_->prepare(head + QStringLiteral(" FROM ") + c.given_.from, Access::Read);
+    if (st.columnCount() != c.columns_ + keys)
+        return false;
+    sqlite3_stmt* raw = st.raw();
+    for (int i = 0; i < c.columns_; ++i) {
+        declared << QString::fromUtf8(st.declType(i)).remove(QLatin1Char('"'));
+        columns << QStringLiteral("c%1 %2").arg(i).arg(declared.back());
+        select << QStringLiteral("c%1 AS %2").arg(i).arg(quoteName(st.columnName(i)));
+    }
+    // Each key compares in the copy as in the statement: by its column's
+    // collation (an expression's, by none but one it names).
+    for (int i = 0; i < keys; ++i) {
+        const char* table = sqlite3_column_table_name(raw, c.columns_ + i);
+        const char* column = sqlite3_column_origin_name(raw, c.columns_ + i);
+        const char* schema = sqlite3_column_database_name(raw, c.columns_ + i);
+        QString collation = QStringLiteral("BINARY");
+        if (table && column) {
+            const char* coll = nullptr;
+            if (sqlite3_table_column_metadata(c.conn_->handle(), schema, table, column, nullptr, &coll, nullptr,
+                                              nullptr, nullptr)
+                    == SQLITE_OK
+                && coll)
+                collation = QString::fromUtf8(coll);
+        } else if (c.given_.keys[size_t(i)].expression.contains(QLatin1String("collate"), Qt::CaseInsensitive)) {
+            return false;
+        }
+        collations << collation;
+        keyColumns << QStringLiteral("k%1 COLLATE %2").arg(i).arg(collation);
+        index << QStringLiteral("k%1").arg(i)
+                     + (c.given_.keys[size_t(i)].descending ? QStringLiteral(" DESC") : QString());
+    }
+    return true;
+}
+
+bool SlicedCursor::CopyPlan::findLead()
+{
+    rowid = leadingRowid(*c.conn_, c.given_);
+    if (rowid.isEmpty())
+        return false;
+    Stmt st = c.conn_->prepare(QStringLiteral("SELECT ") + rowid + QStringLiteral(" FROM ") + c.given_.from,
+                               Access::Read);
+    const char* leadTable = sqlite3_column_table_name(st.raw(), 0);
+    const char* leadSchema = sqlite3_column_database_name(st.raw(), 0);
+    if (!leadTable || !leadSchema)
+        return false;
+    table = leadTable;
+    schema = leadSchema;
+    c.leadTable_ = quoteName(QString::fromUtf8(schema)) + QLatin1Char('.') + quoteName(QString::fromUtf8(table));
+    c.copy_ = QStringLiteral("\"sliced$%1\"").arg(++slicedCopies);
+    return true;
+}
+
+bool SlicedCursor::CopyPlan::planLookUps()
+{
+    items = selectItems(c.given_.selectList);
+    lookedUpAt = QList<int>(c.columns_, -1);
+    QStringList lookUps;
     const std::vector<LookedUp> tables
-        = items.size() == columns_ ? lookedUpTables(*conn_, given_, bareTableName(rowid.section(QLatin1Char('.'), 0, -2)))
-                                   : std::vector<LookedUp>{};
+        = items.size() == c.columns_
+              ? lookedUpTables(*c.conn_, c.given_, bareTableName(rowid.section(QLatin1Char('.'), 0, -2)))
+              : std::vector<LookedUp>{};
     if (!tables.empty()) {
         bool plain = true;
-        for (int i = 0; i < columns_ && plain; ++i) {
+        for (int i = 0; i < c.columns_ && plain; ++i) {
             // "t.column", with an alias or without.
             const QStringList words = items[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
             plain = !words.isEmpty() && words.size() <= 3 && plainColumn(words[0]) && words[0].contains(QLatin1Char('.'))
@@ -117,10 +159,11 @@ void SlicedCursor::planCopy()
                 // did: its declared type and collation, on the same side.
                 const char* type = nullptr;
                 const char* collation = nullptr;
-                if (sqlite3_table_column_metadata(conn_->handle(), schema, table, e.leadColumn.toUtf8().constData(),
-                                                  &type, &collation, nullptr, nullptr, nullptr)
+                if (sqlite3_table_column_metadata(c.conn_->handle(), schema.constData(), table.constData(),
+                                                  e.leadColumn.toUtf8().constData(), &type, &collation, nullptr,
+                                                  nullptr, nullptr)
                     != SQLITE_OK)
-                    return;
+                    return false;
                 const QString column = QStringLiteral("j%1").arg(joinColumns.size());
                 joinColumns << column + QLatin1Char(' ') + QString::fromUtf8(type ? type : "").remove(QLatin1Char('"'))
                                    + QStringLiteral(" COLLATE ") + QString::fromUtf8(collation ? collation : "BINARY");
@@ -134,30 +177,35 @@ void SlicedCursor::planCopy()
                            + QStringLiteral(" ON ") + on.join(QStringLiteral(" AND "));
         }
     }
-    copyLookUps_ = lookUps.join(QString());
-    // A column that is one of the keys as well ("t.column", the heading a
-    // list is sorted by) is copied once, as that key, declared with the
-    // column's type: the copy, and each row its index sorts, are the
-    // narrower.
-    QList<int> keyOf(columns_, -1);   // for each column: the key it is read from, or -1
-    bool sharesKeys = false;
-    if (items.size() == columns_) {
-        for (int i = 0; i < columns_; ++i) {
-            const QStringList words = items[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (lookedUpAt[i] >= 0 || words.isEmpty() || words.size() > 3 || !plainColumn(words[0])
-                || (words.size() == 3 && words[1].compare(QLatin1String("AS"), Qt::CaseInsensitive) != 0)
-                || (words.size() == 2))
-                continue;
-            for (int k = 0; k < keys && keyOf[i] < 0; ++k)
-                if (!keyOf.contains(k) && given_.keys[size_t(k)].expression.trimmed().compare(words[0], Qt::CaseInsensitive) == 0) {
-                    keyOf[i] = k;
-                    keyColumns[k] = QStringLiteral("k%1 %2 COLLATE %3").arg(k).arg(declared[i], collations[k]);
-                    sharesKeys = true;
-                }
-        }
+    c.copyLookUps_ = lookUps.join(QString());
+    return true;
+}
+
+void SlicedCursor::CopyPlan::shareKeys()
+{
+    keyOf = QList<int>(c.columns_, -1);
+    if (items.size() != c.columns_)
+        return;
+    for (int i = 0; i < c.columns_; ++i) {
+        const QStringList words = items[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (lookedUpAt[i] >= 0 || words.isEmpty() || words.size() > 3 || !plainColumn(words[0])
+            || (words.size() == 3 && words[1].compare(QLatin1String("AS"), Qt::CaseInsensitive) != 0)
+            || (words.size() == 2))
+            continue;
+        for (int k = 0; k < keys && keyOf[i] < 0; ++k)
+            if (!keyOf.contains(k)
+                && c.given_.keys[size_t(k)].expression.trimmed().compare(words[0], Qt::CaseInsensitive) == 0) {
+                keyOf[i] = k;
+                keyColumns[k] = QStringLiteral("k%1 %2 COLLATE %3").arg(k).arg(declared[i], collations[k]);
+                sharesKeys = true;
+            }
     }
+}
+
+void SlicedCursor::CopyPlan::write()
+{
     QStringList copied;   // what the statements that make the copy read
-    for (int i = 0; i < columns_; ++i) {
+    for (int i = 0; i < c.columns_; ++i) {
         if (keyOf[i] >= 0) {
             copied << QStringLiteral("NULL");
             select[i] = kCopyName + QStringLiteral(".k%1 AS ").arg(keyOf[i]) + select[i].section(QStringLiteral(" AS "), 1);
@@ -170,24 +218,35 @@ void SlicedCursor::planCopy()
             select[i] = kCopyName + QLatin1Char('.') + select[i];
         }
     }
-    copyColumns_ = (columns + joinColumns + keyColumns).join(QStringLiteral(", "));
+    c.copyColumns_ = (columns + joinColumns + keyColumns).join(QStringLiteral(", "));
     // The index holds the columns too, so that a walk reads it alone, in
     // its order, and never the copy's rows by their row ids.
     QStringList lookedUpBy = index.mid(keys);   // the copied values the lookups read
     index = index.mid(0, keys);
-    for (int i = 0; i < columns_; ++i)
+    for (int i = 0; i < c.columns_; ++i)
         if (lookedUpAt[i] < 0 && keyOf[i] < 0)
             index << QStringLiteral("c%1").arg(i);
     index << lookedUpBy;
-    copyIndex_ = index.join(QStringLiteral(", "));
-    copySelect_ = select.join(QStringLiteral(", "));
-    StatementShape made = given_;
+    c.copyIndex_ = index.join(QStringLiteral(", "));
+    c.copySelect_ = select.join(QStringLiteral(", "));
+    StatementShape made = c.given_;
     if (!joinColumns.isEmpty() || sharesKeys)
         made.selectList = (copied + joinValues).join(QStringLiteral(", "));
-    copyInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(made, rowid)).toUtf8();
+    c.copyInsert_ = (QStringLiteral("INSERT INTO temp.") + c.copy_ + QLatin1Char(' ') + runStatement(made, rowid)).toUtf8();
     made.keys.push_back({QStringLiteral("1"), false});
-    copyPageInsert_ = (QStringLiteral("INSERT INTO temp.") + copy_ + QLatin1Char(' ') + runStatement(made, rowid)).toUtf8();
-    runRows_ = RunRows::plan(*conn_, given_, rowid, givenParams_);
+    c.copyPageInsert_
+        = (QStringLiteral("INSERT INTO temp.") + c.copy_ + QLatin1Char(' ') + runStatement(made, rowid)).toUtf8();
+    c.runRows_ = RunRows::plan(*c.conn_, c.given_, rowid, c.givenParams_);
+}
+
+void SlicedCursor::planCopy()
+{
+    copyPlanned_ = true;
+    CopyPlan plan(*this);
+    if (!plan.readColumns() || !plan.findLead() || !plan.planLookUps())
+        return;
+    plan.shareKeys();
+    plan.write();
 }
 
 StatementShape SlicedCursor::copyShape(const QString& table) const

@@ -12,6 +12,8 @@
 
 namespace data::detail {
 
+struct OneTableStatement;
+
 // A copy, in a temporary table of this connection (which takes no lock on
 // the shared file), of the rows a statement reads from its one table. The
 // rows are copied a slice of row ids at a time, each slice one statement
@@ -148,10 +150,29 @@ private:
     // times): nothing when its tables do not all relate by their documents.
     static std::unique_ptr<Staging> makeJoined(const std::shared_ptr<Connection>& conn, const QString& sql,
                                                const Values& params);
+    // What makeJoined looks at of the statement, a step at a time.
+    struct JoinedLook;
+    // Of make: the order of the statement `sql` over the table `info` that
+    // the slices keep (of a plain sort, its columns; else the table's
+    // document field, when it has one). False when the statement reads in
+    // the tables' order or through an index, or, not `scans` (the table
+    // read whole), searches in an order not a plain sort's.
+    bool takeOrder(const QString& sql, const TableInfo& info, bool scans);
+    // Of make: the copy of the table `info` that `one` (`sql`, of `params`)
+    // reads, and the statement over it. False when a field's declaration
+    // cannot be read.
+    bool makeCopy(const OneTableStatement& one, const TableInfo& info, const QString& sql, const Values& params);
+    // Of make: the statements of a slice of the table, `name` as the
+    // statement calls it; planFirstSlices, those of a slice of first rows
+    // (`run` the rows of a run of row ids).
+    void planSlices(const QString& name);
+    void planFirstSlices(const QString& name, const QString& run);
     // With `first` > 0, once the copies give that many rows, only the
     // documents whose row of the table leading the order can come before
     // the last of them.
     void copyDocuments(int first);
+    // How copyDocuments copies, a step at a time.
+    struct DocumentCopy;
     // Prepares the statement over the copies (a fault shows now) and
     // decides whether `sql` runs directly first: not when `large`, nor
     // when stopped at the time limit lately.

@@ -1,0 +1,103 @@
+// The road a read-only statement takes when it is opened: read at once, in
+// slices, or whole (its first rows first).
+
+#include "platform/data/cursor.h"
+#include "platform/data/engine/result_cursor.h"
+#include "platform/data/engine/sliced_result.h"
+#include "platform/data/error.h"
+#include "platform/data/engine/sliced_plan.h"
+#include "platform/data/engine/statement_shape.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace data::detail {
+
+namespace {
+
+// What the text of a plain SELECT of one table, nothing sorted, sets
+// equal to values: its table and those columns (case-folded).
+struct KeyedRead {
+    QString table;
+    QStringList equalColumns;
+};
+
+// The columns a condition "column = value" (a "?" or a constant) sets, by
+// AND at the top of the WHERE of `sql`; nothing when the statement is not
+// a plain SELECT of one table without ORDER BY, or sets none.
+std::optional<KeyedRead> keyedReadOf(const QString& sql)
+{
+    const auto shape = statementShape(sql);
+    if (!shape || shape->orderColumns != 0 || shape->tables.size() != 1)
+        return std::nullopt;
+    const auto one = oneTableStatement(sql);
+    const auto joined = joinedStatement(sql);
+    if (!one || !joined || joined->refs.size() != 1 || joined->words.contains(QLatin1String("indexed")))
+        return std::nullopt;
+    static const QRegularExpression equality(
+        QStringLiteral(R"(^\s*(?:("[^"]+"|\[[^\]]+\]|\w+)\s*\.\s*)?("[^"]+"|\[[^\]]+\]|\w+)\s*=\s*)"
+                       R"((?:\?\d*|'(?:[^']|'')*'|[-+]?\d+(?:\.\d+)?)\s*$)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QString name = joined->refs.front().name;
+    KeyedRead read{one->table, {}};
+    for (const auto& c : joined->conditions) {
+        const auto m = equality.match(c.text);
+        if (c.from != 0 || !m.hasMatch())
+            continue;
+        if (!m.captured(1).isEmpty() && bareTableName(m.captured(1)) != name)
+            continue;
+        read.equalColumns << bareTableName(m.captured(2));
+    }
+    if (read.equalColumns.isEmpty())
+        return std::nullopt;
+    return read;
+}
+
+// True when `sql` reads one record by its key: a plain SELECT of one
+// table, nothing sorted, whose WHERE sets every field of the table's
+// primary index equal to a value. Such a read gives one row or none; the
+// planner of slices (sliced_plan.h) would find it read through an index
+// with no order to continue on, and the copies of staged_result.h serve
+// none of it. Its text is looked at once per thread.
+bool readsOneRecord(Connection& conn, const QString& sql)
+{
+    thread_local QHash<QString, std::optional<KeyedRead>> keyed;
+    auto it = keyed.constFind(sql);
+    if (it == keyed.constEnd()) {
+        if (keyed.size() >= 512)
+            keyed.clear();
+        it = keyed.insert(sql, keyedReadOf(sql));
+    }
+    if (!*it)
+        return false;
+    try {
+        const auto info = conn.table((*it)->table);
+        if (!info)
+            return false;
+        for (const IndexDef& ix : info->indexes) {
+            if (!ix.primary || ix.fields.empty())
+                continue;
+            return std::all_of(ix.fields.begin(), ix.fields.end(), [&](const IndexField& f) {
+                return (*it)->equalColumns.contains(f.name.toCaseFolded());
+            });
+        }
+    } catch (const Error&) {
+    }
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<Cursor> makeQueryCursor(std::shared_ptr<Connection> conn, const QString& sql, const Values& params)
+{
+    // A read of one record by its key needs no slicing nor copy: it is
+    // read at once, before any plan is looked at.
+    if (readsOneRecord(*conn, sql))
+        return makeResultCursor(std::move(conn), sql, params, false);
+    if (auto sliced = makeSlicedCursor(conn, sql, params))
+        return sliced;
+    return makeResultCursor(std::move(conn), sql, params, true);
+}
+
+} // namespace data::detail

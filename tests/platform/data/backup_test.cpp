@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <array>
+#include <bit>
 #include <functional>
 #include <limits>
 #include <random>
@@ -769,7 +770,8 @@ TEST_F(WholeFileCheck, EachMalformedRecordIsRefused)
 // What only a connection that may write reads, the column-type rule and
 // the header's vacuum flags: a CHECK constraint's text damaged in the
 // schema (a function's name, a column's name unquoted), which such a
-// connection cannot parse; a value changed on its page so that it breaks a CHECK; a
+// connection cannot parse, or a bound of it changed so that the rows break
+// it, its text no longer the layer's own; a value changed on its page so that it breaks a CHECK; a
 // record whose type changed so that a TEXT column holds a number, or an
 // INTEGER column a text that reads as one; the incremental-vacuum flag set
 // on a file without auto-vacuum. The engine's check on a connection that
@@ -796,6 +798,10 @@ TEST_F(WholeFileCheck, EachFaultOnlyTheWritingEngineSeesIsRefused)
         {"a column's name in a CHECK",
          "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'length(\"Nome\")', "
          "'length(Nomx)') WHERE name = 'CatFicha'",
+         {}},
+        {"a CHECK's bound changed, its text still parsing",
+         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'length(\"Nome\") <= 40', "
+         "'length(\"Nome\") <= 4') WHERE name = 'CatFicha'",
          {}},
         {"a value that breaks a CHECK", {}, [&](QByteArray& b) { b[record + 9] = char(0x96); }},
         {"a number in a TEXT column", {}, [&](QByteArray& b) { b[record + 2] = char(0x01); }},
@@ -1188,6 +1194,40 @@ TEST_F(ValueRules, EachFileOfRandomValuesIsCheckedAsTheEngineChecksIt)
     EXPECT_GT(passed, files / 5);
     EXPECT_GT(refused, files / 5);
     EXPECT_GT(settled, files * 3 / 4) << "the rules on the records settle most files themselves";
+}
+
+// A real that is not a number (read as Null by some of the engine's steps
+// and not by others) in a REAL column, in a column of yes or no (which may
+// not be Null) and in a TEXT column (where the engine's column-type rule
+// refuses it): the rules read on the records leave it to the engine, and
+// the check of the whole file says what the engine's says.
+TEST_F(ValueRules, ARealThatIsNotANumberIsLeftToTheEngine)
+{
+    using data::detail::Veredito;
+    const double marked = 1234.5678;
+    QByteArray markedBytes(8, '\0'), nan(8, '\0');
+    const quint64 bits = std::bit_cast<quint64>(marked);
+    const quint64 nanBits = 0x7ff8000000000001ULL;
+    for (int k = 0; k < 8; ++k) {
+        markedBytes[k] = char(bits >> (56 - 8 * k));
+        nan[k] = char(nanBits >> (56 - 8 * k));
+    }
+    struct Case { const char* column; int at; };
+    for (const Case& c : {Case{"Duplo", 8}, Case{"SimNao", 10}, Case{"Texto", 0}}) {
+        SCOPED_TRACE(c.column);
+        std::array<Stored, kColumns> row{text("abc"), nothing(), text("m"), text("n"), nothing(), nothing(), nothing(),
+                                         nothing(), nothing(), nothing(), whole(0), nothing(), whole(1)};
+        row[size_t(c.at)] = real(marked);
+        write({row});
+        QByteArray bytes = bytesOf(path_);
+        const qsizetype at = bytes.indexOf(markedBytes);
+        ASSERT_GE(at, 0);
+        ASSERT_EQ(bytes.indexOf(markedBytes, at + 1), -1);
+        bytes.replace(at, 8, nan);
+        writeBytes(path_, bytes);
+        EXPECT_EQ(rulesOnTheRecords(), Veredito::DoMotor);
+        EXPECT_EQ(data::isSoundDatabase(path_), execOn(path_, "PRAGMA integrity_check") == QStringLiteral("ok"));
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/data/error.h"
 #include "platform/data/page_check.h"
 #include "platform/data/record_fields.h"
+#include "platform/data/row_rules.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,6 +64,9 @@ using detail::mesmosBytes;
 using detail::misturaHash;
 using detail::separa;
 using detail::valorDe;
+using detail::RegraDaColuna;
+using detail::Veredito;
+using detail::confere;
 
 // Pages copied per step of the engine's online backup, between two calls
 // of the progress callback.
@@ -165,9 +169,14 @@ int checkHeader(const QString& path, QString& detalhe, bool* wal = nullptr)
 // index out of order fails), a look at the entry after it in a unique
 // index, and the number of entries of each index against the rows. Every
 // connection of the check here may write (the file checked is a private
-// copy; none of its statements writes). The rules of the rows, and the
-// structure of each table's own trees, are the engine's quick check of
-// each table, the tables spread over the threads. Beside them every tree
+// copy; none of its statements writes); opening the file on one loads its
+// schema as such a connection parses it. The rules of the rows of a table
+// this layer made (its CREATE text, byte for byte, the layer's own for its
+// columns) are read on the walk of its tree, each value of each record
+// held to the rules columnDefinition() writes for its column with the
+// engine's meaning of each (row_rules.h); a value whose rules that leaves
+// to the engine, and every other table, gets the engine's quick check of
+// the table, the tables spread over the threads. Beside them every tree
 // of the file is walked from its root on the pages themselves, and each
 // page is read and checked once: its structure, and its use by exactly one
 // tree, overflow chain or the freelist (LeitorDeArvore, UsoDasPaginas),
@@ -246,6 +255,9 @@ struct TabelaVerificada {
     std::vector<CampoDaTabela> campos;   // one per column its indexes hold, in their reading's order
     quint32 raiz = 0;                   // the table's root page; 0: its rows are read by statements
     QByteArray linhas;                   // the statement that reads a run of its rows
+    // The rules of its rows, one a column, when they are read here on the
+    // walk of its tree (regrasDaTabela()); else the engine checks them.
+    std::vector<RegraDaColuna> regras;
 };
 
 // The two sums of the hashes of an index's entries or of a table's rows.
@@ -263,7 +275,9 @@ struct Somas {
 // either as its root page says when -1). `Tabela`: one table's tree read whole from the file's
 // pages, summed as the entries of each of its indexes; `semSuporte` when a
 // row needs what only the engine knows (a column's default value), and the
-// table's rows are then read by statements instead.
+// table's rows are then read by statements instead; `regrasDoMotor` when
+// a row's value is one whose rules the walk leaves to the engine (confere()),
+// which then checks the table's rows.
 struct TarefaDeVerificacao {
     enum Tipo { Ok, Linhas, Indice, Tabela, Arvore } tipo;
     QByteArray sql;
@@ -272,6 +286,7 @@ struct TarefaDeVerificacao {
     qint64 de = 0, ate = 0;
     std::vector<Somas> somas;   // one per index of the table (`Indice`: one)
     bool semSuporte = false;
+    bool regrasDoMotor = false;
     quint32 raiz = 0;
     int tipoDaArvore = -1;
 
@@ -409,10 +424,14 @@ bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Soma
 }
 
 // A table's tree read whole, each row summed as the entry of each of its
-// indexes; false at the first fault. `semSuporte` when a row is too short
-// to hold a column of an index whose default only the engine knows: the
-// sums are then left, and the walk goes on for the rest.
-bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std::vector<Somas>& somas, bool& semSuporte)
+// indexes and, when the table's rules are read here, each of its values
+// held to its column's rules; false at the first fault, a rule broken
+// among them. `semSuporte` when a row is too short to hold a column of an
+// index whose default only the engine knows: the sums are then left, and
+// the walk goes on for the rest. `regrasDoMotor` when a value's rules are
+// left to the engine (confere()).
+bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std::vector<Somas>& somas, bool& semSuporte,
+                    bool& regrasDoMotor)
 {
     // The fields a row's record is split into, and those it must hold for
     // the sums: a row with fewer lacks a column of an index whose default
@@ -423,6 +442,9 @@ bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std:
         if (!c.padraoNulo)
             completos = std::max(completos, c.campo + 1);
     }
+    const int nRegras = int(tabela.regras.size());
+    quantos = std::max(quantos, nRegras);
+    const RegraDaColuna* const regras = tabela.regras.data();
     // The key columns of every index, one index after the other, and where
     // each index's start.
     std::vector<int> posicoes;
@@ -444,10 +466,19 @@ bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std:
     const size_t nIndices = tabela.indices.size();
     Somas* const soma = somas.data();
     semSuporte = false;
+    regrasDoMotor = false;
     const auto entrada = [&](qint64 id, std::string_view registro) {
         int campos = 0;
         if (!separa(registro, quantos, p, campos))
             return false;
+        // A column past the record's last field holds its default, which
+        // keeps its rules: Null, or the 0 of a column of yes or no.
+        for (int k = 0, ate = std::min(campos, nRegras); k < ate; ++k) {
+            const Veredito v = confere(regras[k], p[k]);
+            if (v == Veredito::Falha)
+                return false;
+            regrasDoMotor = regrasDoMotor || v == Veredito::DoMotor;
+        }
         if (semSuporte)
             return true;
         if (campos < completos) {
@@ -487,7 +518,7 @@ bool executaTarefa(sqlite3* db, const Paginas& paginas, TarefaDeVerificacao& t,
         return verificaIndice(paginas, tabelas[size_t(t.tabela)].indices[size_t(t.indice)], t.somas[0]);
     }
     if (t.tipo == TarefaDeVerificacao::Tabela)
-        return verificaTabela(paginas, tabelas[size_t(t.tabela)], t.somas, t.semSuporte);
+        return verificaTabela(paginas, tabelas[size_t(t.tabela)], t.somas, t.semSuporte, t.regrasDoMotor);
     if (t.tipo == TarefaDeVerificacao::Arvore)
         return verificaArvore(paginas, t.raiz, t.tipoDaArvore == 1, t.tipoDaArvore < 0);
     sqlite3_stmt* st = nullptr;
@@ -653,6 +684,12 @@ bool tarefasDasLinhas(sqlite3* db, const TabelaVerificada& tabela, int n, std::v
     }
 }
 
+// The engine's quick check of table `tabela` alone.
+QByteArray quickCheckDe(const QByteArray& tabela)
+{
+    return "PRAGMA quick_check(" + identificador(tabela) + ")";
+}
+
 // The parts of the check of the file open on `db` as the engine's full
 // check does, and how each table's indexes are read; false when the list
 // of the tables cannot be read (a damaged file, or a schema that a
@@ -660,8 +697,9 @@ bool tarefasDasLinhas(sqlite3* db, const TabelaVerificada& tabela, int n, std::v
 // file itself (`contaPaginas` false) when the page walks cannot account
 // for every page: a file whose text is not UTF-8 or that keeps pointer-map
 // pages; otherwise every tree of the file is walked from its root by the
-// parts, and its pages counted, and each table gets the engine's quick
-// check of that table for the rules of its rows.
+// parts, and its pages counted, and the rules of each table's rows are
+// read on the walk of its tree when the table is one this layer made, else
+// the table gets the engine's quick check of that table for them.
 bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas,
                           std::vector<TabelaVerificada>& tabelasVerificadas, bool& contaPaginas)
 {
@@ -708,15 +746,17 @@ bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas
             tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA integrity_check(" + t + ")"});
             continue;
         }
-        // The rules of its rows (the whole file's quick check has them
-        // otherwise).
-        if (contaPaginas)
-            tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA quick_check(" + t + ")"});
-        for (int k = 0; k < int(indices.size()); ++k)
-            tarefas.push_back({TarefaDeVerificacao::Indice, {}, n, k});
         // A table whose rows store its columns where their numbers say is
         // read from its pages; another by statements.
         tabela.raiz = camposDaTabela(db, tabelas[n], colunas, tabela.campos) ? raizDe(db, tabelas[n]) : 0;
+        // The rules of its rows: on the walk of its pages when the table
+        // is one this layer made, as its CREATE text says byte for byte;
+        // else the engine's quick check of the table (the whole file's has
+        // them when its pages are not counted here).
+        if (contaPaginas && (tabela.raiz == 0 || !detail::regrasDaTabela(db, tabelas[n], tabela.regras)))
+            tarefas.push_back({TarefaDeVerificacao::Ok, quickCheckDe(tabelas[n])});
+        for (int k = 0; k < int(indices.size()); ++k)
+            tarefas.push_back({TarefaDeVerificacao::Indice, {}, n, k});
         if (tabela.raiz != 0)
             tarefas.push_back({TarefaDeVerificacao::Tabela, {}, n});
         else if (!indices.empty() && !tarefasDasLinhas(db, tabela, n, tarefas))
@@ -885,12 +925,20 @@ bool verificaEmParalelo(const QString& caminho, QStringList& tabelas)
         trabalha(principal);
     };
     emParalelo();
-    // The tables whose rows need the engine are read again by statements.
+    // The tables whose rows need the engine are read again by statements,
+    // or checked by its quick check, for their sums or their rules.
     const size_t lidas = tarefas.size();
-    for (size_t k = 0; k < lidas && !falhou.load(); ++k)
-        if (tarefas[k].tipo == TarefaDeVerificacao::Tabela && tarefas[k].semSuporte
-            && !tarefasDasLinhas(principal.db, verificadas[size_t(tarefas[k].tabela)], tarefas[k].tabela, tarefas))
+    for (size_t k = 0; k < lidas && !falhou.load(); ++k) {
+        if (tarefas[k].tipo != TarefaDeVerificacao::Tabela)
+            continue;
+        // (Copied: the parts added move the list.)
+        const int n = tarefas[k].tabela;
+        const bool semSuporte = tarefas[k].semSuporte;
+        if (tarefas[k].regrasDoMotor)
+            tarefas.push_back({TarefaDeVerificacao::Ok, quickCheckDe(verificadas[size_t(n)].nome)});
+        if (semSuporte && !tarefasDasLinhas(principal.db, verificadas[size_t(n)], n, tarefas))
             falhou = true;
+    }
     if (!falhou.load() && tarefas.size() > lidas) {
         proxima = lidas;
         emParalelo();

@@ -24,11 +24,15 @@ struct FileCheck {
 // connection that may write makes it, with this layer's collations and
 // functions: every CREATE of its schema parses, every row keeps the NOT
 // NULL and CHECK constraints and the column-type rule, every tree and page
-// is whole. Its pages are read and checked here, the engine's own check of
-// each table beside them, spread over as many threads as there are
-// processors; a file in WAL mode gets the engine's check alone. The test
-// WholeFileCheck.NoFileTheEngineRefusesIsPassed compares it with the
-// engine's check on files damaged at random. It holds every table named in
+// is whole. Its pages are read and checked here, and the rows of the
+// tables this layer made held to their columns' rules on them; the other
+// tables, and a value whose rules are the engine's to settle, get the
+// engine's own check of the table; all spread over as many threads as
+// there are processors. A file in WAL mode gets the engine's check alone.
+// The tests WholeFileCheck.NoFileTheEngineRefusesIsPassed and
+// ValueRules.EachFileOfRandomValuesIsCheckedAsTheEngineChecksIt compare it
+// with the engine's check on files damaged at random and on files of
+// random values. It holds every table named in
 // `requiredTables` (letters of any case). The file is opened for writing
 // (3051 when it cannot be), as the checked copy of a backup or a restore
 // is private to it, but nothing is written, but for the WAL of a file in

@@ -1013,6 +1013,18 @@ constexpr TypeName kTypeNames[] = {
 
 } // namespace
 
+QString createTableStatement(const QString& table, const QStringList& columnDefinitions)
+{
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(table), columnDefinitions.join(QStringLiteral(", ")));
+}
+
+std::pair<qint64, qint64> integerRange(FieldType type)
+{
+    return type == FieldType::Byte      ? std::pair<qint64, qint64>{0, 255}
+           : type == FieldType::Integer ? std::pair<qint64, qint64>{-32768, 32767}
+                                        : std::pair<qint64, qint64>{-2147483648LL, 2147483647LL};
+}
+
 QString columnDefinition(const FieldDef& f)
 {
     const QString q = quoteName(f.name);
@@ -1046,9 +1058,7 @@ QString columnDefinition(const FieldDef& f)
     case FieldType::Byte:
     case FieldType::Integer:
     case FieldType::Long: {
-        const auto [lo, hi] = f.type == FieldType::Byte      ? std::pair<qint64, qint64>{0, 255}
-                              : f.type == FieldType::Integer ? std::pair<qint64, qint64>{-32768, 32767}
-                                                             : std::pair<qint64, qint64>{-2147483648LL, 2147483647LL};
+        const auto [lo, hi] = integerRange(f.type);
         check("tp", QStringLiteral("typeof(%1) IN ('integer', 'null')").arg(q));
         check("rg", QStringLiteral("%1 BETWEEN %2 AND %3").arg(q).arg(lo).arg(hi));
         break;

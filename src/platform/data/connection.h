@@ -393,7 +393,13 @@ QString quoteName(const QString& name);
 
 // Declared SQLite type and column definition for a field, and back.
 QString columnDefinition(const FieldDef& field);
+// The CREATE TABLE statement of a table of these column definitions, as
+// the engine keeps it in the schema too.
+QString createTableStatement(const QString& table, const QStringList& columnDefinitions);
 FieldDef fieldFromDeclared(const QString& name, const QString& declared);
+// The values an integer field (Byte, Integer, Long) holds, its CHECK's
+// bounds.
+std::pair<qint64, qint64> integerRange(FieldType type);
 std::optional<FieldType> typeFromDeclared(const QByteArray& declared);
 
 // Length of a text in characters (code points), the measure of a text

@@ -305,8 +305,7 @@ void Database::createTable(const TableDef& table)
         defs << detail::columnDefinition(f);
     }
     atomically(c, [&] {
-        c.prepare(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(table.name), defs.join(QStringLiteral(", "))),
-                  Access::Schema)
+        c.prepare(detail::createTableStatement(table.name, defs), Access::Schema)
             .run();
         bool keyed = false;
         for (const auto& ix : table.indexes) {

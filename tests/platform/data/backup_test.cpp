@@ -7,13 +7,17 @@
 
 #include "platform/data/backup.h"
 #include "platform/data/collation.h"
+#include "platform/data/row_rules.h"
 #include "support/peer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <array>
+#include <bit>
 #include <functional>
+#include <limits>
 #include <random>
 #include <sqlite3.h>
 
@@ -766,7 +770,8 @@ TEST_F(WholeFileCheck, EachMalformedRecordIsRefused)
 // What only a connection that may write reads, the column-type rule and
 // the header's vacuum flags: a CHECK constraint's text damaged in the
 // schema (a function's name, a column's name unquoted), which such a
-// connection cannot parse; a value changed on its page so that it breaks a CHECK; a
+// connection cannot parse, or a bound of it changed so that the rows break
+// it, its text no longer the layer's own; a value changed on its page so that it breaks a CHECK; a
 // record whose type changed so that a TEXT column holds a number, or an
 // INTEGER column a text that reads as one; the incremental-vacuum flag set
 // on a file without auto-vacuum. The engine's check on a connection that
@@ -793,6 +798,10 @@ TEST_F(WholeFileCheck, EachFaultOnlyTheWritingEngineSeesIsRefused)
         {"a column's name in a CHECK",
          "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'length(\"Nome\")', "
          "'length(Nomx)') WHERE name = 'CatFicha'",
+         {}},
+        {"a CHECK's bound changed, its text still parsing",
+         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'length(\"Nome\") <= 40', "
+         "'length(\"Nome\") <= 4') WHERE name = 'CatFicha'",
          {}},
         {"a value that breaks a CHECK", {}, [&](QByteArray& b) { b[record + 9] = char(0x96); }},
         {"a number in a TEXT column", {}, [&](QByteArray& b) { b[record + 2] = char(0x01); }},
@@ -959,6 +968,266 @@ TEST_F(WholeFileCheck, NoFileTheEngineRefusesIsPassed)
         }
     }
     EXPECT_GT(refused, files / 4) << "the damage must mostly matter";
+}
+
+} // namespace
+
+// ---- The rules of the rows of a table this layer made, read on their
+// records: each file of random values passes the check of a whole file
+// exactly when the engine's own check passes it, and where the rules read
+// on the records settle it themselves, they say what the engine says.
+
+namespace {
+
+// A value bound as the engine stores it, with no affinity in between.
+struct Stored {
+    int type = SQLITE_NULL;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray bytes;
+};
+
+Stored nothing() { return {}; }
+Stored whole(qint64 v) { return {SQLITE_INTEGER, v, 0, {}}; }
+Stored real(double v) { return {SQLITE_FLOAT, 0, v, {}}; }
+Stored text(const QByteArray& v) { return {SQLITE_TEXT, 0, 0, v}; }
+Stored blob(const QByteArray& v) { return {SQLITE_BLOB, 0, 0, v}; }
+
+class ValueRules : public DataTest {
+protected:
+    static constexpr int kColumns = 13;
+
+    void SetUp() override
+    {
+        using data::FieldType;
+        // A field of each type, with no index: the values of a file are
+        // stored as they are, in any order.
+        data::TableDef t = everyFieldType();
+        t.indexes.clear();
+        db_.createTable(t);
+        // Rows stored before two more columns came: their records are
+        // short, and the columns hold their defaults.
+        db_.execute(QStringLiteral("INSERT INTO CatTudo (Texto, Memo, MemoTam, Byte, Data) "
+                                   "VALUES ('ab', 'c', 'd', 7, '2024-02-03')"));
+        db_.addField(QStringLiteral("CatTudo"), data::field(QStringLiteral("Depois"), FieldType::Long));
+        db_.addField(QStringLiteral("CatTudo"), data::field(QStringLiteral("DepoisSimNão"), FieldType::YesNo));
+        db_.close();
+        ASSERT_EQ(execOn(path_, "PRAGMA integrity_check"), QStringLiteral("ok"));
+        ASSERT_TRUE(data::isSoundDatabase(path_, {QStringLiteral("CatTudo")}));
+        created_ = execOn(path_, "SELECT sql FROM sqlite_master WHERE name = 'CatTudo'").toUtf8();
+        // The same table with columns of no type and no rules, into which
+        // any value goes as it is.
+        execOn(path_, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE TABLE \"CatTudo\" "
+                      "(\"Texto\", \"TextoVazio\", \"Memo\", \"MemoTam\", \"Byte\", \"Inteiro\", \"Longo\", "
+                      "\"Simples\", \"Duplo\", \"Data\", \"SimNao\", \"Depois\", \"DepoisSimNão\")' "
+                      "WHERE name = 'CatTudo'");
+        untyped_ = bytesOf(path_);
+    }
+
+    // The file holding the table as this layer made it and `rows` besides
+    // its first.
+    void write(const std::vector<std::array<Stored, kColumns>>& rows)
+    {
+        writeBytes(path_, untyped_);
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_exec(raw, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "INSERT INTO CatTudo VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        for (const auto& row : rows) {
+            for (int k = 0; k < kColumns; ++k) {
+                const Stored& v = row[size_t(k)];
+                if (v.type == SQLITE_INTEGER)
+                    sqlite3_bind_int64(st, k + 1, v.integer);
+                else if (v.type == SQLITE_FLOAT)
+                    sqlite3_bind_double(st, k + 1, v.real);
+                else if (v.type == SQLITE_TEXT)
+                    sqlite3_bind_text(st, k + 1, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                else if (v.type == SQLITE_BLOB)
+                    sqlite3_bind_blob(st, k + 1, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                else
+                    sqlite3_bind_null(st, k + 1);
+            }
+            EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(raw, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "UPDATE sqlite_master SET sql = ?1 WHERE name = 'CatTudo'", -1, &st, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text(st, 1, created_.constData(), int(created_.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        EXPECT_EQ(sqlite3_close(raw), SQLITE_OK);
+    }
+
+    // What the rules read on the records of the table's one leaf page say
+    // of its rows: each value held to its column's rules.
+    data::detail::Veredito rulesOnTheRecords()
+    {
+        using data::detail::Veredito;
+        sqlite3* raw = nullptr;
+        std::vector<data::detail::RegraDaColuna> rules;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        data::detail::registerTextFunctions(raw);
+        const bool ours = data::detail::regrasDaTabela(raw, "CatTudo", rules);
+        sqlite3_close(raw);
+        EXPECT_TRUE(ours) << "the table's CREATE text is the layer's own";
+        EXPECT_EQ(rules.size(), size_t(kColumns));
+        const QByteArray bytes = bytesOf(path_);
+        const quint32 root = quint32(execOn(path_, "SELECT rootpage FROM sqlite_master WHERE name = 'CatTudo'").toUInt());
+        const qint64 h = headerOf(root);
+        EXPECT_EQ(quint8(bytes[h]), 13) << "a root that is a leaf";
+        Veredito veredito = Veredito::Passa;
+        for (int cell = 0; cell < int(get2(bytes, h + 3)); ++cell) {
+            const auto* c = reinterpret_cast<const unsigned char*>(bytes.constData() + cellOf(bytes, root, cell));
+            const unsigned char* const end = reinterpret_cast<const unsigned char*>(bytes.constData() + bytes.size());
+            quint64 payload = 0, rowid = 0;
+            EXPECT_TRUE(data::detail::leVarint(c, end, payload) && data::detail::leVarint(c, end, rowid));
+            EXPECT_LE(payload, quint64(kPage - 35)) << "a record whole on its page";
+            data::detail::Campo fields[kColumns];
+            int n = 0;
+            EXPECT_TRUE(data::detail::separa({reinterpret_cast<const char*>(c), size_t(payload)}, kColumns, fields, n));
+            for (int k = 0; k < std::min(n, kColumns); ++k) {
+                const Veredito v = data::detail::confere(rules[size_t(k)], fields[k]);
+                if (v == Veredito::Falha)
+                    return v;
+                if (v == Veredito::DoMotor)
+                    veredito = v;
+            }
+        }
+        return veredito;
+    }
+
+    QByteArray created_, untyped_;
+};
+
+// Files of one or two random rows besides the first, each value of its
+// column's own kind most of the time (texts of exactly as many characters
+// as the column takes and one more, of accents and characters of four
+// bytes, empty, holding a NUL or a byte that continues no character;
+// integers at each range's bounds and one past; reals; dates well formed
+// and not; Null), else of any kind (numbers in text columns, texts that
+// read as numbers in numeric ones, blobs). Each file passes the check of a
+// whole file exactly when the engine's full check on a connection that may
+// write passes it, and the rules read on the records, where they settle a
+// file, settle it as the engine does. A few hundred files;
+// QUELVO_VALUE_FILES asks for more, QUELVO_VALUE_SEED for others.
+TEST_F(ValueRules, EachFileOfRandomValuesIsCheckedAsTheEngineChecksIt)
+{
+    using data::detail::Veredito;
+    const int files = qEnvironmentVariableIntValue("QUELVO_VALUE_FILES") > 0
+                          ? qEnvironmentVariableIntValue("QUELVO_VALUE_FILES")
+                          : 240;
+    std::mt19937 random(qEnvironmentVariableIsSet("QUELVO_VALUE_SEED") ? qEnvironmentVariableIntValue("QUELVO_VALUE_SEED")
+                                                                       : 20261216);
+    const auto texts = [](std::initializer_list<const char*> list, std::vector<Stored> more = {}) {
+        for (const char* t : list)
+            more.push_back(text(QByteArray(t)));
+        return more;
+    };
+    // Five characters and six, of one to four bytes each.
+    const std::vector<Stored> shortTexts = texts(
+        {"", "a", "abcde", "abcdef", "açãoé", "açãoéx", "ÇÃÕÉÍ", "ÇÃÕÉÍÚ", "😀😀😀😀😀", "😀😀😀😀😀😀", "a\xa9" "bcd",
+         "a\xa9" "bcde", "\xc3" "bcde", "\xc3\xa9\xa9\xa9" "bcde", "\xe2\x82", "12", " 1.5 ", "1e5"},
+        {text(QByteArray("\0bcdefgh", 8)), text(QByteArray("abc\0defgh", 9)), blob(""), blob("abcde"),
+         blob("abcdef"), nothing()});
+    const std::vector<Stored> memos = texts({"", "x", "uma observação longa o bastante", "\xa9", "0"},
+                                            {text(QByteArray("\0", 1)), blob(""), blob("z"), nothing()});
+    const auto integers = [](qint64 lo, qint64 hi) {
+        return std::vector<Stored>{whole(lo), whole(lo - 1), whole(hi), whole(hi + 1), whole(0), whole(1),
+                                   whole((lo + hi) / 2), whole(-1), nothing(), nothing()};
+    };
+    const std::vector<Stored> reals{real(0), real(1.5), real(-2.5), real(3.0), real(1e300), real(-1e-300),
+                                    whole(0), whole(7), whole(-40000), whole(std::numeric_limits<qint64>::max()),
+                                    nothing()};
+    const std::vector<Stored> dates = texts({"2024-01-31", "2024-01-31 10:20:30", "1999-12-31T23:59", "2024-13-39",
+                                             "2024-1-31", "2024-21-01", "2024-01-41", "20240131", "2024-01-3",
+                                             "２０２４-01-01", "2024/01/31", "", "abcd-ef-gh"},
+                                            {text(QByteArray("2024-01-31\0x", 12)), text(QByteArray("2024-01\0-31", 11)),
+                                             blob("2024-01-31"), nothing(), nothing()});
+    const std::vector<Stored> yesNo{whole(0), whole(-1), whole(1), whole(5), real(0.5), nothing(), blob("1")};
+    // Anything: numbers in text columns, texts that read as numbers in
+    // numeric ones, texts that do not, blobs.
+    const std::vector<Stored> anything = texts({"12", "-3", " 4 ", "1.5", "1e3", "0x10", "abc", "", "2024-01-31", "7a"},
+                                               {whole(3), whole(-2147483649LL), real(2.5), real(200.0), blob("\x01"),
+                                                blob(""), nothing()});
+    const std::array<const std::vector<Stored>*, kColumns> own{
+        &shortTexts, &shortTexts, &memos, &memos, nullptr, nullptr, nullptr, &reals, &reals, &dates, &yesNo,
+        nullptr, &yesNo};
+    const std::vector<Stored> bytes = integers(0, 255), shorts = integers(-32768, 32767),
+                              longs = integers(-2147483648LL, 2147483647LL);
+    const std::array<const std::vector<Stored>*, kColumns> pools{
+        own[0], own[1], own[2], own[3], &bytes, &shorts, &longs, own[7], own[8], own[9], own[10], &longs, own[12]};
+    // Values each column keeps, most of a row's: a file of one value out
+    // of its column's rules or two, or of none.
+    const std::vector<Stored> goodLongs{whole(-2147483648LL), whole(2147483647LL), whole(12), nothing()};
+    const std::array<std::vector<Stored>, kColumns> good{
+        texts({"abc", "açãoé"}, {nothing()}), texts({"", "ÇÃÕÉÍ"}, {nothing()}), texts({"uma observação"}, {nothing()}),
+        texts({"x"}, {nothing()}), std::vector<Stored>{whole(0), whole(255), nothing()},
+        std::vector<Stored>{whole(-32768), whole(32767), nothing()}, goodLongs,
+        std::vector<Stored>{real(1.5), real(3), whole(7), nothing()}, std::vector<Stored>{real(-0.25), nothing()},
+        texts({"2024-01-31", "2024-01-31 10:20:30"}, {nothing()}), std::vector<Stored>{whole(0), whole(-1)},
+        goodLongs, std::vector<Stored>{whole(0), whole(-1)}};
+    const auto pick = [&random](const std::vector<Stored>& pool) { return pool[random() % pool.size()]; };
+    int passed = 0, refused = 0, settled = 0;
+    for (int n = 0; n < files; ++n) {
+        std::vector<std::array<Stored, kColumns>> rows(1 + random() % 2);
+        for (auto& row : rows)
+            for (int k = 0; k < kColumns; ++k) {
+                const unsigned r = random() % 100;
+                row[size_t(k)] = r < 2 ? pick(anything) : r < 14 ? pick(*pools[size_t(k)]) : pick(good[size_t(k)]);
+            }
+        SCOPED_TRACE(QStringLiteral("file %1").arg(n).toStdString());
+        write(rows);
+        const bool engine = execOn(path_, "PRAGMA integrity_check") == QStringLiteral("ok");
+        (engine ? passed : refused)++;
+        EXPECT_EQ(data::isSoundDatabase(path_, {QStringLiteral("CatTudo")}), engine);
+        const Veredito rules = rulesOnTheRecords();
+        if (rules != Veredito::DoMotor) {
+            ++settled;
+            EXPECT_EQ(rules == Veredito::Passa, engine);
+        }
+    }
+    EXPECT_GT(passed, files / 5);
+    EXPECT_GT(refused, files / 5);
+    EXPECT_GT(settled, files * 3 / 4) << "the rules on the records settle most files themselves";
+}
+
+// A real that is not a number (read as Null by some of the engine's steps
+// and not by others) in a REAL column, in a column of yes or no (which may
+// not be Null) and in a TEXT column (where the engine's column-type rule
+// refuses it): the rules read on the records leave it to the engine, and
+// the check of the whole file says what the engine's says.
+TEST_F(ValueRules, ARealThatIsNotANumberIsLeftToTheEngine)
+{
+    using data::detail::Veredito;
+    const double marked = 1234.5678;
+    QByteArray markedBytes(8, '\0'), nan(8, '\0');
+    const quint64 bits = std::bit_cast<quint64>(marked);
+    const quint64 nanBits = 0x7ff8000000000001ULL;
+    for (int k = 0; k < 8; ++k) {
+        markedBytes[k] = char(bits >> (56 - 8 * k));
+        nan[k] = char(nanBits >> (56 - 8 * k));
+    }
+    struct Case { const char* column; int at; };
+    for (const Case& c : {Case{"Duplo", 8}, Case{"SimNao", 10}, Case{"Texto", 0}}) {
+        SCOPED_TRACE(c.column);
+        std::array<Stored, kColumns> row{text("abc"), nothing(), text("m"), text("n"), nothing(), nothing(), nothing(),
+                                         nothing(), nothing(), nothing(), whole(0), nothing(), whole(1)};
+        row[size_t(c.at)] = real(marked);
+        write({row});
+        QByteArray bytes = bytesOf(path_);
+        const qsizetype at = bytes.indexOf(markedBytes);
+        ASSERT_GE(at, 0);
+        ASSERT_EQ(bytes.indexOf(markedBytes, at + 1), -1);
+        bytes.replace(at, 8, nan);
+        writeBytes(path_, bytes);
+        EXPECT_EQ(rulesOnTheRecords(), Veredito::DoMotor);
+        EXPECT_EQ(data::isSoundDatabase(path_), execOn(path_, "PRAGMA integrity_check") == QStringLiteral("ok"));
+    }
 }
 
 } // namespace

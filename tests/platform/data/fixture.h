@@ -47,6 +47,34 @@ inline QStringList walkedBack(data::Recordset& rs)
     return rows;
 }
 
+// A table of a field of each type, text and memo fields with and without
+// a size and taking "" or not, a primary index of two fields (one
+// descending) and another.
+inline data::TableDef everyFieldType()
+{
+    using data::FieldType;
+    data::TableDef t;
+    t.name = QStringLiteral("CatTudo");
+    t.fields = {
+        data::textField(QStringLiteral("Texto"), 5),
+        data::textField(QStringLiteral("TextoVazio"), 5, true),
+        {QStringLiteral("Memo"), FieldType::Memo, 0, false},
+        {QStringLiteral("MemoTam"), FieldType::Memo, 200, false},
+        data::field(QStringLiteral("Byte"), FieldType::Byte),
+        data::field(QStringLiteral("Inteiro"), FieldType::Integer),
+        data::field(QStringLiteral("Longo"), FieldType::Long),
+        data::field(QStringLiteral("Simples"), FieldType::Single),
+        data::field(QStringLiteral("Duplo"), FieldType::Double),
+        data::field(QStringLiteral("Data"), FieldType::DateTime),
+        data::field(QStringLiteral("SimNao"), FieldType::YesNo),
+    };
+    t.indexes = {
+        {QStringLiteral("Chave"), {{QStringLiteral("Longo")}, {QStringLiteral("Texto"), true}}, true},
+        {QStringLiteral("iData"), {{QStringLiteral("Data")}}, false},
+    };
+    return t;
+}
+
 // A fresh database file in a temporary folder.
 class DataTest : public ::testing::Test {
 protected:

@@ -8,37 +8,9 @@ using data::IndexDef;
 using data::Value;
 namespace err = data::err;
 
-namespace {
-
-data::TableDef everyType()
-{
-    data::TableDef t;
-    t.name = QStringLiteral("CatTudo");
-    t.fields = {
-        data::textField(QStringLiteral("Texto"), 5),
-        data::textField(QStringLiteral("TextoVazio"), 5, true),
-        {QStringLiteral("Memo"), FieldType::Memo, 0, false},
-        {QStringLiteral("MemoTam"), FieldType::Memo, 200, false},
-        data::field(QStringLiteral("Byte"), FieldType::Byte),
-        data::field(QStringLiteral("Inteiro"), FieldType::Integer),
-        data::field(QStringLiteral("Longo"), FieldType::Long),
-        data::field(QStringLiteral("Simples"), FieldType::Single),
-        data::field(QStringLiteral("Duplo"), FieldType::Double),
-        data::field(QStringLiteral("Data"), FieldType::DateTime),
-        data::field(QStringLiteral("SimNao"), FieldType::YesNo),
-    };
-    t.indexes = {
-        {QStringLiteral("Chave"), {{QStringLiteral("Longo")}, {QStringLiteral("Texto"), true}}, true},
-        {QStringLiteral("iData"), {{QStringLiteral("Data")}}, false},
-    };
-    return t;
-}
-
-} // namespace
-
 TEST_F(DataTest, CatalogueDescribesWhatWasCreated)
 {
-    const data::TableDef t = everyType();
+    const data::TableDef t = everyFieldType();
     db_.createTable(t);
     EXPECT_EQ(db_.tables(), QStringList{QStringLiteral("CatTudo")});
     EXPECT_EQ(db_.fields(QStringLiteral("cattudo")), t.fields);
@@ -96,7 +68,7 @@ TEST_F(DataTest, AddDropAndRenameFields)
 // What every write refuses, through a recordset and through SQL alike.
 TEST_F(DataTest, WritesAreCheckedAgainstTheDefinition)
 {
-    db_.createTable(everyType());
+    db_.createTable(everyFieldType());
     struct Case {
         const char* field;
         Value value;
@@ -171,7 +143,7 @@ TEST_F(DataTest, PrimaryKeyRefusesDuplicatesAndNulls)
 
 TEST_F(DataTest, StoredValuesKeepTheirTypes)
 {
-    db_.createTable(everyType());
+    db_.createTable(everyFieldType());
     auto rs = db_.openTable(QStringLiteral("CatTudo"));
     rs.addNew();
     rs.setValue(QStringLiteral("Longo"), "00012");           // text converts as typed
@@ -212,7 +184,7 @@ TEST_F(DataTest, StoredValuesKeepTheirTypes)
 
 TEST_F(DataTest, DatesSortAsDates)
 {
-    db_.createTable(everyType());
+    db_.createTable(everyFieldType());
     const char* dates[] = {"02/11/2024", "05/03/2024 10:00", "05/03/2024", "31/12/1999", "01/01/2025"};
     int key = 0;
     for (const char* d : dates)

@@ -12,7 +12,7 @@
 
 #include "admin/copia_dados.h"
 #include "admin/manutencao.h"
-#include "platform/data/backup.h"
+#include "platform/data/file/backup.h"
 #include "platform/data/collation.h"
 
 #include <QFile>

@@ -11,8 +11,9 @@ if(NOT MAX_LINES)
 endif()
 
 # The folder a path under src/ belongs to: platform/<name>, a folder of
-# its own inside one (platform/data/engine: the read engine, which the
-# records API it stands on never includes), or <name>.
+# its own inside one (platform/data/engine, the read engine, and
+# platform/data/file, the file's checks and copies: the records API they
+# stand on includes neither), or <name>.
 function(folder_of path out)
   if(path MATCHES "^platform/([^/]+)/([^/]+)/")
     set(${out} "platform/${CMAKE_MATCH_1}/${CMAKE_MATCH_2}" PARENT_SCOPE)

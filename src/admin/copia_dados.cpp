@@ -3,7 +3,7 @@
 #include "app/sobras.h"
 #include "db/catalogue.h"
 #include "db/schema_check.h"
-#include "platform/data/backup.h"
+#include "platform/data/file/backup.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/os/entries.h"

@@ -5,7 +5,7 @@
 #include "admin/lista_pastas.h"
 #include "app/estado.h"
 #include "db/catalogue.h"
-#include "platform/data/backup.h"
+#include "platform/data/file/backup.h"
 #include "platform/data/collation.h"
 #include "platform/data/connection.h"
 #include "platform/data/error.h"

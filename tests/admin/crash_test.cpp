@@ -2,7 +2,7 @@
 
 #include "admin/copia_dados.h"
 #include "app/sobras.h"
-#include "platform/data/backup.h"
+#include "platform/data/file/backup.h"
 #include "platform/data/error.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "admin/FrmBackup.h"
 #include "admin/copia_dados.h"
 #include "app/sobras.h"
-#include "platform/data/backup.h"
+#include "platform/data/file/backup.h"
 #include "platform/data/error.h"
 #include "platform/os/entries.h"
 #include "support/outside_folder.h"

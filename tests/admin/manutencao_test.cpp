@@ -5,7 +5,7 @@
 #include "admin/manutencao.h"
 #include "app/estado.h"
 #include "platform/data/atomic.h"
-#include "platform/data/backup.h"
+#include "platform/data/file/backup.h"
 #include "platform/ui/masked_edit.h"
 #include "support/peer.h"
 

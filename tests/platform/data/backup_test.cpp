@@ -5,9 +5,9 @@
 #include "faulty_vfs.h"
 #include "fixture.h"
 
-#include "platform/data/backup.h"
+#include "platform/data/file/backup.h"
 #include "platform/data/collation.h"
-#include "platform/data/row_rules.h"
+#include "platform/data/file/row_rules.h"
 #include "support/peer.h"
 
 #include <QDir>

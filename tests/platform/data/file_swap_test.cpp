@@ -4,7 +4,7 @@
 // record's row id.
 
 #include "fixture.h"
-#include "platform/data/backup.h"
+#include "platform/data/file/backup.h"
 
 #include <QFile>
 #include <functional>

@@ -2,7 +2,7 @@
 // columns' declared types once its CREATE text is found to be the layer's
 // own.
 
-#include "platform/data/row_rules.h"
+#include "platform/data/file/row_rules.h"
 
 #include "platform/data/connection.h"
 

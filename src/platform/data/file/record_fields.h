@@ -3,7 +3,7 @@
 // field's value and its hash, and the order an index gives two values.
 #pragma once
 
-#include "platform/data/page_check.h"
+#include "platform/data/file/page_check.h"
 
 #include <QtEndian>
 #include <QtGlobal>

@@ -7,7 +7,7 @@
 // by row as statements; here they cost a few comparisons a field.
 #pragma once
 
-#include "platform/data/record_fields.h"
+#include "platform/data/file/record_fields.h"
 
 #include <QByteArray>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The order an index gives two values, as the check of a whole file
 // compares its entries.
 
-#include "platform/data/record_fields.h"
+#include "platform/data/file/record_fields.h"
 
 #include "platform/data/collation.h"
 

@@ -4,7 +4,7 @@
 // one tree, overflow chain or the freelist.
 #pragma once
 
-#include "platform/data/batched_files.h"
+#include "platform/data/file/batched_files.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 // The file system both ends of a backup's copy, and the check of a whole
 // file, are opened through: it moves pages in large runs.
 
-#include "platform/data/batched_files.h"
+#include "platform/data/file/batched_files.h"
 
 #include <QByteArray>
 #include <algorithm>

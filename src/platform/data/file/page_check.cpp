@@ -1,9 +1,9 @@
 // The structure of a database file's pages, as the check of a whole file
 // walks them.
 
-#include "platform/data/page_check.h"
+#include "platform/data/file/page_check.h"
 
-#include "platform/data/batched_files.h"
+#include "platform/data/file/batched_files.h"
 
 #include <algorithm>
 #include <array>

@@ -1,17 +1,17 @@
 // The online backup of a database file, and the swap of a checked copy
 // into its place (the restore).
 
-#include "platform/data/backup.h"
+#include "platform/data/file/backup.h"
 
 #include "platform/data/atomic.h"
-#include "platform/data/batched_files.h"
+#include "platform/data/file/batched_files.h"
 #include "platform/data/collation.h"
 #include "platform/data/connection.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
-#include "platform/data/page_check.h"
-#include "platform/data/record_fields.h"
-#include "platform/data/row_rules.h"
+#include "platform/data/file/page_check.h"
+#include "platform/data/file/record_fields.h"
+#include "platform/data/file/row_rules.h"
 
 #include <QDir>
 #include <QElapsedTimer>

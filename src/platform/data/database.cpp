@@ -428,29 +428,29 @@ void Database::probeForDamage()
 {
     auto& c = need(conn_);
     // Each table's columns and each index's columns, in the engine's order.
-    struct Indice {
-        QString nome;
-        QStringList colunas;
+    struct IndexColumns {
+        QString name;
+        QStringList columns;
     };
-    struct Tabela {
-        QString nome;
-        QStringList colunas;
-        std::vector<Indice> indices;
+    struct TableColumns {
+        QString name;
+        QStringList columns;
+        std::vector<IndexColumns> indices;
     };
-    std::vector<Tabela> tabelas;
-    QHash<QString, std::size_t> posicao;
+    std::vector<TableColumns> tables;
+    QHash<QString, std::size_t> position;
     {
         detail::Stmt st = c.prepare(QByteArrayLiteral("SELECT m.tbl_name, p.name FROM sqlite_master m, pragma_table_info(m.name) p "
                                                       "WHERE m.type = 'table' AND substr(m.name, 1, 7) <> 'sqlite_' "
                                                       "ORDER BY m.rowid, p.cid"),
                                     Access::Read);
         while (st.step()) {
-            const QString tabela = st.column(0, FieldType::Text).toString();
-            if (!posicao.contains(tabela)) {
-                posicao.insert(tabela, tabelas.size());
-                tabelas.push_back({tabela, {}, {}});
+            const QString table = st.column(0, FieldType::Text).toString();
+            if (!position.contains(table)) {
+                position.insert(table, tables.size());
+                tables.push_back({table, {}, {}});
             }
-            tabelas[posicao.value(tabela)].colunas << st.column(1, FieldType::Text).toString();
+            tables[position.value(table)].columns << st.column(1, FieldType::Text).toString();
         }
     }
     {
@@ -459,14 +459,14 @@ void Database::probeForDamage()
                                                       "ORDER BY m.rowid, p.seqno"),
                                     Access::Read);
         while (st.step()) {
-            const auto t = posicao.constFind(st.column(0, FieldType::Text).toString());
-            if (t == posicao.constEnd())
+            const auto t = position.constFind(st.column(0, FieldType::Text).toString());
+            if (t == position.constEnd())
                 continue;
-            auto& indices = tabelas[*t].indices;
-            const QString nome = st.column(1, FieldType::Text).toString();
-            if (indices.empty() || indices.back().nome != nome)
-                indices.push_back({nome, {}});
-            indices.back().colunas << st.column(2, FieldType::Text).toString();
+            auto& indices = tables[*t].indices;
+            const QString name = st.column(1, FieldType::Text).toString();
+            if (indices.empty() || indices.back().name != name)
+                indices.push_back({name, {}});
+            indices.back().columns << st.column(2, FieldType::Text).toString();
         }
     }
     // One statement per table reads the first and the last entry of the
@@ -475,31 +475,31 @@ void Database::probeForDamage()
     // included); through an index, the last column the index does not hold
     // (the index entry, then the table's row as far as a row read through
     // the index goes).
-    for (const Tabela& t : tabelas) {
-        if (t.colunas.isEmpty())
+    for (const TableColumns& t : tables) {
+        if (t.columns.isEmpty())
             continue;
-        const QString tabela = quoteName(t.nome);
-        QStringList leituras;
-        auto primeiraEUltima = [&](const QString& coluna, const QString& de, const QStringList& ordem) {
-            for (const char* direcao : {" ASC", " DESC"})
-                leituras << QStringLiteral("(SELECT %1 FROM %2 ORDER BY %3%4 LIMIT 1)")
-                                .arg(coluna, de, ordem.join(QLatin1String(direcao) + QStringLiteral(", ")),
-                                     QLatin1String(direcao));
+        const QString table = quoteName(t.name);
+        QStringList reads;
+        auto firstAndLast = [&](const QString& column, const QString& from, const QStringList& order) {
+            for (const char* direction : {" ASC", " DESC"})
+                reads << QStringLiteral("(SELECT %1 FROM %2 ORDER BY %3%4 LIMIT 1)")
+                                .arg(column, from, order.join(QLatin1String(direction) + QStringLiteral(", ")),
+                                     QLatin1String(direction));
         };
-        primeiraEUltima(quoteName(t.colunas.back()), tabela, {QStringLiteral("rowid")});
-        for (const Indice& ix : t.indices) {
-            QString coluna = t.colunas.back();
-            for (auto it = t.colunas.crbegin(); it != t.colunas.crend(); ++it)
-                if (!ix.colunas.contains(*it, Qt::CaseInsensitive)) {
-                    coluna = *it;
+        firstAndLast(quoteName(t.columns.back()), table, {QStringLiteral("rowid")});
+        for (const IndexColumns& ix : t.indices) {
+            QString column = t.columns.back();
+            for (auto it = t.columns.crbegin(); it != t.columns.crend(); ++it)
+                if (!ix.columns.contains(*it, Qt::CaseInsensitive)) {
+                    column = *it;
                     break;
                 }
-            QStringList ordem;
-            for (const QString& col : ix.colunas)
-                ordem << quoteName(col);
-            primeiraEUltima(quoteName(coluna), tabela + QStringLiteral(" INDEXED BY ") + quoteName(ix.nome), ordem);
+            QStringList order;
+            for (const QString& col : ix.columns)
+                order << quoteName(col);
+            firstAndLast(quoteName(column), table + QStringLiteral(" INDEXED BY ") + quoteName(ix.name), order);
         }
-        c.prepare(QStringLiteral("SELECT ") + leituras.join(QStringLiteral(", ")), Access::Read).run();
+        c.prepare(QStringLiteral("SELECT ") + reads.join(QStringLiteral(", ")), Access::Read).run();
     }
 }
 

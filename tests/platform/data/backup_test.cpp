@@ -782,12 +782,12 @@ TEST_F(WholeFileCheck, EachFaultOnlyTheWritingEngineSeesIsRefused)
     const QByteArray sound = soundAfter("CREATE TABLE Tipos (A INTEGER NOT NULL, B TEXT, C INTEGER, D TEXT, "
                                        "V INTEGER CONSTRAINT rg CHECK (V BETWEEN 0 AND 100)); "
                                        "INSERT INTO Tipos VALUES (0, 'b', 53, 'd', 50)");
-    const quint32 tipos = rootOf("Tipos");
-    ASSERT_EQ(quint8(sound[headerOf(tipos)]), 13) << "a root that is a leaf";
+    const quint32 types = rootOf("Tipos");
+    ASSERT_EQ(quint8(sound[headerOf(types)]), 13) << "a root that is a leaf";
     // The row's record, past its cell's payload size and row id: a header
     // of 6 bytes (its size, then the types of A to V: 0 is 8, 'b' a text
     // of one byte, 53 and 50 integers of one byte), then 'b', 53, 'd', 50.
-    const qint64 record = cellOf(sound, tipos, 0) + 2;
+    const qint64 record = cellOf(sound, types, 0) + 2;
     ASSERT_EQ(sound.mid(record, 10), QByteArray("\x06\x08\x0f\x01\x0f\x01" "b5d2", 10));
     struct Case { const char* name; QByteArray sql; std::function<void(QByteArray&)> damage; };
     const Case cases[] = {
@@ -1065,14 +1065,14 @@ protected:
 
     // What the rules read on the records of the table's one leaf page say
     // of its rows: each value held to its column's rules.
-    data::detail::Veredito rulesOnTheRecords()
+    data::detail::Verdict rulesOnTheRecords()
     {
-        using data::detail::Veredito;
+        using data::detail::Verdict;
         sqlite3* raw = nullptr;
-        std::vector<data::detail::RegraDaColuna> rules;
+        std::vector<data::detail::ColumnRule> rules;
         EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         data::detail::registerTextFunctions(raw);
-        const bool ours = data::detail::regrasDaTabela(raw, "CatTudo", rules);
+        const bool ours = data::detail::tableRules(raw, "CatTudo", rules);
         sqlite3_close(raw);
         EXPECT_TRUE(ours) << "the table's CREATE text is the layer's own";
         EXPECT_EQ(rules.size(), size_t(kColumns));
@@ -1080,21 +1080,21 @@ protected:
         const quint32 root = quint32(execOn(path_, "SELECT rootpage FROM sqlite_master WHERE name = 'CatTudo'").toUInt());
         const qint64 h = headerOf(root);
         EXPECT_EQ(quint8(bytes[h]), 13) << "a root that is a leaf";
-        Veredito veredito = Veredito::Passa;
+        Verdict veredito = Verdict::Pass;
         for (int cell = 0; cell < int(get2(bytes, h + 3)); ++cell) {
             const auto* c = reinterpret_cast<const unsigned char*>(bytes.constData() + cellOf(bytes, root, cell));
             const unsigned char* const end = reinterpret_cast<const unsigned char*>(bytes.constData() + bytes.size());
             quint64 payload = 0, rowid = 0;
-            EXPECT_TRUE(data::detail::leVarint(c, end, payload) && data::detail::leVarint(c, end, rowid));
+            EXPECT_TRUE(data::detail::readVarint(c, end, payload) && data::detail::readVarint(c, end, rowid));
             EXPECT_LE(payload, quint64(kPage - 35)) << "a record whole on its page";
-            data::detail::Campo fields[kColumns];
+            data::detail::Field fields[kColumns];
             int n = 0;
-            EXPECT_TRUE(data::detail::separa({reinterpret_cast<const char*>(c), size_t(payload)}, kColumns, fields, n));
+            EXPECT_TRUE(data::detail::splitRecord({reinterpret_cast<const char*>(c), size_t(payload)}, kColumns, fields, n));
             for (int k = 0; k < std::min(n, kColumns); ++k) {
-                const Veredito v = data::detail::confere(rules[size_t(k)], fields[k]);
-                if (v == Veredito::Falha)
+                const Verdict v = data::detail::judge(rules[size_t(k)], fields[k]);
+                if (v == Verdict::Fail)
                     return v;
-                if (v == Veredito::DoMotor)
+                if (v == Verdict::ByEngine)
                     veredito = v;
             }
         }
@@ -1117,7 +1117,7 @@ protected:
 // QUELVO_VALUE_FILES asks for more, QUELVO_VALUE_SEED for others.
 TEST_F(ValueRules, EachFileOfRandomValuesIsCheckedAsTheEngineChecksIt)
 {
-    using data::detail::Veredito;
+    using data::detail::Verdict;
     const int files = qEnvironmentVariableIntValue("QUELVO_VALUE_FILES") > 0
                           ? qEnvironmentVariableIntValue("QUELVO_VALUE_FILES")
                           : 240;
@@ -1185,10 +1185,10 @@ TEST_F(ValueRules, EachFileOfRandomValuesIsCheckedAsTheEngineChecksIt)
         const bool engine = execOn(path_, "PRAGMA integrity_check") == QStringLiteral("ok");
         (engine ? passed : refused)++;
         EXPECT_EQ(data::isSoundDatabase(path_, {QStringLiteral("CatTudo")}), engine);
-        const Veredito rules = rulesOnTheRecords();
-        if (rules != Veredito::DoMotor) {
+        const Verdict rules = rulesOnTheRecords();
+        if (rules != Verdict::ByEngine) {
             ++settled;
-            EXPECT_EQ(rules == Veredito::Passa, engine);
+            EXPECT_EQ(rules == Verdict::Pass, engine);
         }
     }
     EXPECT_GT(passed, files / 5);
@@ -1203,7 +1203,7 @@ TEST_F(ValueRules, EachFileOfRandomValuesIsCheckedAsTheEngineChecksIt)
 // the check of the whole file says what the engine's says.
 TEST_F(ValueRules, ARealThatIsNotANumberIsLeftToTheEngine)
 {
-    using data::detail::Veredito;
+    using data::detail::Verdict;
     const double marked = 1234.5678;
     QByteArray markedBytes(8, '\0'), nan(8, '\0');
     const quint64 bits = std::bit_cast<quint64>(marked);
@@ -1225,7 +1225,7 @@ TEST_F(ValueRules, ARealThatIsNotANumberIsLeftToTheEngine)
         ASSERT_EQ(bytes.indexOf(markedBytes, at + 1), -1);
         bytes.replace(at, 8, nan);
         writeBytes(path_, bytes);
-        EXPECT_EQ(rulesOnTheRecords(), Veredito::DoMotor);
+        EXPECT_EQ(rulesOnTheRecords(), Verdict::ByEngine);
         EXPECT_EQ(data::isSoundDatabase(path_), execOn(path_, "PRAGMA integrity_check") == QStringLiteral("ok"));
     }
 }

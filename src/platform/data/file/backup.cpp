@@ -38,39 +38,39 @@ namespace data {
 
 namespace {
 
-using detail::ArquivoDoMotor;
-using detail::descritorDe;
-using detail::erroAoFechar;
+using detail::EngineFile;
+using detail::descriptorOf;
+using detail::closeError;
 using detail::kBufferBytes;
-using detail::sincronizaArquivo;
-using detail::sistema;
-using detail::sistemaEmLotes;
-using detail::doisBytes;
-using detail::leVarint;
-using detail::quatroBytes;
-using detail::LeitorDeArvore;
-using detail::Paginas;
-using detail::UsoDasPaginas;
-using detail::Campo;
-using detail::Colacao;
-using detail::Valor;
-using detail::comparaValores;
-using detail::ehInteiro;
-using detail::ehNulo;
-using detail::hashDe;
-using detail::hashDoInteiro;
-using detail::inteiroDe;
-using detail::mesmosBytes;
-using detail::misturaHash;
-using detail::separa;
-using detail::valorDe;
-using detail::RegraDaColuna;
-using detail::Veredito;
-using detail::confere;
+using detail::syncEngineFile;
+using detail::baseVfs;
+using detail::batchedVfs;
+using detail::twoBytes;
+using detail::readVarint;
+using detail::fourBytes;
+using detail::TreeReader;
+using detail::Pages;
+using detail::PageUse;
+using detail::Field;
+using detail::IndexCollation;
+using detail::FieldValue;
+using detail::compareValues;
+using detail::isInteger;
+using detail::isNull;
+using detail::hashOf;
+using detail::hashOfInteger;
+using detail::integerOf;
+using detail::sameBytes;
+using detail::mixHash;
+using detail::splitRecord;
+using detail::valueOf;
+using detail::ColumnRule;
+using detail::Verdict;
+using detail::judge;
 
 // Pages copied per step of the engine's online backup, between two calls
 // of the progress callback.
-constexpr int kPaginasPorPasso = 4096;
+constexpr int kPagesPerStep = 4096;
 
 // Syncs a file or a folder to the disk; false when it cannot be opened or
 // the sync or the close fails.
@@ -85,22 +85,22 @@ bool syncPath(const QString& path, int flags)
 }
 
 
-struct Banco {
+struct RawConnection {
     sqlite3* db = nullptr;
-    ~Banco() { fecha(); }
+    ~RawConnection() { close(); }
     // Closes the handle; false when a file of it could not be closed whole.
-    bool fecha()
+    bool close()
     {
         if (!db)
             return true;
-        erroAoFechar = SQLITE_OK;
+        closeError = SQLITE_OK;
         const int rc = sqlite3_close(db);
         if (rc != SQLITE_OK) {
             sqlite3_close_v2(db);
-            erroAoFechar = rc;
+            closeError = rc;
         }
         db = nullptr;
-        return erroAoFechar == SQLITE_OK;
+        return closeError == SQLITE_OK;
     }
     bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 };
@@ -115,38 +115,38 @@ void step(const char* name)
 // one of ours whose size is exactly the page size times the page count the
 // header records, else the error number for it. `wal`, when given, tells
 // whether the file is in WAL mode.
-int checkHeader(const QString& path, QString& detalhe, bool* wal = nullptr)
+int checkHeader(const QString& path, QString& reason, bool* wal = nullptr)
 {
     // Read through the engine's file system: a file of this process's
     // handles keeps its locks.
-    ArquivoDoMotor arquivo(QFile::encodeName(path));
-    if (!arquivo.aberto()) {
-        detalhe = path;
+    EngineFile dbFile(QFile::encodeName(path));
+    if (!dbFile.isOpen()) {
+        reason = path;
         return err::FileNotFound;
     }
     unsigned char h[100];
-    const bool lido = arquivo.le(h, int(sizeof h), 0);
+    const bool readOk = dbFile.readAt(h, int(sizeof h), 0);
     sqlite3_int64 bytes = 0;
-    const bool sized = arquivo.tamanho(bytes);
-    if (!lido || std::memcmp(h, "SQLite format 3", 16) != 0
-        || quatroBytes(h + 68) != quint32(detail::kApplicationId)) {
-        detalhe = path;
+    const bool sized = dbFile.fileSize(bytes);
+    if (!readOk || std::memcmp(h, "SQLite format 3", 16) != 0
+        || fourBytes(h + 68) != quint32(detail::kApplicationId)) {
+        reason = path;
         return err::UnrecognizedFormat;
     }
-    const quint32 pagina = doisBytes(h + 16) == 1 ? 65536 : doisBytes(h + 16);
-    const quint32 paginas = quatroBytes(h + 28);
+    const quint32 page = twoBytes(h + 16) == 1 ? 65536 : twoBytes(h + 16);
+    const quint32 pages = fourBytes(h + 28);
     // The page count is valid only when written by the same change as the
     // change counter.
-    const bool contado = quatroBytes(h + 92) == quatroBytes(h + 24) && paginas > 0;
-    if (!sized || !contado || qint64(bytes) != qint64(pagina) * qint64(paginas)) {
-        detalhe = QStringLiteral("%1: %2 bytes, o cabeçalho pede %3").arg(path).arg(qint64(bytes))
-                     .arg(qint64(pagina) * qint64(paginas));
+    const bool counted = fourBytes(h + 92) == fourBytes(h + 24) && pages > 0;
+    if (!sized || !counted || qint64(bytes) != qint64(page) * qint64(pages)) {
+        reason = QStringLiteral("%1: %2 bytes, o cabeçalho pede %3").arg(path).arg(qint64(bytes))
+                     .arg(qint64(page) * qint64(pages));
         return err::DatabaseDamaged;
     }
     // Incremental vacuum needs the pointer map of auto-vacuum: the engine's
     // full check refuses a file that asks for one without the other.
-    if (quatroBytes(h + 52) == 0 && quatroBytes(h + 64) != 0) {
-        detalhe = QStringLiteral("%1: vácuo incremental sem mapa de páginas").arg(path);
+    if (fourBytes(h + 52) == 0 && fourBytes(h + 64) != 0) {
+        reason = QStringLiteral("%1: vácuo incremental sem mapa de páginas").arg(path);
         return err::DatabaseDamaged;
     }
     if (wal)
@@ -179,7 +179,7 @@ int checkHeader(const QString& path, QString& detalhe, bool* wal = nullptr)
 // the table, the tables spread over the threads. Beside them every tree
 // of the file is walked from its root on the pages themselves, and each
 // page is read and checked once: its structure, and its use by exactly one
-// tree, overflow chain or the freelist (LeitorDeArvore, UsoDasPaginas),
+// tree, overflow chain or the freelist (TreeReader, PageUse),
 // and each row's record; a file whose pages the walks cannot account for
 // (text not in UTF-8, pointer-map pages) gets the engine's check of the
 // whole file. The indexes are checked by
@@ -201,21 +201,21 @@ int checkHeader(const QString& path, QString& detalhe, bool* wal = nullptr)
 // gets the engine's own check of that table and its indexes.
 
 // Row ids per run of a table's rows.
-constexpr qint64 kLinhasPorTarefa = 32768;
+constexpr qint64 kRowsPerTask = 32768;
 
-QByteArray identificador(const QByteArray& nome)
+QByteArray identifier(const QByteArray& name)
 {
-    return detail::quoteName(QString::fromUtf8(nome)).toUtf8();
+    return detail::quoteName(QString::fromUtf8(name)).toUtf8();
 }
 
-QByteArray textoDaColuna(sqlite3_stmt* st, int coluna)
+QByteArray columnText(sqlite3_stmt* st, int column)
 {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, coluna));
-    return t ? QByteArray(t, sqlite3_column_bytes(st, coluna)) : QByteArray();
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    return t ? QByteArray(t, sqlite3_column_bytes(st, column)) : QByteArray();
 }
 
-// Every row's `coluna` of `sql`, as text; false when it fails.
-bool colunaDe(sqlite3* db, const QByteArray& sql, QList<QByteArray>& saida, int coluna = 0)
+// Every row's `column` of `sql`, as text; false when it fails.
+bool columnOf(sqlite3* db, const QByteArray& sql, QList<QByteArray>& output, int column = 0)
 {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
@@ -224,103 +224,103 @@ bool colunaDe(sqlite3* db, const QByteArray& sql, QList<QByteArray>& saida, int 
     }
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        saida << textoDaColuna(st, coluna);
+        output << columnText(st, column);
     sqlite3_finalize(st);
     return rc == SQLITE_DONE;
 }
 
-struct ColunaDoIndice {
-    Colacao colacao;
-    bool decrescente;
-    int posicao;   // in the table's reading, after the row id
+struct IndexColumn {
+    IndexCollation collation;
+    bool descending;
+    int position;   // in the table's reading, after the row id
 };
 
-struct IndiceVerificado {
+struct CheckedIndex {
     QByteArray sql;   // the index read whole in its order: key columns, then row id
-    bool unico;
-    std::vector<ColunaDoIndice> colunas;
-    quint32 raiz = 0;   // the index's root page
+    bool unique;
+    std::vector<IndexColumn> indexColumns;
+    quint32 root = 0;   // the index's root page
 };
 
 // A column of a table that its indexes hold, as its rows store it.
-struct CampoDaTabela {
-    int campo;             // its place in the row's record
-    bool padraoNulo;       // a record too short to hold it holds Null there
+struct TableField {
+    int field;             // its place in the row's record
+    bool nullDefault;      // a record too short to hold it holds Null there
 };
 
 // A table whose indexes are checked against its rows.
-struct TabelaVerificada {
-    QByteArray nome;
-    std::vector<IndiceVerificado> indices;
-    std::vector<CampoDaTabela> campos;   // one per column its indexes hold, in their reading's order
-    quint32 raiz = 0;                   // the table's root page; 0: its rows are read by statements
-    QByteArray linhas;                   // the statement that reads a run of its rows
+struct CheckedTable {
+    QByteArray name;
+    std::vector<CheckedIndex> indices;
+    std::vector<TableField> fields;   // one per column its indexes hold, in their reading's order
+    quint32 root = 0;                   // the table's root page; 0: its rows are read by statements
+    QByteArray rowsSql;                   // the statement that reads a run of its rows
     // The rules of its rows, one a column, when they are read here on the
-    // walk of its tree (regrasDaTabela()); else the engine checks them.
-    std::vector<RegraDaColuna> regras;
+    // walk of its tree (tableRules()); else the engine checks them.
+    std::vector<ColumnRule> rules;
 };
 
 // The two sums of the hashes of an index's entries or of a table's rows.
-struct Somas {
+struct Sums {
     quint64 a = 0, b = 0;
-    qint64 linhas = 0;
+    qint64 rowsSql = 0;
 };
 
 // One part of the check. `Ok`: the engine's own check, sound when its
-// first row says "ok". `Linhas`: a run of a table's rows (row ids ?1 to ?2)
+// first row says "ok". `Rows`: a run of a table's rows (row ids ?1 to ?2)
 // read by a statement, summed as the entries of each of its indexes.
-// `Indice`: one index's tree read whole from the file's pages, sound when
-// ordered, summed. `Arvore`: a tree read from the pages for its structure
-// alone (`raiz`; a table's when `tipoDaArvore` is 1, an index's when 0,
-// either as its root page says when -1). `Tabela`: one table's tree read whole from the file's
-// pages, summed as the entries of each of its indexes; `semSuporte` when a
+// `Index`: one index's tree read whole from the file's pages, sound when
+// ordered, summed. `Tree`: a tree read from the pages for its structure
+// alone (`root`; a table's when `treeKind` is 1, an index's when 0,
+// either as its root page says when -1). `Table`: one table's tree read whole from the file's
+// pages, summed as the entries of each of its indexes; `unsupported` when a
 // row needs what only the engine knows (a column's default value), and the
-// table's rows are then read by statements instead; `regrasDoMotor` when
-// a row's value is one whose rules the walk leaves to the engine (confere()),
+// table's rows are then read by statements instead; `engineRules` when
+// a row's value is one whose rules the walk leaves to the engine (judge()),
 // which then checks the table's rows.
-struct TarefaDeVerificacao {
-    enum Tipo { Ok, Linhas, Indice, Tabela, Arvore } tipo;
+struct CheckTask {
+    enum Kind { Ok, Rows, Index, Table, Tree } type;
     QByteArray sql;
-    int tabela = -1;
-    int indice = -1;
-    qint64 de = 0, ate = 0;
-    std::vector<Somas> somas;   // one per index of the table (`Indice`: one)
-    bool semSuporte = false;
-    bool regrasDoMotor = false;
-    quint32 raiz = 0;
-    int tipoDaArvore = -1;
+    int table = -1;
+    int index = -1;
+    qint64 from = 0, upTo = 0;
+    std::vector<Sums> sums;   // one per index of the table (`Index`: one)
+    bool unsupported = false;
+    bool engineRules = false;
+    quint32 root = 0;
+    int treeKind = -1;
 
-    TarefaDeVerificacao(Tipo t, QByteArray s, int n = -1, int k = -1, qint64 inicio = 0, qint64 fim = 0)
-        : tipo(t), sql(std::move(s)), tabela(n), indice(k), de(inicio), ate(fim)
+    CheckTask(Kind t, QByteArray s, int n = -1, int k = -1, qint64 startAt = 0, qint64 stop = 0)
+        : type(t), sql(std::move(s)), table(n), index(k), from(startAt), upTo(stop)
     {
     }
 };
 
 // Adds the entry made of `n` values, the k-th of which has the hash
-// `hashes[posicao(k)]`, then the row id `id`, to `somas`. Each value's
+// `hashes[position(k)]`, then the row id `id`, to `sums`. Each value's
 // hash is weighed by an odd number of its own place in the entry (the same
 // values in other places make another entry), and the entry's hash mixed
 // once.
-template <class Posicao>
-inline void somaEntrada(Somas& somas, const quint64* hashes, size_t n, Posicao posicao, qint64 id)
+template <class Position>
+inline void addEntry(Sums& sums, const quint64* hashes, size_t n, Position position, qint64 id)
 {
     quint64 h = 0x6a09e667f3bcc909ULL;
-    quint64 peso = 0x9e3779b97f4a7c15ULL;
+    quint64 weight = 0x9e3779b97f4a7c15ULL;
     for (size_t k = 0; k < n; ++k) {
-        h += hashes[posicao(k)] * peso;
-        peso += 0xbf58476d1ce4e5b8ULL;   // even: the weights stay odd
+        h += hashes[position(k)] * weight;
+        weight += 0xbf58476d1ce4e5b8ULL;   // even: the weights stay odd
     }
-    h = misturaHash(h + quint64(id) * peso);
-    somas.a += h;
-    somas.b += misturaHash(h ^ 0x9e3779b97f4a7c15ULL);
-    ++somas.linhas;
+    h = mixHash(h + quint64(id) * weight);
+    sums.a += h;
+    sums.b += mixHash(h ^ 0x9e3779b97f4a7c15ULL);
+    ++sums.rowsSql;
 }
 
-// The same, the values' hashes at `posicoes` in `hashes`.
-inline void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const std::vector<int>& posicoes, qint64 id)
+// The same, the values' hashes at `positions` in `hashes`.
+inline void addEntry(Sums& sums, const std::vector<quint64>& hashes, const std::vector<int>& positions, qint64 id)
 {
-    const int* const p = posicoes.data();
-    somaEntrada(somas, hashes.data(), posicoes.size(), [p](size_t k) { return size_t(p[k]); }, id);
+    const int* const p = positions.data();
+    addEntry(sums, hashes.data(), positions.size(), [p](size_t k) { return size_t(p[k]); }, id);
 }
 
 // ---- Trees read straight from the file's pages ----
@@ -340,187 +340,187 @@ inline void somaEntrada(Somas& somas, const std::vector<quint64>& hashes, const 
 // `N`: the index's key columns when known here (the loops over them are
 // then laid out whole), 0 when as many as the index has.
 template <int N>
-bool verificaIndiceDe(const Paginas& paginas, const IndiceVerificado& indice, Somas& somas)
+bool checkIndexOf(const Pages& pages, const CheckedIndex& index, Sums& sums)
 {
-    const int n = N > 0 ? N : int(indice.colunas.size());
-    const ColunaDoIndice* const colunas = indice.colunas.data();
-    const bool unico = indice.unico;
+    const int n = N > 0 ? N : int(index.indexColumns.size());
+    const IndexColumn* const indexColumns = index.indexColumns.data();
+    const bool unique = index.unique;
     // The fields of the entry before this one are still where it was
-    // read: LeitorDeArvore::percorre() keeps it.
-    std::vector<Campo> campos(2 * (size_t(n) + 1));
-    Campo* atual = campos.data();
-    Campo* anterior = atual + n + 1;
-    std::vector<quint64> hashesDaEntrada(static_cast<size_t>(n));
-    quint64* const hashes = hashesDaEntrada.data();
+    // read: TreeReader::walk() keeps it.
+    std::vector<Field> fields(2 * (size_t(n) + 1));
+    Field* current = fields.data();
+    Field* previous = current + n + 1;
+    std::vector<quint64> entryHashes(static_cast<size_t>(n));
+    quint64* const hashes = entryHashes.data();
     // The integers of the two entries' fields that hold one, as read once.
-    std::vector<qint64> inteiros(2 * static_cast<size_t>(n));
-    qint64* inteirosAtuais = inteiros.data();
-    qint64* inteirosAnteriores = inteirosAtuais + n;
-    qint64 idAnterior = 0;
-    bool primeira = true;
-    const auto entrada = [&](qint64, std::string_view registro) {
-        int lidos = 0;
-        if (!separa(registro, n + 1, atual, lidos) || lidos != n + 1 || !ehInteiro(atual[n].tipo))
+    std::vector<qint64> integers(2 * static_cast<size_t>(n));
+    qint64* currentIntegers = integers.data();
+    qint64* previousIntegers = currentIntegers + n;
+    qint64 previousId = 0;
+    bool firstEntry = true;
+    const auto entry = [&](qint64, std::string_view record) {
+        int readCount = 0;
+        if (!splitRecord(record, n + 1, current, readCount) || readCount != n + 1 || !isInteger(current[n].type))
             return false;
-        const qint64 id = inteiroDe(atual[n]);
+        const qint64 id = integerOf(current[n]);
         for (int k = 0; k < n; ++k) {
-            if (ehInteiro(atual[k].tipo)) {
-                inteirosAtuais[k] = inteiroDe(atual[k]);
-                hashes[k] = hashDoInteiro(inteirosAtuais[k]);
+            if (isInteger(current[k].type)) {
+                currentIntegers[k] = integerOf(current[k]);
+                hashes[k] = hashOfInteger(currentIntegers[k]);
             } else {
-                hashes[k] = hashDe(atual[k]);
+                hashes[k] = hashOf(current[k]);
             }
         }
-        somaEntrada(somas, hashes, size_t(n), [](size_t k) { return k; }, id);
+        addEntry(sums, hashes, size_t(n), [](size_t k) { return k; }, id);
         // A column that is Null matters only to a unique index.
-        bool nula = false;
-        for (int k = 0; k < n && unico && !nula; ++k)
-            nula = ehNulo(atual[k]);
-        if (!primeira) {
+        bool hasNull = false;
+        for (int k = 0; k < n && unique && !hasNull; ++k)
+            hasNull = isNull(current[k]);
+        if (!firstEntry) {
             // The order is that of the first field whose value differs
             // from the entry before's.
-            int ordem = 0;
-            for (int k = 0; k < n && ordem == 0; ++k) {
-                const Campo& a = atual[k];
-                const Campo& b = anterior[k];
-                if (ehInteiro(a.tipo) && ehInteiro(b.tipo)) {
+            int order = 0;
+            for (int k = 0; k < n && order == 0; ++k) {
+                const Field& a = current[k];
+                const Field& b = previous[k];
+                if (isInteger(a.type) && isInteger(b.type)) {
                     // Two integers are in the same order in every collation.
-                    const qint64 x = inteirosAtuais[k], y = inteirosAnteriores[k];
-                    ordem = x < y ? -1 : x > y;
-                } else if (!mesmosBytes(a, b)) {
-                    ordem = comparaValores(valorDe(a), valorDe(b), colunas[k].colacao);
+                    const qint64 x = currentIntegers[k], y = previousIntegers[k];
+                    order = x < y ? -1 : x > y;
+                } else if (!sameBytes(a, b)) {
+                    order = compareValues(valueOf(a), valueOf(b), indexColumns[k].collation);
                 }
-                if (colunas[k].decrescente)
-                    ordem = -ordem;
+                if (indexColumns[k].descending)
+                    order = -order;
             }
             // An entry after the one before it; in a unique index, with
             // another key unless a column of it is Null.
-            if (!(ordem > 0 || (ordem == 0 && !(unico && !nula) && id > idAnterior)))
+            if (!(order > 0 || (order == 0 && !(unique && !hasNull) && id > previousId)))
                 return false;
         }
-        primeira = false;
-        idAnterior = id;
-        std::swap(atual, anterior);
-        std::swap(inteirosAtuais, inteirosAnteriores);
+        firstEntry = false;
+        previousId = id;
+        std::swap(current, previous);
+        std::swap(currentIntegers, previousIntegers);
         return true;
     };
-    LeitorDeArvore leitor(paginas);
-    return leitor.percorre(indice.raiz, false, entrada);
+    TreeReader reader(pages);
+    return reader.walk(index.root, false, entry);
 }
 
-bool verificaIndice(const Paginas& paginas, const IndiceVerificado& indice, Somas& somas)
+bool checkIndex(const Pages& pages, const CheckedIndex& index, Sums& sums)
 {
     // Nearly every index has one, two or three key columns.
-    switch (indice.colunas.size()) {
+    switch (index.indexColumns.size()) {
     case 1:
-        return verificaIndiceDe<1>(paginas, indice, somas);
+        return checkIndexOf<1>(pages, index, sums);
     case 2:
-        return verificaIndiceDe<2>(paginas, indice, somas);
+        return checkIndexOf<2>(pages, index, sums);
     case 3:
-        return verificaIndiceDe<3>(paginas, indice, somas);
+        return checkIndexOf<3>(pages, index, sums);
     default:
-        return verificaIndiceDe<0>(paginas, indice, somas);
+        return checkIndexOf<0>(pages, index, sums);
     }
 }
 
 // A table's tree read whole, each row summed as the entry of each of its
 // indexes and, when the table's rules are read here, each of its values
 // held to its column's rules; false at the first fault, a rule broken
-// among them. `semSuporte` when a row is too short to hold a column of an
+// among them. `unsupported` when a row is too short to hold a column of an
 // index whose default only the engine knows: the sums are then left, and
-// the walk goes on for the rest. `regrasDoMotor` when a value's rules are
-// left to the engine (confere()).
-bool verificaTabela(const Paginas& paginas, const TabelaVerificada& tabela, std::vector<Somas>& somas, bool& semSuporte,
-                    bool& regrasDoMotor)
+// the walk goes on for the rest. `engineRules` when a value's rules are
+// left to the engine (judge()).
+bool checkTable(const Pages& pages, const CheckedTable& table, std::vector<Sums>& sums, bool& unsupported,
+                bool& engineRules)
 {
     // The fields a row's record is split into, and those it must hold for
     // the sums: a row with fewer lacks a column of an index whose default
     // only the engine knows.
-    int quantos = 0, completos = 0;
-    for (const CampoDaTabela& c : tabela.campos) {
-        quantos = std::max(quantos, c.campo + 1);
-        if (!c.padraoNulo)
-            completos = std::max(completos, c.campo + 1);
+    int fieldCount = 0, whole = 0;
+    for (const TableField& c : table.fields) {
+        fieldCount = std::max(fieldCount, c.field + 1);
+        if (!c.nullDefault)
+            whole = std::max(whole, c.field + 1);
     }
-    const int nRegras = int(tabela.regras.size());
-    quantos = std::max(quantos, nRegras);
-    const RegraDaColuna* const regras = tabela.regras.data();
+    const int nRules = int(table.rules.size());
+    fieldCount = std::max(fieldCount, nRules);
+    const ColumnRule* const rules = table.rules.data();
     // The key columns of every index, one index after the other, and where
     // each index's start.
-    std::vector<int> posicoes;
-    std::vector<size_t> inicios{0};
-    for (const IndiceVerificado& indice : tabela.indices) {
-        for (const ColunaDoIndice& c : indice.colunas)
-            posicoes.push_back(c.posicao);
-        inicios.push_back(posicoes.size());
+    std::vector<int> positions;
+    std::vector<size_t> starts{0};
+    for (const CheckedIndex& index : table.indices) {
+        for (const IndexColumn& c : index.indexColumns)
+            positions.push_back(c.position);
+        starts.push_back(positions.size());
     }
-    somas.assign(tabela.indices.size(), {});
-    std::vector<Campo> partes(static_cast<size_t>(quantos));
-    std::vector<quint64> hashes(tabela.campos.size() + 1);
-    Campo* const p = partes.data();
+    sums.assign(table.indices.size(), {});
+    std::vector<Field> parts(static_cast<size_t>(fieldCount));
+    std::vector<quint64> hashes(table.fields.size() + 1);
+    Field* const p = parts.data();
     quint64* const h = hashes.data();
-    const CampoDaTabela* const colunas = tabela.campos.data();
-    const size_t nColunas = tabela.campos.size();
-    const int* const chaves = posicoes.data();
-    const size_t* const inicio = inicios.data();
-    const size_t nIndices = tabela.indices.size();
-    Somas* const soma = somas.data();
-    semSuporte = false;
-    regrasDoMotor = false;
-    const auto entrada = [&](qint64 id, std::string_view registro) {
-        int campos = 0;
-        if (!separa(registro, quantos, p, campos))
+    const TableField* const indexColumns = table.fields.data();
+    const size_t nColumns = table.fields.size();
+    const int* const keys = positions.data();
+    const size_t* const startAt = starts.data();
+    const size_t nIndexes = table.indices.size();
+    Sums* const sum = sums.data();
+    unsupported = false;
+    engineRules = false;
+    const auto entry = [&](qint64 id, std::string_view record) {
+        int fields = 0;
+        if (!splitRecord(record, fieldCount, p, fields))
             return false;
         // A column past the record's last field holds its default, which
         // keeps its rules: Null, or the 0 of a column of yes or no.
-        for (int k = 0, ate = std::min(campos, nRegras); k < ate; ++k) {
-            const Veredito v = confere(regras[k], p[k]);
-            if (v == Veredito::Falha)
+        for (int k = 0, upTo = std::min(fields, nRules); k < upTo; ++k) {
+            const Verdict v = judge(rules[k], p[k]);
+            if (v == Verdict::Fail)
                 return false;
-            regrasDoMotor = regrasDoMotor || v == Veredito::DoMotor;
+            engineRules = engineRules || v == Verdict::ByEngine;
         }
-        if (semSuporte)
+        if (unsupported)
             return true;
-        if (campos < completos) {
-            semSuporte = true;
+        if (fields < whole) {
+            unsupported = true;
             return true;
         }
-        for (size_t k = 0; k < nColunas; ++k)
-            h[k + 1] = hashDe(p[colunas[k].campo]);
-        for (size_t k = 0; k < nIndices; ++k) {
-            const int* const chave = chaves + inicio[k];
-            somaEntrada(soma[k], h, inicio[k + 1] - inicio[k], [chave](size_t j) { return size_t(chave[j]); }, id);
+        for (size_t k = 0; k < nColumns; ++k)
+            h[k + 1] = hashOf(p[indexColumns[k].field]);
+        for (size_t k = 0; k < nIndexes; ++k) {
+            const int* const key = keys + startAt[k];
+            addEntry(sum[k], h, startAt[k + 1] - startAt[k], [key](size_t j) { return size_t(key[j]); }, id);
         }
         return true;
     };
-    LeitorDeArvore leitor(paginas);
-    return leitor.percorre(tabela.raiz, true, entrada);
+    TreeReader reader(pages);
+    return reader.walk(table.root, true, entry);
 }
 
 // A tree whose entries this check leaves to the engine, or that holds
 // the schema, read whole for its structure, each record well formed; its
-// kind is `tabela` unless `pelaRaiz`, when its root page says it.
-bool verificaArvore(const Paginas& paginas, quint32 raiz, bool tabela, bool pelaRaiz)
+// kind is `table` unless `byRoot`, when its root page says it.
+bool checkTree(const Pages& pages, quint32 root, bool table, bool byRoot)
 {
-    const auto entrada = [&](qint64, std::string_view registro) {
-        int campos = 0;
-        return separa(registro, 0, nullptr, campos);
+    const auto entry = [&](qint64, std::string_view record) {
+        int fields = 0;
+        return splitRecord(record, 0, nullptr, fields);
     };
-    LeitorDeArvore leitor(paginas);
-    return (!pelaRaiz || leitor.tipoDaRaiz(raiz, tabela)) && leitor.percorre(raiz, tabela, entrada);
+    TreeReader reader(pages);
+    return (!byRoot || reader.rootKind(root, table)) && reader.walk(root, table, entry);
 }
 
-bool executaTarefa(sqlite3* db, const Paginas& paginas, TarefaDeVerificacao& t,
-                   const std::vector<TabelaVerificada>& tabelas)
+bool runTask(sqlite3* db, const Pages& pages, CheckTask& t,
+             const std::vector<CheckedTable>& tables)
 {
-    if (t.tipo == TarefaDeVerificacao::Indice) {
-        t.somas.assign(1, {});
-        return verificaIndice(paginas, tabelas[size_t(t.tabela)].indices[size_t(t.indice)], t.somas[0]);
+    if (t.type == CheckTask::Index) {
+        t.sums.assign(1, {});
+        return checkIndex(pages, tables[size_t(t.table)].indices[size_t(t.index)], t.sums[0]);
     }
-    if (t.tipo == TarefaDeVerificacao::Tabela)
-        return verificaTabela(paginas, tabelas[size_t(t.tabela)], t.somas, t.semSuporte, t.regrasDoMotor);
-    if (t.tipo == TarefaDeVerificacao::Arvore)
-        return verificaArvore(paginas, t.raiz, t.tipoDaArvore == 1, t.tipoDaArvore < 0);
+    if (t.type == CheckTask::Table)
+        return checkTable(pages, tables[size_t(t.table)], t.sums, t.unsupported, t.engineRules);
+    if (t.type == CheckTask::Tree)
+        return checkTree(pages, t.root, t.treeKind == 1, t.treeKind < 0);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, t.sql.constData(), int(t.sql.size()), &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
@@ -528,303 +528,305 @@ bool executaTarefa(sqlite3* db, const Paginas& paginas, TarefaDeVerificacao& t,
     }
     int rc = SQLITE_ROW;
     bool sound = true;
-    if (t.tipo == TarefaDeVerificacao::Ok) {
+    if (t.type == CheckTask::Ok) {
         rc = sqlite3_step(st);
-        sound = rc == SQLITE_ROW && textoDaColuna(st, 0) == "ok";
+        sound = rc == SQLITE_ROW && columnText(st, 0) == "ok";
         rc = SQLITE_DONE;
     } else {
-        const std::vector<IndiceVerificado>& indices = tabelas[size_t(t.tabela)].indices;
-        std::vector<std::vector<int>> posicoes(indices.size());
+        const std::vector<CheckedIndex>& indices = tables[size_t(t.table)].indices;
+        std::vector<std::vector<int>> positions(indices.size());
         for (size_t k = 0; k < indices.size(); ++k)
-            for (const ColunaDoIndice& c : indices[k].colunas)
-                posicoes[k].push_back(c.posicao);
-        t.somas.assign(indices.size(), {});
-        const int colunas = sqlite3_column_count(st);
-        std::vector<quint64> hashes(static_cast<size_t>(colunas));
-        sqlite3_bind_int64(st, 1, t.de);
-        sqlite3_bind_int64(st, 2, t.ate);
+            for (const IndexColumn& c : indices[k].indexColumns)
+                positions[k].push_back(c.position);
+        t.sums.assign(indices.size(), {});
+        const int indexColumns = sqlite3_column_count(st);
+        std::vector<quint64> hashes(static_cast<size_t>(indexColumns));
+        sqlite3_bind_int64(st, 1, t.from);
+        sqlite3_bind_int64(st, 2, t.upTo);
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            for (int c = 1; c < colunas; ++c)
-                hashes[size_t(c)] = Valor::daColuna(st, c).hash();
+            for (int c = 1; c < indexColumns; ++c)
+                hashes[size_t(c)] = FieldValue::fromColumn(st, c).hash();
             const qint64 id = sqlite3_column_int64(st, 0);
             for (size_t k = 0; k < indices.size(); ++k)
-                somaEntrada(t.somas[k], hashes, posicoes[k], id);
+                addEntry(t.sums[k], hashes, positions[k], id);
         }
     }
     sqlite3_finalize(st);
     return sound && rc == SQLITE_DONE;
 }
 
-// True when `coluna` of `tabela` is the table's row id under another name
+// True when `column` of `table` is the table's row id under another name
 // (a column declared INTEGER PRIMARY KEY): the engine reads it from the row
 // id, never from where an index stores it.
-bool ehAliasDoRowid(sqlite3* db, const QByteArray& tabela, const QByteArray& coluna)
+bool isRowidAlias(sqlite3* db, const QByteArray& table, const QByteArray& column)
 {
-    QList<QByteArray> instrucoes;
-    const QByteArray sql = "EXPLAIN SELECT " + identificador(coluna) + " FROM " + identificador(tabela) + " NOT INDEXED";
-    return !colunaDe(db, sql, instrucoes, 1) || instrucoes.contains("Rowid");
+    QList<QByteArray> statements;
+    const QByteArray sql = "EXPLAIN SELECT " + identifier(column) + " FROM " + identifier(table) + " NOT INDEXED";
+    return !columnOf(db, sql, statements, 1) || statements.contains("Rowid");
 }
 
-// The root page of the tree named `nome` in the schema; 0 when none is
+// The root page of the tree named `name` in the schema; 0 when none is
 // found.
-quint32 raizDe(sqlite3* db, const QByteArray& nome)
+quint32 rootOf(sqlite3* db, const QByteArray& name)
 {
     sqlite3_stmt* st = nullptr;
-    qint64 raiz = 0;
+    qint64 root = 0;
     if (sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?1", -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_bind_text(st, 1, nome.constData(), int(nome.size()), SQLITE_TRANSIENT) == SQLITE_OK
+        && sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT) == SQLITE_OK
         && sqlite3_step(st) == SQLITE_ROW)
-        raiz = sqlite3_column_int64(st, 0);
+        root = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
-    return raiz > 0 && raiz <= qint64(0xFFFFFFFF) ? quint32(raiz) : 0;
+    return root > 0 && root <= qint64(0xFFFFFFFF) ? quint32(root) : 0;
 }
 
-// How an index of `tabela` is read and ordered, its key columns added to
-// `colunasDaTabela` (the table's reading); false when it is not one this
+// How an index of `table` is read and ordered, its key columns added to
+// `tableColumns` (the table's reading); false when it is not one this
 // reads so. An index that holds the row id's column as a key is not: read
 // through the index, that column comes from the entry's row id, so what
 // the entry stores for it would go unseen; the engine's own check of the
 // table compares it.
-bool indiceVerificado(sqlite3* db, const QByteArray& tabela, const QByteArray& nome, bool unico,
-                      QList<QByteArray>& colunasDaTabela, IndiceVerificado& indice)
+bool checkedIndex(sqlite3* db, const QByteArray& table, const QByteArray& name, bool unique,
+                  QList<QByteArray>& tableColumns, CheckedIndex& index)
 {
     sqlite3_stmt* st = nullptr;
-    const QByteArray xinfo = "PRAGMA index_xinfo(" + identificador(nome) + ")";
+    const QByteArray xinfo = "PRAGMA index_xinfo(" + identifier(name) + ")";
     if (sqlite3_prepare_v2(db, xinfo.constData(), -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return false;
     }
-    bool comum = true;
-    QByteArray lista;
-    indice.unico = unico;
+    bool common = true;
+    QByteArray columnList;
+    index.unique = unique;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         const int cid = sqlite3_column_int(st, 1);
-        const bool chave = sqlite3_column_int(st, 5) != 0;
-        if (!chave || cid < 0) {
-            comum = comum && !chave && cid == -1;   // past the key, only the row id
+        const bool key = sqlite3_column_int(st, 5) != 0;
+        if (!key || cid < 0) {
+            common = common && !key && cid == -1;   // past the key, only the row id
             continue;
         }
-        const QByteArray coluna = textoDaColuna(st, 2);
-        if (ehAliasDoRowid(db, tabela, coluna))
-            comum = false;
-        const QByteArray colacao = textoDaColuna(st, 4).toUpper();
-        ColunaDoIndice c{Colacao::Binaria, sqlite3_column_int(st, 3) != 0, 0};
-        if (colacao == "NOCASE")
-            c.colacao = Colacao::SemCaixa;
-        else if (colacao == "RTRIM")
-            c.colacao = Colacao::SemBrancos;
-        else if (colacao == QByteArray(kCollationName).toUpper())
-            c.colacao = Colacao::PtBr;
-        else if (colacao != "BINARY")
-            comum = false;
-        if (!colunasDaTabela.contains(coluna))
-            colunasDaTabela << coluna;
-        c.posicao = 1 + int(colunasDaTabela.indexOf(coluna));
-        indice.colunas.push_back(c);
-        lista += identificador(coluna) + ", ";
+        const QByteArray column = columnText(st, 2);
+        if (isRowidAlias(db, table, column))
+            common = false;
+        const QByteArray collation = columnText(st, 4).toUpper();
+        IndexColumn c{IndexCollation::Binary, sqlite3_column_int(st, 3) != 0, 0};
+        if (collation == "NOCASE")
+            c.collation = IndexCollation::NoCase;
+        else if (collation == "RTRIM")
+            c.collation = IndexCollation::NoBlanks;
+        else if (collation == QByteArray(kCollationName).toUpper())
+            c.collation = IndexCollation::PtBr;
+        else if (collation != "BINARY")
+            common = false;
+        if (!tableColumns.contains(column))
+            tableColumns << column;
+        c.position = 1 + int(tableColumns.indexOf(column));
+        index.indexColumns.push_back(c);
+        columnList += identifier(column) + ", ";
     }
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE || !comum || indice.colunas.empty())
+    if (rc != SQLITE_DONE || !common || index.indexColumns.empty())
         return false;
-    indice.sql = "SELECT " + lista + "rowid FROM " + identificador(tabela) + " INDEXED BY " + identificador(nome);
-    indice.raiz = raizDe(db, nome);
+    index.sql = "SELECT " + columnList + "rowid FROM " + identifier(table) + " INDEXED BY " + identifier(name);
+    index.root = rootOf(db, name);
     // The plan must read the index alone, whole, in its own order.
-    QList<QByteArray> passos;
-    return indice.raiz != 0 && colunaDe(db, "EXPLAIN QUERY PLAN " + indice.sql, passos, 3) && passos.size() == 1
-           && passos[0] == "SCAN " + tabela + " USING COVERING INDEX " + nome;
+    QList<QByteArray> planSteps;
+    return index.root != 0 && columnOf(db, "EXPLAIN QUERY PLAN " + index.sql, planSteps, 3) && planSteps.size() == 1
+           && planSteps[0] == "SCAN " + table + " USING COVERING INDEX " + name;
 }
 
-// Where each column of `colunas` is in the records of `tabela`'s rows,
-// into `campos`; false when a column is not stored where its number says
+// Where each column of `indexColumns` is in the records of `table`'s rows,
+// into `fields`; false when a column is not stored where its number says
 // (a table with generated or hidden columns) or is not found.
-bool camposDaTabela(sqlite3* db, const QByteArray& tabela, const QList<QByteArray>& colunas,
-                    std::vector<CampoDaTabela>& campos)
+bool tableFields(sqlite3* db, const QByteArray& table, const QList<QByteArray>& indexColumns,
+                 std::vector<TableField>& fields)
 {
     sqlite3_stmt* st = nullptr;
-    const QByteArray xinfo = "PRAGMA table_xinfo(" + identificador(tabela) + ")";
+    const QByteArray xinfo = "PRAGMA table_xinfo(" + identifier(table) + ")";
     if (sqlite3_prepare_v2(db, xinfo.constData(), -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return false;
     }
-    campos.assign(size_t(colunas.size()), {-1, true});
-    bool guardadas = true;
+    fields.assign(size_t(indexColumns.size()), {-1, true});
+    bool stored = true;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        guardadas = guardadas && sqlite3_column_int(st, 6) == 0;
-        const qsizetype k = colunas.indexOf(textoDaColuna(st, 1));
+        stored = stored && sqlite3_column_int(st, 6) == 0;
+        const qsizetype k = indexColumns.indexOf(columnText(st, 1));
         if (k >= 0)
-            campos[size_t(k)] = {sqlite3_column_int(st, 0), sqlite3_column_type(st, 4) == SQLITE_NULL};
+            fields[size_t(k)] = {sqlite3_column_int(st, 0), sqlite3_column_type(st, 4) == SQLITE_NULL};
     }
     sqlite3_finalize(st);
-    return rc == SQLITE_DONE && guardadas
-           && std::all_of(campos.begin(), campos.end(), [](const CampoDaTabela& c) { return c.campo >= 0; });
+    return rc == SQLITE_DONE && stored
+           && std::all_of(fields.begin(), fields.end(), [](const TableField& c) { return c.field >= 0; });
 }
 
 // The statements that read the rows of table `n` in runs of row ids, each
 // summed as the entries of its indexes; false when its bounds cannot be
 // read.
-bool tarefasDasLinhas(sqlite3* db, const TabelaVerificada& tabela, int n, std::vector<TarefaDeVerificacao>& tarefas)
+bool rowTasks(sqlite3* db, const CheckedTable& table, int n, std::vector<CheckTask>& tasks)
 {
-    const QByteArray t = identificador(tabela.nome);
-    QList<QByteArray> limites;
-    if (!colunaDe(db, "SELECT min(rowid) FROM " + t, limites) || !colunaDe(db, "SELECT max(rowid) FROM " + t, limites))
+    const QByteArray t = identifier(table.name);
+    QList<QByteArray> bounds;
+    if (!columnOf(db, "SELECT min(rowid) FROM " + t, bounds) || !columnOf(db, "SELECT max(rowid) FROM " + t, bounds))
         return false;
-    if (limites.value(0).isEmpty())
+    if (bounds.value(0).isEmpty())
         return true;   // no rows: the indexes must hold no entry
-    const qint64 menor = limites[0].toLongLong();
-    const qint64 maior = limites[1].toLongLong();
-    for (quint64 passo = 0;; ++passo) {
-        const quint64 inicio = quint64(menor) + passo * quint64(kLinhasPorTarefa);
-        const quint64 resta = quint64(maior) - inicio;
-        const qint64 fim = resta < quint64(kLinhasPorTarefa) ? maior : qint64(inicio + quint64(kLinhasPorTarefa) - 1);
-        tarefas.push_back({TarefaDeVerificacao::Linhas, tabela.linhas, n, -1, qint64(inicio), fim});
-        if (resta < quint64(kLinhasPorTarefa))
+    const qint64 least = bounds[0].toLongLong();
+    const qint64 greatest = bounds[1].toLongLong();
+    for (quint64 round = 0;; ++round) {
+        const quint64 startAt = quint64(least) + round * quint64(kRowsPerTask);
+        const quint64 left = quint64(greatest) - startAt;
+        const qint64 stop = left < quint64(kRowsPerTask) ? greatest : qint64(startAt + quint64(kRowsPerTask) - 1);
+        tasks.push_back({CheckTask::Rows, table.rowsSql, n, -1, qint64(startAt), stop});
+        if (left < quint64(kRowsPerTask))
             return true;
     }
 }
 
-// The engine's quick check of table `tabela` alone.
-QByteArray quickCheckDe(const QByteArray& tabela)
+// The engine's quick check of table `table` alone.
+QByteArray quickCheckOf(const QByteArray& table)
 {
-    return "PRAGMA quick_check(" + identificador(tabela) + ")";
+    return "PRAGMA quick_check(" + identifier(table) + ")";
 }
 
 // The parts of the check of the file open on `db` as the engine's full
 // check does, and how each table's indexes are read; false when the list
 // of the tables cannot be read (a damaged file, or a schema that a
 // connection that may write cannot parse). The engine checks the whole
-// file itself (`contaPaginas` false) when the page walks cannot account
+// file itself (`countPages` false) when the page walks cannot account
 // for every page: a file whose text is not UTF-8 or that keeps pointer-map
 // pages; otherwise every tree of the file is walked from its root by the
 // parts, and its pages counted, and the rules of each table's rows are
 // read on the walk of its tree when the table is one this layer made, else
 // the table gets the engine's quick check of that table for them.
-bool tarefasDeVerificacao(sqlite3* db, std::vector<TarefaDeVerificacao>& tarefas,
-                          std::vector<TabelaVerificada>& tabelasVerificadas, bool& contaPaginas)
+bool checkTasks(sqlite3* db, std::vector<CheckTask>& tasks,
+                std::vector<CheckedTable>& checkedTables, bool& countPages)
 {
-    QList<QByteArray> codificacao, vacuo;
-    contaPaginas = false;
-    if (!colunaDe(db, "PRAGMA encoding", codificacao) || !colunaDe(db, "PRAGMA auto_vacuum", vacuo))
+    QList<QByteArray> encoding, vacuum;
+    countPages = false;
+    if (!columnOf(db, "PRAGMA encoding", encoding) || !columnOf(db, "PRAGMA auto_vacuum", vacuum))
         return false;
-    if (codificacao.value(0) != "UTF-8") {
+    if (encoding.value(0) != "UTF-8") {
         // The order of text here is that of UTF-8.
-        tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA integrity_check(1)"});
+        tasks.push_back({CheckTask::Ok, "PRAGMA integrity_check(1)"});
         return true;
     }
-    contaPaginas = vacuo.value(0) == "0";
-    if (!contaPaginas)
-        tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA quick_check(1)"});
-    QList<QByteArray> tabelas;
-    if (!colunaDe(db, "SELECT name FROM sqlite_master WHERE type = 'table'", tabelas))
+    countPages = vacuum.value(0) == "0";
+    if (!countPages)
+        tasks.push_back({CheckTask::Ok, "PRAGMA quick_check(1)"});
+    QList<QByteArray> tables;
+    if (!columnOf(db, "SELECT name FROM sqlite_master WHERE type = 'table'", tables))
         return false;
-    tabelasVerificadas.resize(size_t(tabelas.size()));
-    for (int n = 0; n < tabelas.size(); ++n) {
-        TabelaVerificada& tabela = tabelasVerificadas[size_t(n)];
-        tabela.nome = tabelas[n];
-        const QByteArray t = identificador(tabelas[n]);
-        QList<QByteArray> nomes, unicos, parciais;
-        const QByteArray lista = "PRAGMA index_list(" + t + ")";
-        if (!colunaDe(db, lista, nomes, 1) || !colunaDe(db, lista, unicos, 2) || !colunaDe(db, lista, parciais, 4))
+    checkedTables.resize(size_t(tables.size()));
+    for (int n = 0; n < tables.size(); ++n) {
+        CheckedTable& table = checkedTables[size_t(n)];
+        table.name = tables[n];
+        const QByteArray t = identifier(tables[n]);
+        QList<QByteArray> indexNames, uniqueFlags, partials;
+        const QByteArray indexList = "PRAGMA index_list(" + t + ")";
+        if (!columnOf(db, indexList, indexNames, 1) || !columnOf(db, indexList, uniqueFlags, 2)
+            || !columnOf(db, indexList, partials, 4))
             return false;
-        std::vector<IndiceVerificado>& indices = tabela.indices;
-        QList<QByteArray> colunas;
-        bool lidos = true;
-        for (int k = 0; k < nomes.size() && lidos; ++k) {
+        std::vector<CheckedIndex>& indices = table.indices;
+        QList<QByteArray> indexColumns;
+        bool allRead = true;
+        for (int k = 0; k < indexNames.size() && allRead; ++k) {
             indices.emplace_back();
-            lidos = parciais.value(k) == "0"
-                    && indiceVerificado(db, tabelas[n], nomes[k], unicos.value(k) == "1", colunas, indices.back());
+            allRead = partials.value(k) == "0"
+                      && checkedIndex(db, tables[n], indexNames[k], uniqueFlags.value(k) == "1", indexColumns,
+                                      indices.back());
         }
-        tabela.linhas = "SELECT rowid";
-        for (const QByteArray& c : colunas)
-            tabela.linhas += ", " + identificador(c);
-        tabela.linhas += " FROM " + t + " NOT INDEXED WHERE rowid BETWEEN ?1 AND ?2";
-        if (raizDe(db, tabelas[n]) == 0)
+        table.rowsSql = "SELECT rowid";
+        for (const QByteArray& c : indexColumns)
+            table.rowsSql += ", " + identifier(c);
+        table.rowsSql += " FROM " + t + " NOT INDEXED WHERE rowid BETWEEN ?1 AND ?2";
+        if (rootOf(db, tables[n]) == 0)
             continue;   // a virtual table: no tree of its own
-        if (!lidos) {
+        if (!allRead) {
             indices.clear();
-            tarefas.push_back({TarefaDeVerificacao::Ok, "PRAGMA integrity_check(" + t + ")"});
+            tasks.push_back({CheckTask::Ok, "PRAGMA integrity_check(" + t + ")"});
             continue;
         }
         // A table whose rows store its columns where their numbers say is
         // read from its pages; another by statements.
-        tabela.raiz = camposDaTabela(db, tabelas[n], colunas, tabela.campos) ? raizDe(db, tabelas[n]) : 0;
+        table.root = tableFields(db, tables[n], indexColumns, table.fields) ? rootOf(db, tables[n]) : 0;
         // The rules of its rows: on the walk of its pages when the table
         // is one this layer made, as its CREATE text says byte for byte;
         // else the engine's quick check of the table (the whole file's has
         // them when its pages are not counted here).
-        if (contaPaginas && (tabela.raiz == 0 || !detail::regrasDaTabela(db, tabelas[n], tabela.regras)))
-            tarefas.push_back({TarefaDeVerificacao::Ok, quickCheckDe(tabelas[n])});
+        if (countPages && (table.root == 0 || !detail::tableRules(db, tables[n], table.rules)))
+            tasks.push_back({CheckTask::Ok, quickCheckOf(tables[n])});
         for (int k = 0; k < int(indices.size()); ++k)
-            tarefas.push_back({TarefaDeVerificacao::Indice, {}, n, k});
-        if (tabela.raiz != 0)
-            tarefas.push_back({TarefaDeVerificacao::Tabela, {}, n});
-        else if (!indices.empty() && !tarefasDasLinhas(db, tabela, n, tarefas))
+            tasks.push_back({CheckTask::Index, {}, n, k});
+        if (table.root != 0)
+            tasks.push_back({CheckTask::Table, {}, n});
+        else if (!indices.empty() && !rowTasks(db, table, n, tasks))
             return false;
     }
-    if (!contaPaginas)
+    if (!countPages)
         return true;
     // Every other tree of the file, the schema's own among them, is read
     // for its structure.
-    std::vector<quint32> lidas;
-    for (const TabelaVerificada& tabela : tabelasVerificadas) {
-        lidas.push_back(tabela.raiz);
-        for (const IndiceVerificado& indice : tabela.indices)
-            lidas.push_back(indice.raiz);
+    std::vector<quint32> readRoots;
+    for (const CheckedTable& table : checkedTables) {
+        readRoots.push_back(table.root);
+        for (const CheckedIndex& index : table.indices)
+            readRoots.push_back(index.root);
     }
-    tarefas.push_back({TarefaDeVerificacao::Arvore, {}});
-    tarefas.back().raiz = 1;
-    tarefas.back().tipoDaArvore = 1;
-    QList<QByteArray> raizes, tipos;
-    if (!colunaDe(db, "SELECT rootpage FROM sqlite_master WHERE rootpage IS NOT 0 AND type IN ('table', 'index')", raizes)
-        || !colunaDe(db, "SELECT type FROM sqlite_master WHERE rootpage IS NOT 0 AND type IN ('table', 'index')", tipos)
-        || raizes.size() != tipos.size())
+    tasks.push_back({CheckTask::Tree, {}});
+    tasks.back().root = 1;
+    tasks.back().treeKind = 1;
+    QList<QByteArray> roots, types;
+    if (!columnOf(db, "SELECT rootpage FROM sqlite_master WHERE rootpage IS NOT 0 AND type IN ('table', 'index')", roots)
+        || !columnOf(db, "SELECT type FROM sqlite_master WHERE rootpage IS NOT 0 AND type IN ('table', 'index')", types)
+        || roots.size() != types.size())
         return false;
-    for (qsizetype k = 0; k < raizes.size(); ++k) {
-        bool numero = false;
-        const qint64 raiz = raizes[k].toLongLong(&numero);
-        if (!numero || raiz < 1 || raiz > qint64(0xFFFFFFFF))
+    for (qsizetype k = 0; k < roots.size(); ++k) {
+        bool isNumber = false;
+        const qint64 root = roots[k].toLongLong(&isNumber);
+        if (!isNumber || root < 1 || root > qint64(0xFFFFFFFF))
             return false;
         // Each tree read by the parts above stands for one line of the
         // schema: another line naming its root has its own walk.
-        if (const auto lida = std::find(lidas.begin(), lidas.end(), quint32(raiz)); lida != lidas.end()) {
-            lidas.erase(lida);
+        if (const auto found = std::find(readRoots.begin(), readRoots.end(), quint32(root)); found != readRoots.end()) {
+            readRoots.erase(found);
             continue;
         }
-        tarefas.push_back({TarefaDeVerificacao::Arvore, {}});
-        tarefas.back().raiz = quint32(raiz);
-        tarefas.back().tipoDaArvore = tipos[k] == "index" ? 0 : -1;
+        tasks.push_back({CheckTask::Tree, {}});
+        tasks.back().root = quint32(root);
+        tasks.back().treeKind = types[k] == "index" ? 0 : -1;
     }
     return true;
 }
 
 // True when the entries of each index are the rows of its table: as many,
 // with the same sums.
-bool somasBatem(const std::vector<TarefaDeVerificacao>& tarefas, const std::vector<TabelaVerificada>& tabelas)
+bool sumsMatch(const std::vector<CheckTask>& tasks, const std::vector<CheckedTable>& tables)
 {
-    std::vector<std::vector<Somas>> linhas(tabelas.size());
-    for (size_t n = 0; n < tabelas.size(); ++n)
-        linhas[n].resize(tabelas[n].indices.size());
-    for (const TarefaDeVerificacao& t : tarefas)
-        if (t.tipo == TarefaDeVerificacao::Linhas || (t.tipo == TarefaDeVerificacao::Tabela && !t.semSuporte))
-            for (size_t k = 0; k < t.somas.size(); ++k) {
-                Somas& s = linhas[size_t(t.tabela)][k];
-                s.a += t.somas[k].a;
-                s.b += t.somas[k].b;
-                s.linhas += t.somas[k].linhas;
+    std::vector<std::vector<Sums>> rowsSql(tables.size());
+    for (size_t n = 0; n < tables.size(); ++n)
+        rowsSql[n].resize(tables[n].indices.size());
+    for (const CheckTask& t : tasks)
+        if (t.type == CheckTask::Rows || (t.type == CheckTask::Table && !t.unsupported))
+            for (size_t k = 0; k < t.sums.size(); ++k) {
+                Sums& s = rowsSql[size_t(t.table)][k];
+                s.a += t.sums[k].a;
+                s.b += t.sums[k].b;
+                s.rowsSql += t.sums[k].rowsSql;
             }
-    for (const TarefaDeVerificacao& t : tarefas) {
-        if (t.tipo != TarefaDeVerificacao::Indice)
+    for (const CheckTask& t : tasks) {
+        if (t.type != CheckTask::Index)
             continue;
-        const Somas& s = linhas[size_t(t.tabela)][size_t(t.indice)];
-        if (t.somas.size() != 1 || t.somas[0].a != s.a || t.somas[0].b != s.b || t.somas[0].linhas != s.linhas)
+        const Sums& s = rowsSql[size_t(t.table)][size_t(t.index)];
+        if (t.sums.size() != 1 || t.sums[0].a != s.a || t.sums[0].b != s.b || t.sums[0].rowsSql != s.rowsSql)
             return false;
     }
     return true;
 }
 
 // The processors this process may run on (at least 2).
-int processadores()
+int processors()
 {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
@@ -832,199 +834,200 @@ int processadores()
     return std::max(2, n);
 }
 
-// Opens the file at the URI `f` (enderecoParaVerificar()) through the file
+// Opens the file at the URI `f` (uriForCheck()) through the file
 // system `vfs` (the copy's), with the layer's collations and functions, for
 // the check: as a connection that may write, which alone parses every
 // CREATE whole and reads the CHECK constraints, though none of its
 // statements may write.
-bool abreParaVerificar(Banco& banco, const QByteArray& f, const char* vfs)
+bool openForCheck(RawConnection& rawConn, const QByteArray& f, const char* vfs)
 {
     // Each connection of the check is used by one thread at a time: the
     // engine's lock of the connection, taken and released by every call
     // (every value of every row read), would only cost time.
     if (!vfs
-        || sqlite3_open_v2(f.constData(), &banco.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, vfs)
+        || sqlite3_open_v2(f.constData(), &rawConn.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, vfs)
                != SQLITE_OK)
         return false;
     // The indexes on text are checked in the collation they were built with.
-    detail::registerTextFunctions(banco.db);
+    detail::registerTextFunctions(rawConn.db);
     // Each statement of the check but the engine's own check of a single
     // table reads its pages in one pass, in order: a small cache serves.
-    return banco.exec("PRAGMA query_only = ON") && banco.exec("PRAGMA cache_size = -2048");
+    return rawConn.exec("PRAGMA query_only = ON") && rawConn.exec("PRAGMA cache_size = -2048");
 }
 
 // The URI that opens the file at `path` for the check: the copy's file
 // system reads it ahead as it reads a file opened read-only.
-QByteArray enderecoParaVerificar(const QString& path)
+QByteArray uriForCheck(const QString& path)
 {
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?" + detail::kLeAdiante + "=1";
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?" + detail::kReadAhead + "=1";
 }
 
 // Reads the bytes reserved at the end of each page from the header of
-// the file of `paginas`; false when they leave no page to use.
-bool bytesReservados(Paginas& paginas)
+// the file of `pages`; false when they leave no page to use.
+bool reservedBytes(Pages& pages)
 {
-    ArquivoDoMotor arquivo(paginas.caminho);
-    unsigned char reservados = 0;
-    const bool lido = arquivo.le(&reservados, 1, 20);
-    paginas.util = paginas.tamanho - reservados;
-    return lido && paginas.tamanho >= 512 && paginas.util >= 480 && paginas.total > 0;
+    EngineFile dbFile(pages.enginePath);
+    unsigned char reservedByte = 0;
+    const bool readOk = dbFile.readAt(&reservedByte, 1, 20);
+    pages.usable = pages.pageSize - reservedByte;
+    return readOk && pages.pageSize >= 512 && pages.usable >= 480 && pages.total > 0;
 }
 
-// The check of the whole file at `caminho` (not in WAL mode), its parts
+// The check of the whole file at `enginePath` (not in WAL mode), its parts
 // shared among as many threads as there are processors; false at the
-// first fault. `tabelas` gets the names of the file's tables.
-bool verificaEmParalelo(const QString& caminho, QStringList& tabelas)
+// first fault. `tables` gets the names of the file's tables.
+bool checkInParallel(const QString& enginePath, QStringList& tables)
 {
-    const QByteArray f = enderecoParaVerificar(caminho);
+    const QByteArray f = uriForCheck(enginePath);
     // The copy's file system is registered here, before any other thread
     // opens the file through it.
-    const char* const vfs = sistemaEmLotes();
-    Banco principal;
-    if (!abreParaVerificar(principal, f, vfs))
+    const char* const vfs = batchedVfs();
+    RawConnection mainDb;
+    if (!openForCheck(mainDb, f, vfs))
         return false;
-    std::vector<TarefaDeVerificacao> tarefas;
-    std::vector<TabelaVerificada> verificadas;
-    QList<QByteArray> nomes, tamanho, total;
-    bool contaPaginas = false;
-    if (!tarefasDeVerificacao(principal.db, tarefas, verificadas, contaPaginas)
-        || !colunaDe(principal.db, "SELECT name FROM sqlite_master WHERE type = 'table'", nomes)
-        || !colunaDe(principal.db, "PRAGMA page_size", tamanho) || !colunaDe(principal.db, "PRAGMA page_count", total))
+    std::vector<CheckTask> tasks;
+    std::vector<CheckedTable> checkedTables;
+    QList<QByteArray> tableNames, pageSizes, total;
+    bool countPages = false;
+    if (!checkTasks(mainDb.db, tasks, checkedTables, countPages)
+        || !columnOf(mainDb.db, "SELECT name FROM sqlite_master WHERE type = 'table'", tableNames)
+        || !columnOf(mainDb.db, "PRAGMA page_size", pageSizes) || !columnOf(mainDb.db, "PRAGMA page_count", total))
         return false;
-    for (const QByteArray& n : nomes)
-        tabelas << QString::fromUtf8(n);
-    Paginas paginas;
-    paginas.caminho = QFile::encodeName(caminho);
-    paginas.tamanho = tamanho.value(0).toInt();
-    paginas.total = total.value(0).toUInt();
-    if (!bytesReservados(paginas))
+    for (const QByteArray& n : tableNames)
+        tables << QString::fromUtf8(n);
+    Pages pages;
+    pages.enginePath = QFile::encodeName(enginePath);
+    pages.pageSize = pageSizes.value(0).toInt();
+    pages.total = total.value(0).toUInt();
+    if (!reservedBytes(pages))
         return false;
-    UsoDasPaginas uso(paginas.total, paginas.tamanho);
-    paginas.uso = &uso;
-    std::atomic<size_t> proxima{0};
-    std::atomic<bool> falhou{false};
+    PageUse pageUse(pages.total, pages.pageSize);
+    pages.pageUse = &pageUse;
+    std::atomic<size_t> nextTask{0};
+    std::atomic<bool> failed{false};
     // Each thread opens a connection of its own for the first part it
     // takes that the engine runs.
-    const auto trabalha = [&](Banco& banco) {
-        for (size_t k; !falhou.load() && (k = proxima.fetch_add(1)) < tarefas.size();) {
-            TarefaDeVerificacao& t = tarefas[k];
-            const bool doMotor = t.tipo == TarefaDeVerificacao::Ok || t.tipo == TarefaDeVerificacao::Linhas;
-            if ((doMotor && !banco.db && !abreParaVerificar(banco, f, vfs))
-                || !executaTarefa(banco.db, paginas, t, verificadas))
-                falhou = true;
+    const auto work = [&](RawConnection& rawConn) {
+        for (size_t k; !failed.load() && (k = nextTask.fetch_add(1)) < tasks.size();) {
+            CheckTask& t = tasks[k];
+            const bool byEngine = t.type == CheckTask::Ok || t.type == CheckTask::Rows;
+            if ((byEngine && !rawConn.db && !openForCheck(rawConn, f, vfs))
+                || !runTask(rawConn.db, pages, t, checkedTables))
+                failed = true;
         }
     };
-    const auto emParalelo = [&] {
-        std::vector<std::jthread> outras;
-        const int n = std::min<int>(processadores(), int(tarefas.size() - std::min(tarefas.size(), proxima.load())));
+    const auto inParallel = [&] {
+        std::vector<std::jthread> others;
+        const int n = std::min<int>(processors(), int(tasks.size() - std::min(tasks.size(), nextTask.load())));
         for (int k = 1; k < n; ++k)
-            outras.emplace_back([&] {
-                Banco banco;
-                trabalha(banco);
+            others.emplace_back([&] {
+                RawConnection rawConn;
+                work(rawConn);
             });
-        trabalha(principal);
+        work(mainDb);
     };
-    emParalelo();
+    inParallel();
     // The tables whose rows need the engine are read again by statements,
     // or checked by its quick check, for their sums or their rules.
-    const size_t lidas = tarefas.size();
-    for (size_t k = 0; k < lidas && !falhou.load(); ++k) {
-        if (tarefas[k].tipo != TarefaDeVerificacao::Tabela)
+    const size_t firstTasks = tasks.size();
+    for (size_t k = 0; k < firstTasks && !failed.load(); ++k) {
+        if (tasks[k].type != CheckTask::Table)
             continue;
         // (Copied: the parts added move the list.)
-        const int n = tarefas[k].tabela;
-        const bool semSuporte = tarefas[k].semSuporte;
-        if (tarefas[k].regrasDoMotor)
-            tarefas.push_back({TarefaDeVerificacao::Ok, quickCheckDe(verificadas[size_t(n)].nome)});
-        if (semSuporte && !tarefasDasLinhas(principal.db, verificadas[size_t(n)], n, tarefas))
-            falhou = true;
+        const int n = tasks[k].table;
+        const bool unsupported = tasks[k].unsupported;
+        if (tasks[k].engineRules)
+            tasks.push_back({CheckTask::Ok, quickCheckOf(checkedTables[size_t(n)].name)});
+        if (unsupported && !rowTasks(mainDb.db, checkedTables[size_t(n)], n, tasks))
+            failed = true;
     }
-    if (!falhou.load() && tarefas.size() > lidas) {
-        proxima = lidas;
-        emParalelo();
+    if (!failed.load() && tasks.size() > firstTasks) {
+        nextTask = firstTasks;
+        inParallel();
     }
-    if (falhou.load() || !somasBatem(tarefas, verificadas))
+    if (failed.load() || !sumsMatch(tasks, checkedTables))
         return false;
     // The pages no tree holds are the freelist's, and none is left over.
-    ArquivoDoMotor arquivo(paginas.caminho);
-    return !contaPaginas || (uso.usaLivres(arquivo, quint32(paginas.util)) && uso.todasUsadas());
+    EngineFile dbFile(pages.enginePath);
+    return !countPages || (pageUse.useFreelist(dbFile, quint32(pages.usable)) && pageUse.allUsed());
 }
 
-// The check of the whole file at `caminho`, in WAL mode, by the engine
+// The check of the whole file at `enginePath`, in WAL mode, by the engine
 // alone, as a connection that may write makes it, through the engine's own
 // file system (the copy's keeps no WAL index). The file is read with its
 // WAL, if any is beside it; the engine folds the WAL into the file when
-// the connection closes, as any connection that writes does. `tabelas`
+// the connection closes, as any connection that writes does. `tables`
 // gets the names of the file's tables.
-bool verificaPeloMotor(const QString& caminho, QStringList& tabelas)
+bool checkByEngine(const QString& enginePath, QStringList& tables)
 {
-    Banco banco;
-    QList<QByteArray> ok, nomes;
-    if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &banco.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    RawConnection rawConn;
+    QList<QByteArray> ok, tableNames;
+    if (sqlite3_open_v2(QFile::encodeName(enginePath).constData(), &rawConn.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return false;
-    detail::registerTextFunctions(banco.db);
-    if (!banco.exec("PRAGMA query_only = ON") || !colunaDe(banco.db, "PRAGMA integrity_check(1)", ok)
-        || ok != QList<QByteArray>{"ok"} || !colunaDe(banco.db, "SELECT name FROM sqlite_master WHERE type = 'table'", nomes))
+    detail::registerTextFunctions(rawConn.db);
+    if (!rawConn.exec("PRAGMA query_only = ON") || !columnOf(rawConn.db, "PRAGMA integrity_check(1)", ok)
+        || ok != QList<QByteArray>{"ok"}
+        || !columnOf(rawConn.db, "SELECT name FROM sqlite_master WHERE type = 'table'", tableNames))
         return false;
-    for (const QByteArray& n : nomes)
-        tabelas << QString::fromUtf8(n);
+    for (const QByteArray& n : tableNames)
+        tables << QString::fromUtf8(n);
     return true;
 }
 
-// The first of `requiredTables` missing from `tabelas` (letters of any
+// The first of `requiredTables` missing from `tables` (letters of any
 // case), or an empty text.
-QString tabelaQueFalta(const QStringList& tabelas, const QStringList& requiredTables)
+QString missingTable(const QStringList& tables, const QStringList& requiredTables)
 {
-    for (const QString& tabela : requiredTables)
-        if (!tabelas.contains(tabela, Qt::CaseInsensitive))
-            return tabela;
+    for (const QString& table : requiredTables)
+        if (!tables.contains(table, Qt::CaseInsensitive))
+            return table;
     return {};
 }
 
-// Begins a read transaction on `banco` and takes the file's shared lock,
+// Begins a read transaction on `rawConn` and takes the file's shared lock,
 // waiting for a writer that holds the file up to the lock patience;
 // SQLITE_OK, or the error that stopped it (SQLITE_BUSY once the patience
 // has run out).
-int iniciaLeitura(Banco& banco)
+int beginRead(RawConnection& rawConn)
 {
-    if (!banco.exec("BEGIN"))
-        return sqlite3_errcode(banco.db);
-    QElapsedTimer esperando;
-    esperando.start();
+    if (!rawConn.exec("BEGIN"))
+        return sqlite3_errcode(rawConn.db);
+    QElapsedTimer waiting;
+    waiting.start();
     for (;;) {
-        const int rc = sqlite3_exec(banco.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || esperando.elapsed() > lockPatience().count())
+        const int rc = sqlite3_exec(rawConn.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waiting.elapsed() > lockPatience().count())
             return rc;
         sqlite3_sleep(20);
     }
 }
 
 // Bytes read from the source and written to the copy at a time by
-// copiaPaginas() (as large as the system's file system takes), and how
+// copyPages() (as large as the system's file system takes), and how
 // much is written before the disk is asked to start storing it.
-constexpr int kBytesPorLote = kBufferBytes;
-constexpr sqlite3_int64 kBytesAteGravar = sqlite3_int64(8) << 20;
+constexpr int kBytesPerBatch = kBufferBytes;
+constexpr sqlite3_int64 kBytesBeforeWrite = sqlite3_int64(8) << 20;
 
-// Copies `n` bytes at `onde` of the file open on `de` into the file open
-// on `para`, inside the system (no byte passes through this process);
-// SQLITE_OK, or the error that stopped it. `aceita` is cleared, with
+// Copies `n` bytes at `offset` of the file open on `from` into the file open
+// on `to`, inside the system (no byte passes through this process);
+// SQLITE_OK, or the error that stopped it. `accepted` is cleared, with
 // nothing copied, when the system cannot copy between these files: the
 // bytes are then read and written here.
-int copiaNoSistema(int de, int para, sqlite3_int64 onde, sqlite3_int64 n, bool& aceita)
+int copyInKernel(int from, int to, sqlite3_int64 offset, sqlite3_int64 n, bool& accepted)
 {
-    loff_t origem = onde, destino = onde;
-    for (sqlite3_int64 feitos = 0; feitos < n;) {
-        const ssize_t r = ::copy_file_range(de, &origem, para, &destino, size_t(n - feitos), 0);
+    loff_t origin = offset, dest = offset;
+    for (sqlite3_int64 copiedBytes = 0; copiedBytes < n;) {
+        const ssize_t r = ::copy_file_range(from, &origin, to, &dest, size_t(n - copiedBytes), 0);
         if (r > 0) {
-            feitos += r;
+            copiedBytes += r;
             continue;
         }
         if (r == 0)
             return SQLITE_IOERR_SHORT_READ;   // the source ended before its pages did
         if (errno == EINTR)
             continue;
-        if (feitos == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-            aceita = false;
+        if (copiedBytes == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            accepted = false;
             return SQLITE_OK;
         }
         return errno == ENOSPC || errno == EDQUOT ? SQLITE_FULL : SQLITE_IOERR_WRITE;
@@ -1032,8 +1035,8 @@ int copiaNoSistema(int de, int para, sqlite3_int64 onde, sqlite3_int64 n, bool& 
     return SQLITE_OK;
 }
 
-// Copies the file open on `origem`, inside the read transaction it holds,
-// into the new file `copia`, byte for byte: its pages, as many as the
+// Copies the file open on `origin`, inside the read transaction it holds,
+// into the new file `copyName`, byte for byte: its pages, as many as the
 // engine counts, read and written in large runs, every read, write and
 // the close checked. While the read transaction holds the file's shared
 // lock no writer changes the file (and no journal of a dead writer is
@@ -1043,57 +1046,57 @@ int copiaNoSistema(int de, int para, sqlite3_int64 onde, sqlite3_int64 n, bool& 
 // does. The disk is asked to start storing the copy as it is written, so
 // that the sync after it has little left to wait for. SQLITE_OK, or the
 // error that stopped it.
-int copiaPaginas(sqlite3* origem, const QByteArray& copia)
+int copyPages(sqlite3* origin, const QByteArray& copyName)
 {
-    QList<QByteArray> pagina, paginas;
-    sqlite3_file* de = nullptr;
-    if (!colunaDe(origem, "PRAGMA page_size", pagina) || !colunaDe(origem, "PRAGMA page_count", paginas)
-        || sqlite3_file_control(origem, "main", SQLITE_FCNTL_FILE_POINTER, &de) != SQLITE_OK || !de || !de->pMethods)
+    QList<QByteArray> page, pages;
+    sqlite3_file* from = nullptr;
+    if (!columnOf(origin, "PRAGMA page_size", page) || !columnOf(origin, "PRAGMA page_count", pages)
+        || sqlite3_file_control(origin, "main", SQLITE_FCNTL_FILE_POINTER, &from) != SQLITE_OK || !from || !from->pMethods)
         return SQLITE_IOERR_READ;
-    const sqlite3_int64 total = pagina.value(0).toLongLong() * paginas.value(0).toLongLong();
-    sqlite3_vfs* const vfs = sistema();
-    std::vector<char> memoria(size_t(vfs->szOsFile));
-    auto* para = reinterpret_cast<sqlite3_file*>(memoria.data());
-    int saida = 0;
-    int rc = vfs->xOpen(vfs, copia.constData(), para, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        &saida);
+    const sqlite3_int64 total = page.value(0).toLongLong() * pages.value(0).toLongLong();
+    sqlite3_vfs* const vfs = baseVfs();
+    std::vector<char> storage(size_t(vfs->szOsFile));
+    auto* to = reinterpret_cast<sqlite3_file*>(storage.data());
+    int output = 0;
+    int rc = vfs->xOpen(vfs, copyName.constData(), to, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        &output);
     if (rc != SQLITE_OK)
         return rc;
     // A descriptor of its own for the hints to the disk: the copy holds no
     // lock that closing it could drop.
-    const int aviso = ::open(copia.constData(), O_RDONLY | O_CLOEXEC);
-    const char* const nome = sqlite3_db_filename(origem, "main");
-    const QByteArray caminho(nome ? nome : "");
-    ArquivoDoMotor fonte(caminho);
-    const int deFd = descritorDe(fonte.arquivo(), caminho);
-    const int paraFd = descritorDe(para, copia);
-    bool noSistema = deFd >= 0 && paraFd >= 0;
-    std::vector<char> lote;
-    sqlite3_int64 avisado = 0;
-    for (sqlite3_int64 onde = 0; rc == SQLITE_OK && onde < total;) {
-        if (noSistema) {
-            const sqlite3_int64 n = std::min(kBytesAteGravar, total - onde);
-            rc = copiaNoSistema(deFd, paraFd, onde, n, noSistema);
-            if (!noSistema)
+    const int hintFd = ::open(copyName.constData(), O_RDONLY | O_CLOEXEC);
+    const char* const name = sqlite3_db_filename(origin, "main");
+    const QByteArray enginePath(name ? name : "");
+    EngineFile sourceDb(enginePath);
+    const int fromFd = descriptorOf(sourceDb.dbFile(), enginePath);
+    const int toFd = descriptorOf(to, copyName);
+    bool inKernel = fromFd >= 0 && toFd >= 0;
+    std::vector<char> batch;
+    sqlite3_int64 hinted = 0;
+    for (sqlite3_int64 offset = 0; rc == SQLITE_OK && offset < total;) {
+        if (inKernel) {
+            const sqlite3_int64 n = std::min(kBytesBeforeWrite, total - offset);
+            rc = copyInKernel(fromFd, toFd, offset, n, inKernel);
+            if (!inKernel)
                 continue;
-            onde += n;
+            offset += n;
         } else {
-            const int n = int(std::min<sqlite3_int64>(kBytesPorLote, total - onde));
-            lote.resize(static_cast<size_t>(kBytesPorLote));
-            rc = de->pMethods->xRead(de, lote.data(), n, onde);
+            const int n = int(std::min<sqlite3_int64>(kBytesPerBatch, total - offset));
+            batch.resize(static_cast<size_t>(kBytesPerBatch));
+            rc = from->pMethods->xRead(from, batch.data(), n, offset);
             if (rc == SQLITE_OK)
-                rc = para->pMethods->xWrite(para, lote.data(), n, onde);
-            onde += n;
+                rc = to->pMethods->xWrite(to, batch.data(), n, offset);
+            offset += n;
         }
-        if (rc == SQLITE_OK && aviso >= 0 && (onde - avisado >= kBytesAteGravar || onde == total)) {
-            ::sync_file_range(aviso, avisado, onde - avisado, SYNC_FILE_RANGE_WRITE);
-            avisado = onde;
+        if (rc == SQLITE_OK && hintFd >= 0 && (offset - hinted >= kBytesBeforeWrite || offset == total)) {
+            ::sync_file_range(hintFd, hinted, offset - hinted, SYNC_FILE_RANGE_WRITE);
+            hinted = offset;
         }
     }
-    if (aviso >= 0)
-        ::close(aviso);
-    const int rcFecha = para->pMethods->xClose(para);
-    return rc != SQLITE_OK ? rc : rcFecha;
+    if (hintFd >= 0)
+        ::close(hintFd);
+    const int rcClose = to->pMethods->xClose(to);
+    return rc != SQLITE_OK ? rc : rcClose;
 }
 
 } // namespace
@@ -1124,35 +1127,35 @@ void stageDatabaseCopy(const QString& path, const QString& destination, const st
     removeTemp();
     if (QFileInfo::exists(temp))
         raise(err::DiskError, QStringLiteral("não foi possível remover a cópia anterior %1").arg(temp));
-    const auto falha = [&](int number, const QString& detail) {
+    const auto fault = [&](int number, const QString& detail) {
         removeTemp();
         raise(number, detail);
     };
-    const auto naoGravou = [&](const QString& porque) {
-        falha(err::DiskError, QStringLiteral("não foi possível gravar a cópia %1: %2").arg(destination, porque));
+    const auto notWritten = [&](const QString& because) {
+        fault(err::DiskError, QStringLiteral("não foi possível gravar a cópia %1: %2").arg(destination, because));
     };
     // The source found damaged: by the engine while it is read, or by the
     // check of a copy that holds its pages as they are.
-    const auto danificado = [&] {
+    const auto damaged = [&] {
         removeTemp();
         throw Error(err::DatabaseDamaged,
                     QStringLiteral("O banco de dados %1 está danificado e não foi copiado; a cópia anterior foi mantida. "
                                    "Execute a Manutenção de Tabelas para repará-lo e faça o Backup novamente.")
                         .arg(QDir::toNativeSeparators(path)));
     };
-    const auto naoLeu = [&](int rc, const char* porque = nullptr) {
+    const auto notRead = [&](int rc, const char* because = nullptr) {
         if ((rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB)
-            danificado();
-        naoGravou(QString::fromUtf8(porque ? porque : sqlite3_errstr(rc)));
+            damaged();
+        notWritten(QString::fromUtf8(because ? because : sqlite3_errstr(rc)));
     };
     // The source is read on a read-only connection of the copy's own, so
     // that its pages are read ahead; the handles of this process see the
     // file as it is committed, which is what is copied.
-    Banco origem;
+    RawConnection origin;
     const QByteArray o = QFile::encodeName(path);
-    if (sqlite3_open_v2(o.constData(), &origem.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, sistemaEmLotes())
+    if (sqlite3_open_v2(o.constData(), &origin.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, batchedVfs())
         != SQLITE_OK)
-        falha(err::DiskError, path);
+        fault(err::DiskError, path);
     // Without a progress callback the copy is made in one read transaction
     // of the source: while it holds the file's shared lock no writer can
     // change the file, so the copy holds, byte for byte, its committed
@@ -1170,66 +1173,66 @@ void stageDatabaseCopy(const QString& path, const QString& destination, const st
     // they are: a copy that fails the check is a source that fails it.
     const QByteArray t = QFile::encodeName(temp);
     if (!progress) {
-        if (const int rc = iniciaLeitura(origem); rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            falha(err::LockedRead, path);
+        if (const int rc = beginRead(origin); rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            fault(err::LockedRead, path);
         else if (rc != SQLITE_OK)
-            naoLeu(rc);
-        const int copiada = copiaPaginas(origem.db, t);
-        origem.fecha();   // writers may go on
-        if (copiada != SQLITE_OK)
-            naoLeu(copiada);
+            notRead(rc);
+        const int copied = copyPages(origin.db, t);
+        origin.close();   // writers may go on
+        if (copied != SQLITE_OK)
+            notRead(copied);
     } else {
-        Banco destino;
-        if (sqlite3_open_v2(t.constData(), &destino.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, sistemaEmLotes())
+        RawConnection dest;
+        if (sqlite3_open_v2(t.constData(), &dest.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, batchedVfs())
             != SQLITE_OK)
-            naoGravou(QString::fromUtf8(sqlite3_errmsg(destino.db)));
+            notWritten(QString::fromUtf8(sqlite3_errmsg(dest.db)));
         // The copy is a new file that nobody opens before it is renamed into
         // place: it is written with no journal and synced once, below.
-        if (!destino.exec("PRAGMA journal_mode=OFF") || !destino.exec("PRAGMA synchronous=OFF"))
-            naoGravou(QString::fromUtf8(sqlite3_errmsg(destino.db)));
-        sqlite3_backup* copia = sqlite3_backup_init(destino.db, "main", origem.db, "main");
-        if (!copia)
-            naoGravou(QString::fromUtf8(sqlite3_errmsg(destino.db)));
+        if (!dest.exec("PRAGMA journal_mode=OFF") || !dest.exec("PRAGMA synchronous=OFF"))
+            notWritten(QString::fromUtf8(sqlite3_errmsg(dest.db)));
+        sqlite3_backup* copyName = sqlite3_backup_init(dest.db, "main", origin.db, "main");
+        if (!copyName)
+            notWritten(QString::fromUtf8(sqlite3_errmsg(dest.db)));
         // A file held by a writer is waited for as long as any statement
         // waits, then the copy gives up with the lock error.
-        QElapsedTimer esperando;
+        QElapsedTimer waiting;
         int rc;
-        while ((rc = sqlite3_backup_step(copia, kPaginasPorPasso)) == SQLITE_OK || rc == SQLITE_BUSY
+        while ((rc = sqlite3_backup_step(copyName, kPagesPerStep)) == SQLITE_OK || rc == SQLITE_BUSY
                || rc == SQLITE_LOCKED) {
             if (rc != SQLITE_OK) {
-                if (!esperando.isValid())
-                    esperando.start();
-                else if (esperando.elapsed() > lockPatience().count())
+                if (!waiting.isValid())
+                    waiting.start();
+                else if (waiting.elapsed() > lockPatience().count())
                     break;
                 sqlite3_sleep(20);
             } else {
-                esperando.invalidate();
+                waiting.invalidate();
             }
             progress();
         }
-        sqlite3_backup_finish(copia);
+        sqlite3_backup_finish(copyName);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            falha(err::LockedRead, path);
+            fault(err::LockedRead, path);
         if (rc != SQLITE_DONE)
-            naoLeu(rc);
+            notRead(rc);
         // The copy keeps the journal mode of the file it came from.
-        if (!destino.exec("PRAGMA journal_mode=DELETE"))
-            naoLeu(sqlite3_extended_errcode(destino.db), sqlite3_errmsg(destino.db));
-        if (!destino.fecha())
-            naoGravou(QString::fromUtf8(sqlite3_errstr(erroAoFechar)));
-        origem.fecha();
+        if (!dest.exec("PRAGMA journal_mode=DELETE"))
+            notRead(sqlite3_extended_errcode(dest.db), sqlite3_errmsg(dest.db));
+        if (!dest.close())
+            notWritten(QString::fromUtf8(sqlite3_errstr(closeError)));
+        origin.close();
     }
-    int sincronizada = SQLITE_ERROR;
-    std::jthread sincronizando([&sincronizada, t] { sincronizada = sincronizaArquivo(t); });
-    const FileCheck daCopia = checkDatabaseFile(temp, requiredTables);
-    sincronizando.join();
-    if (sincronizada != SQLITE_OK)
-        naoGravou(QString::fromUtf8(sqlite3_errstr(sincronizada)));
+    int copySynced = SQLITE_ERROR;
+    std::jthread syncing([&copySynced, t] { copySynced = syncEngineFile(t); });
+    const FileCheck copyCheck = checkDatabaseFile(temp, requiredTables);
+    syncing.join();
+    if (copySynced != SQLITE_OK)
+        notWritten(QString::fromUtf8(sqlite3_errstr(copySynced)));
     step("copied");
-    if (daCopia.number == err::DatabaseDamaged)
-        danificado();
-    if (!daCopia.sound())
-        naoGravou(QStringLiteral("a cópia não passou na verificação (%1 - %2)").arg(daCopia.number).arg(daCopia.detail));
+    if (copyCheck.number == err::DatabaseDamaged)
+        damaged();
+    if (!copyCheck.sound())
+        notWritten(QStringLiteral("a cópia não passou na verificação (%1 - %2)").arg(copyCheck.number).arg(copyCheck.detail));
 }
 
 void backupDatabase(const QString& path, const QString& destination, const std::function<void()>& progress,
@@ -1237,15 +1240,15 @@ void backupDatabase(const QString& path, const QString& destination, const std::
 {
     stageDatabaseCopy(path, destination, progress, requiredTables);
     const QString temp = partialCopyPath(destination);
-    const QString pasta = QFileInfo(destination).absolutePath();
+    const QString folder = QFileInfo(destination).absolutePath();
     // The rename replaces an older copy in one step: until then it stays.
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(destination).constData()) != 0) {
-        const QString porque = QString::fromLocal8Bit(strerror(errno));
+        const QString because = QString::fromLocal8Bit(strerror(errno));
         QFile::remove(temp);
-        raise(err::DiskError, QStringLiteral("não foi possível gravar a cópia %1: %2").arg(destination, porque));
+        raise(err::DiskError, QStringLiteral("não foi possível gravar a cópia %1: %2").arg(destination, because));
     }
-    if (!syncPath(pasta, O_RDONLY | O_DIRECTORY))
-        raise(err::DiskError, QStringLiteral("não foi possível gravar a pasta %1").arg(pasta));
+    if (!syncPath(folder, O_RDONLY | O_DIRECTORY))
+        raise(err::DiskError, QStringLiteral("não foi possível gravar a pasta %1").arg(folder));
 }
 
 FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables)
@@ -1267,14 +1270,14 @@ FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTabl
         c.detail = path;
         return c;
     }
-    QStringList tabelas;
-    const bool integro = wal ? verificaPeloMotor(path, tabelas) : verificaEmParalelo(path, tabelas);
-    if (!integro) {
+    QStringList tables;
+    const bool intact = wal ? checkByEngine(path, tables) : checkInParallel(path, tables);
+    if (!intact) {
         c.number = err::DatabaseDamaged;
         c.detail = path;
-    } else if (const QString falta = tabelaQueFalta(tabelas, requiredTables); !falta.isEmpty()) {
+    } else if (const QString missing = missingTable(tables, requiredTables); !missing.isEmpty()) {
         c.number = err::TableNotFound;
-        c.detail = falta;
+        c.detail = missing;
     }
     return c;
 }

@@ -13,7 +13,7 @@ namespace data::detail {
 
 // The first error met while closing a file of the copy's file system: the
 // engine drops it, the copy must not.
-thread_local int erroAoFechar = SQLITE_OK;
+thread_local int closeError = SQLITE_OK;
 
 namespace {
 
@@ -29,178 +29,181 @@ namespace {
 // the run's end (a tree's next page, other trees' pages between them),
 // fills the run from where it starts; a read elsewhere (an index's page met
 // among a table's) is read alone and leaves the run as it is. A file opened
-// for writing with the URI parameter kLeAdiante is read ahead so too, and
+// for writing with the URI parameter kReadAhead is read ahead so too, and
 // each of its writes goes straight through. What was read ahead
 // is dropped whenever the engine takes or releases a lock, so it never
 // outlives the read transaction in which the file cannot change. The
 // system's file system takes reads and writes below 128 KiB only.
 
-struct ArquivoEmLotes {
+struct BatchedFile {
     sqlite3_file base;       // first: the engine sees this
     sqlite3_file* real;      // the file of the system's own file system, right after this struct
     char* buffer;            // nullptr: every call goes straight through
-    bool leitura;            // reads ahead (the source, a file checked) rather than holding writes (the copy)
-    sqlite3_int64 inicio;    // offset of the first byte held
-    int usados;              // bytes held
-    sqlite3_int64 fimDaUltima;   // offset right after the last byte read
+    bool readsAhead;         // reads ahead (the source, a file checked) rather than holding writes (the copy)
+    sqlite3_int64 startAt;   // offset of the first byte held
+    int held;                // bytes held
+    sqlite3_int64 lastEnd;   // offset right after the last byte read
 };
 
 // The file system under the copy's: the engine's default when the copy's
-// was last registered (sistemaEmLotes()).
-sqlite3_vfs*& sistemaBase()
+// was last registered (batchedVfs()).
+sqlite3_vfs*& baseVfsSlot()
 {
     static sqlite3_vfs* vfs = nullptr;
     return vfs;
 }
 
-ArquivoEmLotes* emLotes(sqlite3_file* f) { return reinterpret_cast<ArquivoEmLotes*>(f); }
+BatchedFile* asBatched(sqlite3_file* f) { return reinterpret_cast<BatchedFile*>(f); }
 
-int despeja(ArquivoEmLotes* f)
+int flush(BatchedFile* f)
 {
-    if (!f->buffer || f->usados == 0)
+    if (!f->buffer || f->held == 0)
         return SQLITE_OK;
-    if (f->leitura) {
-        f->usados = 0;
+    if (f->readsAhead) {
+        f->held = 0;
         return SQLITE_OK;
     }
-    const int rc = f->real->pMethods->xWrite(f->real, f->buffer, f->usados, f->inicio);
-    f->usados = 0;
+    const int rc = f->real->pMethods->xWrite(f->real, f->buffer, f->held, f->startAt);
+    f->held = 0;
     return rc;
 }
 
-int fecha(sqlite3_file* file)
+int fileClose(sqlite3_file* file)
 {
-    ArquivoEmLotes* f = emLotes(file);
-    const int rc = despeja(f);
-    const int rcFecha = f->real->pMethods->xClose(f->real);
+    BatchedFile* f = asBatched(file);
+    const int rc = flush(f);
+    const int rcClose = f->real->pMethods->xClose(f->real);
     sqlite3_free(f->buffer);
     f->buffer = nullptr;
-    const int resultado = rc != SQLITE_OK ? rc : rcFecha;
-    if (resultado != SQLITE_OK && erroAoFechar == SQLITE_OK)
-        erroAoFechar = resultado;
-    return resultado;
+    const int result = rc != SQLITE_OK ? rc : rcClose;
+    if (result != SQLITE_OK && closeError == SQLITE_OK)
+        closeError = result;
+    return result;
 }
 
-int le(sqlite3_file* file, void* dados, int n, sqlite3_int64 onde)
+int fileRead(sqlite3_file* file, void* buf, int n, sqlite3_int64 offset)
 {
-    ArquivoEmLotes* f = emLotes(file);
-    const bool emOrdem = onde == f->fimDaUltima;
-    f->fimDaUltima = onde + n;
-    if (f->buffer && f->leitura && n < kBufferBytes) {
-        const bool guardada = onde >= f->inicio && onde + n <= f->inicio + f->usados;
-        const sqlite3_int64 fim = f->inicio + f->usados;
-        const bool adiante = onde >= fim && onde - fim < kBufferBytes;
-        if (!guardada && f->usados > 0 && !emOrdem && !adiante)
-            return f->real->pMethods->xRead(f->real, dados, n, onde);
-        if (!guardada) {
-            f->usados = 0;
-            sqlite3_int64 tamanho = 0;
-            if (const int rc = f->real->pMethods->xFileSize(f->real, &tamanho); rc != SQLITE_OK)
+    BatchedFile* f = asBatched(file);
+    const bool inOrder = offset == f->lastEnd;
+    f->lastEnd = offset + n;
+    if (f->buffer && f->readsAhead && n < kBufferBytes) {
+        const bool inBuffer = offset >= f->startAt && offset + n <= f->startAt + f->held;
+        const sqlite3_int64 stop = f->startAt + f->held;
+        const bool ahead = offset >= stop && offset - stop < kBufferBytes;
+        if (!inBuffer && f->held > 0 && !inOrder && !ahead)
+            return f->real->pMethods->xRead(f->real, buf, n, offset);
+        if (!inBuffer) {
+            f->held = 0;
+            sqlite3_int64 length = 0;
+            if (const int rc = f->real->pMethods->xFileSize(f->real, &length); rc != SQLITE_OK)
                 return rc;
-            const int lote = int(std::min<sqlite3_int64>(kBufferBytes, tamanho - onde));
-            if (lote >= n) {
-                if (const int rc = f->real->pMethods->xRead(f->real, f->buffer, lote, onde); rc != SQLITE_OK)
+            const int batch = int(std::min<sqlite3_int64>(kBufferBytes, length - offset));
+            if (batch >= n) {
+                if (const int rc = f->real->pMethods->xRead(f->real, f->buffer, batch, offset); rc != SQLITE_OK)
                     return rc;
-                f->inicio = onde;
-                f->usados = lote;
+                f->startAt = offset;
+                f->held = batch;
             }
         }
-        if (f->usados > 0) {
-            std::memcpy(dados, f->buffer + (onde - f->inicio), size_t(n));
+        if (f->held > 0) {
+            std::memcpy(buf, f->buffer + (offset - f->startAt), size_t(n));
             return SQLITE_OK;
         }
     }
-    if (const int rc = despeja(f); rc != SQLITE_OK)
+    if (const int rc = flush(f); rc != SQLITE_OK)
         return rc;
-    return f->real->pMethods->xRead(f->real, dados, n, onde);
+    return f->real->pMethods->xRead(f->real, buf, n, offset);
 }
 
-int grava(sqlite3_file* file, const void* dados, int n, sqlite3_int64 onde)
+int fileWrite(sqlite3_file* file, const void* buf, int n, sqlite3_int64 offset)
 {
-    ArquivoEmLotes* f = emLotes(file);
-    if (!f->buffer || f->leitura) {
-        f->usados = 0;
-        return f->real->pMethods->xWrite(f->real, dados, n, onde);
+    BatchedFile* f = asBatched(file);
+    if (!f->buffer || f->readsAhead) {
+        f->held = 0;
+        return f->real->pMethods->xWrite(f->real, buf, n, offset);
     }
-    if (f->usados > 0 && (onde != f->inicio + f->usados || f->usados + n > kBufferBytes))
-        if (const int rc = despeja(f); rc != SQLITE_OK)
+    if (f->held > 0 && (offset != f->startAt + f->held || f->held + n > kBufferBytes))
+        if (const int rc = flush(f); rc != SQLITE_OK)
             return rc;
     if (n > kBufferBytes)
-        return f->real->pMethods->xWrite(f->real, dados, n, onde);
-    if (f->usados == 0)
-        f->inicio = onde;
-    std::memcpy(f->buffer + f->usados, dados, size_t(n));
-    f->usados += n;
+        return f->real->pMethods->xWrite(f->real, buf, n, offset);
+    if (f->held == 0)
+        f->startAt = offset;
+    std::memcpy(f->buffer + f->held, buf, size_t(n));
+    f->held += n;
     return SQLITE_OK;
 }
 
-int trunca(sqlite3_file* file, sqlite3_int64 tamanho)
+int fileTruncate(sqlite3_file* file, sqlite3_int64 length)
 {
-    ArquivoEmLotes* f = emLotes(file);
-    if (const int rc = despeja(f); rc != SQLITE_OK)
+    BatchedFile* f = asBatched(file);
+    if (const int rc = flush(f); rc != SQLITE_OK)
         return rc;
-    return f->real->pMethods->xTruncate(f->real, tamanho);
+    return f->real->pMethods->xTruncate(f->real, length);
 }
 
-int sincroniza(sqlite3_file* file, int flags)
+int fileSync(sqlite3_file* file, int flags)
 {
-    ArquivoEmLotes* f = emLotes(file);
-    if (const int rc = despeja(f); rc != SQLITE_OK)
+    BatchedFile* f = asBatched(file);
+    if (const int rc = flush(f); rc != SQLITE_OK)
         return rc;
     return f->real->pMethods->xSync(f->real, flags);
 }
 
-int tamanho(sqlite3_file* file, sqlite3_int64* tamanho)
+int fileSize(sqlite3_file* file, sqlite3_int64* size)
 {
-    ArquivoEmLotes* f = emLotes(file);
-    if (const int rc = despeja(f); rc != SQLITE_OK)
+    BatchedFile* f = asBatched(file);
+    if (const int rc = flush(f); rc != SQLITE_OK)
         return rc;
-    return f->real->pMethods->xFileSize(f->real, tamanho);
+    return f->real->pMethods->xFileSize(f->real, size);
 }
 
-int trava(sqlite3_file* file, int nivel)
+int fileLock(sqlite3_file* file, int level)
 {
-    ArquivoEmLotes* f = emLotes(file);
-    if (f->leitura)
-        f->usados = 0;
-    return f->real->pMethods->xLock(f->real, nivel);
+    BatchedFile* f = asBatched(file);
+    if (f->readsAhead)
+        f->held = 0;
+    return f->real->pMethods->xLock(f->real, level);
 }
-int destrava(sqlite3_file* file, int nivel)
+int fileUnlock(sqlite3_file* file, int level)
 {
-    ArquivoEmLotes* f = emLotes(file);
-    if (f->leitura)
-        f->usados = 0;
-    return f->real->pMethods->xUnlock(f->real, nivel);
+    BatchedFile* f = asBatched(file);
+    if (f->readsAhead)
+        f->held = 0;
+    return f->real->pMethods->xUnlock(f->real, level);
 }
-int reservado(sqlite3_file* f, int* sim)
+int fileCheckReservedLock(sqlite3_file* f, int* yes)
 {
-    return emLotes(f)->real->pMethods->xCheckReservedLock(emLotes(f)->real, sim);
+    return asBatched(f)->real->pMethods->xCheckReservedLock(asBatched(f)->real, yes);
 }
-int controle(sqlite3_file* f, int op, void* arg)
+int fileControl(sqlite3_file* f, int op, void* arg)
 {
-    return emLotes(f)->real->pMethods->xFileControl(emLotes(f)->real, op, arg);
+    return asBatched(f)->real->pMethods->xFileControl(asBatched(f)->real, op, arg);
 }
-int setor(sqlite3_file* f) { return emLotes(f)->real->pMethods->xSectorSize(emLotes(f)->real); }
-int caracteristicas(sqlite3_file* f)
+int fileSectorSize(sqlite3_file* f) { return asBatched(f)->real->pMethods->xSectorSize(asBatched(f)->real); }
+int fileDeviceCharacteristics(sqlite3_file* f)
 {
-    return emLotes(f)->real->pMethods->xDeviceCharacteristics(emLotes(f)->real);
+    return asBatched(f)->real->pMethods->xDeviceCharacteristics(asBatched(f)->real);
 }
 
-const sqlite3_io_methods kMetodos = {1, fecha, le, grava, trunca, sincroniza, tamanho, trava, destrava, reservado,
-                                     controle, setor, caracteristicas, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const sqlite3_io_methods kMethods = {1, fileClose, fileRead, fileWrite,
+                                     fileTruncate, fileSync, fileSize, fileLock,
+                                     fileUnlock, fileCheckReservedLock, fileControl, fileSectorSize,
+                                     fileDeviceCharacteristics, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr};
 
-int abre(sqlite3_vfs*, sqlite3_filename nome, sqlite3_file* file, int flags, int* saida)
+int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* output)
 {
-    ArquivoEmLotes* f = emLotes(file);
+    BatchedFile* f = asBatched(file);
     f->base.pMethods = nullptr;
     f->real = reinterpret_cast<sqlite3_file*>(f + 1);
     f->buffer = nullptr;
-    f->leitura = (flags & SQLITE_OPEN_READONLY) != 0
-                 || ((flags & SQLITE_OPEN_MAIN_DB) && sqlite3_uri_boolean(nome, kLeAdiante, 0));
-    f->inicio = 0;
-    f->usados = 0;
-    f->fimDaUltima = 0;
-    const int rc = sistema()->xOpen(sistema(), nome, f->real, flags, saida);
+    f->readsAhead = (flags & SQLITE_OPEN_READONLY) != 0
+                 || ((flags & SQLITE_OPEN_MAIN_DB) && sqlite3_uri_boolean(name, kReadAhead, 0));
+    f->startAt = 0;
+    f->held = 0;
+    f->lastEnd = 0;
+    const int rc = baseVfs()->xOpen(baseVfs(), name, f->real, flags, output);
     if (rc != SQLITE_OK)
         return rc;
     if (flags & SQLITE_OPEN_MAIN_DB) {
@@ -210,78 +213,81 @@ int abre(sqlite3_vfs*, sqlite3_filename nome, sqlite3_file* file, int flags, int
             return SQLITE_NOMEM;
         }
     }
-    f->base.pMethods = &kMetodos;
+    f->base.pMethods = &kMethods;
     return SQLITE_OK;
 }
 
-int apaga(sqlite3_vfs*, const char* nome, int sincronizar) { return sistema()->xDelete(sistema(), nome, sincronizar); }
-int acessa(sqlite3_vfs*, const char* nome, int flags, int* saida) { return sistema()->xAccess(sistema(), nome, flags, saida); }
-int caminhoCompleto(sqlite3_vfs*, const char* nome, int n, char* saida)
+int vfsDelete(sqlite3_vfs*, const char* name, int syncDir) { return baseVfs()->xDelete(baseVfs(), name, syncDir); }
+int vfsAccess(sqlite3_vfs*, const char* name, int flags, int* output)
 {
-    return sistema()->xFullPathname(sistema(), nome, n, saida);
+    return baseVfs()->xAccess(baseVfs(), name, flags, output);
 }
-int aleatorio(sqlite3_vfs*, int n, char* saida) { return sistema()->xRandomness(sistema(), n, saida); }
-int dorme(sqlite3_vfs*, int micro) { return sistema()->xSleep(sistema(), micro); }
-int agora(sqlite3_vfs*, double* saida) { return sistema()->xCurrentTime(sistema(), saida); }
-int ultimoErro(sqlite3_vfs*, int n, char* saida) { return sistema()->xGetLastError(sistema(), n, saida); }
-int agora64(sqlite3_vfs*, sqlite3_int64* saida) { return sistema()->xCurrentTimeInt64(sistema(), saida); }
+int vfsFullPathname(sqlite3_vfs*, const char* name, int n, char* output)
+{
+    return baseVfs()->xFullPathname(baseVfs(), name, n, output);
+}
+int vfsRandomness(sqlite3_vfs*, int n, char* output) { return baseVfs()->xRandomness(baseVfs(), n, output); }
+int vfsSleep(sqlite3_vfs*, int micros) { return baseVfs()->xSleep(baseVfs(), micros); }
+int vfsCurrentTime(sqlite3_vfs*, double* output) { return baseVfs()->xCurrentTime(baseVfs(), output); }
+int vfsGetLastError(sqlite3_vfs*, int n, char* output) { return baseVfs()->xGetLastError(baseVfs(), n, output); }
+int vfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* output) { return baseVfs()->xCurrentTimeInt64(baseVfs(), output); }
 
-sqlite3_vfs criaSistemaEmLotes()
+sqlite3_vfs makeBatchedVfs()
 {
     sqlite3_vfs v{};
     v.iVersion = 2;
-    v.szOsFile = int(sizeof(ArquivoEmLotes)) + sistema()->szOsFile;
-    v.mxPathname = sistema()->mxPathname;
+    v.szOsFile = int(sizeof(BatchedFile)) + baseVfs()->szOsFile;
+    v.mxPathname = baseVfs()->mxPathname;
     v.zName = "quelvo-copia";
-    v.xOpen = abre;
-    v.xDelete = apaga;
-    v.xAccess = acessa;
-    v.xFullPathname = caminhoCompleto;
-    v.xRandomness = aleatorio;
-    v.xSleep = dorme;
-    v.xCurrentTime = agora;
-    v.xGetLastError = ultimoErro;
-    v.xCurrentTimeInt64 = agora64;
+    v.xOpen = vfsOpen;
+    v.xDelete = vfsDelete;
+    v.xAccess = vfsAccess;
+    v.xFullPathname = vfsFullPathname;
+    v.xRandomness = vfsRandomness;
+    v.xSleep = vfsSleep;
+    v.xCurrentTime = vfsCurrentTime;
+    v.xGetLastError = vfsGetLastError;
+    v.xCurrentTimeInt64 = vfsCurrentTimeInt64;
     return v;
 }
 
 } // namespace
 
-sqlite3_vfs* sistema() { return sistemaBase(); }
+sqlite3_vfs* baseVfs() { return baseVfsSlot(); }
 
 // The name of that file system, registered over the engine's default file
 // system of the moment (registered again when the default has changed).
-const char* sistemaEmLotes()
+const char* batchedVfs()
 {
     static sqlite3_vfs vfs{};
-    sqlite3_vfs* const padrao = sqlite3_vfs_find(nullptr);
-    if (sistemaBase() != padrao) {
-        if (sistemaBase())
+    sqlite3_vfs* const current = sqlite3_vfs_find(nullptr);
+    if (baseVfsSlot() != current) {
+        if (baseVfsSlot())
             sqlite3_vfs_unregister(&vfs);
-        sistemaBase() = padrao;
-        vfs = criaSistemaEmLotes();
+        baseVfsSlot() = current;
+        vfs = makeBatchedVfs();
         if (sqlite3_vfs_register(&vfs, 0) != SQLITE_OK) {
-            sistemaBase() = nullptr;
+            baseVfsSlot() = nullptr;
             return nullptr;
         }
     }
     return vfs.zName;
 }
 
-// Syncs the file at `caminho` to the disk through the file system under
+// Syncs the file at `enginePath` to the disk through the file system under
 // the copy's; SQLITE_OK, or the error of the open, the sync or the close.
-int sincronizaArquivo(const QByteArray& caminho)
+int syncEngineFile(const QByteArray& enginePath)
 {
-    sqlite3_vfs* const vfs = sistema();
-    std::vector<char> memoria(size_t(vfs->szOsFile));
-    auto* arquivo = reinterpret_cast<sqlite3_file*>(memoria.data());
-    int saida = 0;
-    int rc = vfs->xOpen(vfs, caminho.constData(), arquivo, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE, &saida);
+    sqlite3_vfs* const vfs = baseVfs();
+    std::vector<char> storage(size_t(vfs->szOsFile));
+    auto* dbFile = reinterpret_cast<sqlite3_file*>(storage.data());
+    int output = 0;
+    int rc = vfs->xOpen(vfs, enginePath.constData(), dbFile, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE, &output);
     if (rc != SQLITE_OK)
         return rc;
-    rc = arquivo->pMethods->xSync(arquivo, SQLITE_SYNC_FULL);
-    const int rcFecha = arquivo->pMethods->xClose(arquivo);
-    return rc != SQLITE_OK ? rc : rcFecha;
+    rc = dbFile->pMethods->xSync(dbFile, SQLITE_SYNC_FULL);
+    const int rcClose = dbFile->pMethods->xClose(dbFile);
+    return rc != SQLITE_OK ? rc : rcClose;
 }
 
 } // namespace data::detail

@@ -14,63 +14,63 @@ constexpr int kBufferBytes = 64 << 10;
 // The URI parameter that has a file opened for writing read ahead all the
 // same, as a file opened read-only is (the check's connections, which may
 // write but never do).
-inline constexpr char kLeAdiante[] = "le_adiante";
+inline constexpr char kReadAhead[] = "read_ahead";
 
 // The name of that file system, registered over the engine's default (null
 // when it cannot be registered).
-const char* sistemaEmLotes();
+const char* batchedVfs();
 // The file system under it: the engine's default when it was registered.
-sqlite3_vfs* sistema();
-// Syncs the file at `caminho` to the disk; SQLITE_OK or the error met.
-int sincronizaArquivo(const QByteArray& caminho);
+sqlite3_vfs* baseVfs();
+// Syncs the file at `enginePath` to the disk; SQLITE_OK or the error met.
+int syncEngineFile(const QByteArray& enginePath);
 // The first error met while closing a file of the copy's file system: the
 // engine drops it, the copy must not.
-extern thread_local int erroAoFechar;
+extern thread_local int closeError;
 
 // A file opened read-only through the file system under the copy's, so
 // that the engine keeps track of it: closing a descriptor of a file drops
 // every lock this process holds on it (a read transaction of the backup,
 // or of any handle of this process), and the engine's file system puts off
 // closing one while a lock is held on its file.
-class ArquivoDoMotor {
+class EngineFile {
 public:
-    explicit ArquivoDoMotor(const QByteArray& caminho)
+    explicit EngineFile(const QByteArray& enginePath)
     {
-        if (!sistemaEmLotes())
+        if (!batchedVfs())
             return;
-        memoria_.resize(size_t(sistema()->szOsFile));
-        auto* f = reinterpret_cast<sqlite3_file*>(memoria_.data());
-        int saida = 0;
-        if (sistema()->xOpen(sistema(), caminho.constData(), f, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &saida)
+        mapped_.resize(size_t(baseVfs()->szOsFile));
+        auto* f = reinterpret_cast<sqlite3_file*>(mapped_.data());
+        int output = 0;
+        if (baseVfs()->xOpen(baseVfs(), enginePath.constData(), f, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &output)
             == SQLITE_OK)
-            arquivo_ = f;
+            dbFile_ = f;
         else if (f->pMethods)
             f->pMethods->xClose(f);
     }
-    ~ArquivoDoMotor()
+    ~EngineFile()
     {
-        if (arquivo_)
-            arquivo_->pMethods->xClose(arquivo_);
+        if (dbFile_)
+            dbFile_->pMethods->xClose(dbFile_);
     }
-    ArquivoDoMotor(const ArquivoDoMotor&) = delete;
-    ArquivoDoMotor& operator=(const ArquivoDoMotor&) = delete;
+    EngineFile(const EngineFile&) = delete;
+    EngineFile& operator=(const EngineFile&) = delete;
 
-    bool aberto() const { return arquivo_ != nullptr; }
-    // Reads `n` bytes at `onde`, all of them.
-    bool le(void* destino, int n, sqlite3_int64 onde)
+    bool isOpen() const { return dbFile_ != nullptr; }
+    // Reads `n` bytes at `offset`, all of them.
+    bool readAt(void* dest, int n, sqlite3_int64 offset)
     {
-        return arquivo_ && arquivo_->pMethods->xRead(arquivo_, destino, n, onde) == SQLITE_OK;
+        return dbFile_ && dbFile_->pMethods->xRead(dbFile_, dest, n, offset) == SQLITE_OK;
     }
-    bool tamanho(sqlite3_int64& bytes)
+    bool fileSize(sqlite3_int64& bytes)
     {
-        return arquivo_ && arquivo_->pMethods->xFileSize(arquivo_, &bytes) == SQLITE_OK;
+        return dbFile_ && dbFile_->pMethods->xFileSize(dbFile_, &bytes) == SQLITE_OK;
     }
     // The file as the file system under the copy's opened it (null when
     // not open).
-    sqlite3_file* arquivo() const { return arquivo_; }
+    sqlite3_file* dbFile() const { return dbFile_; }
 private:
-    std::vector<char> memoria_;
-    sqlite3_file* arquivo_ = nullptr;
+    std::vector<char> mapped_;
+    sqlite3_file* dbFile_ = nullptr;
 };
 
 } // namespace data::detail

@@ -22,120 +22,121 @@ namespace {
 
 // The byte at which the engine takes its file locks: the page holding it
 // is never part of the database.
-constexpr quint64 kBytesDeTrava = 0x40000000;
+constexpr quint64 kLockBytes = 0x40000000;
 
-// The bytes of the cell at `c` on a page ending at `fim`, its parts read
-// into `celula`; 0 when the cell runs past the page.
-template <bool folha, bool tabela>
-[[gnu::always_inline]] inline quint32 tamanhoDaCelula(const unsigned char* c, const unsigned char* fim, quint32 util,
-                                                      quint64 maximo, Celula& celula)
+// The bytes of the cell at `c` on a page ending at `stop`, its parts read
+// into `cell`; 0 when the cell runs past the page.
+template <bool leaf, bool table>
+[[gnu::always_inline]] inline quint32 cellSize(const unsigned char* c, const unsigned char* stop, quint32 usable,
+                                               quint64 maximum, PageCell& cell)
 {
     const unsigned char* p = c;
-    celula.chave = celula.tamanho = celula.local = 0;
-    if constexpr (!folha) {
-        celula.filho = quatroBytes(p);
+    cell.key = cell.payloadBytes = cell.local = 0;
+    if constexpr (!leaf) {
+        cell.child = fourBytes(p);
         p += 4;
-        if constexpr (tabela)
-            return leVarint(p, fim, celula.chave) ? quint32(p - c) : 0;
+        if constexpr (table)
+            return readVarint(p, stop, cell.key) ? quint32(p - c) : 0;
     }
-    if (!leVarint(p, fim, celula.tamanho) || (tabela && !leVarint(p, fim, celula.chave)))
+    if (!readVarint(p, stop, cell.payloadBytes) || (table && !readVarint(p, stop, cell.key)))
         return 0;
-    celula.carga = p;
-    // A payload no larger than `maximo` is whole on the page.
-    const quint64 local = celula.tamanho <= maximo ? celula.tamanho : cargaLocal(celula.tamanho, tabela, util);
-    celula.local = local;
-    quint64 bytes = quint64(p - c) + local + (local < celula.tamanho ? 4 : 0);
+    cell.payload = p;
+    // A payload no larger than `maximum` is whole on the page.
+    const quint64 local =
+        cell.payloadBytes <= maximum ? cell.payloadBytes : localPayload(cell.payloadBytes, table, usable);
+    cell.local = local;
+    quint64 bytes = quint64(p - c) + local + (local < cell.payloadBytes ? 4 : 0);
     // The engine never keeps a cell shorter than a freeblock's header.
     bytes = std::max<quint64>(bytes, 4);
-    return bytes <= quint64(fim - c) ? quint32(bytes) : 0;
+    return bytes <= quint64(stop - c) ? quint32(bytes) : 0;
 }
 
-// confereLayout() for one kind of page, known here.
-template <bool folha, bool tabela>
-bool confereLayoutDe(const unsigned char* p, int h, quint32 util, std::vector<quint64>& bytes, std::vector<Celula>& celulas)
+// checkLayout() for one kind of page, known here.
+template <bool leaf, bool table>
+bool checkLayoutOf(const unsigned char* p, int h, quint32 usable, std::vector<quint64>& bytes, std::vector<PageCell>& cells)
 {
-    const quint32 quantas = doisBytes(p + h + 3);
-    const quint32 ponteiros = quint32(h) + (folha ? 8 : 12);
-    const quint32 primeira = ponteiros + 2 * quantas;
-    const quint32 topo = doisBytes(p + h + 5) == 0 ? 65536 : doisBytes(p + h + 5);
-    if (primeira > topo || topo > util)
+    const quint32 cellCount = twoBytes(p + h + 3);
+    const quint32 pointers = quint32(h) + (leaf ? 8 : 12);
+    const quint32 firstEntry = pointers + 2 * cellCount;
+    const quint32 top = twoBytes(p + h + 5) == 0 ? 65536 : twoBytes(p + h + 5);
+    if (firstEntry > top || top > usable)
         return false;
     // The bytes of the content area that a cell or a freeblock holds, a
     // bit each: none may be held twice.
-    bytes.resize(size_t(util + 63) / 64);
+    bytes.resize(size_t(usable + 63) / 64);
     // `n` is at least 4 (a cell's or a freeblock's least size).
-    const auto usa = [&bytes](quint32 de, quint32 n) {
-        const quint32 primeiro = de % 64;
-        if (primeiro + n <= 64) {
+    const auto use = [&bytes](quint32 from, quint32 n) {
+        const quint32 firstBit = from % 64;
+        if (firstBit + n <= 64) {
             // Most cells are short: their bytes fall in one word.
-            const quint64 mascara = (~quint64(0) >> (64 - n)) << primeiro;
-            quint64& palavra = bytes[de / 64];
-            if (palavra & mascara)
+            const quint64 mask = (~quint64(0) >> (64 - n)) << firstBit;
+            quint64& word = bytes[from / 64];
+            if (word & mask)
                 return false;
-            palavra |= mascara;
+            word |= mask;
             return true;
         }
-        for (quint32 ate = de + n; de < ate;) {
-            const quint32 bit = de % 64;
-            const quint32 aqui = std::min(64 - bit, ate - de);
-            const quint64 mascara = (aqui == 64 ? ~quint64(0) : (quint64(1) << aqui) - 1) << bit;
-            quint64& palavra = bytes[de / 64];
-            if (palavra & mascara)
+        for (quint32 upTo = from + n; from < upTo;) {
+            const quint32 bit = from % 64;
+            const quint32 here = std::min(64 - bit, upTo - from);
+            const quint64 mask = (here == 64 ? ~quint64(0) : (quint64(1) << here) - 1) << bit;
+            quint64& word = bytes[from / 64];
+            if (word & mask)
                 return false;
-            palavra |= mascara;
-            de += aqui;
+            word |= mask;
+            from += here;
         }
         return true;
     };
-    const unsigned char* const fim = p + util;
+    const unsigned char* const stop = p + usable;
     // The cells of a page filled in order lie each below the one before
     // it, apart: while they do, the bits are left alone. The first cell
     // that does not, or the first freeblock, has the cells before it
     // marked (apart, they hold no byte twice), and from there on every
     // cell and freeblock is marked.
-    bool marcando = false;
-    const auto marcaAte = [&](quint32 ate) {
-        std::fill(bytes.begin() + topo / 64, bytes.end(), 0);
-        marcando = true;
-        for (quint32 k = 0; k < ate; ++k)
-            usa(doisBytes(p + ponteiros + 2 * k), celulas[k].bytes);
+    bool marking = false;
+    const auto markUpTo = [&](quint32 upTo) {
+        std::fill(bytes.begin() + top / 64, bytes.end(), 0);
+        marking = true;
+        for (quint32 k = 0; k < upTo; ++k)
+            use(twoBytes(p + pointers + 2 * k), cells[k].bytes);
     };
-    quint32 usados = 0;
-    quint32 abaixo = util;   // where the lowest cell so far starts
-    const quint64 maximo = maximoLocal(tabela, util);
-    celulas.resize(quantas);
-    for (quint32 k = 0; k < quantas; ++k) {
-        const quint32 onde = doisBytes(p + ponteiros + 2 * k);
-        if (onde < topo || onde + 4 > util)
+    quint32 held = 0;
+    quint32 below = usable;   // where the lowest cell so far starts
+    const quint64 maximum = maxLocal(table, usable);
+    cells.resize(cellCount);
+    for (quint32 k = 0; k < cellCount; ++k) {
+        const quint32 offset = twoBytes(p + pointers + 2 * k);
+        if (offset < top || offset + 4 > usable)
             return false;
-        const quint32 n = tamanhoDaCelula<folha, tabela>(p + onde, fim, util, maximo, celulas[k]);
+        const quint32 n = cellSize<leaf, table>(p + offset, stop, usable, maximum, cells[k]);
         if (n == 0)
             return false;
-        celulas[k].bytes = n;
-        usados += n;
-        if (!marcando && onde + n <= abaixo) {
-            abaixo = onde;
+        cells[k].bytes = n;
+        held += n;
+        if (!marking && offset + n <= below) {
+            below = offset;
             continue;
         }
-        if (!marcando)
-            marcaAte(k);
-        if (!usa(onde, n))
+        if (!marking)
+            markUpTo(k);
+        if (!use(offset, n))
             return false;
     }
-    for (quint32 livre = doisBytes(p + h + 1); livre != 0;) {
-        if (livre < topo || livre + 4 > util)
+    for (quint32 freeblock = twoBytes(p + h + 1); freeblock != 0;) {
+        if (freeblock < top || freeblock + 4 > usable)
             return false;
-        const quint32 seguinte = doisBytes(p + livre);
-        const quint32 n = doisBytes(p + livre + 2);
-        if (!marcando)
-            marcaAte(quantas);
-        usados += n;
-        if (n < 4 || livre + n > util || (seguinte != 0 && seguinte <= livre + n + 3) || !usa(livre, n))
+        const quint32 following = twoBytes(p + freeblock);
+        const quint32 n = twoBytes(p + freeblock + 2);
+        if (!marking)
+            markUpTo(cellCount);
+        held += n;
+        if (n < 4 || freeblock + n > usable || (following != 0 && following <= freeblock + n + 3) || !use(freeblock, n))
             return false;
-        livre = seguinte;
+        freeblock = following;
     }
     // What neither holds is the page's fragmented bytes.
-    return util - topo - usados == p[h + 7];
+    return usable - top - held == p[h + 7];
 }
 
 // Pages read many at a time in one call to the system: a ring of the
@@ -143,119 +144,119 @@ bool confereLayoutDe(const unsigned char* p, int h, quint32 util, std::vector<qu
 // buffers of the runs each level of a tree walk reads into. A page read
 // alone costs a system call of its own, several times the copy of its
 // bytes on this kind of machine.
-class LeituraEmLotes {
+class BatchedReads {
 public:
     // Pages a run reads at most.
-    static constexpr unsigned kEntradas = 32;
+    static constexpr unsigned kEntries = 32;
 
-    ~LeituraEmLotes() { fecha(); }
+    ~BatchedReads() { close(); }
 
     // The ring of the calling thread; nullptr when the system has none.
-    static LeituraEmLotes* daThread()
+    static BatchedReads* forThread()
     {
-        thread_local LeituraEmLotes leitura;
-        if (leitura.anel_ == -2)
-            leitura.abre();
-        return leitura.anel_ >= 0 ? &leitura : nullptr;
+        thread_local BatchedReads perThread;
+        if (perThread.ring_ == -2)
+            perThread.setUp();
+        return perThread.ring_ >= 0 ? &perThread : nullptr;
     }
 
-    // Buffer `vez` (0 or 1) of level `nivel`, of at least `bytes` bytes.
-    unsigned char* buffer(size_t nivel, int vez, size_t bytes)
+    // Buffer `turn` (0 or 1) of level `level`, of at least `bytes` bytes.
+    unsigned char* buffer(size_t level, int turn, size_t bytes)
     {
-        if (buffers_.size() <= nivel)
-            buffers_.resize(nivel + 1);
-        std::vector<unsigned char>& b = buffers_[nivel][size_t(vez)];
+        if (buffers_.size() <= level)
+            buffers_.resize(level + 1);
+        std::vector<unsigned char>& b = buffers_[level][size_t(turn)];
         if (b.size() < bytes)
             b.resize(bytes);
         return b.data();
     }
 
-    // Reads the `n` (at most kEntradas) pages `paginas` of `tamanho` bytes
-    // of the file open on `fd` into `destino`, one after the other;
-    // `lidas[k]` tells whether the k-th was read whole.
-    void le(int fd, const quint32* paginas, size_t n, int tamanho, unsigned char* destino, char* lidas)
+    // Reads the `n` (at most kEntries) pages `pages` of `pageSize` bytes
+    // of the file open on `fd` into `dest`, one after the other;
+    // `whole[k]` tells whether the k-th was read whole.
+    void readAt(int fd, const quint32* pages, size_t n, int pageSize, unsigned char* dest, char* whole)
     {
-        unsigned cauda = *sqCauda_;
-        unsigned pedidas = 0;
+        unsigned ringTail = *sqTail_;
+        unsigned requested = 0;
         for (size_t k = 0; k < n; ++k) {
-            lidas[k] = 0;
-            if (paginas[k] == 0)
+            whole[k] = 0;
+            if (pages[k] == 0)
                 continue;
-            const unsigned onde = cauda & *sqMascara_;
-            io_uring_sqe& e = sqes_[onde];
+            const unsigned offset = ringTail & *sqMask_;
+            io_uring_sqe& e = sqes_[offset];
             std::memset(&e, 0, sizeof e);
             e.opcode = IORING_OP_READ;
             e.fd = fd;
-            e.addr = reinterpret_cast<quint64>(destino + k * size_t(tamanho));
-            e.len = unsigned(tamanho);
-            e.off = quint64(paginas[k] - 1) * quint64(tamanho);
+            e.addr = reinterpret_cast<quint64>(dest + k * size_t(pageSize));
+            e.len = unsigned(pageSize);
+            e.off = quint64(pages[k] - 1) * quint64(pageSize);
             e.user_data = k;
-            sqIndices_[onde] = onde;
-            ++cauda;
-            ++pedidas;
+            sqIndices_[offset] = offset;
+            ++ringTail;
+            ++requested;
         }
-        __atomic_store_n(sqCauda_, cauda, __ATOMIC_RELEASE);
-        unsigned enviadas = 0, prontas = 0;
-        while (prontas < pedidas) {
-            const long rc = syscall(__NR_io_uring_enter, anel_, pedidas - enviadas, pedidas - prontas,
+        __atomic_store_n(sqTail_, ringTail, __ATOMIC_RELEASE);
+        unsigned submitted = 0, ready = 0;
+        while (ready < requested) {
+            const long rc = syscall(__NR_io_uring_enter, ring_, requested - submitted, requested - ready,
                                     IORING_ENTER_GETEVENTS, nullptr, 0);
             if (rc < 0 && errno != EINTR && errno != EAGAIN) {
                 // A ring that fails is given up: the pages are read alone.
                 for (size_t k = 0; k < n; ++k)
-                    lidas[k] = 0;
-                fecha();
+                    whole[k] = 0;
+                close();
                 return;
             }
             if (rc > 0)
-                enviadas += unsigned(rc);
-            unsigned cabeca = *cqCabeca_;
-            const unsigned fim = __atomic_load_n(cqCauda_, __ATOMIC_ACQUIRE);
-            for (; cabeca != fim; ++cabeca, ++prontas) {
-                const io_uring_cqe& c = cqes_[cabeca & *cqMascara_];
+                submitted += unsigned(rc);
+            unsigned ringHead = *cqHead_;
+            const unsigned stop = __atomic_load_n(cqTail_, __ATOMIC_ACQUIRE);
+            for (; ringHead != stop; ++ringHead, ++ready) {
+                const io_uring_cqe& c = cqes_[ringHead & *cqMask_];
                 if (c.user_data < n)
-                    lidas[c.user_data] = c.res == tamanho;
+                    whole[c.user_data] = c.res == pageSize;
             }
-            __atomic_store_n(cqCabeca_, cabeca, __ATOMIC_RELEASE);
+            __atomic_store_n(cqHead_, ringHead, __ATOMIC_RELEASE);
         }
     }
 
 private:
-    LeituraEmLotes() = default;
+    BatchedReads() = default;
 
-    void abre()
+    void setUp()
     {
-        anel_ = -1;
+        ring_ = -1;
         io_uring_params p;
         std::memset(&p, 0, sizeof p);
-        const int anel = int(syscall(__NR_io_uring_setup, kEntradas, &p));
-        if (anel < 0)
+        const int ring = int(syscall(__NR_io_uring_setup, kEntries, &p));
+        if (ring < 0)
             return;
         sqBytes_ = p.sq_off.array + p.sq_entries * sizeof(unsigned);
         cqBytes_ = p.cq_off.cqes + p.cq_entries * sizeof(io_uring_cqe);
         sqesBytes_ = p.sq_entries * sizeof(io_uring_sqe);
-        sq_ = ::mmap(nullptr, sqBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, anel, IORING_OFF_SQ_RING);
-        cq_ = ::mmap(nullptr, cqBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, anel, IORING_OFF_CQ_RING);
-        void* sqes = ::mmap(nullptr, sqesBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, anel, IORING_OFF_SQES);
-        anel_ = anel;
-        if (sq_ == MAP_FAILED || cq_ == MAP_FAILED || sqes == MAP_FAILED || p.sq_entries < kEntradas
-            || p.cq_entries < kEntradas) {
+        sq_ = ::mmap(nullptr, sqBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, ring, IORING_OFF_SQ_RING);
+        cq_ = ::mmap(nullptr, cqBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, ring, IORING_OFF_CQ_RING);
+        void* sqes = ::mmap(nullptr, sqesBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, ring, IORING_OFF_SQES);
+        ring_ = ring;
+        if (sq_ == MAP_FAILED || cq_ == MAP_FAILED || sqes == MAP_FAILED || p.sq_entries < kEntries
+            || p.cq_entries < kEntries) {
             sqes_ = sqes == MAP_FAILED ? nullptr : static_cast<io_uring_sqe*>(sqes);
-            fecha();
+            close();
             return;
         }
         auto* const sq = static_cast<char*>(sq_);
         auto* const cq = static_cast<char*>(cq_);
-        sqCauda_ = reinterpret_cast<unsigned*>(sq + p.sq_off.tail);
-        sqMascara_ = reinterpret_cast<unsigned*>(sq + p.sq_off.ring_mask);
+        sqTail_ = reinterpret_cast<unsigned*>(sq + p.sq_off.tail);
+        sqMask_ = reinterpret_cast<unsigned*>(sq + p.sq_off.ring_mask);
         sqIndices_ = reinterpret_cast<unsigned*>(sq + p.sq_off.array);
-        cqCabeca_ = reinterpret_cast<unsigned*>(cq + p.cq_off.head);
-        cqCauda_ = reinterpret_cast<unsigned*>(cq + p.cq_off.tail);
-        cqMascara_ = reinterpret_cast<unsigned*>(cq + p.cq_off.ring_mask);
+        cqHead_ = reinterpret_cast<unsigned*>(cq + p.cq_off.head);
+        cqTail_ = reinterpret_cast<unsigned*>(cq + p.cq_off.tail);
+        cqMask_ = reinterpret_cast<unsigned*>(cq + p.cq_off.ring_mask);
         cqes_ = reinterpret_cast<io_uring_cqe*>(cq + p.cq_off.cqes);
         sqes_ = static_cast<io_uring_sqe*>(sqes);
     }
 
-    void fecha()
+    void close()
     {
         if (sqes_)
             ::munmap(sqes_, sqesBytes_);
@@ -263,23 +264,23 @@ private:
             ::munmap(cq_, cqBytes_);
         if (sq_ && sq_ != MAP_FAILED)
             ::munmap(sq_, sqBytes_);
-        if (anel_ >= 0)
-            ::close(anel_);
+        if (ring_ >= 0)
+            ::close(ring_);
         sqes_ = nullptr;
         sq_ = cq_ = nullptr;
-        anel_ = -1;
+        ring_ = -1;
     }
 
-    int anel_ = -2;   // -1: none, -2: not opened yet
+    int ring_ = -2;   // -1: none, -2: not opened yet
     void* sq_ = nullptr;
     void* cq_ = nullptr;
     size_t sqBytes_ = 0, cqBytes_ = 0, sqesBytes_ = 0;
-    unsigned* sqCauda_ = nullptr;
-    unsigned* sqMascara_ = nullptr;
+    unsigned* sqTail_ = nullptr;
+    unsigned* sqMask_ = nullptr;
     unsigned* sqIndices_ = nullptr;
-    unsigned* cqCabeca_ = nullptr;
-    unsigned* cqCauda_ = nullptr;
-    unsigned* cqMascara_ = nullptr;
+    unsigned* cqHead_ = nullptr;
+    unsigned* cqTail_ = nullptr;
+    unsigned* cqMask_ = nullptr;
     io_uring_sqe* sqes_ = nullptr;
     io_uring_cqe* cqes_ = nullptr;
     std::vector<std::array<std::vector<unsigned char>, 2>> buffers_;
@@ -291,151 +292,153 @@ private:
 // file system and its lock information, as it has since long before the
 // version this program needs; what is found there is taken only when it
 // holds the file named.
-int descritorDe(sqlite3_file* arquivo, const QByteArray& caminho)
+int descriptorOf(sqlite3_file* dbFile, const QByteArray& enginePath)
 {
-    if (!arquivo || !sistema() || std::strncmp(sistema()->zName, "unix", 4) != 0)
+    if (!dbFile || !baseVfs() || std::strncmp(baseVfs()->zName, "unix", 4) != 0)
         return -1;
     int fd = -1;
-    std::memcpy(&fd, reinterpret_cast<const char*>(arquivo) + 3 * sizeof(void*), sizeof fd);
-    struct stat aberto, nomeado;
-    if (fd < 0 || ::fstat(fd, &aberto) != 0 || ::stat(caminho.constData(), &nomeado) != 0 || !S_ISREG(aberto.st_mode)
-        || aberto.st_dev != nomeado.st_dev || aberto.st_ino != nomeado.st_ino)
+    std::memcpy(&fd, reinterpret_cast<const char*>(dbFile) + 3 * sizeof(void*), sizeof fd);
+    struct stat openStat, namedStat;
+    if (fd < 0 || ::fstat(fd, &openStat) != 0 || ::stat(enginePath.constData(), &namedStat) != 0
+        || !S_ISREG(openStat.st_mode)
+        || openStat.st_dev != namedStat.st_dev || openStat.st_ino != namedStat.st_ino)
         return -1;
     return fd;
 }
 
-bool confereLayout(const unsigned char* p, int h, bool folha, bool tabela, quint32 util, std::vector<quint64>& bytes,
-                   std::vector<Celula>& celulas)
+bool checkLayout(const unsigned char* p, int h, bool leaf, bool table, quint32 usable, std::vector<quint64>& bytes,
+                 std::vector<PageCell>& cells)
 {
-    if (folha)
-        return tabela ? confereLayoutDe<true, true>(p, h, util, bytes, celulas)
-                      : confereLayoutDe<true, false>(p, h, util, bytes, celulas);
-    return tabela ? confereLayoutDe<false, true>(p, h, util, bytes, celulas)
-                  : confereLayoutDe<false, false>(p, h, util, bytes, celulas);
+    if (leaf)
+        return table ? checkLayoutOf<true, true>(p, h, usable, bytes, cells)
+                      : checkLayoutOf<true, false>(p, h, usable, bytes, cells);
+    return table ? checkLayoutOf<false, true>(p, h, usable, bytes, cells)
+                  : checkLayoutOf<false, false>(p, h, usable, bytes, cells);
 }
 
-UsoDasPaginas::UsoDasPaginas(quint32 total, int tamanho)
-    : total_(total), tamanho_(tamanho), usadas_(new std::atomic<bool>[size_t(total) + 1])
+PageUse::PageUse(quint32 total, int pageSize)
+    : total_(total), pageSize_(pageSize), used_(new std::atomic<bool>[size_t(total) + 1])
 {
     for (quint32 k = 0; k <= total; ++k)
-        usadas_[k].store(false, std::memory_order_relaxed);
-    if (tamanho > 0 && kBytesDeTrava / quint64(tamanho) + 1 <= total)
-        usa(quint32(kBytesDeTrava / quint64(tamanho) + 1));
+        used_[k].store(false, std::memory_order_relaxed);
+    if (pageSize > 0 && kLockBytes / quint64(pageSize) + 1 <= total)
+        use(quint32(kLockBytes / quint64(pageSize) + 1));
 }
 
-bool UsoDasPaginas::usaLivres(ArquivoDoMotor& arquivo, quint32 util)
+bool PageUse::useFreelist(EngineFile& dbFile, quint32 usable)
 {
-    unsigned char cabecalho[8];
-    if (!arquivo.le(cabecalho, 8, 32))
+    unsigned char fileHeader[8];
+    if (!dbFile.readAt(fileHeader, 8, 32))
         return false;
-    quint32 tronco = quatroBytes(cabecalho);
-    quint64 faltam = quatroBytes(cabecalho + 4);
-    std::vector<unsigned char> pagina(static_cast<size_t>(tamanho_));
-    while (tronco != 0) {
-        if (faltam == 0 || !usa(tronco) || !arquivo.le(pagina.data(), tamanho_, sqlite3_int64(tronco - 1) * tamanho_))
+    quint32 trunk = fourBytes(fileHeader);
+    quint64 remaining = fourBytes(fileHeader + 4);
+    std::vector<unsigned char> page(static_cast<size_t>(pageSize_));
+    while (trunk != 0) {
+        if (remaining == 0 || !use(trunk)
+            || !dbFile.readAt(page.data(), pageSize_, sqlite3_int64(trunk - 1) * pageSize_))
             return false;
-        --faltam;
-        const quint32 folhas = quatroBytes(pagina.data() + 4);
-        if (folhas > util / 4 - 2 || folhas > faltam)
+        --remaining;
+        const quint32 leaves = fourBytes(page.data() + 4);
+        if (leaves > usable / 4 - 2 || leaves > remaining)
             return false;
-        for (quint32 k = 0; k < folhas; ++k)
-            if (!usa(quatroBytes(pagina.data() + 8 + 4 * k)))
+        for (quint32 k = 0; k < leaves; ++k)
+            if (!use(fourBytes(page.data() + 8 + 4 * k)))
                 return false;
-        faltam -= folhas;
-        tronco = quatroBytes(pagina.data());
+        remaining -= leaves;
+        trunk = fourBytes(page.data());
     }
-    return faltam == 0;
+    return remaining == 0;
 }
 
-bool UsoDasPaginas::todasUsadas() const
+bool PageUse::allUsed() const
 {
     for (quint32 k = 1; k <= total_; ++k)
-        if (!usadas_[k].load(std::memory_order_relaxed))
+        if (!used_[k].load(std::memory_order_relaxed))
             return false;
     return true;
 }
 
-void LeitorDeArvore::anotaFilhos(size_t nivel, const unsigned char* p, int h, const std::vector<Celula>& celulas)
+void TreeReader::noteChildren(size_t level, const unsigned char* p, int h, const std::vector<PageCell>& cells)
 {
-    if (descritor_ == -2)
-        descritor_ = descritorDe(arquivo_.arquivo(), paginas_.caminho);
-    if (descritor_ < 0 || nivel + 1 >= kNiveis || !LeituraEmLotes::daThread())
+    if (fd_ == -2)
+        fd_ = descriptorOf(dbFile_.dbFile(), pages_.enginePath);
+    if (fd_ < 0 || level + 1 >= kLevels || !BatchedReads::forThread())
         return;
-    if (!filhos_)
-        filhos_ = std::make_unique<Filhos[]>(kNiveis);
-    Filhos& f = filhos_[nivel + 1];
-    f.paginas.clear();
-    for (const Celula& c : celulas)
-        f.paginas.push_back(c.filho);
-    f.paginas.push_back(quatroBytes(p + h + 8));
-    f.proxima = f.lido = f.ate = 0;
+    if (!children_)
+        children_ = std::make_unique<Children[]>(kLevels);
+    Children& f = children_[level + 1];
+    f.pages.clear();
+    for (const PageCell& c : cells)
+        f.pages.push_back(c.child);
+    f.pages.push_back(fourBytes(p + h + 8));
+    f.next = f.runStart = f.upTo = 0;
 }
 
-const unsigned char* LeitorDeArvore::paginaDoNivel(quint32 pagina, size_t nivel, std::vector<unsigned char>& buffer)
+const unsigned char* TreeReader::pageOfLevel(quint32 page, size_t level, std::vector<unsigned char>& buffer)
 {
-    if (filhos_ && nivel < kNiveis) {
-        Filhos& f = filhos_[nivel];
-        LeituraEmLotes* const leitura = LeituraEmLotes::daThread();
-        if (leitura && f.proxima < f.paginas.size() && f.paginas[f.proxima] == pagina) {
-            const size_t k = f.proxima++;
-            const size_t tamanho = size_t(paginas_.tamanho);
-            if (k >= f.ate) {
+    if (children_ && level < kLevels) {
+        Children& f = children_[level];
+        BatchedReads* const batched = BatchedReads::forThread();
+        if (batched && f.next < f.pages.size() && f.pages[f.next] == page) {
+            const size_t k = f.next++;
+            const size_t pageSize = size_t(pages_.pageSize);
+            if (k >= f.upTo) {
                 // The next run: as many pages as fill 128 KiB.
-                const size_t n = std::min({f.paginas.size() - k, size_t(LeituraEmLotes::kEntradas),
-                                           std::max<size_t>(1, (size_t(128) << 10) / tamanho)});
-                f.vez = 1 - f.vez;
-                f.lidas.resize(n);
-                leitura->le(descritor_, f.paginas.data() + k, n, paginas_.tamanho,
-                            leitura->buffer(nivel, f.vez, n * tamanho), f.lidas.data());
-                f.lido = k;
-                f.ate = k + n;
+                const size_t n = std::min({f.pages.size() - k, size_t(BatchedReads::kEntries),
+                                           std::max<size_t>(1, (size_t(128) << 10) / pageSize)});
+                f.turn = 1 - f.turn;
+                f.whole.resize(n);
+                batched->readAt(fd_, f.pages.data() + k, n, pages_.pageSize,
+                                batched->buffer(level, f.turn, n * pageSize), f.whole.data());
+                f.runStart = k;
+                f.upTo = k + n;
             }
-            if (f.lidas[k - f.lido])
-                return leitura->buffer(nivel, f.vez, 0) + (k - f.lido) * tamanho;
+            if (f.whole[k - f.runStart])
+                return batched->buffer(level, f.turn, 0) + (k - f.runStart) * pageSize;
         } else {
             // The walk left the order of the children: the rest are read
             // alone.
-            f.paginas.clear();
+            f.pages.clear();
         }
     }
-    return this->pagina(pagina, buffer);
+    return this->page(page, buffer);
 }
 
-const unsigned char* LeitorDeArvore::pagina(quint32 pagina, std::vector<unsigned char>& buffer)
+const unsigned char* TreeReader::page(quint32 page, std::vector<unsigned char>& buffer)
 {
-    buffer.resize(size_t(paginas_.tamanho));
-    return arquivo_.le(buffer.data(), paginas_.tamanho, sqlite3_int64(pagina - 1) * paginas_.tamanho) ? buffer.data()
+    buffer.resize(size_t(pages_.pageSize));
+    return dbFile_.readAt(buffer.data(), pages_.pageSize, sqlite3_int64(page - 1) * pages_.pageSize) ? buffer.data()
                                                                                                      : nullptr;
 }
 
-bool LeitorDeArvore::carga(const unsigned char* local, const unsigned char* fimDaPagina, quint64 tamanho,
-                           bool folhaDeTabela, std::string_view& registro)
+bool TreeReader::payload(const unsigned char* local, const unsigned char* pageEnd, quint64 length,
+                         bool tableLeaf, std::string_view& record)
 {
-    const quint64 u = quint64(paginas_.util);
-    const quint64 aqui = cargaLocal(tamanho, folhaDeTabela, quint32(u));
-    if (aqui == tamanho) {
-        if (tamanho > quint64(fimDaPagina - local))
+    const quint64 u = quint64(pages_.usable);
+    const quint64 here = localPayload(length, tableLeaf, quint32(u));
+    if (here == length) {
+        if (length > quint64(pageEnd - local))
             return false;
-        registro = {reinterpret_cast<const char*>(local), size_t(tamanho)};
+        record = {reinterpret_cast<const char*>(local), size_t(length)};
         return true;
     }
-    if (aqui + 4 > quint64(fimDaPagina - local) || tamanho > (quint64(paginas_.total) + 1) * u)
+    if (here + 4 > quint64(pageEnd - local) || length > (quint64(pages_.total) + 1) * u)
         return false;
-    juntada_ = 1 - juntada_;
-    std::vector<char>& juntada = juntadas_[juntada_];
-    juntada.assign(local, local + aqui);
-    quint32 seguinte = quatroBytes(local + aqui);
-    while (juntada.size() < tamanho) {
+    joined_ = 1 - joined_;
+    std::vector<char>& joined = joinedPayloads_[joined_];
+    joined.assign(local, local + here);
+    quint32 following = fourBytes(local + here);
+    while (joined.size() < length) {
         const unsigned char* t = nullptr;
-        if (!paginas_.uso->usa(seguinte) || !(t = pagina(seguinte, transbordo_)))
+        if (!pages_.pageUse->use(following) || !(t = page(following, overflow_)))
             return false;
-        const size_t parte = size_t(std::min<quint64>(u - 4, tamanho - juntada.size()));
-        juntada.insert(juntada.end(), t + 4, t + 4 + parte);
-        seguinte = quatroBytes(t);
+        const size_t part = size_t(std::min<quint64>(u - 4, length - joined.size()));
+        joined.insert(joined.end(), t + 4, t + 4 + part);
+        following = fourBytes(t);
     }
-    if (seguinte != 0)
+    if (following != 0)
         return false;
-    registro = {juntada.data(), juntada.size()};
+    record = {joined.data(), joined.size()};
     return true;
 }
 

@@ -18,9 +18,9 @@
 namespace data::detail {
 
 // The collations an index column is ordered by.
-enum class Colacao { Binaria, SemCaixa, SemBrancos, PtBr };
+enum class IndexCollation { Binary, NoCase, NoBlanks, PtBr };
 
-inline quint64 misturaHash(quint64 x)
+inline quint64 mixHash(quint64 x)
 {
     x ^= x >> 30;
     x *= 0xbf58476d1ce4e5b9ULL;
@@ -31,7 +31,7 @@ inline quint64 misturaHash(quint64 x)
 
 // A hash of the bytes of a text or a blob, eight at a time (the value's
 // hash mixes it again).
-inline quint64 hashDosBytes(std::string_view bytes)
+inline quint64 hashOfBytes(std::string_view bytes)
 {
     quint64 h = quint64(bytes.size()) * 0x9e3779b97f4a7c15ULL;
     if (bytes.size() >= 8) {
@@ -49,28 +49,28 @@ inline quint64 hashDosBytes(std::string_view bytes)
     if (!bytes.empty()) {
         // Fewer than eight, as the low bytes of a word: four, two and one
         // at a time.
-        const char* resto = bytes.data();
-        size_t faltam = bytes.size();
+        const char* rest = bytes.data();
+        size_t remaining = bytes.size();
         quint64 w = 0;
         int b = 0;
-        if (faltam >= 4) {
-            quint32 quatro;
-            std::memcpy(&quatro, resto, 4);
-            w = qFromLittleEndian(quatro);
-            resto += 4;
-            faltam -= 4;
+        if (remaining >= 4) {
+            quint32 four;
+            std::memcpy(&four, rest, 4);
+            w = qFromLittleEndian(four);
+            rest += 4;
+            remaining -= 4;
             b = 32;
         }
-        if (faltam >= 2) {
-            quint16 dois;
-            std::memcpy(&dois, resto, 2);
-            w |= quint64(qFromLittleEndian(dois)) << b;
-            resto += 2;
-            faltam -= 2;
+        if (remaining >= 2) {
+            quint16 two;
+            std::memcpy(&two, rest, 2);
+            w |= quint64(qFromLittleEndian(two)) << b;
+            rest += 2;
+            remaining -= 2;
             b += 16;
         }
-        if (faltam)
-            w |= quint64(static_cast<unsigned char>(*resto)) << b;
+        if (remaining)
+            w |= quint64(static_cast<unsigned char>(*rest)) << b;
         h = std::rotl((h ^ w) * 0x94d049bb133111ebULL, 31);
     }
     return h;
@@ -79,81 +79,81 @@ inline quint64 hashDosBytes(std::string_view bytes)
 // The hashes of the values an index orders: a number whole in 64 bits is
 // the same whether stored as an integer or as a real; a text and a blob
 // of the same bytes differ.
-inline constexpr quint64 kHashDoNulo = 0x5555;
+inline constexpr quint64 kNullHash = 0x5555;
 
-inline quint64 hashDoInteiro(qint64 inteiro) { return misturaHash(quint64(inteiro) ^ 0x1111); }
+inline quint64 hashOfInteger(qint64 integer) { return mixHash(quint64(integer) ^ 0x1111); }
 
-inline quint64 hashDoReal(double real)
+inline quint64 hashOfReal(double real)
 {
     if (real == std::floor(real) && real >= -9223372036854775808.0 && real < 9223372036854775808.0)
-        return hashDoInteiro(qint64(real));
+        return hashOfInteger(qint64(real));
     quint64 bits = 0;
     std::memcpy(&bits, &real, sizeof bits);
-    return misturaHash(bits ^ 0x2222);
+    return mixHash(bits ^ 0x2222);
 }
 
-inline quint64 hashDoTextoOuBlob(std::string_view bytes, bool texto)
+inline quint64 hashOfTextOrBlob(std::string_view bytes, bool text)
 {
-    return misturaHash(hashDosBytes(bytes) ^ (texto ? 0x3333 : 0x4444));
+    return mixHash(hashOfBytes(bytes) ^ (text ? 0x3333 : 0x4444));
 }
 
 // A value of an index entry or of a row; its bytes (a text's or a blob's)
 // are those of the page or the statement it was read from.
-struct Valor {
-    int tipo = SQLITE_NULL;
-    qint64 inteiro = 0;
+struct FieldValue {
+    int type = SQLITE_NULL;
+    qint64 integer = 0;
     double real = 0;
     std::string_view bytes;
 
-    // The value of column `coluna` of the row `st` is on.
-    static Valor daColuna(sqlite3_stmt* st, int coluna)
+    // The value of column `column` of the row `st` is on.
+    static FieldValue fromColumn(sqlite3_stmt* st, int column)
     {
-        Valor v;
-        v.tipo = sqlite3_column_type(st, coluna);
-        if (v.tipo == SQLITE_INTEGER)
-            v.inteiro = sqlite3_column_int64(st, coluna);
-        else if (v.tipo == SQLITE_FLOAT)
-            v.real = sqlite3_column_double(st, coluna);
-        else if (v.tipo == SQLITE_TEXT)
-            v.bytes = {reinterpret_cast<const char*>(sqlite3_column_text(st, coluna)), size_t(sqlite3_column_bytes(st, coluna))};
-        else if (v.tipo == SQLITE_BLOB) {
-            const auto* p = static_cast<const char*>(sqlite3_column_blob(st, coluna));
-            v.bytes = {p ? p : "", size_t(sqlite3_column_bytes(st, coluna))};
+        FieldValue v;
+        v.type = sqlite3_column_type(st, column);
+        if (v.type == SQLITE_INTEGER)
+            v.integer = sqlite3_column_int64(st, column);
+        else if (v.type == SQLITE_FLOAT)
+            v.real = sqlite3_column_double(st, column);
+        else if (v.type == SQLITE_TEXT)
+            v.bytes = {reinterpret_cast<const char*>(sqlite3_column_text(st, column)), size_t(sqlite3_column_bytes(st, column))};
+        else if (v.type == SQLITE_BLOB) {
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(st, column));
+            v.bytes = {p ? p : "", size_t(sqlite3_column_bytes(st, column))};
         }
         return v;
     }
     // The value as the index orders it.
     quint64 hash() const
     {
-        switch (tipo) {
+        switch (type) {
         case SQLITE_INTEGER:
-            return hashDoInteiro(inteiro);
+            return hashOfInteger(integer);
         case SQLITE_FLOAT:
-            return hashDoReal(real);
+            return hashOfReal(real);
         case SQLITE_TEXT:
         case SQLITE_BLOB:
-            return hashDoTextoOuBlob(bytes, tipo == SQLITE_TEXT);
+            return hashOfTextOrBlob(bytes, type == SQLITE_TEXT);
         default:
-            return kHashDoNulo;
+            return kNullHash;
         }
     }
 };
 
 // A field of a record: its serial type and where its bytes start.
-struct Campo {
-    quint64 tipo = 0;   // Null
+struct Field {
+    quint64 type = 0;   // Null
     const unsigned char* bytes = nullptr;
 };
 
-// Splits the record `registro` into its first `quantos` fields (`campos`
+// Splits the record `record` into its first `fieldCount` fields (`fields`
 // room for them; Null for those past its end) and counts its fields in
 // `n`; false when the record is malformed: a header or a value past its
 // end, a reserved type, or bytes left after its last value.
-[[gnu::always_inline]] inline bool separa(std::string_view registro, int quantos, Campo* campos, int& n)
+[[gnu::always_inline]] inline bool splitRecord(std::string_view record, int fieldCount, Field* fields, int& n)
 {
     // The bytes of a value of each serial type that fits a byte (255: a
     // reserved type).
-    static constexpr auto kBytesDoTipo = [] {
+    static constexpr auto kTypeBytes = [] {
         std::array<unsigned char, 128> b{0, 1, 2, 3, 4, 6, 8, 8, 0, 0, 255, 255};
         for (int t = 12; t < 128; ++t)
             b[size_t(t)] = static_cast<unsigned char>((t - 12) / 2);
@@ -162,180 +162,180 @@ struct Campo {
     // The same, as a sum that tells a type of more than a byte or a
     // reserved one apart: each counts 2^24, more than the values of all the
     // other types of a header of fewer than 128 bytes.
-    static constexpr quint32 kForaDoComum = 1u << 24;
-    static constexpr auto kBytesOuForaDoComum = [] {
+    static constexpr quint32 kUncommon = 1u << 24;
+    static constexpr auto kBytesOrUncommon = [] {
         std::array<quint32, 256> b{};
         for (size_t t = 0; t < 128; ++t)
-            b[t] = kBytesDoTipo[t] == 255 ? kForaDoComum : kBytesDoTipo[t];
+            b[t] = kTypeBytes[t] == 255 ? kUncommon : kTypeBytes[t];
         for (size_t t = 128; t < 256; ++t)
-            b[t] = kForaDoComum;
+            b[t] = kUncommon;
         return b;
     }();
-    const auto* inicio = reinterpret_cast<const unsigned char*>(registro.data());
-    const unsigned char* const fim = inicio + registro.size();
+    const auto* startAt = reinterpret_cast<const unsigned char*>(record.data());
+    const unsigned char* const stop = startAt + record.size();
     // Nearly every record has a header of fewer than 128 bytes whose types
     // each fit a byte: its fields are read straight from it, and a record
     // that turns out otherwise is read again below.
-    if (!registro.empty() && inicio[0] < 0x80 && inicio[0] >= 1 && inicio[0] <= registro.size()) {
-        const unsigned char* const tipos = inicio + 1;
-        const int nTipos = inicio[0] - 1;
-        const int lidos = std::min(quantos, nTipos);
-        quint64 total = inicio[0];
+    if (!record.empty() && startAt[0] < 0x80 && startAt[0] >= 1 && startAt[0] <= record.size()) {
+        const unsigned char* const types = startAt + 1;
+        const int nTypes = startAt[0] - 1;
+        const int readCount = std::min(fieldCount, nTypes);
+        quint64 total = startAt[0];
         int k = 0;
-        for (; k < lidos; ++k) {
-            campos[k] = {tipos[k], inicio + total};
-            total += kBytesOuForaDoComum[tipos[k]];
+        for (; k < readCount; ++k) {
+            fields[k] = {types[k], startAt + total};
+            total += kBytesOrUncommon[types[k]];
         }
-        for (; k < nTipos; ++k)
-            total += kBytesOuForaDoComum[tipos[k]];
-        if (total < kForaDoComum) {
-            for (int vazio = lidos; vazio < quantos; ++vazio)
-                campos[vazio] = {};
-            n = nTipos;
-            return total == registro.size();
+        for (; k < nTypes; ++k)
+            total += kBytesOrUncommon[types[k]];
+        if (total < kUncommon) {
+            for (int blank = readCount; blank < fieldCount; ++blank)
+                fields[blank] = {};
+            n = nTypes;
+            return total == record.size();
         }
     }
-    const unsigned char* h = inicio;
-    quint64 tamanhoDoCabecalho = 0;
-    if (!leVarint(h, fim, tamanhoDoCabecalho) || tamanhoDoCabecalho > registro.size()
-        || tamanhoDoCabecalho < quint64(h - inicio))
+    const unsigned char* h = startAt;
+    quint64 headerSize = 0;
+    if (!readVarint(h, stop, headerSize) || headerSize > record.size()
+        || headerSize < quint64(h - startAt))
         return false;
-    const unsigned char* const fimDoCabecalho = inicio + tamanhoDoCabecalho;
+    const unsigned char* const headerEnd = startAt + headerSize;
     // The bytes of the record its header accounts for; each value's are
     // at most the record's (at most 57 for a type of one byte, of which
     // there are no more than the header's bytes), so the sum does not
     // wrap.
-    quint64 total = tamanhoDoCabecalho;
-    const quint64 tamanho = registro.size();
+    quint64 total = headerSize;
+    const quint64 length = record.size();
     int k = 0;
     // The type of the field at `h` and the bytes of its value, `h` moved
     // past it; false when the type is reserved or the value longer than
     // the record.
-    const auto proximo = [fimDoCabecalho, tamanho](const unsigned char*& h, quint64& tipo, quint64& bytes) {
-        tipo = *h;
-        if (tipo < 0x80) [[likely]] {
+    const auto nextType = [headerEnd, length](const unsigned char*& h, quint64& type, quint64& bytes) {
+        type = *h;
+        if (type < 0x80) [[likely]] {
             // Nearly every type fits a byte, and its value is short.
             ++h;
-            bytes = kBytesDoTipo[tipo];
+            bytes = kTypeBytes[type];
             return bytes != 255;
         }
-        if (!leVarint(h, fimDoCabecalho, tipo))
+        if (!readVarint(h, headerEnd, type))
             return false;
-        bytes = (tipo - 12) / 2;
-        return bytes <= tamanho;
+        bytes = (type - 12) / 2;
+        return bytes <= length;
     };
-    for (; k < quantos && h < fimDoCabecalho; ++k) {
-        quint64 tipo = *h, bytes;
-        if (tipo < 0x80) [[likely]] {
+    for (; k < fieldCount && h < headerEnd; ++k) {
+        quint64 type = *h, bytes;
+        if (type < 0x80) [[likely]] {
             ++h;
-            bytes = kBytesDoTipo[tipo];
+            bytes = kTypeBytes[type];
             if (bytes == 255)
                 return false;
-        } else if (!proximo(h, tipo, bytes)) {
+        } else if (!nextType(h, type, bytes)) {
             return false;
         }
-        campos[k] = {tipo, inicio + total};
+        fields[k] = {type, startAt + total};
         total += bytes;
     }
-    for (int vazio = k; vazio < quantos; ++vazio)
-        campos[vazio] = {};
+    for (int blank = k; blank < fieldCount; ++blank)
+        fields[blank] = {};
     // The fields past those asked for count only for their bytes.
-    for (; h < fimDoCabecalho; ++k) {
-        quint64 tipo, bytes;
-        if (!proximo(h, tipo, bytes))
+    for (; h < headerEnd; ++k) {
+        quint64 type, bytes;
+        if (!nextType(h, type, bytes))
             return false;
         total += bytes;
     }
     n = k;
     // A value past the record's end would have been read out of it: the
     // record is refused before any value of it is.
-    return total == tamanho;
+    return total == length;
 }
 
-// True when a field of serial type `tipo` holds an integer.
-inline bool ehInteiro(quint64 tipo) { return tipo < 10 && ((0x37eu >> tipo) & 1) != 0; }   // 1 to 6, 8 and 9
+// True when a field of serial type `type` holds an integer.
+inline bool isInteger(quint64 type) { return type < 10 && ((0x37eu >> type) & 1) != 0; }   // 1 to 6, 8 and 9
 
-// The integer of the field `c` (ehInteiro()): a big-endian integer of 1,
+// The integer of the field `c` (isInteger()): a big-endian integer of 1,
 // 2, 3, 4, 6 or 8 bytes, its sign spread, or the 0 or 1 of its type.
-[[gnu::always_inline]] inline qint64 inteiroDe(const Campo& c)
+[[gnu::always_inline]] inline qint64 integerOf(const Field& c)
 {
     const unsigned char* b = c.bytes;
-    switch (c.tipo) {
+    switch (c.type) {
     case 1:
         return static_cast<signed char>(b[0]);
     case 2:
-        return qint16(quint16(doisBytes(b)));
+        return qint16(quint16(twoBytes(b)));
     case 3:
         return qint32(quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8) >> 8;
     case 4:
-        return qint32(quatroBytes(b));
+        return qint32(fourBytes(b));
     case 5:
-        return qint64(quint64(doisBytes(b)) << 48 | quint64(quatroBytes(b + 2)) << 16) >> 16;
+        return qint64(quint64(twoBytes(b)) << 48 | quint64(fourBytes(b + 2)) << 16) >> 16;
     case 6:
-        return qint64(quint64(quatroBytes(b)) << 32 | quatroBytes(b + 4));
+        return qint64(quint64(fourBytes(b)) << 32 | fourBytes(b + 4));
     default:
-        return qint64(c.tipo - 8);
+        return qint64(c.type - 8);
     }
 }
 
 // The real of the field `c` (of type 7).
-inline double realDe(const Campo& c)
+inline double realOf(const Field& c)
 {
-    const quint64 bits = quint64(quatroBytes(c.bytes)) << 32 | quatroBytes(c.bytes + 4);
+    const quint64 bits = quint64(fourBytes(c.bytes)) << 32 | fourBytes(c.bytes + 4);
     double real = 0;
     std::memcpy(&real, &bits, sizeof bits);
     return real;
 }
 
-// The bytes of the value of the field `c` (of a type separa() lets pass).
-inline size_t bytesDe(const Campo& c)
+// The bytes of the value of the field `c` (of a type splitRecord() lets pass).
+inline size_t byteCount(const Field& c)
 {
     static constexpr unsigned char kBytes[12] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0, 0, 0};
-    return c.tipo < 12 ? kBytes[c.tipo] : size_t((c.tipo - 12) / 2);
+    return c.type < 12 ? kBytes[c.type] : size_t((c.type - 12) / 2);
 }
 
 // The value of the field `c`.
-inline Valor valorDe(const Campo& c)
+inline FieldValue valueOf(const Field& c)
 {
-    Valor v;
-    const quint64 tipo = c.tipo;
-    if (ehInteiro(tipo)) {
-        v.tipo = SQLITE_INTEGER;
-        v.inteiro = inteiroDe(c);
-    } else if (tipo == 7) {
-        v.real = realDe(c);
-        v.tipo = std::isnan(v.real) ? SQLITE_NULL : SQLITE_FLOAT;   // the engine reads a NaN as Null
-    } else if (tipo >= 12) {
-        v.tipo = tipo % 2 ? SQLITE_TEXT : SQLITE_BLOB;
-        v.bytes = {reinterpret_cast<const char*>(c.bytes), bytesDe(c)};
+    FieldValue v;
+    const quint64 type = c.type;
+    if (isInteger(type)) {
+        v.type = SQLITE_INTEGER;
+        v.integer = integerOf(c);
+    } else if (type == 7) {
+        v.real = realOf(c);
+        v.type = std::isnan(v.real) ? SQLITE_NULL : SQLITE_FLOAT;   // the engine reads a NaN as Null
+    } else if (type >= 12) {
+        v.type = type % 2 ? SQLITE_TEXT : SQLITE_BLOB;
+        v.bytes = {reinterpret_cast<const char*>(c.bytes), byteCount(c)};
     }
     return v;
 }
 
-// valorDe(c).hash(), taken from the field's type and bytes.
-[[gnu::always_inline]] inline quint64 hashDe(const Campo& c)
+// valueOf(c).hash(), taken from the field's type and bytes.
+[[gnu::always_inline]] inline quint64 hashOf(const Field& c)
 {
-    if (ehInteiro(c.tipo))
-        return hashDoInteiro(inteiroDe(c));
-    if (c.tipo >= 12)
-        return hashDoTextoOuBlob({reinterpret_cast<const char*>(c.bytes), bytesDe(c)}, c.tipo % 2 != 0);
-    if (c.tipo == 7) {
-        const double real = realDe(c);
-        return std::isnan(real) ? kHashDoNulo : hashDoReal(real);
+    if (isInteger(c.type))
+        return hashOfInteger(integerOf(c));
+    if (c.type >= 12)
+        return hashOfTextOrBlob({reinterpret_cast<const char*>(c.bytes), byteCount(c)}, c.type % 2 != 0);
+    if (c.type == 7) {
+        const double real = realOf(c);
+        return std::isnan(real) ? kNullHash : hashOfReal(real);
     }
-    return kHashDoNulo;
+    return kNullHash;
 }
 
 // True when the field `c` reads as Null.
-inline bool ehNulo(const Campo& c) { return c.tipo == 0 || (c.tipo == 7 && std::isnan(realDe(c))); }
+inline bool isNull(const Field& c) { return c.type == 0 || (c.type == 7 && std::isnan(realOf(c))); }
 
 // True when the fields `a` and `b` are of the same type and bytes: the
 // same value, equal to itself in every collation.
-inline bool mesmosBytes(const Campo& a, const Campo& b)
+inline bool sameBytes(const Field& a, const Field& b)
 {
-    if (a.tipo != b.tipo)
+    if (a.type != b.type)
         return false;
-    const size_t n = bytesDe(a);
+    const size_t n = byteCount(a);
     if (n <= 8) {
         // A number or a short text: its bytes compared one by one.
         for (size_t k = 0; k < n; ++k)
@@ -347,6 +347,6 @@ inline bool mesmosBytes(const Campo& a, const Campo& b)
 }
 
 // The engine's order of two values of an index column.
-int comparaValores(const Valor& a, const Valor& b, Colacao colacao);
+int compareValues(const FieldValue& a, const FieldValue& b, IndexCollation collation);
 
 } // namespace data::detail

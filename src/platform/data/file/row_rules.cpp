@@ -12,86 +12,86 @@ namespace data::detail {
 
 namespace {
 
-RegraDaColuna regraDe(const FieldDef& f)
+ColumnRule ruleOf(const FieldDef& f)
 {
-    RegraDaColuna r;
+    ColumnRule r;
     switch (f.type) {
     case FieldType::Text:
     case FieldType::Memo:
-        r.forma = RegraDaColuna::Texto;
-        r.vazioRecusado = !f.allowZeroLength;
+        r.form = ColumnRule::Text;
+        r.emptyRefused = !f.allowZeroLength;
         if (f.type == FieldType::Text && f.size > 0)
-            r.maximoDeCaracteres = quint32(f.size);
+            r.maxCharacters = quint32(f.size);
         break;
     case FieldType::DateTime:
-        r.forma = RegraDaColuna::Data;
+        r.form = ColumnRule::Date;
         break;
     case FieldType::Byte:
     case FieldType::Integer:
     case FieldType::Long:
-        r.forma = RegraDaColuna::Inteiro;
-        std::tie(r.minimo, r.maximo) = integerRange(f.type);
+        r.form = ColumnRule::Integer;
+        std::tie(r.minimum, r.maximum) = integerRange(f.type);
         break;
     case FieldType::Single:
     case FieldType::Double:
-        r.forma = RegraDaColuna::Real;
+        r.form = ColumnRule::Real;
         break;
     case FieldType::YesNo:
-        r.forma = RegraDaColuna::SimNao;
+        r.form = ColumnRule::YesNo;
         break;
     }
     return r;
 }
 
-QByteArray texto(sqlite3_stmt* st, int coluna)
+QByteArray text(sqlite3_stmt* st, int column)
 {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, coluna));
-    return t ? QByteArray(t, sqlite3_column_bytes(st, coluna)) : QByteArray();
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    return t ? QByteArray(t, sqlite3_column_bytes(st, column)) : QByteArray();
 }
 
 } // namespace
 
-bool regrasDaTabela(sqlite3* db, const QByteArray& tabela, std::vector<RegraDaColuna>& regras)
+bool tableRules(sqlite3* db, const QByteArray& table, std::vector<ColumnRule>& rules)
 {
-    regras.clear();
+    rules.clear();
     // The table's CREATE text, the one line of the schema that names it.
-    QByteArray criada;
-    int linhas = 0;
+    QByteArray created;
+    int rowsSql = 0;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", -1, &st, nullptr)
             != SQLITE_OK
-        || sqlite3_bind_text(st, 1, tabela.constData(), int(tabela.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+        || sqlite3_bind_text(st, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
         sqlite3_finalize(st);
         return false;
     }
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        criada = texto(st, 0);
-        ++linhas;
+        created = text(st, 0);
+        ++rowsSql;
     }
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE || linhas != 1)
+    if (rc != SQLITE_DONE || rowsSql != 1)
         return false;
     // The text this layer writes for the columns as the engine read them.
-    const QString nome = QString::fromUtf8(tabela);
-    const QByteArray xinfo = "PRAGMA table_xinfo(" + quoteName(nome).toUtf8() + ")";
+    const QString name = QString::fromUtf8(table);
+    const QByteArray xinfo = "PRAGMA table_xinfo(" + quoteName(name).toUtf8() + ")";
     st = nullptr;
     if (sqlite3_prepare_v2(db, xinfo.constData(), int(xinfo.size()), &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return false;
     }
-    QStringList colunas;
-    bool guardadas = true;
+    QStringList indexColumns;
+    bool stored = true;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        guardadas = guardadas && sqlite3_column_int(st, 6) == 0;
-        const FieldDef f = fieldFromDeclared(QString::fromUtf8(texto(st, 1)), QString::fromUtf8(texto(st, 2)));
-        colunas << columnDefinition(f);
-        regras.push_back(regraDe(f));
+        stored = stored && sqlite3_column_int(st, 6) == 0;
+        const FieldDef f = fieldFromDeclared(QString::fromUtf8(text(st, 1)), QString::fromUtf8(text(st, 2)));
+        indexColumns << columnDefinition(f);
+        rules.push_back(ruleOf(f));
     }
     sqlite3_finalize(st);
-    const QString feita = createTableStatement(nome, colunas);
-    if (rc != SQLITE_DONE || !guardadas || regras.empty() || feita.toUtf8() != criada) {
-        regras.clear();
+    const QString made = createTableStatement(name, indexColumns);
+    if (rc != SQLITE_DONE || !stored || rules.empty() || made.toUtf8() != created) {
+        rules.clear();
         return false;
     }
     return true;

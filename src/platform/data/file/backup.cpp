@@ -253,8 +253,8 @@ struct CheckedTable {
     QByteArray name;
     std::vector<CheckedIndex> indices;
     std::vector<TableField> fields;   // one per column its indexes hold, in their reading's order
-    quint32 root = 0;                   // the table's root page; 0: its rows are read by statements
-    QByteArray rowsSql;                   // the statement that reads a run of its rows
+    quint32 root = 0;                 // the table's root page; 0: its rows are read by statements
+    QByteArray rowsSql;               // the statement that reads a run of its rows
     // The rules of its rows, one a column, when they are read here on the
     // walk of its tree (tableRules()); else the engine checks them.
     std::vector<ColumnRule> rules;
@@ -263,7 +263,7 @@ struct CheckedTable {
 // The two sums of the hashes of an index's entries or of a table's rows.
 struct Sums {
     quint64 a = 0, b = 0;
-    qint64 rowsSql = 0;
+    qint64 entries = 0;
 };
 
 // One part of the check. `Ok`: the engine's own check, sound when its
@@ -313,7 +313,7 @@ inline void addEntry(Sums& sums, const quint64* hashes, size_t n, Position posit
     h = mixHash(h + quint64(id) * weight);
     sums.a += h;
     sums.b += mixHash(h ^ 0x9e3779b97f4a7c15ULL);
-    ++sums.rowsSql;
+    ++sums.entries;
 }
 
 // The same, the values' hashes at `positions` in `hashes`.
@@ -804,22 +804,22 @@ bool checkTasks(sqlite3* db, std::vector<CheckTask>& tasks,
 // with the same sums.
 bool sumsMatch(const std::vector<CheckTask>& tasks, const std::vector<CheckedTable>& tables)
 {
-    std::vector<std::vector<Sums>> rowsSql(tables.size());
+    std::vector<std::vector<Sums>> tableSums(tables.size());
     for (size_t n = 0; n < tables.size(); ++n)
-        rowsSql[n].resize(tables[n].indices.size());
+        tableSums[n].resize(tables[n].indices.size());
     for (const CheckTask& t : tasks)
         if (t.type == CheckTask::Rows || (t.type == CheckTask::Table && !t.unsupported))
             for (size_t k = 0; k < t.sums.size(); ++k) {
-                Sums& s = rowsSql[size_t(t.table)][k];
+                Sums& s = tableSums[size_t(t.table)][k];
                 s.a += t.sums[k].a;
                 s.b += t.sums[k].b;
-                s.rowsSql += t.sums[k].rowsSql;
+                s.entries += t.sums[k].entries;
             }
     for (const CheckTask& t : tasks) {
         if (t.type != CheckTask::Index)
             continue;
-        const Sums& s = rowsSql[size_t(t.table)][size_t(t.index)];
-        if (t.sums.size() != 1 || t.sums[0].a != s.a || t.sums[0].b != s.b || t.sums[0].rowsSql != s.rowsSql)
+        const Sums& s = tableSums[size_t(t.table)][size_t(t.index)];
+        if (t.sums.size() != 1 || t.sums[0].a != s.a || t.sums[0].b != s.b || t.sums[0].entries != s.entries)
             return false;
     }
     return true;

@@ -56,7 +56,7 @@ bool tableRules(sqlite3* db, const QByteArray& table, std::vector<ColumnRule>& r
     rules.clear();
     // The table's CREATE text, the one line of the schema that names it.
     QByteArray created;
-    int rowsSql = 0;
+    int rowCount = 0;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", -1, &st, nullptr)
             != SQLITE_OK
@@ -67,10 +67,10 @@ bool tableRules(sqlite3* db, const QByteArray& table, std::vector<ColumnRule>& r
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         created = text(st, 0);
-        ++rowsSql;
+        ++rowCount;
     }
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE || rowsSql != 1)
+    if (rc != SQLITE_DONE || rowCount != 1)
         return false;
     // The text this layer writes for the columns as the engine read them.
     const QString name = QString::fromUtf8(table);

@@ -608,6 +608,16 @@ protected:
         writeBytes(path_, bytes);
         EXPECT_EQ(data::isSoundDatabase(path_), sound);
     }
+    // The file written with `bytes`: its check passes exactly when the
+    // engine's full check on a connection that may write passes it; the
+    // engine's verdict.
+    bool expectEngineVerdict(const QByteArray& bytes)
+    {
+        writeBytes(path_, bytes);
+        const QString engine = execOn(path_, "PRAGMA integrity_check");
+        EXPECT_EQ(data::isSoundDatabase(path_), engine == QStringLiteral("ok")) << engine.toStdString();
+        return engine == QStringLiteral("ok");
+    }
     quint32 rootOf(const char* name)
     {
         return quint32(execOn(path_, QByteArray("SELECT rootpage FROM sqlite_master WHERE name = '") + name + "'")
@@ -745,14 +755,13 @@ TEST_F(WholeFileCheck, EachMalformedRecordIsRefused)
     // The first row's record, past its cell's payload size and row id:
     // a header of 5 bytes (its size, then the types of A, B, C and D: 0
     // and 1 are types of no bytes), then a byte of B and one of D. A
-    // reserved type in place of a type of no bytes leaves the bytes adding
-    // up.
+    // reserved type (read as Null) in place of a type of no bytes leaves
+    // the bytes adding up, and A may not be Null.
     const qint64 record = cellOf(sound, curta, 0) + 2;
     ASSERT_EQ(quint8(sound[record - 2]), 7);
     ASSERT_EQ(sound.mid(record, 5), QByteArray("\x05\x08\x0f\x09\x0f", 5));
     struct Case { const char* name; int at; quint8 byte; };
-    for (const Case& c : {Case{"a reserved type in a field read", 1, 10},
-                          Case{"a reserved type in a field counted", 3, 11},
+    for (const Case& c : {Case{"a reserved type in a column that may not be Null", 1, 10},
                           Case{"a header longer than its record", 0, 8},
                           Case{"a header of no bytes", 0, 0},
                           Case{"a header's size of two bytes, past the record", 0, 0x81},
@@ -914,6 +923,164 @@ TEST_F(WholeFileCheck, EveryKindOfValueIsReadAndOrderedAsTheEngineStoresIt)
     }
     writeBytes(path_, sound);
     EXPECT_TRUE(data::isSoundDatabase(path_));
+}
+
+// A real that is not a number (which the engine reads as Null, but finds
+// in an index as Null only where the entry holds Null itself) written over
+// a value of an indexed REAL column: in the row, in any of its index
+// entries, or in both; the value the least of its index, where a Null
+// sorts in an ascending index, or the greatest, where a Null sorts in a
+// descending one; in a table of another program and in one this layer
+// made (its rules read on its records). Each file passes the check of a
+// whole file exactly when the engine's full check passes it, and the
+// engine refuses some and passes others.
+TEST_F(WholeFileCheck, ARealThatIsNotANumberInAnIndexIsCheckedAsTheEngineChecksIt)
+{
+    const QByteArray sound = soundAfter("CREATE TABLE Reais (K INTEGER, V REAL, W TEXT); "
+                                       "CREATE INDEX iReaisV ON Reais (V); "
+                                       "CREATE UNIQUE INDEX uReais ON Reais (V, W); "
+                                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                                       "INSERT INTO Reais SELECT i, i + 0.5, 'w' || i FROM n; "
+                                       "INSERT INTO Reais VALUES (0, -1234.5678, 'menor'), (1000, 9876.5432, 'maior'); "
+                                       "UPDATE CatFicha SET Saldo = -4321.0625 WHERE Código = 7; "
+                                       "UPDATE CatFicha SET Saldo = 8765.4375 WHERE Código = 8");
+    const auto bigEndian = [](quint64 bits) {
+        QByteArray b(8, '\0');
+        for (int k = 0; k < 8; ++k)
+            b[k] = char(bits >> (56 - 8 * k));
+        return b;
+    };
+    const QByteArray nan = bigEndian(0x7ff8000000000001ULL);
+    // The value, and where it is stored: the row and each index entry.
+    struct Case { const char* name; double value; int places; };
+    int refused = 0, passed = 0;
+    for (const Case& c : {Case{"the least of two ascending indexes", -1234.5678, 3},
+                          Case{"the greatest of two ascending indexes", 9876.5432, 3},
+                          Case{"the least of a descending index, in a table of ours", -4321.0625, 2},
+                          Case{"the greatest of a descending index, in a table of ours", 8765.4375, 2}}) {
+        const QByteArray stored = bigEndian(std::bit_cast<quint64>(c.value));
+        std::vector<qsizetype> places;
+        for (qsizetype at = sound.indexOf(stored); at >= 0; at = sound.indexOf(stored, at + 1))
+            places.push_back(at);
+        ASSERT_EQ(int(places.size()), c.places) << c.name;
+        for (unsigned mask = 1; mask < 1u << places.size(); ++mask) {
+            SCOPED_TRACE(QStringLiteral("%1, places %2").arg(QString::fromUtf8(c.name)).arg(mask).toStdString());
+            QByteArray bytes = sound;
+            for (size_t k = 0; k < places.size(); ++k)
+                if (mask >> k & 1)
+                    bytes.replace(places[k], 8, nan);
+            (expectEngineVerdict(bytes) ? passed : refused)++;
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(passed, 0);
+    expectChecked(sound, true);
+}
+
+// The header's page count, which the engine trusts only when the header's
+// version-valid-for number equals its change counter and the count is not
+// 0; else it counts the pages from the file's length, as for a file last
+// written by an older library: such a file of whole pages passes as the
+// engine passes it, a page beyond those it uses is refused as the engine
+// refuses it, and a file that is not whole pages is refused.
+TEST_F(WholeFileCheck, AHeaderWhosePageCountIsNotValidIsReadAsTheEngineReadsIt)
+{
+    const quint32 pages = get4(sound_, 28);
+    struct Case { const char* name; std::function<void(QByteArray&)> damage; int sound; };
+    const Case cases[] = {
+        {"version-valid-for behind the change counter", [](QByteArray& b) { put4(b, 92, get4(b, 24) - 1); }, 1},
+        {"version-valid-for behind, the count 0",
+         [](QByteArray& b) {
+             put4(b, 92, get4(b, 24) - 1);
+             put4(b, 28, 0);
+         },
+         1},
+        {"version-valid-for behind, the count past the file",
+         [&](QByteArray& b) {
+             put4(b, 92, get4(b, 24) - 1);
+             put4(b, 28, pages + 5);
+         },
+         1},
+        {"version-valid-for behind, the count short of the file",
+         [&](QByteArray& b) {
+             put4(b, 92, get4(b, 24) - 1);
+             put4(b, 28, pages - 2);
+         },
+         1},
+        {"the count 0", [](QByteArray& b) { put4(b, 28, 0); }, 1},
+        {"version-valid-for behind, a page no tree uses",
+         [](QByteArray& b) {
+             put4(b, 92, get4(b, 24) - 1);
+             b += QByteArray(kPage, '\0');
+         },
+         0},
+        {"version-valid-for behind, a byte short",
+         [](QByteArray& b) {
+             put4(b, 92, get4(b, 24) - 1);
+             b.chop(1);
+         },
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = sound_;
+        c.damage(bytes);
+        if (c.sound < 0) {
+            expectChecked(bytes, false);
+            continue;
+        }
+        EXPECT_EQ(expectEngineVerdict(bytes), c.sound == 1);
+    }
+}
+
+// Fields of the reserved serial types 10 and 11, of no bytes, which the
+// engine reads as Null: in rows, in a column that may not be Null, in an
+// indexed column holding a number or Null, in one without an index, in a
+// column of a table this layer made (its rules read on its records) that
+// may be Null and in its column of yes or no, which may not; and in index
+// entries in place of a number or of Null. Each file passes the check of a
+// whole file exactly when the engine's full check passes it, and the
+// engine refuses some and passes others.
+TEST_F(WholeFileCheck, AFieldOfAReservedTypeIsReadAsTheEngineReadsIt)
+{
+    const QByteArray sound = soundAfter("CREATE TABLE Reservados (A INTEGER NOT NULL, C INTEGER, E, F TEXT); "
+                                       "CREATE INDEX iReservadosC ON Reservados (C); "
+                                       "CREATE INDEX iReservadosE ON Reservados (E); "
+                                       "INSERT INTO Reservados VALUES (0, 1, NULL, NULL), (8, 6, 1, 'f'); "
+                                       "INSERT INTO CatFicha (Código, Nome, Cidade, Saldo) "
+                                       "VALUES (99999, 'RESERVADO', 'X', 0.5)");
+    // The first row's record, past its cell's payload size and row id: a
+    // header of 5 bytes, its size and the types of A to F (0 and 1 are
+    // types of no bytes, and so are the reserved types).
+    const qint64 row = cellOf(sound, rootOf("Reservados"), 0) + 2;
+    ASSERT_EQ(sound.mid(row, 5), QByteArray("\x05\x08\x09\x00\x00", 5));
+    // The first entry of each index, past its payload size: C's holds 1,
+    // E's Null, each of row id 1.
+    const qint64 entryC = cellOf(sound, rootOf("iReservadosC"), 0) + 1;
+    const qint64 entryE = cellOf(sound, rootOf("iReservadosE"), 0) + 1;
+    ASSERT_EQ(sound.mid(entryC, 3), QByteArray("\x03\x09\x09", 3));
+    ASSERT_EQ(sound.mid(entryE, 3), QByteArray("\x03\x00\x09", 3));
+    // The customer's record: its header's size, then the types of Código
+    // (3 bytes), Nome, Cidade, Nascimento (Null), Saldo (a real) and
+    // Bloqueado (0), then Código's bytes and Nome's.
+    const qint64 customer = sound.indexOf("\x01\x86\x9fRESERVADO") - 7;
+    ASSERT_EQ(sound.mid(customer, 7), QByteArray("\x07\x03\x1f\x0f\x00\x07\x08", 7));
+    struct Case { const char* name; qint64 at; };
+    int refused = 0, passed = 0;
+    for (const Case& c : {Case{"a column that may not be Null", row + 1}, Case{"an indexed number", row + 2},
+                          Case{"an indexed Null", row + 3}, Case{"a Null without an index", row + 4},
+                          Case{"an entry's number", entryC + 1}, Case{"an entry's Null", entryE + 1},
+                          Case{"a date of ours that may be Null", customer + 4},
+                          Case{"a yes or no of ours", customer + 6}})
+        for (const char type : {'\x0a', '\x0b'}) {
+            SCOPED_TRACE(QStringLiteral("%1, type %2").arg(QString::fromUtf8(c.name)).arg(int(type)).toStdString());
+            QByteArray bytes = sound;
+            bytes[c.at] = type;
+            (expectEngineVerdict(bytes) ? passed : refused)++;
+        }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(passed, 0);
+    expectChecked(sound, true);
 }
 
 // Files damaged at random bytes of random pages: the header of a tree

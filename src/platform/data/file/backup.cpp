@@ -134,13 +134,19 @@ int checkHeader(const QString& path, QString& reason, bool* wal = nullptr)
         return err::UnrecognizedFormat;
     }
     const quint32 page = twoBytes(h + 16) == 1 ? 65536 : twoBytes(h + 16);
-    const quint32 pages = fourBytes(h + 28);
     // The page count is valid only when written by the same change as the
-    // change counter.
+    // change counter, and not 0; else, as for a file last written by an
+    // older library, the engine counts the pages from the file's length,
+    // which must then be whole pages.
+    const quint32 pages = fourBytes(h + 28);
     const bool counted = fourBytes(h + 92) == fourBytes(h + 24) && pages > 0;
-    if (!sized || !counted || qint64(bytes) != qint64(page) * qint64(pages)) {
-        reason = QStringLiteral("%1: %2 bytes, o cabeçalho pede %3").arg(path).arg(qint64(bytes))
-                     .arg(qint64(page) * qint64(pages));
+    const qint64 expected = counted                           ? qint64(page) * qint64(pages)
+                            : page > 0 && qint64(bytes) % page == 0 ? qint64(bytes)
+                                                                    : -1;
+    if (!sized || bytes <= 0 || qint64(bytes) != expected) {
+        reason = counted ? QStringLiteral("%1: %2 bytes, o cabeçalho pede %3").arg(path).arg(qint64(bytes)).arg(expected)
+                         : QStringLiteral("%1: %2 bytes, que não são páginas inteiras de %3 bytes")
+                               .arg(path).arg(qint64(bytes)).arg(page);
         return err::DatabaseDamaged;
     }
     // Incremental vacuum needs the pointer map of auto-vacuum: the engine's
@@ -277,7 +283,12 @@ struct Sums {
 // row needs what only the engine knows (a column's default value), and the
 // table's rows are then read by statements instead; `engineRules` when
 // a row's value is one whose rules the walk leaves to the engine (judge()),
-// which then checks the table's rows.
+// which then checks the table's rows. `engineIndexes` (`Index`, `Table`)
+// when a key of an index entry or an indexed column of a row, or any field
+// of a row, holds a value the engine does not order as it reads it (a real
+// that is not a number, read as Null but not found as one; a field of a
+// reserved type): the table and its indexes then get the engine's own check
+// (integrity_check(T)) in place of the order and the sums read here.
 struct CheckTask {
     enum Kind { Ok, Rows, Index, Table, Tree } type;
     QByteArray sql;
@@ -287,6 +298,7 @@ struct CheckTask {
     std::vector<Sums> sums;   // one per index of the table (`Index`: one)
     bool unsupported = false;
     bool engineRules = false;
+    bool engineIndexes = false;
     quint32 root = 0;
     int treeKind = -1;
 
@@ -336,11 +348,14 @@ inline void addEntry(Sums& sums, const std::vector<quint64>& hashes, const std::
 // An index's tree read whole in its order: every entry after the one
 // before it in the index's collations and directions (a unique index's key
 // never twice, unless a column of it is Null), each entry of exactly its
-// key's values and a row id, summed.
+// key's values and a row id, summed. `byEngine` when an entry holds a
+// value the engine orders otherwise than it reads it (a real that is not a
+// number, a reserved type): the order is then the engine's to judge, and
+// the walk goes on for the structure of the tree.
 // `N`: the index's key columns when known here (the loops over them are
 // then laid out whole), 0 when as many as the index has.
 template <int N>
-bool checkIndexOf(const Pages& pages, const CheckedIndex& index, Sums& sums)
+bool checkIndexOf(const Pages& pages, const CheckedIndex& index, Sums& sums, bool& byEngine)
 {
     const int n = N > 0 ? N : int(index.indexColumns.size());
     const IndexColumn* const indexColumns = index.indexColumns.data();
@@ -358,9 +373,12 @@ bool checkIndexOf(const Pages& pages, const CheckedIndex& index, Sums& sums)
     qint64* previousIntegers = currentIntegers + n;
     qint64 previousId = 0;
     bool firstEntry = true;
+    bool outOfOrder = false;
+    byEngine = false;
     const auto entry = [&](qint64, std::string_view record) {
         int readCount = 0;
-        if (!splitRecord(record, n + 1, current, readCount) || readCount != n + 1 || !isInteger(current[n].type))
+        if (!splitRecord(record, n + 1, current, readCount, &byEngine) || readCount != n + 1
+            || !isInteger(current[n].type))
             return false;
         const qint64 id = integerOf(current[n]);
         for (int k = 0; k < n; ++k) {
@@ -369,6 +387,8 @@ bool checkIndexOf(const Pages& pages, const CheckedIndex& index, Sums& sums)
                 hashes[k] = hashOfInteger(currentIntegers[k]);
             } else {
                 hashes[k] = hashOf(current[k]);
+                // Read as Null, not of the type of Null: a NaN.
+                byEngine = byEngine || (hashes[k] == detail::kNullHash && current[k].type != 0);
             }
         }
         addEntry(sums, hashes, size_t(n), [](size_t k) { return k; }, id);
@@ -395,31 +415,32 @@ bool checkIndexOf(const Pages& pages, const CheckedIndex& index, Sums& sums)
             }
             // An entry after the one before it; in a unique index, with
             // another key unless a column of it is Null.
-            if (!(order > 0 || (order == 0 && !(unique && !hasNull) && id > previousId)))
-                return false;
+            outOfOrder = outOfOrder || !(order > 0 || (order == 0 && !(unique && !hasNull) && id > previousId));
         }
         firstEntry = false;
         previousId = id;
         std::swap(current, previous);
         std::swap(currentIntegers, previousIntegers);
-        return true;
+        // An entry out of order fails the walk, unless a value met so far
+        // leaves the order to the engine.
+        return !outOfOrder || byEngine;
     };
     TreeReader reader(pages);
     return reader.walk(index.root, false, entry);
 }
 
-bool checkIndex(const Pages& pages, const CheckedIndex& index, Sums& sums)
+bool checkIndex(const Pages& pages, const CheckedIndex& index, Sums& sums, bool& byEngine)
 {
     // Nearly every index has one, two or three key columns.
     switch (index.indexColumns.size()) {
     case 1:
-        return checkIndexOf<1>(pages, index, sums);
+        return checkIndexOf<1>(pages, index, sums, byEngine);
     case 2:
-        return checkIndexOf<2>(pages, index, sums);
+        return checkIndexOf<2>(pages, index, sums, byEngine);
     case 3:
-        return checkIndexOf<3>(pages, index, sums);
+        return checkIndexOf<3>(pages, index, sums, byEngine);
     default:
-        return checkIndexOf<0>(pages, index, sums);
+        return checkIndexOf<0>(pages, index, sums, byEngine);
     }
 }
 
@@ -429,9 +450,11 @@ bool checkIndex(const Pages& pages, const CheckedIndex& index, Sums& sums)
 // among them. `unsupported` when a row is too short to hold a column of an
 // index whose default only the engine knows: the sums are then left, and
 // the walk goes on for the rest. `engineRules` when a value's rules are
-// left to the engine (judge()).
+// left to the engine (judge()); `engineIndexes` when a row holds a field of
+// a reserved type, or an indexed column a real that is not a number: the
+// engine then checks the table and its indexes.
 bool checkTable(const Pages& pages, const CheckedTable& table, std::vector<Sums>& sums, bool& unsupported,
-                bool& engineRules)
+                bool& engineRules, bool& engineIndexes)
 {
     // The fields a row's record is split into, and those it must hold for
     // the sums: a row with fewer lacks a column of an index whose default
@@ -467,13 +490,17 @@ bool checkTable(const Pages& pages, const CheckedTable& table, std::vector<Sums>
     Sums* const sum = sums.data();
     unsupported = false;
     engineRules = false;
+    engineIndexes = false;
     const auto entry = [&](qint64 id, std::string_view record) {
         int fields = 0;
-        if (!splitRecord(record, fieldCount, p, fields))
+        bool reserved = false;
+        if (!splitRecord(record, fieldCount, p, fields, &reserved))
             return false;
+        engineIndexes = engineIndexes || reserved;
         // A column past the record's last field holds its default, which
-        // keeps its rules: Null, or the 0 of a column of yes or no.
-        for (int k = 0, upTo = std::min(fields, nRules); k < upTo; ++k) {
+        // keeps its rules: Null, or the 0 of a column of yes or no. A row
+        // with a reserved type is the engine's to judge whole.
+        for (int k = 0, upTo = reserved ? 0 : std::min(fields, nRules); k < upTo; ++k) {
             const Verdict v = judge(rules[k], p[k]);
             if (v == Verdict::Fail)
                 return false;
@@ -485,8 +512,12 @@ bool checkTable(const Pages& pages, const CheckedTable& table, std::vector<Sums>
             unsupported = true;
             return true;
         }
-        for (size_t k = 0; k < nColumns; ++k)
-            h[k + 1] = hashOf(p[indexColumns[k].field]);
+        for (size_t k = 0; k < nColumns; ++k) {
+            const Field& f = p[indexColumns[k].field];
+            h[k + 1] = hashOf(f);
+            // Read as Null, not of the type of Null: a NaN.
+            engineIndexes = engineIndexes || (h[k + 1] == detail::kNullHash && f.type != 0);
+        }
         for (size_t k = 0; k < nIndexes; ++k) {
             const int* const key = keys + startAt[k];
             addEntry(sum[k], h, startAt[k + 1] - startAt[k], [key](size_t j) { return size_t(key[j]); }, id);
@@ -502,9 +533,11 @@ bool checkTable(const Pages& pages, const CheckedTable& table, std::vector<Sums>
 // kind is `table` unless `byRoot`, when its root page says it.
 bool checkTree(const Pages& pages, quint32 root, bool table, bool byRoot)
 {
+    // A field of a reserved type is read by the engine as Null.
     const auto entry = [&](qint64, std::string_view record) {
         int fields = 0;
-        return splitRecord(record, 0, nullptr, fields);
+        bool reserved = false;
+        return splitRecord(record, 0, nullptr, fields, &reserved);
     };
     TreeReader reader(pages);
     return (!byRoot || reader.rootKind(root, table)) && reader.walk(root, table, entry);
@@ -515,10 +548,10 @@ bool runTask(sqlite3* db, const Pages& pages, CheckTask& t,
 {
     if (t.type == CheckTask::Index) {
         t.sums.assign(1, {});
-        return checkIndex(pages, tables[size_t(t.table)].indices[size_t(t.index)], t.sums[0]);
+        return checkIndex(pages, tables[size_t(t.table)].indices[size_t(t.index)], t.sums[0], t.engineIndexes);
     }
     if (t.type == CheckTask::Table)
-        return checkTable(pages, tables[size_t(t.table)], t.sums, t.unsupported, t.engineRules);
+        return checkTable(pages, tables[size_t(t.table)], t.sums, t.unsupported, t.engineRules, t.engineIndexes);
     if (t.type == CheckTask::Tree)
         return checkTree(pages, t.root, t.treeKind == 1, t.treeKind < 0);
     sqlite3_stmt* st = nullptr;
@@ -690,6 +723,12 @@ QByteArray quickCheckOf(const QByteArray& table)
     return "PRAGMA quick_check(" + identifier(table) + ")";
 }
 
+// The engine's full check of table `table` and its indexes alone.
+QByteArray integrityCheckOf(const QByteArray& table)
+{
+    return "PRAGMA integrity_check(" + identifier(table) + ")";
+}
+
 // The parts of the check of the file open on `db` as the engine's full
 // check does, and how each table's indexes are read; false when the list
 // of the tables cannot be read (a damaged file, or a schema that a
@@ -745,7 +784,7 @@ bool checkTasks(sqlite3* db, std::vector<CheckTask>& tasks,
             continue;   // a virtual table: no tree of its own
         if (!allRead) {
             indices.clear();
-            tasks.push_back({CheckTask::Ok, "PRAGMA integrity_check(" + t + ")"});
+            tasks.push_back({CheckTask::Ok, integrityCheckOf(tables[n])});
             continue;
         }
         // A table whose rows store its columns where their numbers say is
@@ -801,8 +840,9 @@ bool checkTasks(sqlite3* db, std::vector<CheckTask>& tasks,
 }
 
 // True when the entries of each index are the rows of its table: as many,
-// with the same sums.
-bool sumsMatch(const std::vector<CheckTask>& tasks, const std::vector<CheckedTable>& tables)
+// with the same sums; a table marked in `byEngine` is the engine's to check.
+bool sumsMatch(const std::vector<CheckTask>& tasks, const std::vector<CheckedTable>& tables,
+               const std::vector<bool>& byEngine)
 {
     std::vector<std::vector<Sums>> tableSums(tables.size());
     for (size_t n = 0; n < tables.size(); ++n)
@@ -816,7 +856,7 @@ bool sumsMatch(const std::vector<CheckTask>& tasks, const std::vector<CheckedTab
                 s.entries += t.sums[k].entries;
             }
     for (const CheckTask& t : tasks) {
-        if (t.type != CheckTask::Index)
+        if (t.type != CheckTask::Index || byEngine[size_t(t.table)])
             continue;
         const Sums& s = tableSums[size_t(t.table)][size_t(t.index)];
         if (t.sums.size() != 1 || t.sums[0].a != s.a || t.sums[0].b != s.b || t.sums[0].entries != s.entries)
@@ -928,10 +968,20 @@ bool checkInParallel(const QString& enginePath, QStringList& tables)
     };
     inParallel();
     // The tables whose rows need the engine are read again by statements,
-    // or checked by its quick check, for their sums or their rules.
+    // or checked by its quick check, for their sums or their rules; a table
+    // with a value the engine orders otherwise than it reads it gets its
+    // full check, which finds each row in each index as the engine does.
     const size_t firstTasks = tasks.size();
+    std::vector<bool> byEngine(checkedTables.size());
+    for (size_t k = 0; k < firstTasks; ++k) {
+        const auto n = size_t(tasks[k].table);
+        if (tasks[k].engineIndexes && !byEngine[n]) {
+            byEngine[n] = true;
+            tasks.push_back({CheckTask::Ok, integrityCheckOf(checkedTables[n].name)});
+        }
+    }
     for (size_t k = 0; k < firstTasks && !failed.load(); ++k) {
-        if (tasks[k].type != CheckTask::Table)
+        if (tasks[k].type != CheckTask::Table || byEngine[size_t(tasks[k].table)])
             continue;
         // (Copied: the parts added move the list.)
         const int n = tasks[k].table;
@@ -945,7 +995,7 @@ bool checkInParallel(const QString& enginePath, QStringList& tables)
         nextTask = firstTasks;
         inParallel();
     }
-    if (failed.load() || !sumsMatch(tasks, checkedTables))
+    if (failed.load() || !sumsMatch(tasks, checkedTables, byEngine))
         return false;
     // The pages no tree holds are the freelist's, and none is left over.
     EngineFile dbFile(pages.enginePath);

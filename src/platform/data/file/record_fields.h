@@ -148,8 +148,11 @@ struct Field {
 // Splits the record `record` into its first `fieldCount` fields (`fields`
 // room for them; Null for those past its end) and counts its fields in
 // `n`; false when the record is malformed: a header or a value past its
-// end, a reserved type, or bytes left after its last value.
-[[gnu::always_inline]] inline bool splitRecord(std::string_view record, int fieldCount, Field* fields, int& n)
+// end, or bytes left after its last value. A field of a reserved type (10
+// or 11, of no bytes, which the engine reads as Null) refuses the record
+// too unless `reserved` is given: it is then let pass, and `*reserved` set.
+[[gnu::always_inline]] inline bool splitRecord(std::string_view record, int fieldCount, Field* fields, int& n,
+                                               bool* reserved = nullptr)
 {
     // The bytes of a value of each serial type that fits a byte (255: a
     // reserved type).
@@ -208,16 +211,24 @@ struct Field {
     quint64 total = headerSize;
     const quint64 length = record.size();
     int k = 0;
+    // A reserved type: of no bytes when let pass.
+    const auto reservedType = [reserved](quint64& bytes) {
+        if (!reserved)
+            return false;
+        *reserved = true;
+        bytes = 0;
+        return true;
+    };
     // The type of the field at `h` and the bytes of its value, `h` moved
-    // past it; false when the type is reserved or the value longer than
-    // the record.
-    const auto nextType = [headerEnd, length](const unsigned char*& h, quint64& type, quint64& bytes) {
+    // past it; false when the type is reserved and not let pass, or the
+    // value longer than the record.
+    const auto nextType = [headerEnd, length, &reservedType](const unsigned char*& h, quint64& type, quint64& bytes) {
         type = *h;
         if (type < 0x80) [[likely]] {
             // Nearly every type fits a byte, and its value is short.
             ++h;
             bytes = kTypeBytes[type];
-            return bytes != 255;
+            return bytes != 255 || reservedType(bytes);
         }
         if (!readVarint(h, headerEnd, type))
             return false;
@@ -229,7 +240,7 @@ struct Field {
         if (type < 0x80) [[likely]] {
             ++h;
             bytes = kTypeBytes[type];
-            if (bytes == 255)
+            if (bytes == 255 && !reservedType(bytes))
                 return false;
         } else if (!nextType(h, type, bytes)) {
             return false;

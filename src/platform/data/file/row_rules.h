@@ -78,7 +78,8 @@ inline bool looksLikeDate(const unsigned char* p, size_t n)
     if (type == 7 && std::isnan(realOf(c)))
         return Verdict::ByEngine;
     // Serial types: 0 Null, 1 to 9 numbers (7 a real), from 12 blobs
-    // (even) and texts (odd); 10 and 11 never pass splitRecord().
+    // (even) and texts (odd); a row holding 10 or 11, reserved, is the
+    // engine's to judge whole and never comes here.
     const bool nullValue = type == 0;
     const bool number = type >= 1 && type < 12;
     const bool text = type >= 12 && (type & 1) != 0;

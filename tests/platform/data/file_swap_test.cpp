@@ -227,3 +227,45 @@ TEST_F(FileSwap, AReplacementInsideATransactionIsRefused)
         EXPECT_EQ(lines(), before);
     }
 }
+
+// A replacement refused by its check, for each reason it gives: the error
+// names the file it was copied from, when the caller gives it, and never
+// the copy checked, which the caller removes; without it, the copy.
+TEST_F(FileSwap, ARefusedReplacementNamesTheFileItWasCopiedFrom)
+{
+    prepareRestore();
+    const QByteArray good = [this] {
+        QFile f(restoreFrom());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_GT(good.size(), 8192);
+    QByteArray damaged = good;
+    for (qsizetype i = 4096; i < damaged.size(); i += 7)
+        damaged[i] = char(0x5A);
+    const QString origin = folder_.file(QStringLiteral("backup/DRAVIK.MDB"));
+    const std::string before = lines();
+    struct Case { const char* name; QByteArray bytes; QStringList tables; int number; };
+    for (const Case& c : {Case{"cut short", good.left(good.size() - 1), {}, err::DatabaseDamaged},
+                          Case{"damaged", damaged, {}, err::DatabaseDamaged},
+                          Case{"not ours", QByteArray("não é um banco").repeated(400), {}, err::UnrecognizedFormat},
+                          Case{"without a table", good, {QStringLiteral("CatLoja")}, err::TableNotFound}}) {
+        SCOPED_TRACE(c.name);
+        QFile f(restoreFrom());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(c.bytes), c.bytes.size());
+        f.close();
+        for (const bool named : {true, false})
+            try {
+                data::replaceDatabase(path_, restoreFrom(), c.tables, {}, {}, named ? origin : QString());
+                ADD_FAILURE() << "replaced";
+            } catch (const data::Error& e) {
+                EXPECT_EQ(e.number(), c.number);
+                const QString text = e.message();
+                EXPECT_FALSE(named && text.contains(restoreFrom())) << text.toStdString();
+                if (c.number != err::TableNotFound) {
+                    EXPECT_TRUE(text.contains(named ? origin : restoreFrom())) << text.toStdString();
+                }
+            }
+        EXPECT_EQ(lines(), before);
+    }
+}

@@ -204,7 +204,11 @@ int checkHeader(const QString& path, QString& reason, bool* wal = nullptr)
 // only the engine knows, by statements in runs of row ids shared among the
 // threads. A table with an index this cannot read so
 // (an expression, a WHERE clause, no row id, a collation not known here)
-// gets the engine's own check of that table and its indexes.
+// gets the engine's own check of that table and its indexes, and so does a
+// table where a walk meets a value the engine finds in an index otherwise
+// than it reads it: a real that is not a number (read as Null, found as
+// Null only where the entry holds Null) in an index entry or an indexed
+// column, a field of a reserved type (read as Null) in an entry or a row.
 
 // Row ids per run of a table's rows.
 constexpr qint64 kRowsPerTask = 32768;
@@ -1344,12 +1348,17 @@ bool isSoundDatabase(const QString& path, const QStringList& requiredTables)
 }
 
 void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables,
-                     const std::function<void()>& checked, const std::function<void()>& swapped)
+                     const std::function<void()>& checked, const std::function<void()>& swapped,
+                     const QString& origin)
 {
     auto conn = detail::Connection::acquire(path);
     if (!conn->exclusive())
         raise(err::FileInUse, path);
-    requireSoundDatabase(replacement, requiredTables);
+    if (FileCheck c = checkDatabaseFile(replacement, requiredTables); !c.sound()) {
+        if (!origin.isEmpty())
+            c.detail.replace(replacement, origin);
+        raise(c.number, c.detail);
+    }
     if (!syncPath(replacement, O_RDONLY))
         raise(err::DiskError, replacement);
     if (checked)

@@ -17,8 +17,10 @@ struct FileCheck {
 };
 
 // Checks a database file before it is trusted as a copy of one: its size is
-// exactly the page size times the page count that its header records (a file
-// cut short by even a byte fails, though the engine would read it), it
+// exactly the page size times the page count that its header records, or,
+// where the engine counts the pages from the file's length (a count not
+// written by the header's last change, or 0), whole pages (a file cut
+// short by even a byte fails, though the engine would read it), it
 // carries this layer's application id, and it passes wherever the engine's
 // own full consistency check (PRAGMA integrity_check) passes it as a
 // connection that may write makes it, with this layer's collations and
@@ -96,8 +98,12 @@ QString partialCopyPath(const QString& destination);
 // place, has opened for writing and answered, and `swapped` (when given)
 // has returned: a failure of any step after the swap, or what `swapped`
 // throws, puts the previous file back and opens it again before the error
-// goes on, so that `path` is as it was.
+// goes on, so that `path` is as it was. A refusal names `origin` in place
+// of `replacement` when given: the file the caller copied `replacement`
+// from (the user's backup), since the copy is gone by the time the message
+// is read.
 void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables = {},
-                     const std::function<void()>& checked = {}, const std::function<void()>& swapped = {});
+                     const std::function<void()>& checked = {}, const std::function<void()>& swapped = {},
+                     const QString& origin = {});
 
 } // namespace data

@@ -303,10 +303,10 @@ bool checkIndexOf(const Pages& pages, const CheckedIndex& index, Sums& sums, boo
     qint64 previousId = 0;
     bool firstEntry = true;
     bool outOfOrder = false;
-    byEngine = false;
+    bool odd = false;   // a value that leaves the order to the engine
     const auto entry = [&](qint64, std::string_view record) {
         int readCount = 0;
-        if (!splitRecord(record, n + 1, current, readCount, &byEngine) || readCount != n + 1
+        if (!splitRecord(record, n + 1, current, readCount, &odd) || readCount != n + 1
             || !isInteger(current[n].type))
             return false;
         const qint64 id = integerOf(current[n]);
@@ -317,7 +317,7 @@ bool checkIndexOf(const Pages& pages, const CheckedIndex& index, Sums& sums, boo
             } else {
                 hashes[k] = hashOf(current[k]);
                 // Read as Null, not of the type of Null: a NaN.
-                byEngine = byEngine || (hashes[k] == detail::kNullHash && current[k].type != 0);
+                odd |= hashes[k] == detail::kNullHash && current[k].type != 0;
             }
         }
         addEntry(sums, hashes, size_t(n), [](size_t k) { return k; }, id);
@@ -352,10 +352,12 @@ bool checkIndexOf(const Pages& pages, const CheckedIndex& index, Sums& sums, boo
         std::swap(currentIntegers, previousIntegers);
         // An entry out of order fails the walk, unless a value met so far
         // leaves the order to the engine.
-        return !outOfOrder || byEngine;
+        return !outOfOrder || odd;
     };
     TreeReader reader(pages);
-    return reader.walk(index.root, false, entry);
+    const bool walked = reader.walk(index.root, false, entry);
+    byEngine = odd;
+    return walked;
 }
 
 bool checkIndex(const Pages& pages, const CheckedIndex& index, Sums& sums, bool& byEngine)
@@ -445,7 +447,7 @@ bool checkTable(const Pages& pages, const CheckedTable& table, std::vector<Sums>
             const Field& f = p[indexColumns[k].field];
             h[k + 1] = hashOf(f);
             // Read as Null, not of the type of Null: a NaN.
-            engineIndexes = engineIndexes || (h[k + 1] == detail::kNullHash && f.type != 0);
+            engineIndexes |= h[k + 1] == detail::kNullHash && f.type != 0;
         }
         for (size_t k = 0; k < nIndexes; ++k) {
             const int* const key = keys + startAt[k];

@@ -1083,6 +1083,25 @@ TEST_F(WholeFileCheck, AFieldOfAReservedTypeIsReadAsTheEngineReadsIt)
     expectChecked(sound, true);
 }
 
+// A record whose header writes a field's type in two bytes where one
+// would do (a varint of more bytes than it needs), its bytes still adding
+// up: the engine reads it, and so does the check of a whole file.
+TEST_F(WholeFileCheck, ATypeWrittenInMoreBytesThanItNeedsIsReadAsTheEngineReadsIt)
+{
+    const QByteArray sound = soundAfter("CREATE TABLE Largos (A INTEGER NOT NULL, C INTEGER, F); "
+                                       "CREATE INDEX iLargosC ON Largos (C); "
+                                       "INSERT INTO Largos VALUES (8, 6, 'f')");
+    // The record: a header of 4 bytes (its size, then the types of A, C
+    // and F), then 8, 6 and 'f'. F's type written in two bytes, as the
+    // integer 0 (a type of no bytes), takes the place of 'f'.
+    const qint64 row = cellOf(sound, rootOf("Largos"), 0) + 2;
+    ASSERT_EQ(sound.mid(row, 7), QByteArray("\x04\x01\x01\x0f\x08\x06" "f", 7));
+    QByteArray bytes = sound;
+    bytes.replace(row, 7, QByteArray("\x05\x01\x01\x80\x08\x08\x06", 7));
+    EXPECT_TRUE(expectEngineVerdict(bytes)) << "the engine reads it";
+    EXPECT_EQ(execOn(path_, "SELECT quote(F) FROM Largos"), QStringLiteral("0"));
+}
+
 // Files damaged at random bytes of random pages: the header of a tree
 // page (its type, cell count, content start, freeblocks, fragments, right
 // child), its cell pointers, the first bytes of a page (an overflow or

@@ -232,6 +232,12 @@ struct Field {
         }
         if (!readVarint(h, headerEnd, type))
             return false;
+        if (type < 12) {
+            // A small type written in more bytes than it needs, which the
+            // engine reads all the same.
+            bytes = kTypeBytes[type];
+            return bytes != 255 || reservedType(bytes);
+        }
         bytes = (type - 12) / 2;
         return bytes <= length;
     };

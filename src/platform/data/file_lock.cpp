@@ -7,6 +7,7 @@
 #include <QSysInfo>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -251,15 +252,18 @@ qint64 nowMs()
 // name. A record with the same key names a process this one can look for.
 quint64 systemKey()
 {
-    QByteArray what = machineName().toUtf8();
-    QFile boot(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-    if (boot.open(QIODevice::ReadOnly))
-        what += boot.readAll();
-    char ns[64] = {};
-    if (::readlink("/proc/self/ns/pid", ns, sizeof ns - 1) > 0)
-        what += ns;
+    static const QByteArray system = [] {
+        QByteArray what;
+        QFile boot(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        if (boot.open(QIODevice::ReadOnly))
+            what += boot.readAll();
+        char ns[64] = {};
+        if (::readlink("/proc/self/ns/pid", ns, sizeof ns - 1) > 0)
+            what += ns;
+        return what;
+    }();
     quint64 h = 1469598103934665603ULL;   // FNV-1a
-    for (char c : what)
+    for (char c : system + machineName().toUtf8())
         h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     return h;
 }
@@ -271,12 +275,13 @@ struct Record {
     quint64 system = 0;
     QString name;
 
-    // Counts as an opening: refreshed within the stale time (a time ahead
-    // of this clock counts too), and not a process of this system that has
-    // ended.
+    // Counts as an opening: refreshed within the stale time of this clock
+    // (either way: a machine whose clock runs ahead must not keep the others
+    // out longer when it ends without closing), and not a process of this
+    // system that has ended.
     bool alive() const
     {
-        if (id == 0 || nowMs() - time >= staleAfter().count())
+        if (id == 0 || std::llabs(nowMs() - time) >= staleAfter().count())
             return false;
         return !(system == systemKey() && process > 0 && ::kill(pid_t(process), 0) != 0 && errno == ESRCH);
     }
@@ -376,12 +381,12 @@ void OpeningRecord::enter(int fd, bool writable)
         leave();
         throw;
     }
-    refresher_ = std::thread([this] { refreshing(); });
+    const auto every = std::max(std::chrono::milliseconds(10), staleAfter() / 6);
+    refresher_ = std::thread([this, every] { refreshing(every); });
 }
 
-void OpeningRecord::refreshing()
+void OpeningRecord::refreshing(std::chrono::milliseconds every)
 {
-    const auto every = std::max(std::chrono::milliseconds(10), staleAfter() / 6);
     std::unique_lock<std::mutex> lock(mutex_);
     while (!wake_.wait_for(lock, every, [this] { return leaving_; }))
         refresh();

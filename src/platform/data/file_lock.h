@@ -113,7 +113,7 @@ private:
     struct Found;
     std::optional<Found> findUnseen(quint64 markedBy) const;
     void refresh();
-    void refreshing();
+    void refreshing(std::chrono::milliseconds every);
 
     int fd_ = -1;
     int slot_ = -1;

@@ -236,6 +236,43 @@ TEST_F(UnlockedShare, AJournalThatCannotBeOpenedIsNamedOrTheShareBlamed)
     EXPECT_EQ(customers(), 5);
 }
 
+TEST_F(UnlockedShare, AFileThatReadsAsDamagedIsBlamedOnTheShareWhenTheOtherIsUnseen)
+{
+    db_.beginTrans();
+    for (int i = 6; i <= 400; ++i)
+        addCustomer(i, QStringLiteral("Cliente %1").arg(i), QStringLiteral("Cidade %1").arg(i));
+    db_.commitTrans();
+    Peer other{QStringLiteral(QUELVO_DATA_PEER)};
+    ASSERT_EQ(other.send(QStringLiteral("machine CAIXA-1")), "ok");
+    ASSERT_EQ(other.send(open()), "ok");
+    {
+        // Pages overwritten by a write this workstation knew nothing of,
+        // and the file's change counter moved on, as a commit moves it.
+        QFile f(path_);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 4096 * 8);
+        f.seek(4096 * 2);
+        f.write(QByteArray(int(f.size()) - 4096 * 2, char(0x5A)));
+        f.seek(24);
+        f.write(QByteArray("\x7f\x7f\x7f\x7f", 4));
+    }
+    for (const bool lone : {true, false}) {
+        SCOPED_TRACE(lone ? "locks of its own" : "locks that reach the other");
+        try {
+            std::optional<LoneLocks> own;
+            if (lone)
+                own.emplace();
+            db_.scalar(QStringLiteral("SELECT sum(Saldo) FROM CatFicha WHERE Cidade <> 'x'"));
+            ADD_FAILURE() << "the read should have failed";
+        } catch (const data::Error& e) {
+            if (lone)
+                expectTheReason(e.message(), QStringLiteral("CAIXA-1"));
+            else
+                EXPECT_EQ(e.number(), err::DatabaseDamaged) << e.what();
+        }
+    }
+}
+
 // Two clients of one folder, as two workstations mount one share: sshfs
 // carries no locks from one mount to another.
 TEST_F(UnlockedShare, TwoSshfsMountsOfOneFolderAreRefused)

@@ -490,7 +490,7 @@ void Connection::takeExclusive()
         // do not reach this workstation may still be there.
         if (const auto other = opening_.unseenOpening()) {
             tryLock(lockFd_, LockByte::Presence, F_RDLCK);
-            throw Error(err::CannotOpen, unlockedShareMessage(*other));
+            throw Error(err::CannotLock, unlockedShareMessage(*other));
         }
         opening_.mark();
     }

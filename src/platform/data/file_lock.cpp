@@ -443,7 +443,7 @@ std::optional<QString> OpeningRecord::unseenOpening() const
 void OpeningRecord::refuseUnseen() const
 {
     if (auto name = unseenOpening())
-        throw Error(err::CannotOpen, unlockedShareMessage(*name));
+        throw Error(err::CannotLock, unlockedShareMessage(*name));
 }
 
 void OpeningRecord::mark()
@@ -476,7 +476,7 @@ void OpeningRecord::refuseOverrun() const
     unsigned char m[16] = {};
     (void)!::pread(fd_, m, sizeof m, kMarkAt);
     const auto found = findUnseen(readNumber(m));
-    throw Error(err::CannotOpen, unlockedShareMessage(found ? found->name : QString()));
+    throw Error(err::CannotLock, unlockedShareMessage(found ? found->name : QString()));
 }
 
 } // namespace data::detail

@@ -86,7 +86,7 @@ public:
     OpeningRecord(const OpeningRecord&) = delete;
     OpeningRecord& operator=(const OpeningRecord&) = delete;
 
-    // Refuses the file (3051, with the reason) when another opening's
+    // Refuses the file (3050, with the reason) when another opening's
     // record is fresh while nobody holds its slot; then, when the lock file
     // can be written, takes a free slot, writes this opening's record in it
     // and keeps it fresh from a thread of its own until leave().
@@ -97,7 +97,7 @@ public:
     // The name of another opening whose record is fresh while nobody holds
     // its slot: its locks do not reach this workstation.
     std::optional<QString> unseenOpening() const;
-    // Raises 3051 when there is such an opening.
+    // Raises 3050 when there is such an opening.
     void refuseUnseen() const;
 
     // The mark of the holder of the writers' turn or of exclusive use:
@@ -106,7 +106,7 @@ public:
     // when another opening has written its own mark since.
     void mark();
     bool markHeld() const;
-    // Raises 3051 naming the opening whose mark is there now.
+    // Raises 3050 naming the opening whose mark is there now.
     [[noreturn]] void refuseOverrun() const;
 
 private:

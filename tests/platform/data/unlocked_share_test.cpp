@@ -45,7 +45,7 @@ private:
 // The refusal says why, names the other workstation and how to mend it.
 void expectTheReason(const QString& message, const QString& other)
 {
-    EXPECT_TRUE(message.startsWith(QStringLiteral("3051 - "))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("3050 - "))) << message.toStdString();
     for (const QString& part : {QStringLiteral("não trava o banco de dados entre as estações"),
                                 QStringLiteral("\"%1\"").arg(other), QStringLiteral("CIFS sem a opção nobrl"),
                                 QStringLiteral("NFS com o serviço de bloqueios"),
@@ -95,9 +95,9 @@ TEST_F(UnlockedShare, ASecondWorkstationIsRefusedAtOpenAndSaysWhy)
     // compacting and repairing.
     Peer second{QStringLiteral(QUELVO_DATA_PEER)};
     ASSERT_EQ(second.send(QStringLiteral("lone-locks")), "ok");
-    EXPECT_EQ(second.send(open()), QStringLiteral("err %1").arg(err::CannotOpen));
+    EXPECT_EQ(second.send(open()), QStringLiteral("err %1").arg(err::CannotLock));
     expectTheReason(second.send(QStringLiteral("message")).mid(3), QStringLiteral("CAIXA-1"));
-    EXPECT_EQ(second.send(QStringLiteral("compact %1").arg(path_)), QStringLiteral("err %1").arg(err::CannotOpen));
+    EXPECT_EQ(second.send(QStringLiteral("compact %1").arg(path_)), QStringLiteral("err %1").arg(err::CannotLock));
 
     expectTheReason(lonelyOpen(), QStringLiteral("CAIXA-1"));
     expectTheReason(lonelyOpen([&] { data::Database::compact(path_); }), QStringLiteral("CAIXA-1"));
@@ -120,7 +120,7 @@ TEST_F(UnlockedShare, AnOpeningAlreadyInIsStoppedWhenTheOtherTakesTheFileAlone)
     ASSERT_EQ(first.send(open()), "ok");
     ASSERT_EQ(second.send(open()), "ok");
     ASSERT_EQ(second.send(QStringLiteral("lone-locks")), "ok");
-    EXPECT_EQ(second.send(QStringLiteral("compact %1").arg(path_)), QStringLiteral("err %1").arg(err::CannotOpen));
+    EXPECT_EQ(second.send(QStringLiteral("compact %1").arg(path_)), QStringLiteral("err %1").arg(err::CannotLock));
     EXPECT_EQ(customers(), 5);
     EXPECT_TRUE(db_.checkIntegrity());
 }
@@ -142,7 +142,7 @@ TEST_F(UnlockedShare, AWriteTurnOverrunByTheOtherIsStoppedBeforeItsCommit)
     const QString overrun = second.send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (20, 'Segunda')"));
     SCOPED_TRACE(overrun.toStdString());
     // The first finds its mark gone before it commits: nothing of it is kept.
-    EXPECT_EQ(first.send(QStringLiteral("commit")), QStringLiteral("err %1").arg(err::CannotOpen));
+    EXPECT_EQ(first.send(QStringLiteral("commit")), QStringLiteral("err %1").arg(err::CannotLock));
     expectTheReason(first.send(QStringLiteral("message")).mid(3), QStringLiteral("CAIXA-2"));
     ASSERT_EQ(first.send(QStringLiteral("rollback")), "ok");
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE Código = 10")), Value(0));
@@ -302,7 +302,7 @@ TEST_F(UnlockedShare, TwoSshfsMountsOfOneFolderAreRefused)
         Peer second{QStringLiteral(QUELVO_DATA_PEER)};
         EXPECT_EQ(first.send(QStringLiteral("open %1/DRAVIK.MDB shared").arg(mounts[0])), "ok");
         EXPECT_EQ(second.send(QStringLiteral("open %1/DRAVIK.MDB shared").arg(mounts[1])),
-                  QStringLiteral("err %1").arg(err::CannotOpen));
+                  QStringLiteral("err %1").arg(err::CannotLock));
     }
     for (const QString& m : mounts)
         QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), m});

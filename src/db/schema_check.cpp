@@ -261,6 +261,12 @@ CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel, bool 
             }
             panel.setBusy(false);
             return CheckOutcome::Repaired;
+        case data::err::CannotLock:
+            // A share that does not lock between workstations: nothing here
+            // may write to the file while another workstation has it.
+            panel.critical(e.message());
+            panel.endProgram();
+            return CheckOutcome::Ended;
         case data::err::FileInUse:
         case data::err::HeldExclusively:
             panel.critical(QStringLiteral("Alguem está com o Banco de Dados aberto de forma exclusiva ! "

@@ -680,8 +680,11 @@ TEST_F(Backup, ARestoreFailingAfterTheSwapLeavesTheDataFolderAsItWas)
     const auto antes = linhasDaLoja();
     const auto pastaDeDados = [&] {
         QMap<QString, QByteArray> arquivos;
+        // All but the lock file, which tells who has the database open
+        // and which workstation wrote last: the shop's files.
         for (const QString& nome : QDir(loja.pasta).entryList(QDir::Files | QDir::Hidden | QDir::System))
-            arquivos.insert(nome, le(QDir(loja.pasta).filePath(nome)));
+            if (!nome.endsWith(QStringLiteral(".lock")))
+                arquivos.insert(nome, le(QDir(loja.pasta).filePath(nome)));
         return arquivos;
     };
     const auto dados = pastaDeDados();

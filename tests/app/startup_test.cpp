@@ -11,6 +11,7 @@
 #include "platform/data/recordset.h"
 #include "platform/os/entries.h"
 #include "platform/ui/testing.h"
+#include "support/lone_locks.h"
 #include "support/outside_folder.h"
 #include "support/peer.h"
 
@@ -343,6 +344,28 @@ TEST_F(Startup, AnotherWorkstationHoldingTheFileEndsTheStart)
         EXPECT_TRUE(window.calls.contains(QStringLiteral("encerra")));
         EXPECT_FALSE(window.calls.contains(QStringLiteral("login")));
     }
+}
+
+// The data folder on a share that does not carry locks between
+// workstations: the second workstation's start says so and ends.
+TEST_F(Startup, AShareThatDoesNotLockBetweenWorkstationsEndsTheSecondStart)
+{
+    data::Database::create(file("DRAVIK.MDB")).close();
+    testing_support::Peer peer(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(peer.send(QStringLiteral("machine CAIXA-1")), "ok");
+    ASSERT_EQ(peer.send(QStringLiteral("open %1 shared").arg(file("DRAVIK.MDB"))), "ok");
+    {
+        const testing_support::LoneLocks lone;
+        run(today);
+    }
+    ASSERT_EQ(window.messages.size(), 1) << window.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(window.messages[0].contains(QStringLiteral("não trava o banco de dados entre as estações")))
+        << window.messages[0].toStdString();
+    EXPECT_TRUE(window.messages[0].contains(QStringLiteral("\"CAIXA-1\""))) << window.messages[0].toStdString();
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("encerra")));
+    EXPECT_FALSE(window.calls.contains(QStringLiteral("login")));
+    // Nothing was made in the file: the start never wrote to it.
+    EXPECT_EQ(peer.send(QStringLiteral("scalar SELECT count(*) FROM sqlite_master")), "ok 0");
 }
 
 // A relative data folder in OSTRASYS.INI names a folder from the current

@@ -66,13 +66,15 @@ TEST(ProgramStart, TheLoginIsPaintedWithoutTheImageFormatPlugins)
 }
 
 // The fills of the start panel and the login are drawn without starting a
-// thread for each processor: the window's own thread and one helper.
+// thread for each processor: the window's own thread and one helper, beside
+// the one that keeps this workstation's record in the database's lock file
+// fresh while the file is open.
 TEST(ProgramStart, TheLoginIsPaintedWithOneHelperThreadAtMost)
 {
     const Inicio i = iniciaAteOLogin();
     ASSERT_EQ(i.medidas.size(), 4);
-    EXPECT_LE(i.medidas[3].toInt(), 2);
-    EXPECT_GE(i.medidas[3].toInt(), 1);
+    EXPECT_LE(i.medidas[3].toInt(), 3);
+    EXPECT_GE(i.medidas[3].toInt(), 2);
 }
 
 } // namespace

@@ -22,13 +22,21 @@
 //                 journal, after the file has been written (needs crash-vfs
 //                 before open): what a workstation killed in the middle of
 //                 a commit leaves, a journal that undoes it
+//   lone-locks    from now on the process's locks reach no other process (a
+//                 workstation on a share that does not carry locks)
+//   stale <ms>    how long a record of an opening not refreshed still counts
+//   machine <name> the machine's name this process records
+//   message       answers "ok <text>" of the last error answered
+//   die           ends the process at once, as a workstation switched off
 //   quit
 
 #include "platform/data/atomic.h"
 #include "platform/data/connection.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
+#include "platform/data/file_lock.h"
 #include "platform/data/recordset.h"
+#include "support/lone_locks.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -151,6 +159,7 @@ int main(int argc, char** argv)
     QTextStream in(stdin);
     QTextStream out(stdout);
     data::Database db;
+    QString lastMessage;
     while (true) {
         const QString line = in.readLine();
         if (line.isNull())
@@ -203,6 +212,16 @@ int main(int argc, char** argv)
                     dieAtCommit = true;
                 else
                     answer = QStringLiteral("err 0");
+            } else if (command == QLatin1String("lone-locks")) {
+                data::detail::lockCall = testing_support::loneLock;
+            } else if (command == QLatin1String("stale")) {
+                data::detail::setStaleAfter(std::chrono::milliseconds(rest.toInt()));
+            } else if (command == QLatin1String("machine")) {
+                data::detail::setMachineName(rest);
+            } else if (command == QLatin1String("message")) {
+                answer += QLatin1Char(' ') + lastMessage;
+            } else if (command == QLatin1String("die")) {
+                ::_exit(3);
             } else if (command == QLatin1String("quit")) {
                 out << "ok" << Qt::endl;
                 break;
@@ -211,6 +230,7 @@ int main(int argc, char** argv)
             }
             out << answer << Qt::endl;
         } catch (const data::Error& e) {
+            lastMessage = e.message();
             out << "err " << e.number() << Qt::endl;
         }
     }

@@ -261,6 +261,9 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
     conn->busyTimeout_ = int(lockPatience().count());
     if (!waitLock(conn->lockFd_, LockByte::Presence, F_RDLCK, lockPatience()))
         raise(err::HeldExclusively);
+    // Whether the locks reach the other workstations is known from their
+    // records, before anything of the file is read.
+    conn->opening_.enter(conn->lockFd_, !conn->lockReadOnly_);
 
     conn->openHandle();
 
@@ -315,6 +318,7 @@ void Connection::openHandle()
     exec("PRAGMA temp.page_size=65536", Access::Private);
     exec("PRAGMA temp.page_size=0", Access::Private);
     sqlite3_busy_handler(db_, &Connection::busyWait, this);
+    sqlite3_commit_hook(db_, &Connection::beforeCommit, this);
     registerTextFunctions(db_);
     // The record a REPLACE deletes fires the delete triggers, so that the
     // log of deletes sees it (freed_rowids.h).
@@ -371,6 +375,8 @@ void Connection::replaceFileWith(const QString& replacement, const QString& prev
     // Closing the handle would end the transaction behind its caller's back.
     if (depth_ > 0)
         raise(err::InvalidOperation, QStringLiteral("substituição do arquivo dentro de uma transação"));
+    if (exclusiveCount_ > 0 && !opening_.markHeld())
+        opening_.refuseOverrun();
     const QByteArray from = QFile::encodeName(replacement);
     const QByteArray to = QFile::encodeName(path_);
     const QByteArray kept = QFile::encodeName(previous);
@@ -456,6 +462,7 @@ Connection::~Connection()
     if (db_)
         sqlite3_close_v2(db_);
     closeHeader();
+    opening_.leave();
     if (lockFd_ >= 0)
         ::close(lockFd_);
     auto it = registry().find(path_);
@@ -476,8 +483,17 @@ void Connection::takeExclusive()
 {
     if (exclusiveCount_ == 0 && lockReadOnly_)
         raise(err::CannotOpen, QStringLiteral("sem permissão de gravação no arquivo de bloqueio de %1").arg(path_));
-    if (exclusiveCount_ == 0 && !tryLock(lockFd_, LockByte::Presence, F_WRLCK))
-        raise(err::FileInUse, path_);
+    if (exclusiveCount_ == 0) {
+        if (!tryLock(lockFd_, LockByte::Presence, F_WRLCK))
+            raise(err::FileInUse, path_);
+        // Alone as far as the locks say: but another opening whose locks
+        // do not reach this workstation may still be there.
+        if (const auto other = opening_.unseenOpening()) {
+            tryLock(lockFd_, LockByte::Presence, F_RDLCK);
+            throw Error(err::CannotLock, unlockedShareMessage(*other));
+        }
+        opening_.mark();
+    }
     ++exclusiveCount_;
 }
 
@@ -491,7 +507,19 @@ void Connection::takeTurn()
 {
     if (turnCount_ == 0 && !lockReadOnly_ && !writers_.take(lockFd_, std::chrono::milliseconds(busyTimeout_)))
         raise(err::LockedWrite);
+    if (turnCount_ == 0 && !lockReadOnly_)
+        opening_.mark();
     ++turnCount_;
+}
+
+int Connection::beforeCommit(void* self)
+{
+    // A commit under the writers' turn or exclusive use goes ahead only
+    // while this opening's mark is still the one in the lock file; another
+    // opening that took the turn meanwhile did not see this one's locks.
+    // Non-zero turns the commit into a rollback.
+    const auto* c = static_cast<const Connection*>(self);
+    return (c->turnCount_ > 0 || c->exclusiveCount_ > 0) && !c->opening_.markHeld() ? 1 : 0;
 }
 
 void Connection::releaseTurn()
@@ -743,7 +771,14 @@ void Connection::fail(int rc, Access access, const char* message)
 {
     const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
     reconcile();
+    if (rc == SQLITE_CONSTRAINT_COMMITHOOK)
+        opening_.refuseOverrun();
     const int primary = rc & 0xFF;
+    // A file that looks damaged, or a journal gone from under this
+    // workstation, is mostly another workstation writing at the same time
+    // on a share that does not lock between them: that is what is said.
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR)
+        opening_.refuseUnseen();
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -758,6 +793,11 @@ void Connection::fail(int rc, Access access, const char* message)
     case SQLITE_FULL:
         raise(err::DiskError, text, rc);
     case SQLITE_CANTOPEN:
+        // The file open and there: what could not be opened is the journal
+        // beside it.
+        if (headerFd_ >= 0 && QFileInfo::exists(path_))
+            raise(err::DiskError, QStringLiteral("não foi possível abrir o diário %1-journal: %2")
+                                      .arg(path_, QString::fromLocal8Bit(strerror(sqlite3_system_errno(db_)))), rc);
         raise(err::FileNotFound, path_, rc);
     case SQLITE_CONSTRAINT:
         switch (rc) {

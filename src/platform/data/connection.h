@@ -283,6 +283,8 @@ private:
     int depth_ = 0;      // open transaction levels
     int turnCount_ = 0;  // holders of the writers' turn
     WriterQueue writers_;
+    OpeningRecord opening_;   // this opening's record in the lock file, and its mark
+    static int beforeCommit(void* self);
     bool transactionTurn_ = false;   // the open transaction holds one of them
     void outermostEnded();
     bool lost_ = false;  // SQLite ended the transaction on its own

@@ -58,6 +58,7 @@ QString describe(int number)
     case err::NoTransaction: return QStringLiteral("Tentativa de confirmar ou reverter uma transação que não foi iniciada.");
     case err::DiskError: return QStringLiteral("Erro de disco ou de rede.");
     case err::InvalidPath: return QStringLiteral("Caminho inválido.");
+    case err::CannotLock: return QStringLiteral("Não foi possível bloquear o arquivo.");
     case err::CannotOpen: return QStringLiteral("Não foi possível abrir o arquivo: sem permissão ou em uso.");
     case err::NotSupported: return QStringLiteral("Operação não suportada por este tipo de objeto.");
     case err::NoFields: return QStringLiteral("Nenhum campo definido.");

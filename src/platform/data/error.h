@@ -68,6 +68,7 @@ inline constexpr int NoCurrentIndex = 3019;
 inline constexpr int ReadOnly = 3027;              // the recordset or the file cannot be changed
 inline constexpr int DiskError = 3043;
 inline constexpr int InvalidPath = 3044;
+inline constexpr int CannotLock = 3050;            // the share does not carry locks between workstations
 inline constexpr int CannotOpen = 3051;
 inline constexpr int NotSupported = 3251;          // not for this kind of recordset
 inline constexpr int NoFields = 3264;

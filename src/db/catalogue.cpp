@@ -753,6 +753,7 @@ data::TableDef buildNotasImpressas()
             {"TraEndereço", Text, 40, ZeroLength},
             {"TraCidade", Text, 18, ZeroLength},
             {"TraEstado", Text, 2, ZeroLength},
+            {"AcrescimoNoValor", YesNo},
         },
         {
             {"iNúmeroNF", {"NúmeroNF"}, Primary},
@@ -812,6 +813,7 @@ const std::vector<AddedColumn>& upgradeColumns()
         {QStringLiteral("CatProdNF"), data::textField(QStringLiteral("SituacaoImpressa"), 5)},
         {QStringLiteral("CatProdNF"), data::textField(QStringLiteral("CSTImpresso"), 5)},
         {QStringLiteral("CatProdNF"), data::field(QStringLiteral("PercBaseImpressa"), FieldType::Double)},
+        {QStringLiteral("CatNFImpressa"), data::field(QStringLiteral("AcrescimoNoValor"), FieldType::YesNo)},
     };
     return columns;
 }

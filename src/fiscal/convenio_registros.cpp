@@ -221,8 +221,10 @@ void FigurasImpressas(std::vector<ItemConvenio>& itens, const std::vector<LinhaF
         itens[i].ValorIPI = partes[i];
 }
 
-ValorDeclarado Declarado(double Valor, double VrFull)
+ValorDeclarado Declarado(double Valor, double VrFull, bool acrescimoNoValor)
 {
+    if (Valor > VrFull && acrescimoNoValor)
+        return {Valor, 0, true};
     if (Valor > VrFull)
         return {VrFull, centavos(Valor - VrFull), true};
     return {VrFull, VrFull - Valor, false};
@@ -311,7 +313,7 @@ void CabecaRegistro54(Campos& cabeca, const DadosConvenio& d, const NotaConvenio
 void Registro54(Campos& c, QStringView cabeca, const QString& NúmeroNF, const ItemConvenio& item)
 {
     const Onde onde{&NúmeroNF};
-    const ValorDeclarado declarado = Declarado(item.Valor, item.VrFull);
+    const ValorDeclarado declarado = Declarado(item.Valor, item.VrFull, item.acrescimoNoValor);
     c.limpa();
     c << cabeca;
     char16_t situacao[kSituacao];

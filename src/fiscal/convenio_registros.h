@@ -34,6 +34,9 @@ struct NotaConvenio {
     QDate Emissão;
     QString EstadoCliente;
     QString CFOP;
+    // Its records 54 declare a line's surcharge within the line's value, as
+    // the files of invoices kept at the upgrade did.
+    bool acrescimoNoValor = false;
 };
 
 // One products row of the fiscal register (an invoice number at one rate).
@@ -59,6 +62,7 @@ struct ItemConvenio {
     double Quantidade = 0, Valor = 0, VrFull = 0, Alíquota = 0;
     double Base = 0, ValorIPI = 0;
     QString CST{};         // empty: from the product's origin and base
+    bool acrescimoNoValor = false;   // as NotaConvenio's
 };
 
 // `total` shared in cents in proportion to `pesos`, the shares adding up to
@@ -84,7 +88,9 @@ struct ValorDeclarado {
     double valor = 0, desconto = 0;
     bool acrescimo = false;
 };
-ValorDeclarado Declarado(double Valor, double VrFull);
+// With `acrescimoNoValor`, a surcharge is declared within the value, with
+// nothing beside it (`valor` is the item's value, `desconto` 0).
+ValorDeclarado Declarado(double Valor, double VrFull, bool acrescimoNoValor = false);
 
 // One row of the fiscal printers' day summaries (master and partial totals).
 struct ResumoECF {

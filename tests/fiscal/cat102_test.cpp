@@ -159,6 +159,7 @@ TEST_F(CAT102Test, TheICMSOfRecord40IsTheOneTheSheetAndRecord50Declare)
         loja.db.execute(QStringLiteral("INSERT INTO CatProdNF (NNf, CodProd, Alíquota, Quantidade, Valor, NumItem, "
                                        "VrFull) VALUES ('000777', '7891234567890', ?, 1, ?, 1, ?)"),
                         {c.aliquota, c.base, c.base});
+        fiscal_teste::guardaNotas(loja.db);
         const QStringList l = gera();
         QString registro40;
         bool daNota = false;

@@ -200,7 +200,7 @@ const QString kGuardaNotasAnteriores = QStringLiteral(
     "FROM CatFisco f WHERE NOT EXISTS (SELECT 1 FROM CatNFImpressa k WHERE k.NúmeroNF = f.NúmeroNF) "
     "GROUP BY f.NúmeroNF) m) n "
     "INNER JOIN CatDadosNF d ON d.rowid = "
-    "(SELECT x.rowid FROM CatDadosNF x WHERE IFNULL(x.NVenda, 0) = n.NumVenda ORDER BY x.rowid LIMIT 1) "
+    "(SELECT x.rowid FROM CatDadosNF x WHERE x.NVenda = n.NumVenda ORDER BY x.rowid LIMIT 1) "
     "LEFT JOIN CatOpera o ON o.rowid = "
     "(SELECT x.rowid FROM CatOpera x WHERE x.Código = d.Natureza ORDER BY x.rowid LIMIT 1) "
     "LEFT JOIN CatFicha c ON c.rowid = "
@@ -212,7 +212,7 @@ const QString kGuardaNotasAnteriores = QStringLiteral(
 // Whether a register number has no kept row and its sale has invoice data.
 const QString kNotaPorGuardar = QStringLiteral(
     "SELECT 1 FROM CatFisco f WHERE NOT EXISTS (SELECT 1 FROM CatNFImpressa k WHERE k.NúmeroNF = f.NúmeroNF) "
-    "AND EXISTS (SELECT 1 FROM CatDadosNF d WHERE IFNULL(d.NVenda, 0) = f.NumVenda) LIMIT 1");
+    "AND EXISTS (SELECT 1 FROM CatDadosNF d WHERE d.NVenda = f.NumVenda) LIMIT 1");
 
 } // namespace
 

@@ -19,10 +19,9 @@ namespace {
 
 // Columns of the period walk over the kept invoices (CatNFImpressa), from
 // position 2 on: each invoice's nature and customer as printed.
-enum Coluna { EstadoCliente = 2, Natureza, CodCli, NVenda, CFOP, Cpf_Cgc, Insc_Rg, AcrescimoNoValor };
+enum Coluna { EstadoCliente = 2, CFOP, Cpf_Cgc, Insc_Rg, AcrescimoNoValor };
 
-const QString kColunas = u"d.EstadoCliente, d.Natureza, d.CodCli, d.NVenda, d.CFOP, d.CliCpf_Cgc, d.CliInsc_Rg, "
-                         "d.AcrescimoNoValor"_s;
+const QString kColunas = u"d.EstadoCliente, d.CFOP, d.CliCpf_Cgc, d.CliInsc_Rg, d.AcrescimoNoValor"_s;
 
 const QString kColunasFisco =
     u"f.NúmeroNF, f.ProdSer, f.TotalNFA, f.IsenICMS, f.FrSeDe, f.BaseICMS, f.Alíquota, f.VrIPI, f.Cancela"_s;

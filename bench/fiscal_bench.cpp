@@ -197,12 +197,14 @@ std::vector<QString> leiturasConvenio()
                        "ON f.NúmeroNF = d.NúmeroNF WHERE ")
             + kNoPeriodo + QStringLiteral(" ORDER BY d.Emissão, d.rowid, f.rowid"),
         QStringLiteral("SELECT d.rowid, f.rowid, p.rowid, p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, "
-                       "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia FROM CatNFImpressa d "
+                       "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia "
+                       "FROM CatNFImpressa d "
                        "INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P' COLLATE BINARY "
                        "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF LEFT JOIN CatItem i ON i.Coditem = p.CodProd "
                        "WHERE ")
             + kNoPeriodo
-            + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
+            + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF "
+                             "AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
                              "AND g.ProdSer = 'P' COLLATE BINARY AND g.rowid < f.rowid) "
                              "ORDER BY d.Emissão, d.rowid, f.rowid, p.rowid"),
         QStringLiteral(
@@ -240,8 +242,10 @@ std::vector<QString> leiturasCAT102()
                        "ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P' INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
                        "LEFT JOIN CatItem i ON i.Coditem = p.CodProd WHERE ")
             + kNoPeriodo
-            + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
-                             "AND g.ProdSer = 'P' AND g.rowid < f.rowid) ORDER BY d.Emissão, d.rowid, f.rowid, p.rowid"),
+            + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF "
+                             "AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
+                             "AND g.ProdSer = 'P' AND g.rowid < f.rowid) "
+                             "ORDER BY d.Emissão, d.rowid, f.rowid, p.rowid"),
     };
 }
 

@@ -64,7 +64,8 @@ const LeituraDaPagina kItens{
     u"CatNFImpressa d INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P' "
     "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
     "LEFT JOIN CatItem i ON i.Coditem = p.CodProd"_s,
-    u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
+    u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF "
+    "AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
     "AND g.ProdSer = 'P' AND g.rowid < f.rowid)"_s};
 
 // Columns of kItens.

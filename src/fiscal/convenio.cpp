@@ -44,7 +44,8 @@ const LeituraDaPagina kItens{
     u"CatNFImpressa d INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P' COLLATE BINARY "
     "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
     "LEFT JOIN CatItem i ON i.Coditem = p.CodProd"_s,
-    u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
+    u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF "
+    "AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
     "AND g.ProdSer = 'P' COLLATE BINARY AND g.rowid < f.rowid)"_s};
 
 // The sales with invoice data issued in the period (from ?1 to before ?2)
@@ -206,7 +207,8 @@ private:
     void nota(const data::Recordset& r)
     {
         const NotaConvenio nota{r.valueRef(Cpf_Cgc).toString(), inscricaoCliente(r.valueRef(Insc_Rg)),
-                                r.valueRef(1).toDate(), r.valueRef(EstadoCliente).toString(), r.valueRef(CFOP).toString(),
+                                r.valueRef(1).toDate(), r.valueRef(EstadoCliente).toString(),
+                                r.valueRef(CFOP).toString(),
                                 r.valueRef(AcrescimoNoValor).toBool()};
         const qint64 linhaNota = r.valueRef(0).toInt();
         // The number's products rows, all read first: its items take their

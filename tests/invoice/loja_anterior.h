@@ -68,7 +68,8 @@ protected:
             entrada.Natureza = natureza(i.icms, i.ipi);
             entrada.Emissão = QString::fromLatin1(i.emissao);
             entrada.Transporte = i.transportadora ? 1 : 0;
-            entrada.TransporteTexto = i.transportadora ? QString::fromLatin1(i.transportadora) : QStringLiteral("Nenhuma");
+            entrada.TransporteTexto =
+                i.transportadora ? QString::fromLatin1(i.transportadora) : QStringLiteral("Nenhuma");
             entrada.Frete = QString::fromLatin1(i.frete);
             const QString numero = QStringLiteral("%1").arg(i.numero, 6, 10, QLatin1Char('0'));
             ASSERT_EQ(imprimeERegistra(i.numero), QStringList{numero});

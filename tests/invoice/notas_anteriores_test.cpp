@@ -170,7 +170,8 @@ TEST_F(NotasAnteriores, AFichaNamedOnlyByAKeptInvoiceStays)
     entrada.Transporte = 0;
     entrada.TransporteTexto = QStringLiteral("Nenhuma");
     ASSERT_EQ(imprimeERegistra(51).size(), 1);
-    ASSERT_EQ(loja.db.scalar(QStringLiteral("SELECT Transportadora FROM CatDadosNF WHERE NVenda = 42")).toInt(), 999999);
+    ASSERT_EQ(loja.db.scalar(QStringLiteral("SELECT Transportadora FROM CatDadosNF WHERE NVenda = 42")).toInt(),
+              999999);
     // The sale's invoice data, and the sale itself, gone: only the kept
     // invoices name customer 15.
     loja.db.execute(QStringLiteral("DELETE FROM CatDadosNF"));

@@ -813,7 +813,6 @@ const std::vector<AddedColumn>& upgradeColumns()
         {QStringLiteral("CatProdNF"), data::textField(QStringLiteral("SituacaoImpressa"), 5)},
         {QStringLiteral("CatProdNF"), data::textField(QStringLiteral("CSTImpresso"), 5)},
         {QStringLiteral("CatProdNF"), data::field(QStringLiteral("PercBaseImpressa"), FieldType::Double)},
-        {QStringLiteral("CatNFImpressa"), data::field(QStringLiteral("AcrescimoNoValor"), FieldType::YesNo)},
     };
     return columns;
 }

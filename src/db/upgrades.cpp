@@ -47,9 +47,13 @@ bool everyColumnThere(data::Database& db)
             if (!db.fieldExists(c.table, c.field.name))
                 return false;
     const QString T = QStringLiteral("CatOpera");
-    for (const data::TableDef& t : upgradeTables())
+    for (const data::TableDef& t : upgradeTables()) {
         if (!db.tableExists(t.name))
             return false;
+        for (const data::FieldDef& f : t.fields)
+            if (!db.fieldExists(t.name, f.name))
+                return false;
+    }
     return db.fieldExists(QStringLiteral("CatTecnico"), QStringLiteral("uSenhaHash")) && db.fieldExists(T, QStringLiteral("CFOP"))
            && !db.fieldExists(T, QStringLiteral("CFOP2")) && db.fieldDef(T, QStringLiteral("CFOP")).size == 10;
 }
@@ -226,8 +230,14 @@ void Atualiza_NFImpressa(const QString& caminhoDados)
                 if (!db.tableExists(t.name))
                     db.createTable(t);
             });
-    if (lacksAColumn(db, QStringLiteral("CatNFImpressa")))
-        data::runAtomically(db, [&] { addMissingColumns(db, QStringLiteral("CatNFImpressa")); });
+    // A table made by an earlier program gains the fields it lacks.
+    for (const data::TableDef& t : upgradeTables())
+        for (const data::FieldDef& f : t.fields)
+            if (!db.fieldExists(t.name, f.name))
+                data::runAtomically(db, [&] {
+                    if (!db.fieldExists(t.name, f.name))
+                        db.addField(t.name, f);
+                });
     GuardaNotasAnteriores(db);
 }
 

@@ -90,6 +90,27 @@ TEST_F(NotasAnteriores, EachMonthsFilesStayByteForByteThroughTheUpgradeAndAfter)
     comparaComOsAnteriores("after a later start");
 }
 
+// A shop whose kept invoices began with the program before this one: its
+// table gains the field it lacks, and only the numbers without a kept row
+// are kept at the upgrade, in the form of their day.
+TEST_F(NotasAnteriores, AShopThatKeptSomeInvoicesKeepsTheRest)
+{
+    imprimeNotasAnteriores();
+    ASSERT_FALSE(HasFatalFailure());
+    loja.db.execute(QStringLiteral("DELETE FROM CatNFImpressa WHERE NúmeroNF IN ('000007', '000008')"));
+    loja.db.dropField(QStringLiteral("CatNFImpressa"), QStringLiteral("AcrescimoNoValor"));
+    loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
+    db::runStartupUpgrades(loja.pasta);
+    EXPECT_TRUE(db::colunasEmDia(loja.db));
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatNFImpressa")).toInt(), 5);
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatNFImpressa WHERE AcrescimoNoValor <> 0")).toInt(),
+              2);
+    const QStringList r54 = arquivos_nf::registros(
+        arquivos_nf::convenio(loja.db, QDate(2026, 10, 1), QDate(2026, 10, 31)), "54", QStringLiteral("000008"));
+    ASSERT_EQ(r54.size(), 1);
+    EXPECT_EQ(nota_teste::centavosDoRegistro(r54[0], 62, 12), 110);
+}
+
 // Another workstation edits the customer and the carrier while the number
 // frame is open: the invoice keeps them as its sheet printed them.
 TEST_F(NotasAnteriores, AnInvoiceKeepsThePartiesItsPrintingRead)

@@ -1,5 +1,7 @@
 #include "db/upgrades.h"
 
+#include "db/figuras_impressas.h"
+
 #include "db/catalogue.h"
 #include "db/schema_check.h"
 #include "platform/data/atomic.h"
@@ -243,8 +245,11 @@ void Atualiza_NFImpressa(const QString& caminhoDados)
 
 void GuardaNotasAnteriores(data::Database& db)
 {
-    if (!db.scalar(kNotaPorGuardar).isNull())
-        data::runAtomically(db, [&] { db.execute(kGuardaNotasAnteriores); });
+    if (!db.scalar(kNotaPorGuardar).isNull() || HaFigurasPorGuardar(db))
+        data::runAtomically(db, [&] {
+            db.execute(kGuardaNotasAnteriores);
+            GuardaFigurasAnteriores(db);
+        });
 }
 
 void runStartupUpgrades(const QString& caminhoDados)

@@ -39,7 +39,9 @@ void Atualiza_NFImpressa(const QString& caminhoDados);
 
 // Keeps, in one unit, every register number that has no CatNFImpressa row
 // and whose sale has invoice data, as the tax files declared it through
-// that invoice data: the step of Atualiza_NFImpressa that fills the table.
+// that invoice data, and the printed figures of every item that has none
+// (GuardaFigurasAnteriores): the step of Atualiza_NFImpressa that fills
+// the table.
 void GuardaNotasAnteriores(data::Database& db);
 
 // All of the above, in order.

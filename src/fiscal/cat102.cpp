@@ -179,7 +179,6 @@ struct Nota {
     bool cancelada = false;
     double icms = 0;
     double ipi = 0, base = 0, total = 0, frSeDe = 0, isento = 0;
-    std::vector<LinhaFisco> linhas;   // the sale's products rows of the number
 };
 
 class Geracao {
@@ -228,14 +227,8 @@ private:
                 n = notas_.insert(notas_.end(),
                                   Nota{numero, f.valueRef(1).toInt(), f.valueRef(3).toString() == QLatin1String("S"), 0,
                                        f.valueRef(6).toDouble(), f.valueRef(7).toDouble(), f.valueRef(8).toDouble(),
-                                       f.valueRef(9).toDouble(), f.valueRef(10).toDouble(), {}});
-            LinhaFisco l;
-            l.NúmeroNF = numero;
-            l.BaseICMS = f.valueRef(4).toDouble();
-            l.Alíquota = f.valueRef(5).toDouble();
-            l.VrIPI = f.valueRef(11).toDouble();
-            n->linhas.push_back(l);
-            n->icms += os::percentualDe(os::Dinheiro::de(l.BaseICMS), l.Alíquota).reais();
+                                       f.valueRef(9).toDouble(), f.valueRef(10).toDouble()});
+            n->icms += os::percentualDe(os::Dinheiro::de(f.valueRef(4).toDouble()), f.valueRef(5).toDouble()).reais();
         }
         const auto cfop = PartesCFOP(r.valueRef(CFOP).toString());
         for (const Nota& n : notas_)
@@ -268,31 +261,19 @@ private:
         const qint64 linha = r.valueRef(0).toInt();
         itensDaNota_.clear();
         linhasItens_.clear();
-        bool guardadas = true;   // every item keeps what its sheet printed
         for (; itens_.em(linha, n.primeiraLinha); itens_.proxima()) {
             const LinhaDaPagina p = itens_.r();
             ItemConvenio item;
-            if (p.valueRef(VrLiquido).isNull()) {
-                guardadas = false;
-                item.IPI = p.valueRef(IPI).toDouble();
-                item.Valor = p.valueRef(Valor).toDouble();
-                item.VrFull = p.valueRef(VrFull).toDouble();
-            } else {
-                item.IPI = p.valueRef(AliqIPIImpressa).toDouble();
-                item.Valor = p.valueRef(VrLiquido).toDouble();
-                item.VrFull = p.valueRef(VrImpresso).toDouble();
-                item.ValorIPI = p.valueRef(IPIImpresso).toDouble();
-            }
+            item.IPI = p.valueRef(AliqIPIImpressa).toDouble();
+            item.Valor = p.valueRef(VrLiquido).toDouble();
+            item.VrFull = p.valueRef(VrImpresso).toDouble();
+            item.ValorIPI = p.valueRef(IPIImpresso).toDouble();
             item.Alíquota = p.valueRef(Aliquota).toDouble();
             itensDaNota_.push_back(item);
             linhasItens_.push_back(p);
         }
-        // The IPI each item's sheet printed (worked out again from the
-        // register for items recorded before it was kept), and each line as
-        // printed: its full value, the invoice's discount line the sum of
-        // what the lines lost.
-        if (!guardadas)
-            FigurasImpressas(itensDaNota_, n.linhas);
+        // Each line as printed: its full value, the invoice's discount line
+        // the sum of what the lines lost.
         double produtos = 0, desconto = 0;
         for (std::size_t k = 0; k < itensDaNota_.size(); ++k) {
             const LinhaDaPagina& p = linhasItens_[k];
@@ -311,7 +292,7 @@ private:
                 r30.continua(u" ").continua(cfop.second);
             r30 << texto(p.valueRef(NCM)) << texto(p.valueRef(Unidade));
             r30.valor(quantidade, 4).valor(quantidade != 0 ? valor / quantidade : 0, 4).dinheiro(valor);
-            r30 << texto(p.valueRef(guardadas ? SituacaoImpressa : SituTribu));
+            r30 << texto(p.valueRef(SituacaoImpressa));
             r30.dinheiro(p.valueRef(Aliquota).toDouble())
                 .dinheiro(calculaIPI ? aliquotaIPI : 0)
                 .dinheiro(calculaIPI ? itensDaNota_[k].ValorIPI : 0);

@@ -243,7 +243,6 @@ private:
             return;
         figuras_.clear();
         primeiros_.clear();
-        bool guardadas = true;   // every item keeps what its sheet printed
         for (; itens_.em(linhaNota, linhaFisco); itens_.proxima()) {
             const LinhaDaPagina p = itens_.r();
             if (p.valueRef(Coditem).isNull())
@@ -256,21 +255,17 @@ private:
                               p.valueRef(Quantidade).toDouble(),  p.valueRef(Valor).toDouble(),
                               p.valueRef(VrFull).toDouble(),      p.valueRef(Aliquota).toDouble()};
             item.acrescimoNoValor = nota.acrescimoNoValor;
-            if (p.valueRef(VrLiquido).isNull()) {
-                guardadas = false;
-            } else {
-                item.Valor = p.valueRef(VrLiquido).toDouble();
-                item.VrFull = p.valueRef(VrImpresso).toDouble();
-                item.Base = p.valueRef(BaseImpressa).toDouble();
-                item.ValorIPI = p.valueRef(IPIImpresso).toDouble();
-                item.CST = p.valueRef(CSTImpresso).toString();
-                // The IPI rate and base reduction its record 75 declares:
-                // the product's as the sheet printed it.
-                if (!p.valueRef(AliqIPIImpressa).isNull())
-                    item.IPI = p.valueRef(AliqIPIImpressa).toDouble();
-                if (!p.valueRef(PercBaseImpressa).isNull())
-                    item.BaseICMSProduto = p.valueRef(PercBaseImpressa).toDouble();
-            }
+            item.Valor = p.valueRef(VrLiquido).toDouble();
+            item.VrFull = p.valueRef(VrImpresso).toDouble();
+            item.Base = p.valueRef(BaseImpressa).toDouble();
+            item.ValorIPI = p.valueRef(IPIImpresso).toDouble();
+            item.CST = p.valueRef(CSTImpresso).toString();
+            // The IPI rate and base reduction its record 75 declares: the
+            // product's as the sheet printed it.
+            if (!p.valueRef(AliqIPIImpressa).isNull())
+                item.IPI = p.valueRef(AliqIPIImpressa).toDouble();
+            if (!p.valueRef(PercBaseImpressa).isNull())
+                item.BaseICMSProduto = p.valueRef(PercBaseImpressa).toDouble();
             // A product is its row (its code is unique): a number is
             // cheaper to look up than the code.
             const qint64 produto = p.valueRef(ProdutoLinha).toInt();
@@ -283,15 +278,6 @@ private:
             }
             figuras_.push_back(std::move(item));
             primeiros_.push_back(primeiro);
-        }
-        // The base and the IPI each item's sheet printed, worked out again
-        // from the register for items recorded before they were kept.
-        if (!guardadas) {
-            linhasDaNota_.clear();
-            for (const auto& l : linhas_)
-                if (l.first.NúmeroNF == linha.NúmeroNF)
-                    linhasDaNota_.push_back(l.first);
-            FigurasImpressas(figuras_, linhasDaNota_);
         }
         CabecaRegistro54(cabeca54_, d_, nota, linha.NúmeroNF);
         for (std::size_t k = 0; k < figuras_.size(); ++k) {
@@ -348,7 +334,6 @@ private:
     LinhasDaPagina fisco_, itens_;
     Reserva registros51_, registros54_, registros75_;
     std::vector<std::pair<LinhaFisco, qint64>> linhas_;   // the sale's products rows, with their row ids
-    std::vector<LinhaFisco> linhasDaNota_;   // those of the number whose items are read
     std::vector<ItemConvenio> figuras_;      // the number's items
     std::vector<bool> primeiros_;            // per item: its product is met for the first time
     NumerosVistos notasLidas_;

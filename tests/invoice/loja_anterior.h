@@ -5,7 +5,9 @@
 // a surcharge, a discount, natures with and without ICMS and IPI, and a sale
 // printed twice. The files kept beside the tests (golden/) are the
 // convênio and NF Paulista files of each month as that shop's program
-// wrote them, walking the sales' invoice data.
+// wrote them, walking the sales' invoice data; the "semfiguras" ones those
+// it wrote when its items kept no figures either, each item's base and IPI
+// worked out from the register and the product.
 
 #include "nota_registrada.h"
 
@@ -85,10 +87,13 @@ protected:
         return linhas.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
     }
 
-    static QString guardado(const char* tipo, const Mes& m)
+    // The file kept beside the tests; `prefixo` names the shop's kind:
+    // "anterior" for the invoices, "semfiguras" when its items kept no
+    // figures either.
+    static QString guardado(const char* tipo, const Mes& m, const char* prefixo = "anterior")
     {
-        return QStringLiteral(QUELVO_INVOICE_GOLDEN "/anterior_%1_%2.txt")
-            .arg(QString::fromLatin1(tipo), QString::fromLatin1(m.nome));
+        return QStringLiteral(QUELVO_INVOICE_GOLDEN "/%1_%2_%3.txt")
+            .arg(QString::fromLatin1(prefixo), QString::fromLatin1(tipo), QString::fromLatin1(m.nome));
     }
 
     static QByteArray conteudo(const QString& caminho)

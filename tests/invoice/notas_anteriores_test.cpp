@@ -29,14 +29,25 @@ protected:
         loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
     }
 
-    // Each month's two files compared with those the shop's program wrote.
-    void comparaComOsAnteriores(const char* quando)
+    // As comoAntes, and the items lack the fields where each keeps the
+    // figures its sheet printed, as before items kept them.
+    void comoAntesDasFiguras()
+    {
+        for (const char* campo : {"VrImpresso", "VrLiquido", "BaseImpressa", "ICMSImpresso", "IPIImpresso",
+                                  "AliqIPIImpressa", "SituacaoImpressa", "CSTImpresso", "PercBaseImpressa"})
+            loja.db.dropField(QStringLiteral("CatProdNF"), QString::fromLatin1(campo));
+        comoAntes();
+    }
+
+    // Each month's two files compared with those the shop's program wrote
+    // (`prefixo` names the shop's kind among the kept files).
+    void comparaComOsAnteriores(const char* quando, const char* prefixo = "anterior")
     {
         SCOPED_TRACE(quando);
         for (const Mes& m : meses())
             for (const char* tipo : {"conv", "cat"}) {
                 SCOPED_TRACE(std::string(tipo) + m.nome);
-                const QByteArray esperado = conteudo(guardado(tipo, m));
+                const QByteArray esperado = conteudo(guardado(tipo, m, prefixo));
                 ASSERT_FALSE(esperado.isEmpty());
                 EXPECT_EQ(QString::fromLatin1(arquivo(tipo, m)), QString::fromLatin1(esperado));
             }
@@ -88,6 +99,34 @@ TEST_F(NotasAnteriores, EachMonthsFilesStayByteForByteThroughTheUpgradeAndAfter)
     db::runStartupUpgrades(loja.pasta);
     EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatNFImpressa")).toInt(), 7);
     comparaComOsAnteriores("after a later start");
+}
+
+// A shop whose items were recorded before they kept the figures their
+// sheets printed: the upgrade keeps each item's figures as that day's files
+// worked them out from the register and the product, so that editing the
+// products afterwards moves nothing.
+TEST_F(NotasAnteriores, ItemsRecordedBeforeTheyKeptTheirFiguresKeepThoseOfTheirDay)
+{
+    imprimeNotasAnteriores();
+    ASSERT_FALSE(HasFatalFailure());
+    comoAntesDasFiguras();
+    db::runStartupUpgrades(loja.pasta);
+    EXPECT_TRUE(db::colunasEmDia(loja.db));
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE VrLiquido IS NULL")).toInt(), 0);
+    comparaComOsAnteriores("after the upgrade", "semfiguras");
+
+    // The products' price, IPI, ICMS base reduction, tax situations and
+    // origin edited.
+    loja.db.execute(QStringLiteral("UPDATE CatItem SET PreçoVenda1 = 99, IPI = 15, BaseICMS = 41.67, "
+                                   "SituTribu = '060', Procedencia = 2 WHERE Coditem = '1'"));
+    loja.db.execute(QStringLiteral("UPDATE CatItem SET PreçoVenda1 = 7, IPI = 5, BaseICMS = 100, "
+                                   "SituTribu = '000' WHERE Coditem = '2'"));
+    comparaComOsAnteriores("after the products were edited", "semfiguras");
+
+    // A later start keeps nothing again.
+    loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
+    db::runStartupUpgrades(loja.pasta);
+    comparaComOsAnteriores("after a later start", "semfiguras");
 }
 
 // A shop whose kept invoices began with the program before this one: its

@@ -48,7 +48,7 @@ const QString kColunasFisco = u"f.NúmeroNF, f.Cancela, f.BaseICMS, f.Alíquota,
                               "(SELECT SUM(g.IsenICMS) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), f.VrIPI"_s;
 
 const QString kColunasItens =
-    u"p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, i.SituTribu, p.Alíquota, i.IPI, p.VrFull, "
+    u"p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Alíquota, "
     "p.VrLiquido, p.VrImpresso, p.IPIImpresso, p.AliqIPIImpressa, p.SituacaoImpressa"_s;
 
 const LeituraDaPagina kFisco{
@@ -69,8 +69,8 @@ const LeituraDaPagina kItens{
     "AND g.ProdSer = 'P' AND g.rowid < f.rowid)"_s};
 
 // Columns of kItens.
-enum Item { CodProd = 3, Descricao, NCM, Unidade, Quantidade, Valor, SituTribu, Aliquota, IPI, VrFull,
-            VrLiquido, VrImpresso, IPIImpresso, AliqIPIImpressa, SituacaoImpressa };
+enum Item { CodProd = 3, Descricao, NCM, Unidade, Quantidade, Aliquota, VrLiquido, VrImpresso, IPIImpresso,
+            AliqIPIImpressa, SituacaoImpressa };
 
 // The text of a field: without leading and trailing blanks, "" for Null.
 // A field's text read where the row keeps it; only a field that holds no

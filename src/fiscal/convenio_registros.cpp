@@ -7,7 +7,6 @@
 
 #include <QStringBuilder>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
 

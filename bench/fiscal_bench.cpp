@@ -9,6 +9,7 @@
 // three months, to show that memory does not grow with the period.
 
 #include "app/estado.h"
+#include "db/upgrades.h"
 #include "bench_support.h"
 #include "fiscal/cat102.h"
 #include "fiscal/convenio.h"
@@ -40,7 +41,7 @@ QString produto(int i) { return QStringLiteral("78900%1").arg(i, 8, 10, QLatin1C
 // one fiscal printer's day summary with two rates in use per day.
 QString pasta()
 {
-    const QString dir = QDir(bench::benchDir()).filePath(QStringLiteral("fiscal-v1"));
+    const QString dir = QDir(bench::benchDir()).filePath(QStringLiteral("fiscal-v2"));
     if (QFileInfo::exists(db::databasePath(dir)))
         return dir + QDir::separator();
     std::fprintf(stderr, "Gerando a loja em %s ...\n", qPrintable(dir));
@@ -107,6 +108,9 @@ QString pasta()
                    analitico);
     }
     t.commit();
+    // Recorded as the program before kept invoices did; kept as its upgrade
+    // keeps them.
+    db::GuardaNotasAnteriores(db);
     return dir + QDir::separator();
 }
 
@@ -179,32 +183,30 @@ struct Raw {
 };
 
 const QString kNoPeriodo = QStringLiteral("d.Emissão >= ? AND d.Emissão < ?");
-const QString kNatureza = QStringLiteral(
-    "LEFT JOIN CatOpera o ON o.rowid = (SELECT x.rowid FROM CatOpera x WHERE x.Código = d.Natureza "
-    "ORDER BY x.rowid LIMIT 1)");
-
-// The convênio file: the period with nature and customer, the fiscal
-// register's rows of its sales, the items of each number with their
-// products, the day summaries.
+// The convênio file: the period's kept invoices, the fiscal register's rows
+// of each one's number, the items of each number with their products, the
+// day summaries.
 std::vector<QString> leiturasConvenio()
 {
     return {
-        QStringLiteral("SELECT d.rowid, d.Emissão, d.EstadoCliente, d.Natureza, d.CodCli, d.NVenda, o.rowid, o.CFOP, "
-                       "f.Código, f.Cpf_Cgc, f.Insc_Rg FROM CatDadosNF d LEFT JOIN CatFicha f ON f.Código = d.CodCli ")
-            + kNatureza + QStringLiteral(" WHERE ") + kNoPeriodo + QStringLiteral(" ORDER BY d.Emissão, d.rowid"),
+        QStringLiteral("SELECT d.rowid, d.Emissão, d.EstadoCliente, d.CFOP, d.CliCpf_Cgc, d.CliInsc_Rg, "
+                       "d.AcrescimoNoValor FROM CatNFImpressa d WHERE ")
+            + kNoPeriodo + QStringLiteral(" ORDER BY d.Emissão, d.rowid"),
         QStringLiteral("SELECT d.rowid, f.rowid, f.NúmeroNF, f.ProdSer, f.TotalNFA, f.IsenICMS, f.FrSeDe, f.BaseICMS, "
-                       "f.Alíquota, f.VrIPI, f.Cancela FROM CatDadosNF d INNER JOIN CatFisco f "
-                       "ON f.NumVenda = IFNULL(d.NVenda, 0) WHERE ")
+                       "f.Alíquota, f.VrIPI, f.Cancela FROM CatNFImpressa d INNER JOIN CatFisco f "
+                       "ON f.NúmeroNF = d.NúmeroNF WHERE ")
             + kNoPeriodo + QStringLiteral(" ORDER BY d.Emissão, d.rowid, f.rowid"),
         QStringLiteral("SELECT d.rowid, f.rowid, p.rowid, p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, "
-                       "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia FROM CatDadosNF d "
-                       "INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0) AND f.ProdSer = 'P' COLLATE BINARY "
+                       "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia "
+                       "FROM CatNFImpressa d "
+                       "INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P' COLLATE BINARY "
                        "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF LEFT JOIN CatItem i ON i.Coditem = p.CodProd "
                        "WHERE ")
             + kNoPeriodo
-            + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NumVenda = f.NumVenda "
-                             "AND g.ProdSer = 'P' COLLATE BINARY AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
-                             "AND g.rowid < f.rowid) ORDER BY d.Emissão, d.rowid, f.rowid, p.rowid"),
+            + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF "
+                             "AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
+                             "AND g.ProdSer = 'P' COLLATE BINARY AND g.rowid < f.rowid) "
+                             "ORDER BY d.Emissão, d.rowid, f.rowid, p.rowid"),
         QStringLiteral(
             "SELECT m.Emissao, m.Serie, m.Equipamento, m.ModeloDoc, m.COOInicio, m.COOFim, m.ContadorRed, "
             "m.ReinicioOp, m.VendaBruta, m.TotalizadorGeral, a.Cancelamentos, a.Descontos, a.F, a.I, a.N, a.ISS, "
@@ -214,9 +216,9 @@ std::vector<QString> leiturasConvenio()
     };
 }
 
-// The NF Paulista file: the period with nature, customer and carrier, the
-// sale's products rows with the sums of their numbers, and the items of each
-// number.
+// The NF Paulista file: the period's kept invoices with their nature,
+// customer and carrier, each number's products rows with their sums, and
+// the items of each number.
 std::vector<QString> leiturasCAT102()
 {
     const QString somas = QStringLiteral("(SELECT SUM(g.%1) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF)");
@@ -224,25 +226,25 @@ std::vector<QString> leiturasCAT102()
         QStringLiteral(
             "SELECT d.rowid, d.Emissão, d.NVenda, d.SaídaEntrada, d.IEST, d.Frete, d.Placa, d.UFVeiculo, "
             "d.Quantidade, d.Espécie, d.Marca, d.Número, d.IC1, d.IC2, d.IC3, d.Obs1, d.Obs2, d.Obs3, d.VrFrete, "
-            "d.VrSeguro, d.VrDespesas, o.Natureza, o.CFOP, o.CalculaIPI, o.CalculaICMS, f.Cpf_Cgc, f.Pessoa, "
-            "f.Nome, f.Endereço, f.Bairro, f.Cidade, f.Estado, f.Cep, f.Telefone1, f.Insc_Rg, t.Código, "
-            "t.Cpf_Cgc, t.Pessoa, t.Nome, t.Insc_Rg, t.Endereço, t.Cidade, t.Estado FROM CatDadosNF d ")
-            + kNatureza
-            + QStringLiteral(" LEFT JOIN CatVenda v ON v.Documento = d.NVenda LEFT JOIN CatFicha f ON "
-                             "f.Código = v.CodCli LEFT JOIN CatFicha t ON t.Código = d.Transportadora WHERE ")
+            "d.VrSeguro, d.VrDespesas, d.NomeNatureza, d.CFOP, d.CalculaIPI, d.CalculaICMS, d.CliCpf_Cgc, "
+            "d.CliPessoa, d.CliNome, d.CliEndereço, d.CliBairro, d.CliCidade, d.CliEstado, d.CliCep, d.CliTelefone, "
+            "d.CliInsc_Rg, d.Transportadora, d.TraCpf_Cgc, d.TraPessoa, d.TraNome, d.TraInsc_Rg, d.TraEndereço, "
+            "d.TraCidade, d.TraEstado FROM CatNFImpressa d WHERE ")
             + kNoPeriodo + QStringLiteral(" ORDER BY d.Emissão, d.rowid"),
         QStringLiteral("SELECT d.rowid, f.rowid, f.NúmeroNF, f.Cancela, f.BaseICMS, f.Alíquota, %1, %2, %3, %4 "
-                       "FROM CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda AND f.ProdSer = 'P' WHERE ")
+                       "FROM CatNFImpressa d INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P' "
+                       "WHERE ")
                 .arg(somas.arg(QStringLiteral("VrIPI")), somas.arg(QStringLiteral("BaseICMS")),
                      somas.arg(QStringLiteral("TotalNFA")), somas.arg(QStringLiteral("FrSeDe")))
             + kNoPeriodo + QStringLiteral(" ORDER BY d.Emissão, d.rowid, f.rowid"),
         QStringLiteral("SELECT d.rowid, f.rowid, p.rowid, p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, "
-                       "p.Valor, i.SituTribu, p.Alíquota, i.IPI FROM CatDadosNF d INNER JOIN CatFisco f "
-                       "ON f.NumVenda = d.NVenda AND f.ProdSer = 'P' INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
+                       "p.Valor, i.SituTribu, p.Alíquota, i.IPI FROM CatNFImpressa d INNER JOIN CatFisco f "
+                       "ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P' INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
                        "LEFT JOIN CatItem i ON i.Coditem = p.CodProd WHERE ")
             + kNoPeriodo
-            + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NumVenda = f.NumVenda "
-                             "AND g.ProdSer = 'P' AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY AND g.rowid < f.rowid) "
+            + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF "
+                             "AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
+                             "AND g.ProdSer = 'P' AND g.rowid < f.rowid) "
                              "ORDER BY d.Emissão, d.rowid, f.rowid, p.rowid"),
     };
 }

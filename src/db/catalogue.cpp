@@ -753,6 +753,7 @@ data::TableDef buildNotasImpressas()
             {"TraEndereço", Text, 40, ZeroLength},
             {"TraCidade", Text, 18, ZeroLength},
             {"TraEstado", Text, 2, ZeroLength},
+            {"AcrescimoNoValor", YesNo},
         },
         {
             {"iNúmeroNF", {"NúmeroNF"}, Primary},

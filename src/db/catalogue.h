@@ -28,8 +28,10 @@ const data::TableDef* findTable(const QString& name);
 // note fields typed for it, the freight, insurance and expenses that go with
 // it (those of its printing on its first sheet, 0 on the others), and the
 // customer's (Cli...) and carrier's (Tra...; Transportadora Null when it had
-// none) identification as the printing read them. The tax files write the
-// invoice from this row; numbers recorded before it existed have none.
+// none) identification as the printing read them. AcrescimoNoValor (Yes) marks
+// an invoice kept at the upgrade, whose records 54 declare a line's surcharge
+// within its value as the files of its day did. The tax files write every
+// invoice from this row; the upgrade keeps each invoice recorded before it.
 const std::vector<data::TableDef>& upgradeTables();
 
 // A column that an upgrade adds to a table its creator built without it.

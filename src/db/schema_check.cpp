@@ -88,15 +88,19 @@ bool tudoPresente(data::Database& db, const data::TableDef& def)
 bool colunasConhecidasNaVerificacao = false;
 
 // What the columns of a current file are, as a number: the columns the
-// add-field steps and the upgrades add, the tables the upgrades create, the
+// add-field steps and the upgrades add, the tables the upgrades create (and their fields), the
 // width of CatOpera.CFOP and the password hash. A program whose upgrades add or change a column gives
 // another number, so a file marked by an older one is checked again.
 quint32 impressaoDasColunas()
 {
     static const quint32 impressao = [] {
         QString texto = QStringLiteral("CatOpera.CFOP/10;CatTecnico.uSenhaHash/128;");
-        for (const data::TableDef& t : upgradeTables())
-            texto += t.name + QLatin1Char(';');
+        for (const data::TableDef& t : upgradeTables()) {
+            texto += t.name + QLatin1Char(':');
+            for (const data::FieldDef& f : t.fields)
+                texto += f.name + QLatin1Char(',');
+            texto += QLatin1Char(';');
+        }
         for (const auto* lista : {&addFieldColumns(), &upgradeColumns()})
             for (const AddedColumn& c : *lista)
                 texto += QStringLiteral("%1.%2/%3/%4;").arg(c.table, c.field.name).arg(int(c.field.type)).arg(c.field.size);

@@ -1,5 +1,7 @@
 #include "db/upgrades.h"
 
+#include "db/figuras_impressas.h"
+
 #include "db/catalogue.h"
 #include "db/schema_check.h"
 #include "platform/data/atomic.h"
@@ -47,9 +49,13 @@ bool everyColumnThere(data::Database& db)
             if (!db.fieldExists(c.table, c.field.name))
                 return false;
     const QString T = QStringLiteral("CatOpera");
-    for (const data::TableDef& t : upgradeTables())
+    for (const data::TableDef& t : upgradeTables()) {
         if (!db.tableExists(t.name))
             return false;
+        for (const data::FieldDef& f : t.fields)
+            if (!db.fieldExists(t.name, f.name))
+                return false;
+    }
     return db.fieldExists(QStringLiteral("CatTecnico"), QStringLiteral("uSenhaHash")) && db.fieldExists(T, QStringLiteral("CFOP"))
            && !db.fieldExists(T, QStringLiteral("CFOP2")) && db.fieldDef(T, QStringLiteral("CFOP")).size == 10;
 }
@@ -169,6 +175,53 @@ void Atualiza_CatProdNF(const QString& caminhoDados)
         data::runAtomically(db, [&] { addMissingColumns(db, QStringLiteral("CatProdNF")); });
 }
 
+namespace {
+
+// Every register number without a kept row, kept as the tax files declared
+// it through its sale's invoice data: that row's date, transport, notes and
+// customer state; the nature and the fichas as they stand; the freight,
+// insurance and expenses with the sale's first products number; in the
+// order those files wrote them (by date, invoice data row, first register
+// row), so that the kept rows are read in it.
+const QString kGuardaNotasAnteriores = QStringLiteral(
+    "INSERT INTO CatNFImpressa (NúmeroNF, NVenda, Emissão, SaídaEntrada, Natureza, NomeNatureza, CFOP, "
+    "CalculaICMS, CalculaIPI, IEST, VrFrete, VrSeguro, VrDespesas, Frete, Placa, UFVeiculo, Quantidade, "
+    "Espécie, Marca, Número, IC1, IC2, IC3, Obs1, Obs2, Obs3, CodCli, EstadoCliente, CliNome, CliPessoa, "
+    "CliCpf_Cgc, CliInsc_Rg, CliEndereço, CliBairro, CliCidade, CliEstado, CliCep, CliTelefone, "
+    "Transportadora, TraNome, TraPessoa, TraCpf_Cgc, TraInsc_Rg, TraEndereço, TraCidade, TraEstado, "
+    "AcrescimoNoValor) "
+    "SELECT n.NúmeroNF, d.NVenda, d.Emissão, d.SaídaEntrada, d.Natureza, o.Natureza, o.CFOP, "
+    "o.CalculaICMS, o.CalculaIPI, d.IEST, "
+    "CASE WHEN n.primeiraP = n.primeiraDaVenda THEN d.VrFrete ELSE 0 END, "
+    "CASE WHEN n.primeiraP = n.primeiraDaVenda THEN d.VrSeguro ELSE 0 END, "
+    "CASE WHEN n.primeiraP = n.primeiraDaVenda THEN d.VrDespesas ELSE 0 END, "
+    "d.Frete, d.Placa, d.UFVeiculo, d.Quantidade, d.Espécie, d.Marca, d.Número, "
+    "d.IC1, d.IC2, d.IC3, d.Obs1, d.Obs2, d.Obs3, d.CodCli, d.EstadoCliente, c.Nome, c.Pessoa, "
+    "c.Cpf_Cgc, c.Insc_Rg, c.Endereço, c.Bairro, c.Cidade, c.Estado, c.Cep, c.Telefone1, "
+    "t.Código, t.Nome, t.Pessoa, t.Cpf_Cgc, t.Insc_Rg, t.Endereço, t.Cidade, t.Estado, -1 "
+    "FROM (SELECT m.*, (SELECT MIN(g.rowid) FROM CatFisco g WHERE g.NumVenda = m.NumVenda AND g.ProdSer = 'P') "
+    "AS primeiraDaVenda FROM "
+    "(SELECT f.NúmeroNF, MIN(f.NumVenda) AS NumVenda, MIN(f.rowid) AS primeira, "
+    "MIN(CASE WHEN f.ProdSer = 'P' THEN f.rowid END) AS primeiraP "
+    "FROM CatFisco f WHERE NOT EXISTS (SELECT 1 FROM CatNFImpressa k WHERE k.NúmeroNF = f.NúmeroNF) "
+    "GROUP BY f.NúmeroNF) m) n "
+    "INNER JOIN CatDadosNF d ON d.rowid = "
+    "(SELECT x.rowid FROM CatDadosNF x WHERE x.NVenda = n.NumVenda ORDER BY x.rowid LIMIT 1) "
+    "LEFT JOIN CatOpera o ON o.rowid = "
+    "(SELECT x.rowid FROM CatOpera x WHERE x.Código = d.Natureza ORDER BY x.rowid LIMIT 1) "
+    "LEFT JOIN CatFicha c ON c.rowid = "
+    "(SELECT x.rowid FROM CatFicha x WHERE x.Código = d.CodCli ORDER BY x.rowid LIMIT 1) "
+    "LEFT JOIN CatFicha t ON t.rowid = "
+    "(SELECT x.rowid FROM CatFicha x WHERE x.Código = d.Transportadora ORDER BY x.rowid LIMIT 1) "
+    "ORDER BY d.Emissão, d.rowid, n.primeira");
+
+// Whether a register number has no kept row and its sale has invoice data.
+const QString kNotaPorGuardar = QStringLiteral(
+    "SELECT 1 FROM CatFisco f WHERE NOT EXISTS (SELECT 1 FROM CatNFImpressa k WHERE k.NúmeroNF = f.NúmeroNF) "
+    "AND EXISTS (SELECT 1 FROM CatDadosNF d WHERE d.NVenda = f.NumVenda) LIMIT 1");
+
+} // namespace
+
 void Atualiza_NFImpressa(const QString& caminhoDados)
 {
     data::Database db = openData(caminhoDados);
@@ -179,6 +232,24 @@ void Atualiza_NFImpressa(const QString& caminhoDados)
                 if (!db.tableExists(t.name))
                     db.createTable(t);
             });
+    // A table made by an earlier program gains the fields it lacks.
+    for (const data::TableDef& t : upgradeTables())
+        for (const data::FieldDef& f : t.fields)
+            if (!db.fieldExists(t.name, f.name))
+                data::runAtomically(db, [&] {
+                    if (!db.fieldExists(t.name, f.name))
+                        db.addField(t.name, f);
+                });
+    GuardaNotasAnteriores(db);
+}
+
+void GuardaNotasAnteriores(data::Database& db)
+{
+    if (!db.scalar(kNotaPorGuardar).isNull() || HaFigurasPorGuardar(db))
+        data::runAtomically(db, [&] {
+            db.execute(kGuardaNotasAnteriores);
+            GuardaFigurasAnteriores(db);
+        });
 }
 
 void runStartupUpgrades(const QString& caminhoDados)

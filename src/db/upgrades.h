@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace data { class Database; }
+
 namespace db {
 
 // The upgrades of every start, after the schema check and the configuration
@@ -28,9 +30,19 @@ void Atualiza_SenhaHash(const QString& caminhoDados);
 // recorded before keep them empty. Failures are thrown.
 void Atualiza_CatProdNF(const QString& caminhoDados);
 
-// Creates CatNFImpressa, where each printed invoice keeps what it was; the
-// invoices recorded before have no row in it. Failures are thrown.
+// Creates CatNFImpressa, where each printed invoice keeps what it was, and
+// keeps there every invoice recorded before it as the tax files declared it
+// that day (through its sale's invoice data, its nature and its fichas as
+// they stand, its records 54 in their form of then), in one unit. Failures
+// are thrown.
 void Atualiza_NFImpressa(const QString& caminhoDados);
+
+// Keeps, in one unit, every register number that has no CatNFImpressa row
+// and whose sale has invoice data, as the tax files declared it through
+// that invoice data, and the printed figures of every item that has none
+// (GuardaFigurasAnteriores): the step of Atualiza_NFImpressa that fills
+// the table.
+void GuardaNotasAnteriores(data::Database& db);
 
 // All of the above, in order.
 void runStartupUpgrades(const QString& caminhoDados);

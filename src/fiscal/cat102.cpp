@@ -27,16 +27,9 @@ enum Coluna {
     TraCodigo, TraCpf, TraPessoa, TraNome, TraInsc, TraEndereco, TraCidade, TraEstado
 };
 
+// Each kept invoice (CatNFImpressa) as printed: its nature and switches,
+// its customer and its carrier.
 const QString kColunas =
-    u"d.NVenda, d.SaídaEntrada, d.IEST, d.Frete, d.Placa, d.UFVeiculo, d.Quantidade, d.Espécie, d.Marca, d.Número, "
-    "d.IC1, d.IC2, d.IC3, d.Obs1, d.Obs2, d.Obs3, d.VrFrete, d.VrSeguro, d.VrDespesas, "
-    "o.Natureza, o.CFOP, o.CalculaIPI, o.CalculaICMS, "
-    "f.Cpf_Cgc, f.Pessoa, f.Nome, f.Endereço, f.Bairro, f.Cidade, f.Estado, f.Cep, f.Telefone1, f.Insc_Rg, "
-    "t.Código, t.Cpf_Cgc, t.Pessoa, t.Nome, t.Insc_Rg, t.Endereço, t.Cidade, t.Estado"_s;
-
-// The same of a printed invoice that keeps what it was: its nature, its
-// switches, its customer and its carrier as printed.
-const QString kColunasGuardadas =
     u"d.NVenda, d.SaídaEntrada, d.IEST, d.Frete, d.Placa, d.UFVeiculo, d.Quantidade, d.Espécie, d.Marca, d.Número, "
     "d.IC1, d.IC2, d.IC3, d.Obs1, d.Obs2, d.Obs3, d.VrFrete, d.VrSeguro, d.VrDespesas, "
     "d.NomeNatureza, d.CFOP, d.CalculaIPI, d.CalculaICMS, "
@@ -44,14 +37,9 @@ const QString kColunasGuardadas =
     "d.CliTelefone, d.CliInsc_Rg, "
     "d.Transportadora, d.TraCpf_Cgc, d.TraPessoa, d.TraNome, d.TraInsc_Rg, d.TraEndereço, d.TraCidade, d.TraEstado"_s;
 
-// The customer is the one the invoice data name, whatever became of the
-// sale since.
-const QString kJuncoes = u"LEFT JOIN CatFicha f ON f.Código = d.CodCli "
-                         "LEFT JOIN CatFicha t ON t.Código = d.Transportadora "_s;
-
-// The products rows of the page's sales in the fiscal register, each after
-// its invoice data row in the order they were stored, with the sums of the
-// register's rows of the same number.
+// The products rows of each kept invoice's number in the fiscal register,
+// in the order they were stored, with the sums of the register's rows of
+// that number.
 const QString kColunasFisco = u"f.NúmeroNF, f.Cancela, f.BaseICMS, f.Alíquota, "
                               "(SELECT SUM(g.VrIPI) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
                               "(SELECT SUM(g.BaseICMS) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), "
@@ -60,47 +48,29 @@ const QString kColunasFisco = u"f.NúmeroNF, f.Cancela, f.BaseICMS, f.Alíquota,
                               "(SELECT SUM(g.IsenICMS) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), f.VrIPI"_s;
 
 const QString kColunasItens =
-    u"p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Valor, i.SituTribu, p.Alíquota, i.IPI, p.VrFull, "
+    u"p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Alíquota, "
     "p.VrLiquido, p.VrImpresso, p.IPIImpresso, p.AliqIPIImpressa, p.SituacaoImpressa"_s;
 
 const LeituraDaPagina kFisco{
     {u"f.rowid"_s},
     kColunasFisco,
-    u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda AND f.ProdSer = 'P'"_s,
-    NumeroSemNotaImpressa(u"f"_s)};
-
-// The items of each invoice number of the page's sales, after the first
-// products row of that number in its sale, in the order they were stored.
-const LeituraDaPagina kItens{
-    {u"f.rowid"_s, u"p.rowid"_s},
-    kColunasItens,
-    u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda AND f.ProdSer = 'P' "
-    "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
-    "LEFT JOIN CatItem i ON i.Coditem = p.CodProd"_s,
-    u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NumVenda = f.NumVenda "
-    "AND g.ProdSer = 'P' AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY AND g.rowid < f.rowid) AND "_s
-        + NumeroSemNotaImpressa(u"f"_s)};
-
-// The same of the printed invoices that keep what they were: the register's
-// products rows and the items of each one's number.
-const LeituraDaPagina kFiscoGuardadas{
-    {u"f.rowid"_s},
-    kColunasFisco,
     u"CatNFImpressa d INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P'"_s,
     {}};
 
-const LeituraDaPagina kItensGuardadas{
+// The items of each kept invoice's number, after its first products row.
+const LeituraDaPagina kItens{
     {u"f.rowid"_s, u"p.rowid"_s},
     kColunasItens,
     u"CatNFImpressa d INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P' "
     "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
     "LEFT JOIN CatItem i ON i.Coditem = p.CodProd"_s,
-    u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
+    u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF "
+    "AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
     "AND g.ProdSer = 'P' AND g.rowid < f.rowid)"_s};
 
 // Columns of kItens.
-enum Item { CodProd = 3, Descricao, NCM, Unidade, Quantidade, Valor, SituTribu, Aliquota, IPI, VrFull,
-            VrLiquido, VrImpresso, IPIImpresso, AliqIPIImpressa, SituacaoImpressa };
+enum Item { CodProd = 3, Descricao, NCM, Unidade, Quantidade, Aliquota, VrLiquido, VrImpresso, IPIImpresso,
+            AliqIPIImpressa, SituacaoImpressa };
 
 // The text of a field: without leading and trailing blanks, "" for Null.
 // A field's text read where the row keeps it; only a field that holds no
@@ -209,7 +179,6 @@ struct Nota {
     bool cancelada = false;
     double icms = 0;
     double ipi = 0, base = 0, total = 0, frSeDe = 0, isento = 0;
-    std::vector<LinhaFisco> linhas;   // the sale's products rows of the number
 };
 
 class Geracao {
@@ -222,12 +191,18 @@ public:
     ResultadoCAT102 executa()
     {
         arquivo_.escreve(Registro10CAT102(d_));
-        // The invoices recorded before each kept what it was, by their
-        // sale's invoice data; the others by what they kept.
-        PercorreNotas(db_,
-                      {{FonteDadosNF(JuncaoNatureza() + u' ' + kJuncoes), kColunas, kFisco, kItens},
-                       {FonteNotasImpressas(), kColunasGuardadas, kFiscoGuardadas, kItensGuardadas}},
-                      d_.DataI, d_.DataF, fisco_, itens_, [this](const data::Recordset& r) { venda(r); });
+        // Every printed invoice, as it was kept.
+        PercorrePeriodo(
+            db_, FonteNotasImpressas(), kColunas, d_.DataI, d_.DataF,
+            [this](const Pagina& pagina) {
+                fisco_.abre(db_, kFisco, pagina);
+                itens_.abre(db_, kItens, pagina);
+            },
+            [this](const data::Recordset& r) { venda(r); },
+            [this] {
+                fisco_.fecha();
+                itens_.fecha();
+            });
         arquivo_.escreve(Registro90CAT102(resultado_.contagem));
         arquivo_.conclui();
         return resultado_;
@@ -252,14 +227,8 @@ private:
                 n = notas_.insert(notas_.end(),
                                   Nota{numero, f.valueRef(1).toInt(), f.valueRef(3).toString() == QLatin1String("S"), 0,
                                        f.valueRef(6).toDouble(), f.valueRef(7).toDouble(), f.valueRef(8).toDouble(),
-                                       f.valueRef(9).toDouble(), f.valueRef(10).toDouble(), {}});
-            LinhaFisco l;
-            l.NúmeroNF = numero;
-            l.BaseICMS = f.valueRef(4).toDouble();
-            l.Alíquota = f.valueRef(5).toDouble();
-            l.VrIPI = f.valueRef(11).toDouble();
-            n->linhas.push_back(l);
-            n->icms += os::percentualDe(os::Dinheiro::de(l.BaseICMS), l.Alíquota).reais();
+                                       f.valueRef(9).toDouble(), f.valueRef(10).toDouble()});
+            n->icms += os::percentualDe(os::Dinheiro::de(f.valueRef(4).toDouble()), f.valueRef(5).toDouble()).reais();
         }
         const auto cfop = PartesCFOP(r.valueRef(CFOP).toString());
         for (const Nota& n : notas_)
@@ -292,31 +261,19 @@ private:
         const qint64 linha = r.valueRef(0).toInt();
         itensDaNota_.clear();
         linhasItens_.clear();
-        bool guardadas = true;   // every item keeps what its sheet printed
         for (; itens_.em(linha, n.primeiraLinha); itens_.proxima()) {
             const LinhaDaPagina p = itens_.r();
             ItemConvenio item;
-            if (p.valueRef(VrLiquido).isNull()) {
-                guardadas = false;
-                item.IPI = p.valueRef(IPI).toDouble();
-                item.Valor = p.valueRef(Valor).toDouble();
-                item.VrFull = p.valueRef(VrFull).toDouble();
-            } else {
-                item.IPI = p.valueRef(AliqIPIImpressa).toDouble();
-                item.Valor = p.valueRef(VrLiquido).toDouble();
-                item.VrFull = p.valueRef(VrImpresso).toDouble();
-                item.ValorIPI = p.valueRef(IPIImpresso).toDouble();
-            }
+            item.IPI = p.valueRef(AliqIPIImpressa).toDouble();
+            item.Valor = p.valueRef(VrLiquido).toDouble();
+            item.VrFull = p.valueRef(VrImpresso).toDouble();
+            item.ValorIPI = p.valueRef(IPIImpresso).toDouble();
             item.Alíquota = p.valueRef(Aliquota).toDouble();
             itensDaNota_.push_back(item);
             linhasItens_.push_back(p);
         }
-        // The IPI each item's sheet printed (worked out again from the
-        // register for items recorded before it was kept), and each line as
-        // printed: its full value, the invoice's discount line the sum of
-        // what the lines lost.
-        if (!guardadas)
-            FigurasImpressas(itensDaNota_, n.linhas);
+        // Each line as printed: its full value, the invoice's discount line
+        // the sum of what the lines lost.
         double produtos = 0, desconto = 0;
         for (std::size_t k = 0; k < itensDaNota_.size(); ++k) {
             const LinhaDaPagina& p = linhasItens_[k];
@@ -335,7 +292,7 @@ private:
                 r30.continua(u" ").continua(cfop.second);
             r30 << texto(p.valueRef(NCM)) << texto(p.valueRef(Unidade));
             r30.valor(quantidade, 4).valor(quantidade != 0 ? valor / quantidade : 0, 4).dinheiro(valor);
-            r30 << texto(p.valueRef(guardadas ? SituacaoImpressa : SituTribu));
+            r30 << texto(p.valueRef(SituacaoImpressa));
             r30.dinheiro(p.valueRef(Aliquota).toDouble())
                 .dinheiro(calculaIPI ? aliquotaIPI : 0)
                 .dinheiro(calculaIPI ? itensDaNota_[k].ValorIPI : 0);

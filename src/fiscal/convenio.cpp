@@ -17,16 +17,11 @@ namespace fiscal {
 
 namespace {
 
-// Columns of the period walk, from position 2 on.
-enum Coluna { EstadoCliente = 2, Natureza, CodCli, NVenda, NaturezaAchada, CFOP, ClienteAchado, Cpf_Cgc, Insc_Rg };
+// Columns of the period walk over the kept invoices (CatNFImpressa), from
+// position 2 on: each invoice's nature and customer as printed.
+enum Coluna { EstadoCliente = 2, CFOP, Cpf_Cgc, Insc_Rg, AcrescimoNoValor };
 
-const QString kColunas = u"d.EstadoCliente, d.Natureza, d.CodCli, d.NVenda, o.rowid, o.CFOP, "
-                         "f.Código, f.Cpf_Cgc, f.Insc_Rg"_s;
-
-// The same of a printed invoice that keeps what it was: its nature and
-// customer as printed, so never missing.
-const QString kColunasGuardadas = u"d.EstadoCliente, d.Natureza, d.CodCli, d.NVenda, 1, d.CFOP, "
-                                  "1, d.CliCpf_Cgc, d.CliInsc_Rg"_s;
+const QString kColunas = u"d.EstadoCliente, d.CFOP, d.CliCpf_Cgc, d.CliInsc_Rg, d.AcrescimoNoValor"_s;
 
 const QString kColunasFisco =
     u"f.NúmeroNF, f.ProdSer, f.TotalNFA, f.IsenICMS, f.FrSeDe, f.BaseICMS, f.Alíquota, f.VrIPI, f.Cancela"_s;
@@ -36,42 +31,30 @@ const QString kColunasItens = u"p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Al
                               "p.VrLiquido, p.VrImpresso, p.BaseImpressa, p.IPIImpresso, p.CSTImpresso, "
                               "p.AliqIPIImpressa, p.PercBaseImpressa"_s;
 
-// The fiscal register's rows of the page's sales (of numbers that keep no
-// row of their own), each after its invoice data row, in the order they
-// were stored.
+// The fiscal register's rows of each kept invoice's number, in the order
+// they were stored.
 const LeituraDaPagina kFisco{
-    {u"f.rowid"_s},
-    kColunasFisco,
-    u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0)"_s,
-    NumeroSemNotaImpressa(u"f"_s)};
-
-// The items of the page's invoice numbers, after the first products row of
-// each number in its sale (the one that reads them), in the order they were
-// stored.
-const LeituraDaPagina kItens{
-    {u"f.rowid"_s, u"p.rowid"_s},
-    kColunasItens,
-    u"CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = IFNULL(d.NVenda, 0) "
-    "AND f.ProdSer = 'P' COLLATE BINARY "
-    "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
-    "LEFT JOIN CatItem i ON i.Coditem = p.CodProd"_s,
-    u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NumVenda = f.NumVenda "
-    "AND g.ProdSer = 'P' COLLATE BINARY AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
-    "AND g.rowid < f.rowid) AND "_s + NumeroSemNotaImpressa(u"f"_s)};
-
-// The same of the printed invoices that keep what they were: the register's
-// rows and items of each one's number.
-const LeituraDaPagina kFiscoGuardadas{
     {u"f.rowid"_s}, kColunasFisco, u"CatNFImpressa d INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF"_s, {}};
 
-const LeituraDaPagina kItensGuardadas{
+// The items of each kept invoice's number, after its first products row
+// (the one that reads them), in the order they were stored.
+const LeituraDaPagina kItens{
     {u"f.rowid"_s, u"p.rowid"_s},
     kColunasItens,
     u"CatNFImpressa d INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P' COLLATE BINARY "
     "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
     "LEFT JOIN CatItem i ON i.Coditem = p.CodProd"_s,
-    u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
+    u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF "
+    "AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
     "AND g.ProdSer = 'P' COLLATE BINARY AND g.rowid < f.rowid)"_s};
+
+// The sales with invoice data issued in the period (from ?1 to before ?2)
+// and no number in the fiscal register; with ?3, only those of customers
+// outside state ?4.
+const QString kVendasSemRegistro =
+    u"SELECT d.NVenda FROM CatDadosNF d WHERE d.Emissão >= ?1 AND d.Emissão < ?2 "
+    "AND NOT EXISTS (SELECT 1 FROM CatFisco x WHERE x.NumVenda = IFNULL(d.NVenda, 0)) "
+    "AND (?3 = 0 OR IFNULL(d.EstadoCliente, '') <> ?4) ORDER BY d.Emissão, d.rowid"_s;
 
 // Columns of kItens.
 enum Item { NumItem = 3, Quantidade, Valor, VrFull, Aliquota, Coditem, NCM, Descricao, Unidade, IPI, BaseICMS,
@@ -178,18 +161,24 @@ public:
         arquivo_.escreve(Registro10(d_), TamanhoRegistro);
         arquivo_.escreve(Registro11(d_), TamanhoRegistro);
         const bool interestaduais = d_.Padrão.startsWith(u'2');
-        // The invoices recorded before each kept what it was, by their
-        // sale's invoice data; the others by what they kept.
-        PercorreNotas(db_,
-                      {{FonteDadosNF(u"LEFT JOIN CatFicha f ON f.Código = d.CodCli "_s + JuncaoNatureza()), kColunas,
-                        kFisco, kItens},
-                       {FonteNotasImpressas(), kColunasGuardadas, kFiscoGuardadas, kItensGuardadas}},
-                      d_.DataI, d_.DataF, fisco_, itens_, [&](const data::Recordset& r) {
-                          if (interestaduais
-                              && r.valueRef(EstadoCliente).toString().compare(d_.Estado, Qt::CaseInsensitive) == 0)
-                              return;
-                          nota(r);
-                      });
+        // Every printed invoice, as it was kept.
+        PercorrePeriodo(
+            db_, FonteNotasImpressas(), kColunas, d_.DataI, d_.DataF,
+            [&](const Pagina& pagina) {
+                fisco_.abre(db_, kFisco, pagina);
+                itens_.abre(db_, kItens, pagina);
+            },
+            [&](const data::Recordset& r) {
+                if (interestaduais
+                    && r.valueRef(EstadoCliente).toString().compare(d_.Estado, Qt::CaseInsensitive) == 0)
+                    return;
+                nota(r);
+            },
+            [&] {
+                fisco_.fecha();
+                itens_.fecha();
+            });
+        vendasSemRegistro(interestaduais);
         auto& c = resultado_.contagem;
         c.Qtd51 = registros51_.quantidade();
         c.Qtd54 = registros54_.quantidade();
@@ -204,24 +193,26 @@ public:
     }
 
 private:
-    // The records of one invoice data row: one 50 (and 51) per products row
-    // of the sale in the fiscal register, and the items of each number.
+    // The sales with invoice data in the period that have no number.
+    void vendasSemRegistro(bool interestaduais)
+    {
+        data::Recordset r = db_.query(kVendasSemRegistro, {data::Value(d_.DataI), data::Value(d_.DataF.addDays(1)),
+                                                           interestaduais ? 1 : 0, d_.Estado});
+        for (; !r.eof(); r.moveNext())
+            resultado_.vendasSemRegistro.push_back(r.valueRef(0).toInt());
+    }
+
+    // The records of one kept invoice: one 50 (and 51) per products row of
+    // its number in the fiscal register, and its items.
     void nota(const data::Recordset& r)
     {
-        if (r.valueRef(NaturezaAchada).isNull())
-            throw Cancelamento(u"Natureza da Operação não encontrada !"_s);
-        if (r.valueRef(ClienteAchado).isNull())
-            throw Cancelamento(u"O Cliente de código "_s + os::format(r.valueRef(CodCli).toDouble(), "00000")
-                               + u" foi apagado do Banco de Dados !"_s);
         const NotaConvenio nota{r.valueRef(Cpf_Cgc).toString(), inscricaoCliente(r.valueRef(Insc_Rg)),
-                                r.valueRef(1).toDate(), r.valueRef(EstadoCliente).toString(), r.valueRef(CFOP).toString()};
+                                r.valueRef(1).toDate(), r.valueRef(EstadoCliente).toString(),
+                                r.valueRef(CFOP).toString(),
+                                r.valueRef(AcrescimoNoValor).toBool()};
         const qint64 linhaNota = r.valueRef(0).toInt();
-        if (!fisco_.em(linhaNota)) {
-            resultado_.vendasSemRegistro.push_back(r.valueRef(NVenda).toInt());
-            return;
-        }
-        // The sale's products rows, all read first: an invoice number's
-        // items take their figures from every row of that number.
+        // The number's products rows, all read first: its items take their
+        // figures from every row of that number.
         linhas_.clear();
         for (; fisco_.em(linhaNota); fisco_.proxima()) {
             const LinhaDaPagina f = fisco_.r();
@@ -252,7 +243,6 @@ private:
             return;
         figuras_.clear();
         primeiros_.clear();
-        bool guardadas = true;   // every item keeps what its sheet printed
         for (; itens_.em(linhaNota, linhaFisco); itens_.proxima()) {
             const LinhaDaPagina p = itens_.r();
             if (p.valueRef(Coditem).isNull())
@@ -264,21 +254,18 @@ private:
                               p.valueRef(BaseICMS).toDouble(),    int(p.valueRef(NumItem).toInt()),
                               p.valueRef(Quantidade).toDouble(),  p.valueRef(Valor).toDouble(),
                               p.valueRef(VrFull).toDouble(),      p.valueRef(Aliquota).toDouble()};
-            if (p.valueRef(VrLiquido).isNull()) {
-                guardadas = false;
-            } else {
-                item.Valor = p.valueRef(VrLiquido).toDouble();
-                item.VrFull = p.valueRef(VrImpresso).toDouble();
-                item.Base = p.valueRef(BaseImpressa).toDouble();
-                item.ValorIPI = p.valueRef(IPIImpresso).toDouble();
-                item.CST = p.valueRef(CSTImpresso).toString();
-                // The IPI rate and base reduction its record 75 declares:
-                // the product's as the sheet printed it.
-                if (!p.valueRef(AliqIPIImpressa).isNull())
-                    item.IPI = p.valueRef(AliqIPIImpressa).toDouble();
-                if (!p.valueRef(PercBaseImpressa).isNull())
-                    item.BaseICMSProduto = p.valueRef(PercBaseImpressa).toDouble();
-            }
+            item.acrescimoNoValor = nota.acrescimoNoValor;
+            item.Valor = p.valueRef(VrLiquido).toDouble();
+            item.VrFull = p.valueRef(VrImpresso).toDouble();
+            item.Base = p.valueRef(BaseImpressa).toDouble();
+            item.ValorIPI = p.valueRef(IPIImpresso).toDouble();
+            item.CST = p.valueRef(CSTImpresso).toString();
+            // The IPI rate and base reduction its record 75 declares: the
+            // product's as the sheet printed it.
+            if (!p.valueRef(AliqIPIImpressa).isNull())
+                item.IPI = p.valueRef(AliqIPIImpressa).toDouble();
+            if (!p.valueRef(PercBaseImpressa).isNull())
+                item.BaseICMSProduto = p.valueRef(PercBaseImpressa).toDouble();
             // A product is its row (its code is unique): a number is
             // cheaper to look up than the code.
             const qint64 produto = p.valueRef(ProdutoLinha).toInt();
@@ -291,15 +278,6 @@ private:
             }
             figuras_.push_back(std::move(item));
             primeiros_.push_back(primeiro);
-        }
-        // The base and the IPI each item's sheet printed, worked out again
-        // from the register for items recorded before they were kept.
-        if (!guardadas) {
-            linhasDaNota_.clear();
-            for (const auto& l : linhas_)
-                if (l.first.NúmeroNF == linha.NúmeroNF)
-                    linhasDaNota_.push_back(l.first);
-            FigurasImpressas(figuras_, linhasDaNota_);
         }
         CabecaRegistro54(cabeca54_, d_, nota, linha.NúmeroNF);
         for (std::size_t k = 0; k < figuras_.size(); ++k) {
@@ -356,7 +334,6 @@ private:
     LinhasDaPagina fisco_, itens_;
     Reserva registros51_, registros54_, registros75_;
     std::vector<std::pair<LinhaFisco, qint64>> linhas_;   // the sale's products rows, with their row ids
-    std::vector<LinhaFisco> linhasDaNota_;   // those of the number whose items are read
     std::vector<ItemConvenio> figuras_;      // the number's items
     std::vector<bool> primeiros_;            // per item: its product is met for the first time
     NumerosVistos notasLidas_;

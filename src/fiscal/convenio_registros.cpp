@@ -7,7 +7,6 @@
 
 #include <QStringBuilder>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
 
@@ -97,132 +96,20 @@ int situacaoEm(char16_t (&saida)[kSituacao], const ItemConvenio& item)
         std::copy_n(item.CST.utf16(), n, saida);
         return n;
     }
-    const char16_t* icms = item.Alíquota == 0 ? u"40" : item.BaseICMSProduto != 100 ? u"20" : u"00";
-    char origem[kSituacao - 2];
-    const char* fim = std::to_chars(origem, origem + sizeof origem, item.Procedencia).ptr;
-    int k = 0;
-    for (const char* c = origem; c != fim; ++c)
-        saida[k++] = char16_t(*c);
-    saida[k++] = icms[0];
-    saida[k++] = icms[1];
-    return k;
+    const QString calculada = db::SituacaoCalculada(item);
+    const int n = int(std::min<qsizetype>(calculada.size(), kSituacao));
+    std::copy_n(calculada.utf16(), n, saida);
+    return n;
 }
 
-qint64 emCentavos(double v) { return std::llround(v * 100); }
-
-double centavos(double v) { return double(emCentavos(v)) / 100; }
-
-// Of several ways to work the items' figures out (`candidatos`, one weight
-// per item each), the one whose sum comes closest to `total`, the first on
-// a tie.
-const std::vector<double>& maisProximo(const std::vector<std::vector<double>>& candidatos, double total)
-{
-    const std::vector<double>* melhor = &candidatos.front();
-    double distancia = -1;
-    for (const std::vector<double>& c : candidatos) {
-        double soma = 0;
-        for (double v : c)
-            soma += v;
-        if (distancia < 0 || std::abs(soma - total) < distancia - 0.005) {
-            distancia = std::abs(soma - total);
-            melhor = &c;
-        }
-    }
-    return *melhor;
-}
-
-// `total` shared by the way of `modos` that comes closest to it; by the
-// items' values (`valores`) when that way gives every item nothing, as when
-// a product's rate was changed after its sheet was printed.
-std::vector<double> reparteComo(double total, const std::vector<std::vector<double>>& modos,
-                                const std::vector<double>& valores)
-{
-    const std::vector<double>& pesos = maisProximo(modos, total);
-    const bool algum = std::any_of(pesos.begin(), pesos.end(), [](double p) { return p > 0; });
-    return Reparte(total, algum ? pesos : valores);
-}
+double centavos(double v) { return double(std::llround(v * 100)) / 100; }
 
 } // namespace
 
-std::vector<double> Reparte(double total, const std::vector<double>& pesos)
+ValorDeclarado Declarado(double Valor, double VrFull, bool acrescimoNoValor)
 {
-    std::vector<double> partes(pesos.size(), 0.0);
-    double soma = 0;
-    std::size_t maior = 0;
-    for (std::size_t i = 0; i < pesos.size(); ++i) {
-        soma += pesos[i];
-        if (pesos[i] > pesos[maior])
-            maior = i;
-    }
-    if (soma <= 0)
-        return partes;
-    const qint64 alvo = emCentavos(total);
-    qint64 repartido = 0;
-    std::vector<qint64> emCent(pesos.size());
-    for (std::size_t i = 0; i < pesos.size(); ++i) {
-        emCent[i] = std::llround(double(alvo) * pesos[i] / soma);
-        repartido += emCent[i];
-    }
-    emCent[maior] += alvo - repartido;
-    for (std::size_t i = 0; i < pesos.size(); ++i)
-        partes[i] = double(emCent[i]) / 100;
-    return partes;
-}
-
-void FigurasImpressas(std::vector<ItemConvenio>& itens, const std::vector<LinhaFisco>& linhas)
-{
-    // The base of each rate: the items at that rate share their rows' base.
-    std::vector<double> feitas;
-    double ipi = 0;
-    for (const LinhaFisco& l : linhas) {
-        ipi += l.VrIPI;
-        if (l.Alíquota == 0 || std::find(feitas.begin(), feitas.end(), l.Alíquota) != feitas.end())
-            continue;
-        feitas.push_back(l.Alíquota);
-        double base = 0;
-        for (const LinhaFisco& m : linhas)
-            if (m.Alíquota == l.Alíquota)
-                base += m.BaseICMS;
-        // The sheet's ways: the reduced value; without the IPI inside it;
-        // with the IPI on top of it.
-        std::vector<std::size_t> daTaxa;
-        std::vector<std::vector<double>> modos(3);
-        std::vector<double> valores;
-        for (std::size_t i = 0; i < itens.size(); ++i) {
-            const ItemConvenio& it = itens[i];
-            if (it.Alíquota != l.Alíquota)
-                continue;
-            const double reduzida = it.Valor * it.BaseICMSProduto / 100;
-            daTaxa.push_back(i);
-            modos[0].push_back(reduzida);
-            modos[1].push_back(it.Valor / (1 + it.IPI / 100) * it.BaseICMSProduto / 100);
-            modos[2].push_back(reduzida + centavos(it.IPI * reduzida / 100));
-            valores.push_back(it.Valor);
-        }
-        if (daTaxa.empty())
-            continue;
-        const std::vector<double> partes = reparteComo(base, modos, valores);
-        for (std::size_t k = 0; k < daTaxa.size(); ++k)
-            itens[daTaxa[k]].Base = partes[k];
-    }
-
-    // The IPI: inside the value or on top of it.
-    std::vector<std::vector<double>> modos(2);
-    std::vector<double> valores;
-    for (const ItemConvenio& it : itens) {
-        modos[0].push_back(centavos(it.Valor - it.Valor / (1 + it.IPI / 100)));
-        modos[1].push_back(centavos(it.Valor * it.IPI / 100));
-        valores.push_back(it.Valor);
-    }
-    if (itens.empty())
-        return;
-    const std::vector<double> partes = reparteComo(ipi, modos, valores);
-    for (std::size_t i = 0; i < itens.size(); ++i)
-        itens[i].ValorIPI = partes[i];
-}
-
-ValorDeclarado Declarado(double Valor, double VrFull)
-{
+    if (Valor > VrFull && acrescimoNoValor)
+        return {Valor, 0, true};
     if (Valor > VrFull)
         return {VrFull, centavos(Valor - VrFull), true};
     return {VrFull, VrFull - Valor, false};
@@ -311,7 +198,7 @@ void CabecaRegistro54(Campos& cabeca, const DadosConvenio& d, const NotaConvenio
 void Registro54(Campos& c, QStringView cabeca, const QString& NúmeroNF, const ItemConvenio& item)
 {
     const Onde onde{&NúmeroNF};
-    const ValorDeclarado declarado = Declarado(item.Valor, item.VrFull);
+    const ValorDeclarado declarado = Declarado(item.Valor, item.VrFull, item.acrescimoNoValor);
     c.limpa();
     c << cabeca;
     char16_t situacao[kSituacao];

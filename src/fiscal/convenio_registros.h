@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/figuras_impressas.h"
 #include "fiscal/formatos.h"
 
 #include <QDate>
@@ -34,46 +35,18 @@ struct NotaConvenio {
     QDate Emissão;
     QString EstadoCliente;
     QString CFOP;
+    // Its records 54 declare a line's surcharge within the line's value, as
+    // the files of invoices kept at the upgrade did.
+    bool acrescimoNoValor = false;
 };
 
-// One products row of the fiscal register (an invoice number at one rate).
-struct LinhaFisco {
-    QString NúmeroNF;
-    double BaseICMS = 0, Alíquota = 0, VrIPI = 0, FrSeDe = 0, IsenICMS = 0, TotalNFA = 0;
-    bool cancelada = false;
-};
-
-// One item of a printed invoice with its product. `Base` and `ValorIPI` are
-// the item's ICMS base and IPI as its sheet printed them: kept with the item
-// when its numbers were recorded (`Valor` then its value without the IPI its
-// price holds, `VrFull` its printed line and `CST` its tax situation), or,
-// for an item recorded before they were kept, worked out again from the
-// register (FigurasImpressas) and the product. `IPI` and `BaseICMSProduto`
-// are the product's IPI rate and ICMS base percentage: as its sheet printed
-// them when they were kept, the product's current ones otherwise.
-struct ItemConvenio {
-    QString Coditem, NCM, Descrição, Unidade;
-    int Procedencia = 0;
-    double IPI = 0, BaseICMSProduto = 100;
-    int NumItem = 0;
-    double Quantidade = 0, Valor = 0, VrFull = 0, Alíquota = 0;
-    double Base = 0, ValorIPI = 0;
-    QString CST{};         // empty: from the product's origin and base
-};
-
-// `total` shared in cents in proportion to `pesos`, the shares adding up to
-// `total` exactly: the cents that rounding leaves over go to the share of
-// the largest weight (the first of equal ones). Weights all zero share
-// nothing (all zero).
-std::vector<double> Reparte(double total, const std::vector<double>& pesos);
-
-// The ICMS base and the IPI of each item of one invoice number, from the
-// fiscal register's products rows of that number (`linhas`): the base of a
-// rate's row shared among the items of that rate, the number's IPI among
-// all its items, each by the way the sheet worked the item's figure out (so
-// that an item at rate 0 has no base). The items of a rate add up to its
-// row's base, and all items to the number's IPI, to the cent.
-void FigurasImpressas(std::vector<ItemConvenio>& itens, const std::vector<LinhaFisco>& linhas);
+// The fiscal register's products row, the printed item and the way an
+// item's printed figures are worked out live with the upgrade that keeps
+// them (db/figuras_impressas.h).
+using db::FigurasImpressas;
+using db::ItemConvenio;
+using db::LinhaFisco;
+using db::Reparte;
 
 // What an item is declared for: its line as printed (`valor`) and what the
 // sale's discount took from it or its surcharge added to it (`desconto`, the
@@ -84,7 +57,9 @@ struct ValorDeclarado {
     double valor = 0, desconto = 0;
     bool acrescimo = false;
 };
-ValorDeclarado Declarado(double Valor, double VrFull);
+// With `acrescimoNoValor`, a surcharge is declared within the value, with
+// nothing beside it (`valor` is the item's value, `desconto` 0).
+ValorDeclarado Declarado(double Valor, double VrFull, bool acrescimoNoValor = false);
 
 // One row of the fiscal printers' day summaries (master and partial totals).
 struct ResumoECF {

@@ -4,7 +4,6 @@
 #include "platform/data/recordset.h"
 
 #include <QRegularExpression>
-#include <algorithm>
 #include <limits>
 
 namespace fiscal {
@@ -26,15 +25,6 @@ const QString kCondicaoDaPagina = QStringLiteral(
 const QString kCondicaoDaPaginaInteira = QStringLiteral("d.Emissão >= ?1 AND d.Emissão <= ?2");
 
 } // namespace
-
-void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& juncoes, const QDate& inicio,
-                     const QDate& fim, const std::function<void(const Pagina&)>& porPagina,
-                     const std::function<void(const data::Recordset&)>& porLinha,
-                     const std::function<void()>& fimDaPagina)
-{
-    PercorrePeriodo(db, FonteDoPeriodo{QStringLiteral("CatDadosNF"), juncoes, {}}, colunas, inicio, fim, porPagina,
-                    porLinha, fimDaPagina);
-}
 
 void PercorrePeriodo(data::Database& db, const FonteDoPeriodo& fonte, const QString& colunas, const QDate& inicio,
                      const QDate& fim, const std::function<void(const Pagina&)>& porPagina,
@@ -160,92 +150,9 @@ bool LinhasDaPagina::em(qint64 linha, std::optional<qint64> chave)
     return false;
 }
 
-void PercorreFontes(data::Database& db, const std::vector<FonteDoPeriodo>& fontes, const QDate& inicio,
-                    const QDate& fim, const std::function<void(std::size_t, const QDate&, const QDate&)>& percorre)
-{
-    if (!inicio.isValid() || !fim.isValid() || inicio > fim)
-        return;
-    // The first issue date of a source's rows from `de` to the period's end.
-    const data::Value ate(fim.addDays(1));
-    auto primeiraData = [&](const FonteDoPeriodo& f, const QDate& de) {
-        const QString sql = QStringLiteral("SELECT d.Emissão FROM ") + f.tabela
-                            + QStringLiteral(" d WHERE d.Emissão >= ? AND d.Emissão < ?")
-                            + (f.filtro.isEmpty() ? QString() : QStringLiteral(" AND (") + f.filtro + u')')
-                            + QStringLiteral(" ORDER BY d.Emissão LIMIT 1");
-        const data::Value v = db.scalar(sql, {data::Value(de), ate});
-        return v.isNull() ? QDate() : v.toDate();
-    };
-    // The sources with rows from a day on, and the first day of each.
-    std::vector<std::pair<std::size_t, QDate>> comLinhas;
-    for (std::size_t k = 0; k < fontes.size(); ++k)
-        comLinhas.push_back({k, QDate()});
-    for (QDate dia = inicio; dia.isValid() && dia <= fim;) {
-        std::erase_if(comLinhas, [&](auto& f) {
-            if (!f.second.isValid() || f.second < dia)
-                f.second = primeiraData(fontes[f.first], dia);
-            return !f.second.isValid();
-        });
-        if (comLinhas.size() <= 1) {
-            // One source left: the rest of the period at once.
-            for (const auto& f : comLinhas)
-                percorre(f.first, dia, fim);
-            return;
-        }
-        QDate proximo = comLinhas.front().second;
-        for (const auto& f : comLinhas)
-            proximo = std::min(proximo, f.second);
-        for (const auto& f : comLinhas)
-            if (f.second == proximo)
-                percorre(f.first, proximo, proximo);
-        dia = proximo.addDays(1);
-    }
-}
-
-void PercorreNotas(data::Database& db, const std::vector<FonteDeNotas>& fontes, const QDate& inicio,
-                   const QDate& fim, LinhasDaPagina& fisco, LinhasDaPagina& itens,
-                   const std::function<void(const data::Recordset&)>& porLinha)
-{
-    std::vector<FonteDoPeriodo> origens;
-    for (const FonteDeNotas& f : fontes)
-        origens.push_back(f.fonte);
-    PercorreFontes(db, origens, inicio, fim, [&](std::size_t k, const QDate& de, const QDate& ate) {
-        const FonteDeNotas& f = fontes[k];
-        PercorrePeriodo(
-            db, f.fonte, f.colunas, de, ate,
-            [&](const Pagina& pagina) {
-                fisco.abre(db, f.fisco, pagina);
-                itens.abre(db, f.itens, pagina);
-            },
-            porLinha,
-            [&] {
-                fisco.fecha();
-                itens.fecha();
-            });
-    });
-}
-
-FonteDoPeriodo FonteDadosNF(const QString& juncoes)
-{
-    return {QStringLiteral("CatDadosNF"), juncoes,
-            QStringLiteral("NOT EXISTS (SELECT 1 FROM CatFisco x WHERE x.NumVenda = IFNULL(d.NVenda, 0)) "
-                           "OR EXISTS (SELECT 1 FROM CatFisco x WHERE x.NumVenda = IFNULL(d.NVenda, 0) AND ")
-                + NumeroSemNotaImpressa(QStringLiteral("x")) + u')'};
-}
-
 FonteDoPeriodo FonteNotasImpressas()
 {
     return {QStringLiteral("CatNFImpressa"), {}, {}};
-}
-
-QString NumeroSemNotaImpressa(const QString& f)
-{
-    return QStringLiteral("NOT EXISTS (SELECT 1 FROM CatNFImpressa k WHERE k.NúmeroNF = %1.NúmeroNF)").arg(f);
-}
-
-QString JuncaoNatureza()
-{
-    return QStringLiteral("LEFT JOIN CatOpera o ON o.rowid = "
-                          "(SELECT x.rowid FROM CatOpera x WHERE x.Código = d.Natureza ORDER BY x.rowid LIMIT 1)");
 }
 
 QDate LeData(const QString& texto)

@@ -16,7 +16,7 @@ namespace data { class Database; }
 
 namespace fiscal {
 
-// One page of the period walk: the invoice data rows (CatDadosNF, alias "d")
+// One page of the period walk: the rows of its source (alias "d")
 // that lie after the row of date `deData` and row id `deLinha`, up to and
 // including the row of `ateData` and `ateLinha`, in the walk's order; the
 // issue date of its first row; and each row's place in the page.
@@ -30,20 +30,6 @@ struct Pagina {
     QHash<qint64, int> lugar;   // by "d.rowid"
 };
 
-// Walks the invoice data (CatDadosNF, alias "d") issued from `inicio` to
-// `fim`, both included, in order of issue date and, on one date, in the
-// order the rows were stored; a page of rows at a time, so that memory stays
-// flat and no statement stays open between pages. `porPagina` is told of
-// each page before its rows; each row is then handed to `porLinha` with the
-// columns "d.rowid", "d.Emissão" and then `colunas` (a select list over "d"
-// and the tables that `juncoes` joins), by position from 0; `fimDaPagina`
-// (when given) is told when the page's rows are done, to end the reads that
-// went with them before the walk reads on. Dates are bound as dates.
-void PercorrePeriodo(data::Database& db, const QString& colunas, const QString& juncoes, const QDate& inicio,
-                     const QDate& fim, const std::function<void(const Pagina&)>& porPagina,
-                     const std::function<void(const data::Recordset&)>& porLinha,
-                     const std::function<void()>& fimDaPagina = {});
-
 // Where a period walk reads its invoices: the rows of `tabela` (alias "d",
 // with an indexed issue date "Emissão") that hold `filtro` (a condition on
 // "d" alone; empty for every row), with the tables `juncoes` joins for the
@@ -54,34 +40,26 @@ struct FonteDoPeriodo {
     QString filtro;
 };
 
-// PercorrePeriodo over the rows of `fonte`.
+// Walks the rows of `fonte` (alias "d") issued from `inicio` to `fim`, both
+// included, in order of issue date and, on one date, in the order the rows
+// were stored; a page of rows at a time, so that memory stays flat and no
+// statement stays open between pages. `porPagina` is told of each page
+// before its rows; each row is then handed to `porLinha` with the columns
+// "d.rowid", "d.Emissão" and then `colunas` (a select list over "d" and the
+// tables the source joins), by position from 0; `fimDaPagina` (when given)
+// is told when the page's rows are done, to end the reads that went with
+// them before the walk reads on. Dates are bound as dates.
 void PercorrePeriodo(data::Database& db, const FonteDoPeriodo& fonte, const QString& colunas, const QDate& inicio,
                      const QDate& fim, const std::function<void(const Pagina&)>& porPagina,
                      const std::function<void(const data::Recordset&)>& porLinha,
                      const std::function<void()>& fimDaPagina = {});
 
-// The invoices of a period from several sources, in order of issue date:
-// `percorre` is told to walk source k from one date to another. Each day
-// that holds rows is walked source after source, in the order of `fontes`;
-// from the day on which only one source has rows left, the rest of the
-// period is walked at once.
-void PercorreFontes(data::Database& db, const std::vector<FonteDoPeriodo>& fontes, const QDate& inicio,
-                    const QDate& fim, const std::function<void(std::size_t, const QDate&, const QDate&)>& percorre);
-
-// The invoices whose numbers were recorded before each kept what it was
-// (CatNFImpressa): the sales' invoice data rows (CatDadosNF) whose sale has
-// no number in the fiscal register, or one without a kept row; `juncoes` as
-// the walk's columns need them.
-FonteDoPeriodo FonteDadosNF(const QString& juncoes);
 // The printed invoices that keep what they were, one row per number.
 FonteDoPeriodo FonteNotasImpressas();
-// The fiscal register's rows (alias `f`) of numbers that keep no row of
-// their own: the ones FonteDadosNF's rows stand for.
-QString NumeroSemNotaImpressa(const QString& f);
 
-// A statement over the invoice data of a page: SELECT "d.rowid", then
-// `chaves`, then `colunas`, FROM `origem` (CatDadosNF as "d" and what it
-// joins), WHERE the page's condition and `filtro` (when not empty), in the
+// A statement over the invoices of a page: SELECT "d.rowid", then
+// `chaves`, then `colunas`, FROM `origem` (the walk's source as "d" and
+// what it joins), WHERE the page's condition and `filtro` (when not empty), in the
 // walk's order and then that of `chaves`. `chaves` are the row ids that tell
 // apart the rows of one invoice data row (at least one; tables joined
 // with INNER JOIN, so that none is Null).
@@ -144,28 +122,6 @@ private:
     size_t linhas_ = 0;
     size_t atual_ = 0;
 };
-
-// One source of a tax file's invoices: its rows, the walk's columns over
-// them (the same columns, in the same places, for every source of a file),
-// and the reads of each page: the fiscal register's rows and the items.
-struct FonteDeNotas {
-    FonteDoPeriodo fonte;
-    const QString& colunas;
-    const LeituraDaPagina& fisco;
-    const LeituraDaPagina& itens;
-};
-
-// The invoices of the period from `fontes` (PercorreFontes), each page's
-// register rows and items read into `fisco` and `itens` before its rows
-// are handed to `porLinha`, and let go when they are done.
-void PercorreNotas(data::Database& db, const std::vector<FonteDeNotas>& fontes, const QDate& inicio,
-                   const QDate& fim, LinhasDaPagina& fisco, LinhasDaPagina& itens,
-                   const std::function<void(const data::Recordset&)>& porLinha);
-
-// The first row of CatOpera with the nature code "d.Natureza", as a seek of
-// its index finds it: the join that PercorrePeriodo's `juncoes` use to reach
-// the nature (alias "o") of an invoice.
-QString JuncaoNatureza();
 
 // A date typed in a masked field ("dd/mm/yyyy"): the date, or an invalid
 // date when the text is incomplete or no calendar date.

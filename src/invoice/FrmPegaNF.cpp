@@ -506,13 +506,11 @@ void FrmPegaNF::Transporte_Click()
         TxtTransporte_->setText(u" "_s);
         return;
     }
-    auto f = banco_.query(u"SELECT * FROM CatFicha WHERE Nome = ? ORDER BY rowid LIMIT 1"_s,
-                          {Transporte_->currentText()});
-    if (!f.hasCurrent())
+    const FichaNF f = FichaTransportadora(banco_, Transporte_->currentText());
+    if (!f.achada)
         return;
-    TxtTransporte_->setText(f[u"Endereço"_s].toString() + u" - "_s + f[u"Cidade"_s].toString() + u" - "_s
-                            + f[u"Estado"_s].toString() + u"   CGC/CPF:"_s + f[u"Cpf_Cgc"_s].toString()
-                            + u"  -  IE/RG:"_s + f[u"Insc_Rg"_s].toString());
+    TxtTransporte_->setText(f.Endereço + u" - "_s + f.Cidade + u" - "_s + f.Estado + u"   CGC/CPF:"_s + f.Cpf_Cgc
+                            + u"  -  IE/RG:"_s + f.Insc_Rg);
 }
 
 EntradaNF FrmPegaNF::entrada() const
@@ -614,7 +612,7 @@ void FrmPegaNF::ImprimirNF()
     // number and goes to the capture with its invoice data.
     if (fim == FimImpressao::Impressa || (fim == FimImpressao::Falhou && !impressao_.Folhas.empty())) {
         try {
-            GravaDadosNF(banco_, venda_, e, TemProduto && TemServico);
+            GravaDadosNF(banco_, {venda_, e, impressao_.Partes, TemProduto && TemServico});
         } catch (...) {
             ui::mostraErro(Titulo);
         }
@@ -774,7 +772,7 @@ void FrmPegaNF::Ok()
     double frSeDe = 0;
     for (const QString* t : {&impressa_.Frete, &impressa_.Seguro, &impressa_.Despesas})
         frSeDe += data::parseNumber(*t).value_or(0);
-    const DadosNF dados{venda_, impressa_, TemProduto && TemServico};
+    const DadosNF dados{venda_, impressa_, impressao_.Partes, TemProduto && TemServico};
     const Captura c = GravaNumerosNF(banco_, numeros_, impressao_.AliquotasNF, impressao_.ItensNF,
                                      venda_.Documento.toLongLong(), frSeDe, &dados);
     switch (c.fim) {

@@ -72,6 +72,39 @@ void confereArea(int linhasPorFolha)
 
 } // namespace
 
+namespace {
+
+// The first ficha the query (a condition over CatFicha) finds.
+FichaNF fichaOnde(data::Database& db, const QString& condicao, const data::Value& valor)
+{
+    data::Recordset r = db.query(QStringLiteral("SELECT Código, Nome, Pessoa, Cpf_Cgc, Insc_Rg, Endereço, Bairro, "
+                                                "Cidade, Estado, Cep, Telefone1 FROM CatFicha WHERE ")
+                                     + condicao + QStringLiteral(" ORDER BY Código LIMIT 1"),
+                                 {valor});
+    FichaNF f;
+    if (r.eof())
+        return f;
+    f.achada = true;
+    f.Código = r.value(0).toInt();
+    QString* campos[] = {&f.Nome, &f.Pessoa, &f.Cpf_Cgc, &f.Insc_Rg, &f.Endereço, &f.Bairro,
+                         &f.Cidade, &f.Estado, &f.Cep, &f.Telefone1};
+    for (int i = 0; i < int(std::size(campos)); ++i)
+        *campos[i] = texto(r.value(i + 1));
+    return f;
+}
+
+} // namespace
+
+FichaNF FichaCliente(data::Database& db, qint64 codigo)
+{
+    return fichaOnde(db, QStringLiteral("Código = ?"), Value(codigo));
+}
+
+FichaNF FichaTransportadora(data::Database& db, const QString& nome)
+{
+    return fichaOnde(db, QStringLiteral("Nome = ?"), Value(nome));
+}
+
 int NotasRetencao(const QString& ImprNFServ)
 {
     return (ImprNFServ.left(1) == QLatin1String("S") ? 1 : 0) + (ImprNFServ.mid(1, 1) == QLatin1String("S") ? 1 : 0);
@@ -122,6 +155,7 @@ FimImpressao ImpressaoNF::ImprimirNF(data::Database& db, print::Printer& impress
     TranspCidade.clear();
     TranspEstado.clear();
     TranspInscricao.clear();
+    Partes = {};
     TotalProdutosFolha = TotalBrutoProdutosFolha = ValorSemIPIFolha = 0;
     BaseICMSFolha = ValorICMSFolha = ValorIPIFolha = IsentoFolha = 0;
     TotalServicosFolha = TotalBrutoServicosFolha = ValorISSFolha = 0;
@@ -247,29 +281,26 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
         Campo46NosServicos = dentro(46);
     }
 
-    // The carrier and the customer.
-    if (entrada.Transporte != 0) {
-        data::Recordset t = db.query(
-            QStringLiteral("SELECT Cpf_Cgc, Endereço, Cidade, Estado, Insc_Rg FROM CatFicha WHERE Nome = ? "
-                           "ORDER BY Código"),
-            {entrada.TransporteTexto});
-        if (!t.eof()) {
-            TranspCpfCgc = texto(t.value(0));
-            TranspEndereco = texto(t.value(1));
-            TranspCidade = texto(t.value(2));
-            TranspEstado = texto(t.value(3));
-            TranspInscricao = texto(t.value(4));
-        }
+    // The carrier and the customer, read once: the sheets print them and
+    // the invoice keeps them as read here.
+    Partes = {FichaCliente(db, static_cast<qint64>(os::val(venda.CodCli))),
+              entrada.Transporte != 0 ? FichaTransportadora(db, entrada.TransporteTexto) : FichaNF{}};
+    if (Partes.transportadora.achada) {
+        const FichaNF& t = Partes.transportadora;
+        TranspCpfCgc = t.Cpf_Cgc;
+        TranspEndereco = t.Endereço;
+        TranspCidade = t.Cidade;
+        TranspEstado = t.Estado;
+        TranspInscricao = t.Insc_Rg;
     }
     cliente_.clear();
-    {
-        data::Recordset c = db.query(
-            QStringLiteral("SELECT Nome, Cpf_Cgc, Endereço, Bairro, Cep, Cidade, Telefone1, Estado, Insc_Rg "
-                           "FROM CatFicha WHERE Código = ?"),
-            {Value(static_cast<qint64>(os::val(venda.CodCli)))});
-        if (!c.eof())
-            for (int i = 0; i < c.fieldCount(); ++i)
-                cliente_.insert(c.fieldName(i), texto(c.value(i)));
+    if (const FichaNF& c = Partes.cliente; c.achada) {
+        const std::pair<const char*, const QString*> campos[] = {
+            {"Nome", &c.Nome},     {"Cpf_Cgc", &c.Cpf_Cgc},     {"Endereço", &c.Endereço},
+            {"Bairro", &c.Bairro}, {"Cep", &c.Cep},             {"Cidade", &c.Cidade},
+            {"Telefone1", &c.Telefone1}, {"Estado", &c.Estado}, {"Insc_Rg", &c.Insc_Rg}};
+        for (const auto& [campo, valor] : campos)
+            cliente_.insert(QString::fromUtf8(campo), *valor);
     }
     {
         data::Recordset cfg = db.query(QStringLiteral("SELECT NRazão FROM CatConfig"));

@@ -57,6 +57,29 @@ struct EntradaNF {
     QString Obs1, Obs2, Obs3, IC1, IC2, IC3;
 };
 
+// A ficha (customer or carrier) as a printing read it: what its sheet shows
+// and what the invoice keeps of it. `achada` is false when no ficha was
+// found; its fields are then empty.
+struct FichaNF {
+    bool achada = false;
+    qint64 Código = 0;
+    QString Nome, Pessoa, Cpf_Cgc, Insc_Rg, Endereço, Bairro, Cidade, Estado, Cep, Telefone1;
+};
+
+// The parties of a printing, read once when it starts: the sheet prints them
+// and the invoice keeps them as they were read.
+struct PartesNF {
+    FichaNF cliente;
+    FichaNF transportadora;   // not `achada` without a carrier
+};
+
+// The customer of code `codigo`.
+FichaNF FichaCliente(data::Database& db, qint64 codigo);
+// The carrier named `nome`: of several fichas of that name, the one of the
+// lowest code. The one lookup by name that the window, the sheet and the
+// register share.
+FichaNF FichaTransportadora(data::Database& db, const QString& nome);
+
 struct ProdutoNF {
     QString CodItem, Descrição, Quantidade, Preço, Unidade;
     double AliquotaICMS = 0;
@@ -154,6 +177,7 @@ public:
     bool ICMSSobreFrete = false;
     bool Campo45NosServicos = false, Campo46NosServicos = false;
     QString TranspCpfCgc, TranspEndereco, TranspCidade, TranspEstado, TranspInscricao;
+    PartesNF Partes;                 // the customer and carrier the sheets printed
     double NumeroNF = 0;
     std::vector<QString> Folhas;     // recorded total of each printed sheet
     std::vector<AliquotaNF> AliquotasNF;

@@ -61,139 +61,108 @@ CampoInvalido ConfereEntrada(const EntradaNF& e)
 
 namespace {
 
-// Writes the sale's CatDadosNF row inside the caller's unit.
-void escreveDadosNF(data::Database& db, const DadosNF& dados)
-{
-    const VendaNF& venda = dados.venda;
-    const EntradaNF& e = dados.entrada;
-    const qint64 nvenda = venda.Documento.toLongLong();
-    const auto cliente = db.query(QStringLiteral("SELECT Estado, Código FROM CatFicha WHERE Código = ?"),
-                                  {venda.CodCli.toLongLong()});
-    const data::Value estado = cliente.hasCurrent() ? cliente[QStringLiteral("Estado")] : data::Value();
-    const data::Value codCli = cliente.hasCurrent() ? cliente[QStringLiteral("Código")] : data::Value();
-    data::Recordset r = db.openTable(QStringLiteral("CatDadosNF"));
-    r.setIndex(QStringLiteral("xNVenda"));
-    r.seek(u"=", {nvenda});
-    if (r.noMatch())
-        r.addNew();
-    else
-        r.edit();
-    r.setValue(QStringLiteral("NVenda"), nvenda);
-    r.setValue(QStringLiteral("Natureza"), CodigoNatureza(e.Natureza));
-    if (dados.produtosEServicos)
-        r.setValue(QStringLiteral("Natureza2"), CodigoNatureza(e.Natureza2));
-    r.setValue(QStringLiteral("IEST"), e.IEST);
-    r.setValue(QStringLiteral("Emissão"), *data::parseDateTime(e.Emissão));
-    r.setValue(QStringLiteral("SaídaEntrada"), e.ES == 0 ? "S" : "E");
-    r.setValue(QStringLiteral("RevCons"), e.RC == 0 ? "C" : "R");
-    r.setValue(QStringLiteral("Reducao"), e.Reduzido == 0 ? "N" : "S");
-    r.setValue(QStringLiteral("VrFrete"), valor(e.Frete).value_or(0));
-    r.setValue(QStringLiteral("VrSeguro"), valor(e.Seguro).value_or(0));
-    r.setValue(QStringLiteral("VrDespesas"), valor(e.Despesas).value_or(0));
-    r.setValue(QStringLiteral("EstadoCliente"), estado);
-    r.setValue(QStringLiteral("CodCli"), codCli);
-    qint64 transportadora = 999999;
-    if (e.Transporte != 0) {
-        const data::Value c = db.scalar(
-            QStringLiteral("SELECT Código FROM CatFicha WHERE Nome = ? ORDER BY rowid LIMIT 1"), {e.TransporteTexto});
-        if (!c.isNull())
-            transportadora = c.toInt();
-    }
-    r.setValue(QStringLiteral("Transportadora"), transportadora);
-    r.setValue(QStringLiteral("Placa"), e.Placa);
-    r.setValue(QStringLiteral("UFVeiculo"), e.UF == 0 ? QStringLiteral("Nenhum") : e.UFTexto);
-    r.setValue(QStringLiteral("Frete"), e.Frete12 == 0 ? "E" : "D");
-    const std::pair<const char*, const QString*> textos[] = {
-        {"SPedido", &e.SPedido}, {"NPedido", &e.NPedido}, {"Quantidade", &e.Quantidade},
-        {"Espécie", &e.Espécie}, {"Marca", &e.Marca}, {"Número", &e.Número}, {"Bruto", &e.Bruto},
-        {"Líquido", &e.Líquido}, {"Local1", &e.Local1}, {"Local2", &e.Local2}, {"IC1", &e.IC1},
-        {"IC2", &e.IC2}, {"IC3", &e.IC3}, {"Obs1", &e.Obs1}, {"Obs2", &e.Obs2}, {"Obs3", &e.Obs3}};
-    for (const auto& [campo, texto] : textos)
-        r.setValue(QString::fromUtf8(campo), *texto);
-    r.update();
-}
+// A field's name and value.
+using Campo = std::pair<const char*, data::Value>;
 
-// The text of a field of a ficha row, "" for Null or without the row.
-QString textoDe(const std::optional<data::Recordset>& r, const QString& campo)
-{
-    return r && r->hasCurrent() ? (*r)[campo].toString() : QString();
-}
-
-// Keeps, inside the caller's unit, what invoice `numero` of the printing is
-// as its sheet printed it: its sale, date, nature, transport and notes, the
-// freight, insurance and expenses of its printing when it is the first sheet,
-// and its customer and carrier as their fichas stand while it is recorded
-// (as the printing read them). A service sheet of a sale with products and
-// services keeps the services' nature.
-void escreveNotaImpressa(data::Database& db, const DadosNF& dados, const QString& numero, bool primeiraFolha,
-                         bool servicos)
+// The fields that the sale's invoice data and each of its kept invoices hold
+// alike, taken from the printing's entry and the parties it read.
+std::vector<Campo> camposDaEntrada(const DadosNF& dados)
 {
     const EntradaNF& e = dados.entrada;
-    const QString& natureza = servicos && dados.produtosEServicos ? e.Natureza2 : e.Natureza;
-    const std::optional<data::Recordset> cliente =
-        db.query(QStringLiteral("SELECT Código, Nome, Pessoa, Cpf_Cgc, Insc_Rg, Endereço, Bairro, Cidade, Estado, Cep, "
-                                "Telefone1 FROM CatFicha WHERE Código = ?"),
-                 {dados.venda.CodCli.toLongLong()});
-    std::optional<data::Recordset> transportadora;
-    if (e.Transporte != 0)
-        transportadora = db.query(QStringLiteral("SELECT Código, Nome, Pessoa, Cpf_Cgc, Insc_Rg, Endereço, Cidade, "
-                                                 "Estado FROM CatFicha WHERE Nome = ? ORDER BY Código LIMIT 1"),
-                                  {e.TransporteTexto});
-    const bool temTransportadora = transportadora && transportadora->hasCurrent();
-    auto sn = [&](int posicao) { return natureza.mid(posicao - 1, 1) == QLatin1String("S") ? -1 : 0; };
-    auto despesa = [&](const QString& t) { return primeiraFolha ? valor(t).value_or(0) : 0.0; };
-    const std::pair<const char*, data::Value> campos[] = {
-        {"NúmeroNF", numero},
+    const FichaNF& cliente = dados.partes.cliente;
+    return {
         {"NVenda", dados.venda.Documento.toLongLong()},
         {"Emissão", *data::parseDateTime(e.Emissão)},
         {"SaídaEntrada", e.ES == 0 ? "S" : "E"},
-        {"Natureza", CodigoNatureza(natureza)},
-        {"NomeNatureza", natureza.mid(13, 30).trimmed()},
-        {"CFOP", natureza.left(10).trimmed()},
-        {"CalculaICMS", sn(80)},
-        {"CalculaIPI", sn(92)},
         {"IEST", e.IEST},
-        {"VrFrete", despesa(e.Frete)},
-        {"VrSeguro", despesa(e.Seguro)},
-        {"VrDespesas", despesa(e.Despesas)},
         {"Frete", e.Frete12 == 0 ? "E" : "D"},
         {"Placa", e.Placa},
         {"UFVeiculo", e.UF == 0 ? QStringLiteral("Nenhum") : e.UFTexto},
         {"Quantidade", e.Quantidade}, {"Espécie", e.Espécie}, {"Marca", e.Marca}, {"Número", e.Número},
         {"IC1", e.IC1}, {"IC2", e.IC2}, {"IC3", e.IC3}, {"Obs1", e.Obs1}, {"Obs2", e.Obs2}, {"Obs3", e.Obs3},
-        {"CodCli", cliente->hasCurrent() ? (*cliente)[QStringLiteral("Código")] : data::Value()},
-        {"EstadoCliente", textoDe(cliente, QStringLiteral("Estado"))},
-        {"CliNome", textoDe(cliente, QStringLiteral("Nome"))},
-        {"CliPessoa", textoDe(cliente, QStringLiteral("Pessoa"))},
-        {"CliCpf_Cgc", textoDe(cliente, QStringLiteral("Cpf_Cgc"))},
-        {"CliInsc_Rg", textoDe(cliente, QStringLiteral("Insc_Rg"))},
-        {"CliEndereço", textoDe(cliente, QStringLiteral("Endereço"))},
-        {"CliBairro", textoDe(cliente, QStringLiteral("Bairro"))},
-        {"CliCidade", textoDe(cliente, QStringLiteral("Cidade"))},
-        {"CliEstado", textoDe(cliente, QStringLiteral("Estado"))},
-        {"CliCep", textoDe(cliente, QStringLiteral("Cep"))},
-        {"CliTelefone", textoDe(cliente, QStringLiteral("Telefone1"))},
-        {"Transportadora", temTransportadora ? (*transportadora)[QStringLiteral("Código")] : data::Value()},
-        {"TraNome", textoDe(transportadora, QStringLiteral("Nome"))},
-        {"TraPessoa", textoDe(transportadora, QStringLiteral("Pessoa"))},
-        {"TraCpf_Cgc", textoDe(transportadora, QStringLiteral("Cpf_Cgc"))},
-        {"TraInsc_Rg", textoDe(transportadora, QStringLiteral("Insc_Rg"))},
-        {"TraEndereço", textoDe(transportadora, QStringLiteral("Endereço"))},
-        {"TraCidade", textoDe(transportadora, QStringLiteral("Cidade"))},
-        {"TraEstado", textoDe(transportadora, QStringLiteral("Estado"))},
+        {"CodCli", cliente.achada ? data::Value(cliente.Código) : data::Value()},
+        {"EstadoCliente", texto(cliente.Estado)},
+    };
+}
+
+void escreveCampos(data::Recordset& r, const std::vector<Campo>& campos)
+{
+    for (const auto& [campo, v] : campos)
+        r.setValue(QString::fromUtf8(campo), v);
+}
+
+// Writes the sale's CatDadosNF row inside the caller's unit.
+void escreveDadosNF(data::Database& db, const DadosNF& dados)
+{
+    const EntradaNF& e = dados.entrada;
+    const FichaNF& transportadora = dados.partes.transportadora;
+    data::Recordset r = db.openTable(QStringLiteral("CatDadosNF"));
+    r.setIndex(QStringLiteral("xNVenda"));
+    r.seek(u"=", {dados.venda.Documento.toLongLong()});
+    if (r.noMatch())
+        r.addNew();
+    else
+        r.edit();
+    escreveCampos(r, camposDaEntrada(dados));
+    const std::vector<Campo> campos = {
+        {"Natureza", CodigoNatureza(e.Natureza)},
+        {"RevCons", e.RC == 0 ? "C" : "R"},
+        {"Reducao", e.Reduzido == 0 ? "N" : "S"},
+        {"VrFrete", valor(e.Frete).value_or(0)},
+        {"VrSeguro", valor(e.Seguro).value_or(0)},
+        {"VrDespesas", valor(e.Despesas).value_or(0)},
+        {"Transportadora", transportadora.achada ? transportadora.Código : qint64(999999)},
+        {"SPedido", e.SPedido}, {"NPedido", e.NPedido}, {"Bruto", e.Bruto}, {"Líquido", e.Líquido},
+        {"Local1", e.Local1}, {"Local2", e.Local2}};
+    escreveCampos(r, campos);
+    if (dados.produtosEServicos)
+        r.setValue(QStringLiteral("Natureza2"), CodigoNatureza(e.Natureza2));
+    r.update();
+}
+
+// Keeps, inside the caller's unit, what invoice `numero` of the printing is
+// as its sheet printed it: its sale, date, nature, transport and notes, the
+// freight, insurance and expenses of its printing when it is the first sheet,
+// and its customer and carrier as the printing read them. A service sheet of
+// a sale with products and services keeps the services' nature.
+void escreveNotaImpressa(data::Database& db, const DadosNF& dados, const QString& numero, bool primeiraFolha,
+                         bool servicos)
+{
+    const EntradaNF& e = dados.entrada;
+    const FichaNF& c = dados.partes.cliente;
+    const FichaNF& t = dados.partes.transportadora;
+    const QString& natureza = servicos && dados.produtosEServicos ? e.Natureza2 : e.Natureza;
+    auto sn = [&](int posicao) { return natureza.mid(posicao - 1, 1) == QLatin1String("S") ? -1 : 0; };
+    auto despesa = [&](const QString& v) { return primeiraFolha ? valor(v).value_or(0) : 0.0; };
+    const std::vector<Campo> campos = {
+        {"NúmeroNF", numero},
+        {"Natureza", CodigoNatureza(natureza)},
+        {"NomeNatureza", natureza.mid(13, 30).trimmed()},
+        {"CFOP", natureza.left(10).trimmed()},
+        {"CalculaICMS", sn(80)},
+        {"CalculaIPI", sn(92)},
+        {"VrFrete", despesa(e.Frete)},
+        {"VrSeguro", despesa(e.Seguro)},
+        {"VrDespesas", despesa(e.Despesas)},
+        {"CliNome", c.Nome}, {"CliPessoa", c.Pessoa}, {"CliCpf_Cgc", c.Cpf_Cgc}, {"CliInsc_Rg", c.Insc_Rg},
+        {"CliEndereço", c.Endereço}, {"CliBairro", c.Bairro}, {"CliCidade", c.Cidade}, {"CliEstado", c.Estado},
+        {"CliCep", c.Cep}, {"CliTelefone", c.Telefone1},
+        {"Transportadora", t.achada ? data::Value(t.Código) : data::Value()},
+        {"TraNome", t.Nome}, {"TraPessoa", t.Pessoa}, {"TraCpf_Cgc", t.Cpf_Cgc}, {"TraInsc_Rg", t.Insc_Rg},
+        {"TraEndereço", t.Endereço}, {"TraCidade", t.Cidade}, {"TraEstado", t.Estado},
     };
     data::Recordset r = db.openTable(QStringLiteral("CatNFImpressa"));
     r.addNew();
-    for (const auto& [campo, v] : campos)
-        r.setValue(QString::fromUtf8(campo), v);
+    escreveCampos(r, camposDaEntrada(dados));
+    escreveCampos(r, campos);
     r.update();
 }
 
 } // namespace
 
-bool GravaDadosNF(data::Database& db, const VendaNF& venda, const EntradaNF& entrada, bool produtosEServicos)
+bool GravaDadosNF(data::Database& db, const DadosNF& dados)
 {
-    return app::gravaTudoOuNada(db, [&] { escreveDadosNF(db, {venda, entrada, produtosEServicos}); });
+    return app::gravaTudoOuNada(db, [&] { escreveDadosNF(db, dados); });
 }
 
 Captura GravaNumerosNF(data::Database& db, const std::vector<QString>& numeros,

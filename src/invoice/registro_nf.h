@@ -27,18 +27,21 @@ struct CampoInvalido {
 };
 CampoInvalido ConfereEntrada(const EntradaNF& entrada);
 
-// Stores the entry fields as the sale's one CatDadosNF row (added on the
-// first printing, overwritten on the next), in one unit. `natureza2` is
-// written only for a sale with products and services. Throws on failure;
-// answers false when the user gave up a write held by another workstation.
-bool GravaDadosNF(data::Database& db, const VendaNF& venda, const EntradaNF& entrada, bool produtosEServicos);
-
-// The invoice data of a printing, as GravaDadosNF stores it.
+// The invoice data of a printing: the sale, the entry fields and the
+// parties the printing read (and its sheets printed).
 struct DadosNF {
     const VendaNF& venda;
     const EntradaNF& entrada;
+    const PartesNF& partes;
     bool produtosEServicos = false;
 };
+
+// Stores the entry fields as the sale's one CatDadosNF row (added on the
+// first printing, overwritten on the next), in one unit, with the customer
+// and carrier as the printing read them. `natureza2` is written only for a
+// sale with products and services. Throws on failure; answers false when
+// the user gave up a write held by another workstation.
+bool GravaDadosNF(data::Database& db, const DadosNF& dados);
 
 // What a capture of printed invoice numbers ended with.
 struct Captura {
@@ -58,7 +61,8 @@ struct Captura {
 // With `dados`, the sale's invoice data are stored in the same unit, so no
 // recorded number is ever without them, and each number keeps, in a
 // CatNFImpressa row of its own, what its invoice is as it was printed (date,
-// nature and its switches, exit or entry, customer and carrier): the tax
+// nature and its switches, exit or entry, customer and carrier as the
+// printing read them, never read again): the tax
 // files declare it from that row, and a later printing of the sale, which
 // rewrites the sale's one CatDadosNF row, changes nothing of it.
 Captura GravaNumerosNF(data::Database& db, const std::vector<QString>& numeros,

@@ -29,10 +29,11 @@ long leCodigoFicha(QStringView texto)
 
 namespace {
 
-// Every code a ficha holds or invoice data names.
+// Every code a ficha holds or invoice data or a kept invoice names.
 constexpr char16_t kCodigosUsados[] =
     u"WITH usados(c) AS (SELECT Código FROM CatFicha "
     u"UNION SELECT CodCli FROM CatDadosNF UNION SELECT Transportadora FROM CatDadosNF "
+    u"UNION SELECT CodCli FROM CatNFImpressa UNION SELECT Transportadora FROM CatNFImpressa "
     u"UNION SELECT v.CodCli FROM CatVenda v INNER JOIN CatDadosNF d ON d.NVenda = v.Documento) ";
 
 } // namespace
@@ -57,6 +58,8 @@ long ultimoCodigoFicha(data::Database& db)
 bool FichaEmNotaFiscal(data::Database& db, long codigo)
 {
     return !db.scalar(QStringLiteral("SELECT 1 FROM CatDadosNF WHERE CodCli = ?1 OR Transportadora = ?1 "
+                                     "UNION ALL SELECT 1 FROM CatNFImpressa WHERE CodCli = ?1 "
+                                     "UNION ALL SELECT 1 FROM CatNFImpressa WHERE Transportadora = ?1 "
                                      "UNION ALL SELECT 1 FROM CatVenda v INNER JOIN CatDadosNF d "
                                      "ON d.NVenda = v.Documento WHERE v.CodCli = ?1 LIMIT 1"),
                       {codigo})

@@ -198,13 +198,14 @@ TEST_F(SchemaCheck, AnOldFileComesOutCurrent)
     config.moveNext();
     EXPECT_TRUE(config[QStringLiteral("NFCOFINS")].isNull());   // only the first row
     // An item printed before its figures were kept keeps its fields and
-    // gains them empty.
+    // gains the figures its day's files declared: its value and line as
+    // recorded.
     auto item = db.query(QStringLiteral("SELECT * FROM CatProdNF"));
     EXPECT_EQ(item[QStringLiteral("Valor")], Value(110.0));
     EXPECT_EQ(item[QStringLiteral("VrFull")], Value(110.0));
-    for (const char* campo : {"VrImpresso", "VrLiquido", "BaseImpressa", "ICMSImpresso", "IPIImpresso",
-                              "AliqIPIImpressa", "SituacaoImpressa", "CSTImpresso", "PercBaseImpressa"})
-        EXPECT_TRUE(item[QString::fromLatin1(campo)].isNull()) << campo;
+    EXPECT_EQ(item[QStringLiteral("VrLiquido")], Value(110.0));
+    EXPECT_EQ(item[QStringLiteral("VrImpresso")], Value(110.0));
+    EXPECT_TRUE(item[QStringLiteral("ICMSImpresso")].isNull());
     auto opera = db.query(QStringLiteral("SELECT CFOP FROM CatOpera ORDER BY rowid"));
     EXPECT_EQ(opera[QStringLiteral("CFOP")], Value("5102"));
     opera.moveNext();

@@ -69,7 +69,8 @@ TEST_F(CAT102Test, TheSampleMonthMatchesTheKeptFileByteForByte)
 
 TEST_F(CAT102Test, HeaderAndItemOfTheWorkedExample)
 {
-    loja.db.execute(QStringLiteral("UPDATE CatProdNF SET Quantidade = 2.5, Valor = 100, VrFull = 100 WHERE NNf = '000102'"));
+    loja.db.execute(QStringLiteral("UPDATE CatProdNF SET Quantidade = 2.5, Valor = 100, VrFull = 100, VrLiquido = 100, "
+                                   "VrImpresso = 100 WHERE NNf = '000102'"));
     const QStringList l = gera();
     EXPECT_EQ(l.first(), QStringLiteral("10|1,00|12345678000195|01/11/2008|30/11/2008"));
     const QStringList itens = comInicio(l, QStringLiteral("30|7891234567890|CANETA AZUL 6102|"));
@@ -159,6 +160,7 @@ TEST_F(CAT102Test, TheICMSOfRecord40IsTheOneTheSheetAndRecord50Declare)
         loja.db.execute(QStringLiteral("INSERT INTO CatProdNF (NNf, CodProd, Alíquota, Quantidade, Valor, NumItem, "
                                        "VrFull) VALUES ('000777', '7891234567890', ?, 1, ?, 1, ?)"),
                         {c.aliquota, c.base, c.base});
+        fiscal_teste::guardaNotas(loja.db);
         const QStringList l = gera();
         QString registro40;
         bool daNota = false;

@@ -320,6 +320,7 @@ TEST_F(ConvenioTest, AnInvoiceNumberMetAgainBringsItsItemsOnce)
         "INSERT INTO CatProdNF (NNf, CodProd, Alíquota, Quantidade, Valor, NumItem, VrFull) VALUES "
         "('102', '7891234567890', 18, 1, 10, 1, 10), ('A7', '7890000000011', 18, 1, 10, 1, 10), "
         "('A7', '7891234567890', 18, 1, 10, 2, 10)"));
+    fiscal_teste::guardaNotas(loja.db);
     const ResultadoConvenio r = GeraConvenio(loja.db, dadosConvenio());
     EXPECT_EQ(r.contagem.Qtd54, antes + 3);
     int daA7 = 0;
@@ -328,15 +329,16 @@ TEST_F(ConvenioTest, AnInvoiceNumberMetAgainBringsItsItemsOnce)
     EXPECT_EQ(daA7, 2);
 }
 
-TEST_F(ConvenioTest, ADeletedCustomerCancelsTheRunAndLeavesNoFile)
+// An invoice keeps its customer and nature: deleting them, or pointing the
+// sale's invoice data elsewhere, changes nothing of the file.
+TEST_F(ConvenioTest, ADeletedCustomerOrNatureChangesNothingOfTheFile)
 {
-    loja.db.execute(QStringLiteral("UPDATE CatDadosNF SET CodCli = 42 WHERE NVenda = 102"));
-    EXPECT_EQ(cancelamento(dadosConvenio()), QStringLiteral("O Cliente de código 00042 foi apagado do Banco de Dados !"));
-    EXPECT_FALSE(QFileInfo::exists(CaminhoArquivo(QStringLiteral("Rece1108"))));
-    EXPECT_TRUE(QDir(PastaArquivos()).entryList(QDir::Files).isEmpty());
-
-    loja.db.execute(QStringLiteral("UPDATE CatDadosNF SET CodCli = 11, Natureza = '99' WHERE NVenda = 102"));
-    EXPECT_EQ(cancelamento(dadosConvenio()), QStringLiteral("Natureza da Operação não encontrada !"));
+    const QByteArray antes = conteudo(GeraConvenio(loja.db, dadosConvenio()).caminho);
+    ASSERT_FALSE(antes.isEmpty());
+    loja.db.execute(QStringLiteral("DELETE FROM CatFicha WHERE Código = 11"));
+    loja.db.execute(QStringLiteral("DELETE FROM CatOpera WHERE Código = '02'"));
+    loja.db.execute(QStringLiteral("UPDATE CatDadosNF SET CodCli = 42, Natureza = '99' WHERE NVenda = 102"));
+    EXPECT_EQ(conteudo(GeraConvenio(loja.db, dadosConvenio()).caminho), antes);
 }
 
 TEST_F(ConvenioTest, AValueTooWideStopsTheRunNamingTheInvoice)

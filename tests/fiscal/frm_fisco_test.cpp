@@ -262,7 +262,9 @@ TEST_F(FrmFiscoTest, ABlankNumberStopsTheRun)
     }));
 }
 
-TEST_F(FrmFiscoTest, ACustomerDeletedMeanwhileCancelsTheRun)
+// The invoices keep their customers: one deleted meanwhile by another
+// workstation does not stop the run.
+TEST_F(FrmFiscoTest, ACustomerDeletedMeanwhileDoesNotStopTheRun)
 {
     ASSERT_TRUE(abre([&](FrmFisco&) {
         digita(QStringLiteral("01112008"));
@@ -278,10 +280,9 @@ TEST_F(FrmFiscoTest, ACustomerDeletedMeanwhileCancelsTheRun)
         outra.send(QStringLiteral("quit"));
 
         menu("MenGerar");
-        EXPECT_EQ(mensagens(), QStringList{QStringLiteral("O Cliente de código 00011 foi apagado do Banco de Dados !"
-                                                          "\r\rGeração do Arquivo Cancelada !")});
-        EXPECT_EQ(ultimoTitulo(), QStringLiteral("Quelvo & Riradirozod"));
-        EXPECT_TRUE(arquivosGerados().isEmpty());
+        ASSERT_FALSE(mensagens().isEmpty());
+        EXPECT_EQ(mensagens().front(), QStringLiteral("Geração do arquivo magnético concluída !"));
+        EXPECT_EQ(arquivosGerados().size(), 1);
         EXPECT_FALSE(QApplication::overrideCursor());
     }));
 }

@@ -8,6 +8,7 @@
 // registration, a name with an accent and one with a "|".
 
 #include "app/shop_database.h"
+#include "db/upgrades.h"
 #include "fiscal/cat102.h"
 #include "fiscal/convenio_registros.h"
 
@@ -48,6 +49,15 @@ inline void preencheLoja(data::Database& db)
         "Fax, Ramal2, Contato, ISS) VALUES (1, 'LOJA TESTE LTDA', '12.345.678/0001-95', '110.042.490.114', "
         "' RUA DAS FLORES ', ' CENTRO ', 'SAO PAULO', '01234-567', 'SP', '(011___)3333-4444', ' ', "
         "'(______)____-____', ' ', 'MARIA', 0)"));
+}
+
+// The shop's invoices, recorded before invoices kept what they were, kept
+// now as the upgrade keeps them (again, after a test changed what they are
+// made of).
+inline void guardaNotas(data::Database& db)
+{
+    db.execute(QStringLiteral("DELETE FROM CatNFImpressa"));
+    db::GuardaNotasAnteriores(db);
 }
 
 inline void preencheNotas(data::Database& db)
@@ -116,6 +126,7 @@ inline void preencheNotas(data::Database& db)
                    "('2008-11-05', 'BE0123456789', 0, 1.5, 10, 0, 0, '17000000012345', '07000000002000', ?, ?, ?, ?, "
                    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
                data::Values(14, QString::fromLatin1(fiscal::TotalizadorSemUso)));
+    guardaNotas(db);
 }
 
 // The convênio window's fields for November 2008 with the shop above.

@@ -103,6 +103,7 @@ protected:
                                 {v.numero(), QString::fromLatin1(produto)});
         }
         t.commit();
+        fiscal_teste::guardaNotas(loja.db);
         std::stable_sort(vendas.begin(), vendas.end(),
                          [](const Venda& a, const Venda& b) { return a.emissao < b.emissao; });
     }
@@ -194,6 +195,7 @@ protected:
                                  k, 1 + (k - 1) % 999});
         }
         t.commit();
+        fiscal_teste::guardaNotas(loja.db);
     }
 
     // Each invoice's number with the quantities of its items, in order.
@@ -268,7 +270,8 @@ TEST_F(PeriodoLongoTest, AnotherWorkstationCanWriteBetweenPages)
     int paginas = 0, livres = 0, lidas = 0;
     bool lendoNoFim = false;
     PercorrePeriodo(
-        loja.db, QStringLiteral("d.NVenda"), {}, QDate(2009, 1, 1), QDate(2009, 1, 31),
+        loja.db, FonteDoPeriodo{QStringLiteral("CatDadosNF"), {}, {}}, QStringLiteral("d.NVenda"), QDate(2009, 1, 1),
+        QDate(2009, 1, 31),
         [&](const Pagina& pagina) {
             ++paginas;
             livres += outraEstacaoGrava(loja);
@@ -307,7 +310,8 @@ TEST_F(PeriodoLongoTest, AnotherWorkstationSavesWhileAPageIsWorkedThrough)
     bool inicioDaPagina = false;
     int itensLidos = 0;
     PercorrePeriodo(
-        loja.db, QStringLiteral("d.NVenda"), {}, QDate(2009, 1, 1), QDate(2009, 1, 31),
+        loja.db, FonteDoPeriodo{QStringLiteral("CatDadosNF"), {}, {}}, QStringLiteral("d.NVenda"), QDate(2009, 1, 1),
+        QDate(2009, 1, 31),
         [&](const Pagina& pagina) {
             linhas.abre(loja.db, itens, pagina);
             inicioDaPagina = true;

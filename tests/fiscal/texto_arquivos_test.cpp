@@ -51,6 +51,7 @@ protected:
         loja.db.execute(u"UPDATE CatItem SET Unidade = ? WHERE Coditem = '0000000000123'"_s, {u"D\nZ"_s});
         loja.db.execute(u"UPDATE CatFicha SET Nome = ?, Endereço = ? WHERE Código = 10"_s,
                         {u"JOSÉ\r\nDA SILVA"_s, u"RUA\tA \U0001F600"_s});
+        fiscal_teste::guardaNotas(loja.db);
     }
 
     LojaDeTeste loja;
@@ -89,6 +90,7 @@ TEST_F(TextoDosArquivosTest, EveryConvenioRecordIsOneLineOf126Characters)
 TEST_F(TextoDosArquivosTest, EveryNFPaulistaRecordIsOneLineWithItsFields)
 {
     loja.db.execute(u"UPDATE CatOpera SET Natureza = ? WHERE Código = '01'"_s, {u"VENDA\r\nA \U0001F600"_s});
+    fiscal_teste::guardaNotas(loja.db);
     const ResultadoCAT102 r = GeraCAT102(loja.db, fiscal_teste::dadosCAT102());
     const QList<QByteArray> linhas = linhasDe(r.caminho);
     // As many fields per record as the file of the same month without them.

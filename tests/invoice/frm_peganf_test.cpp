@@ -386,6 +386,25 @@ TEST_F(FrmPegaNFTest, TheLastPrintingsDataAreReloaded)
     EXPECT_TRUE(script.finished());
 }
 
+// Two fichas of one name, the one of the higher code stored first: the
+// window shows the carrier the sheet prints and the register keeps, the one
+// of the lower code.
+TEST_F(FrmPegaNFTest, TheCarrierOfANameIsTheOneOfTheLowestCode)
+{
+    loja.db.execute(QStringLiteral(
+        "INSERT INTO CatFicha (Código, Nome, Endereço, Cidade, Estado, Cpf_Cgc, Insc_Rg) VALUES "
+        "(31, 'TRANSPORTES IRMAOS', 'RUA B 31', 'SANTOS', 'SP', '22.222', 'ISENTO'), "
+        "(30, 'TRANSPORTES IRMAOS', 'RUA A 30', 'CAMPINAS', 'SP', '11.111', 'ISENTO')"));
+    ASSERT_TRUE(abre());
+    vaiPara("Transporte");
+    auto* transporte = w<QComboBox>(QStringLiteral("Transporte"));
+    for (int i = 0; i < transporte->count() && transporte->currentText() != QLatin1String("TRANSPORTES IRMAOS"); ++i)
+        QTest::keyClick(transporte, Qt::Key_Down);
+    ASSERT_EQ(transporte->currentText(), QStringLiteral("TRANSPORTES IRMAOS"));
+    EXPECT_EQ(w(QStringLiteral("TxtTransporte"))->text(),
+              QStringLiteral("RUA A 30 - CAMPINAS - SP   CGC/CPF:11.111  -  IE/RG:ISENTO"));
+}
+
 TEST_F(FrmPegaNFTest, CancellingNeedsAConfirmationNamingTheNumber)
 {
     loja.db.execute(QStringLiteral("INSERT INTO CatFisco (NúmeroNF, NumVenda, ProdSer, Alíquota) VALUES "

@@ -175,7 +175,7 @@ protected:
         double frSeDe = 0;
         for (const QString* t : {&entrada.Frete, &entrada.Seguro, &entrada.Despesas})
             frSeDe += data::parseNumber(*t).value_or(0);
-        const invoice::DadosNF dados{venda, entrada, false};
+        const invoice::DadosNF dados{venda, entrada, run.Partes, false};
         const invoice::Captura c = invoice::GravaNumerosNF(loja.db, numeros, run.AliquotasNF, run.ItensNF,
                                                           venda.Documento.toLongLong(), frSeDe, &dados);
         EXPECT_EQ(c.fim, invoice::Captura::Gravada);

@@ -5,6 +5,7 @@
 
 #include "nota_registrada.h"
 
+#include "db/upgrades.h"
 #include "platform/data/database.h"
 
 using nota_teste::centavosDoRegistro;
@@ -217,11 +218,11 @@ TEST_F(NotasGuardadas, NoItemsBasePassesItsOwnFigure)
     EXPECT_EQ(centavosDoRegistro(r50[0], 69, 13), 58774);
 }
 
-// Invoices recorded before each kept what it was (here: its kept row taken
-// away) keep being read through their sale's invoice data and today's
-// registers; in a period holding both kinds, the files take them all in
-// order of issue date.
-TEST_F(NotasGuardadas, InvoicesRecordedBeforeAreReadAsTheyWereBesideTheKeptOnes)
+// An invoice recorded before each kept what it was (here: its kept row taken
+// away) is kept at the upgrade through its sale's invoice data and the
+// registers as they stand; in a period holding both kinds, the files take
+// them all in order of issue date.
+TEST_F(NotasGuardadas, InvoicesRecordedBeforeAreKeptAtTheUpgradeBesideTheOthers)
 {
     produto(QStringLiteral("1"), QStringLiteral("CANETA"), 0, 100);
     venda.itens = {{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("R$ 1,00")}};
@@ -244,6 +245,7 @@ TEST_F(NotasGuardadas, InvoicesRecordedBeforeAreReadAsTheyWereBesideTheKeptOnes)
     // 000043 was recorded before invoices kept what they were.
     loja.db.execute(QStringLiteral("DELETE FROM CatNFImpressa WHERE NúmeroNF = '000043'"));
     loja.db.execute(QStringLiteral("UPDATE CatFicha SET Cpf_Cgc = '44.555.666/0001-81', Pessoa = 'J' WHERE Código IN (15, 16, 17)"));
+    db::GuardaNotasAnteriores(loja.db);
 
     const QStringList conv = arquivos_nf::convenio(loja.db, data("01/03/2024"), data("31/03/2024"));
     QStringList notas50;

@@ -66,7 +66,12 @@ TEST_F(RegistroNFTest, TheSaleKeepsOneRowOverwrittenByEachPrinting)
     entrada.Frete12 = 1;
     entrada.Frete = QStringLiteral("R$ 1.012,50");
     entrada.Obs1 = QStringLiteral("ENTREGAR PELA MANHÃ");
-    ASSERT_TRUE(GravaDadosNF(loja.db, venda, entrada, true));
+    // The parties as a printing reads them.
+    auto partes = [&] {
+        return PartesNF{FichaCliente(loja.db, venda.CodCli.toLongLong()),
+                        entrada.Transporte != 0 ? FichaTransportadora(loja.db, entrada.TransporteTexto) : FichaNF{}};
+    };
+    ASSERT_TRUE(GravaDadosNF(loja.db, {venda, entrada, partes(), true}));
     auto r = loja.db.query(QStringLiteral("SELECT * FROM CatDadosNF"));
     EXPECT_EQ(r[QStringLiteral("NVenda")].toInt(), 123);
     EXPECT_EQ(r[QStringLiteral("Natureza")].toString(), QStringLiteral("01"));
@@ -90,7 +95,7 @@ TEST_F(RegistroNFTest, TheSaleKeepsOneRowOverwrittenByEachPrinting)
     entrada.TransporteTexto = QStringLiteral("TRANSPORTES RAPIDO");
     entrada.UF = 3;
     entrada.UFTexto = QStringLiteral("MG");
-    ASSERT_TRUE(GravaDadosNF(loja.db, venda, entrada, false));
+    ASSERT_TRUE(GravaDadosNF(loja.db, {venda, entrada, partes(), false}));
     EXPECT_EQ(conta(QStringLiteral("CatDadosNF")), 1);
     EXPECT_EQ(campo(QStringLiteral("SELECT Natureza FROM CatDadosNF")).toString(), QStringLiteral("02"));
     EXPECT_EQ(campo(QStringLiteral("SELECT Natureza2 FROM CatDadosNF")).toString(), QStringLiteral("07"));

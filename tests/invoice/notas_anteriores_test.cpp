@@ -1,0 +1,247 @@
+// Invoices printed before invoices kept what they were are kept at the
+// upgrade as their month's files declared them, so that each month's files
+// come out byte for byte the same through the upgrade and whatever is
+// printed, edited or deleted afterwards; what a kept invoice holds of its
+// customer and carrier is what its printing read; a ficha a kept invoice
+// names stays.
+
+#include "loja_anterior.h"
+
+#include "db/schema_check.h"
+#include "db/upgrades.h"
+#include "platform/data/database.h"
+#include "registers/fichas.h"
+#include "support/peer.h"
+
+#include <tuple>
+
+namespace {
+
+using nota_teste::LojaAnterior;
+
+class NotasAnteriores : public LojaAnterior {
+protected:
+    // Makes the shop one of the program before invoices kept what they
+    // were: no table of kept invoices, the columns not marked current.
+    void comoAntes()
+    {
+        loja.db.dropTable(QStringLiteral("CatNFImpressa"));
+        loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
+    }
+
+    // As comoAntes, and the items lack the fields where each keeps the
+    // figures its sheet printed, as before items kept them.
+    void comoAntesDasFiguras()
+    {
+        for (const char* campo : {"VrImpresso", "VrLiquido", "BaseImpressa", "ICMSImpresso", "IPIImpresso",
+                                  "AliqIPIImpressa", "SituacaoImpressa", "CSTImpresso", "PercBaseImpressa"})
+            loja.db.dropField(QStringLiteral("CatProdNF"), QString::fromLatin1(campo));
+        comoAntes();
+    }
+
+    // Each month's two files compared with those the shop's program wrote
+    // (`prefixo` names the shop's kind among the kept files).
+    void comparaComOsAnteriores(const char* quando, const char* prefixo = "anterior")
+    {
+        SCOPED_TRACE(quando);
+        for (const Mes& m : meses())
+            for (const char* tipo : {"conv", "cat"}) {
+                SCOPED_TRACE(std::string(tipo) + m.nome);
+                const QByteArray esperado = conteudo(guardado(tipo, m, prefixo));
+                ASSERT_FALSE(esperado.isEmpty());
+                EXPECT_EQ(QString::fromLatin1(arquivo(tipo, m)), QString::fromLatin1(esperado));
+            }
+    }
+};
+
+// The central case: every month's files before the upgrade (kept beside the
+// tests), after it, and after the sales are printed again, natures and
+// fichas edited and deleted, are the same bytes.
+TEST_F(NotasAnteriores, EachMonthsFilesStayByteForByteThroughTheUpgradeAndAfter)
+{
+    imprimeNotasAnteriores();
+    ASSERT_FALSE(HasFatalFailure());
+    comoAntes();
+    db::runStartupUpgrades(loja.pasta);
+    EXPECT_TRUE(db::colunasEmDia(loja.db));
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatNFImpressa")).toInt(), 5);
+    comparaComOsAnteriores("after the upgrade");
+
+    // Record 54 of the line with a surcharge, 1 × R$ 1,00 at 10 %, declared
+    // as the files of its day did: 1,10 and nothing beside it.
+    const QStringList r54 = arquivos_nf::registros(
+        arquivos_nf::convenio(loja.db, QDate(2026, 10, 1), QDate(2026, 10, 31)), "54", QStringLiteral("000008"));
+    ASSERT_EQ(r54.size(), 1);
+    EXPECT_EQ(nota_teste::centavosDoRegistro(r54[0], 62, 12), 110);
+    EXPECT_EQ(nota_teste::centavosDoRegistro(r54[0], 74, 12), 0);
+
+    // Sale 42 (000007, October, nature 01) printed again in December under
+    // nature 03; sale 44 again in December too.
+    for (const auto& [documento, cliente, numero] : {std::tuple{42, 15, 20}, std::tuple{44, 16, 21}}) {
+        venda.Documento = QStringLiteral("%1").arg(documento, 8, 10, QLatin1Char('0'));
+        venda.CodCli = QStringLiteral("%1").arg(cliente, 5, 10, QLatin1Char('0'));
+        entrada.Natureza = nota_teste::natureza(false, false);
+        entrada.Emissão = QStringLiteral("15/12/2026");
+        ASSERT_EQ(imprimeERegistra(numero).size(), 1);
+    }
+    comparaComOsAnteriores("after printing again");
+
+    loja.db.execute(QStringLiteral("UPDATE CatOpera SET Natureza = 'VENDA SEM ICMS', CFOP = '5.405', "
+                                   "CalculaICMS = 0, CalculaIPI = 0 WHERE Código = '01'"));
+    loja.db.execute(QStringLiteral("DELETE FROM CatOpera WHERE Código = '02'"));
+    loja.db.execute(QStringLiteral("UPDATE CatFicha SET Nome = 'OUTRO NOME', Endereço = 'RUA NOVA 1', Estado = 'SP', "
+                                   "Cpf_Cgc = '44.555.666/0001-81' WHERE Código IN (16, 19)"));
+    loja.db.execute(QStringLiteral("DELETE FROM CatFicha WHERE Código IN (15, 17)"));
+    comparaComOsAnteriores("after natures and fichas were edited and deleted");
+
+    // A later start finds nothing left to keep and changes nothing.
+    loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
+    db::runStartupUpgrades(loja.pasta);
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatNFImpressa")).toInt(), 7);
+    comparaComOsAnteriores("after a later start");
+}
+
+// A shop whose items were recorded before they kept the figures their
+// sheets printed: the upgrade keeps each item's figures as that day's files
+// worked them out from the register and the product, so that editing the
+// products afterwards moves nothing.
+TEST_F(NotasAnteriores, ItemsRecordedBeforeTheyKeptTheirFiguresKeepThoseOfTheirDay)
+{
+    imprimeNotasAnteriores();
+    ASSERT_FALSE(HasFatalFailure());
+    comoAntesDasFiguras();
+    db::runStartupUpgrades(loja.pasta);
+    EXPECT_TRUE(db::colunasEmDia(loja.db));
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE VrLiquido IS NULL")).toInt(), 0);
+    comparaComOsAnteriores("after the upgrade", "semfiguras");
+
+    // The products' price, IPI, ICMS base reduction, tax situations and
+    // origin edited.
+    loja.db.execute(QStringLiteral("UPDATE CatItem SET PreçoVenda1 = 99, IPI = 15, BaseICMS = 41.67, "
+                                   "SituTribu = '060', Procedencia = 2 WHERE Coditem = '1'"));
+    loja.db.execute(QStringLiteral("UPDATE CatItem SET PreçoVenda1 = 7, IPI = 5, BaseICMS = 100, "
+                                   "SituTribu = '000' WHERE Coditem = '2'"));
+    comparaComOsAnteriores("after the products were edited", "semfiguras");
+
+    // A later start keeps nothing again.
+    loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
+    db::runStartupUpgrades(loja.pasta);
+    comparaComOsAnteriores("after a later start", "semfiguras");
+}
+
+// A shop whose kept invoices began with the program before this one: its
+// table gains the field it lacks, and only the numbers without a kept row
+// are kept at the upgrade, in the form of their day.
+TEST_F(NotasAnteriores, AShopThatKeptSomeInvoicesKeepsTheRest)
+{
+    imprimeNotasAnteriores();
+    ASSERT_FALSE(HasFatalFailure());
+    loja.db.execute(QStringLiteral("DELETE FROM CatNFImpressa WHERE NúmeroNF IN ('000007', '000008')"));
+    loja.db.dropField(QStringLiteral("CatNFImpressa"), QStringLiteral("AcrescimoNoValor"));
+    loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
+    db::runStartupUpgrades(loja.pasta);
+    EXPECT_TRUE(db::colunasEmDia(loja.db));
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatNFImpressa")).toInt(), 5);
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatNFImpressa WHERE AcrescimoNoValor <> 0")).toInt(),
+              2);
+    const QStringList r54 = arquivos_nf::registros(
+        arquivos_nf::convenio(loja.db, QDate(2026, 10, 1), QDate(2026, 10, 31)), "54", QStringLiteral("000008"));
+    ASSERT_EQ(r54.size(), 1);
+    EXPECT_EQ(nota_teste::centavosDoRegistro(r54[0], 62, 12), 110);
+}
+
+// Another workstation edits the customer and the carrier while the number
+// frame is open: the invoice keeps them as its sheet printed them.
+TEST_F(NotasAnteriores, AnInvoiceKeepsThePartiesItsPrintingRead)
+{
+    produto(QStringLiteral("1"), QStringLiteral("CANETA"), 0, 100);
+    venda.itens = {{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("R$ 5,00")}};
+    entrada.Transporte = 1;
+    entrada.TransporteTexto = QStringLiteral("COMERCIAL NORTE LTDA");
+    script.answer(ui::Answer::Yes);
+    ASSERT_EQ(run.ImprimirNF(loja.db, impressao.impressora, venda, entrada), invoice::FimImpressao::Impressa);
+    ASSERT_EQ(run.Folhas.size(), 1u);
+
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(loja.pasta))), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral(
+                  "exec UPDATE CatFicha SET Nome = 'NOME EDITADO', Endereço = 'RUA EDITADA 9', Estado = 'AM' "
+                  "WHERE Código IN (15, 16)")),
+              "ok");
+    outra.send(QStringLiteral("quit"));
+
+    const invoice::DadosNF dados{venda, entrada, run.Partes, false};
+    ASSERT_EQ(invoice::GravaNumerosNF(loja.db, {QStringLiteral("000030")}, run.AliquotasNF, run.ItensNF, 42, 0, &dados)
+                  .fim,
+              invoice::Captura::Gravada);
+
+    const auto r20 = cat102De(cat102(), QStringLiteral("000030"), "20");
+    ASSERT_EQ(r20.size(), 1u);
+    EXPECT_EQ(r20[0][13], QStringLiteral("MARIA SILVA"));
+    EXPECT_EQ(r20[0][14], QStringLiteral("RUA DAS FLORES 10"));
+    EXPECT_EQ(r20[0][19], QStringLiteral("SP"));
+    const auto r50 = cat102De(cat102(), QStringLiteral("000030"), "50");
+    ASSERT_EQ(r50.size(), 1u);
+    EXPECT_EQ(r50[0][3], QStringLiteral("COMERCIAL NORTE LTDA"));
+    EXPECT_EQ(r50[0][5], QStringLiteral("AV ATLANTICA 500"));
+    EXPECT_EQ(r50[0][7], QStringLiteral("RJ"));
+    const QStringList c50 = arquivos_nf::registros(convenio(), "50", QStringLiteral("000030"));
+    ASSERT_EQ(c50.size(), 1);
+    EXPECT_EQ(c50[0].mid(38, 2), QStringLiteral("SP"));
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT EstadoCliente FROM CatDadosNF WHERE NVenda = 42")).toString(),
+              QStringLiteral("SP"));
+}
+
+// Two fichas of one name: the window, the sheet, the sale's invoice data
+// and the kept invoice all name the one of the lowest code.
+TEST_F(NotasAnteriores, OneCarrierOfAName)
+{
+    // Code 31 stored before code 30.
+    loja.db.execute(QStringLiteral(
+        "INSERT INTO CatFicha (Código, Nome, Pessoa, Cpf_Cgc, Endereço, Cidade, Estado, Insc_Rg) VALUES "
+        "(31, 'TRANSPORTES IRMAOS', 'J', '55.666.777/0001-81', 'RUA B 31', 'SANTOS', 'SP', 'ISENTO'), "
+        "(30, 'TRANSPORTES IRMAOS', 'J', '66.777.888/0001-81', 'RUA A 30', 'CAMPINAS', 'SP', 'ISENTO')"));
+    EXPECT_EQ(invoice::FichaTransportadora(loja.db, QStringLiteral("TRANSPORTES IRMAOS")).Código, 30);
+    produto(QStringLiteral("1"), QStringLiteral("CANETA"), 0, 100);
+    venda.itens = {{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("R$ 5,00")}};
+    entrada.Transporte = 1;
+    entrada.TransporteTexto = QStringLiteral("TRANSPORTES IRMAOS");
+    ASSERT_EQ(imprimeERegistra(40), QStringList{QStringLiteral("000040")});
+    EXPECT_EQ(campo(0, 59).trimmed(), QStringLiteral("RUA A 30"));
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT Transportadora FROM CatDadosNF WHERE NVenda = 42")).toInt(), 30);
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT Transportadora FROM CatNFImpressa")).toInt(), 30);
+    const auto r50 = cat102De(cat102(), QStringLiteral("000040"), "50");
+    ASSERT_EQ(r50.size(), 1u);
+    EXPECT_EQ(r50[0][5], QStringLiteral("RUA A 30"));
+}
+
+// A carrier named only by an earlier invoice of a sale printed again
+// without it, and a customer named only by a kept invoice: neither is
+// deleted, nor is its code given to a new ficha.
+TEST_F(NotasAnteriores, AFichaNamedOnlyByAKeptInvoiceStays)
+{
+    produto(QStringLiteral("1"), QStringLiteral("CANETA"), 0, 100);
+    venda.itens = {{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("R$ 5,00")}};
+    loja.db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, Pessoa, Estado) VALUES "
+                                   "(1, 'PRIMEIRA', 'F', 'SP'), (2, 'TRANSPORTES DOIS', 'J', 'SP')"));
+    entrada.Transporte = 1;
+    entrada.TransporteTexto = QStringLiteral("TRANSPORTES DOIS");
+    ASSERT_EQ(imprimeERegistra(50).size(), 1);
+    entrada.Transporte = 0;
+    entrada.TransporteTexto = QStringLiteral("Nenhuma");
+    ASSERT_EQ(imprimeERegistra(51).size(), 1);
+    ASSERT_EQ(loja.db.scalar(QStringLiteral("SELECT Transportadora FROM CatDadosNF WHERE NVenda = 42")).toInt(),
+              999999);
+    // The sale's invoice data, and the sale itself, gone: only the kept
+    // invoices name customer 15.
+    loja.db.execute(QStringLiteral("DELETE FROM CatDadosNF"));
+    loja.db.execute(QStringLiteral("DELETE FROM CatVenda"));
+
+    EXPECT_TRUE(registers::FichaEmNotaFiscal(loja.db, 2));
+    EXPECT_TRUE(registers::FichaEmNotaFiscal(loja.db, 15));
+    EXPECT_FALSE(registers::FichaEmNotaFiscal(loja.db, 1));
+    loja.db.execute(QStringLiteral("DELETE FROM CatFicha WHERE Código IN (2, 15)"));
+    EXPECT_EQ(registers::codigoLivreFicha(loja.db), 3);
+}
+
+} // namespace

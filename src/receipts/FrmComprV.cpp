@@ -10,6 +10,7 @@
 #include "db/schema_check.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/erros.h"
 #include "platform/ui/grid.h"
@@ -72,6 +73,15 @@ FrmComprV::FrmComprV(int tipoComprovante, QWidget* parent)
     auto* ajuda = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(ajuda, &QShortcut::activated, this,
             [] { ui::guarda([] { app::Mostra_Ajuda(QStringLiteral("frmcomprv")); }, kTitulo); });
+
+    // The close and Esc leave as "Voltar" does, saving the switches shown;
+    // before a size is chosen there is nothing to save.
+    ui::guardaAlteracoes(this, {.titulo = kTitulo, .sai = [this] {
+                                    if (ui_->MenVoltar->isEnabled())
+                                        Voltar();
+                                    else
+                                        reject();
+                                }});
 
     Form_Load();
 }
@@ -175,21 +185,13 @@ bool FrmComprV::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui_->Comprovante && event->type() == QEvent::KeyPress) {
         const auto* tecla = static_cast<QKeyEvent*>(event);
-        if (!tecla->text().isEmpty() && tecla->key() != Qt::Key_Tab && tecla->key() != Qt::Key_Backtab) {
+        if (!tecla->text().isEmpty() && tecla->key() != Qt::Key_Tab && tecla->key() != Qt::Key_Backtab
+            && tecla->key() != Qt::Key_Escape) {
             ui::guarda([this] { Inverte(); }, kTitulo);
             return true;   // a typed letter must not move the current row
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void FrmComprV::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();   // only "Voltar" and the close box leave the window
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 // Saves the switch string of the receipt shown: the configuration row

@@ -191,7 +191,8 @@ const std::vector<Janela>& todasAsJanelas()
                QTest::keyClick(ultimo, Qt::Key_Return);
            }},
           painel("CancelaNF", {"MenCancela"}),
-          painel("Consulta", {"MenConsulta"})}},
+          painel("Consulta", {"MenConsulta"})},
+         Edicao{{}, "Marca", "ACME"}},
         {"FrmModNF", 4800, 5850, true, simples<invoice::FrmModNF>()},
         {"FrmComprV", 9285, 6870, true, simples<receipts::FrmComprV>(int(receipts::ComprovanteVenda))},
         {"FrmProdServ", 10290, 6375, true, simples<registers::FrmProdServ>(), {},

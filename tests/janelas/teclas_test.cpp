@@ -114,12 +114,63 @@ TEST_F(Teclas, OFechamentoDaJanelaDeVendasPerguntaComoOSair)
     auto* codCli = w->findChild<QLineEdit*>(u"CodCli"_s);
     codCli->setText(u"1"_s);
     EXPECT_EQ(fecha(ui::Answer::No), u"Há uma venda sendo digitada, que não será gravada !\r\r"_s + sair);
+    EXPECT_EQ(script_.messages().back().defaultButton, ui::MsgDefault::Second);   // Enter keeps the sale
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(vendas.ModoTela(), 1);
     EXPECT_EQ(codCli->text(), u"1"_s);
 
     EXPECT_EQ(fecha(ui::Answer::Yes), u"Há uma venda sendo digitada, que não será gravada !\r\r"_s + sair);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 10000));
+    EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join(u'\n').toStdString();
+}
+
+// Esc in the sale window leaves the search first; with a sale being typed
+// it asks what the close asks, and "Não" keeps the sale.
+TEST_F(Teclas, EscNaJanelaDeVendasFechaAProcuraEPerguntaPelaVenda)
+{
+    venda(1);
+    auto w = mostra(daLista("FrmVendas"));
+    auto& vendas = static_cast<sales::FrmVendas&>(*w);
+    QApplication::setActiveWindow(w.get());
+    const auto esc = [&] {
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w.get(), Qt::Key_Escape);
+        QApplication::processEvents();
+    };
+    // The choice of key ("Procurar por:"), then the search's own panel.
+    for (const char* procura : {"MenProcRap", "MenProcSel"}) {
+        SCOPED_TRACE(procura);
+        executa(*w, procura);
+        ASSERT_TRUE(visivel(*w, "PainelEscProc"));
+        esc();
+        EXPECT_FALSE(visivel(*w, "PainelEscProc"));
+        EXPECT_TRUE(w->findChild<QAction*>(u"MenVolta"_s)->isEnabled());
+        executa(*w, procura);
+        executa(*w, "OpDocumento");
+        ASSERT_TRUE(visivel(*w, "PainelProcura"));
+        esc();
+        EXPECT_FALSE(visivel(*w, "PainelProcura"));
+        EXPECT_TRUE(w->findChild<QAction*>(u"MenVolta"_s)->isEnabled());
+        EXPECT_TRUE(w->isVisible());
+    }
+    EXPECT_TRUE(script_.messages().empty()) << script_.messageTexts().join(u'|').toStdString();
+    const size_t antes = script_.messages().size();
+
+    vendas.toolbar()->click(u"KeyIniciar"_s);
+    QApplication::processEvents();
+    executa(*w, "BotOkPreço");
+    ASSERT_EQ(vendas.ModoTela(), 1);
+    auto* codCli = w->findChild<QLineEdit*>(u"CodCli"_s);
+    codCli->setFocus();
+    QTest::keyClicks(codCli, u"1"_s);
+    script_.answer(ui::Answer::No);
+    esc();
+    ASSERT_EQ(script_.messages().size(), antes + 1);
+    EXPECT_EQ(script_.messages().back().text,
+              u"Há uma venda sendo digitada, que não será gravada !\r\rDeseja realmente sair do sistema ?"_s);
+    EXPECT_EQ(script_.messages().back().defaultButton, ui::MsgDefault::Second);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(vendas.ModoTela(), 1);
+    EXPECT_EQ(codCli->text(), u"1"_s);
     EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join(u'\n').toStdString();
 }
 
@@ -152,13 +203,17 @@ TEST_F(Teclas, EscCancelaOuVoltaComoOBotaoDaJanela)
         {"FrmConsOrc", "consulta escolhida", comandos({"MenCompFun"}), false, cancelada},
         {"FrmOrca", "aberta", {}, true},
         {"FrmOrca", "orçamento sendo digitado",
-         [](QWidget& j) {
+         [this](QWidget& j) {
              executa(j, "MenNovo");
              executa(j, "BotOkPreço");
              j.findChild<QLineEdit*>(u"CodCli"_s)->setText(u"1"_s);
+             script_.answer(ui::Answer::No);
          },
          false,
-         [](QWidget& j) {
+         [this](QWidget& j) {
+             EXPECT_EQ(script_.messages().back().text,
+                       u"Há um orçamento sendo digitado, que não será gravado !\r\rDeseja realmente sair ?"_s);
+             EXPECT_EQ(script_.messages().back().defaultButton, ui::MsgDefault::Second);
              EXPECT_EQ(static_cast<quotes::FrmOrca&>(j).ModoOrca(), 1);
              EXPECT_EQ(j.findChild<QLineEdit*>(u"CodCli"_s)->text(), u"1"_s);
          }},
@@ -279,7 +334,11 @@ TEST_F(Teclas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
             QTest::qWaitFor([&] { return !passo.messages().empty() || !w.isVisible(); }, 20000);
         QApplication::processEvents();
         EXPECT_TRUE(passo.errors().isEmpty()) << passo.errors().join(u'\n').toStdString();
-        return passo.messages().empty() ? QString() : passo.messages().front().text;
+        if (passo.messages().empty())
+            return QString();
+        // One Enter on the question keeps what was typed.
+        EXPECT_EQ(passo.messages().front().defaultButton, ui::MsgDefault::Second) << passo.messages().front().text.toStdString();
+        return passo.messages().front().text;
     };
     const auto fechada = [](QWidget& w) {
         if (comGerenciador())
@@ -297,7 +356,11 @@ TEST_F(Teclas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
         auto w = mostra(j);
         ui::GuardaAlteracoes* guarda = ui::guardaDe(w.get());
         if (!j.edicao) {
-            EXPECT_EQ(guarda, nullptr) << "a janela guarda o que se digita nela: sua edição falta na lista";
+            // A window whose close and Esc only do what its exit does holds
+            // nothing typed (Busca Rápida, Lembre-se) or is walked in its
+            // own folder's tests (the receipt switches).
+            EXPECT_TRUE(guarda == nullptr || guarda->salvaAoSair())
+                << "a janela guarda o que se digita nela: sua edição falta na lista";
             continue;
         }
         ASSERT_TRUE(w->isVisible());
@@ -320,13 +383,13 @@ TEST_F(Teclas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
         ASSERT_NE(campo, nullptr);
         const QString digitado = textoDe(campo);
         EXPECT_TRUE(digitado.contains(QString::fromUtf8(j.edicao->texto))) << digitado.toStdString();
+        QString perguntaDoEsc;
         for (const Saida& s : saidas) {
             SCOPED_TRACE(s.nome);
             const QString pergunta = envia(*w, s, ui::Answer::No);
-            // The sale and quotation windows keep a document being typed
-            // from Esc by not taking the key; every other key asks.
-            if (guarda || s.peloGerenciador)
-                EXPECT_FALSE(pergunta.isEmpty()) << "nada foi perguntado";
+            EXPECT_FALSE(pergunta.isEmpty()) << "nada foi perguntado";
+            if (!s.peloGerenciador)
+                perguntaDoEsc = pergunta;
             EXPECT_TRUE(w->isVisible());
             EXPECT_EQ(textoDe(campo), digitado);
             if (guarda)
@@ -337,7 +400,7 @@ TEST_F(Teclas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
             // does (or leaves the window); typed again, the close answered
             // "Sim" closes it.
             SCOPED_TRACE("Esc, Sim");
-            EXPECT_EQ(envia(*w, saidas[1], ui::Answer::Yes), ui::perguntaAbandonar());
+            EXPECT_EQ(envia(*w, saidas[1], ui::Answer::Yes), perguntaDoEsc);
             EXPECT_TRUE(!w->isVisible() || !guarda->pendentes());
             if (!w->isVisible())
                 continue;

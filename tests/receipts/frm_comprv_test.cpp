@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <functional>
 
 using namespace recibo_test;
 using receipts::FrmComprV;
@@ -220,20 +221,39 @@ TEST_F(EditorDeChaves, AShortStringShowsNoAndIsSavedWhole)
     EXPECT_EQ(gravado("ComprVNF4"), QStringLiteral("SSSSS") + QString(23, u'N'));
 }
 
-TEST_F(EditorDeChaves, EscDoesNotLeaveAndTheCloseBoxSavesNothing)
+// Esc and a close by the window manager leave as "Voltar" does: a switch
+// flipped is saved, and nothing is asked. Before a size is chosen they
+// close the window and save nothing.
+TEST_F(EditorDeChaves, EscAndTheCloseSaveAsVoltarDoes)
 {
-    FrmComprV w(receipts::ComprovanteVenda);
-    abre(w);
-    tecla(Qt::Key_Escape);
-    EXPECT_TRUE(w.isVisible());
-    tecla(Qt::Key_Return);
-    tecla(Qt::Key_Escape);   // a key like any other on a flag
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.flags().at(0), QStringLiteral("Não"));
-    w.close();
-    EXPECT_EQ(w.result(), QDialog::Rejected);
-    EXPECT_EQ(gravado("ComprVNF4"), sim(28));
-    EXPECT_EQ(app::estado().config.ComprVNF4, sim(28));
+    const std::pair<const char*, std::function<void(FrmComprV&)>> saidas[] = {
+        {"Esc", [](FrmComprV&) { tecla(Qt::Key_Escape); }},
+        {"fechamento", [](FrmComprV& w) { w.close(); }},
+    };
+    for (const auto& [nome, sai] : saidas) {
+        SCOPED_TRACE(nome);
+        {
+            FrmComprV w(receipts::ComprovanteVenda);
+            abre(w);
+            sai(w);
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_EQ(w.result(), QDialog::Rejected);
+            EXPECT_EQ(gravado("ComprVNF4"), sim(28));
+        }
+        FrmComprV w(receipts::ComprovanteVenda);
+        abre(w);
+        tecla(Qt::Key_Return);
+        tecla(Qt::Key_Space);   // row 1 off
+        Script script;
+        sai(w);
+        EXPECT_TRUE(script.messages().empty());
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_EQ(gravado("ComprVNF4"), u'N' + sim(27));
+        EXPECT_EQ(app::estado().config.ComprVNF4, u'N' + sim(27));
+        banco().execute(QStringLiteral("UPDATE CatConfig SET ComprVNF4 = '%1'").arg(sim(28)));
+        app::estado().config.ComprVNF4 = sim(28);
+    }
 }
 
 TEST_F(EditorDeChaves, ARowThatCannotBeSavedLeavesTheCacheAndTheWindowAsTheyWere)

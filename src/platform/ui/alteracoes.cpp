@@ -23,7 +23,7 @@ QString perguntaAbandonar()
 GuardaAlteracoes::GuardaAlteracoes(QWidget* janela, Alteracoes regras)
     : QObject(janela), janela_(janela), regras_(std::move(regras))
 {
-    if (!regras_.pendentes && !regras_.sai)
+    if (!regras_.sai)
         acompanhaDigitacao();
     janela->installEventFilter(this);
 }
@@ -103,6 +103,12 @@ bool GuardaAlteracoes::eventFilter(QObject* watched, QEvent* event)
     const auto* tecla = static_cast<QKeyEvent*>(event);
     if (tecla->key() != Qt::Key_Escape || (tecla->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
+    if (regras_.painel) {
+        bool saiu = false;
+        guarda([&] { saiu = regras_.painel(); }, regras_.titulo);
+        if (saiu)
+            return true;
+    }
     if (regras_.sai) {
         liberando(regras_.sai);
         return true;

@@ -16,6 +16,9 @@
 // A window that saves on its exit (`sai`) has its close and its Esc run that
 // exit instead: it saves, and closes the window itself when it could.
 //
+// Before any of this, Esc leaves a panel or a search open in the window
+// (`painel`), as the panel's own button would.
+//
 // The register windows get their guard from their base
 // (registers::CadastroBase); any other window makes its own with
 // guardaAlteracoes().
@@ -48,6 +51,10 @@ struct Alteracoes {
     // itself, or keeps it open with the reason shown). When set, the close
     // and Esc run it and ask nothing.
     std::function<void()> sai;
+    // What Esc leaves first, before the window: a panel or a search open in
+    // it, closed as its own button would, asking nothing. Answers whether
+    // there was one. None: there is none.
+    std::function<bool()> painel;
 };
 
 class GuardaAlteracoes : public QObject {
@@ -59,6 +66,13 @@ public:
 
     // Whether the window holds changes not saved now.
     bool pendentes() const;
+
+    // Whether the clerk has typed in a field, chosen from a list or clicked
+    // a check box or an option of the window since it was made or since
+    // esquece(); the default `pendentes`.
+    bool digitado() const { return digitado_; }
+    // What was typed so far is saved (or used): digitado() starts again.
+    void esquece() { digitado_ = false; }
 
     // Whether the window saves on its exit (its close and Esc save).
     bool salvaAoSair() const { return bool(regras_.sai); }

@@ -103,21 +103,27 @@ BarrasDeComandos montaComandos(QWidget* janela, const std::vector<Comando>& tabe
     return b;
 }
 
+bool executaPrimeiro(std::initializer_list<QObject*> comandos)
+{
+    for (QObject* c : comandos) {
+        if (auto* a = qobject_cast<QAction*>(c); a && a->isEnabled()) {
+            a->trigger();
+            return true;
+        }
+        if (auto* b = qobject_cast<QAbstractButton*>(c); b && b->isEnabled() && b->isVisibleTo(b->window())) {
+            b->click();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool escVolta(QKeyEvent* tecla, std::initializer_list<QObject*> comandos)
 {
     if (tecla->key() != Qt::Key_Escape || tecla->modifiers() != Qt::NoModifier)
         return false;
     tecla->accept();
-    for (QObject* c : comandos) {
-        if (auto* a = qobject_cast<QAction*>(c); a && a->isEnabled()) {
-            a->trigger();
-            break;
-        }
-        if (auto* b = qobject_cast<QAbstractButton*>(c); b && b->isEnabled() && b->isVisibleTo(b->window())) {
-            b->click();
-            break;
-        }
-    }
+    executaPrimeiro(comandos);
     return true;
 }
 

@@ -68,6 +68,11 @@ struct BarrasDeComandos {
 BarrasDeComandos montaComandos(QWidget* janela, const std::vector<Comando>& tabela, int quantasBarras = 1,
                                const QString& tituloDoErro = {});
 
+// Runs the first of `comandos` that can be used now (an enabled menu item,
+// or an enabled button shown in its window), as a click on it would.
+// Answers whether there was one. Null entries are skipped.
+bool executaPrimeiro(std::initializer_list<QObject*> comandos);
+
 // Esc in any window: a plain Esc runs the first of `comandos` that can be
 // used now (an enabled menu item, or an enabled button shown in its
 // window), as a click on it would, questions included. A window lists its

@@ -22,6 +22,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QToolButton>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -281,7 +284,34 @@ QString textoDe(const QWidget* campo)
         return t->toPlainText();
     if (const auto* c = qobject_cast<const QComboBox*>(campo))
         return c->currentText();
+    if (const auto* b = qobject_cast<const QAbstractButton*>(campo); b && b->isCheckable())
+        return b->isChecked() ? u"marcada"_s : u"desmarcada"_s;
     return {};
+}
+
+// The inputs a window shows enabled: text boxes that take typing, lists to
+// pick from, check and option boxes, grids that take typing.
+QStringList entradasHabilitadas(QWidget& janela)
+{
+    QStringList nomes;
+    for (QWidget* c : janela.findChildren<QWidget*>()) {
+        if (!c->isVisible() || !c->isEnabled())
+            continue;
+        bool entrada = false;
+        if (auto* e = qobject_cast<QLineEdit*>(c))
+            entrada = !e->isReadOnly() && !qobject_cast<QComboBox*>(e->parentWidget());
+        else if (auto* t = qobject_cast<QPlainTextEdit*>(c))
+            entrada = !t->isReadOnly();
+        else if (auto* b = qobject_cast<QAbstractButton*>(c))
+            entrada = b->isCheckable() && !qobject_cast<QToolButton*>(b);
+        else if (auto* v = qobject_cast<QAbstractItemView*>(c))
+            entrada = v->editTriggers() != QAbstractItemView::NoEditTriggers;
+        else
+            entrada = qobject_cast<QComboBox*>(c) != nullptr;
+        if (entrada)
+            nomes << c->objectName();
+    }
+    return nomes;
 }
 
 // The clerk opens the window's fields and types over one of them; answers
@@ -361,6 +391,14 @@ TEST_F(Teclas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
             // own folder's tests (the receipt switches).
             EXPECT_TRUE(guarda == nullptr || guarda->salvaAoSair())
                 << "a janela guarda o que se digita nela: sua edição falta na lista";
+            // A window with an input and no editing state says why.
+            const auto& motivos = janelasQueSoPreparamUmaAcao();
+            const bool explicada = std::any_of(motivos.begin(), motivos.end(), [&](const SoPreparaUmaAcao& m) {
+                return qstrcmp(m.janela, j.nome) == 0;
+            });
+            const QStringList entradas = entradasHabilitadas(*w);
+            EXPECT_TRUE(entradas.isEmpty() || explicada || (guarda && guarda->salvaAoSair()))
+                << "entradas sem caminho para o teste: " << entradas.join(u", ").toStdString();
             continue;
         }
         ASSERT_TRUE(w->isVisible());
@@ -382,7 +420,8 @@ TEST_F(Teclas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
         QWidget* campo = digitaNa(*w, *j.edicao);
         ASSERT_NE(campo, nullptr);
         const QString digitado = textoDe(campo);
-        EXPECT_TRUE(digitado.contains(QString::fromUtf8(j.edicao->texto))) << digitado.toStdString();
+        if (!qobject_cast<QAbstractButton*>(campo))
+            EXPECT_TRUE(digitado.contains(QString::fromUtf8(j.edicao->texto))) << digitado.toStdString();
         QString perguntaDoEsc;
         for (const Saida& s : saidas) {
             SCOPED_TRACE(s.nome);

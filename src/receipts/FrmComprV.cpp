@@ -141,10 +141,11 @@ void FrmComprV::BotOk_Click()
 
     const bool oitenta = !ui_->Option1->isChecked();
     const QString tamanho = oitenta ? QStringLiteral("80 Colunas") : QStringLiteral("40 Colunas");
+    // Short enough to show whole in the title bar at the window's fixed size.
     if (tipo_ == ComprovanteVenda)
-        setWindowTitle(app::titulo() + QStringLiteral(" - Configuração do Comprovante de Venda (NF) ") + tamanho);
+        setWindowTitle(app::titulo() + QStringLiteral(" - Comprovante de Venda (NF) ") + tamanho);
     else if (tipo_ == ComprovanteOrcamento)
-        setWindowTitle(app::titulo() + QStringLiteral(" - Configuração do Comprovante de Orçamento ") + tamanho);
+        setWindowTitle(app::titulo() + QStringLiteral(" - Comprovante de Orçamento ") + tamanho);
     Carrega(oitenta);
     g->setColWidthTwips(1, oitenta ? 7500 : 5500);
 

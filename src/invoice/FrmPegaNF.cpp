@@ -199,6 +199,9 @@ FrmPegaNF::FrmPegaNF(const VendaNF& venda, const QString& NomeCli, const QString
                    return ui::executaPrimeiro({CancelaNF_->findChild<QPushButton*>(u"BotV"_s),
                                                Consulta_->findChild<QPushButton*>(u"Command1"_s)});
                }});
+    // Esc with nothing typed goes back as "Volta" does (not while the
+    // printed numbers are captured).
+    ui::escVolta(this, {MenVolta_});
 
     ui::setFixedSizeTwips(this, 10935, 8160);
     app::centraNaTela(this);
@@ -910,10 +913,6 @@ void FrmPegaNF::closeEvent(QCloseEvent* event)
 
 void FrmPegaNF::keyPressEvent(QKeyEvent* event)
 {
-    // Esc with nothing typed goes back as "Volta" does (not while the
-    // printed numbers are captured); the guard takes it first.
-    if (ui::escVolta(event, MenVolta_))
-        return;
     if (event->key() == Qt::Key_F1) {
         app::Mostra_Ajuda(u"frmpeganf"_s);
         return;

@@ -240,6 +240,7 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
                    },
                .titulo = kTitulo,
                .painel = [this] { return ui::executaPrimeiro({ui_->BotCancelaInclusao, ui_->BotCancelar}); }});
+    ui::escVolta(this, {MenVolta});   // with nothing typed, Esc goes back as "Voltar" does
 
     Limpa_Lista();
     const data::Value ultimo = banco_.scalar(u"SELECT max(Documento) FROM CatOrca"_s);
@@ -984,10 +985,7 @@ void FrmOrca::changeEvent(QEvent* evento)
 
 void FrmOrca::keyPressEvent(QKeyEvent* evento)
 {
-    // Esc goes back as "Voltar" does (the guard takes it first while a
-    // panel is open or a quotation typed). F1 opens the help page.
-    if (ui::escVolta(evento, MenVolta))
-        return;
+    // F1 opens the help page.
     if (evento->key() == Qt::Key_F1) {
         app::Mostra_Ajuda(u"frmorca"_s);
         return;

@@ -1,5 +1,6 @@
 #include "platform/ui/alteracoes.h"
 
+#include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/erros.h"
 
@@ -56,6 +57,11 @@ void GuardaAlteracoes::defineCancela(std::function<void()> cancela)
     regras_.cancela = std::move(cancela);
 }
 
+void GuardaAlteracoes::defineVolta(std::vector<QObject*> volta)
+{
+    regras_.volta = std::move(volta);
+}
+
 bool GuardaAlteracoes::podeDescartar()
 {
     bool pode = false;
@@ -100,8 +106,8 @@ bool GuardaAlteracoes::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() != QEvent::KeyPress)
         return false;
-    const auto* tecla = static_cast<QKeyEvent*>(event);
-    if (tecla->key() != Qt::Key_Escape || (tecla->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    auto* tecla = static_cast<QKeyEvent*>(event);
+    if (!ehEsc(tecla))
         return false;
     if (regras_.painel) {
         bool saiu = false;
@@ -114,7 +120,7 @@ bool GuardaAlteracoes::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (!pendentes())
-        return false;
+        return !regras_.volta.empty() && escVolta(tecla, regras_.volta);
     if (podeDescartar()) {
         if (regras_.cancela)
             liberando(regras_.cancela);
@@ -132,6 +138,53 @@ GuardaAlteracoes* guardaAlteracoes(QWidget* janela, Alteracoes regras)
 GuardaAlteracoes* guardaDe(const QWidget* janela)
 {
     return janela ? janela->findChild<GuardaAlteracoes*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+bool ehEsc(const QKeyEvent* tecla)
+{
+    return tecla->key() == Qt::Key_Escape && (tecla->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool escVolta(QKeyEvent* tecla, const std::vector<QObject*>& comandos)
+{
+    if (!ehEsc(tecla))
+        return false;
+    tecla->accept();
+    executaPrimeiro(comandos);
+    return true;
+}
+
+namespace {
+
+// Esc of a window with no guard: its commands, as the guard would run them.
+class EscDaJanela : public QObject {
+public:
+    EscDaJanela(QWidget* janela, std::vector<QObject*> comandos)
+        : QObject(janela), janela_(janela), comandos_(std::move(comandos))
+    {
+        janela->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return watched == janela_ && event->type() == QEvent::KeyPress
+               && escVolta(static_cast<QKeyEvent*>(event), comandos_);
+    }
+
+private:
+    QWidget* janela_;
+    std::vector<QObject*> comandos_;
+};
+
+} // namespace
+
+void escVolta(QWidget* janela, std::initializer_list<QObject*> comandos)
+{
+    if (GuardaAlteracoes* guarda = guardaDe(janela))
+        guarda->defineVolta(comandos);
+    else
+        new EscDaJanela(janela, comandos);
 }
 
 } // namespace ui

@@ -103,7 +103,7 @@ BarrasDeComandos montaComandos(QWidget* janela, const std::vector<Comando>& tabe
     return b;
 }
 
-bool executaPrimeiro(std::initializer_list<QObject*> comandos)
+bool executaPrimeiro(const std::vector<QObject*>& comandos)
 {
     for (QObject* c : comandos) {
         if (auto* a = qobject_cast<QAction*>(c); a && a->isEnabled()) {
@@ -116,15 +116,6 @@ bool executaPrimeiro(std::initializer_list<QObject*> comandos)
         }
     }
     return false;
-}
-
-bool escVolta(QKeyEvent* tecla, std::initializer_list<QObject*> comandos)
-{
-    if (tecla->key() != Qt::Key_Escape || tecla->modifiers() != Qt::NoModifier)
-        return false;
-    tecla->accept();
-    executaPrimeiro(comandos);
-    return true;
 }
 
 } // namespace ui

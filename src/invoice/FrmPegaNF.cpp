@@ -962,6 +962,7 @@ FrmModNF::FrmModNF(QWidget* pai) : QDialog(pai, Qt::Dialog | Qt::CustomizeWindow
 {
     setObjectName(u"FrmModNF"_s);
     setWindowTitle(app::titulo() + u" -  Modelo NF"_s);
+    ui::escVolta(this, {});   // left by "Prosseguir" only
     auto* v = new QVBoxLayout(this);
     auto* pergunta = new QLabel(u"Selecione o modelo de NF a ser utilizado para esta impressão :"_s, this);
     pergunta->setWordWrap(true);
@@ -1003,8 +1004,6 @@ int FrmModNF::escolhido() const
 
 void FrmModNF::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape)
-        return;   // left by "Prosseguir" only
     if (event->key() == Qt::Key_F1) {
         app::Mostra_Ajuda(u"frmmodnf"_s);
         return;

@@ -120,7 +120,7 @@ bool GuardaAlteracoes::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (!pendentes())
-        return !regras_.volta.empty() && escVolta(tecla, regras_.volta);
+        return regras_.volta && escVolta(tecla, *regras_.volta);
     if (podeDescartar()) {
         if (regras_.cancela)
             liberando(regras_.cancela);

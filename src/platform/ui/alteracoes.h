@@ -36,6 +36,7 @@
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 class QKeyEvent;
@@ -68,8 +69,9 @@ struct Alteracoes {
     // there was one. None: there is none.
     std::function<bool()> painel;
     // What Esc runs with nothing pending: the first of these that can be
-    // used now. None: Esc goes on as the window has it.
-    std::vector<QObject*> volta;
+    // used now (an empty list: Esc does nothing). None: Esc goes on as the
+    // window has it.
+    std::optional<std::vector<QObject*>> volta;
 };
 
 class GuardaAlteracoes : public QObject {

@@ -1,7 +1,7 @@
 #include "admin/janela_admin.h"
 
 #include "app/ajuda.h"
-#include "platform/ui/comandos.h"
+#include "platform/ui/alteracoes.h"
 
 #include <QKeyEvent>
 

@@ -8,6 +8,7 @@
 #include "platform/data/error.h"
 #include "platform/os/format.h"
 #include "platform/os/text_file.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/twips.h"
 #include "app/titulo.h"
@@ -21,6 +22,8 @@ FrmConfOutros::FrmConfOutros(QWidget* parent)
     ui_->setupUi(this);
     ui::setFixedSizeTwips(this, 8700, 2700);
     connect(ui_->BotOk, &QPushButton::clicked, this, &FrmConfOutros::BotOk_Click);
+    // A choice changed goes on the close or Esc only by a question.
+    ui::guardaAlteracoes(this, {.titulo = titulo()});
     Form_Load();
 }
 

@@ -22,7 +22,8 @@ namespace app {
 // when the flag is "S", the second (Option2) otherwise. "&Ok" (BotOk)
 // rewrites the file only when the choice changes an "S" into "N" or an "N"
 // into "S", keeping the date; any other flag is never rewritten. A missing
-// or empty file reads as an unknown flag. The close box writes nothing.
+// or empty file reads as an unknown flag. The close box and Esc write
+// nothing; after a choice was changed they ask first (ui::GuardaAlteracoes).
 class FrmConfOutros : public QDialog {
     Q_OBJECT
 

@@ -5,11 +5,11 @@
 #include "app/centro_tela.h"
 #include "app/estado.h"
 #include "app/linha_produtos.h"
+#include "app/titulo.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/twips.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace app {
@@ -21,6 +21,8 @@ FrmDica::FrmDica(QWidget* parent)
     ui::setFixedSizeTwips(this, 6300, 3900);
     ui_->LblLink->installEventFilter(this);
     connect(ui_->BotFechar, &QPushButton::clicked, this, &QDialog::accept);
+    // Esc and a close by the window manager leave as "&Fechar" does.
+    ui::guardaAlteracoes(this, {.titulo = titulo(), .sai = [this] { accept(); }});
     Form_Load();
 }
 
@@ -30,31 +32,12 @@ void FrmDica::Form_Load()
 {
     centraNaTela(this);
     ui_->LblVersao->setText(QStringLiteral("* Você está utilizando a versão ") + estado().config.VersaoVendas
-                            + QStringLiteral(".1 do Quelvo e Riradirozod"));
+                            + QStringLiteral(".1 do ") + titulo());
 }
 
 QString FrmDica::linhaVersao() const { return ui_->LblVersao->text(); }
 
 void FrmDica::LblLink_Click() { AbreAtualizacoes(); }
-
-void FrmDica::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {   // only "&Fechar" closes the window
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void FrmDica::closeEvent(QCloseEvent* event)
-{
-    // A close asked by the desktop (Alt+F4) is refused; "&Fechar" closes.
-    if (event->spontaneous()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
 
 bool FrmDica::eventFilter(QObject* watched, QEvent* event)
 {

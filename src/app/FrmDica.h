@@ -9,8 +9,8 @@ namespace app {
 
 // The tips window ("Lembre-se"): one fixed text inviting the user to fetch
 // the free updates, a link that opens the updates page of the web site and
-// the version line (LblVersao). "&Fechar" is the only way out: the window
-// has no title-bar buttons and ignores Esc.
+// the version line (LblVersao). "&Fechar" closes it; Esc and a close by the
+// window manager (Alt+F4, the close box it draws) do as "&Fechar" does.
 class FrmDica : public QDialog {
     Q_OBJECT
 
@@ -24,8 +24,6 @@ public:
     void LblLink_Click();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

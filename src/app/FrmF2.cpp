@@ -8,6 +8,8 @@
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
+#include "platform/ui/alteracoes.h"
+#include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/twips.h"
 #include "ui_FrmF2.h"
@@ -112,6 +114,11 @@ FrmF2::FrmF2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::FrmF2>
     connect(ui_->Command2, &QPushButton::clicked, this, &FrmF2::FechaZoom);
     ui_->Text1->installEventFilter(this);
     ui_->Lista->installEventFilter(this);
+    // Esc closes an open record's zoom, and otherwise leaves as "Voltar"
+    // does; so does a close by the window manager.
+    ui::guardaAlteracoes(this, {.titulo = kTitulo,
+                                .sai = [this] { MenVolta_Click(); },
+                                .painel = [this] { return ui::executaPrimeiro({ui_->Command1, ui_->Command2}); }});
 
     Form_Load();
 }

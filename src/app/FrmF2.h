@@ -28,7 +28,7 @@ public:
     explicit FrmF2(QWidget* parent = nullptr);
     ~FrmF2() override;
 
-    // Esc does not close the window.
+    // Only "Voltar" (Esc, a close by the window manager) leaves the window.
     void reject() override {}
 
 protected:

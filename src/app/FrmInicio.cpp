@@ -1,4 +1,5 @@
 #include "app/FrmInicio.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/ampulheta.h"
 
 #include "ui_FrmInicio.h"
@@ -116,6 +117,9 @@ FrmInicio::FrmInicio(PainelStatus painelStatus, Modo modo, QWidget* parent)
     ui_->CmbUsuario->installEventFilter(this);
     connect(ui_->Command1, &QPushButton::clicked, this, &FrmInicio::Command1_Click);
     connect(ui_->Command2, &QPushButton::clicked, this, &FrmInicio::Command2_Click);
+    // The window has no cancel button: Esc does nothing (the close box
+    // still closes it).
+    ui::escVolta(this, {});
 }
 
 FrmInicio::~FrmInicio() = default;
@@ -159,17 +163,6 @@ bool FrmInicio::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void FrmInicio::keyPressEvent(QKeyEvent* event)
-{
-    // The window has no cancel button: Esc does nothing (the close box
-    // still closes it).
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool FrmInicio::ativa()

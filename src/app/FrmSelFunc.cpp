@@ -9,6 +9,7 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/twips.h"
@@ -47,6 +48,7 @@ FrmSelFunc::FrmSelFunc(QWidget* parent)
     new ui::FieldWalk(this);
     connect(ui_->BotApagar, &QPushButton::clicked, this, &FrmSelFunc::BotApagar_Click);
     connect(ui_->BotSair, &QPushButton::clicked, this, &FrmSelFunc::BotSair_Click);
+    ui::escVolta(this, {});   // only "&Ok" and "&Sair" leave the window
     Form_Load();
 }
 
@@ -84,15 +86,6 @@ void FrmSelFunc::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         ui_->Combo1->setFocus();
-}
-
-void FrmSelFunc::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();   // only "&Ok" and "&Sair" leave the window
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void FrmSelFunc::closeEvent(QCloseEvent* event)

@@ -5,7 +5,7 @@
 
 #include "app/centro_tela.h"
 #include "app/estado.h"
-#include "platform/ui/comandos.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/twips.h"
@@ -36,6 +36,7 @@ FrmTexto::FrmTexto(QWidget* parent) : QDialog(parent, kMoldura), ui_(std::make_u
     new ui::FieldWalk(this);
     connect(ui_->Command1, &QPushButton::clicked, this, &FrmTexto::Command1_Click);
     connect(ui_->Command2, &QPushButton::clicked, this, &QDialog::reject);
+    ui::escVolta(this, {ui_->Command2});   // cancels, as "&Cancelar" does
     Form_Load();
 }
 
@@ -63,13 +64,6 @@ void FrmTexto::showEvent(QShowEvent* event)
         ui_->Text1->setFocus();
 }
 
-void FrmTexto::keyPressEvent(QKeyEvent* event)
-{
-    if (ui::escVolta(event, {ui_->Command2}))   // cancels, as "&Cancelar" does
-        return;
-    QDialog::keyPressEvent(event);
-}
-
 void FrmTexto::Command1_Click()
 {
     estado().TextoDigitado = ui_->Text1->text();
@@ -95,6 +89,7 @@ FrmTexto2::FrmTexto2(QWidget* parent) : QDialog(parent, kMoldura), ui_(std::make
     });
     connect(ui_->Command1, &QPushButton::clicked, this, &FrmTexto2::Command1_Click);
     connect(ui_->Command2, &QPushButton::clicked, this, &QDialog::reject);
+    ui::escVolta(this, {ui_->Command2});
     Form_Load();
 }
 
@@ -123,13 +118,6 @@ void FrmTexto2::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         ui_->Text1->setFocus();
-}
-
-void FrmTexto2::keyPressEvent(QKeyEvent* event)
-{
-    if (ui::escVolta(event, {ui_->Command2}))
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 void FrmTexto2::Command1_Click()

@@ -11,6 +11,7 @@
 #include "finance/cpr_textos.h"
 #include "platform/data/error.h"
 #include "platform/os/format.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
@@ -104,6 +105,9 @@ void FrmCpr::montaMenus()
     base_->regra(Toolbar1_, {1, 2, 3, 4, 5, 8, 9}, Chave::Liga, Chave::Desliga);
     base_->regra(Toolbar1_, {6, 7}, Chave::Desliga, Chave::Liga);
     base_->cancelaCom(MenLimpar_);
+    // Esc goes back as "&Voltar" does, while that can be used (not while a
+    // receivable is typed: it would be lost).
+    ui::escVolta(this, {barras.acao(u"MenVoltar"_s)});
     base_->entraConsulta();
 }
 
@@ -304,15 +308,6 @@ void FrmCpr::aposApagada(const QString& aviso)
     BcoCpr.refresh();
     BcoCpr.moveFirst();
     Limpar();
-}
-
-void FrmCpr::keyPressEvent(QKeyEvent* event)
-{
-    // Esc goes back as "&Voltar" does, while that can be used (not while a
-    // receivable is typed: it would be lost).
-    if (ui::escVolta(event, menu(u"MenVoltar"_s)))
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 // --- Entry ---

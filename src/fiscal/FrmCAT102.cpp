@@ -135,6 +135,10 @@ void FrmCAT102::BotGerar_Click()
         ui::msgBox(u"Data inicial maior que data final!"_s, ui::MsgIcon::Information, kTituloAvisos);
         return;
     }
+    if (!PodeSubstituir(d.Arquivo, kTitulo)) {
+        ui_->TxtArquivo->setFocus();
+        return;
+    }
     try {
         ui::Ampulheta ampulheta;
         GeraCAT102(banco_, d);

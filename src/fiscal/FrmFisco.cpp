@@ -341,6 +341,10 @@ void FrmFisco::Gerar()
         ui_->Numero->setFocus();
         return;
     }
+    if (!PodeSubstituir(nome, kTituloGeracao)) {
+        ui_->Arquivo->setFocus();
+        return;
+    }
 
     ResultadoConvenio r;
     try {

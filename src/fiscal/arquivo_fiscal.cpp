@@ -6,6 +6,7 @@
 #include "platform/os/entries.h"
 #include "platform/os/error.h"
 #include "platform/os/folders.h"
+#include "platform/ui/dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -163,6 +164,16 @@ QString CaminhoArquivo(const QString& nome)
 QString CaminhoPrevisto(const QString& nome)
 {
     return os::joinPath(PastaArquivos(), nome.toUpper() + QStringLiteral(".TXT"));
+}
+
+bool PodeSubstituir(const QString& nome, const QString& titulo)
+{
+    const QString caminho = CaminhoPrevisto(nome);
+    if (!QFileInfo::exists(caminho))
+        return true;
+    return ui::msgBox(u"O arquivo "_s + caminho + u" já existe.\r\rDeseja substituí-lo ?"_s,
+                      ui::MsgButtons::YesNo | ui::MsgIcon::Question | ui::MsgDefault::Second, titulo)
+           == ui::Answer::Yes;
 }
 
 QString RegraNomeArquivo(const QString& texto)

@@ -30,6 +30,11 @@ QString CaminhoArquivo(const QString& nome);
 // a window shows of the file it is about to write.
 QString CaminhoPrevisto(const QString& nome);
 
+// Whether the file `nome` may be written: it is not there yet, or the clerk
+// answered "Sim" to replacing it (a question with `titulo`, "Não" pressed
+// by Enter).
+bool PodeSubstituir(const QString& nome, const QString& titulo);
+
 // The file-name rule of the convênio window: the trimmed text with only the
 // letters A-Z, a-z and the digits 0-9 kept, in order.
 QString RegraNomeArquivo(const QString& texto);

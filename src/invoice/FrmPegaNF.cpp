@@ -12,6 +12,7 @@
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
@@ -187,6 +188,20 @@ FrmPegaNF::FrmPegaNF(const VendaNF& venda, const QString& NomeCli, const QString
     findChild<QLineEdit*>(u"Obs3"_s)->installEventFilter(this);
     Num_->installEventFilter(this);
     NFCancelar_->installEventFilter(this);
+
+    // What the clerk typed of the invoice goes only on a question; the
+    // capture of the printed numbers is left only by writing them.
+    guarda_ = ui::guardaAlteracoes(
+        this, {.pendentes = [this] { return !capturando() && guarda_->digitado(); },
+               .titulo = Titulo,
+               .cancela = [this] { Voltar(); },
+               .painel = [this] {
+                   return ui::executaPrimeiro({CancelaNF_->findChild<QPushButton*>(u"BotV"_s),
+                                               Consulta_->findChild<QPushButton*>(u"Command1"_s)});
+               }});
+    // Esc with nothing typed goes back as "Volta" does (not while the
+    // printed numbers are captured).
+    ui::escVolta(this, {MenVolta_});
 
     ui::setFixedSizeTwips(this, 10935, 8160);
     app::centraNaTela(this);
@@ -786,6 +801,7 @@ void FrmPegaNF::Ok()
     case Captura::Desistiu:
         return;
     case Captura::Gravada:
+        guarda_->esquece();
         NumeroNF_->clear();
         comandos(true);
         Receita_->hide();
@@ -895,12 +911,6 @@ void FrmPegaNF::closeEvent(QCloseEvent* event)
 
 void FrmPegaNF::keyPressEvent(QKeyEvent* event)
 {
-    // Esc closes the invoice cancelling or the query as their "Voltar"
-    // does, and otherwise goes back as "Volta" does (not while the printed
-    // numbers are captured).
-    if (ui::escVolta(event, {CancelaNF_->findChild<QPushButton*>(u"BotV"_s),
-                             Consulta_->findChild<QPushButton*>(u"Command1"_s), MenVolta_}))
-        return;
     if (event->key() == Qt::Key_F1) {
         app::Mostra_Ajuda(u"frmpeganf"_s);
         return;
@@ -950,6 +960,7 @@ FrmModNF::FrmModNF(QWidget* pai) : QDialog(pai, Qt::Dialog | Qt::CustomizeWindow
 {
     setObjectName(u"FrmModNF"_s);
     setWindowTitle(app::titulo() + u" -  Modelo NF"_s);
+    ui::escVolta(this, {});   // left by "Prosseguir" only
     auto* v = new QVBoxLayout(this);
     auto* pergunta = new QLabel(u"Selecione o modelo de NF a ser utilizado para esta impressão :"_s, this);
     pergunta->setWordWrap(true);
@@ -991,8 +1002,6 @@ int FrmModNF::escolhido() const
 
 void FrmModNF::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape)
-        return;   // left by "Prosseguir" only
     if (event->key() == Qt::Key_F1) {
         app::Mostra_Ajuda(u"frmmodnf"_s);
         return;

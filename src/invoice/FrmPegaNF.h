@@ -17,7 +17,7 @@ class QPushButton;
 class QRadioButton;
 class QPlainTextEdit;
 namespace print { class Printer; }
-namespace ui { class KeyedToolBar; class MaskedEdit; }
+namespace ui { class GuardaAlteracoes; class KeyedToolBar; class MaskedEdit; }
 
 namespace invoice {
 
@@ -95,6 +95,7 @@ private:
     data::Database banco_;
     print::Printer* impressora_ = nullptr;
     QWidget* janelaAbaixo_ = nullptr;   // the window this one was opened over
+    ui::GuardaAlteracoes* guarda_ = nullptr;
     ImpressaoNF impressao_;
     EntradaNF impressa_;             // the entry of the last printing
     bool ModeloPadraoLido = false;

@@ -13,6 +13,7 @@
 #include "platform/data/recordset.h"
 #include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/colunas.h"
 #include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
@@ -25,7 +26,6 @@
 #include "documents/numeracao.h"
 #include "ui_FrmOrca.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHash>
@@ -227,6 +227,20 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     preparaEntrada();
 
     montaProcura();
+    // A quotation being typed goes on a close or Esc only by its question
+    // ("Não" pressed by Enter); Esc leaves the item panel and the search
+    // first, as their buttons do.
+    ui::guardaAlteracoes(
+        this, {.pendentes = [this] { return modo_ != 0; },
+               .pergunta =
+                   [] {
+                       return ui::msgBox(u"Há um orçamento sendo digitado, que não será gravado !\r\rDeseja realmente sair ?"_s,
+                                         ui::MsgButtons::YesNo | ui::MsgIcon::Question | ui::MsgDefault::Second, kTitulo)
+                              == ui::Answer::Yes;
+                   },
+               .titulo = kTitulo,
+               .painel = [this] { return ui::executaPrimeiro({ui_->BotCancelaInclusao, ui_->BotCancelar}); }});
+    ui::escVolta(this, {MenVolta});   // with nothing typed, Esc goes back as "Voltar" does
 
     Limpa_Lista();
     const data::Value ultimo = banco_.scalar(u"SELECT max(Documento) FROM CatOrca"_s);
@@ -969,22 +983,9 @@ void FrmOrca::changeEvent(QEvent* evento)
     QDialog::changeEvent(evento);
 }
 
-void FrmOrca::closeEvent(QCloseEvent* evento)
-{
-    if (modo_ != 0 && !pergunta(u"Há um orçamento sendo digitado, que não será gravado !\r\rDeseja realmente sair ?"_s)) {
-        evento->ignore();
-        return;
-    }
-    QDialog::closeEvent(evento);
-}
-
 void FrmOrca::keyPressEvent(QKeyEvent* evento)
 {
-    // Esc closes the item panel or the search, as their buttons do, and
-    // otherwise goes back as "Voltar" does; while a quotation is being
-    // typed it does nothing (it would be lost). F1 opens the help page.
-    if (ui::escVolta(evento, {ui_->BotCancelaInclusao, ui_->BotCancelar, MenVolta}))
-        return;
+    // F1 opens the help page.
     if (evento->key() == Qt::Key_F1) {
         app::Mostra_Ajuda(u"frmorca"_s);
         return;

@@ -100,9 +100,6 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     void keyPressEvent(QKeyEvent* evento) override;
     void changeEvent(QEvent* evento) override;
-    // A close by the window manager leaves as "Voltar" does; while a
-    // quotation is being typed it says so first, and "Não" keeps it.
-    void closeEvent(QCloseEvent* evento) override;
 
 private slots:
     // The searches.

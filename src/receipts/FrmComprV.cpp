@@ -10,6 +10,7 @@
 #include "db/schema_check.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/erros.h"
 #include "platform/ui/grid.h"
@@ -73,6 +74,15 @@ FrmComprV::FrmComprV(int tipoComprovante, QWidget* parent)
     connect(ajuda, &QShortcut::activated, this,
             [] { ui::guarda([] { app::Mostra_Ajuda(QStringLiteral("frmcomprv")); }, kTitulo); });
 
+    // The close and Esc leave as "Voltar" does, saving the switches shown;
+    // before a size is chosen there is nothing to save.
+    ui::guardaAlteracoes(this, {.titulo = kTitulo, .sai = [this] {
+                                    if (ui_->MenVoltar->isEnabled())
+                                        Voltar();
+                                    else
+                                        reject();
+                                }});
+
     Form_Load();
 }
 
@@ -131,10 +141,11 @@ void FrmComprV::BotOk_Click()
 
     const bool oitenta = !ui_->Option1->isChecked();
     const QString tamanho = oitenta ? QStringLiteral("80 Colunas") : QStringLiteral("40 Colunas");
+    // Short enough to show whole in the title bar at the window's fixed size.
     if (tipo_ == ComprovanteVenda)
-        setWindowTitle(app::titulo() + QStringLiteral(" - Configuração do Comprovante de Venda (NF) ") + tamanho);
+        setWindowTitle(app::titulo() + QStringLiteral(" - Comprovante de Venda (NF) ") + tamanho);
     else if (tipo_ == ComprovanteOrcamento)
-        setWindowTitle(app::titulo() + QStringLiteral(" - Configuração do Comprovante de Orçamento ") + tamanho);
+        setWindowTitle(app::titulo() + QStringLiteral(" - Comprovante de Orçamento ") + tamanho);
     Carrega(oitenta);
     g->setColWidthTwips(1, oitenta ? 7500 : 5500);
 
@@ -175,21 +186,13 @@ bool FrmComprV::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui_->Comprovante && event->type() == QEvent::KeyPress) {
         const auto* tecla = static_cast<QKeyEvent*>(event);
-        if (!tecla->text().isEmpty() && tecla->key() != Qt::Key_Tab && tecla->key() != Qt::Key_Backtab) {
+        if (!tecla->text().isEmpty() && tecla->key() != Qt::Key_Tab && tecla->key() != Qt::Key_Backtab
+            && tecla->key() != Qt::Key_Escape) {
             ui::guarda([this] { Inverte(); }, kTitulo);
             return true;   // a typed letter must not move the current row
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void FrmComprV::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();   // only "Voltar" and the close box leave the window
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 // Saves the switch string of the receipt shown: the configuration row

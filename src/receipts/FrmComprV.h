@@ -17,12 +17,12 @@ namespace receipts {
 // Seleção"), the grid then pictures that receipt with one row per element
 // and "Sim" or "Não" in front; a click on a flag, or any key typed on it,
 // inverts it (the item caption and its item line invert together: rows 13
-// and 16, 14 and 17 in 40 columns, 8 and 10 in 80); Esc is such a key too,
-// and does not close the window. "Voltar" saves the
+// and 16, 14 and 17 in 40 columns, 8 and 10 in 80). "Voltar" saves the
 // switch string of the receipt shown into the configuration row and then
 // into the configuration cache, so the next receipt follows it, and closes
 // the window; when the row cannot be saved the error is shown, nothing
-// changes and the window stays. The close box saves nothing.
+// changes and the window stays. Esc and the close box do what "Voltar"
+// does (before a size is chosen they close the window, saving nothing).
 //
 // `tipoComprovante` names the receipt: 1 the sale receipt (ComprVNF4,
 // ComprVNF8), 3 the quotation receipt (ComprOrca4, ComprOrca8); any other
@@ -48,7 +48,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Form_Load();

@@ -9,6 +9,7 @@
 #include "app/rights.h"
 #include "db/schema_check.h"
 #include "platform/data/error.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
@@ -129,6 +130,7 @@ void FrmFicha::montaMenus()
     base_->regra(Toolbar1, {1, 2, 3, 4, 7, 8}, Chave::Liga, Chave::Desliga);
     base_->regra(Toolbar1, {5, 6}, Chave::Desliga, Chave::Liga);
     base_->cancelaCom(Menlimpa);
+    ui::escVolta(this, {menvolta});   // Esc goes back as "&Volta" does
 }
 
 void FrmFicha::montaCampos()
@@ -861,9 +863,7 @@ bool FrmFicha::eventFilter(QObject* watched, QEvent* event)
 
 void FrmFicha::keyPressEvent(QKeyEvent* event)
 {
-    // Esc goes back as "&Volta" does; F1 opens its help page.
-    if (ui::escVolta(event, menvolta))
-        return;
+    // F1 opens its help page.
     if (event->key() == Qt::Key_F1) {
         app::Mostra_Ajuda(QStringLiteral("frmficha"));
         return;

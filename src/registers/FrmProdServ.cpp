@@ -693,7 +693,7 @@ bool FrmProdServ::verificaNumero(QLineEdit* n)
     if (!v.recusado)
         return true;
     verificando_ = true;
-    aviso(mensagemValorInvalido());
+    aviso(v.mensagem);
     verificando_ = false;
     ui::setFocusLater(n);
     return false;

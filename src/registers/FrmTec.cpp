@@ -11,6 +11,7 @@
 #include "platform/data/collation.h"
 #include "platform/data/error.h"
 #include "platform/os/format.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
@@ -162,6 +163,7 @@ void FrmTec::montaMenus()
     base_->regra(Toolbar1, {4, 5}, Chave::Desliga, Chave::Liga);
     base_->regra(Toolbar2, {1, 2}, Chave::Liga, Chave::Desliga);
     base_->cancelaCom(Menlimpa);
+    ui::escVolta(this, {menvolta});
 }
 
 void FrmTec::montaCampos()
@@ -221,8 +223,6 @@ void FrmTec::primeiraAtivacao()
 
 void FrmTec::keyPressEvent(QKeyEvent* event)
 {
-    if (ui::escVolta(event, menvolta))
-        return;
     if (event->key() == Qt::Key_F1) {
         app::Mostra_Ajuda(QStringLiteral("frmtec"));
         return;

@@ -157,7 +157,7 @@ std::optional<CampoRecusado> Verifica_Campos(data::Database& db, CamposProduto& 
         const Verificacao v = p.verifica();
         *p.caixa = v.texto;
         if (v.recusado)
-            return CampoRecusado{p.campo, mensagemValorInvalido()};
+            return CampoRecusado{p.campo, v.mensagem};
     }
     return std::nullopt;
 }

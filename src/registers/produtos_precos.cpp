@@ -45,10 +45,15 @@ bool numeroSemSinal(const QString& texto, double& valor)
 
 namespace {
 
-// What a refused price box shows: the stored figure, or 0 for a new product.
-Verificacao precoRecusado(const QString& guardado)
+// What a refused price box shows: the stored figure, or 0 for a new product;
+// a number above the largest price says which that is.
+Verificacao precoRecusado(const QString& guardado, bool acimaDoMaior = false)
 {
-    return {guardado.isEmpty() ? formatoMoeda(0) : guardado, true};
+    Verificacao v{guardado.isEmpty() ? formatoMoeda(0) : guardado, true};
+    if (acimaDoMaior)
+        v.mensagem = mensagemValorInvalido() + QStringLiteral(" : o maior preço aceito é ")
+                     + formatoMoeda(app::kMaiorPreco.reais());
+    return v;
 }
 
 // The stored figure, shown unchanged, passes whatever its size.
@@ -64,8 +69,10 @@ Verificacao VerificaPreco(const QString& texto, const QString& guardado)
     double v = 0;
     if (eGuardado(texto, guardado, v))
         return {texto, false};
-    if (!numeroSemSinal(texto, v) || app::passaDoMaiorPreco(v))
+    if (!numeroSemSinal(texto, v))
         return precoRecusado(guardado);
+    if (app::passaDoMaiorPreco(v))
+        return precoRecusado(guardado, true);
     return {formatoMoeda(v), false};
 }
 
@@ -73,8 +80,12 @@ Verificacao VerificaPrecoVenda(const QString& texto, const QString& precoCompra,
                                const QString& guardado)
 {
     double v = 0;
-    if (!eGuardado(texto, guardado, v) && (!leNumero(texto, v) || app::passaDoMaiorPreco(v) || v < 0))
-        return precoRecusado(guardado);
+    if (!eGuardado(texto, guardado, v)) {
+        if (!leNumero(texto, v) || v < 0)
+            return precoRecusado(guardado);
+        if (app::passaDoMaiorPreco(v))
+            return precoRecusado(guardado, true);
+    }
     if (lucroBruto) {
         double compra = 0;
         leNumero(precoCompra, compra);

@@ -29,6 +29,9 @@ bool leNumero(const QString& texto, double& valor);
 struct Verificacao {
     QString texto;          // what the box shows afterwards
     bool recusado = false;  // "Valor inválido" was due; the focus goes back
+    // What the refusal says: mensagemValorInvalido(), or for a price above
+    // the largest one it names that limit.
+    QString mensagem = mensagemValorInvalido();
 };
 
 // The two price checks take `guardado`: the text the box showed of the

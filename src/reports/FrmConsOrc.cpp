@@ -12,6 +12,7 @@
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/comandos.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/dialogs.h"
@@ -76,6 +77,9 @@ FrmConsOrc::FrmConsOrc(QWidget* parent)
     new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmconsorc"_s); });
     montaJanela();
     montaMenus();
+    // Esc cancels the query being chosen, as "Cancelar" does, and otherwise
+    // goes back as "Volta" does.
+    ui::escVolta(this, {MenCancel_, MenVolta_});
     app::centraNaTela(this);
 }
 
@@ -390,15 +394,6 @@ bool FrmConsOrc::dataEnter(ui::MaskedEdit* caixa, const QString& vazio, bool seg
     if (segue)
         DataF_->setFocus();
     return true;
-}
-
-void FrmConsOrc::keyPressEvent(QKeyEvent* event)
-{
-    // Esc cancels the query being chosen, as "Cancelar" does, and otherwise
-    // goes back as "Volta" does.
-    if (ui::escVolta(event, {MenCancel_, MenVolta_}))
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 bool FrmConsOrc::eventFilter(QObject* watched, QEvent* event)

@@ -1,4 +1,5 @@
 #include "reports/FrmConsVenda.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/ampulheta.h"
 
 #include "ui_FrmConsVenda.h"
@@ -69,6 +70,9 @@ FrmConsVenda::FrmConsVenda(print::Printer& impressora, QWidget* parent)
     connect(passoDaSoma_, &QTimer::timeout, this, &FrmConsVenda::somaUmPasso);
     ui_->listaaux->setColumnCount(9);
     ui_->listaaux->setRowCount(12);
+    // Esc cancels the query being chosen, as "Cancelar" does, and otherwise
+    // goes back as "Volta" does.
+    ui::escVolta(this, {MenCancel_, MenVolta_});
 
     // Form_Load: the product period boxes start disabled, the product boxes
     // shown and disabled, the result grid hidden (the .ui form).
@@ -118,15 +122,6 @@ void FrmConsVenda::montaMenus()
 }
 
 void FrmConsVenda::trata(const std::function<void()>& handler) { ui::guarda(handler, kTitulo); }
-
-void FrmConsVenda::keyPressEvent(QKeyEvent* event)
-{
-    // Esc cancels the query being chosen, as "Cancelar" does, and otherwise
-    // goes back as "Volta" does.
-    if (ui::escVolta(event, {MenCancel_, MenVolta_}))
-        return;
-    QDialog::keyPressEvent(event);
-}
 
 void FrmConsVenda::Volta() { QDialog::reject(); }
 

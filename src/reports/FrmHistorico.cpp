@@ -13,6 +13,7 @@
 #include "platform/data/error.h"
 #include "platform/os/format.h"
 #include "platform/print/printer.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/erros.h"
@@ -138,6 +139,9 @@ void FrmHistorico::montaMenus()
     // keeps an edited history from a close or Esc that would drop it.
     base_ = new registers::CadastroBase(this);
     base_->cancelaCom(Mencancelar_);
+    // Esc goes back as "Voltar" does; while a history is edited the base
+    // asks before Esc drops it.
+    ui::escVolta(this, {MenVoltar_});
     this->botoes(true);
 }
 
@@ -247,15 +251,6 @@ void FrmHistorico::Editar()
     ui_->Historico->setReadOnly(false);
     ui_->Historico->setFocus();
     Fecha_Botoes();
-}
-
-void FrmHistorico::keyPressEvent(QKeyEvent* event)
-{
-    // Esc goes back as "Voltar" does; while a history is edited the base
-    // asks before Esc drops it.
-    if (ui::escVolta(event, MenVoltar_))
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 void FrmHistorico::Limpar()

@@ -83,9 +83,6 @@ public:
     ui::KeyedToolBar* Toolbar1() const { return Toolbar1_; }
     QAction* acao(const QString& nome) const;   // a menu entry by object name
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void montaMenus();
     void Abre_botao();

@@ -21,6 +21,7 @@
 #include "platform/data/error.h"
 #include "platform/os/desktop.h"
 #include "platform/os/format.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
@@ -370,6 +371,7 @@ void FrmVendas::liga()
     for (QWidget* w : {ui_->OptVenda1, ui_->OptVenda2, ui_->OptVenda3})
         w->installEventFilter(this);
     montaTeclas();
+    montaGuarda();
 }
 
 // ---------------------------------------------------------------- events
@@ -692,19 +694,62 @@ void FrmVendas::preparaVenda()
 
 void FrmVendas::MenVolta_Click() { close(); }
 
+void FrmVendas::montaGuarda()
+{
+    // A sale being typed, or a quotation being taken into one, goes on a
+    // close or Esc only by the exit's own question ("Não" pressed by Enter);
+    // Esc leaves the change panel and the searches first.
+    const auto textoDaSaida = [this] {
+        const QString sair = QStringLiteral("Deseja realmente sair do sistema ?");
+        if (ModoTela_ == 3)
+            return QStringLiteral("Há um orçamento sendo baixado, que não será gravado !\r\r") + sair;
+        return QStringLiteral("Há uma venda sendo digitada, que não será gravada !\r\r") + sair;
+    };
+    guarda_ = ui::guardaAlteracoes(
+        this, {.pendentes = [this] { return !encerrado_ && (ModoTela_ == 1 || ModoTela_ == 3); },
+               .pergunta =
+                   [textoDaSaida] {
+                       return ui::msgBox(textoDaSaida(),
+                                         ui::MsgButtons::YesNo | ui::MsgIcon::Question | ui::MsgDefault::Second,
+                                         app::titulo())
+                              == ui::Answer::Yes;
+                   },
+               .titulo = app::titulo(),
+               .painel = [this] { return saiDoPainel(); }});
+}
+
+bool FrmVendas::saiDoPainel()
+{
+    if (ui_->PainelEscProc->isVisible()) {
+        ui_->PainelEscProc->hide();
+        fimProcura();
+        return true;
+    }
+    if (ui_->ListaProcura->isVisible()) {
+        deixaALista();
+        return true;
+    }
+    if (ui_->PainelProcura->isVisible()) {
+        BotCancelar_Click();
+        return true;
+    }
+    if (ui_->Troco->isVisible()) {
+        ui_->Troco->hide();
+        poeFoco(ui_->TotalCompra);
+        return true;
+    }
+    return false;
+}
+
 void FrmVendas::closeEvent(QCloseEvent* event)
 {
-    if (!encerrado_) {
-        QString texto = QStringLiteral("Deseja realmente sair do sistema ?");
-        if (ModoTela_ == 1)
-            texto.prepend(QStringLiteral("Há uma venda sendo digitada, que não será gravada !\r\r"));
-        else if (ModoTela_ == 3)
-            texto.prepend(QStringLiteral("Há um orçamento sendo baixado, que não será gravado !\r\r"));
-        if (ui::msgBox(texto, ui::MsgButtons::YesNo | ui::MsgIcon::Question, app::titulo())
-            != ui::Answer::Yes) {
-            event->ignore();
-            return;
-        }
+    // With a sale on the screen the guard has asked already.
+    if (!encerrado_ && !guarda_->pendentes()
+        && ui::msgBox(QStringLiteral("Deseja realmente sair do sistema ?"), ui::MsgButtons::YesNo | ui::MsgIcon::Question,
+                      app::titulo())
+               != ui::Answer::Yes) {
+        event->ignore();
+        return;
     }
     QMainWindow::closeEvent(event);
 }

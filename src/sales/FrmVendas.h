@@ -18,7 +18,7 @@ class QTimer;
 class QAction;
 class QLineEdit;
 class QMenu;
-namespace ui { class KeyedToolBar; class PanelStatusBar; class Grid; }
+namespace ui { class GuardaAlteracoes; class KeyedToolBar; class PanelStatusBar; class Grid; }
 
 namespace sales {
 
@@ -164,8 +164,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     // A close by the window manager asks what "&Sair" asks, saying first
-    // when a sale or a quotation's conversion is being typed; "Não" leaves
-    // the window as it was.
+    // when a sale or a quotation's conversion is being typed (the guard
+    // asks that one, "Não" pressed by Enter); "Não" leaves the window as it
+    // was.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -175,6 +176,11 @@ private:
     void poeFoco(QWidget* w);
     bool tecla(QWidget* w, QKeyEvent* e);
     void montaTeclas();
+    // The close and Esc rule of the window (ui::GuardaAlteracoes).
+    void montaGuarda();
+    // Esc closes the search or the change panel when one is open; answers
+    // whether one was.
+    bool saiDoPainel();
     // The keys of a field: where Up goes (none: Up is the box's own), whether
     // Tab confirms as Enter does, and what Enter does.
     struct Tecla {
@@ -246,6 +252,10 @@ private:
     void voltaAoMostrado();
     void mostraSelecao(int coluna);
     void pegaDaLista();
+    // Leaves the list of sales found: back on the sale shown before
+    // (deixaALista), or on the one picked (achou) or the first.
+    void deixaALista();
+    void saiDaLista(bool achou);
     void Sair_Da_Procura(bool achou);
     void mostraMarcaCF(bool cf);
     // The store, employee and sale code shown for a sale: `achado` is the
@@ -309,6 +319,7 @@ private:
     data::Recordset BcoSelecao;
     bool emSequencia_ = false;
     bool encerrado_ = false;
+    ui::GuardaAlteracoes* guarda_ = nullptr;
     QWidget* focoPendente_ = nullptr;
     int profundidade_ = 0;
 

@@ -252,6 +252,17 @@ void FrmVendas::pegaDaLista()
     const bool achou = !BcoVendas.noMatch();
     if (!achou)
         aviso(QStringLiteral("Venda excluída por outro usuário !"));
+    saiDaLista(achou);
+}
+
+void FrmVendas::deixaALista()
+{
+    voltaAoMostrado();
+    saiDaLista(!semVenda());
+}
+
+void FrmVendas::saiDaLista(bool achou)
+{
     Sair_Da_Procura(achou);
     ui_->ListaItens->show();
     Mostra_Campos(true);

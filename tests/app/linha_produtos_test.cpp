@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 using ui::testing::Script;
@@ -91,7 +92,7 @@ TEST_F(LinhaTest, AboutAndTipsShowTheVersionWithItsFinalOne)
     EXPECT_EQ(sobre.versaoMostrada(), QStringLiteral("1.03.1"));
     EXPECT_EQ(sobre.windowTitle(), QStringLiteral("Quelvo & Riradirozod - Sobre o Produto"));
     app::FrmDica dica;
-    EXPECT_EQ(dica.linhaVersao(), QStringLiteral("* Você está utilizando a versão 1.03.1 do Quelvo e Riradirozod"));
+    EXPECT_EQ(dica.linhaVersao(), QStringLiteral("* Você está utilizando a versão 1.03.1 do Quelvo & Riradirozod"));
     EXPECT_EQ(dica.windowTitle(), QStringLiteral("Quelvo - Lembre-se"));
 }
 
@@ -130,7 +131,7 @@ TEST_F(LinhaTest, AboutPictureStartsTheProductLinePresentation)
 
 // --- Tips window ------------------------------------------------------------
 
-TEST_F(LinhaTest, TipsLinkOpensTheUpdatesPageAndOnlyFecharCloses)
+TEST_F(LinhaTest, TipsLinkOpensTheUpdatesPage)
 {
     Navegador navegador;
     Script script;
@@ -139,8 +140,6 @@ TEST_F(LinhaTest, TipsLinkOpensTheUpdatesPageAndOnlyFecharCloses)
         ASSERT_TRUE(link);
         EXPECT_EQ(link->text(), QStringLiteral("Clique aqui para acessar nosso site"));
         clica(link);
-        tecla(&d, Qt::Key_Escape);
-        EXPECT_TRUE(d.isVisible());
         d.findChild<QPushButton*>(QStringLiteral("BotFechar"))->click();
         EXPECT_FALSE(d.isVisible());
     });
@@ -150,6 +149,25 @@ TEST_F(LinhaTest, TipsLinkOpensTheUpdatesPageAndOnlyFecharCloses)
     EXPECT_EQ(navegador.abertos[0], QUrl(app::EnderecoAtualizacoes()));
     EXPECT_EQ(navegador.abertos[0].path(), QStringLiteral("/updates"));
     EXPECT_EQ(QUrl(app::EnderecoSite()).host(), navegador.abertos[0].host());
+}
+
+// "&Fechar", Esc and a close by the window manager (Alt+F4, the close box
+// it draws) each close the tips window.
+TEST_F(LinhaTest, TipsWindowClosesByFecharEscAndTheWindowManager)
+{
+    const std::pair<const char*, std::function<void(QDialog&)>> saidas[] = {
+        {"Fechar", [](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("BotFechar"))->click(); }},
+        {"Esc", [](QDialog& d) { tecla(&d, Qt::Key_Escape); }},
+        {"fechamento", [](QDialog& d) { d.close(); }},
+    };
+    for (const auto& [nome, sai] : saidas) {
+        SCOPED_TRACE(nome);
+        app::FrmDica dica;
+        dica.show();
+        sai(dica);
+        EXPECT_FALSE(dica.isVisible());
+        EXPECT_EQ(dica.result(), QDialog::Accepted);
+    }
 }
 
 TEST_F(LinhaTest, TipsWindowHasNoTitleBarButtons)

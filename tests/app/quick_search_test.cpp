@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
+#include <functional>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gmock/gmock.h>
@@ -277,12 +278,35 @@ TEST_F(BuscaRapida, PanelFollowsTheRowsOnShowAfterASwitch)
     EXPECT_EQ(rotulo("FNome"), QStringLiteral("Carla Rocha"));
 }
 
-TEST_F(BuscaRapida, OnlyVoltaClosesTheWindow)
+// Esc, a close by the window manager and "Voltar" each leave the window;
+// Esc with a record's panel open closes the panel first.
+TEST_F(BuscaRapida, EscTheCloseAndVoltaLeaveTheWindow)
 {
-    tecla(texto(), Qt::Key_Escape);
-    busca->reject();
+    const std::pair<const char*, std::function<void()>> saidas[] = {
+        {"Esc", [this] { tecla(texto(), Qt::Key_Escape); }},
+        {"fechamento", [this] { busca->close(); }},
+        {"Voltar", [this] { barra()->click(QStringLiteral("KeyVoltar")); }},
+    };
+    for (const auto& [nome, sai] : saidas) {
+        SCOPED_TRACE(nome);
+        busca = std::make_unique<app::FrmF2>();
+        busca->show();
+        sai();
+        EXPECT_FALSE(busca->isVisible());
+        EXPECT_EQ(busca->result(), QDialog::Accepted);
+    }
+
+    busca = std::make_unique<app::FrmF2>();
+    busca->show();
+    procura(QStringLiteral("desconto"));
+    tecla(lista(), Qt::Key_Return);
+    tecla(lista(), Qt::Key_Return);
+    ASSERT_TRUE(filho<QFrame>("ZoomEstoque")->isVisible());
+    tecla(busca->focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(filho<QFrame>("ZoomEstoque")->isVisible());
     EXPECT_TRUE(busca->isVisible());
-    barra()->click(QStringLiteral("KeyVoltar"));
+    EXPECT_EQ(busca->focusWidget(), lista());
+    tecla(lista(), Qt::Key_Escape);
     EXPECT_FALSE(busca->isVisible());
 }
 

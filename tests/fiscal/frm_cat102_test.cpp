@@ -127,12 +127,33 @@ TEST_F(FrmCAT102Test, AMonthAndAnEmptyPeriod)
         EXPECT_EQ(mensagens(), QStringList{QStringLiteral("Geração do arquivo magnético concluída !")});
         EXPECT_EQ(arquivosGerados(), QStringList{arquivoDoMes()});
 
+        // The same name again: the file written is not replaced unasked,
+        // and Enter on the question keeps it.
+        const QString caminho = QDir(PastaArquivos()).filePath(arquivoDoMes());
+        QFile antes(caminho);
+        ASSERT_TRUE(antes.open(QIODevice::ReadOnly));
+        const QByteArray novembro = antes.readAll();
+        antes.close();
         vaiPara(QStringLiteral("TxtDataI"));
         digita(QStringLiteral("01012009"));
         vaiPara(QStringLiteral("TxtDataF"));
         digita(QStringLiteral("31012009"));
+        script->answer(ui::Answer::No);
         gerar();
-        QFile f(QDir(PastaArquivos()).filePath(arquivoDoMes()));
+        ASSERT_EQ(script->messages().size(), 2u);
+        EXPECT_EQ(script->messages().back().text, u"O arquivo "_s + QDir::toNativeSeparators(caminho)
+                                                       + u" já existe.\r\rDeseja substituí-lo ?"_s);
+        EXPECT_EQ(script->messages().back().buttons, ui::MsgButtons::YesNo);
+        EXPECT_EQ(script->messages().back().defaultButton, ui::MsgDefault::Second);
+        EXPECT_EQ(foco(), QStringLiteral("TxtArquivo"));
+        ASSERT_TRUE(antes.open(QIODevice::ReadOnly));
+        EXPECT_EQ(antes.readAll(), novembro);
+        antes.close();
+
+        script->answer(ui::Answer::Yes);
+        gerar();
+        EXPECT_EQ(ultimaMensagem(), QStringLiteral("Geração do arquivo magnético concluída !"));
+        QFile f(caminho);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("10|1,00|12345678000195|01/01/2009|31/01/2009\r\n"
                                           "90|00000|00000|00000|00000|00000\r\n"));

@@ -309,6 +309,15 @@ TEST_F(FrmFiscoTest, AMonthAndAnEmptyPeriod)
         digita(QStringLiteral("01012009"));
         vaiPara(QStringLiteral("DataF"));
         digita(QStringLiteral("31012009"));
+        // The file of that name is replaced only when the clerk says so.
+        const QString caminho = QDir::toNativeSeparators(QDir(PastaArquivos()).filePath(QStringLiteral("NOV08.TXT")));
+        script->answer(ui::Answer::No);
+        menu("MenGerar");
+        ASSERT_EQ(mensagens().size(), 3);
+        EXPECT_EQ(ultimaMensagem(), u"O arquivo "_s + caminho + u" já existe.\r\rDeseja substituí-lo ?"_s);
+        EXPECT_EQ(script->messages().back().defaultButton, ui::MsgDefault::Second);
+        EXPECT_EQ(foco(), QStringLiteral("Arquivo"));
+        script->answer(ui::Answer::Yes);
         menu("MenGerar");
         EXPECT_EQ(ultimaMensagem(), QStringLiteral("Geração do arquivo magnético concluída !"));
         QFile f(QDir(PastaArquivos()).filePath(QStringLiteral("NOV08.TXT")));

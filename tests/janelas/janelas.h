@@ -101,6 +101,17 @@ struct FaltaConhecida {
 
 const std::vector<FaltaConhecida>& faltasAindaPorCorrigir();
 
+// Windows that show inputs and hold nothing typed for a record or a
+// setting: what is typed only sets up an action (a period, a file name, a
+// search, a choice), and Esc and the close leave them as they do. Each says
+// why; any other window with an input has an editing state in the list.
+struct SoPreparaUmaAcao {
+    const char* janela;
+    const char* porque;
+};
+
+const std::vector<SoPreparaUmaAcao>& janelasQueSoPreparamUmaAcao();
+
 // Prepares the test shop's settings and tables that the windows read
 // when they open (run once per test, after the shop is made).
 void preparaLoja();

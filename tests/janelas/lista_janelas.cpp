@@ -191,7 +191,8 @@ const std::vector<Janela>& todasAsJanelas()
                QTest::keyClick(ultimo, Qt::Key_Return);
            }},
           painel("CancelaNF", {"MenCancela"}),
-          painel("Consulta", {"MenConsulta"})}},
+          painel("Consulta", {"MenConsulta"})},
+         Edicao{{}, "Marca", "ACME"}},
         {"FrmModNF", 4800, 5850, true, simples<invoice::FrmModNF>()},
         {"FrmComprV", 9285, 6870, true, simples<receipts::FrmComprV>(int(receipts::ComprovanteVenda))},
         {"FrmProdServ", 10290, 6375, true, simples<registers::FrmProdServ>(), {},
@@ -224,7 +225,7 @@ const std::vector<Janela>& todasAsJanelas()
         {"FrmSobre", 7560, 5040, true, simples<app::FrmSobre>()},
         {"FrmDica", 6300, 3900, true, simples<app::FrmDica>()},
         {"FrmOutrosTitulos", 7650, 3900, true, simples<app::FrmOutrosTitulos>()},
-        {"FrmConfOutros", 8700, 2700, true, simples<app::FrmConfOutros>()},
+        {"FrmConfOutros", 8700, 2700, true, simples<app::FrmConfOutros>(), {}, {}, Edicao{{}, "Option2", " "}},
         {"FrmAvisoIntegra", 9375, 3810, true, simples<app::FrmAvisoIntegra>()},
         {"FrmCpr", 8295, 5460, true, simples<finance::FrmCpr>(), {},
          {painel("Paineldtproc", {"MenRapida"}), painel("Paineldtproc", {"MenSelecao"}),
@@ -253,6 +254,27 @@ const std::vector<Janela>& todasAsJanelas()
         {"FrmExcFunc", 6195, 2190, true, centrada<admin::FrmExcFunc>(admin::JanelaVendas{})},
         {"FrmManTudo", 5280, 4185, true, centrada<admin::FrmManTudo>(admin::JanelaVendas{})},
         {"FrmConfSist", 8580, 5985, true, centrada<admin::FrmConfSist>(), {}, {}, Edicao{{}, "Text1", "MODELO DA LOJA"}},
+    };
+    return lista;
+}
+
+const std::vector<SoPreparaUmaAcao>& janelasQueSoPreparamUmaAcao()
+{
+    static const std::vector<SoPreparaUmaAcao> lista = {
+        {"FrmModNF", "o modelo escolhido vale só para a impressão que segue"},
+        {"FrmCorrPreco", "a porcentagem e os filtros só preparam a correção, gravada por \"Corrigir\""},
+        {"FrmInicio", "usuário e senha só identificam quem entra"},
+        {"FrmSelFunc", "o funcionário escolhido só vale para a venda que segue"},
+        {"FrmTexto", "o texto digitado só responde à pergunta da janela"},
+        {"FrmTexto2", "os textos digitados só respondem à pergunta da janela"},
+        {"FrmFatura", "os dados da fatura só valem para a impressão que segue"},
+        {"FrmConsVenda", "os filtros só preparam a consulta"},
+        {"FrmConsOrc", "os filtros só preparam a consulta"},
+        {"FrmFisco", "período, nome do arquivo e dados do estabelecimento só preparam o arquivo"},
+        {"FrmCAT102", "período e série só preparam o arquivo"},
+        {"FrmBackup", "a operação e a pasta só preparam a cópia"},
+        {"FrmExcFunc", "o funcionário escolhido só prepara a exclusão"},
+        {"FrmManTudo", "o que apagar e o período só preparam a limpeza"},
     };
     return lista;
 }

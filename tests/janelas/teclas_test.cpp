@@ -22,6 +22,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QToolButton>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -114,12 +117,63 @@ TEST_F(Teclas, OFechamentoDaJanelaDeVendasPerguntaComoOSair)
     auto* codCli = w->findChild<QLineEdit*>(u"CodCli"_s);
     codCli->setText(u"1"_s);
     EXPECT_EQ(fecha(ui::Answer::No), u"Há uma venda sendo digitada, que não será gravada !\r\r"_s + sair);
+    EXPECT_EQ(script_.messages().back().defaultButton, ui::MsgDefault::Second);   // Enter keeps the sale
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(vendas.ModoTela(), 1);
     EXPECT_EQ(codCli->text(), u"1"_s);
 
     EXPECT_EQ(fecha(ui::Answer::Yes), u"Há uma venda sendo digitada, que não será gravada !\r\r"_s + sair);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 10000));
+    EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join(u'\n').toStdString();
+}
+
+// Esc in the sale window leaves the search first; with a sale being typed
+// it asks what the close asks, and "Não" keeps the sale.
+TEST_F(Teclas, EscNaJanelaDeVendasFechaAProcuraEPerguntaPelaVenda)
+{
+    venda(1);
+    auto w = mostra(daLista("FrmVendas"));
+    auto& vendas = static_cast<sales::FrmVendas&>(*w);
+    QApplication::setActiveWindow(w.get());
+    const auto esc = [&] {
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w.get(), Qt::Key_Escape);
+        QApplication::processEvents();
+    };
+    // The choice of key ("Procurar por:"), then the search's own panel.
+    for (const char* procura : {"MenProcRap", "MenProcSel"}) {
+        SCOPED_TRACE(procura);
+        executa(*w, procura);
+        ASSERT_TRUE(visivel(*w, "PainelEscProc"));
+        esc();
+        EXPECT_FALSE(visivel(*w, "PainelEscProc"));
+        EXPECT_TRUE(w->findChild<QAction*>(u"MenVolta"_s)->isEnabled());
+        executa(*w, procura);
+        executa(*w, "OpDocumento");
+        ASSERT_TRUE(visivel(*w, "PainelProcura"));
+        esc();
+        EXPECT_FALSE(visivel(*w, "PainelProcura"));
+        EXPECT_TRUE(w->findChild<QAction*>(u"MenVolta"_s)->isEnabled());
+        EXPECT_TRUE(w->isVisible());
+    }
+    EXPECT_TRUE(script_.messages().empty()) << script_.messageTexts().join(u'|').toStdString();
+    const size_t antes = script_.messages().size();
+
+    vendas.toolbar()->click(u"KeyIniciar"_s);
+    QApplication::processEvents();
+    executa(*w, "BotOkPreço");
+    ASSERT_EQ(vendas.ModoTela(), 1);
+    auto* codCli = w->findChild<QLineEdit*>(u"CodCli"_s);
+    codCli->setFocus();
+    QTest::keyClicks(codCli, u"1"_s);
+    script_.answer(ui::Answer::No);
+    esc();
+    ASSERT_EQ(script_.messages().size(), antes + 1);
+    EXPECT_EQ(script_.messages().back().text,
+              u"Há uma venda sendo digitada, que não será gravada !\r\rDeseja realmente sair do sistema ?"_s);
+    EXPECT_EQ(script_.messages().back().defaultButton, ui::MsgDefault::Second);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(vendas.ModoTela(), 1);
+    EXPECT_EQ(codCli->text(), u"1"_s);
     EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join(u'\n').toStdString();
 }
 
@@ -152,13 +206,17 @@ TEST_F(Teclas, EscCancelaOuVoltaComoOBotaoDaJanela)
         {"FrmConsOrc", "consulta escolhida", comandos({"MenCompFun"}), false, cancelada},
         {"FrmOrca", "aberta", {}, true},
         {"FrmOrca", "orçamento sendo digitado",
-         [](QWidget& j) {
+         [this](QWidget& j) {
              executa(j, "MenNovo");
              executa(j, "BotOkPreço");
              j.findChild<QLineEdit*>(u"CodCli"_s)->setText(u"1"_s);
+             script_.answer(ui::Answer::No);
          },
          false,
-         [](QWidget& j) {
+         [this](QWidget& j) {
+             EXPECT_EQ(script_.messages().back().text,
+                       u"Há um orçamento sendo digitado, que não será gravado !\r\rDeseja realmente sair ?"_s);
+             EXPECT_EQ(script_.messages().back().defaultButton, ui::MsgDefault::Second);
              EXPECT_EQ(static_cast<quotes::FrmOrca&>(j).ModoOrca(), 1);
              EXPECT_EQ(j.findChild<QLineEdit*>(u"CodCli"_s)->text(), u"1"_s);
          }},
@@ -226,7 +284,34 @@ QString textoDe(const QWidget* campo)
         return t->toPlainText();
     if (const auto* c = qobject_cast<const QComboBox*>(campo))
         return c->currentText();
+    if (const auto* b = qobject_cast<const QAbstractButton*>(campo); b && b->isCheckable())
+        return b->isChecked() ? u"marcada"_s : u"desmarcada"_s;
     return {};
+}
+
+// The inputs a window shows enabled: text boxes that take typing, lists to
+// pick from, check and option boxes, grids that take typing.
+QStringList entradasHabilitadas(QWidget& janela)
+{
+    QStringList nomes;
+    for (QWidget* c : janela.findChildren<QWidget*>()) {
+        if (!c->isVisible() || !c->isEnabled())
+            continue;
+        bool entrada = false;
+        if (auto* e = qobject_cast<QLineEdit*>(c))
+            entrada = !e->isReadOnly() && !qobject_cast<QComboBox*>(e->parentWidget());
+        else if (auto* t = qobject_cast<QPlainTextEdit*>(c))
+            entrada = !t->isReadOnly();
+        else if (auto* b = qobject_cast<QAbstractButton*>(c))
+            entrada = b->isCheckable() && !qobject_cast<QToolButton*>(b);
+        else if (auto* v = qobject_cast<QAbstractItemView*>(c))
+            entrada = v->editTriggers() != QAbstractItemView::NoEditTriggers;
+        else
+            entrada = qobject_cast<QComboBox*>(c) != nullptr;
+        if (entrada)
+            nomes << c->objectName();
+    }
+    return nomes;
 }
 
 // The clerk opens the window's fields and types over one of them; answers
@@ -279,7 +364,11 @@ TEST_F(Teclas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
             QTest::qWaitFor([&] { return !passo.messages().empty() || !w.isVisible(); }, 20000);
         QApplication::processEvents();
         EXPECT_TRUE(passo.errors().isEmpty()) << passo.errors().join(u'\n').toStdString();
-        return passo.messages().empty() ? QString() : passo.messages().front().text;
+        if (passo.messages().empty())
+            return QString();
+        // One Enter on the question keeps what was typed.
+        EXPECT_EQ(passo.messages().front().defaultButton, ui::MsgDefault::Second) << passo.messages().front().text.toStdString();
+        return passo.messages().front().text;
     };
     const auto fechada = [](QWidget& w) {
         if (comGerenciador())
@@ -297,7 +386,19 @@ TEST_F(Teclas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
         auto w = mostra(j);
         ui::GuardaAlteracoes* guarda = ui::guardaDe(w.get());
         if (!j.edicao) {
-            EXPECT_EQ(guarda, nullptr) << "a janela guarda o que se digita nela: sua edição falta na lista";
+            // A window whose close and Esc only do what its exit does holds
+            // nothing typed (Busca Rápida, Lembre-se) or is walked in its
+            // own folder's tests (the receipt switches).
+            EXPECT_TRUE(guarda == nullptr || guarda->salvaAoSair())
+                << "a janela guarda o que se digita nela: sua edição falta na lista";
+            // A window with an input and no editing state says why.
+            const auto& motivos = janelasQueSoPreparamUmaAcao();
+            const bool explicada = std::any_of(motivos.begin(), motivos.end(), [&](const SoPreparaUmaAcao& m) {
+                return qstrcmp(m.janela, j.nome) == 0;
+            });
+            const QStringList entradas = entradasHabilitadas(*w);
+            EXPECT_TRUE(entradas.isEmpty() || explicada || (guarda && guarda->salvaAoSair()))
+                << "entradas sem caminho para o teste: " << entradas.join(u", ").toStdString();
             continue;
         }
         ASSERT_TRUE(w->isVisible());
@@ -319,14 +420,15 @@ TEST_F(Teclas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
         QWidget* campo = digitaNa(*w, *j.edicao);
         ASSERT_NE(campo, nullptr);
         const QString digitado = textoDe(campo);
-        EXPECT_TRUE(digitado.contains(QString::fromUtf8(j.edicao->texto))) << digitado.toStdString();
+        if (!qobject_cast<QAbstractButton*>(campo))
+            EXPECT_TRUE(digitado.contains(QString::fromUtf8(j.edicao->texto))) << digitado.toStdString();
+        QString perguntaDoEsc;
         for (const Saida& s : saidas) {
             SCOPED_TRACE(s.nome);
             const QString pergunta = envia(*w, s, ui::Answer::No);
-            // The sale and quotation windows keep a document being typed
-            // from Esc by not taking the key; every other key asks.
-            if (guarda || s.peloGerenciador)
-                EXPECT_FALSE(pergunta.isEmpty()) << "nada foi perguntado";
+            EXPECT_FALSE(pergunta.isEmpty()) << "nada foi perguntado";
+            if (!s.peloGerenciador)
+                perguntaDoEsc = pergunta;
             EXPECT_TRUE(w->isVisible());
             EXPECT_EQ(textoDe(campo), digitado);
             if (guarda)
@@ -337,7 +439,7 @@ TEST_F(Teclas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
             // does (or leaves the window); typed again, the close answered
             // "Sim" closes it.
             SCOPED_TRACE("Esc, Sim");
-            EXPECT_EQ(envia(*w, saidas[1], ui::Answer::Yes), ui::perguntaAbandonar());
+            EXPECT_EQ(envia(*w, saidas[1], ui::Answer::Yes), perguntaDoEsc);
             EXPECT_TRUE(!w->isVisible() || !guarda->pendentes());
             if (!w->isVisible())
                 continue;

@@ -552,7 +552,7 @@ TEST_F(MolduraOrcamento, VoltaAndEscCloseTheWindow)
 }
 
 // A close by the window manager while a quotation is typed says so: "Não"
-// keeps the quotation as typed, and Esc does not drop it either; with none
+// keeps the quotation as typed, and Esc asks the same; with none
 // being typed the window closes as "Voltar" closes it.
 TEST_F(MolduraOrcamento, TheWindowManagersCloseAsksWhileAQuotationIsTyped)
 {
@@ -564,13 +564,18 @@ TEST_F(MolduraOrcamento, TheWindowManagersCloseAsksWhileAQuotationIsTyped)
     QApplication::processEvents();
     ASSERT_EQ(w->ModoOrca(), 1);
     w->CodCli->setText(u"1"_s);
+    // Esc asks as the close does, "Não" pressed by Enter.
+    script.answer(ui::Answer::No);
     tecla(Qt::Key_Escape);
+    EXPECT_EQ(script.messageTexts().last(), u"Há um orçamento sendo digitado, que não será gravado !\r\rDeseja realmente sair ?"_s);
+    EXPECT_EQ(script.messages().back().defaultButton, ui::MsgDefault::Second);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->ModoOrca(), 1);
 
     script.answer(ui::Answer::No);
     EXPECT_FALSE(w->close());
     EXPECT_EQ(script.messageTexts().last(), u"Há um orçamento sendo digitado, que não será gravado !\r\rDeseja realmente sair ?"_s);
+    EXPECT_EQ(script.messages().back().defaultButton, ui::MsgDefault::Second);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->ModoOrca(), 1);
     EXPECT_EQ(w->CodCli->text(), u"1"_s);

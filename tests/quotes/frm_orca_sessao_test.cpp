@@ -214,6 +214,7 @@ TEST_F(SessaoOrcamento, EveryWayBackLeavesTheKeyboardInTheWindow)
 
     // An entry abandoned from each place.
     tecla(Qt::Key_N, Qt::ControlModifier);
+    script.answer(ui::Answer::No);               // Esc asks as the close does
     tecla(Qt::Key_Escape);
     EXPECT_EQ(w->ModoOrca(), 1);
     tecla(Qt::Key_L, Qt::ControlModifier);

@@ -413,7 +413,10 @@ TEST_F(JanelaOrcamento, ALineSoldElsewhereWhileTheQuotationIsAlteredIsNeitherCha
                   u"ok"_s);
         w->ListaItens->setCurrentCell(0, 0);
         c.muda(script);
-        tecla(Qt::Key_Escape);
+        // Esc closes the item panel where the change left it open (with
+        // none open it would ask to leave the quotation).
+        if (w->findChild<QWidget*>(u"BotCancelaInclusao"_s)->isVisible())
+            tecla(Qt::Key_Escape);
         script.answer(ui::Answer::Yes);        // "Confirma a Alteração ?"
         tecla(Qt::Key_S, Qt::ControlModifier);
         EXPECT_EQ(script.messageTexts().last(), u"Este Orçamento foi alterado/baixado por outro Usuário !"_s);

@@ -23,11 +23,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <functional>
 
 using namespace recibo_test;
 using receipts::FrmComprV;
@@ -106,7 +109,7 @@ TEST_F(EditorDeChaves, Row16TurnsOffTheDescriptionsAndTheNextReceiptFollows)
     abre(w);
     tecla(Qt::Key_Return);   // "&Confirma Seleção"
     EXPECT_FALSE(w.Frame1()->isVisible());
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quelvo & Riradirozod - Configuração do Comprovante de Venda (NF) 40 Colunas"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quelvo & Riradirozod - Comprovante de Venda (NF) 40 Colunas"));
     ASSERT_EQ(QApplication::focusWidget(), w.Comprovante());
     EXPECT_EQ(w.Comprovante()->textMatrix(0, 0), QStringLiteral("Imprime"));
     EXPECT_EQ(w.Comprovante()->textMatrix(0, 1), QStringLiteral("Informação"));
@@ -158,7 +161,7 @@ TEST_F(EditorDeChaves, EightyColumnsRow8SwitchesRow10Too)
     EXPECT_TRUE(w.Option2()->isChecked());
     tecla(Qt::Key_Tab);
     tecla(Qt::Key_Return);
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quelvo & Riradirozod - Configuração do Comprovante de Venda (NF) 80 Colunas"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quelvo & Riradirozod - Comprovante de Venda (NF) 80 Colunas"));
     EXPECT_EQ(w.flags().size(), 21);
     EXPECT_EQ(w.Comprovante()->columnWidth(1), ui::twipsToPixels(7500));
     EXPECT_EQ(w.Comprovante()->textMatrix(1, 1), QString(60, u'-'));
@@ -179,13 +182,39 @@ TEST_F(EditorDeChaves, EightyColumnsRow8SwitchesRow10Too)
     EXPECT_EQ(gravado("ComprVNF4"), sim(28));
 }
 
+// The caption the confirmed size gives the window shows whole in its title
+// bar beside the bar's buttons (about 70 pixels), in the type the platform
+// gives title bars, at the window's fixed size.
+TEST_F(EditorDeChaves, TheCaptionOfEachSizeFitsTheTitleBar)
+{
+    const QFontMetrics fm(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    constexpr int botoes = 70;
+    for (const int tipo : {receipts::ComprovanteVenda, receipts::ComprovanteOrcamento}) {
+        for (const bool oitenta : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "tipo " << tipo << (oitenta ? ", 80 colunas" : ", 40 colunas"));
+            FrmComprV w(tipo);
+            abre(w);
+            if (oitenta) {
+                tecla(Qt::Key_Tab, Qt::ShiftModifier);   // back to "&80 Colunas"
+                tecla(Qt::Key_Space);
+                tecla(Qt::Key_Tab);
+            }
+            tecla(Qt::Key_Return);   // "&Confirma Seleção"
+            ASSERT_FALSE(w.Frame1()->isVisible());
+            EXPECT_TRUE(w.windowTitle().endsWith(oitenta ? QStringLiteral("80 Colunas") : QStringLiteral("40 Colunas")));
+            EXPECT_LE(fm.horizontalAdvance(w.windowTitle()) + botoes, w.frameGeometry().width())
+                << w.windowTitle().toStdString();
+        }
+    }
+}
+
 TEST_F(EditorDeChaves, UnlikeRowsOfAPairSwapAndClicksOutsideTheFlagsDoNothing)
 {
     app::estado().config.ComprOrca4 = QStringLiteral("SSSSSSSSSSSSNSSSSSSSSSSSSS");
     FrmComprV w(receipts::ComprovanteOrcamento);
     abre(w);
     tecla(Qt::Key_Return);
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quelvo & Riradirozod - Configuração do Comprovante de Orçamento 40 Colunas"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quelvo & Riradirozod - Comprovante de Orçamento 40 Colunas"));
     ASSERT_EQ(w.flags().size(), 26);
     EXPECT_EQ(w.Comprovante()->textMatrix(3, 1), QStringLiteral("Orçamento                     # 99999999"));
 
@@ -220,20 +249,39 @@ TEST_F(EditorDeChaves, AShortStringShowsNoAndIsSavedWhole)
     EXPECT_EQ(gravado("ComprVNF4"), QStringLiteral("SSSSS") + QString(23, u'N'));
 }
 
-TEST_F(EditorDeChaves, EscDoesNotLeaveAndTheCloseBoxSavesNothing)
+// Esc and a close by the window manager leave as "Voltar" does: a switch
+// flipped is saved, and nothing is asked. Before a size is chosen they
+// close the window and save nothing.
+TEST_F(EditorDeChaves, EscAndTheCloseSaveAsVoltarDoes)
 {
-    FrmComprV w(receipts::ComprovanteVenda);
-    abre(w);
-    tecla(Qt::Key_Escape);
-    EXPECT_TRUE(w.isVisible());
-    tecla(Qt::Key_Return);
-    tecla(Qt::Key_Escape);   // a key like any other on a flag
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.flags().at(0), QStringLiteral("Não"));
-    w.close();
-    EXPECT_EQ(w.result(), QDialog::Rejected);
-    EXPECT_EQ(gravado("ComprVNF4"), sim(28));
-    EXPECT_EQ(app::estado().config.ComprVNF4, sim(28));
+    const std::pair<const char*, std::function<void(FrmComprV&)>> saidas[] = {
+        {"Esc", [](FrmComprV&) { tecla(Qt::Key_Escape); }},
+        {"fechamento", [](FrmComprV& w) { w.close(); }},
+    };
+    for (const auto& [nome, sai] : saidas) {
+        SCOPED_TRACE(nome);
+        {
+            FrmComprV w(receipts::ComprovanteVenda);
+            abre(w);
+            sai(w);
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_EQ(w.result(), QDialog::Rejected);
+            EXPECT_EQ(gravado("ComprVNF4"), sim(28));
+        }
+        FrmComprV w(receipts::ComprovanteVenda);
+        abre(w);
+        tecla(Qt::Key_Return);
+        tecla(Qt::Key_Space);   // row 1 off
+        Script script;
+        sai(w);
+        EXPECT_TRUE(script.messages().empty());
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_EQ(gravado("ComprVNF4"), u'N' + sim(27));
+        EXPECT_EQ(app::estado().config.ComprVNF4, u'N' + sim(27));
+        banco().execute(QStringLiteral("UPDATE CatConfig SET ComprVNF4 = '%1'").arg(sim(28)));
+        app::estado().config.ComprVNF4 = sim(28);
+    }
 }
 
 TEST_F(EditorDeChaves, ARowThatCannotBeSavedLeavesTheCacheAndTheWindowAsTheyWere)

@@ -153,7 +153,7 @@ TEST_F(PrecosNoLimite, OProdutoMostraEGuardaOPrecoGuardadoInteiro)
     venda->selectAll();
     QTest::keyClicks(venda, QStringLiteral("1000000"));
     teclaEm(w, Qt::Key_Return);
-    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Valor inválido"));
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Valor inválido : o maior preço aceito é R$ 999.999,99"));
     EXPECT_EQ(venda->text(), QStringLiteral("R$ 1.099.998,90"));
     script.answer(Answer::Yes);
     w.acao(QStringLiteral("MenSalvar"))->trigger();

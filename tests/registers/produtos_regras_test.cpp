@@ -89,6 +89,14 @@ TEST(PrecosDoProduto, LimitesDasCaixasDeNumero)
     EXPECT_FALSE(VerificaPrecoVenda(QStringLiteral("999999,99"), {}, nullptr).recusado);
     EXPECT_TRUE(VerificaPrecoVenda(QStringLiteral("1000000"), {}, nullptr).recusado);
     EXPECT_TRUE(VerificaPrecoVenda(QStringLiteral("999999,995"), {}, nullptr).recusado);
+
+    // A price above the largest says which that is; any other refusal says
+    // only that the value is not one.
+    const QString acima = QStringLiteral("Valor inválido : o maior preço aceito é R$ 999.999,99");
+    EXPECT_EQ(VerificaPreco(QStringLiteral("1000000")).mensagem, acima);
+    EXPECT_EQ(VerificaPrecoVenda(QStringLiteral("1000000"), {}, nullptr).mensagem, acima);
+    EXPECT_EQ(VerificaPreco(QStringLiteral("-5000")).mensagem, mensagemValorInvalido());
+    EXPECT_EQ(VerificaNumero(QStringLiteral("1,,2")).mensagem, mensagemValorInvalido());
 }
 
 namespace {
@@ -136,11 +144,11 @@ TEST_F(ChecagemDosCampos, AsDezesseisChecagensParamNaPrimeiraRecusa)
         {"base de ICMS", [](CamposProduto& c) { c.BaseICMS = QStringLiteral("1,,2"); }, OperacaoNovo, Campo::BaseICMS,
          "Valor inválido"},
         {"preço de compra", [](CamposProduto& c) { c.PrecoCompra = QStringLiteral("1000000"); }, OperacaoNovo,
-         Campo::PrecoCompra, "Valor inválido"},
+         Campo::PrecoCompra, "Valor inválido : o maior preço aceito é R$ 999.999,99"},
         {"preço de venda", [](CamposProduto& c) { c.PrecoVenda = QStringLiteral("1000000"); }, OperacaoNovo,
-         Campo::PrecoVenda, "Valor inválido"},
+         Campo::PrecoVenda, "Valor inválido : o maior preço aceito é R$ 999.999,99"},
         {"preço de venda 3", [](CamposProduto& c) { c.PrecoVenda3 = QStringLiteral("1000000"); }, OperacaoNovo,
-         Campo::PrecoVenda3, "Valor inválido"},
+         Campo::PrecoVenda3, "Valor inválido : o maior preço aceito é R$ 999.999,99"},
         {"IPI", [](CamposProduto& c) { c.IPI = QStringLiteral("1,,2"); }, OperacaoNovo, Campo::IPI, "Valor inválido"},
     };
     for (const Caso& caso : casos) {

@@ -1,5 +1,6 @@
 #include "platform/ui/alteracoes.h"
 
+#include "platform/ui/comandos.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/erros.h"
 
@@ -23,7 +24,7 @@ QString perguntaAbandonar()
 GuardaAlteracoes::GuardaAlteracoes(QWidget* janela, Alteracoes regras)
     : QObject(janela), janela_(janela), regras_(std::move(regras))
 {
-    if (!regras_.pendentes && !regras_.sai)
+    if (!regras_.sai)
         acompanhaDigitacao();
     janela->installEventFilter(this);
 }
@@ -54,6 +55,11 @@ bool GuardaAlteracoes::pendentes() const
 void GuardaAlteracoes::defineCancela(std::function<void()> cancela)
 {
     regras_.cancela = std::move(cancela);
+}
+
+void GuardaAlteracoes::defineVolta(std::vector<QObject*> volta)
+{
+    regras_.volta = std::move(volta);
 }
 
 bool GuardaAlteracoes::podeDescartar()
@@ -100,15 +106,21 @@ bool GuardaAlteracoes::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() != QEvent::KeyPress)
         return false;
-    const auto* tecla = static_cast<QKeyEvent*>(event);
-    if (tecla->key() != Qt::Key_Escape || (tecla->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    auto* tecla = static_cast<QKeyEvent*>(event);
+    if (!ehEsc(tecla))
         return false;
+    if (regras_.painel) {
+        bool saiu = false;
+        guarda([&] { saiu = regras_.painel(); }, regras_.titulo);
+        if (saiu)
+            return true;
+    }
     if (regras_.sai) {
         liberando(regras_.sai);
         return true;
     }
     if (!pendentes())
-        return false;
+        return regras_.volta && escVolta(tecla, *regras_.volta);
     if (podeDescartar()) {
         if (regras_.cancela)
             liberando(regras_.cancela);
@@ -126,6 +138,53 @@ GuardaAlteracoes* guardaAlteracoes(QWidget* janela, Alteracoes regras)
 GuardaAlteracoes* guardaDe(const QWidget* janela)
 {
     return janela ? janela->findChild<GuardaAlteracoes*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+bool ehEsc(const QKeyEvent* tecla)
+{
+    return tecla->key() == Qt::Key_Escape && (tecla->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool escVolta(QKeyEvent* tecla, const std::vector<QObject*>& comandos)
+{
+    if (!ehEsc(tecla))
+        return false;
+    tecla->accept();
+    executaPrimeiro(comandos);
+    return true;
+}
+
+namespace {
+
+// Esc of a window with no guard: its commands, as the guard would run them.
+class EscDaJanela : public QObject {
+public:
+    EscDaJanela(QWidget* janela, std::vector<QObject*> comandos)
+        : QObject(janela), janela_(janela), comandos_(std::move(comandos))
+    {
+        janela->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return watched == janela_ && event->type() == QEvent::KeyPress
+               && escVolta(static_cast<QKeyEvent*>(event), comandos_);
+    }
+
+private:
+    QWidget* janela_;
+    std::vector<QObject*> comandos_;
+};
+
+} // namespace
+
+void escVolta(QWidget* janela, std::initializer_list<QObject*> comandos)
+{
+    if (GuardaAlteracoes* guarda = guardaDe(janela))
+        guarda->defineVolta(comandos);
+    else
+        new EscDaJanela(janela, comandos);
 }
 
 } // namespace ui

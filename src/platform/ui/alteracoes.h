@@ -16,6 +16,18 @@
 // A window that saves on its exit (`sai`) has its close and its Esc run that
 // exit instead: it saves, and closes the window itself when it could.
 //
+// Before any of this, Esc leaves a panel or a search open in the window
+// (`painel`), as the panel's own button would.
+//
+// With nothing pending, Esc runs the first of the window's `volta` commands
+// that can be used now (an enabled menu item, or an enabled button shown in
+// its window), as a click on it would, questions included; while none can
+// be used the key does nothing. A window lists its cancels first (of a
+// panel, of a query) and its return last, so Esc leaves what is being done
+// before it leaves the window; commands that would lose typed text without
+// asking are not listed. A window without `volta` lets Esc go on as it has
+// it. A window that holds nothing to guard gets the same from escVolta().
+//
 // The register windows get their guard from their base
 // (registers::CadastroBase); any other window makes its own with
 // guardaAlteracoes().
@@ -23,7 +35,11 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <initializer_list>
+#include <optional>
+#include <vector>
 
+class QKeyEvent;
 class QWidget;
 
 namespace ui {
@@ -48,6 +64,14 @@ struct Alteracoes {
     // itself, or keeps it open with the reason shown). When set, the close
     // and Esc run it and ask nothing.
     std::function<void()> sai;
+    // What Esc leaves first, before the window: a panel or a search open in
+    // it, closed as its own button would, asking nothing. Answers whether
+    // there was one. None: there is none.
+    std::function<bool()> painel;
+    // What Esc runs with nothing pending: the first of these that can be
+    // used now (an empty list: Esc does nothing). None: Esc goes on as the
+    // window has it.
+    std::optional<std::vector<QObject*>> volta;
 };
 
 class GuardaAlteracoes : public QObject {
@@ -60,11 +84,20 @@ public:
     // Whether the window holds changes not saved now.
     bool pendentes() const;
 
+    // Whether the clerk has typed in a field, chosen from a list or clicked
+    // a check box or an option of the window since it was made or since
+    // esquece(); the default `pendentes`.
+    bool digitado() const { return digitado_; }
+    // What was typed so far is saved (or used): digitado() starts again.
+    void esquece() { digitado_ = false; }
+
     // Whether the window saves on its exit (its close and Esc save).
     bool salvaAoSair() const { return bool(regras_.sai); }
 
     // Replaces the window's Cancelar.
     void defineCancela(std::function<void()> cancela);
+    // Replaces what Esc runs with nothing pending (Alteracoes::volta).
+    void defineVolta(std::vector<QObject*> volta);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,5 +120,21 @@ GuardaAlteracoes* guardaAlteracoes(QWidget* janela, Alteracoes regras);
 
 // The guard of `janela`, null when it has none.
 GuardaAlteracoes* guardaDe(const QWidget* janela);
+
+// Whether `tecla` is a plain Esc (the keypad's too): the key that leaves
+// what is being done in any window.
+bool ehEsc(const QKeyEvent* tecla);
+
+// A plain Esc runs the first of `comandos` that can be used now (an enabled
+// menu item, or an enabled button shown in its window), as a click on it
+// would, questions included. True when the key was a plain Esc (consumed
+// either way, also while none can be used).
+bool escVolta(QKeyEvent* tecla, const std::vector<QObject*>& comandos);
+
+// Esc in `janela` runs the first of `comandos` that can be used now, as
+// escVolta() says: through the window's guard when it has one (its
+// Alteracoes::volta, once nothing is pending), by itself otherwise. Null
+// entries are skipped.
+void escVolta(QWidget* janela, std::initializer_list<QObject*> comandos);
 
 } // namespace ui

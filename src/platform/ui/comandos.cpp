@@ -103,22 +103,19 @@ BarrasDeComandos montaComandos(QWidget* janela, const std::vector<Comando>& tabe
     return b;
 }
 
-bool escVolta(QKeyEvent* tecla, std::initializer_list<QObject*> comandos)
+bool executaPrimeiro(const std::vector<QObject*>& comandos)
 {
-    if (tecla->key() != Qt::Key_Escape || tecla->modifiers() != Qt::NoModifier)
-        return false;
-    tecla->accept();
     for (QObject* c : comandos) {
         if (auto* a = qobject_cast<QAction*>(c); a && a->isEnabled()) {
             a->trigger();
-            break;
+            return true;
         }
         if (auto* b = qobject_cast<QAbstractButton*>(c); b && b->isEnabled() && b->isVisibleTo(b->window())) {
             b->click();
-            break;
+            return true;
         }
     }
-    return true;
+    return false;
 }
 
 } // namespace ui

@@ -68,15 +68,9 @@ struct BarrasDeComandos {
 BarrasDeComandos montaComandos(QWidget* janela, const std::vector<Comando>& tabela, int quantasBarras = 1,
                                const QString& tituloDoErro = {});
 
-// Esc in any window: a plain Esc runs the first of `comandos` that can be
-// used now (an enabled menu item, or an enabled button shown in its
-// window), as a click on it would, questions included. A window lists its
-// cancels first (of a panel, of a query) and its return last, so Esc leaves
-// what is being done before it leaves the window; commands that would lose
-// typed text without asking are not listed, and while none can be used the
-// key does nothing. Null entries are skipped. True when the key was a plain
-// Esc (consumed either way).
-bool escVolta(QKeyEvent* tecla, std::initializer_list<QObject*> comandos);
-inline bool escVolta(QKeyEvent* tecla, QAction* volta) { return escVolta(tecla, {volta}); }
+// Runs the first of `comandos` that can be used now (an enabled menu item,
+// or an enabled button shown in its window), as a click on it would.
+// Answers whether there was one. Null entries are skipped.
+bool executaPrimeiro(const std::vector<QObject*>& comandos);
 
 } // namespace ui

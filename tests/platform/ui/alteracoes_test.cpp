@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -131,6 +132,51 @@ TEST(GuardaAlteracoes, AJanelaQueGravaAoSairGravaNoFechamentoENoEsc)
     EXPECT_EQ(saidas, 4);
     EXPECT_TRUE(ui::guardaDe(&janela)->salvaAoSair());
     EXPECT_TRUE(script.messages().empty());
+}
+
+// Esc goes back by the window's commands, the first that can be used: in a
+// window with a guard once nothing is pending (typed text asks first), and
+// alike in a window that holds nothing to guard.
+TEST(GuardaAlteracoes, EscVoltaPeloPrimeiroComandoQueSePodeUsar)
+{
+    for (const bool comGuarda : {true, false}) {
+        SCOPED_TRACE(comGuarda ? "janela com guarda" : "janela sem guarda");
+        QDialog janela;
+        auto* nome = new QLineEdit(&janela);
+        auto* cancela = new QPushButton(u"Cancelar"_s, &janela);
+        auto* volta = new QPushButton(u"Volta"_s, &janela);
+        int canceladas = 0;
+        int voltas = 0;
+        QObject::connect(cancela, &QPushButton::clicked, [&] { ++canceladas; });
+        QObject::connect(volta, &QPushButton::clicked, [&] { ++voltas; });
+        if (comGuarda)
+            ui::guardaAlteracoes(&janela, {.titulo = u"Loja"_s});
+        ui::escVolta(&janela, {nullptr, cancela, volta});
+        EXPECT_EQ(ui::guardaDe(&janela) != nullptr, comGuarda);
+        janela.show();
+        QApplication::setActiveWindow(&janela);
+        nome->setFocus();
+        ui::testing::Script script;
+
+        QTest::keyClick(nome, Qt::Key_Escape);
+        EXPECT_EQ(canceladas, 1);
+        cancela->setEnabled(false);
+        QTest::keyClick(nome, Qt::Key_Escape);
+        EXPECT_EQ(voltas, 1);
+        volta->setEnabled(false);
+        QTest::keyClick(nome, Qt::Key_Escape);   // none can be used: nothing happens
+        EXPECT_TRUE(janela.isVisible());
+        EXPECT_EQ(canceladas + voltas, 2);
+
+        volta->setEnabled(true);
+        QTest::keyClicks(nome, u"ABC"_s);
+        if (comGuarda)
+            script.answer(ui::Answer::No);
+        QTest::keyClick(nome, Qt::Key_Escape);
+        EXPECT_EQ(int(script.messages().size()), comGuarda ? 1 : 0);
+        EXPECT_EQ(voltas, comGuarda ? 1 : 2);
+        EXPECT_EQ(nome->text(), u"ABC"_s);
+    }
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,15 +19,6 @@
 namespace app {
 
 namespace {
-
-bool sincroniza(const QString& caminho, int flags)
-{
-    const int fd = ::open(QFile::encodeName(caminho).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    return (::close(fd) == 0) && ok;
-}
 
 // A restore killed midway: finished when it was ready and its database file
 // is already in place (the database goes first), otherwise undone, which
@@ -118,18 +108,6 @@ QString marcaBackupEmCurso(const QString& caminhoDados)
 QString marcaBackupNoDestino(const QString& destino)
 {
     return QDir(destino).filePath(QStringLiteral("backup.em-curso"));
-}
-
-void gravaMarca(const QString& arquivo, const QByteArray& conteudo)
-{
-    // Always a new file: a link of that name goes as a link, and what it
-    // pointed to is never opened.
-    QFile f;
-    const bool ok = os::openNewFile(f, arquivo) && f.write(conteudo) == conteudo.size() && f.flush()
-                    && ::fsync(f.handle()) == 0;
-    f.close();
-    if (!ok || f.error() != QFileDevice::NoError || !sincroniza(QFileInfo(arquivo).absolutePath(), O_RDONLY | O_DIRECTORY))
-        data::raise(data::err::DiskError, QStringLiteral("não foi possível gravar %1").arg(QDir::toNativeSeparators(arquivo)));
 }
 
 void gravaMarca(const os::HeldFolder& pasta, const QString& nome, const QByteArray& conteudo)

@@ -34,11 +34,10 @@ QString marcaBackupEmCurso(const QString& caminhoDados);
 // a folder holding it is one the next start removes partial copies from.
 QString marcaBackupNoDestino(const QString& destino);
 
-// Writes `arquivo` as a new file with `conteudo` and syncs it and its
-// folder; an old file or link of that name is removed first, and a link is
-// never written through. 3043 when any of it fails.
-void gravaMarca(const QString& arquivo, const QByteArray& conteudo);
-// The same for the file `nome` of the held folder `pasta`, made through it.
+// Writes the file `nome` of the held folder `pasta` as a new file with
+// `conteudo`, through the folder, and syncs it and the folder; an old file
+// or link of that name is removed first, and a link is never written
+// through. 3043 when any of it fails.
 void gravaMarca(const os::HeldFolder& pasta, const QString& nome, const QByteArray& conteudo);
 
 // True when `nome` is the name of a copy that a backup writes before it is

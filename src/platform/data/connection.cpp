@@ -269,6 +269,10 @@ struct EntryInFolder {
 
 std::shared_ptr<Connection> Connection::acquire(const QString& path)
 {
+    // The file itself is never a link: each workstation would resolve it
+    // in its own file system (the folders leading to it may be links).
+    if (struct stat entry; ::lstat(QFile::encodeName(path).constData(), &entry) == 0 && S_ISLNK(entry.st_mode))
+        raise(err::CannotOpen, QStringLiteral("%1 é um link para outro lugar: por segurança, o sistema não o abre").arg(path));
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         raise(err::FileNotFound, path);

@@ -102,4 +102,28 @@ TEST_F(DataLinks, TheLockFileIsNeverOpenedThroughALink)
     EXPECT_EQ(rows(), 26);
 }
 
+// The database file itself made a link to a database elsewhere: it is
+// refused, saying why, and the file elsewhere keeps every byte.
+TEST_F(DataLinks, ADatabaseFileThatIsALinkIsRefused)
+{
+    const QString elsewhere = alheia.file(QStringLiteral("OUTRO.MDB"));
+    ASSERT_TRUE(QFile::rename(path_, elsewhere));
+    ASSERT_TRUE(makeLink(elsewhere, path_));
+    QFile f(elsewhere);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    try {
+        data::Database db = data::Database::open(path_);
+        db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome) VALUES (99, 'novo')"));
+        ADD_FAILURE() << "opened through a link";
+    } catch (const data::Error& e) {
+        EXPECT_EQ(e.number(), data::err::CannotOpen);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("link"))) << e.message().toStdString();
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral(".lock")));
+}
+
 } // namespace

@@ -12,7 +12,6 @@
 #include "platform/os/held_folder.h"
 #include "platform/os/text_file.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <functional>
 #include <optional>

@@ -24,7 +24,6 @@ set(allowed
   "platform/os/entries.cpp|99"        # the calls it stands on
   "platform/os/folders.cpp|2"         # the system folder; makeFolder for a folder the user names
   "platform/os/text_file.cpp|2"       # files outside the data folder (QUELVO.INI, OSTRASYS.INI)
-  "platform/print/paint_backend.cpp|3" # the PDF folder, refused when a link; new names only
   "platform/data/connection.cpp|6"    # the database's lock file (O_NOFOLLOW), header and folder, canonical path
   "platform/data/database.cpp|2"      # a new database file (O_EXCL)
   "platform/data/file/backup.cpp|6"   # the database's copies, canonical paths
@@ -32,8 +31,6 @@ set(allowed
   "platform/data/engine/spill.cpp|2"  # private temporary files
   "app/data_folder.cpp|2"             # the system folder's OSTRASYS.INI
   "admin/FrmBackup.cpp|1"             # the backup folder, made when missing (never through a link)
-  "fiscal/arquivo_fiscal.h|2"         # the tax files, in a folder the user chose
-  "fiscal/arquivo_fiscal.cpp|3"
 )
 
 file(GLOB_RECURSE sources RELATIVE "${TOP}/src" "${TOP}/src/*.cpp" "${TOP}/src/*.h")

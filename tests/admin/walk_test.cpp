@@ -3,7 +3,7 @@
 // nothing, to a file elsewhere and to a folder elsewhere, while the work
 // that uses those names runs: compaction and repair, the start's leftovers,
 // the schedules, a backup into the data folder's "backup" and elsewhere, a
-// restore. Each does its work or refuses saying why; what the links point
+// restore, a document and a receipt to PDF, the two tax files. Each does its work or refuses saying why; what the links point
 // to keeps every byte, and the database file stays a plain file.
 
 #include "admin_fixture.h"
@@ -11,19 +11,27 @@
 #include "admin/copia_dados.h"
 #include "app/sobras.h"
 #include "app/startup.h"
+#include "app/data_folder.h"
 #include "db/schema_check.h"
+#include "fiscal/arquivo_fiscal.h"
+#include "fiscal/cat102.h"
+#include "fiscal/convenio.h"
+#include "fiscal/loja_fiscal.h"
 #include "platform/data/error.h"
 #include "platform/os/entries.h"
 #include "platform/os/held_folder.h"
+#include "platform/print/printer.h"
 #include "support/outside_folder.h"
 #include "support/temp_folder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
 using testing_support::makeLink;
 using testing_support::OutsideFolder;
 
@@ -54,7 +62,36 @@ protected:
             fazer();
         } catch (const data::Error& e) {
             EXPECT_FALSE(e.message().isEmpty());
+        } catch (const fiscal::Cancelamento& e) {
+            EXPECT_FALSE(e.motivo().isEmpty());
         }
+    }
+    // A one-page document on the PDF printer writing into `pasta`.
+    static void imprimePdf(const QString& pasta)
+    {
+        print::Printer impressora({print::Device::pdf(pasta)});
+        try {
+            impressora.printLine(QStringLiteral("TOTAL 12,50"));
+            impressora.endDoc();
+        } catch (...) {
+            impressora.killDoc();
+            throw;
+        }
+    }
+    // The documents and tax files, written into the data folder's PDF,
+    // Impressos and Fisco folders.
+    void rodaImpressosEFisco()
+    {
+        roda("a document to PDF", [&] { imprimePdf(app::pastaPdf()); });
+        roda("a receipt to PDF", [&] { imprimePdf(QDir(loja.pasta).filePath(QStringLiteral("Impressos"))); });
+        roda("NF Paulista file", [&] {
+            data::Database db = data::Database::open(banco());
+            fiscal::GeraCAT102(db, fiscal_teste::dadosCAT102());
+        });
+        roda("convênio file", [&] {
+            data::Database db = data::Database::open(banco());
+            fiscal::GeraConvenio(db, fiscal_teste::dadosConvenio());
+        });
     }
     void comOArquivoSo(const std::function<void()>& trabalho)
     {
@@ -82,6 +119,7 @@ protected:
         });
         roda("backup elsewhere", [&] { comOArquivoSo([&] { admin::copiaBackup(loja.pasta, destino); }); });
         roda("restore", [&] { comOArquivoSo([&] { admin::restauraBackup(loja.pasta, destino); }); });
+        rodaImpressosEFisco();
     }
 
     LojaDeTeste loja;
@@ -121,6 +159,49 @@ TEST_F(Caminhada, NoNameOfTheDataFolderIsEverWrittenThroughALink)
             EXPECT_EQ(vendas(), 5);
         }
     }
+}
+
+// Inside the PDF, Impressos and Fisco folders too: a link at the name of a
+// tax file or of the next document is never written through.
+TEST_F(Caminhada, NoTaxFileOrDocumentIsWrittenThroughALink)
+{
+    loja.db.close();
+    rodaImpressosEFisco();   // the folders are made
+    const std::pair<const char*, QString> alvos[] = {
+        {"nothing", nada},
+        {"a file elsewhere", fora.file(QStringLiteral("keep.txt"))},
+        {"a folder elsewhere", fora.path()},
+    };
+    // The documents take the time as their name: the names of this second
+    // and of the next few are all made links.
+    QStringList documentos;
+    const QDateTime agora = QDateTime::currentDateTime();
+    for (int s = 0; s < 30; ++s)
+        documentos << u"impressao-"_s + agora.addSecs(s).toString(u"yyyyMMdd-HHmmss"_s) + u".pdf"_s;
+    const std::pair<QString, QStringList> nomes[] = {
+        {u"Fisco"_s, {u"CAT102_1108.TXT"_s, u"RECE1108.TXT"_s}},
+        {u"PDF"_s, documentos},
+        {u"Impressos"_s, documentos},
+    };
+    for (const auto& [pasta, arquivos] : nomes) {
+        for (const auto& [oQue, alvo] : alvos) {
+            SCOPED_TRACE(pasta.toStdString() + " with links to " + oQue);
+            const QDir aqui(QDir(loja.pasta).filePath(pasta));
+            for (const QString& arquivo : arquivos) {
+                os::removeEntry(aqui.filePath(arquivo));
+                ASSERT_TRUE(makeLink(alvo, aqui.filePath(arquivo)));
+            }
+            rodaImpressosEFisco();
+            EXPECT_TRUE(fora.untouched());
+            EXPECT_FALSE(os::entryExists(nada));
+            for (const QString& arquivo : arquivos)
+                ASSERT_TRUE(os::removeEntry(aqui.filePath(arquivo)));
+        }
+    }
+    // With the links gone, every file is written.
+    rodaImpressosEFisco();
+    EXPECT_TRUE(QFileInfo(QDir(loja.pasta).filePath(u"Fisco/CAT102_1108.TXT"_s)).isFile());
+    EXPECT_TRUE(QFileInfo(QDir(loja.pasta).filePath(u"Fisco/RECE1108.TXT"_s)).isFile());
 }
 
 } // namespace

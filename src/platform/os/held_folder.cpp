@@ -68,7 +68,80 @@ int openPlainFile(int folder, const QByteArray& name)
     return fd;
 }
 
+QMutex& heldGuard()
+{
+    static QMutex guard;
+    return guard;
+}
+
+QHash<QString, HeldFolder>& heldFolders()
+{
+    static QHash<QString, HeldFolder> folders;
+    return folders;
+}
+
+// The part of `path` below `base` ("" for `base` itself); null when `path`
+// does not lie in `base`.
+QString below(const QString& path, const QString& base)
+{
+    if (base.isEmpty())
+        return {};
+    if (path == base)
+        return QStringLiteral("");
+    const QString prefix = base.endsWith(u'/') ? base : base + u'/';
+    return path.startsWith(prefix) ? path.mid(prefix.size()) : QString();
+}
+
+// The subfolder `name` of `from`, made when missing; not open when it is a
+// link (errno ELOOP) or not a folder.
+HeldFolder stepInto(const HeldFolder& from, const QString& name)
+{
+    const QByteArray n = entryName(name);
+    if (!isPlainName(n)) {
+        errno = ENOENT;
+        return {};
+    }
+    // A folder made meanwhile by another workstation is as good as ours.
+    if (from.kind(name) == HeldFolder::Kind::Nothing && ::mkdirat(from.descriptor(), n.constData(), 0777) != 0
+        && errno != EEXIST)
+        return {};
+    HeldFolder inner = from.folder(name);
+    if (!inner.isOpen()) {
+        const int error = errno;
+        const HeldFolder::Kind kind = from.kind(name);
+        errno = kind == HeldFolder::Kind::Link ? ELOOP : kind == HeldFolder::Kind::Folder ? error : ENOTDIR;
+    }
+    return inner;
+}
+
 } // namespace
+
+HeldFolder HeldFolder::forWriting(const QString& path)
+{
+    const QString wanted = QDir::cleanPath(QDir(QDir::fromNativeSeparators(path)).absolutePath());
+    HeldFolder from;
+    QString rest;
+    {
+        const QMutexLocker lock(&heldGuard());
+        for (auto it = heldFolders().cbegin(); it != heldFolders().cend() && rest.isNull(); ++it) {
+            rest = below(wanted, QDir::cleanPath(QDir(it.key()).absolutePath()));
+            if (rest.isNull())
+                rest = below(wanted, it->path());
+            from = *it;
+        }
+    }
+    if (rest.isNull()) {
+        if (!QDir().mkpath(wanted))
+            return {};
+        return open(wanted);
+    }
+    for (const QString& name : rest.split(u'/', Qt::SkipEmptyParts)) {
+        from = stepInto(from, name);
+        if (!from.isOpen())
+            return from;
+    }
+    return from;
+}
 
 HeldFolder HeldFolder::open(const QString& path)
 {
@@ -86,10 +159,9 @@ HeldFolder HeldFolder::open(const QString& path)
 
 HeldFolder HeldFolder::held(const QString& path)
 {
-    static QMutex guard;
-    static QHash<QString, HeldFolder> folders;
+    QHash<QString, HeldFolder>& folders = heldFolders();
     const QString key = QDir::cleanPath(QDir::fromNativeSeparators(path));
-    const QMutexLocker lock(&guard);
+    const QMutexLocker lock(&heldGuard());
     auto it = folders.find(key);
     if (it != folders.end()) {
         // Still the folder the path named when it was held: a data folder
@@ -120,8 +192,9 @@ const QStringList& HeldFolder::names()
         QStringLiteral("VELPAR01.CFG"), QStringLiteral("CARTA.RTF"),
         // The marks of a backup and a restore, and their folders.
         QStringLiteral("backup.em-curso"), QStringLiteral("restauracao.tmp"), QStringLiteral("backup"),
-        // The folders of the PDF printer and of the tax files.
-        QStringLiteral("PDF"), QStringLiteral("Fisco"),
+        // The folders of the PDF printer (documents and receipts) and of the
+        // tax files.
+        QStringLiteral("PDF"), QStringLiteral("Impressos"), QStringLiteral("Fisco"),
     };
     return list;
 }

@@ -34,8 +34,16 @@ public:
     // held from then on, as long as `path` still names that same folder.
     static HeldFolder held(const QString& path);
 
+    // The folder `path` for writing into, made when missing. When it lies
+    // in a folder held by held() (the data folder, by the path it was held
+    // by or its canonical one), it is reached from there entry by entry and
+    // no entry on the way is followed when it is a link: not open then,
+    // errno ELOOP. A folder elsewhere is the user's choice and is opened by
+    // its path. Not open (errno set) when it cannot be made or opened.
+    static HeldFolder forWriting(const QString& path);
+
     // Every name the program makes, writes, copies, renames or removes in
-    // the data folder and in its restauracao.tmp, backup, PDF and Fisco
+    // the data folder and in its restauracao.tmp, backup, PDF, Impressos and Fisco
     // folders (the folders included). Names of the shop's own files that
     // depend on what the user keeps (the layouts, the backup's copies) are
     // given by examples.

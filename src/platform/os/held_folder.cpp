@@ -131,6 +131,11 @@ HeldFolder HeldFolder::forWriting(const QString& path)
         }
     }
     if (rest.isNull()) {
+        // Elsewhere: the folder itself is never a link either.
+        if (isLink(wanted)) {
+            errno = ELOOP;
+            return {};
+        }
         if (!QDir().mkpath(wanted))
             return {};
         return open(wanted);

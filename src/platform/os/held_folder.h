@@ -39,7 +39,8 @@ public:
     // by or its canonical one), it is reached from there entry by entry and
     // no entry on the way is followed when it is a link: not open then,
     // errno ELOOP. A folder elsewhere is the user's choice and is opened by
-    // its path. Not open (errno set) when it cannot be made or opened.
+    // its path, refused too when it is itself a link. Not open (errno set)
+    // when it cannot be made or opened.
     static HeldFolder forWriting(const QString& path);
 
     // Every name the program makes, writes, copies, renames or removes in

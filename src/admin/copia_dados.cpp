@@ -7,13 +7,13 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/os/entries.h"
+#include "platform/os/held_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -28,70 +28,28 @@ QString nomeLocal(const QString& arquivo)
     return QDir::toNativeSeparators(arquivo);
 }
 
-// Writes a copy of the plain file `de` into `temp`, every write, the sync
-// and the close checked; false when any of them fails.
-bool gravaCopia(const QString& de, const QString& temp)
+// Copies the plain file `nome` of `de` into `para` under `nome` +
+// ".parcial", which a failure removes again; 3043 naming `pastaDita`, the
+// folder the user knows the copy goes to, and saying when its disk is full.
+void gravaArquivo(const os::HeldFolder& de, const QString& nome, const os::HeldFolder& para, const QString& pastaDita)
 {
-    QFile origem(de);
-    QFile copia;
-    if (!origem.open(QIODevice::ReadOnly) || !os::openNewFile(copia, temp))
-        return false;
-    qint64 copiados = 0;
-    while (!origem.atEnd()) {
-        const QByteArray bloco = origem.read(1 << 16);
-        if (bloco.isEmpty() && origem.error() != QFileDevice::NoError)
-            return false;
-        if (copia.write(bloco) != bloco.size())
-            return false;
-        copiados += bloco.size();
-    }
-    if (origem.error() != QFileDevice::NoError || copiados != origem.size() || !copia.flush()
-        || ::fsync(copia.handle()) != 0)
-        return false;
-    copia.close();
-    return copia.error() == QFileDevice::NoError;
-}
-
-// Syncs the folder `pasta`, so that the renames and removals in it are on
-// the disk; false when it cannot.
-bool sincronizaPasta(const QString& pasta)
-{
-    const int fd = ::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
-// Copies a plain file into `temp`, removed again when the copy fails.
-void gravaArquivo(const QString& de, const QString& temp)
-{
-    QFile::remove(temp);
-    if (!gravaCopia(de, temp)) {
-        QFile::remove(temp);
-        data::raise(data::err::DiskError, QStringLiteral("não foi possível copiar %1").arg(nomeLocal(de)));
+    if (!de.isFile(nome))
+        data::raise(data::err::DiskError, QStringLiteral("não foi possível ler %1").arg(nomeLocal(de.filePath(nome))));
+    if (!de.copyFile(nome, para, nome + QStringLiteral(".parcial"))) {
+        const int erro = errno;
+        data::raise(data::err::DiskError,
+                    erro == ENOSPC || erro == EDQUOT || erro == EFBIG
+                        ? QStringLiteral("não há espaço no disco da pasta %1 para copiar %2")
+                              .arg(nomeLocal(pastaDita), nome)
+                        : QStringLiteral("não foi possível copiar %1 para a pasta %2").arg(nome, nomeLocal(pastaDita)));
     }
 }
 
-// Renames `de` over `para` in one step; 3043 when the rename fails.
-void renomeia(const QString& de, const QString& para)
+// Renames `de` of `pasta` over `para` there in one step; 3043 when it fails.
+void renomeia(const os::HeldFolder& pasta, const QString& de, const os::HeldFolder& destino, const QString& para)
 {
-    if (std::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) != 0)
-        data::raise(data::err::DiskError, QStringLiteral("não foi possível gravar %1").arg(nomeLocal(para)));
-}
-
-// Copies a plain file: into a temporary name beside the target, then
-// renamed over it.
-void copiaArquivo(const QString& de, const QString& para)
-{
-    const QString temp = para + QStringLiteral(".parcial");
-    gravaArquivo(de, temp);
-    try {
-        renomeia(temp, para);
-    } catch (...) {
-        QFile::remove(temp);
-        throw;
-    }
+    if (!pasta.rename(de, destino, para))
+        data::raise(data::err::DiskError, QStringLiteral("não foi possível gravar %1").arg(nomeLocal(destino.filePath(para))));
 }
 
 bool mesmoNome(const QString& a, const QString& b)
@@ -99,11 +57,13 @@ bool mesmoNome(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// A folder inside the data folder is used only when no link leads to it
-// there: the data folder is shared, and a link in it, made by any program
-// that writes there, may lead anywhere. Folders elsewhere are the user's own
-// choice, links or not. 3044 with a plain message.
-void recusaLinkNaPastaDeDados(const QString& caminhoDados, const QString& pasta)
+// The folder `pasta`, held open. A folder inside the data folder is
+// reached from the held data folder, one folder at a time, and used only
+// when no link leads to it there: the data folder is shared, and a link in
+// it, made by any program that writes there, may lead anywhere. Folders
+// elsewhere are the user's own choice, links or not. 3044 with a plain
+// message for a link, 3044 for a folder that cannot be opened.
+os::HeldFolder abrePasta(const QString& caminhoDados, const QString& pasta)
 {
     const QString escolhida = QDir::cleanPath(QDir(pasta).absolutePath());
     for (const QString& dados : {QDir::cleanPath(QDir(caminhoDados).absolutePath()),
@@ -111,36 +71,33 @@ void recusaLinkNaPastaDeDados(const QString& caminhoDados, const QString& pasta)
         if (dados.isEmpty() || !escolhida.startsWith(dados + QLatin1Char('/')))
             continue;
         QString caminho = dados;
+        os::HeldFolder dentro = os::HeldFolder::held(caminhoDados);
         for (const QString& parte : escolhida.mid(dados.size() + 1).split(QLatin1Char('/'))) {
             caminho += QLatin1Char('/') + parte;
-            if (os::isLink(caminho))
+            if (dentro.kind(parte) == os::HeldFolder::Kind::Link)
                 throw data::Error(data::err::InvalidPath,
                                   QStringLiteral("O diretório %1 fica dentro da pasta de dados e é um link para outro "
                                                  "lugar: por segurança, o sistema não copia arquivos através dele. "
                                                  "Escolha o diretório para onde ele aponta, ou outro.")
                                       .arg(nomeLocal(caminho)));
+            dentro = dentro.folder(parte);
         }
+        if (!dentro.isOpen())
+            data::raise(data::err::InvalidPath, nomeLocal(pasta));
+        return dentro;
     }
+    os::HeldFolder fora = os::HeldFolder::open(pasta);
+    if (!fora.isOpen())
+        data::raise(data::err::InvalidPath, nomeLocal(pasta));
+    return fora;
 }
 
-// The name under which `nome` goes into `pasta`: that of a file already
-// there (letters of any case), or its own.
-QString nomeNaPasta(const QDir& pasta, const QString& nome)
+// The plain data files of the held folder `pasta`, as arquivosDeDados().
+QStringList arquivosDaPasta(const os::HeldFolder& pasta, const QString& copiaDaManutencao)
 {
-    for (const QString& existente : pasta.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (mesmoNome(existente, nome))
-            return existente;
-    return nome;
-}
-
-} // namespace
-
-QStringList arquivosDeDados(const QString& pasta)
-{
-    const QString copiaDaManutencao = QFileInfo(db::compactionCopyPath(pasta)).fileName();
     QStringList nomes;
     // Matched by hand so that "DRAVIK.MDB" and "dravik.mdb" both count.
-    for (const QString& nome : QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase)) {
+    for (const QString& nome : pasta.files()) {
         if (mesmoNome(nome, copiaDaManutencao))
             continue;
         for (const QString& padrao : kPadroes)
@@ -149,7 +106,30 @@ QStringList arquivosDeDados(const QString& pasta)
                 break;
             }
     }
+    std::sort(nomes.begin(), nomes.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
     return nomes;
+}
+
+// The restore's staging folder, made anew inside the data folder: whatever
+// held its name goes as it is (a link as a link, never what it points to).
+os::HeldFolder criaPreparo(const os::HeldFolder& dados, const QString& caminhoDados)
+{
+    const QString nome = QFileInfo(pastaDeRestauracao(caminhoDados)).fileName();
+    os::HeldFolder preparado = dados.makeFolder(nome);
+    if (!preparado.isOpen())
+        data::raise(data::err::DiskError,
+                    QStringLiteral("não foi possível criar %1").arg(nomeLocal(pastaDeRestauracao(caminhoDados))));
+    return preparado;
+}
+
+} // namespace
+
+QStringList arquivosDeDados(const QString& pasta)
+{
+    return arquivosDaPasta(os::HeldFolder::open(pasta), QFileInfo(db::compactionCopyPath(pasta)).fileName());
 }
 
 QStringList tabelasDaLoja()
@@ -176,66 +156,59 @@ QString marcaBackupIncompleto(const QString& pasta)
 
 void copiaBackup(const QString& caminhoDados, const QString& destino, const PassoCopia& passo)
 {
-    const QDir origem(caminhoDados);
-    const QDir alvo(destino);
-    if (!alvo.exists())
+    if (!QDir(destino).exists())
         data::raise(data::err::InvalidPath, nomeLocal(destino));
-    recusaLinkNaPastaDeDados(caminhoDados, destino);
+    const os::HeldFolder alvo = abrePasta(caminhoDados, destino);
+    const os::HeldFolder dados = os::HeldFolder::held(caminhoDados);
+    if (!dados.isOpen())
+        data::raise(data::err::InvalidPath, nomeLocal(caminhoDados));
     // While the copies run, the data folder tells where their partial files
-    // are, for a start after a kill.
-    const QString marca = app::marcaBackupEmCurso(caminhoDados);
-    app::gravaMarca(marca, alvo.absolutePath().toUtf8());
-    // The destination vouches for the data folder's mark, which any program
-    // writing to the data folder could have made.
-    const QString marcaNoDestino = app::marcaBackupNoDestino(alvo.absolutePath());
-    try {
-        app::gravaMarca(marcaNoDestino, {});
-    } catch (...) {
-        QFile::remove(marca);
-        throw;
-    }
+    // are, for a start after a kill; the destination vouches for that mark,
+    // which any program writing to the data folder could have made.
+    const QString marca = QFileInfo(app::marcaBackupEmCurso(caminhoDados)).fileName();
+    const QString marcaNoDestino = QFileInfo(app::marcaBackupNoDestino(alvo.path())).fileName();
+    const QString incompleto = QFileInfo(marcaBackupIncompleto(destino)).fileName();
     const QString banco = QFileInfo(db::databasePath(caminhoDados)).canonicalFilePath();
     const QStringList tabelas = tabelasDaLoja();
-    const QStringList nomes = arquivosDeDados(caminhoDados);
+    const QStringList nomes = arquivosDaPasta(dados, QFileInfo(db::compactionCopyPath(caminhoDados)).fileName());
     QStringList copias;   // the partial copies written so far
-    const QString incompleto = marcaBackupIncompleto(destino);
     try {
+        app::gravaMarca(dados, marca, alvo.path().toUtf8());
+        app::gravaMarca(alvo, marcaNoDestino, {});
         // Every file is first copied whole beside its older copy; until all
         // are, the older backup stays as it was.
         for (const QString& nome : nomes) {
-            const QString de = origem.filePath(nome);
-            const QString para = alvo.filePath(nome);
-            copias << data::partialCopyPath(para);
-            if (QFileInfo(de).canonicalFilePath() == banco)
-                data::stageDatabaseCopy(de, para, passo, tabelas);
+            copias << nome + QStringLiteral(".parcial");
+            if (dados.filePath(nome) == banco)
+                data::stageDatabaseCopy(banco, alvo.filePath(nome), passo, tabelas);
             else
-                gravaArquivo(de, copias.last());
+                gravaArquivo(dados, nome, alvo, destino);
             if (passo)
                 passo();
         }
         // Then the copies replace the older ones, one rename each. Until
         // the last, the folder holds neither backup whole: its mark says so,
         // and a restore refuses it.
-        app::gravaMarca(incompleto, {});
+        app::gravaMarca(alvo, incompleto, {});
         if (passo)
             passo();
         for (int k = 0; k < nomes.size(); ++k) {
-            renomeia(copias[k], alvo.filePath(nomes[k]));
+            renomeia(alvo, copias[k], alvo, nomes[k]);
             if (passo)
                 passo();
         }
         // The renames reach the disk before the mark goes.
-        if (!sincronizaPasta(destino) || !QFile::remove(incompleto) || !sincronizaPasta(destino))
+        if (!alvo.sync() || !alvo.remove(incompleto) || !alvo.sync())
             data::raise(data::err::DiskError, QStringLiteral("não foi possível gravar %1").arg(nomeLocal(destino)));
     } catch (...) {
         for (const QString& copia : copias)   // a failed copy removes its own partial files
-            QFile::remove(copia);
-        QFile::remove(marcaNoDestino);
-        QFile::remove(marca);
+            alvo.remove(copia);
+        alvo.remove(marcaNoDestino);
+        dados.remove(marca);
         throw;
     }
-    QFile::remove(marcaNoDestino);
-    QFile::remove(marca);
+    alvo.remove(marcaNoDestino);
+    dados.remove(marca);
 }
 
 QString pastaDeRestauracao(const QString& caminhoDados)
@@ -255,20 +228,19 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
 {
     if (ehPastaDeRestauracao(caminhoDados, origem))
         data::raise(data::err::InvalidPath, nomeLocal(origem));
-    recusaLinkNaPastaDeDados(caminhoDados, origem);
-    if (QFileInfo::exists(marcaBackupIncompleto(origem)))
+    const os::HeldFolder fonte = abrePasta(caminhoDados, origem);
+    if (fonte.kind(QFileInfo(marcaBackupIncompleto(origem)).fileName()) != os::HeldFolder::Kind::Nothing)
         throw data::Error(data::err::InvalidPath,
                           QStringLiteral("O Backup do diretório %1 não foi concluído: seus arquivos misturam duas cópias "
                                          "e não podem ser restaurados. Faça um novo Backup nesse diretório.")
                               .arg(nomeLocal(origem)));
-    const QDir dados(caminhoDados);
-    const QString preparo = pastaDeRestauracao(caminhoDados);
-    // A new folder of our own: whatever held its name goes as it is (a link
-    // as a link, never what it points to).
-    if (!os::removeEntry(preparo) || !QDir().mkdir(preparo))
-        data::raise(data::err::DiskError, QStringLiteral("não foi possível criar %1").arg(nomeLocal(preparo)));
-    const QDir preparado(preparo);
-    const QStringList nomes = arquivosDeDados(origem);
+    const os::HeldFolder dados = os::HeldFolder::held(caminhoDados);
+    if (!dados.isOpen())
+        data::raise(data::err::InvalidPath, nomeLocal(caminhoDados));
+    const QString nomePreparo = QFileInfo(pastaDeRestauracao(caminhoDados)).fileName();
+    // A new folder of our own, used through its own descriptor from here on.
+    const os::HeldFolder preparado = criaPreparo(dados, caminhoDados);
+    const QStringList nomes = arquivosDaPasta(fonte, QFileInfo(db::compactionCopyPath(origem)).fileName());
     const QString banco = QFileInfo(db::databasePath(caminhoDados)).fileName();
     const QStringList tabelas = tabelasDaLoja();
     QString novoBanco;
@@ -283,29 +255,30 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
             for (const QString& nome : nomes) {
                 if (mesmoNome(nome, banco))
                     continue;
-                const QString para = dados.filePath(nomeNaPasta(dados, nome));
-                const QString guardado = data::partialCopyPath(preparado.filePath(nome));
-                const bool existia = QFileInfo::exists(para);
-                if (existia && ::link(QFile::encodeName(para).constData(), QFile::encodeName(guardado).constData()) != 0)
-                    data::raise(data::err::DiskError, QStringLiteral("não foi possível guardar %1").arg(nomeLocal(para)));
+                const QString para = dados.fileNoCase(nome);
+                const QString guardado = nome + QStringLiteral(".parcial");
+                const bool existia = dados.isFile(para);
+                if (existia && !dados.link(para, preparado, guardado))
+                    data::raise(data::err::DiskError, QStringLiteral("não foi possível guardar %1").arg(nomeLocal(dados.filePath(para))));
                 movidos.emplace_back(para, existia ? guardado : QString());
-                renomeia(preparado.filePath(nome), para);
+                renomeia(preparado, nome, dados, para);
                 if (passo)
                     passo();
             }
         } catch (...) {
             for (auto m = movidos.rbegin(); m != movidos.rend(); ++m)
                 if (m->second.isEmpty())
-                    QFile::remove(m->first);
+                    dados.remove(m->first);
                 else
-                    std::rename(QFile::encodeName(m->second).constData(), QFile::encodeName(m->first).constData());
-            sincronizaPasta(caminhoDados);
+                    preparado.rename(m->second, dados, m->first);
+            dados.sync();
             throw;
         }
     };
     try {
         for (const QString& nome : nomes) {
-            copiaArquivo(QDir(origem).filePath(nome), preparado.filePath(nome));
+            gravaArquivo(fonte, nome, preparado, caminhoDados);
+            renomeia(preparado, nome + QStringLiteral(".parcial"), preparado, nome);
             if (mesmoNome(nome, banco))
                 novoBanco = preparado.filePath(nome);
             if (passo)
@@ -314,7 +287,14 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
         // Once every file is whole and the database checked (by the swap
         // itself, which reads it whole before it takes it), a killed restore
         // is finished from here by the next start.
-        const auto pronta = [&] { app::gravaMarca(app::marcaRestauracaoPronta(caminhoDados), {}); };
+        // The swap takes the database by its path: the staging folder must
+        // still be the folder held since it was made.
+        const auto pronta = [&] {
+            if (!dados.folder(nomePreparo).isSameFolder(preparado))
+                data::raise(data::err::DiskError, QStringLiteral("a pasta %1 foi trocada durante a restauração")
+                                                      .arg(nomeLocal(preparado.path())));
+            app::gravaMarca(preparado, QFileInfo(app::marcaRestauracaoPronta(caminhoDados)).fileName(), {});
+        };
         if (novoBanco.isEmpty()) {
             pronta();
             moveOutros();
@@ -325,11 +305,12 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
         // A failure that left the database file in place (its previous file
         // could not be put back) is finished by the next start; any other
         // left the data folder as it was.
-        if (novoBanco.isEmpty() || QFileInfo::exists(novoBanco) || !QFileInfo::exists(data::partialCopyPath(novoBanco)))
-            os::removeEntry(preparo);
+        const QString nomeBanco = QFileInfo(novoBanco).fileName();
+        if (novoBanco.isEmpty() || preparado.isFile(nomeBanco) || !preparado.isFile(nomeBanco + QStringLiteral(".parcial")))
+            dados.remove(nomePreparo);
         throw;
     }
-    os::removeEntry(preparo);
+    dados.remove(nomePreparo);
 }
 
 } // namespace admin

@@ -7,7 +7,6 @@
 #include "app/startup.h"
 #include "platform/data/error.h"
 #include "platform/os/format.h"
-#include "platform/os/text_file.h"
 #include "platform/ui/alteracoes.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/twips.h"
@@ -38,7 +37,7 @@ void FrmConfOutros::Form_Load()
     centraNaTela(this);
     QString linha;
     try {
-        linha = os::readFirstLine(pravvenPath()).value_or(QString());
+        linha = leAgenda(kPravven).value_or(QString());
     } catch (const data::Error&) {
         // The start-up writes the file before this window can open; without
         // it the flag is unknown and "&Ok" leaves things as they are.
@@ -58,7 +57,7 @@ void FrmConfOutros::BotOk_Click()
         nova = QStringLiteral("S");
     if (!nova.isEmpty()) {
         try {
-            os::writeLines(pravvenPath(), {os::format(data_, "dd/mm/yy") + nova});
+            gravaAgenda(kPravven, os::format(data_, "dd/mm/yy") + nova);
         } catch (const data::Error& e) {
             // The choice was not kept: say so and stay, so the user can retry.
             ui::msgBox(e.message(),

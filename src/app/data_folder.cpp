@@ -6,6 +6,7 @@
 #include "platform/data/error.h"
 #include "platform/os/desktop.h"
 #include "platform/os/folders.h"
+#include "platform/os/held_folder.h"
 #include "platform/os/text_file.h"
 #include "platform/ui/dialogs.h"
 
@@ -69,7 +70,12 @@ QString ostrasysPath() { return os::findNoCase(os::systemFolder(), QStringLitera
 QString integraPath() { return os::findNoCase(os::programFolder(), QStringLiteral("INTEGRA.TXT")); }
 QString quelvoIniPath() { return os::findNoCase(os::programFolder(), QStringLiteral("QUELVO.INI")); }
 
-QString pastaPdf() { return os::joinPath(estado().CaminhoDados, QStringLiteral("PDF")); }
+QString pastaPdf()
+{
+    // Held, so that the PDF printer reaches its folder through it.
+    os::HeldFolder::held(estado().CaminhoDados);
+    return os::joinPath(estado().CaminhoDados, QStringLiteral("PDF"));
+}
 
 QString pastaDadosPropria()
 {

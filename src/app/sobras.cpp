@@ -5,39 +5,19 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/os/entries.h"
+#include "platform/os/held_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace app {
 
 namespace {
-
-bool sincroniza(const QString& caminho, int flags)
-{
-    const int fd = ::open(QFile::encodeName(caminho).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    return (::close(fd) == 0) && ok;
-}
-
-// The name a file of `pasta` already has, letters of any case; empty when
-// there is none.
-QString nomeExistente(const QDir& pasta, const QString& nome)
-{
-    for (const QString& existente : pasta.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (existente.compare(nome, Qt::CaseInsensitive) == 0)
-            return existente;
-    return {};
-}
 
 // A restore killed midway: finished when it was ready and its database file
 // is already in place (the database goes first), otherwise undone, which
@@ -46,25 +26,27 @@ QString nomeExistente(const QDir& pasta, const QString& nome)
 // link to a folder elsewhere, a file) is removed as it is, never followed.
 void concluiRestauracao(const QString& caminhoDados)
 {
-    const QString preparo = pastaDeRestauracao(caminhoDados);
-    if (!os::entryExists(preparo))
+    const os::HeldFolder dados = os::HeldFolder::held(caminhoDados);
+    const QString nomePreparo = QFileInfo(pastaDeRestauracao(caminhoDados)).fileName();
+    if (dados.kind(nomePreparo) == os::HeldFolder::Kind::Nothing)
         return;
-    if (os::isRealFolder(preparo)) {
-        const QDir preparado(preparo);
+    // The staging folder is used through its own descriptor: swapped for a
+    // link meanwhile, it is never entered.
+    if (const os::HeldFolder preparado = dados.folder(nomePreparo); preparado.isOpen()) {
         const QString banco = QFileInfo(db::databasePath(caminhoDados)).fileName();
-        const bool pronta = os::entryExists(marcaRestauracaoPronta(caminhoDados));
-        if (pronta && nomeExistente(preparado, banco).isEmpty()) {
-            const QString marca = QFileInfo(marcaRestauracaoPronta(caminhoDados)).fileName();
-            const QDir dados(caminhoDados);
-            const auto arquivos = QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks;
-            for (const QString& nome : preparado.entryList(arquivos, QDir::Name)) {
+        const QString marca = QFileInfo(marcaRestauracaoPronta(caminhoDados)).fileName();
+        const bool pronta = preparado.kind(marca) != os::HeldFolder::Kind::Nothing;
+        if (pronta && !preparado.isFile(preparado.fileNoCase(banco))) {
+            QStringList nomes = preparado.files();
+            nomes.sort();
+            for (const QString& nome : nomes) {
                 if (nome == marca || nome.endsWith(QStringLiteral(".parcial"), Qt::CaseInsensitive))
                     continue;
-                movePara(dados, preparado.filePath(nome));
+                movePara(preparado, nome, dados);
             }
         }
     }
-    os::removeEntry(preparo);
+    dados.remove(nomePreparo);
 }
 
 // A backup killed midway. The mark in the data folder names its
@@ -82,14 +64,15 @@ void removeCopiasParciais(const QString& caminhoDados)
             destino = QString::fromUtf8(f.readAll());
     }
     const QString marcaNoDestino = destino.isEmpty() ? QString() : marcaBackupNoDestino(destino);
-    if (!marcaNoDestino.isEmpty() && os::isRealFile(marcaNoDestino)) {
-        const QDir pasta(destino);
-        for (const QString& nome : pasta.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            if (ehCopiaParcial(nome) && !QFile::remove(pasta.filePath(nome)))
+    const os::HeldFolder pasta = destino.isEmpty() ? os::HeldFolder() : os::HeldFolder::open(destino);
+    const QString nomeMarca = QFileInfo(marcaNoDestino).fileName();
+    if (pasta.isFile(nomeMarca)) {
+        for (const QString& nome : pasta.files())
+            if (ehCopiaParcial(nome) && !pasta.remove(nome))
                 return;   // the marks stay for the next start
-        QFile::remove(marcaNoDestino);
+        pasta.remove(nomeMarca);
     }
-    QFile::remove(marca);
+    os::HeldFolder::held(caminhoDados).remove(QFileInfo(marca).fileName());
 }
 
 } // namespace
@@ -126,16 +109,15 @@ QString marcaBackupNoDestino(const QString& destino)
     return QDir(destino).filePath(QStringLiteral("backup.em-curso"));
 }
 
-void gravaMarca(const QString& arquivo, const QByteArray& conteudo)
+void gravaMarca(const os::HeldFolder& pasta, const QString& nome, const QByteArray& conteudo)
 {
-    // Always a new file: a link of that name goes as a link, and what it
-    // pointed to is never opened.
     QFile f;
-    const bool ok = os::openNewFile(f, arquivo) && f.write(conteudo) == conteudo.size() && f.flush()
+    const bool ok = pasta.openNew(f, nome) && f.write(conteudo) == conteudo.size() && f.flush()
                     && ::fsync(f.handle()) == 0;
     f.close();
-    if (!ok || f.error() != QFileDevice::NoError || !sincroniza(QFileInfo(arquivo).absolutePath(), O_RDONLY | O_DIRECTORY))
-        data::raise(data::err::DiskError, QStringLiteral("não foi possível gravar %1").arg(QDir::toNativeSeparators(arquivo)));
+    if (!ok || f.error() != QFileDevice::NoError || !pasta.sync())
+        data::raise(data::err::DiskError,
+                    QStringLiteral("não foi possível gravar %1").arg(QDir::toNativeSeparators(pasta.filePath(nome))));
 }
 
 bool ehCopiaParcial(const QString& nome)
@@ -152,14 +134,13 @@ bool ehCopiaParcial(const QString& nome)
     return false;
 }
 
-void movePara(const QDir& pasta, const QString& arquivo)
+void movePara(const os::HeldFolder& de, const QString& nome, const os::HeldFolder& para)
 {
-    const QString nome = QFileInfo(arquivo).fileName();
-    const QString existente = nomeExistente(pasta, nome);
-    const QString para = pasta.filePath(existente.isEmpty() ? nome : existente);
-    if (std::rename(QFile::encodeName(arquivo).constData(), QFile::encodeName(para).constData()) != 0)
+    const QString alvo = para.fileNoCase(nome);
+    if (!de.rename(nome, para, alvo))
         data::raise(data::err::DiskError, QStringLiteral("não foi possível gravar %1: %2")
-                                              .arg(QDir::toNativeSeparators(para), QString::fromLocal8Bit(std::strerror(errno))));
+                                              .arg(QDir::toNativeSeparators(para.filePath(alvo)),
+                                                   QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 data::Database abreSemEsperar(const QString& banco, data::OpenMode modo)
@@ -193,10 +174,9 @@ void limpaSobras(const QString& caminhoDados)
         data::Database sozinho = abreSemEsperar(banco, data::OpenMode::Exclusive);
         concluiRestauracao(caminhoDados);
         const QString copia = db::compactionCopyPath(caminhoDados);
-        const QDir dados(caminhoDados);
+        const os::HeldFolder dados = os::HeldFolder::held(caminhoDados);
         for (const QString& nome : {QFileInfo(copia).fileName(), QFileInfo(copia).fileName() + QStringLiteral("-journal")})
-            if (const QString achado = nomeExistente(dados, nome); !achado.isEmpty())
-                QFile::remove(dados.filePath(achado));
+            dados.remove(dados.fileNoCase(nome));
         removeCopiasParciais(caminhoDados);
         sozinho.close();
     } catch (const data::Error&) {

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
-class QDir;
+namespace os {
+class HeldFolder;
+}
 
 namespace app {
 
@@ -32,20 +34,21 @@ QString marcaBackupEmCurso(const QString& caminhoDados);
 // a folder holding it is one the next start removes partial copies from.
 QString marcaBackupNoDestino(const QString& destino);
 
-// Writes `arquivo` as a new file with `conteudo` and syncs it and its
-// folder; an old file or link of that name is removed first, and a link is
-// never written through. 3043 when any of it fails.
-void gravaMarca(const QString& arquivo, const QByteArray& conteudo);
+// Writes the file `nome` of the held folder `pasta` as a new file with
+// `conteudo`, through the folder, and syncs it and the folder; an old file
+// or link of that name is removed first, and a link is never written
+// through. 3043 when any of it fails.
+void gravaMarca(const os::HeldFolder& pasta, const QString& nome, const QByteArray& conteudo);
 
 // True when `nome` is the name of a copy that a backup writes before it is
 // complete: a data file's name followed by ".parcial", or the journal of
 // such a copy.
 bool ehCopiaParcial(const QString& nome);
 
-// Moves `arquivo` into the folder `pasta` in one rename, under the name a
-// file of that folder already has (letters of any case), or its own; 3043
-// when the rename fails.
-void movePara(const QDir& pasta, const QString& arquivo);
+// Moves the file `nome` of the held folder `de` into the held folder `para`
+// in one rename, under the name a file of that folder already has (letters
+// of any case), or its own; 3043 when the rename fails.
+void movePara(const os::HeldFolder& de, const QString& nome, const os::HeldFolder& para);
 
 // Opens `banco` without waiting for another workstation: one that holds the
 // file alone, or holds a lock the opening needs, makes it raise at once.

@@ -9,9 +9,9 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/os/folders.h"
+#include "platform/os/held_folder.h"
 #include "platform/os/text_file.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <functional>
 #include <optional>
@@ -64,8 +64,25 @@ QString escreveData(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yy
 
 } // namespace
 
-QString dicavenPath() { return os::findNoCase(estado().CaminhoDados, QStringLiteral("DICAVEN.TXT")); }
-QString pravvenPath() { return os::findNoCase(estado().CaminhoDados, QStringLiteral("PRAVVEN.TXT")); }
+std::optional<QString> leAgenda(const char* nome)
+{
+    const os::HeldFolder dados = os::HeldFolder::held(estado().CaminhoDados);
+    const QString arquivo = dados.fileNoCase(QLatin1String(nome));
+    if (!dados.isFile(arquivo))
+        return std::nullopt;
+    const QStringList linhas = os::readLines(dados, arquivo);
+    return linhas.isEmpty() ? QString() : linhas.front();
+}
+
+void gravaAgenda(const char* nome, const QString& linha)
+{
+    const os::HeldFolder dados = os::HeldFolder::held(estado().CaminhoDados);
+    // Written under the name it is known by (an older spelling goes).
+    const QString antigo = dados.fileNoCase(QLatin1String(nome));
+    if (antigo != QLatin1String(nome))
+        dados.remove(antigo);
+    os::writeLines(dados, QLatin1String(nome), {linha});
+}
 
 void SequenciaInicial(JanelaInicial& j, const QDate& hoje)
 {
@@ -156,25 +173,21 @@ void SequenciaInicial(JanelaInicial& j, const QDate& hoje)
         [&] { j.IniciaDatas(); },
         [&] { j.Carrega_Config(); },
         [&] {
-            const QString dica = dicavenPath();
-            if (QFileInfo::exists(dica)) {
-                QDate quando;
-                try {
-                    quando = leData(os::readFirstLine(dica).value_or(QString()));
-                } catch (const data::Error&) {
-                    quando = hoje;   // an unreadable schedule counts as due and is written anew
-                }
-                if (quando > hoje)
-                    return;
-                QFile::remove(dica);
+            QDate quando = hoje;
+            try {
+                if (const std::optional<QString> linha = leAgenda(kDicaven))
+                    quando = leData(*linha);
+            } catch (const data::Error&) {
+                quando = hoje;   // an unreadable schedule counts as due and is written anew
             }
-            os::writeLines(dicavenPath(), {escreveData(hoje.addDays(15))});
+            if (quando > hoje)
+                return;
+            gravaAgenda(kDicaven, escreveData(hoje.addDays(15)));
             j.mostraDica();
         },
         [&] {
-            const QString prav = pravvenPath();
-            if (QFileInfo::exists(prav)) {
-                const QString linha = os::readFirstLine(prav).value_or(QString()).trimmed();
+            if (const std::optional<QString> agenda = leAgenda(kPravven)) {
+                const QString linha = agenda->trimmed();
                 QDate quando;
                 try {
                     quando = leData(linha.left(8));
@@ -184,9 +197,8 @@ void SequenciaInicial(JanelaInicial& j, const QDate& hoje)
                 const QString marca = linha.mid(8);
                 if (quando > hoje || marca != QLatin1String("S"))
                     return;
-                QFile::remove(prav);
             }
-            os::writeLines(pravvenPath(), {escreveData(hoje.addDays(7)) + QStringLiteral("S")});
+            gravaAgenda(kPravven, escreveData(hoje.addDays(7)) + QStringLiteral("S"));
             j.AbreLinhaProdutos();
         },
         [&] {

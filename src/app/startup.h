@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <optional>
 
 namespace app {
 
@@ -44,8 +45,20 @@ public:
 // window loaded. `hoje` is the date the schedules compare with.
 void SequenciaInicial(JanelaInicial& janela, const QDate& hoje = QDate::currentDate());
 
-// Schedule files of the data folder.
-QString dicavenPath();
-QString pravvenPath();
+// Schedule files of the data folder: the tips window's and the product-line
+// window's.
+inline constexpr const char* kDicaven = "DICAVEN.TXT";
+inline constexpr const char* kPravven = "PRAVVEN.TXT";
+
+// The first line of the schedule `nome` of the data folder (a plain file of
+// that name, letters of any case; a link of that name is never read): ""
+// for an empty file, nothing when there is no such file. Throws
+// data::Error when it cannot be read.
+std::optional<QString> leAgenda(const char* nome);
+
+// Writes the schedule `nome` anew with one line, through the held data
+// folder: a link of that name is replaced as a link, never written
+// through. Throws data::Error when it cannot be written.
+void gravaAgenda(const char* nome, const QString& linha);
 
 } // namespace app

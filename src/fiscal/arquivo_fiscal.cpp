@@ -8,11 +8,13 @@
 #include "platform/os/folders.h"
 #include "platform/ui/dialogs.h"
 
+#include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <cerrno>
+#include <unistd.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -44,6 +46,48 @@ bool letraOuDigito(QChar c)
     if (!QFileInfo(pasta).isDir())
         os::fail(os::err::PathNotFound, pasta);
     os::fail(os::err::PathFileAccess, pasta);
+}
+
+// Why the folder `pasta` or a file of it could not be made or opened, from
+// the system's number `numero`.
+[[noreturn]] void falhaNumero(int numero, const QString& pasta)
+{
+    if (numero == ENOSPC || numero == EDQUOT)
+        throw data::Error(os::err::DiskFull, u"Disco cheio : não há espaço para o arquivo na pasta "_s + pasta);
+    if (numero == EACCES || numero == EPERM || numero == EROFS)
+        throw data::Error(os::err::PermissionDenied, u"Acesso negado : não é possível gravar na pasta "_s + pasta);
+    if (numero == ENOENT || numero == ENOTDIR)
+        os::fail(os::err::PathNotFound, pasta);
+    os::fail(os::err::PathFileAccess, pasta);
+}
+
+// The folder `pasta` for writing, made when missing. In the data folder it
+// is reached through the data folder held open, and a link on the way is
+// refused with a message that says so.
+os::HeldFolder abrePasta(const QString& pasta)
+{
+    os::HeldFolder::held(app::estado().CaminhoDados);
+    os::HeldFolder aberta = os::HeldFolder::forWriting(pasta);
+    if (aberta.isOpen())
+        return aberta;
+    const int numero = errno;
+    if (numero == ELOOP)
+        throw data::Error(os::err::PathFileAccess,
+                          u"A pasta "_s + QDir::toNativeSeparators(pasta)
+                              + u" é um link para outro lugar: por segurança, o arquivo não é gravado através dele. "
+                                u"Apague o link e a pasta será criada na próxima geração."_s);
+    if (numero == ENOSPC || numero == EDQUOT)
+        throw data::Error(os::err::DiskFull, u"Disco cheio : não há espaço para a pasta "_s + pasta);
+    if (numero == EACCES || numero == EPERM || numero == EROFS)
+        throw data::Error(os::err::PermissionDenied, u"Acesso negado : não é possível criar a pasta "_s + pasta);
+    falhaNumero(numero, pasta);
+}
+
+// A name of our own for a file that is not the run's final one.
+QString nomeProprio(const QString& prefixo)
+{
+    static QAtomicInt contador;
+    return prefixo + QStringLiteral(".%1-%2.tmp").arg(QCoreApplication::applicationPid()).arg(contador.fetchAndAddRelaxed(1));
 }
 
 // Writes the whole of `bytes`. A write that the disk cuts short (it filled
@@ -141,19 +185,9 @@ QString CaminhoArquivo(const QString& nome)
     // The folder is in the data folder, which other programs may write to: a
     // link there, or in place of the file, may lead anywhere, and the file is
     // never written through one.
-    if (os::isLink(pasta))
-        throw data::Error(os::err::PathFileAccess,
-                          u"A pasta "_s + pasta
-                              + u" é um link para outro lugar: por segurança, o arquivo não é gravado através dele. "
-                                u"Apague o link e a pasta será criada na próxima geração."_s);
-    if (!QDir().mkpath(pasta)) {
-        const int numero = errno;
-        if (numero == ENOSPC || numero == EDQUOT)
-            throw data::Error(os::err::DiskFull, u"Disco cheio : não há espaço para a pasta "_s + pasta);
-        throw data::Error(os::err::PermissionDenied, u"Acesso negado : não é possível criar a pasta "_s + pasta);
-    }
+    const os::HeldFolder aberta = abrePasta(pasta);
     const QString caminho = CaminhoPrevisto(nome);
-    if (os::isLink(caminho))
+    if (aberta.kind(QFileInfo(caminho).fileName()) == os::HeldFolder::Kind::Link)
         throw data::Error(os::err::PathFileAccess,
                           u"O arquivo "_s + caminho
                               + u" é um link para outro lugar: por segurança, o arquivo não é gravado através dele. "
@@ -201,21 +235,22 @@ QByteArray codificaLinha(const QString& linha, int tamanho)
 
 ArquivoFiscal::ArquivoFiscal(const QString& caminho)
     : caminho_(caminho), pasta_(QDir::toNativeSeparators(QFileInfo(caminho).absolutePath())),
-      arquivo_(std::make_unique<QSaveFile>(caminho))
+      nome_(QFileInfo(caminho).fileName()), temporario_(nomeProprio(u"."_s + nome_)),
+      aberta_(abrePasta(QFileInfo(caminho).absolutePath())), arquivo_(std::make_unique<QFile>())
 {
-    // The file is written beside the final one and never anywhere else.
-    arquivo_->setDirectWriteFallback(false);
-    // Unbuffered: a write that fails (a full disk) says so at once, rather
-    // than in a flush that the commit does not report.
-    if (!arquivo_->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        falhaArquivo(*arquivo_, pasta_);
+    // The file is written beside the final one, new, and never anywhere
+    // else.
+    if (!aberta_.openNew(*arquivo_, temporario_))
+        falhaNumero(errno, pasta_);
     bloco_.reserve(kBloco + 1024);
 }
 
 ArquivoFiscal::~ArquivoFiscal()
 {
-    if (arquivo_ && arquivo_->isOpen())
-        arquivo_->cancelWriting();
+    if (arquivo_ && arquivo_->isOpen()) {
+        arquivo_->close();
+        aberta_.remove(temporario_);
+    }
 }
 
 void ArquivoFiscal::escreve(QStringView linha, int tamanho)
@@ -234,25 +269,44 @@ void ArquivoFiscal::escreveBytes(const QByteArray& bytes)
 
 void ArquivoFiscal::descarrega()
 {
+    // Flushed at once: a write that fails (a full disk) says so here.
     escreveTudo(*arquivo_, bloco_, pasta_);
+    if (!arquivo_->flush())
+        falhaArquivo(*arquivo_, pasta_);
     bloco_.resize(0);   // keeps its room for the next block
 }
 
 void ArquivoFiscal::conclui()
 {
     descarrega();
-    if (!arquivo_->commit())
+    if (::fsync(arquivo_->handle()) != 0)
+        falhaNumero(errno, pasta_);
+    arquivo_->close();
+    if (arquivo_->error() != QFileDevice::NoError) {
+        aberta_.remove(temporario_);
         falhaArquivo(*arquivo_, pasta_);
+    }
+    if (!aberta_.rename(temporario_, aberta_, nome_)) {
+        const int numero = errno;
+        aberta_.remove(temporario_);
+        falhaNumero(numero, pasta_);
+    }
 }
 
 Reserva::Reserva(const QString& pasta)
-    : pasta_(pasta), arquivo_(std::make_unique<QTemporaryFile>(QDir(pasta).filePath(u"reserva_XXXXXX.tmp"_s)))
+    : pasta_(pasta), arquivo_(std::make_unique<QFile>()), leitura_(std::make_unique<QFile>())
 {
-    // Unbuffered, as the run's file: every block goes to the disk when it is
-    // written, and a failure is told by that write. (QTemporaryFile takes an
-    // open mode only through QFile.)
-    if (!static_cast<QFile&>(*arquivo_).open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        falhaArquivo(*arquivo_, pasta_);
+    // A file of our own, read back through a second handle; its name goes at
+    // once, so that nothing of it stays behind the object.
+    const os::HeldFolder aberta = abrePasta(pasta);
+    const QString nome = nomeProprio(u"reserva"_s);
+    if (!aberta.openNew(*arquivo_, nome))
+        falhaNumero(errno, pasta_);
+    const bool lida = aberta.openRead(*leitura_, nome);
+    const int numero = errno;
+    aberta.remove(nome);
+    if (!lida)
+        falhaNumero(numero, pasta_);
 }
 
 Reserva::~Reserva() = default;
@@ -268,18 +322,20 @@ void Reserva::guarda(QStringView linha, int tamanho)
 void Reserva::descarrega()
 {
     escreveTudo(*arquivo_, bloco_, pasta_);
+    if (!arquivo_->flush())
+        falhaArquivo(*arquivo_, pasta_);
     bloco_.resize(0);   // keeps its room for the next block
 }
 
 void Reserva::copiaPara(ArquivoFiscal& arquivo)
 {
     descarrega();
-    if (!arquivo_->seek(0))
-        falhaArquivo(*arquivo_, pasta_);
-    while (!arquivo_->atEnd()) {
-        const QByteArray bloco = arquivo_->read(kBloco);
+    if (!leitura_->seek(0))
+        falhaArquivo(*leitura_, pasta_);
+    while (!leitura_->atEnd()) {
+        const QByteArray bloco = leitura_->read(kBloco);
         if (bloco.isEmpty())
-            falhaArquivo(*arquivo_, pasta_);
+            falhaArquivo(*leitura_, pasta_);
         arquivo.escreveBytes(bloco);
     }
 }

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "platform/os/held_folder.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <memory>
 #include <stdexcept>
 
+class QFile;
 class QFileDevice;
-class QSaveFile;
-class QTemporaryFile;
 
 // What the two tax-authority files share: the folder they are written to,
 // the file-name rule, the way a run that cannot finish is reported, and the
@@ -22,8 +23,9 @@ namespace fiscal {
 QString PastaArquivos();
 
 // The file `nome` + ".TXT", in capitals, in PastaArquivos(); the folder is
-// made when missing. `nome` must pass NomeArquivoValido. A folder or a file
-// that is a link is refused (75, saying so): nothing is written through it.
+// made when missing, through the data folder held open. `nome` must pass
+// NomeArquivoValido. A folder or a file that is a link is refused (75,
+// saying so): nothing is written through it.
 QString CaminhoArquivo(const QString& nome);
 
 // The path CaminhoArquivo gives for `nome`, without making the folder: what
@@ -54,9 +56,12 @@ private:
 };
 
 // The file of one run: lines written in Windows-1252, each followed by
-// CR LF, into a file beside the final one. conclui() puts it in place of any
-// earlier file of that name; a run that ends otherwise (an exception, an
-// object destroyed before conclui) leaves no file of its own behind.
+// CR LF, into a new file beside the final one. conclui() puts it in place of
+// any earlier file of that name (a link put there meanwhile is replaced as
+// a link, never written through); a run that ends otherwise (an exception,
+// an object destroyed before conclui) leaves no file of its own behind. In
+// the data folder, its folder is reached through the data folder held open
+// (os::HeldFolder::forWriting).
 //
 // A file that cannot be made or written throws data::Error naming the
 // folder: os::err::DiskFull when the disk is full, os::err::PermissionDenied
@@ -82,7 +87,10 @@ private:
 
     QString caminho_;
     QString pasta_;
-    std::unique_ptr<QSaveFile> arquivo_;
+    QString nome_;
+    QString temporario_;   // the new file's name until conclui()
+    os::HeldFolder aberta_;
+    std::unique_ptr<QFile> arquivo_;
     QByteArray bloco_;   // lines not yet written to the file
 };
 
@@ -105,7 +113,8 @@ private:
     void descarrega();
 
     QString pasta_;
-    std::unique_ptr<QTemporaryFile> arquivo_;
+    std::unique_ptr<QFile> arquivo_;   // written; its name is gone at once
+    std::unique_ptr<QFile> leitura_;   // the same file, read back
     QByteArray bloco_;   // lines not yet written to the file
     qint64 quantidade_ = 0;
 };

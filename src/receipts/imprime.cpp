@@ -4,6 +4,7 @@
 #include "app/rights.h"
 #include "db/schema_check.h"
 #include "platform/data/database.h"
+#include "platform/os/held_folder.h"
 #include "platform/print/printer.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/erros.h"
@@ -46,6 +47,9 @@ print::Printer& impressora()
     // printed keeps its own).
     static std::unique_ptr<print::Printer> daMaquina;
     if (!daMaquina || !daMaquina->printing()) {
+        // The data folder held, so that the PDF printer reaches its folder
+        // through it.
+        os::HeldFolder::held(app::estado().CaminhoDados);
         const QString pasta = QDir(app::estado().CaminhoDados).filePath(QStringLiteral("Impressos"));
         daMaquina = std::make_unique<print::Printer>(print::availablePrinters(pasta));
     }

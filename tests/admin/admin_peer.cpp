@@ -59,14 +59,18 @@ int main(int argc, char** argv)
             data::detail::fileStepHook = contaPasso;
             data::Database exclusivo = data::Database::open(db::databasePath(a.value(2)), data::OpenMode::Exclusive);
             admin::copiaBackup(a.value(2), a.value(3), conta);
-        } else if (a.value(1) == QLatin1String("backup-limit") && a.size() == 5) {
+        } else if ((a.value(1) == QLatin1String("backup-limit") || a.value(1) == QLatin1String("restore-limit"))
+                   && a.size() == 5) {
             data::Database exclusivo = data::Database::open(db::databasePath(a.value(2)), data::OpenMode::Exclusive);
             std::signal(SIGXFSZ, SIG_IGN);
             const rlim_t limite = a.value(4).toULongLong();
             const rlimit r{limite, limite};
             if (setrlimit(RLIMIT_FSIZE, &r) != 0)
                 return 2;
-            admin::copiaBackup(a.value(2), a.value(3));
+            if (a.value(1) == QLatin1String("backup-limit"))
+                admin::copiaBackup(a.value(2), a.value(3));
+            else
+                admin::restauraBackup(a.value(2), a.value(3));
         } else if (a.value(1) == QLatin1String("compact") && a.size() == 4) {
             passoFatal = a.value(3).toInt();
             data::detail::fileStepHook = contaPasso;
@@ -76,6 +80,8 @@ int main(int argc, char** argv)
         }
     } catch (const data::Error& e) {
         std::fprintf(stderr, "%d\n", e.number());
+        if (a.value(1) == QLatin1String("restore-limit"))
+            std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
         return 1;
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "app/sobras.h"
 #include "platform/data/file/backup.h"
 #include "platform/data/error.h"
+#include "platform/os/entries.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,6 +196,17 @@ protected:
         escreve(naPasta("VELPAR02.CFG"), "novo 2");
     }
     QString noDestino(const QString& nome) const { return QDir(destino).filePath(nome); }
+    // The lines a backup or restore (`modo` "backup-limit" or
+    // "restore-limit") says when it may write no byte; empty when it did
+    // not fail.
+    QStringList semEspaco(const char* modo) const
+    {
+        QProcess p;
+        p.start(QStringLiteral(QUELVO_ADMIN_PEER), {QLatin1String(modo), loja.pasta, destino, QStringLiteral("0")});
+        if (!p.waitForFinished(60000) || p.exitCode() != 1)
+            return {};
+        return QString::fromUtf8(p.readAllStandardError()).trimmed().split(QLatin1Char('\n'));
+    }
     void voltaAoAnterior()
     {
         for (const QString& nome : QDir(destino).entryList(QDir::Files | QDir::Hidden))
@@ -284,6 +296,32 @@ TEST_F(BackupInterrompido, AFullDiskMidwayKeepsTheOlderBackupWhole)
     std::sort(esperados.begin(), esperados.end());
     EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden, QDir::Name), esperados);
     EXPECT_EQ(oQueHa(), QStringLiteral("anterior"));
+}
+
+// A disk too full for even the backup's first mark: the backup fails and
+// leaves no mark in the data folder, nor anything in the destination.
+TEST_F(BackupInterrompido, ADiskFullFromTheStartLeavesNoMark)
+{
+    voltaAoAnterior();
+    EXPECT_EQ(semEspaco("backup-limit"), QStringList{QStringLiteral("3043")});
+    EXPECT_FALSE(os::entryExists(app::marcaBackupEmCurso(loja.pasta)));
+    EXPECT_FALSE(os::entryExists(app::marcaBackupNoDestino(destino)));
+    EXPECT_EQ(oQueHa(), QStringLiteral("anterior"));
+}
+
+// A restore that cannot write its copies into the data folder names the
+// data folder, not the backup's file it was reading.
+TEST_F(BackupInterrompido, ARestoreThatCannotWriteTheDataFolderSaysSo)
+{
+    voltaAoAnterior();
+    const QStringList saida = semEspaco("restore-limit");
+    ASSERT_EQ(saida.size(), 2);
+    EXPECT_EQ(saida[0], QStringLiteral("3043"));
+    EXPECT_TRUE(saida[1].contains(QDir::toNativeSeparators(QDir::cleanPath(loja.pasta)))) << saida[1].toStdString();
+    EXPECT_FALSE(saida[1].contains(destino)) << saida[1].toStdString();
+    EXPECT_TRUE(saida[1].contains(QStringLiteral("não há espaço"))) << saida[1].toStdString();
+    EXPECT_FALSE(os::entryExists(admin::pastaDeRestauracao(loja.pasta)));
+    EXPECT_EQ(le(naPasta("VELPAR01.CFG")), "novo 1");
 }
 
 } // namespace

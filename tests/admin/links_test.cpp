@@ -170,4 +170,63 @@ TEST_F(Links, TheBackupFolderOfTheDataFolderAsALinkIsRefusedWithItsReason)
     EXPECT_TRUE(data::isSoundDatabase(noDestino("DRAVIK.MDB"), admin::tabelasDaLoja()));
 }
 
+// Links among the files a backup copies: one in the data folder, to a
+// workstation user's file, never goes into the backup; one in the backup's
+// folder never comes back into the data folder as a file.
+TEST_F(Links, TheBackupAndTheRestoreNeverCopyWhatALinkPointsTo)
+{
+    fora.add(QStringLiteral("SEGREDO.TXT"), "segredo");
+    ASSERT_TRUE(makeLink(fora.file(QStringLiteral("SEGREDO.TXT")), naPasta("SEGREDO.CFG")));
+    ASSERT_TRUE(makeLink(fora.path(), naPasta("PASTA.RTF")));
+    comOArquivoSo([&] { admin::copiaBackup(loja.pasta, destino); });
+    EXPECT_FALSE(os::entryExists(noDestino("SEGREDO.CFG")));
+    EXPECT_FALSE(os::entryExists(noDestino("PASTA.RTF")));
+    EXPECT_EQ(le(noDestino("VELPAR01.CFG")), "modelo");
+    EXPECT_TRUE(fora.untouched());
+
+    QFile::remove(naPasta("SEGREDO.CFG"));
+    QFile::remove(naPasta("PASTA.RTF"));
+    ASSERT_TRUE(makeLink(fora.file(QStringLiteral("SEGREDO.TXT")), noDestino("X.RTF")));
+    ASSERT_TRUE(makeLink(alheia.file(QStringLiteral("nada")), noDestino("Y.CFG")));
+    comOArquivoSo([&] { admin::restauraBackup(loja.pasta, destino); });
+    EXPECT_FALSE(os::entryExists(naPasta("X.RTF")));
+    EXPECT_FALSE(os::entryExists(naPasta("Y.CFG")));
+    EXPECT_EQ(vendas(), 5);
+    EXPECT_EQ(le(naPasta("VELPAR01.CFG")), "modelo");
+    EXPECT_TRUE(fora.untouched());
+}
+
+// The staging folder of a restore swapped for a link to a folder elsewhere
+// between the restore's steps: the restore goes on in the folder it made,
+// or stops saying why, and what the link points to keeps every byte.
+TEST_F(Links, AStagingFolderSwappedForALinkMidwayIsNeverWrittenThrough)
+{
+    comOArquivoSo([&] { admin::copiaBackup(loja.pasta, destino); });
+    escreve(noDestino("VELPAR01.CFG"), "da cópia");
+    const QString preparo = admin::pastaDeRestauracao(loja.pasta);
+    const QString guardada = alheia.file(QStringLiteral("guardada"));
+    for (int quando = 1; quando <= 3; ++quando) {
+        SCOPED_TRACE(quando);
+        int passos = 0;
+        try {
+            comOArquivoSo([&] {
+                admin::restauraBackup(loja.pasta, destino, [&] {
+                    if (++passos != quando || !os::isRealFolder(preparo))
+                        return;
+                    QDir().rename(preparo, guardada);
+                    ASSERT_TRUE(makeLink(fora.path(), preparo));
+                });
+            });
+        } catch (const data::Error& e) {
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+        EXPECT_TRUE(fora.untouched());
+        EXPECT_TRUE(os::isRealFile(naPasta("DRAVIK.MDB")));
+        EXPECT_EQ(vendas(), 5);
+        os::removeEntry(guardada);
+        os::removeEntry(preparo);
+        escreve(naPasta("VELPAR01.CFG"), "modelo");
+    }
+}
+
 } // namespace

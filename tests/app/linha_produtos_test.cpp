@@ -5,6 +5,8 @@
 #include "app/linha_produtos.h"
 
 #include "app_fixture.h"
+#include "support/outside_folder.h"
+#include "support/temp_folder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/testing.h"
 
@@ -46,6 +48,14 @@ void tecla(QWidget* w, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
+}
+
+// A key pressed and let go, as a button takes the space bar.
+void teclaSolta(QWidget* w, int key)
+{
+    tecla(w, key);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
 }
 
 void clica(QWidget* w)
@@ -311,6 +321,30 @@ TEST_F(LinhaTest, SettingsChangedTwiceKeepTheDate)
         (escolha == 1 ? f.Option1() : f.Option2())->setChecked(true);
         f.BotOk()->click();
         EXPECT_EQ(bytes(pravven()), QByteArray(esperado));
+    }
+}
+
+// The schedule made a link to a file elsewhere, or to nothing: the window
+// never reads nor writes through it, and what it pointed to keeps its bytes.
+TEST_F(LinhaTest, SettingsNeverWriteThroughALink)
+{
+    testing_support::TempFolder alheia;
+    testing_support::OutsideFolder fora{alheia.file(QStringLiteral("outro"))};
+    fora.add(QStringLiteral("agenda.txt"), "20/08/25S\r\n");
+    const QString nada = alheia.file(QStringLiteral("nada"));
+    for (const QString& alvo : {fora.file(QStringLiteral("agenda.txt")), nada}) {
+        SCOPED_TRACE(alvo.toStdString());
+        QFile::remove(pravven());
+        ASSERT_TRUE(testing_support::makeLink(alvo, pravven()));
+        app::FrmConfOutros f;
+        f.show();
+        QApplication::setActiveWindow(&f);
+        f.Option2()->setFocus();
+        teclaSolta(f.Option2(), Qt::Key_Space);
+        f.BotOk()->setFocus();
+        teclaSolta(f.BotOk(), Qt::Key_Space);
+        EXPECT_TRUE(fora.untouched());
+        EXPECT_FALSE(QFileInfo::exists(nada));
     }
 }
 

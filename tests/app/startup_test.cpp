@@ -14,6 +14,7 @@
 #include "support/lone_locks.h"
 #include "support/outside_folder.h"
 #include "support/peer.h"
+#include "support/temp_folder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -172,6 +173,49 @@ TEST_F(Startup, TheSchedulesOfTheTipsAndProductLineWindows)
         EXPECT_EQ(window.calls.contains(QStringLiteral("linha")), c.linha);
         EXPECT_EQ(bytes(file("DICAVEN.TXT")), c.dicavenAfter);
         EXPECT_EQ(bytes(file("PRAVVEN.TXT")), c.pravvenAfter);
+    }
+}
+
+// Links at the schedules' names, to nothing, to a file or to a folder
+// elsewhere, under the schedule's own name or beside a due schedule in
+// another case: the start writes its schedules as files of its own, and
+// what the links point to keeps every byte.
+TEST_F(Startup, TheSchedulesAreNeverWrittenThroughALink)
+{
+    run(today);
+    testing_support::TempFolder alheia;
+    testing_support::OutsideFolder fora{alheia.file(QStringLiteral("outro"))};
+    const QString nada = alheia.file(QStringLiteral("nada"));
+    struct Case {
+        const char* link;
+        QString target;
+        bool dueBeside;
+    };
+    const Case cases[] = {
+        {"DICAVEN.TXT", nada, false},
+        {"PRAVVEN.TXT", fora.file(QStringLiteral("keep.txt")), false},
+        {"pravven.txt", fora.file(QStringLiteral("VELPAR01.CFG")), true},
+        {"dicaven.txt", fora.path(), true},
+        {"DICAVEN.TXT", fora.path(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.link) + " -> " + c.target.toStdString());
+        for (const char* name : {"DICAVEN.TXT", "PRAVVEN.TXT", "dicaven.txt", "pravven.txt"})
+            QFile::remove(file(name));
+        if (c.dueBeside) {
+            write(file("DICAVEN.TXT"), "05/03/24\r\n");
+            write(file("PRAVVEN.TXT"), "05/03/24S\r\n");
+        }
+        ASSERT_TRUE(testing_support::makeLink(c.target, file(c.link)));
+        window = FakeWindow();
+        run(today);
+        EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join('\n').toStdString();
+        EXPECT_TRUE(fora.untouched());
+        EXPECT_FALSE(QFileInfo::exists(nada));
+        EXPECT_TRUE(os::isRealFile(file("DICAVEN.TXT")));
+        EXPECT_TRUE(os::isRealFile(file("PRAVVEN.TXT")));
+        EXPECT_EQ(bytes(file("DICAVEN.TXT")), QByteArray("20/03/24\r\n"));
+        EXPECT_EQ(bytes(file("PRAVVEN.TXT")), QByteArray("12/03/24S\r\n"));
     }
 }
 

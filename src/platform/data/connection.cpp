@@ -229,8 +229,50 @@ void readColumn(Value& out, sqlite3_stmt* stmt, int i, std::optional<FieldType> 
 
 // ---------------------------------------------------------------- Connection
 
+namespace {
+
+// The lock file is written on every change, in a folder others write to:
+// it is never opened through a link. A link at its name is removed as a
+// link (never what it points to) and the file made anew.
+int openLockFile(const QByteArray& lockPath, int flags)
+{
+    const int fd = ::open(lockPath.constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd >= 0 || errno != ELOOP || ::lstat(lockPath.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return fd;
+    if (::unlink(lockPath.constData()) != 0 && errno != ENOENT)
+        return -1;
+    return ::open(lockPath.constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// An entry reached through its folder, opened once: a link put in place of
+// the folder meanwhile never redirects what is done to the entry.
+struct EntryInFolder {
+    int folder = -1;
+    QByteArray name;
+    explicit EntryInFolder(const QString& path)
+    {
+        const QFileInfo info(path);
+        folder = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        name = QFile::encodeName(info.fileName());
+    }
+    ~EntryInFolder()
+    {
+        if (folder >= 0)
+            ::close(folder);
+    }
+    EntryInFolder(const EntryInFolder&) = delete;
+    EntryInFolder& operator=(const EntryInFolder&) = delete;
+};
+
+} // namespace
+
 std::shared_ptr<Connection> Connection::acquire(const QString& path)
 {
+    // The file itself is never a link: each workstation would resolve it
+    // in its own file system (the folders leading to it may be links).
+    if (struct stat entry; ::lstat(QFile::encodeName(path).constData(), &entry) == 0 && S_ISLNK(entry.st_mode))
+        raise(err::CannotOpen, QStringLiteral("%1 é um link para outro lugar: por segurança, o sistema não o abre").arg(path));
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         raise(err::FileNotFound, path);
@@ -247,11 +289,11 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
     conn->path_ = canonical;
 
     const QByteArray lockPath = QFile::encodeName(canonical + QStringLiteral(".lock"));
-    conn->lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    conn->lockFd_ = openLockFile(lockPath, O_RDWR | O_CREAT);
     if (conn->lockFd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
         // A user who may not write the lock file still shares the file: a
         // shared lock needs only reading. Exclusive use is then refused.
-        conn->lockFd_ = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);
+        conn->lockFd_ = openLockFile(lockPath, O_RDONLY);
         conn->lockReadOnly_ = true;
     }
     if (conn->lockFd_ < 0)
@@ -305,7 +347,8 @@ FileStepHook fileStepHook = nullptr;
 void Connection::openHandle()
 {
     const QByteArray file = QFile::encodeName(path_);
-    const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(file.constData(), &db_,
+                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK)
         fail(rc, Access::Read);
     openHeader();
@@ -377,23 +420,30 @@ void Connection::replaceFileWith(const QString& replacement, const QString& prev
         raise(err::InvalidOperation, QStringLiteral("substituição do arquivo dentro de uma transação"));
     if (exclusiveCount_ > 0 && !opening_.markHeld())
         opening_.refuseOverrun();
-    const QByteArray from = QFile::encodeName(replacement);
+    const EntryInFolder from(replacement);
     const QByteArray to = QFile::encodeName(path_);
-    const QByteArray kept = QFile::encodeName(previous);
     const bool keeps = !previous.isEmpty();
+    const EntryInFolder kept(keeps ? previous : replacement);
+    // Only a plain file takes the file's place: a link there would make the
+    // shop's database whatever it points to on each workstation.
+    struct stat replacing;
+    if (from.folder < 0 || kept.folder < 0
+        || ::fstatat(from.folder, from.name.constData(), &replacing, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(replacing.st_mode))
+        raise(err::DiskError, QStringLiteral("a cópia %1 não é um arquivo comum; o arquivo original foi mantido").arg(replacement));
     // The file replaced stays reachable under `previous` (a second name of
     // the same file) until the new one has proved itself.
     if (keeps) {
-        ::unlink(kept.constData());
-        if (::link(to.constData(), kept.constData()) != 0)
+        ::unlinkat(kept.folder, kept.name.constData(), 0);
+        if (::linkat(AT_FDCWD, to.constData(), kept.folder, kept.name.constData(), 0) != 0)
             raise(err::DiskError, QStringLiteral("não foi possível guardar %1: %2").arg(path_, QString::fromLocal8Bit(strerror(errno))));
     }
     closeFile();
-    const bool renamed = ::rename(from.constData(), to.constData()) == 0;
+    const bool renamed = ::renameat(from.folder, from.name.constData(), AT_FDCWD, to.constData()) == 0;
     const int renameErrno = errno;
     if (!renamed) {
         if (keeps)
-            ::unlink(kept.constData());
+            ::unlinkat(kept.folder, kept.name.constData(), 0);
         openReplacedFile();
         raise(err::DiskError, QString::fromLocal8Bit(strerror(renameErrno)));
     }
@@ -418,13 +468,13 @@ void Connection::replaceFileWith(const QString& replacement, const QString& prev
         // The previous file goes back in place, as it was, and is opened
         // again; the error that stopped the new one is the one raised.
         closeFile();
-        if (::rename(kept.constData(), to.constData()) != 0 || !syncFolderOf(path_))
+        if (::renameat(kept.folder, kept.name.constData(), AT_FDCWD, to.constData()) != 0 || !syncFolderOf(path_))
             raise(err::DiskError, QStringLiteral("não foi possível repor %1, guardado em %2").arg(path_, previous));
         openReplacedFile();
         throw;
     }
     if (keeps)
-        ::unlink(kept.constData());
+        ::unlinkat(kept.folder, kept.name.constData(), 0);
 }
 
 void Connection::openHeader()

@@ -105,7 +105,7 @@ Database Database::create(const QString& path)
     }
     ::close(fd);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc == SQLITE_OK) {
         const QByteArray sql = QByteArray("PRAGMA journal_mode=DELETE; PRAGMA application_id=")
                                + QByteArray::number(detail::kApplicationId) + ";";

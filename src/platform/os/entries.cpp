@@ -4,6 +4,7 @@
 #include <QFile>
 #include <cerrno>
 #include <dirent.h>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,10 +26,9 @@ bool entryStat(const QString& path, struct stat& st)
     return !p.isEmpty() && ::lstat(p.constData(), &st) == 0;
 }
 
-// Removes everything inside the open folder `folder` (which stays open),
-// through the descriptor only, so that a folder replaced by a link while
-// this runs is never entered.
-bool removeInside(int folder)
+} // namespace
+
+bool forEachEntry(int folder, const std::function<void(const char*)>& visit)
 {
     const int listed = ::dup(folder);
     if (listed < 0)
@@ -38,32 +38,21 @@ bool removeInside(int folder)
         ::close(listed);
         return false;
     }
-    bool ok = true;
+    ::rewinddir(d);
     while (const dirent* e = ::readdir(d)) {
-        const char* name = e->d_name;
-        if (qstrcmp(name, ".") == 0 || qstrcmp(name, "..") == 0)
-            continue;
-        if (::unlinkat(folder, name, 0) == 0 || errno == ENOENT)
-            continue;
-        if (errno != EISDIR && errno != EPERM) {
-            ok = false;
-            continue;
-        }
-        const int inner = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (inner < 0) {
-            ok = ok && errno == ENOENT;
-            continue;
-        }
-        ok = removeInside(inner) && ok;
-        ::close(inner);
-        if (::unlinkat(folder, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
-            ok = false;
+        if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+            visit(e->d_name);
     }
     ::closedir(d);
-    return ok;
+    return true;
 }
 
-} // namespace
+bool removeInside(int folder)
+{
+    bool ok = true;
+    const bool listed = forEachEntry(folder, [&](const char* name) { ok = removeEntryAt(folder, name) && ok; });
+    return listed && ok;
+}
 
 bool entryExists(const QString& path)
 {
@@ -89,33 +78,25 @@ bool isRealFile(const QString& path)
     return entryStat(path, st) && S_ISREG(st.st_mode);
 }
 
-bool removeEntry(const QString& path)
+bool removeEntryAt(int folder, const char* name)
 {
-    const QByteArray p = nativePath(path);
-    if (p.isEmpty())
-        return false;
-    if (::unlink(p.constData()) == 0 || errno == ENOENT)
+    if (::unlinkat(folder, name, 0) == 0 || errno == ENOENT)
         return true;
     if (errno != EISDIR && errno != EPERM)
         return false;
-    const int folder = ::open(p.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
+    const int inner = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner < 0)
         return errno == ENOENT;
-    const bool emptied = removeInside(folder);
-    ::close(folder);
-    return (::rmdir(p.constData()) == 0 || errno == ENOENT) && emptied;
+    const bool emptied = removeInside(inner);
+    ::close(inner);
+    return (::unlinkat(folder, name, AT_REMOVEDIR) == 0 || errno == ENOENT) && emptied;
 }
 
-bool openNewFile(QFile& file, const QString& path)
+bool openNewFileAt(int folder, const char* name, QFile& file, const QString& path)
 {
-    const QByteArray p = nativePath(path);
-    if (p.isEmpty()) {
-        errno = ENOENT;
+    if (::unlinkat(folder, name, 0) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM)
         return false;
-    }
-    if (::unlink(p.constData()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM)
-        return false;
-    const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     file.setFileName(path);
@@ -125,6 +106,22 @@ bool openNewFile(QFile& file, const QString& path)
     ::close(fd);
     errno = error;
     return false;
+}
+
+bool removeEntry(const QString& path)
+{
+    const QByteArray p = nativePath(path);
+    return !p.isEmpty() && removeEntryAt(AT_FDCWD, p.constData());
+}
+
+bool openNewFile(QFile& file, const QString& path)
+{
+    const QByteArray p = nativePath(path);
+    if (p.isEmpty()) {
+        errno = ENOENT;
+        return false;
+    }
+    return openNewFileAt(AT_FDCWD, p.constData(), file, path);
 }
 
 } // namespace os

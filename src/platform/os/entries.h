@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QFile;
 
@@ -33,5 +34,20 @@ bool removeEntry(const QString& path);
 // removed first; the creation itself never follows a link nor takes a file
 // that appeared meanwhile (O_CREAT | O_EXCL | O_NOFOLLOW).
 bool openNewFile(QFile& file, const QString& path);
+
+// removeEntry() and openNewFile() for the entry `name` of the open folder
+// `folder` (AT_FDCWD: a path), reached through it; `path` is the name
+// `file` is given.
+bool removeEntryAt(int folder, const char* name);
+bool openNewFileAt(int folder, const char* name, QFile& file, const QString& path);
+
+// Calls `visit` with the name of every entry of the open folder `folder`
+// (which stays open) but "." and ".."; false when it cannot be listed.
+bool forEachEntry(int folder, const std::function<void(const char*)>& visit);
+
+// Removes everything inside the open folder `folder` (which stays open),
+// through the descriptor only, so that a folder replaced by a link while
+// this runs is never entered; the links inside go as links.
+bool removeInside(int folder);
 
 } // namespace os

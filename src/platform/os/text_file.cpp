@@ -2,6 +2,7 @@
 
 #include "platform/os/cp1252.h"
 #include "platform/os/error.h"
+#include "platform/os/held_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,16 @@ void writeLines(const QString& path, const QStringList& lines)
     const QByteArray bytes = joinLines(lines);
     if (file.write(bytes) != bytes.size() || !file.commit())
         fail(err::PathFileAccess, path);
+}
+
+QStringList readLines(const HeldFolder& folder, const QString& name)
+{
+    return splitLines(fromCp1252(folder.readWhole(name)));
+}
+
+void writeLines(const HeldFolder& folder, const QString& name, const QStringList& lines)
+{
+    folder.writeWhole(name, joinLines(lines));
 }
 
 void appendLines(const QString& path, const QStringList& lines)

@@ -12,6 +12,8 @@
 // folder does not exist, 70 permission denied, 75 any other access failure.
 namespace os {
 
+class HeldFolder;
+
 // Every line of the file, without line ends. A last line without an end is
 // a line; "a\r\n" is one line, an empty file none.
 QStringList readLines(const QString& path);
@@ -22,6 +24,11 @@ std::optional<QString> readFirstLine(const QString& path);
 // Writes the file anew (created or replaced whole) with these lines, each
 // followed by CR LF.
 void writeLines(const QString& path, const QStringList& lines);
+
+// The same for the file `name` of a held folder, reached through it: a
+// link there is never read nor written through (writing replaces it).
+QStringList readLines(const HeldFolder& folder, const QString& name);
+void writeLines(const HeldFolder& folder, const QString& name, const QStringList& lines);
 
 // Adds lines at the end of the file, creating it when missing.
 void appendLines(const QString& path, const QStringList& lines);

@@ -4,17 +4,20 @@
 #include "platform/print/backend.h"
 #include "platform/print/fonts.h"
 #include "platform/print/printer.h"
+#include "platform/os/held_folder.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
+#include <cerrno>
+#include <unistd.h>
 
 namespace print {
 
@@ -94,29 +97,30 @@ protected:
 };
 
 // Every document becomes a new file in the folder. It is written under a
-// temporary name and appears only when the document ends.
+// temporary name and appears only when the document ends. The folder is
+// reached through os::HeldFolder: in the data folder, from the data folder
+// held open, never through a link.
 class PdfBackend : public PaintBackend {
 public:
-    explicit PdfBackend(const QString& folder)
+    explicit PdfBackend(const QString& folder) : folder_(os::HeldFolder::forWriting(folder))
     {
         // The folder is often in a share that other programs write to: a
         // link there may lead anywhere, and no document goes through it.
-        if (QFileInfo(QDir::cleanPath(folder)).isSymLink())
+        if (!folder_.isOpen() && errno == ELOOP)
             raise(err::FolderRefused,
                   QStringLiteral("A pasta %1 é um link para outro lugar: por segurança, o PDF não é gravado através "
                                  "dele. Apague o link e a pasta será criada na próxima impressão.")
                       .arg(QDir::toNativeSeparators(QDir::cleanPath(folder))));
-        if (!QDir().mkpath(folder))
+        if (!folder_.isOpen())
             fail(QStringLiteral("pasta %1").arg(QDir::toNativeSeparators(folder)));
-        const QDir dir(folder);
         const QString stem = QStringLiteral("impressao-")
             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        QString name = stem + QStringLiteral(".pdf");
-        for (int n = 2; dir.exists(name) || QFileInfo(dir.filePath(name)).isSymLink(); ++n)
-            name = stem + QStringLiteral("-%1.pdf").arg(n);
-        file_.setFileName(dir.filePath(name));
-        if (!file_.open(QIODevice::WriteOnly))
-            fail(QStringLiteral("arquivo %1").arg(QDir::toNativeSeparators(file_.fileName())));
+        name_ = stem + QStringLiteral(".pdf");
+        for (int n = 2; folder_.kind(name_) != os::HeldFolder::Kind::Nothing; ++n)
+            name_ = stem + QStringLiteral("-%1.pdf").arg(n);
+        temp_ = QStringLiteral(".%1.%2.novo").arg(name_).arg(QCoreApplication::applicationPid());
+        if (!folder_.openNew(file_, temp_))
+            fail(QStringLiteral("arquivo %1").arg(QDir::toNativeSeparators(folder_.filePath(name_))));
         writer_ = std::make_unique<QPdfWriter>(&file_);
         writer_->setCreator(QStringLiteral("Quelvo"));
     }
@@ -127,9 +131,15 @@ public:
     {
         painter_.end();
         writer_.reset();
-        if (!file_.commit())
-            fail(QStringLiteral("arquivo %1").arg(QDir::toNativeSeparators(file_.fileName())));
-        return file_.fileName();
+        // In place only once whole: a link put at the name meanwhile is
+        // replaced as a link.
+        const bool written = file_.flush() && ::fsync(file_.handle()) == 0;
+        file_.close();
+        if (!written || file_.error() != QFileDevice::NoError || !folder_.rename(temp_, folder_, name_)) {
+            folder_.remove(temp_);
+            fail(QStringLiteral("arquivo %1").arg(QDir::toNativeSeparators(folder_.filePath(name_))));
+        }
+        return folder_.filePath(name_);
     }
 
     void abort() noexcept override
@@ -137,7 +147,10 @@ public:
         if (painter_.isActive())
             painter_.end();
         writer_.reset();
-        file_.cancelWriting();
+        if (file_.isOpen()) {
+            file_.close();
+            folder_.remove(temp_);
+        }
     }
 
 protected:
@@ -149,7 +162,10 @@ protected:
     }
 
 private:
-    QSaveFile file_;
+    os::HeldFolder folder_;
+    QString name_;
+    QString temp_;   // the file's name while it is written
+    QFile file_;
     std::unique_ptr<QPdfWriter> writer_;
 };
 

@@ -3,7 +3,9 @@
 // document. Courier New 10 is exactly 12 characters to the inch, 6 points a
 // column, which "pdftotext -fixed 6" maps back to columns one for one.
 
+#include "platform/os/held_folder.h"
 #include "platform/print/printer.h"
+#include "support/outside_folder.h"
 #include "support/pdf_text.h"
 #include "support/temp_folder.h"
 #include "test_page.h"
@@ -180,6 +182,30 @@ TEST_F(PdfPrinter, UnwritableFolderGivesError482)
     } catch (const print::Error& e) {
         EXPECT_EQ(e.number(), 482);
     }
+}
+
+// A folder of a held folder (the data folder's PDF) is reached through it:
+// swapped for a link while a document prints, the document still goes into
+// the folder it began in, and the folder the link leads to keeps every byte.
+TEST_F(PdfPrinter, AFolderOfTheHeldFolderSwappedForALinkMidwayIsNeverEntered)
+{
+    testing_support::TempFolder alheia;
+    testing_support::OutsideFolder fora(alheia.file(QStringLiteral("outro")));
+    ASSERT_TRUE(os::HeldFolder::held(folder.path()).isOpen());
+    const QString pdf = folder.file(QStringLiteral("PDF"));
+    const QString movida = folder.file(QStringLiteral("PDF.antiga"));
+    Printer p({Device::pdf(pdf)});
+    p.printLine(QStringLiteral("TOTAL 12,50"));
+    ASSERT_TRUE(QDir().rename(pdf, movida));
+    ASSERT_TRUE(testing_support::makeLink(fora.path(), pdf));
+    p.endDoc();
+    EXPECT_TRUE(fora.untouched());
+    const QStringList feitos = QDir(movida).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(feitos.size(), 1);
+    EXPECT_TRUE(feitos.front().startsWith(QStringLiteral("impressao-")));
+    const auto paginas = testing_support::pdfTextPages(QDir(movida).filePath(feitos.front()));
+    ASSERT_EQ(paginas.size(), 1u);
+    EXPECT_TRUE(paginas.front().join(u'\n').contains(QStringLiteral("TOTAL 12,50")));
 }
 
 } // namespace

@@ -37,8 +37,9 @@ struct RawDb {
     }
     bool open(const QString& path, int flags)
     {
+        // A link at the copy's name is refused, never written through.
         const QByteArray f = QFile::encodeName(path);
-        if (sqlite3_open_v2(f.constData(), &db, flags, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(f.constData(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK)
             return false;
         sqlite3_extended_result_codes(db, 1);
         detail::registerTextFunctions(db);
@@ -95,7 +96,7 @@ void step(const char* name)
 void syncFile(const QString& path)
 {
     const QByteArray f = QFile::encodeName(path);
-    const int fd = ::open(f.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(f.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -127,18 +128,29 @@ bool copyIsSound(const QString& path, const TableRows& expected)
     return ok && countRows(copy.db, found) && found == expected;
 }
 
+// Removes the entry at `path` itself: a link goes as a link (even one that
+// points nowhere), never what it points to. True when nothing is left.
+bool removeEntry(const QString& path)
+{
+    return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+}
+
 void removeStale(const QString& copyPath)
 {
-    if (QFileInfo::exists(copyPath) && !QFile::remove(copyPath))
+    if (!removeEntry(copyPath) || !removeEntry(copyPath + QStringLiteral("-journal")))
         raise(err::DiskError, QStringLiteral("não foi possível remover a cópia anterior %1").arg(copyPath));
-    QFile::remove(copyPath + QStringLiteral("-journal"));
+}
+
+void removeCopy(const QString& copyPath)
+{
+    removeEntry(copyPath);
+    removeEntry(copyPath + QStringLiteral("-journal"));
 }
 
 void finish(detail::Connection& conn, const QString& copyPath, const TableRows& expected)
 {
     if (!copyIsSound(copyPath, expected)) {
-        QFile::remove(copyPath);
-        QFile::remove(copyPath + QStringLiteral("-journal"));
+        removeCopy(copyPath);
         raise(err::DiskError, QStringLiteral("a cópia não passou na verificação; o arquivo original foi mantido"));
     }
     syncFile(copyPath);
@@ -287,8 +299,7 @@ void Database::compact(const QString& path, const QString& copyPath)
         st.bind(1, Value(copy));
         st.run();
     } catch (...) {
-        QFile::remove(copy);
-        QFile::remove(copy + QStringLiteral("-journal"));
+        removeCopy(copy);
         throw;
     }
     step("copied");
@@ -363,8 +374,7 @@ QStringList Database::repair(const QString& path, const QString& copyPath)
             target.mustExec("COMMIT");
         } catch (...) {
             target.close();
-            QFile::remove(copy);
-            QFile::remove(copy + QStringLiteral("-journal"));
+            removeCopy(copy);
             throw;
         }
     }

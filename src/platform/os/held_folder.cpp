@@ -1,0 +1,393 @@
+#include "platform/os/held_folder.h"
+
+#include "platform/os/entries.h"
+#include "platform/os/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os {
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+std::shared_ptr<const int> holding(int fd)
+{
+    return std::shared_ptr<const int>(new int(fd), [](const int* p) {
+        ::close(*p);
+        delete p;
+    });
+}
+
+QByteArray entryName(const QString& name)
+{
+    return QFile::encodeName(name);
+}
+
+// A name of this folder: one entry, never a path leading elsewhere.
+bool isPlainName(const QByteArray& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Opens `name` of `folder` for reading, refusing anything but a plain file.
+int openPlainFile(int folder, const QByteArray& name)
+{
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+QMutex& heldGuard()
+{
+    static QMutex guard;
+    return guard;
+}
+
+QHash<QString, HeldFolder>& heldFolders()
+{
+    static QHash<QString, HeldFolder> folders;
+    return folders;
+}
+
+// The part of `path` below `base` ("" for `base` itself); null when `path`
+// does not lie in `base`.
+QString below(const QString& path, const QString& base)
+{
+    if (base.isEmpty())
+        return {};
+    if (path == base)
+        return QStringLiteral("");
+    const QString prefix = base.endsWith(u'/') ? base : base + u'/';
+    return path.startsWith(prefix) ? path.mid(prefix.size()) : QString();
+}
+
+// The subfolder `name` of `from`, made when missing; not open when it is a
+// link (errno ELOOP) or not a folder.
+HeldFolder stepInto(const HeldFolder& from, const QString& name)
+{
+    const QByteArray n = entryName(name);
+    if (!isPlainName(n)) {
+        errno = ENOENT;
+        return {};
+    }
+    // A folder made meanwhile by another workstation is as good as ours.
+    if (from.kind(name) == HeldFolder::Kind::Nothing && ::mkdirat(from.descriptor(), n.constData(), 0777) != 0
+        && errno != EEXIST)
+        return {};
+    HeldFolder inner = from.folder(name);
+    if (!inner.isOpen()) {
+        const int error = errno;
+        const HeldFolder::Kind kind = from.kind(name);
+        errno = kind == HeldFolder::Kind::Link ? ELOOP : kind == HeldFolder::Kind::Folder ? error : ENOTDIR;
+    }
+    return inner;
+}
+
+} // namespace
+
+HeldFolder HeldFolder::forWriting(const QString& path)
+{
+    const QString wanted = QDir::cleanPath(QDir(QDir::fromNativeSeparators(path)).absolutePath());
+    HeldFolder from;
+    QString rest;
+    {
+        const QMutexLocker lock(&heldGuard());
+        for (auto it = heldFolders().cbegin(); it != heldFolders().cend() && rest.isNull(); ++it) {
+            rest = below(wanted, QDir::cleanPath(QDir(it.key()).absolutePath()));
+            if (rest.isNull())
+                rest = below(wanted, it->path());
+            from = *it;
+        }
+    }
+    if (rest.isNull()) {
+        // Elsewhere: the folder itself is never a link either.
+        if (isLink(wanted)) {
+            errno = ELOOP;
+            return {};
+        }
+        if (!QDir().mkpath(wanted))
+            return {};
+        return open(wanted);
+    }
+    for (const QString& name : rest.split(u'/', Qt::SkipEmptyParts)) {
+        from = stepInto(from, name);
+        if (!from.isOpen())
+            return from;
+    }
+    return from;
+}
+
+HeldFolder HeldFolder::open(const QString& path)
+{
+    HeldFolder folder;
+    const QString canonical = QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(path))).canonicalFilePath();
+    if (canonical.isEmpty())
+        return folder;
+    const int fd = ::open(QFile::encodeName(canonical).constData(), kFolderFlags);
+    if (fd < 0)
+        return folder;
+    folder.fd_ = holding(fd);
+    folder.path_ = canonical;
+    return folder;
+}
+
+HeldFolder HeldFolder::held(const QString& path)
+{
+    QHash<QString, HeldFolder>& folders = heldFolders();
+    const QString key = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    const QMutexLocker lock(&heldGuard());
+    auto it = folders.find(key);
+    if (it != folders.end()) {
+        // Still the folder the path named when it was held: a data folder
+        // removed and made again (tests do, and so does a user) is held anew.
+        struct stat heldStat;
+        struct stat now;
+        if (::fstat(it->descriptor(), &heldStat) == 0 && ::stat(QFile::encodeName(it->path()).constData(), &now) == 0
+            && heldStat.st_dev == now.st_dev && heldStat.st_ino == now.st_ino && heldStat.st_nlink > 0)
+            return *it;
+        folders.erase(it);
+    }
+    HeldFolder folder = open(path);
+    if (folder.isOpen())
+        folders.insert(key, folder);
+    return folder;
+}
+
+const QStringList& HeldFolder::names()
+{
+    static const QStringList list{
+        // The database, its lock and journal, and the copies compaction,
+        // repair and a restore make beside it.
+        QStringLiteral("DRAVIK.MDB"), QStringLiteral("DRAVIK.MDB.lock"), QStringLiteral("DRAVIK.MDB-journal"),
+        QStringLiteral("DRAVIKBACK.MDB"), QStringLiteral("DRAVIKBACK.MDB-journal"),
+        // The schedules of the tips and product-line windows.
+        QStringLiteral("DICAVEN.TXT"), QStringLiteral("PRAVVEN.TXT"),
+        // A layout and a letter, as the backup and the restore copy them.
+        QStringLiteral("VELPAR01.CFG"), QStringLiteral("CARTA.RTF"),
+        // The marks of a backup and a restore, and their folders.
+        QStringLiteral("backup.em-curso"), QStringLiteral("restauracao.tmp"), QStringLiteral("backup"),
+        // The folders of the PDF printer (documents and receipts) and of the
+        // tax files.
+        QStringLiteral("PDF"), QStringLiteral("Impressos"), QStringLiteral("Fisco"),
+    };
+    return list;
+}
+
+QString HeldFolder::filePath(const QString& name) const
+{
+    return QDir(path_).filePath(name);
+}
+
+int HeldFolder::descriptor() const
+{
+    return fd_ ? *fd_ : -1;
+}
+
+HeldFolder::Kind HeldFolder::kind(const QString& name) const
+{
+    const QByteArray n = entryName(name);
+    struct stat st;
+    if (!isOpen() || !isPlainName(n) || ::fstatat(*fd_, n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Kind::Nothing;
+    if (S_ISLNK(st.st_mode))
+        return Kind::Link;
+    if (S_ISREG(st.st_mode))
+        return Kind::File;
+    if (S_ISDIR(st.st_mode))
+        return Kind::Folder;
+    return Kind::Other;
+}
+
+HeldFolder HeldFolder::folder(const QString& name) const
+{
+    HeldFolder inner;
+    const QByteArray n = entryName(name);
+    if (!isOpen() || !isPlainName(n))
+        return inner;
+    const int fd = ::openat(*fd_, n.constData(), kFolderFlags);
+    if (fd < 0)
+        return inner;
+    inner.fd_ = holding(fd);
+    inner.path_ = filePath(name);
+    return inner;
+}
+
+HeldFolder HeldFolder::makeFolder(const QString& name) const
+{
+    const QByteArray n = entryName(name);
+    if (!isOpen() || !isPlainName(n) || !remove(name) || ::mkdirat(*fd_, n.constData(), 0777) != 0)
+        return {};
+    return folder(name);
+}
+
+QStringList HeldFolder::files() const
+{
+    QStringList names;
+    if (!isOpen())
+        return names;
+    forEachEntry(*fd_, [&](const char* name) {
+        struct stat st;
+        if (::fstatat(*fd_, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            names << QFile::decodeName(name);
+    });
+    return names;
+}
+
+QString HeldFolder::fileNoCase(const QString& name) const
+{
+    if (isFile(name))
+        return name;
+    for (const QString& entry : files())
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    return name;
+}
+
+bool HeldFolder::remove(const QString& name) const
+{
+    const QByteArray n = entryName(name);
+    return isOpen() && isPlainName(n) && removeEntryAt(*fd_, n.constData());
+}
+
+bool HeldFolder::openNew(QFile& file, const QString& name) const
+{
+    const QByteArray n = entryName(name);
+    if (!isOpen() || !isPlainName(n)) {
+        errno = ENOENT;
+        return false;
+    }
+    return openNewFileAt(*fd_, n.constData(), file, filePath(name));
+}
+
+bool HeldFolder::openRead(QFile& file, const QString& name) const
+{
+    const QByteArray n = entryName(name);
+    if (!isOpen() || !isPlainName(n)) {
+        errno = ENOENT;
+        return false;
+    }
+    const int fd = openPlainFile(*fd_, n);
+    if (fd < 0)
+        return false;
+    file.setFileName(filePath(name));
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
+}
+
+bool HeldFolder::rename(const QString& name, const HeldFolder& to, const QString& toName) const
+{
+    const QByteArray from = entryName(name);
+    const QByteArray target = entryName(toName);
+    return isOpen() && to.isOpen() && isPlainName(from) && isPlainName(target)
+           && ::renameat(*fd_, from.constData(), *to.fd_, target.constData()) == 0;
+}
+
+bool HeldFolder::link(const QString& name, const HeldFolder& to, const QString& toName) const
+{
+    const QByteArray from = entryName(name);
+    const QByteArray target = entryName(toName);
+    return isOpen() && to.isOpen() && isPlainName(from) && isPlainName(target) && isFile(name)
+           && ::linkat(*fd_, from.constData(), *to.fd_, target.constData(), 0) == 0;
+}
+
+bool HeldFolder::copyFile(const QString& name, const HeldFolder& to, const QString& toName) const
+{
+    QFile source;
+    QFile copy;
+    if (!openRead(source, name) || !to.openNew(copy, toName))
+        return false;
+    bool ok = true;
+    qint64 copied = 0;
+    while (ok && !source.atEnd()) {
+        const QByteArray block = source.read(1 << 16);
+        ok = !(block.isEmpty() && source.error() != QFileDevice::NoError) && copy.write(block) == block.size();
+        copied += block.size();
+    }
+    ok = ok && source.error() == QFileDevice::NoError && copied == source.size() && copy.flush()
+         && ::fsync(copy.handle()) == 0;
+    int error = ok ? 0 : errno;
+    copy.close();
+    if (ok && copy.error() != QFileDevice::NoError) {
+        ok = false;
+        error = EIO;
+    }
+    if (!ok) {
+        to.remove(toName);
+        errno = error;
+    }
+    return ok;
+}
+
+void HeldFolder::writeWhole(const QString& name, const QByteArray& bytes) const
+{
+    const QString temp = name + QStringLiteral(".novo");
+    QFile file;
+    bool ok = openNew(file, temp);
+    if (!ok)
+        fail(errno == EACCES || errno == EPERM ? err::PermissionDenied : err::PathFileAccess, filePath(name));
+    ok = writeAll(file.handle(), bytes) && ::fsync(file.handle()) == 0;
+    file.close();
+    ok = ok && file.error() == QFileDevice::NoError && rename(temp, *this, name);
+    if (!ok) {
+        remove(temp);
+        fail(err::PathFileAccess, filePath(name));
+    }
+}
+
+QByteArray HeldFolder::readWhole(const QString& name) const
+{
+    QFile file;
+    if (!isFile(name))
+        fail(err::FileNotFound, filePath(name));
+    if (!openRead(file, name))
+        fail(errno == EACCES ? err::PermissionDenied : err::PathFileAccess, filePath(name));
+    return file.readAll();
+}
+
+bool HeldFolder::isSameFolder(const HeldFolder& other) const
+{
+    struct stat mine;
+    struct stat theirs;
+    return isOpen() && other.isOpen() && ::fstat(*fd_, &mine) == 0 && ::fstat(*other.fd_, &theirs) == 0
+           && mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
+bool HeldFolder::sync() const
+{
+    return isOpen() && ::fsync(*fd_) == 0;
+}
+
+} // namespace os

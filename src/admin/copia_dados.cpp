@@ -244,6 +244,7 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
     const QString banco = QFileInfo(db::databasePath(caminhoDados)).fileName();
     const QStringList tabelas = tabelasDaLoja();
     QString novoBanco;
+    QString bancoDoBackup;   // what a refusal names: the copy checked is removed by then
     // The database is put in place first; the other files follow it, each
     // file of the data folder that one replaces kept in the staging folder
     // (a second name of it, which the next start never moves in) until all
@@ -279,8 +280,10 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
         for (const QString& nome : nomes) {
             gravaArquivo(fonte, nome, preparado, caminhoDados);
             renomeia(preparado, nome + QStringLiteral(".parcial"), preparado, nome);
-            if (mesmoNome(nome, banco))
+            if (mesmoNome(nome, banco)) {
                 novoBanco = preparado.filePath(nome);
+                bancoDoBackup = fonte.filePath(nome);
+            }
             if (passo)
                 passo();
         }
@@ -299,7 +302,7 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
             pronta();
             moveOutros();
         } else {
-            data::replaceDatabase(db::databasePath(caminhoDados), novoBanco, tabelas, pronta, moveOutros);
+            data::replaceDatabase(db::databasePath(caminhoDados), novoBanco, tabelas, pronta, moveOutros, bancoDoBackup);
         }
     } catch (...) {
         // A failure that left the database file in place (its previous file

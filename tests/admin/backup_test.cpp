@@ -335,6 +335,12 @@ TEST_F(Backup, ForeignOrDamagedFilesAreRefusedAndChangeNothing)
         ASSERT_EQ(script.messages().size(), 2u);
         EXPECT_TRUE(script.messages()[1].text.contains(QString::fromUtf8(c.numero))) << script.messages()[1].text.toStdString();
         EXPECT_TRUE(script.messages()[1].text.startsWith(QStringLiteral("Os dados não foram restaurados")));
+        // The file named is the backup's, not the copy checked and removed.
+        EXPECT_FALSE(script.messages()[1].text.contains(QStringLiteral("restauracao.tmp")))
+            << script.messages()[1].text.toStdString();
+        if (QByteArray(c.numero) != "3078")   // that one names the table missing
+            EXPECT_TRUE(script.messages()[1].text.contains(QDir(origem).filePath(QStringLiteral("dravik.mdb"))))
+                << script.messages()[1].text.toStdString();
         EXPECT_EQ(tabelaInteira(loja.db, QStringLiteral("CatVenda")), antes);
         EXPECT_EQ(le(QDir(loja.pasta).filePath(QStringLiteral("VELPAR01.CFG"))), "modelo 1");
         EXPECT_FALSE(QDir(admin::pastaDeRestauracao(loja.pasta)).exists());

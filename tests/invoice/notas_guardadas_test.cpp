@@ -8,6 +8,8 @@
 #include "db/upgrades.h"
 #include "platform/data/database.h"
 
+#include <QRegularExpression>
+
 using nota_teste::centavosDoRegistro;
 
 namespace {

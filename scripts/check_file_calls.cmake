@@ -26,6 +26,7 @@ set(allowed
   "platform/os/text_file.cpp|2"       # files outside the data folder (QUELVO.INI, OSTRASYS.INI)
   "platform/data/connection.cpp|6"    # the database's lock file (O_NOFOLLOW), header and folder, canonical path
   "platform/data/database.cpp|2"      # a new database file (O_EXCL)
+  "platform/data/folder_entry.cpp|2"  # the folder of a copy or a swap, held from then on (O_NOFOLLOW)
   "platform/data/file/backup.cpp|6"   # the database's copies, canonical paths
   "platform/data/file/file_ops.cpp|3" # compaction's copy, links removed as links
   "platform/data/engine/spill.cpp|2"  # private temporary files

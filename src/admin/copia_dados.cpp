@@ -6,6 +6,7 @@
 #include "platform/data/file/backup.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
+#include "platform/data/folder_entry.h"
 #include "platform/os/entries.h"
 #include "platform/os/held_folder.h"
 
@@ -180,7 +181,8 @@ void copiaBackup(const QString& caminhoDados, const QString& destino, const Pass
         for (const QString& nome : nomes) {
             copias << nome + QStringLiteral(".parcial");
             if (dados.filePath(nome) == banco)
-                data::stageDatabaseCopy(banco, alvo.filePath(nome), passo, tabelas);
+                data::stageDatabaseCopy(banco, data::FolderEntry(alvo.descriptor(), nome, alvo.filePath(nome)), passo,
+                                        tabelas);
             else
                 gravaArquivo(dados, nome, alvo, destino);
             if (passo)
@@ -243,7 +245,7 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
     const QStringList nomes = arquivosDaPasta(fonte, QFileInfo(db::compactionCopyPath(origem)).fileName());
     const QString banco = QFileInfo(db::databasePath(caminhoDados)).fileName();
     const QStringList tabelas = tabelasDaLoja();
-    QString novoBanco;
+    QString novoBanco;       // the database's name in the staging folder, once copied there
     QString bancoDoBackup;   // what a refusal names: the copy checked is removed by then
     // The database is put in place first; the other files follow it, each
     // file of the data folder that one replaces kept in the staging folder
@@ -281,7 +283,7 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
             gravaArquivo(fonte, nome, preparado, caminhoDados);
             renomeia(preparado, nome + QStringLiteral(".parcial"), preparado, nome);
             if (mesmoNome(nome, banco)) {
-                novoBanco = preparado.filePath(nome);
+                novoBanco = nome;
                 bancoDoBackup = fonte.filePath(nome);
             }
             if (passo)
@@ -290,8 +292,10 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
         // Once every file is whole and the database checked (by the swap
         // itself, which reads it whole before it takes it), a killed restore
         // is finished from here by the next start.
-        // The swap takes the database by its path: the staging folder must
-        // still be the folder held since it was made.
+        // The swap takes the database through the staging folder held since
+        // it was made, whatever its name leads to by then; that name must
+        // still lead to it for the mark to say where the next start finds
+        // the restore.
         const auto pronta = [&] {
             if (!dados.folder(nomePreparo).isSameFolder(preparado))
                 data::raise(data::err::DiskError, QStringLiteral("a pasta %1 foi trocada durante a restauração")
@@ -302,14 +306,15 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
             pronta();
             moveOutros();
         } else {
-            data::replaceDatabase(db::databasePath(caminhoDados), novoBanco, tabelas, pronta, moveOutros, bancoDoBackup);
+            data::replaceDatabase(db::databasePath(caminhoDados),
+                                  data::FolderEntry(preparado.descriptor(), novoBanco, preparado.filePath(novoBanco)),
+                                  tabelas, pronta, moveOutros, bancoDoBackup);
         }
     } catch (...) {
         // A failure that left the database file in place (its previous file
         // could not be put back) is finished by the next start; any other
         // left the data folder as it was.
-        const QString nomeBanco = QFileInfo(novoBanco).fileName();
-        if (novoBanco.isEmpty() || preparado.isFile(nomeBanco) || !preparado.isFile(nomeBanco + QStringLiteral(".parcial")))
+        if (novoBanco.isEmpty() || preparado.isFile(novoBanco) || !preparado.isFile(novoBanco + QStringLiteral(".parcial")))
             dados.remove(nomePreparo);
         throw;
     }

@@ -41,8 +41,7 @@ public:
         vfs_.pAppData = this;
         vfs_.xOpen = [](sqlite3_vfs* v, sqlite3_filename nome, sqlite3_file* f, int flags, int* saida) {
             auto* eu = static_cast<AberturasParaLer*>(v->pAppData);
-            if (nome && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READONLY)
-                && QByteArray(nome).startsWith(eu->pasta_))
+            if (nome && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READONLY) && eu->naPasta(nome))
                 ++eu->aberturas;
             return eu->base_->xOpen(eu->base_, nome, f, flags, saida);
         };
@@ -59,6 +58,17 @@ public:
     std::atomic<int> aberturas{0};
 
 private:
+    // A file of the folder by its path, or through a descriptor of the
+    // folder held open (the system's path of the descriptor).
+    bool naPasta(const QByteArray& nome) const
+    {
+        if (nome.startsWith(pasta_))
+            return true;
+        const qsizetype barra = nome.lastIndexOf('/');
+        return nome.startsWith("/proc/self/fd/")
+               && QFile::encodeName(QFile::symLinkTarget(QFile::decodeName(nome.left(barra)))) + '/' == pasta_;
+    }
+
     QByteArray pasta_;
     sqlite3_vfs* base_;
     sqlite3_vfs vfs_;

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 
 using testing_support::makeLink;
@@ -226,6 +227,87 @@ TEST_F(Links, AStagingFolderSwappedForALinkMidwayIsNeverWrittenThrough)
         os::removeEntry(guardada);
         os::removeEntry(preparo);
         escreve(naPasta("VELPAR01.CFG"), "modelo");
+    }
+}
+
+// A shop's database with the journal of a writer that died beside it, as
+// bytes: a program that opened it to write would roll the journal back and
+// remove it.
+std::pair<QByteArray, QByteArray> bancoComDiario(const QString& banco, const QString& pasta)
+{
+    const QString copia = QDir(pasta).filePath(QStringLiteral("DRAVIK.MDB"));
+    QDir().mkpath(pasta);
+    QFile::copy(banco, copia);
+    data::Database db = data::Database::open(copia);
+    db.beginTrans();
+    db.execute(QStringLiteral("DELETE FROM CatVenda"));
+    QFile arquivo(copia), diario(copia + QStringLiteral("-journal"));
+    arquivo.open(QIODevice::ReadOnly);
+    diario.open(QIODevice::ReadOnly);
+    std::pair<QByteArray, QByteArray> bytes{arquivo.readAll(), diario.readAll()};
+    db.rollback();
+    return bytes;
+}
+
+// The folder a backup or a restore writes the database's copy into, inside
+// the data folder, swapped for a link to a folder elsewhere while the work
+// runs (that folder holding a database and the journal of a writer that
+// died, which opening it to write would roll back): the copy is written,
+// checked and put in place in the folder the work made or opened, or the
+// work stops saying why. What the link points to keeps every byte, and the
+// shop's database stays a plain file with its sales.
+TEST_F(Links, AFolderSwappedForALinkWhileTheDatabaseIsCopiedIsNeverWrittenThrough)
+{
+    escreve(naPasta("ABERTURA.CFG"), "copiado antes do banco");
+    const auto [banco, diario] = bancoComDiario(naPasta("DRAVIK.MDB"), alheia.file(QStringLiteral("diario")));
+    ASSERT_FALSE(diario.isEmpty());
+    fora.add(QStringLiteral("DRAVIK.MDB"), banco);
+    fora.add(QStringLiteral("DRAVIK.MDB-journal"), diario);
+    fora.add(QStringLiteral("DRAVIK.MDB.parcial"), banco);
+    const QString guardada = alheia.file(QStringLiteral("guardada"));
+    const QString pastaBackup = naPasta("backup");
+    const QString preparo = admin::pastaDeRestauracao(loja.pasta);
+    comOArquivoSo([&] { admin::copiaBackup(loja.pasta, destino); });
+    struct Caso {
+        const char* nome;
+        QString pasta;   // swapped for the link
+        int passo;       // at the step of the work's callback
+        std::function<void(const admin::PassoCopia&)> trabalho;
+    };
+    const Caso casos[] = {
+        {"a backup into the data folder's backup folder, before the database's copy", pastaBackup, 1,
+         [&](const admin::PassoCopia& passo) { admin::copiaBackup(loja.pasta, pastaBackup, passo); }},
+        {"a restore, before the check and the swap of the database", preparo, 3,
+         [&](const admin::PassoCopia& passo) { admin::restauraBackup(loja.pasta, destino, passo); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QDir().mkpath(pastaBackup);
+        int passos = 0;
+        bool feito = false;
+        try {
+            comOArquivoSo([&] {
+                c.trabalho([&] {
+                    if (++passos != c.passo || !os::isRealFolder(c.pasta))
+                        return;
+                    ASSERT_TRUE(QDir().rename(c.pasta, guardada));
+                    ASSERT_TRUE(makeLink(fora.path(), c.pasta));
+                });
+            });
+            feito = true;
+        } catch (const data::Error& e) {
+            EXPECT_FALSE(e.message().isEmpty());
+            EXPECT_FALSE(e.message().contains(QStringLiteral("/proc/"))) << e.message().toStdString();
+        }
+        EXPECT_GE(passos, c.passo);
+        EXPECT_TRUE(fora.untouched());
+        EXPECT_TRUE(os::isRealFile(naPasta("DRAVIK.MDB")));
+        EXPECT_EQ(vendas(), 5);
+        if (feito && c.pasta == pastaBackup) {   // done in the folder it held
+            EXPECT_TRUE(data::isSoundDatabase(QDir(guardada).filePath(QStringLiteral("DRAVIK.MDB")), admin::tabelasDaLoja()));
+        }
+        os::removeEntry(guardada);
+        os::removeEntry(c.pasta);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/data/collation.h"
 #include "platform/data/error.h"
 #include "platform/data/file_lock.h"
+#include "platform/data/folder_entry.h"
 #include "platform/data/freed_rowids.h"
 
 #include <QByteArrayView>
@@ -250,12 +251,7 @@ int openLockFile(const QByteArray& lockPath, int flags)
 struct EntryInFolder {
     int folder = -1;
     QByteArray name;
-    explicit EntryInFolder(const QString& path)
-    {
-        const QFileInfo info(path);
-        folder = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        name = QFile::encodeName(info.fileName());
-    }
+    explicit EntryInFolder(const QString& path) { folder = detail::openFolderOf(path, name); }
     ~EntryInFolder()
     {
         if (folder >= 0)
@@ -421,25 +417,25 @@ void Connection::replaceFileWith(const QString& replacement, const QString& prev
     if (exclusiveCount_ > 0 && !opening_.markHeld())
         opening_.refuseOverrun();
     const EntryInFolder from(replacement);
-    const QByteArray to = QFile::encodeName(path_);
+    const EntryInFolder to(path_);
     const bool keeps = !previous.isEmpty();
     const EntryInFolder kept(keeps ? previous : replacement);
     // Only a plain file takes the file's place: a link there would make the
     // shop's database whatever it points to on each workstation.
     struct stat replacing;
-    if (from.folder < 0 || kept.folder < 0
+    if (from.folder < 0 || kept.folder < 0 || to.folder < 0
         || ::fstatat(from.folder, from.name.constData(), &replacing, AT_SYMLINK_NOFOLLOW) != 0
         || !S_ISREG(replacing.st_mode))
-        raise(err::DiskError, QStringLiteral("a cópia %1 não é um arquivo comum; o arquivo original foi mantido").arg(replacement));
+        raise(err::DiskError, QStringLiteral("a cópia %1 não é um arquivo comum; o arquivo original foi mantido").arg(detail::shownPath(replacement)));
     // The file replaced stays reachable under `previous` (a second name of
     // the same file) until the new one has proved itself.
     if (keeps) {
         ::unlinkat(kept.folder, kept.name.constData(), 0);
-        if (::linkat(AT_FDCWD, to.constData(), kept.folder, kept.name.constData(), 0) != 0)
+        if (::linkat(to.folder, to.name.constData(), kept.folder, kept.name.constData(), 0) != 0)
             raise(err::DiskError, QStringLiteral("não foi possível guardar %1: %2").arg(path_, QString::fromLocal8Bit(strerror(errno))));
     }
     closeFile();
-    const bool renamed = ::renameat(from.folder, from.name.constData(), AT_FDCWD, to.constData()) == 0;
+    const bool renamed = ::renameat(from.folder, from.name.constData(), to.folder, to.name.constData()) == 0;
     const int renameErrno = errno;
     if (!renamed) {
         if (keeps)
@@ -468,8 +464,8 @@ void Connection::replaceFileWith(const QString& replacement, const QString& prev
         // The previous file goes back in place, as it was, and is opened
         // again; the error that stopped the new one is the one raised.
         closeFile();
-        if (::renameat(kept.folder, kept.name.constData(), AT_FDCWD, to.constData()) != 0 || !syncFolderOf(path_))
-            raise(err::DiskError, QStringLiteral("não foi possível repor %1, guardado em %2").arg(path_, previous));
+        if (::renameat(kept.folder, kept.name.constData(), to.folder, to.name.constData()) != 0 || !syncFolderOf(path_))
+            raise(err::DiskError, QStringLiteral("não foi possível repor %1, guardado em %2").arg(path_, detail::shownPath(previous)));
         openReplacedFile();
         throw;
     }

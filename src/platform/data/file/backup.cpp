@@ -7,6 +7,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/error.h"
 #include "platform/data/file/batched_files.h"
+#include "platform/data/folder_entry.h"
 #include "platform/data/file/page_check.h"
 #include "platform/data/file/raw_connection.h"
 
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
@@ -41,16 +43,30 @@ using detail::columnOf;
 // of the progress callback.
 constexpr int kPagesPerStep = 4096;
 
-// Syncs a file or a folder to the disk; false when it cannot be opened or
-// the sync or the close fails.
-bool syncPath(const QString& path, int flags)
+// Syncs the plain file `entry` to the disk; false when it cannot be opened
+// (a link is not) or the sync or the close fails.
+bool syncEntry(const FolderEntry& entry)
 {
-    const QByteArray f = QFile::encodeName(path);
-    const int fd = ::open(f.constData(), flags | O_CLOEXEC);
+    const int fd = ::openat(entry.folder(), entry.encodedName().constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
     return (::close(fd) == 0) && synced;
+}
+
+// The partial copy of `destination`, beside it.
+FolderEntry partialCopyOf(const FolderEntry& destination)
+{
+    return destination.sibling(destination.name() + QStringLiteral(".parcial"), partialCopyPath(destination.shown()));
+}
+
+// Removes the entry `name` of `folder` as it is (a link as a link); true
+// when nothing is left of that name.
+bool removeEntry(int folder, const QByteArray& name)
+{
+    struct stat entry;
+    return ::unlinkat(folder, name.constData(), 0) == 0 || errno == ENOENT
+        || ::fstatat(folder, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0;
 }
 
 // Tells the tests' hook, when set, that the file operation reached `name`.
@@ -140,7 +156,7 @@ int copyPages(sqlite3* origin, const QByteArray& copyName)
         return rc;
     // A descriptor of its own for the hints to the disk: the copy holds no
     // lock that closing it could drop.
-    const int hintFd = ::open(copyName.constData(), O_RDONLY | O_CLOEXEC);
+    const int hintFd = ::open(copyName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     const char* const name = sqlite3_db_filename(origin, "main");
     const QByteArray enginePath(name ? name : "");
     EngineFile sourceDb(enginePath);
@@ -183,7 +199,7 @@ QString partialCopyPath(const QString& destination)
     return QDir(info.absolutePath()).filePath(info.fileName() + QStringLiteral(".parcial"));
 }
 
-void stageDatabaseCopy(const QString& path, const QString& destination, const std::function<void()>& progress,
+void stageDatabaseCopy(const QString& path, const FolderEntry& destination, const std::function<void()>& progress,
                        const QStringList& requiredTables)
 {
     auto conn = detail::Connection::acquire(path);
@@ -194,22 +210,30 @@ void stageDatabaseCopy(const QString& path, const QString& destination, const st
     // it next reads it.)
     conn->exec("SELECT count(*) FROM sqlite_master", detail::Access::Read);
     conn->exec("PRAGMA journal_mode=DELETE", detail::Access::Schema);
-    const QString temp = partialCopyPath(destination);
-    const QString journal = temp + QStringLiteral("-journal");
+    // The copy is written, checked and synced inside the folder held by
+    // `destination`, through its descriptor: that folder swapped meanwhile
+    // for a link to elsewhere is never written through.
+    const FolderEntry temp = partialCopyOf(destination);
+    const int folder = destination.folder();
+    const QByteArray tempName = temp.encodedName();
+    const QByteArray journalName = tempName + "-journal";
     const auto removeTemp = [&] {
-        QFile::remove(temp);
-        QFile::remove(journal);
+        const bool removed = removeEntry(folder, tempName);
+        return removeEntry(folder, journalName) && removed;
     };
-    removeTemp();
-    if (QFileInfo::exists(temp))
-        raise(err::DiskError, QStringLiteral("não foi possível remover a cópia anterior %1").arg(temp));
+    if (!removeTemp())
+        raise(err::DiskError, QStringLiteral("não foi possível remover a cópia anterior %1").arg(temp.shown()));
     const auto fault = [&](int number, const QString& detail) {
         removeTemp();
         raise(number, detail);
     };
     const auto notWritten = [&](const QString& because) {
-        fault(err::DiskError, QStringLiteral("não foi possível gravar a cópia %1: %2").arg(destination, because));
+        fault(err::DiskError, QStringLiteral("não foi possível gravar a cópia %1: %2").arg(destination.shown(), because));
     };
+    // Made new, never through a link of its name.
+    if (const int made = ::openat(folder, tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        made < 0 || ::close(made) != 0)
+        notWritten(QString::fromLocal8Bit(strerror(errno)));
     // The source found damaged: by the engine while it is read, or by the
     // check of a copy that holds its pages as they are.
     const auto damaged = [&] {
@@ -247,7 +271,7 @@ void stageDatabaseCopy(const QString& path, const QString& destination, const st
     // it is synced to the disk on a thread of its own; both must pass
     // before it may replace anything. The copy holds the source's pages as
     // they are: a copy that fails the check is a source that fails it.
-    const QByteArray t = QFile::encodeName(temp);
+    const QByteArray t = QFile::encodeName(temp.enginePath());
     if (!progress) {
         if (const int rc = beginRead(origin); rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
             fault(err::LockedRead, path);
@@ -300,7 +324,8 @@ void stageDatabaseCopy(const QString& path, const QString& destination, const st
     }
     int copySynced = SQLITE_ERROR;
     std::jthread syncing([&copySynced, t] { copySynced = syncEngineFile(t); });
-    const FileCheck copyCheck = checkDatabaseFile(temp, requiredTables);
+    FileCheck copyCheck = checkDatabaseFile(temp.enginePath(), requiredTables);
+    copyCheck.detail.replace(temp.enginePath(), temp.shown());
     syncing.join();
     if (copySynced != SQLITE_OK)
         notWritten(QString::fromUtf8(sqlite3_errstr(copySynced)));
@@ -314,37 +339,50 @@ void stageDatabaseCopy(const QString& path, const QString& destination, const st
 void backupDatabase(const QString& path, const QString& destination, const std::function<void()>& progress,
                     const QStringList& requiredTables)
 {
-    stageDatabaseCopy(path, destination, progress, requiredTables);
-    const QString temp = partialCopyPath(destination);
-    const QString folder = QFileInfo(destination).absolutePath();
+    const OpenedFolderOf folder(destination, true);
+    if (!folder.isOpen())
+        raise(err::DiskError, QStringLiteral("não foi possível abrir a pasta de %1").arg(destination));
+    const FolderEntry& copy = folder.entry();
+    stageDatabaseCopy(path, copy, progress, requiredTables);
+    const FolderEntry temp = partialCopyOf(copy);
     // The rename replaces an older copy in one step: until then it stays.
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(destination).constData()) != 0) {
+    if (::renameat(copy.folder(), temp.encodedName().constData(), copy.folder(), copy.encodedName().constData()) != 0) {
         const QString because = QString::fromLocal8Bit(strerror(errno));
-        QFile::remove(temp);
+        removeEntry(copy.folder(), temp.encodedName());
         raise(err::DiskError, QStringLiteral("não foi possível gravar a cópia %1: %2").arg(destination, because));
     }
-    if (!syncPath(folder, O_RDONLY | O_DIRECTORY))
-        raise(err::DiskError, QStringLiteral("não foi possível gravar a pasta %1").arg(folder));
+    if (::fsync(copy.folder()) != 0)
+        raise(err::DiskError, QStringLiteral("não foi possível gravar a pasta %1").arg(QFileInfo(destination).absolutePath()));
 }
 
-void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables,
+void replaceDatabase(const QString& path, const FolderEntry& replacement, const QStringList& requiredTables,
                      const std::function<void()>& checked, const std::function<void()>& swapped,
                      const QString& origin)
 {
     auto conn = detail::Connection::acquire(path);
     if (!conn->exclusive())
         raise(err::FileInUse, path);
-    if (FileCheck c = checkDatabaseFile(replacement, requiredTables); !c.sound()) {
-        if (!origin.isEmpty())
-            c.detail.replace(replacement, origin);
+    // Checked, synced and renamed into place through the descriptor of its
+    // folder: what the folder's name leads to meanwhile plays no part.
+    const QString staged = replacement.enginePath();
+    if (FileCheck c = checkDatabaseFile(staged, requiredTables); !c.sound()) {
+        c.detail.replace(staged, origin.isEmpty() ? replacement.shown() : origin);
         raise(c.number, c.detail);
     }
-    if (!syncPath(replacement, O_RDONLY))
-        raise(err::DiskError, replacement);
+    if (!syncEntry(replacement))
+        raise(err::DiskError, replacement.shown());
     if (checked)
         checked();
     step("checked");
-    conn->replaceFileWith(replacement, partialCopyPath(replacement), swapped);
+    conn->replaceFileWith(staged, partialCopyOf(replacement).enginePath(), swapped);
+}
+
+void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables,
+                     const std::function<void()>& checked, const std::function<void()>& swapped,
+                     const QString& origin)
+{
+    const OpenedFolderOf folder(replacement, false);
+    replaceDatabase(path, folder.entry(), requiredTables, checked, swapped, origin);
 }
 
 } // namespace data

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/file/file_check.h"
+#include "platform/data/folder_entry.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,12 +32,15 @@ namespace data {
 void backupDatabase(const QString& path, const QString& destination, const std::function<void()>& progress = {},
                     const QStringList& requiredTables = {});
 
-// Makes the copy of backupDatabase(), checked and synced, and leaves it at
-// partialCopyPath(destination), for the caller to rename over
-// `destination`: a backup of several files puts them in place together once
-// every one is whole. Fails as backupDatabase() does, the partial copy
-// removed.
-void stageDatabaseCopy(const QString& path, const QString& destination, const std::function<void()>& progress = {},
+// Makes the copy of backupDatabase(), checked and synced, and leaves it in
+// the folder of `destination` under its name + ".parcial", for the caller
+// to rename over `destination`: a backup of several files puts them in
+// place together once every one is whole. The copy is made new there (an
+// entry of that name removed first as it is, a link as a link) and
+// written, checked and synced through the folder's descriptor. Fails as
+// backupDatabase() does, the messages naming `destination` as it is shown,
+// the partial copy removed.
+void stageDatabaseCopy(const QString& path, const FolderEntry& destination, const std::function<void()>& progress = {},
                        const QStringList& requiredTables = {});
 
 // The name under which backupDatabase() writes its copy of `destination`
@@ -64,6 +68,13 @@ QString partialCopyPath(const QString& destination);
 // from (the user's backup), since the copy is gone by the time the message
 // is read.
 void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables = {},
+                     const std::function<void()>& checked = {}, const std::function<void()>& swapped = {},
+                     const QString& origin = {});
+// The same for the file `replacement` of a held folder, checked, synced and
+// renamed into place through the folder's descriptor (its previous file
+// kept there under its name + ".parcial"); a refusal names it as shown
+// when no `origin` is given.
+void replaceDatabase(const QString& path, const FolderEntry& replacement, const QStringList& requiredTables = {},
                      const std::function<void()>& checked = {}, const std::function<void()>& swapped = {},
                      const QString& origin = {});
 

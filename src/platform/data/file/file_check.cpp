@@ -943,7 +943,10 @@ bool checkByEngine(const QString& enginePath, QStringList& tables)
 {
     RawConnection rawConn;
     QList<QByteArray> ok, tableNames;
-    if (sqlite3_open_v2(QFile::encodeName(enginePath).constData(), &rawConn.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    // (A file of a held folder is opened as its path stands, through the
+    // folder's descriptor.)
+    if (sqlite3_open_v2(QFile::encodeName(enginePath).constData(), &rawConn.db, SQLITE_OPEN_READWRITE, detail::entryVfs())
+        != SQLITE_OK)
         return false;
     detail::registerTextFunctions(rawConn.db);
     if (!rawConn.exec("PRAGMA query_only = ON") || !columnOf(rawConn.db, "PRAGMA integrity_check(1)", ok)

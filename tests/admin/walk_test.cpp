@@ -1,15 +1,16 @@
 // Every name the program makes, writes, copies, renames or removes in the
 // data folder, taken from the held folder's own list, made in turn a link to
 // nothing, to a file elsewhere and to a folder elsewhere, while the work
-// that uses those names runs: compaction and repair, the start's leftovers,
-// the schedules, a backup into the data folder's "backup" and elsewhere, a
+// that uses those names runs: the program's start as it runs at launch, on a
+// data folder without a database (which it makes and compacts) and on the
+// shop's (its leftovers settled, its schedules written), compaction and
+// repair, the schedules, a backup into the data folder's "backup" and elsewhere, a
 // restore, a document and a receipt to PDF, the two tax files. Each does its work or refuses saying why; what the links point
 // to keeps every byte, and the database file stays a plain file.
 
 #include "admin_fixture.h"
 
 #include "admin/copia_dados.h"
-#include "app/sobras.h"
 #include "app/startup.h"
 #include "app/data_folder.h"
 #include "db/schema_check.h"
@@ -24,10 +25,13 @@
 #include "support/outside_folder.h"
 #include "support/temp_folder.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QString>
+#include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -36,6 +40,32 @@ using testing_support::makeLink;
 using testing_support::OutsideFolder;
 
 namespace {
+
+// The main window as the start sees it: the clerk signs in and has every
+// right, and each window the start shows is closed at once.
+struct JanelaDaPartida : app::JanelaInicial {
+    QString texto;
+    QStringList mensagens;
+    bool pronta = false;   // the start reached the sale
+
+    void mostraPainelInicial() override {}
+    QString textoCarregando() const override { return texto; }
+    void setTextoCarregando(const QString& t) override { texto = t; }
+    void setOcupado(bool) override {}
+    void bipe() override {}
+    void pausa(int) override {}
+    bool TelaLogin() override { return true; }
+    void IniciaDatas() override {}
+    void Carrega_Config() override {}
+    void mostraDica() override {}
+    void AbreLinhaProdutos() override {}
+    void mostraOutrosTitulos() override {}
+    void desligaTimer() override {}
+    bool temPermissaoSistema() override { return true; }
+    void preparaVenda() override { pronta = true; }
+    void encerra() override {}
+    void mensagem(const QString& t, bool) override { mensagens << t; }
+};
 
 class Caminhada : public ::testing::Test {
 protected:
@@ -98,14 +128,39 @@ protected:
         data::Database so = data::Database::open(banco(), data::OpenMode::Exclusive);
         trabalho();
     }
+    // The program's start as it runs at launch: the first, on a data folder
+    // without the database (the shop's set aside meanwhile), which makes the
+    // file and compacts it, or a later one on the shop's. Each start is a
+    // month after the one before, so the schedules are due. It reaches the
+    // sale (true), or ends saying why.
+    bool partida(const char* qual, bool primeira)
+    {
+        SCOPED_TRACE(qual);
+        const QString aParte = alheia.file(QStringLiteral("loja-a-parte.mdb"));
+        const bool aparta = primeira && os::isRealFile(banco());
+        if (aparta && !QDir().rename(banco(), aParte)) {
+            ADD_FAILURE() << "the shop's database could not be set aside";
+            return false;
+        }
+        JanelaDaPartida janela;
+        app::SequenciaInicial(janela, QDate(2099, 1, 1).addMonths(partidas++));
+        EXPECT_TRUE(janela.pronta || !janela.mensagens.isEmpty());
+        for (const QString& m : janela.mensagens)
+            EXPECT_FALSE(m.trimmed().isEmpty());
+        if (aparta) {
+            EXPECT_TRUE(!os::entryExists(banco()) || os::removeEntry(banco()));
+            EXPECT_TRUE(QDir().rename(aParte, banco()));
+        }
+        return janela.pronta;
+    }
     // Every work that makes, writes, copies, renames or removes a file of
     // the data folder.
     void rodaTudo()
     {
-        roda("compaction of the first start", [&] { db::Compacta(loja.pasta); });
+        partida("the first start", true);
+        partida("a later start", false);
         roda("compaction", [&] { data::Database::compact(banco()); });
         roda("repair", [&] { data::Database::repair(banco()); });
-        roda("leftovers of the start", [&] { app::limpaSobras(loja.pasta); });
         roda("tips schedule", [&] { app::gravaAgenda(app::kDicaven, QStringLiteral("01/01/30")); });
         roda("product-line schedule", [&] {
             if (const auto linha = app::leAgenda(app::kPravven); !linha || linha->size() < 9)
@@ -128,12 +183,16 @@ protected:
     const QString nada = alheia.file(QStringLiteral("nada"));
     const QString guardado = alheia.file(QStringLiteral("guardado"));
     OutsideFolder fora{alheia.file(QStringLiteral("outro"))};
+    int partidas = 0;
 };
 
 TEST_F(Caminhada, NoNameOfTheDataFolderIsEverWrittenThroughALink)
 {
     comOArquivoSo([&] { admin::copiaBackup(loja.pasta, destino); });
     loja.db.close();
+    // Without links, both starts reach the sale.
+    EXPECT_TRUE(partida("the first start without links", true));
+    EXPECT_TRUE(partida("a later start without links", false));
     const std::pair<const char*, QString> alvos[] = {
         {"nothing", nada},
         {"a file elsewhere", fora.file(QStringLiteral("keep.txt"))},

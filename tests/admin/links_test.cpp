@@ -22,6 +22,7 @@
 #include <functional>
 #include <utility>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using testing_support::makeLink;
 using testing_support::OutsideFolder;
@@ -231,21 +232,28 @@ TEST_F(Links, AStagingFolderSwappedForALinkMidwayIsNeverWrittenThrough)
 }
 
 // A shop's database with the journal of a writer that died beside it, as
-// bytes: a program that opened it to write would roll the journal back and
-// remove it.
+// bytes: the writer had already written some of its pages to the file, so a
+// program that opened it to write would roll the journal back into it and
+// remove the journal.
 std::pair<QByteArray, QByteArray> bancoComDiario(const QString& banco, const QString& pasta)
 {
     const QString copia = QDir(pasta).filePath(QStringLiteral("DRAVIK.MDB"));
     QDir().mkpath(pasta);
     QFile::copy(banco, copia);
-    data::Database db = data::Database::open(copia);
-    db.beginTrans();
-    db.execute(QStringLiteral("DELETE FROM CatVenda"));
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(copia).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // A cache of a few pages: the change spills into the file before its
+    // commit.
+    sqlite3_exec(db,
+                 "PRAGMA synchronous = OFF; PRAGMA cache_size = 4; BEGIN; "
+                 "UPDATE Enchimento SET Dados = randomblob(1000000) WHERE rowid = 1",
+                 nullptr, nullptr, nullptr);
     QFile arquivo(copia), diario(copia + QStringLiteral("-journal"));
     arquivo.open(QIODevice::ReadOnly);
     diario.open(QIODevice::ReadOnly);
     std::pair<QByteArray, QByteArray> bytes{arquivo.readAll(), diario.readAll()};
-    db.rollback();
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
     return bytes;
 }
 
@@ -259,11 +267,19 @@ std::pair<QByteArray, QByteArray> bancoComDiario(const QString& banco, const QSt
 TEST_F(Links, AFolderSwappedForALinkWhileTheDatabaseIsCopiedIsNeverWrittenThrough)
 {
     escreve(naPasta("ABERTURA.CFG"), "copiado antes do banco");
+    // Large enough for the copy to call back between its steps.
+    loja.db.execute(QStringLiteral("CREATE TABLE Enchimento (Dados BLOB)"));
+    loja.db.beginTrans();
+    for (int n = 0; n < 24; ++n)
+        loja.db.execute(QStringLiteral("INSERT INTO Enchimento (Dados) VALUES (zeroblob(1000000))"));
+    loja.db.commitTrans();
     const auto [banco, diario] = bancoComDiario(naPasta("DRAVIK.MDB"), alheia.file(QStringLiteral("diario")));
     ASSERT_FALSE(diario.isEmpty());
-    fora.add(QStringLiteral("DRAVIK.MDB"), banco);
-    fora.add(QStringLiteral("DRAVIK.MDB-journal"), diario);
-    fora.add(QStringLiteral("DRAVIK.MDB.parcial"), banco);
+    ASSERT_NE(diario.front(), '\0');   // a journal the engine takes as a writer's left behind
+    for (const QString& nome : {QStringLiteral("DRAVIK.MDB"), QStringLiteral("DRAVIK.MDB.parcial")}) {
+        fora.add(nome, banco);
+        fora.add(nome + QStringLiteral("-journal"), diario);
+    }
     const QString guardada = alheia.file(QStringLiteral("guardada"));
     const QString pastaBackup = naPasta("backup");
     const QString preparo = admin::pastaDeRestauracao(loja.pasta);
@@ -271,11 +287,14 @@ TEST_F(Links, AFolderSwappedForALinkWhileTheDatabaseIsCopiedIsNeverWrittenThroug
     struct Caso {
         const char* nome;
         QString pasta;   // swapped for the link
-        int passo;       // at the step of the work's callback
+        int passo;       // at this call of the work's callback (the backup's comes after each file and
+                         // between the steps of the database's copy, the restore's after each file)
         std::function<void(const admin::PassoCopia&)> trabalho;
     };
     const Caso casos[] = {
         {"a backup into the data folder's backup folder, before the database's copy", pastaBackup, 1,
+         [&](const admin::PassoCopia& passo) { admin::copiaBackup(loja.pasta, pastaBackup, passo); }},
+        {"a backup into the data folder's backup folder, while the database is copied", pastaBackup, 2,
          [&](const admin::PassoCopia& passo) { admin::copiaBackup(loja.pasta, pastaBackup, passo); }},
         {"a restore, before the check and the swap of the database", preparo, 3,
          [&](const admin::PassoCopia& passo) { admin::restauraBackup(loja.pasta, destino, passo); }},
@@ -297,6 +316,7 @@ TEST_F(Links, AFolderSwappedForALinkWhileTheDatabaseIsCopiedIsNeverWrittenThroug
             feito = true;
         } catch (const data::Error& e) {
             EXPECT_FALSE(e.message().isEmpty());
+            // Named as the user knows it, never by the descriptor it was reached through.
             EXPECT_FALSE(e.message().contains(QStringLiteral("/proc/"))) << e.message().toStdString();
         }
         EXPECT_GE(passos, c.passo);

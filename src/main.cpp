@@ -1,6 +1,5 @@
 #include "app/FrmInicio.h"
 #include "app/base_antecipada.h"
-#include "app/centro_tela.h"
 #include "app/data_folder.h"
 #include "app/estado.h"
 #include "app/fontes.h"
@@ -94,7 +93,6 @@ int main(int argc, char** argv)
     programa::ligaJanelas(janela);
     if (!janela.Form_Load(pasta))
         return 0;
-    app::centraNaTela(&janela);   // centred on the screen when first shown
-    janela.show();
+    janela.mostraNoInicio();
     return app.exec();
 }

@@ -66,9 +66,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    // The fonts are read, and the data folder settled and its database read,
-    // while the window system starts and the window is made.
+    // The fonts are read, and the database of the data folder the files
+    // name read, while the window system starts and the window is made.
     app::comecaLeituraDasFontes();
+    app::antecipaBase(app::pastaDadosGravada());
     QApplication app(argc, argv);
     // The toolkit hands a large gradient or picture fill (the start panel's
     // box, a group box's frame) out to the shared thread pool, which starts

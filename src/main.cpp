@@ -1,6 +1,5 @@
 #include "app/FrmInicio.h"
 #include "app/base_antecipada.h"
-#include "app/centro_tela.h"
 #include "app/data_folder.h"
 #include "app/estado.h"
 #include "app/fontes.h"
@@ -67,9 +66,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    // The fonts are read, and the data folder settled and its database read,
-    // while the window system starts and the window is made.
+    // The fonts are read, and the database of the data folder the files
+    // name read, while the window system starts and the window is made.
     app::comecaLeituraDasFontes();
+    app::antecipaBase(app::pastaDadosGravada());
     QApplication app(argc, argv);
     // The toolkit hands a large gradient or picture fill (the start panel's
     // box, a group box's frame) out to the shared thread pool, which starts
@@ -94,7 +94,6 @@ int main(int argc, char** argv)
     programa::ligaJanelas(janela);
     if (!janela.Form_Load(pasta))
         return 0;
-    app::centraNaTela(&janela);   // centred on the screen when first shown
-    janela.show();
+    janela.mostraNoInicio();
     return app.exec();
 }

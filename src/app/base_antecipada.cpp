@@ -51,9 +51,13 @@ std::optional<data::Database> leBaseAntecipada(const QString& pasta)
 void antecipaBase(const QString& caminhoDados)
 {
     LeituraDaBase& leitura = leituraDaBase();
-    if (leitura.linha.joinable() || caminhoDados.isEmpty())
+    if (caminhoDados.isEmpty() || (leitura.linha.joinable() && leitura.pasta == caminhoDados))
         return;
+    // A reading begun for another folder is let go.
+    if (leitura.linha.joinable())
+        leitura.linha.join();
     leitura.base.reset();
+    leitura.pasta.clear();
     try {
         leitura.linha = std::thread([&leitura, pasta = caminhoDados] { leitura.base = leBaseAntecipada(pasta); });
         leitura.pasta = caminhoDados;

@@ -13,7 +13,8 @@ namespace app {
 // over to settle is read ahead, and that reading waits for no lock and
 // settles nothing: a file missing, with leftovers, held alone elsewhere,
 // locked, damaged or unreadable is left to the sequence, which meets it in
-// its own order and says what it finds there.
+// its own order and says what it finds there. Called again for the same
+// folder, it goes on with the reading begun; for another, it begins anew.
 void antecipaBase(const QString& caminhoDados);
 
 // Waits for the reading begun for `caminhoDados` and answers its handle,

@@ -58,6 +58,23 @@ QString absoluta(const QDir& inicio, const QString& pasta)
     return limpa.endsWith(QLatin1Char('/')) ? os::withTrailingSeparator(caminho) : caminho;
 }
 
+// The data folder OSTRASYS.INI names, resolved from `inicio`.
+QString pastaDoOstrasys(const QDir& inicio)
+{
+    return absoluta(inicio, os::readFirstLine(ostrasysPath()).value_or(QString()));
+}
+
+// INTEGRA.TXT answers "N": the data stay in the program folder.
+bool dadosNaPastaDoPrograma()
+{
+    return os::readFirstLine(integraPath()).value_or(QString()).trimmed() == QLatin1String("N");
+}
+
+QString pastaDoPrograma(const QDir& inicio)
+{
+    return absoluta(inicio, os::withTrailingSeparator(os::programFolder()));
+}
+
 void createOwnDataFolder()
 {
     if (!QFileInfo(pastaDadosPropria()).isDir())
@@ -99,7 +116,7 @@ LoadOutcome Carrega_PastaDados()
             createOwnDataFolder();
             passOver75([] { os::appendLine(integraPath(), QStringLiteral("NALONE")); });
         } else {
-            e.CaminhoDados = absoluta(inicio, os::readFirstLine(ostrasysPath()).value_or(QString()));
+            e.CaminhoDados = pastaDoOstrasys(inicio);
         }
 
         try {
@@ -122,9 +139,8 @@ LoadOutcome Carrega_PastaDados()
             if (ui::showModal(aviso) == FrmAvisoIntegra::Cancelado)
                 return LoadOutcome::Cancelled;
         }
-        const QString answer = os::readFirstLine(integraPath()).value_or(QString());
-        if (answer.trimmed() == QLatin1String("N")) {
-            e.CaminhoDados = absoluta(inicio, os::withTrailingSeparator(os::programFolder()));
+        if (dadosNaPastaDoPrograma()) {
+            e.CaminhoDados = pastaDoPrograma(inicio);
             makeCurrent(e.CaminhoDados);
         }
 
@@ -138,6 +154,19 @@ LoadOutcome Carrega_PastaDados()
         ui::msgBox(err.message(),
                    ui::MsgButtons::Ok | ui::MsgIcon::Critical);
         return LoadOutcome::Failed;
+    }
+}
+
+QString pastaDadosGravada()
+{
+    try {
+        if (!present(os::systemFolder(), QStringLiteral("OSTRASYS.INI"))
+            || !present(os::programFolder(), QStringLiteral("INTEGRA.TXT")))
+            return {};
+        const QDir inicio = QDir::current();
+        return dadosNaPastaDoPrograma() ? pastaDoPrograma(inicio) : pastaDoOstrasys(inicio);
+    } catch (const data::Error&) {
+        return {};
     }
 }
 

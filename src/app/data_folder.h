@@ -28,4 +28,10 @@ QString pastaPdf();
 // Sets CaminhoDados, AlturaTela and LarguraTela of the process state.
 LoadOutcome Carrega_PastaDados();
 
+// The data folder that Carrega_PastaDados() settles when it has nothing to
+// make or ask, read from the files as they stand without writing, asking or
+// changing anything (usable before the application object is made):
+// empty where OSTRASYS.INI or INTEGRA.TXT is missing or unreadable.
+QString pastaDadosGravada();
+
 } // namespace app

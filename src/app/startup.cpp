@@ -84,157 +84,223 @@ void gravaAgenda(const char* nome, const QString& linha)
     os::writeLines(dados, QLatin1String(nome), {linha});
 }
 
-void SequenciaInicial(JanelaInicial& j, const QDate& hoje)
-{
-    const QString pasta = estado().CaminhoDados;
-    bool bancoNovo = false;
-    std::optional<data::Database> aberto;
+namespace {
+
+// The start-up sequence's steps, run in order, and what they hand on.
+class Sequencia {
+public:
+    Sequencia(JanelaInicial& j, const QDate& hoje) : j_(j), hoje_(hoje), pasta_(estado().CaminhoDados) {}
+
+    void executa();
+
+private:
+    [[noreturn]] void encerra()
+    {
+        j_.encerra();
+        throw Encerrado{};
+    }
+
+    void mostraPainel();
+    void tomaAntecipada() { antecipada_ = tomaBaseAntecipada(pasta_); }
+    void criaBaseQuandoFalta();
+    void limpaSobrasDaBase();
+    void abreBase();
+    void verificaBase();
+    void compactaBaseNova();
+    void completaConfig() { Completa_CatConfig(pasta_, bancoNovo_); }
+    void atualizaBase() { db::runStartupUpgrades(pasta_); }
+    void login();
+    void anunciaPronto();
+    void iniciaDatas() { j_.IniciaDatas(); }
+    void carregaConfig() { j_.Carrega_Config(); }
+    void dicaQuandoDevida();
+    void linhaProdutosQuandoDevida();
+    void terminaEspera();
+    void conferePermissao();
+    void preparaVenda();
+
+    JanelaInicial& j_;
+    const QDate hoje_;
+    const QString pasta_;
+    bool bancoNovo_ = false;
+    std::optional<data::Database> aberto_;
     // The file opened and looked over for damage while the window was made.
-    std::optional<data::Database> antecipada;
-    bool semDanos = false;
+    std::optional<data::Database> antecipada_;
+    bool semDanos_ = false;
+};
 
-    const std::vector<std::function<void()>> passos = {
-        [&] {
-            j.mostraPainelInicial();
-            j.setOcupado(true);
-            j.setTextoCarregando(QStringLiteral("- Verificando Base de Dados ..."));
-        },
-        [&] { antecipada = tomaBaseAntecipada(pasta); },
-        [&] {
-            const QString banco = db::databasePath(pasta);
-            if (QFileInfo::exists(os::findNoCase(pasta, QStringLiteral("DRAVIK.MDB"))))
-                return;
-            if (QFileInfo::exists(os::findNoCase(pasta, QStringLiteral("DRAVIKBACK.MDB")))) {
-                // A compaction copy without its database: never start afresh over it.
-                j.mensagem(QStringLiteral("O Banco de Dados DRAVIK.MDB não foi encontrado, mas existe na pasta de "
-                                          "dados a cópia DRAVIKBACK.MDB de uma compactação interrompida. "
-                                          "Restaure o Banco de Dados antes de usar o sistema."),
-                           true);
-                j.encerra();
-                throw Encerrado{};
-            }
-            acrescenta(j, QStringLiteral("- Criando Base de Dados DRAVIK.MDB ..."));
-            bancoNovo = true;
-            data::Database::create(banco);
-            j.bipe();
-            acrescenta(j, QStringLiteral("DRAVIK.MDB criado com sucesso !"), "\r\n");
-        },
-        [&] {
-            if (bancoNovo)
-                return;
-            // Leftovers that appeared since the file was read ahead are
-            // settled with the file alone: this start lets go of it first.
-            if (antecipada && haSobras(pasta))
-                antecipada.reset();
-            limpaSobras(pasta);
-        },
-        [&] {
-            // The schema check and the steps up to the login and after it
-            // open the file one after another: one handle kept open lets each
-            // share its connection rather than open the file (and read its
-            // schema) anew. A compaction or a repair goes on through it with
-            // the new file. A file that cannot be opened now is left to the
-            // step that meets it, without waiting here: the check waits for
-            // a file in use elsewhere and says what keeps it. It is taken
-            // after the leftovers are settled, which may need the file alone.
-            if (antecipada) {
-                aberto = std::move(antecipada);
-                antecipada.reset();
-                semDanos = true;
-                return;
-            }
-            try {
-                aberto.emplace(abreSemEsperar(db::databasePath(pasta)));
-            } catch (const data::Error&) {
-            }
-        },
-        [&] {
-            Painel painel(j);
-            db::Verifica_Base(pasta, painel, semDanos);
-        },
-        [&] {
-            if (bancoNovo)
-                db::Compacta(pasta);
-        },
-        [&] { Completa_CatConfig(pasta, bancoNovo); },
-        [&] { db::runStartupUpgrades(pasta); },
-        [&] {
-            if (!j.TelaLogin()) {
-                j.encerra();
-                throw Encerrado{};
-            }
-        },
-        [&] {
-            j.pausa(1000);
-            j.bipe();
-            acrescenta(j, QStringLiteral("Base de Dados OK !"));
-            acrescenta(j, QStringLiteral("Quelvo & Riradirozod pronto para uso !"));
-        },
-        [&] { j.IniciaDatas(); },
-        [&] { j.Carrega_Config(); },
-        [&] {
-            QDate quando = hoje;
-            try {
-                if (const std::optional<QString> linha = leAgenda(kDicaven))
-                    quando = leData(*linha);
-            } catch (const data::Error&) {
-                quando = hoje;   // an unreadable schedule counts as due and is written anew
-            }
-            if (quando > hoje)
-                return;
-            gravaAgenda(kDicaven, escreveData(hoje.addDays(15)));
-            j.mostraDica();
-        },
-        [&] {
-            if (const std::optional<QString> agenda = leAgenda(kPravven)) {
-                const QString linha = agenda->trimmed();
-                QDate quando;
-                try {
-                    quando = leData(linha.left(8));
-                } catch (const data::Error&) {
-                    quando = hoje;
-                }
-                const QString marca = linha.mid(8);
-                if (quando > hoje || marca != QLatin1String("S"))
-                    return;
-            }
-            gravaAgenda(kPravven, escreveData(hoje.addDays(7)) + QStringLiteral("S"));
-            j.AbreLinhaProdutos();
-        },
-        [&] {
-            j.setOcupado(false);
-            j.desligaTimer();
-        },
-        [&] {
-            if (!j.temPermissaoSistema()) {
-                j.encerra();
-                throw Encerrado{};
-            }
-        },
-        [&] {
-            j.preparaVenda();
-            estado().NomeFuncVenda = estado().NomeUsuario;
-            estado().CodFuncVenda = estado().CodUsuario;
-        },
+void Sequencia::executa()
+{
+    using Passo = void (Sequencia::*)();
+    static constexpr Passo passos[] = {
+        &Sequencia::mostraPainel,      &Sequencia::tomaAntecipada,   &Sequencia::criaBaseQuandoFalta,
+        &Sequencia::limpaSobrasDaBase, &Sequencia::abreBase,         &Sequencia::verificaBase,
+        &Sequencia::compactaBaseNova,  &Sequencia::completaConfig,   &Sequencia::atualizaBase,
+        &Sequencia::login,             &Sequencia::anunciaPronto,    &Sequencia::iniciaDatas,
+        &Sequencia::carregaConfig,     &Sequencia::dicaQuandoDevida, &Sequencia::linhaProdutosQuandoDevida,
+        &Sequencia::terminaEspera,     &Sequencia::conferePermissao, &Sequencia::preparaVenda,
     };
-
     try {
-        for (const auto& passo : passos) {
+        for (const Passo passo : passos) {
             try {
-                passo();
+                (this->*passo)();
             } catch (const data::Error& e) {
                 if (e.number() != kFileNotFound)
                     throw;
-                j.mostraOutrosTitulos();
+                j_.mostraOutrosTitulos();
             }
         }
     } catch (const Encerrado&) {
-        j.setOcupado(false);
+        j_.setOcupado(false);
     } catch (const data::Error& e) {
-        j.setOcupado(false);
-        j.mensagem(e.message(), false);
-        j.encerra();
+        j_.setOcupado(false);
+        j_.mensagem(e.message(), false);
+        j_.encerra();
     }
+}
+
+void Sequencia::mostraPainel()
+{
+    j_.mostraPainelInicial();
+    j_.setOcupado(true);
+    j_.setTextoCarregando(QStringLiteral("- Verificando Base de Dados ..."));
+}
+
+void Sequencia::criaBaseQuandoFalta()
+{
+    if (QFileInfo::exists(os::findNoCase(pasta_, QStringLiteral("DRAVIK.MDB"))))
+        return;
+    if (QFileInfo::exists(os::findNoCase(pasta_, QStringLiteral("DRAVIKBACK.MDB")))) {
+        // A compaction copy without its database: never start afresh over it.
+        j_.mensagem(QStringLiteral("O Banco de Dados DRAVIK.MDB não foi encontrado, mas existe na pasta de "
+                                   "dados a cópia DRAVIKBACK.MDB de uma compactação interrompida. "
+                                   "Restaure o Banco de Dados antes de usar o sistema."),
+                    true);
+        encerra();
+    }
+    acrescenta(j_, QStringLiteral("- Criando Base de Dados DRAVIK.MDB ..."));
+    bancoNovo_ = true;
+    data::Database::create(db::databasePath(pasta_));
+    j_.bipe();
+    acrescenta(j_, QStringLiteral("DRAVIK.MDB criado com sucesso !"), "\r\n");
+}
+
+void Sequencia::limpaSobrasDaBase()
+{
+    if (bancoNovo_)
+        return;
+    // Leftovers that appeared since the file was read ahead are settled
+    // with the file alone: this start lets go of it first.
+    if (antecipada_ && haSobras(pasta_))
+        antecipada_.reset();
+    limpaSobras(pasta_);
+}
+
+void Sequencia::abreBase()
+{
+    // The schema check and the steps up to the login and after it open the
+    // file one after another: one handle kept open lets each share its
+    // connection rather than open the file (and read its schema) anew. A
+    // compaction or a repair goes on through it with the new file. A file
+    // that cannot be opened now is left to the step that meets it, without
+    // waiting here: the check waits for a file in use elsewhere and says
+    // what keeps it. It is taken after the leftovers are settled, which may
+    // need the file alone.
+    if (antecipada_) {
+        aberto_ = std::move(antecipada_);
+        antecipada_.reset();
+        semDanos_ = true;
+        return;
+    }
+    try {
+        aberto_.emplace(abreSemEsperar(db::databasePath(pasta_)));
+    } catch (const data::Error&) {
+    }
+}
+
+void Sequencia::verificaBase()
+{
+    Painel painel(j_);
+    db::Verifica_Base(pasta_, painel, semDanos_);
+}
+
+void Sequencia::compactaBaseNova()
+{
+    if (bancoNovo_)
+        db::Compacta(pasta_);
+}
+
+void Sequencia::login()
+{
+    if (!j_.TelaLogin())
+        encerra();
+}
+
+void Sequencia::anunciaPronto()
+{
+    j_.pausa(1000);
+    j_.bipe();
+    acrescenta(j_, QStringLiteral("Base de Dados OK !"));
+    acrescenta(j_, QStringLiteral("Quelvo & Riradirozod pronto para uso !"));
+}
+
+void Sequencia::dicaQuandoDevida()
+{
+    QDate quando = hoje_;
+    try {
+        if (const std::optional<QString> linha = leAgenda(kDicaven))
+            quando = leData(*linha);
+    } catch (const data::Error&) {
+        quando = hoje_;   // an unreadable schedule counts as due and is written anew
+    }
+    if (quando > hoje_)
+        return;
+    gravaAgenda(kDicaven, escreveData(hoje_.addDays(15)));
+    j_.mostraDica();
+}
+
+void Sequencia::linhaProdutosQuandoDevida()
+{
+    if (const std::optional<QString> agenda = leAgenda(kPravven)) {
+        const QString linha = agenda->trimmed();
+        QDate quando;
+        try {
+            quando = leData(linha.left(8));
+        } catch (const data::Error&) {
+            quando = hoje_;
+        }
+        const QString marca = linha.mid(8);
+        if (quando > hoje_ || marca != QLatin1String("S"))
+            return;
+    }
+    gravaAgenda(kPravven, escreveData(hoje_.addDays(7)) + QStringLiteral("S"));
+    j_.AbreLinhaProdutos();
+}
+
+void Sequencia::terminaEspera()
+{
+    j_.setOcupado(false);
+    j_.desligaTimer();
+}
+
+void Sequencia::conferePermissao()
+{
+    if (!j_.temPermissaoSistema())
+        encerra();
+}
+
+void Sequencia::preparaVenda()
+{
+    j_.preparaVenda();
+    estado().NomeFuncVenda = estado().NomeUsuario;
+    estado().CodFuncVenda = estado().CodUsuario;
+}
+
+} // namespace
+
+void SequenciaInicial(JanelaInicial& j, const QDate& hoje)
+{
+    Sequencia(j, hoje).executa();
 }
 
 } // namespace app

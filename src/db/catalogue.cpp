@@ -53,11 +53,9 @@ data::TableDef table(const char* name, std::initializer_list<Column> columns,
     return t;
 }
 
-std::vector<data::TableDef> buildTables()
+void addSettings(std::vector<data::TableDef>& all)
 {
     using enum data::FieldType;
-    std::vector<data::TableDef> all;
-
     // The settings of the whole system, one row; no index. VersaoVendas comes
     // from an add-field upgrade, the service-invoice tax settings from the
     // start-up upgrades.
@@ -148,7 +146,12 @@ std::vector<data::TableDef> buildTables()
             {"PortaSMTP", Text, 3},
             {"EmailDe", Text, 50},
         }));
+}
 
+// Customers and suppliers, products and their types.
+void addFichasAndItems(std::vector<data::TableDef>& all)
+{
+    using enum data::FieldType;
     // Customers and suppliers (fichas).
     all.push_back(table("CatFicha",
         {
@@ -250,7 +253,12 @@ std::vector<data::TableDef> buildTables()
             {"iControle", {"Controle"}},
             {"iTipo", {"Tipo", "Controle"}},
         }));
+}
 
+// Employees, stock and stores.
+void addEmployeesAndStores(std::vector<data::TableDef>& all)
+{
+    using enum data::FieldType;
     // Employees, who are also the users. FichaFundo to Venda2Letra are display
     // settings of the sister programs. uPermissaoVendas comes from an add-field
     // upgrade.
@@ -353,7 +361,12 @@ std::vector<data::TableDef> buildTables()
             {"iNome", {"Nome", "Código"}},
             {"iSóNome", {"Nome"}},
         }));
+}
 
+// Purchases, receivables, sales and quotations.
+void addDocuments(std::vector<data::TableDef>& all)
+{
+    using enum data::FieldType;
     // Purchase order headers. AuxConvOst comes from an add-field upgrade.
     all.push_back(table("CatCompra",
         {
@@ -487,7 +500,12 @@ std::vector<data::TableDef> buildTables()
             {"Documento", {"Documento"}},
             {"Produtos", {"CodProd", "Documento"}},
         }));
+}
 
+// ICMS rates of products, price filters, stock movements, invoice items.
+void addRatesAndMovements(std::vector<data::TableDef>& all)
+{
+    using enum data::FieldType;
     // ICMS rate of a product in a state.
     all.push_back(table("CatICMSDiferenciado",
         {
@@ -535,7 +553,12 @@ std::vector<data::TableDef> buildTables()
         {
             {"iNNF", {"NNf"}},
         }));
+}
 
+// Cash book, cost centres, sale codes, state rates and natures.
+void addCashAndCodes(std::vector<data::TableDef>& all)
+{
+    using enum data::FieldType;
     // Cash book.
     all.push_back(table("CatCaixa",
         {
@@ -632,7 +655,12 @@ std::vector<data::TableDef> buildTables()
         {
             {"xCódigo", {"Código"}},
         }));
+}
 
+// The fiscal register, invoice data and fiscal-printer summaries.
+void addFiscal(std::vector<data::TableDef>& all)
+{
+    using enum data::FieldType;
     // Fiscal register of printed invoice numbers, one row per ICMS rate.
     all.push_back(table("CatFisco",
         {
@@ -705,7 +733,19 @@ std::vector<data::TableDef> buildTables()
             {"ContadorRed", Text, 4}, {"ReinicioOp", Text, 4},
             {"VendaBruta", Double}, {"TotalizadorGeral", Double},
         }));
+}
 
+// Every table of a new file, in the order they are created.
+std::vector<data::TableDef> buildTables()
+{
+    std::vector<data::TableDef> all;
+    addSettings(all);
+    addFichasAndItems(all);
+    addEmployeesAndStores(all);
+    addDocuments(all);
+    addRatesAndMovements(all);
+    addCashAndCodes(all);
+    addFiscal(all);
     return all;
 }
 

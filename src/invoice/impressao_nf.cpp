@@ -180,6 +180,37 @@ FimImpressao ImpressaoNF::ImprimirNF(data::Database& db, print::Printer& impress
 FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impressora, const VendaNF& venda,
                                         const EntradaNF& entrada)
 {
+    leOpcoesDaVenda(db, venda);
+    if (!carregaModelo() || !carregaItens(db, venda, entrada) || !carregaISS(db))
+        return FimImpressao::Cancelada;
+    carregaPartes(db, venda, entrada);
+    if (!carregaParcelas(db, venda))
+        return FimImpressao::Cancelada;
+
+    const Tiragem tiragem{db, impressora, entrada,
+                          ImprimeCampo(LinhasModelo[72]) || ImprimeCampo(LinhasModelo[73])};
+    TemProdutos = !ProdutosNF.empty();
+    TemServicos = !ServicosNF.empty();
+    TemFolhaProdutos = TemProdutos;
+    if (TemProdutos) {
+        TipoFolha = QStringLiteral("P");
+        LinhasProdutosFolha = AreaProdutos(LinhasModelo[43]).linhasArea - 1;
+        confereArea(LinhasProdutosFolha);
+        tiraFolhasDe(tiragem, folhasDe(ProdutosNF, AreaProdutos(LinhasModelo[43]).colunas[1], LinhasProdutosFolha),
+                     [&] { totalizaProdutos(entrada); }, [&] { registraAliquotas(); });
+    }
+    if (TemServicos) {
+        TipoFolha = QStringLiteral("S");
+        LinhasServicosFolha = AreaServicos(LinhasModelo[44]).linhasArea - 1 - NotasRetencao(imprNFServ_);
+        confereArea(LinhasServicosFolha);
+        tiraFolhasDe(tiragem, folhasDe(ServicosNF, AreaServicos(LinhasModelo[44]).colunas[1], LinhasServicosFolha),
+                     [&] { totalizaServicos(entrada); }, [] {});
+    }
+    return FimImpressao::Impressa;
+}
+
+void ImpressaoNF::leOpcoesDaVenda(data::Database& db, const VendaNF& venda)
+{
     ICMSSobreFrete = os::readProfileString(QStringLiteral("NF"), QStringLiteral("ICMSSobreFreteSeguroDespesas"),
                                            QString(),
                                            QDir(os::programFolder()).filePath(QStringLiteral("quelvo.INI")))
@@ -187,16 +218,16 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
 
     // Where the instalments come from: the receivables unless the sale
     // code says otherwise.
-    {
-        data::Recordset cv = db.query(QStringLiteral("SELECT CVGeraCR FROM CatCodVenda WHERE CodVenda = ?"),
-                                      {venda.Codivenda});
-        if (cv.eof())
-            ParcelasDoContasPR = true;
-        else
-            ParcelasDoContasPR = texto(cv.value(0)) == QLatin1String("S");
-    }
+    data::Recordset cv = db.query(QStringLiteral("SELECT CVGeraCR FROM CatCodVenda WHERE CodVenda = ?"),
+                                  {venda.Codivenda});
+    if (cv.eof())
+        ParcelasDoContasPR = true;
+    else
+        ParcelasDoContasPR = texto(cv.value(0)) == QLatin1String("S");
+}
 
-    // The layout.
+bool ImpressaoNF::carregaModelo()
+{
     const QString arquivo = Arquivo_Modelo_NF(modelo_);
     try {
         if (NomeModeloNF(modelo_).isEmpty())
@@ -206,9 +237,13 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
         if (e.number() != 53)
             throw;
         aviso(QStringLiteral("Modelo de NF não encontrado ! Você deverá selecionar outro modelo !"));
-        return FimImpressao::Cancelada;
+        return false;
     }
+    return true;
+}
 
+bool ImpressaoNF::carregaItens(data::Database& db, const VendaNF& venda, const EntradaNF& entrada)
+{
     // The items, products apart from services, in the grid's order, with
     // each line's exact value: quantity times unit price in cents, raised by
     // the sale's surcharge or lowered by its discount.
@@ -246,7 +281,7 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
             p.Procedencia = int(r.value(8).toInt());
             const auto aliquota = PegaAliquotaICMS(db, p.CodItem, tipoComprador, venda.CodCli);
             if (!aliquota)
-                return FimImpressao::Cancelada;
+                return false;
             p.AliquotaICMS = *aliquota;
             ProdutosNF.push_back(p);
             linhaProduto.push_back(linha);
@@ -256,31 +291,37 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
         }
     }
     reparteTotalDaVenda(db, venda, exatos, brutos, linhaProduto, linhaServico);
-    {
-        const auto padrao = PegaAliquotaICMS(db, QStringLiteral("9999999999999"), tipoComprador, venda.CodCli);
-        if (!padrao)
-            return FimImpressao::Cancelada;
-        AliquotaICMSPadrao = *padrao;
-    }
+    const auto padrao = PegaAliquotaICMS(db, QStringLiteral("9999999999999"), tipoComprador, venda.CodCli);
+    if (!padrao)
+        return false;
+    AliquotaICMSPadrao = *padrao;
+    return true;
+}
 
-    if (!ServicosNF.empty()) {
-        data::Recordset loja = db.query(QStringLiteral("SELECT ISS FROM CatLoja WHERE Código = 1"));
-        if (loja.eof()) {
-            aviso(QStringLiteral("Atenção ! Loja apagada por outro usuário. Não será possível pegar a alíquota "
-                                 "de ISS !\r\rImpressão da N.F. cancelada !"));
-            return FimImpressao::Cancelada;
-        }
-        AliquotaISS = loja.value(0).toDouble();
-        const AreaItens area = AreaServicos(LinhasModelo[44]);
-        const int l44 = area.linha.toInt();
-        auto dentro = [&](int campo) {
-            const int l = LinhaCampo(LinhasModelo[campo]).toInt();
-            return l >= l44 && l <= l44 + area.linhasArea - 1;
-        };
-        Campo45NosServicos = dentro(45);
-        Campo46NosServicos = dentro(46);
+bool ImpressaoNF::carregaISS(data::Database& db)
+{
+    if (ServicosNF.empty())
+        return true;
+    data::Recordset loja = db.query(QStringLiteral("SELECT ISS FROM CatLoja WHERE Código = 1"));
+    if (loja.eof()) {
+        aviso(QStringLiteral("Atenção ! Loja apagada por outro usuário. Não será possível pegar a alíquota "
+                             "de ISS !\r\rImpressão da N.F. cancelada !"));
+        return false;
     }
+    AliquotaISS = loja.value(0).toDouble();
+    const AreaItens area = AreaServicos(LinhasModelo[44]);
+    const int l44 = area.linha.toInt();
+    auto dentro = [&](int campo) {
+        const int l = LinhaCampo(LinhasModelo[campo]).toInt();
+        return l >= l44 && l <= l44 + area.linhasArea - 1;
+    };
+    Campo45NosServicos = dentro(45);
+    Campo46NosServicos = dentro(46);
+    return true;
+}
 
+void ImpressaoNF::carregaPartes(data::Database& db, const VendaNF& venda, const EntradaNF& entrada)
+{
     // The carrier and the customer, read once: the sheets print them and
     // the invoice keeps them as read here.
     Partes = {FichaCliente(db, static_cast<qint64>(os::val(venda.CodCli))),
@@ -302,76 +343,52 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
         for (const auto& [campo, valor] : campos)
             cliente_.insert(QString::fromUtf8(campo), *valor);
     }
-    {
-        data::Recordset cfg = db.query(QStringLiteral("SELECT NRazão FROM CatConfig"));
-        imprimeRazao_ = !cfg.eof() && texto(cfg.value(0)) == QLatin1String("S");
-    }
+    data::Recordset cfg = db.query(QStringLiteral("SELECT NRazão FROM CatConfig"));
+    imprimeRazao_ = !cfg.eof() && texto(cfg.value(0)) == QLatin1String("S");
+}
 
-    if (!carregaParcelas(db, venda))
-        return FimImpressao::Cancelada;
-
-    const bool numera = ImprimeCampo(LinhasModelo[72]) || ImprimeCampo(LinhasModelo[73]);
-    TemProdutos = !ProdutosNF.empty();
-    TemServicos = !ServicosNF.empty();
-
+void ImpressaoNF::tiraFolha(const Tiragem& t, const std::function<void()>& totaliza)
+{
     // One sheet: its number taken from the shared counter, its totals and
     // its page composed, all in one unit; a sheet that fails takes no
     // number and leaves nothing for the capture.
-    auto imprimeFolha = [&](const std::function<void()>& totaliza) {
-        const std::size_t folhas = Folhas.size(), itens = ItensNF.size();
-        auto compoe = [&] {
-            impressora.killDoc();
-            Folhas.resize(folhas);
-            ItensNF.resize(itens);
-            if (numera) {
-                NumeroNF = db.scalar(QStringLiteral("SELECT NFNumeroInicial FROM CatConfig")).toDouble();
-                db.execute(QStringLiteral("UPDATE CatConfig SET NFNumeroInicial = ?"), {NumeroNF + 1});
-            }
-            totaliza();
-            ImprimeFolha(impressora, entrada);
-        };
-        try {
-            if (numera)
-                data::runAtomically(db, compoe);
-            else
-                compoe();
-            impressora.endDoc();
-        } catch (...) {
-            impressora.killDoc();
-            Folhas.resize(folhas);
-            ItensNF.resize(itens);
-            throw;
+    const std::size_t folhas = Folhas.size(), itens = ItensNF.size();
+    auto compoe = [&] {
+        t.impressora.killDoc();
+        Folhas.resize(folhas);
+        ItensNF.resize(itens);
+        if (t.numera) {
+            NumeroNF = t.db.scalar(QStringLiteral("SELECT NFNumeroInicial FROM CatConfig")).toDouble();
+            t.db.execute(QStringLiteral("UPDATE CatConfig SET NFNumeroInicial = ?"), {NumeroNF + 1});
         }
+        totaliza();
+        ImprimeFolha(t.impressora, t.entrada);
     };
+    try {
+        if (t.numera)
+            data::runAtomically(t.db, compoe);
+        else
+            compoe();
+        t.impressora.endDoc();
+    } catch (...) {
+        t.impressora.killDoc();
+        Folhas.resize(folhas);
+        ItensNF.resize(itens);
+        throw;
+    }
+}
 
+void ImpressaoNF::tiraFolhasDe(const Tiragem& t, const std::vector<int>& inicio, const std::function<void()>& totaliza,
+                               const std::function<void()>& aposFolha)
+{
     // The sheets of one kind, each with the items the split gives it.
-    auto imprimeFolhasDe = [&](const std::vector<int>& inicio, const std::function<void()>& totaliza,
-                               const std::function<void()>& aposFolha) {
-        const int folhas = static_cast<int>(inicio.size()) - 1;
-        for (Contador = 1; Contador <= folhas; ++Contador) {
-            PrimeiroItemFolha = inicio[static_cast<std::size_t>(Contador - 1)];
-            FimItensFolha = inicio[static_cast<std::size_t>(Contador)];
-            imprimeFolha(totaliza);
-            aposFolha();
-        }
-    };
-
-    TemFolhaProdutos = TemProdutos;
-    if (TemProdutos) {
-        TipoFolha = QStringLiteral("P");
-        LinhasProdutosFolha = AreaProdutos(LinhasModelo[43]).linhasArea - 1;
-        confereArea(LinhasProdutosFolha);
-        imprimeFolhasDe(folhasDe(ProdutosNF, AreaProdutos(LinhasModelo[43]).colunas[1], LinhasProdutosFolha),
-                        [&] { totalizaProdutos(entrada); }, [&] { registraAliquotas(); });
+    const int folhas = static_cast<int>(inicio.size()) - 1;
+    for (Contador = 1; Contador <= folhas; ++Contador) {
+        PrimeiroItemFolha = inicio[static_cast<std::size_t>(Contador - 1)];
+        FimItensFolha = inicio[static_cast<std::size_t>(Contador)];
+        tiraFolha(t, totaliza);
+        aposFolha();
     }
-    if (TemServicos) {
-        TipoFolha = QStringLiteral("S");
-        LinhasServicosFolha = AreaServicos(LinhasModelo[44]).linhasArea - 1 - NotasRetencao(imprNFServ_);
-        confereArea(LinhasServicosFolha);
-        imprimeFolhasDe(folhasDe(ServicosNF, AreaServicos(LinhasModelo[44]).colunas[1], LinhasServicosFolha),
-                        [&] { totalizaServicos(entrada); }, [] {});
-    }
-    return FimImpressao::Impressa;
 }
 
 bool ImpressaoNF::carregaParcelas(data::Database& db, const VendaNF& venda)

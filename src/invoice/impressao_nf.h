@@ -195,7 +195,25 @@ private:
     // The run once confirmed, on a printer that is installed.
     FimImpressao imprimeFolhas(data::Database& db, print::Printer& impressora, const VendaNF& venda,
                                const EntradaNF& entrada);
+    // The steps of the run before its sheets; false when a check stopped it
+    // (it said why).
+    void leOpcoesDaVenda(data::Database& db, const VendaNF& venda);
+    bool carregaModelo();
+    bool carregaItens(data::Database& db, const VendaNF& venda, const EntradaNF& entrada);
+    bool carregaISS(data::Database& db);
+    void carregaPartes(data::Database& db, const VendaNF& venda, const EntradaNF& entrada);
     bool carregaParcelas(data::Database& db, const VendaNF& venda);
+    // What every sheet of a run prints with; `numera` when the layout
+    // prints the invoice number.
+    struct Tiragem {
+        data::Database& db;
+        print::Printer& impressora;
+        const EntradaNF& entrada;
+        bool numera;
+    };
+    void tiraFolha(const Tiragem& t, const std::function<void()>& totaliza);
+    void tiraFolhasDe(const Tiragem& t, const std::vector<int>& inicio, const std::function<void()>& totaliza,
+                      const std::function<void()>& aposFolha);
     // The sale's total shared among the invoice's lines (valoresProdutos_,
     // valoresServicos_); `exatos` holds each grid line's exact value,
     // `brutos` its quantity times unit price in cents.

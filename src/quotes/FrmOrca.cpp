@@ -88,6 +88,39 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     v->addWidget(Toolbar1);
     v->addWidget(ui_->centralwidget, 1);
 
+    nomeiaControles();
+    ligaComandos();
+    montaLista();
+    ui::setFontPoints(ui_->Label1_9, 14.25, true);
+    ui::setFontPoints(TotalCompra, 14.25);
+    TotalCompra->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ui::setFixedSizeTwips(this, 11070, 8175);
+    app::centraNaTela(this);
+
+    limitaEntradas();
+    preparaEntrada();
+
+    montaProcura();
+    // A quotation being typed goes on a close or Esc only by its question
+    // ("Não" pressed by Enter); Esc leaves the item panel and the search
+    // first, as their buttons do.
+    ui::guardaAlteracoes(
+        this, {.pendentes = [this] { return modo_ != 0; },
+               .pergunta =
+                   [] {
+                       return ui::msgBox(u"Há um orçamento sendo digitado, que não será gravado !\r\rDeseja realmente sair ?"_s,
+                                         ui::MsgButtons::YesNo | ui::MsgIcon::Question | ui::MsgDefault::Second, kTitulo)
+                              == ui::Answer::Yes;
+                   },
+               .titulo = kTitulo,
+               .painel = [this] { return ui::executaPrimeiro({ui_->BotCancelaInclusao, ui_->BotCancelar}); }});
+    ui::escVolta(this, {MenVolta});   // with nothing typed, Esc goes back as "Voltar" does
+
+    mostraUltimo();
+}
+
+void FrmOrca::nomeiaControles()
+{
     Documento = ui_->Documento;
     DtPedido = ui_->DtPedido;
     CodCli = ui_->CodCli;
@@ -130,7 +163,10 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     MenBuscaRapida = ui_->MenBuscaRápida;
     menCodLivre = ui_->menCodLivre;
     menAlteraUsu = ui_->menAlteraUsu;
+}
 
+void FrmOrca::ligaComandos()
+{
     // The menu commands work wherever the focus is in the window.
     for (QAction* a : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
         a->setShortcutContext(Qt::WindowShortcut);
@@ -174,7 +210,10 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
     // eventFilter as the key goes down.
     botao(ui_->Engana_Itens_Pedido, &FrmOrca::Engana_Itens_Pedido_Click);
     ui_->Engana_Itens_Pedido->installEventFilter(this);
+}
 
+void FrmOrca::montaLista()
+{
     ListaItens->setColumnCount(9);
     ListaItens->setHorizontalHeaderLabels({u"Item"_s, u" "_s, u"Código"_s, u"Produto"_s, u"Quantidade"_s,
                                            u"Vendido"_s, u"Preço Unitário"_s, u"Sub-Total"_s, u"Data de Baixa"_s});
@@ -194,12 +233,10 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
                                                    Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter,
                                                    Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter},
                                                   ListaItens));
-    ui::setFontPoints(ui_->Label1_9, 14.25, true);
-    ui::setFontPoints(TotalCompra, 14.25);
-    TotalCompra->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ui::setFixedSizeTwips(this, 11070, 8175);
-    app::centraNaTela(this);
+}
 
+void FrmOrca::limitaEntradas()
+{
     ui::setKeyFilter(Documento, ui::digitKeys());
     ui::setKeyFilter(CodCli, ui::digitKeys());
     for (auto* e : {Quantidade, PrecoUnitario, PercAcres, Acrescimo, PercDesc, Desconto, TotalCompra})
@@ -224,24 +261,10 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
                                    PrecoUnitario, PercAcres, Acrescimo, PercDesc, Desconto, TotalCompra};
     for (qsizetype i = 1; i < ordem.size(); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
-    preparaEntrada();
+}
 
-    montaProcura();
-    // A quotation being typed goes on a close or Esc only by its question
-    // ("Não" pressed by Enter); Esc leaves the item panel and the search
-    // first, as their buttons do.
-    ui::guardaAlteracoes(
-        this, {.pendentes = [this] { return modo_ != 0; },
-               .pergunta =
-                   [] {
-                       return ui::msgBox(u"Há um orçamento sendo digitado, que não será gravado !\r\rDeseja realmente sair ?"_s,
-                                         ui::MsgButtons::YesNo | ui::MsgIcon::Question | ui::MsgDefault::Second, kTitulo)
-                              == ui::Answer::Yes;
-                   },
-               .titulo = kTitulo,
-               .painel = [this] { return ui::executaPrimeiro({ui_->BotCancelaInclusao, ui_->BotCancelar}); }});
-    ui::escVolta(this, {MenVolta});   // with nothing typed, Esc goes back as "Voltar" does
-
+void FrmOrca::mostraUltimo()
+{
     Limpa_Lista();
     const data::Value ultimo = banco_.scalar(u"SELECT max(Documento) FROM CatOrca"_s);
     if (ultimo.isNull()) {

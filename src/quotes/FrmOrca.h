@@ -107,6 +107,13 @@ private slots:
     void MenProcSel_Click();
 
 private:
+    // The steps of the constructor.
+    void nomeiaControles();   // the controls under their own names
+    void ligaComandos();      // menus, toolbar and buttons to their commands
+    void montaLista();        // the grid's columns
+    void limitaEntradas();    // what each box takes, its refusals and the tab order
+    void mostraUltimo();      // the last quotation stored (or the message of none), new ones the user's
+
     void anda(bool paraTras);
     // Reads the quotation shown again; one deleted meanwhile leaves the
     // screen empty.

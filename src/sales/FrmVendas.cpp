@@ -9,6 +9,7 @@
 #include "app/FrmInicio.h"
 #include "app/FrmOutrosTitulos.h"
 #include "app/FrmSobre.h"
+#include "app/centro_tela.h"
 #include "app/ajuda.h"
 #include "app/config_cache.h"
 #include "app/data_folder.h"
@@ -41,6 +42,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
@@ -51,6 +53,37 @@
 namespace sales {
 
 using namespace interno;
+
+namespace {
+
+// Runs `depois` when the event loop turns after the window was first
+// painted; never when the window is gone by then.
+class PrimeiraPintura : public QObject {
+public:
+    PrimeiraPintura(QWidget& janela, std::function<void()> depois) : QObject(&janela), depois_(std::move(depois))
+    {
+        janela.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Paint) {
+            objeto->removeEventFilter(this);
+            QTimer::singleShot(0, this, depois_);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> depois_;
+};
+
+void aposPrimeiraPintura(QWidget& janela, std::function<void()> depois)
+{
+    new PrimeiraPintura(janela, std::move(depois));
+}
+
+} // namespace
 
 FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new FrmVendasUi())
 {
@@ -467,15 +500,45 @@ bool FrmVendas::Form_Load(app::LoadOutcome pasta)
     return true;
 }
 
+void FrmVendas::mostraNoInicio()
+{
+    if (!Timer1->isActive()) {
+        app::centraNaTela(this);
+        show();
+        return;
+    }
+    mostraAdiada_ = true;
+    inicioAdiado_.start();
+    // Its native window is made now, so that the login is a window of its
+    // own (kept above it by a window manager) before it shows.
+    winId();
+    // A box or window of the start's own (a lock being waited for) turns
+    // the event loop: the window shows behind it after a moment.
+    QTimer::singleShot(kEsperaParaMostrar, this, [this] { mostraAdiada(); });
+}
+
+void FrmVendas::mostraAdiada()
+{
+    if (!mostraAdiada_)
+        return;
+    mostraAdiada_ = false;
+    app::centraNaTela(this);
+    show();
+}
+
 void FrmVendas::Timer1_Timer()
 {
-    if (emSequencia_ || app::estado().CaminhoDados.isEmpty())
+    if (emSequencia_ || app::estado().CaminhoDados.isEmpty()) {
+        mostraAdiada();
         return;
+    }
     emSequencia_ = true;
     Timer1->stop();   // runs once, whatever happens inside
     app::SequenciaInicial(*this);
     poeTextoCarregando();
     emSequencia_ = false;
+    if (!encerrado_)
+        mostraAdiada();
 }
 
 void FrmVendas::TelaEntrada()
@@ -506,6 +569,8 @@ QString FrmVendas::textoCarregando() const { return textoCarregando_; }
 
 void FrmVendas::setTextoCarregando(const QString& text)
 {
+    if (mostraAdiada_ && inicioAdiado_.elapsed() >= kEsperaParaMostrar)
+        mostraAdiada();
     textoCarregando_ = text;
     textoCarregando_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     // The start sequence changes the text many times a second without
@@ -570,7 +635,10 @@ std::function<void(const QString&, const QString&)> FrmVendas::paineisDoLogin()
 bool FrmVendas::TelaLogin()
 {
     app::FrmInicio login(paineisDoLogin(), app::FrmInicio::Modo::Inicio, this);
+    if (mostraAdiada_)
+        aposPrimeiraPintura(login, [this] { mostraAdiada(); });
     ui::showModal(login);
+    mostraAdiada();
     return !login.sairEscolhido();
 }
 
@@ -633,7 +701,11 @@ void FrmVendas::escolhePapel(bool notaFiscal, int item)
 
 void FrmVendas::mostraDica() { app::MostraDica(this); }
 void FrmVendas::AbreLinhaProdutos() { app::AbreLinhaProdutos(this); }
-void FrmVendas::mostraOutrosTitulos() { app::MostraOutrosTitulos(this); }
+void FrmVendas::mostraOutrosTitulos()
+{
+    mostraAdiada();
+    app::MostraOutrosTitulos(this);
+}
 
 void FrmVendas::desligaTimer() { Timer1->stop(); }
 
@@ -648,6 +720,7 @@ void FrmVendas::encerra()
 
 void FrmVendas::mensagem(const QString& text, bool critica)
 {
+    mostraAdiada();
     ui::msgBox(text, critica ? ui::MsgButtons::Ok | ui::MsgIcon::Critical : ui::MsgStyle(ui::MsgButtons::Ok),
                critica ? kTitulo : QString());
 }

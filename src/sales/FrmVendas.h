@@ -45,6 +45,12 @@ public:
     // The load after the data folder was settled beforehand (the program's
     // start settles it before the window is made).
     bool Form_Load(app::LoadOutcome pasta);
+    // Shows the window as the program starts. When the start sequence is
+    // to run, the login does not wait for the window's own painting: the
+    // window shows once the login has been painted, or as soon as the
+    // start has something to say before it (a message, a window, progress
+    // past a moment). Otherwise it shows at once.
+    void mostraNoInicio();
     // The first tick of the start-up timer runs the start-up sequence, once.
     void Timer1_Timer();
     // Replaces the start panel by the working panel, once.
@@ -293,6 +299,9 @@ private:
     void Volta_Lista_Itens();
     void voltaAVendaMostrada();
     void poeTextoCarregando();
+    // Shows the window centred on the screen, when mostraNoInicio() left it
+    // for later.
+    void mostraAdiada();
 
     // Makes the working panels, once: at the first of the start's steps
     // after the login, the first click or menu, or the first command.
@@ -319,6 +328,11 @@ private:
     data::Recordset BcoSelecao;
     bool emSequencia_ = false;
     bool encerrado_ = false;
+    // mostraNoInicio() left the window hidden until the login is painted;
+    // the start has run this long before it.
+    bool mostraAdiada_ = false;
+    QElapsedTimer inicioAdiado_;
+    static constexpr int kEsperaParaMostrar = 150;   // ms of progress before the login
     ui::GuardaAlteracoes* guarda_ = nullptr;
     QWidget* focoPendente_ = nullptr;
     int profundidade_ = 0;

@@ -148,3 +148,53 @@ TEST_F(DataFolder, AMissingSystemFolderIsMade)
     ASSERT_EQ(app::Carrega_PastaDados(), LoadOutcome::Continue);
     EXPECT_EQ(bytes(inSystem(QStringLiteral("OSTRASYS.INI"))), ownData().toUtf8() + "\r\n");
 }
+
+// The folder read from the files as they stand is the one the start
+// settles when it has nothing to make or ask, and reading it writes
+// nothing; where the start would make or ask something, there is none.
+TEST_F(DataFolder, TheFolderTheFilesNameIsReadWithoutWritingAnything)
+{
+    struct Case {
+        const char* what;
+        QByteArray ostrasys;   // empty: no OSTRASYS.INI
+        QByteArray integra;    // empty: no INTEGRA.TXT
+        bool named;
+    };
+    const QByteArray linha = elsewhere().toUtf8() + "\r\n";
+    const Case cases[] = {
+        {"first start", "", "", false},
+        {"integration not answered", linha, "", false},
+        {"the line's folder", linha, "S\r\n", true},
+        {"alone", linha, "NALONE\r\n", true},
+        {"the program's folder", linha, " N \r\n", true},
+        {"a relative folder", "linha/\r\n", "S\r\n", true},
+    };
+    QDir().mkpath(elsewhere());
+    QDir().mkpath(folder_.file(QStringLiteral("linha")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(inSystem(QStringLiteral("OSTRASYS.INI")));
+        QFile::remove(inHome(QStringLiteral("INTEGRA.TXT")));
+        QFile::remove(inHome(QStringLiteral("QUELVO.INI")));
+        if (!c.ostrasys.isEmpty())
+            write(inSystem(QStringLiteral("OSTRASYS.INI")), c.ostrasys);
+        if (!c.integra.isEmpty())
+            write(inHome(QStringLiteral("INTEGRA.TXT")), c.integra);
+        const QString inicio = QDir::currentPath();
+        QDir::setCurrent(folder_.path());
+        const QString gravada = app::pastaDadosGravada();
+        EXPECT_FALSE(QFile::exists(inHome(QStringLiteral("QUELVO.INI"))));
+        EXPECT_EQ(QFile::exists(inSystem(QStringLiteral("OSTRASYS.INI"))), !c.ostrasys.isEmpty());
+        EXPECT_EQ(QFile::exists(inHome(QStringLiteral("INTEGRA.TXT"))), !c.integra.isEmpty());
+        if (!c.named) {
+            EXPECT_TRUE(gravada.isEmpty()) << gravada.toStdString();
+            QDir::setCurrent(inicio);
+            continue;
+        }
+        app::resetEstado();
+        ui::testing::Script script;
+        ASSERT_EQ(app::Carrega_PastaDados(), LoadOutcome::Continue);
+        EXPECT_EQ(gravada, app::estado().CaminhoDados);
+        QDir::setCurrent(inicio);
+    }
+}

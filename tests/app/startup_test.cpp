@@ -334,6 +334,11 @@ TEST_F(Startup, TheFileIsReadAheadOnlyAsTheSequenceWouldOpenIt)
     // Another folder than the one read ahead gets nothing.
     app::antecipaBase(dataFolder);
     EXPECT_FALSE(app::tomaBaseAntecipada(folder_.file(QStringLiteral("outra"))).has_value());
+    // A reading begun for another folder gives way to the one the start
+    // settles.
+    app::antecipaBase(folder_.file(QStringLiteral("outra")));
+    app::antecipaBase(dataFolder);
+    EXPECT_TRUE(app::tomaBaseAntecipada(dataFolder).has_value());
 }
 
 TEST_F(Startup, ADamagedFileIsRepairedWhileTheStartHoldsItAndTheStartGoesOn)

@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -244,4 +246,64 @@ TEST_F(ProgramStart, TheLoginTypedWithEnterOpensTheWindowWithItsMenusAndPanels)
     }
     const QWidget* funcionario = w.findChild<QWidget*>(QStringLiteral("PanFuncionario"));
     EXPECT_EQ(funcionario->pos(), QPoint(ui::twipsToPixels(6120), w.menuBar()->geometry().bottom() + 2));
+}
+
+// As the program starts, the window waits for the login to be painted: it
+// shows behind the login once the login is on screen, and stays for the
+// sale.
+TEST_F(ProgramStart, TheWindowShowsBehindTheLoginOnceTheLoginIsPainted)
+{
+    ui::testing::Script script;
+    sales::FrmVendas w;
+    bool visivelAoPintar = false;
+    script.modal([&](QDialog& d) {
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QApplication::processEvents();   // the turn of the loop after the painting
+        visivelAoPintar = w.isVisible();
+        login(QStringLiteral("Loja Central"), QStringLiteral("maria"), QStringLiteral("Abc12"))(d);
+    });
+    script.modal([](QDialog& tips) { tips.reject(); });
+    script.acknowledgeOkBoxes();
+    ASSERT_TRUE(w.Form_Load());
+    w.mostraNoInicio();
+    EXPECT_FALSE(w.isVisible());
+    w.Timer1_Timer();
+    ASSERT_FALSE(w.encerrado());
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+    EXPECT_TRUE(visivelAoPintar);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.painelInicialVisivel());
+    EXPECT_EQ(w.StatusBar1()->panelText(5), QStringLiteral("Usuário : maria"));
+}
+
+// A message of the start before the login shows over the window, which
+// shows first.
+TEST_F(ProgramStart, AMessageBeforeTheLoginShowsTheWindowFirst)
+{
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    sales::FrmVendas w;
+    ASSERT_TRUE(w.Form_Load());
+    QFile copia(QDir(dataFolder()).filePath(QStringLiteral("DRAVIKBACK.MDB")));
+    ASSERT_TRUE(copia.open(QIODevice::WriteOnly));
+    copia.close();
+    w.mostraNoInicio();
+    EXPECT_FALSE(w.isVisible());
+    w.Timer1_Timer();
+    EXPECT_TRUE(w.encerrado());
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_TRUE(script.messageTexts().front().contains(QStringLiteral("DRAVIKBACK.MDB")));
+    EXPECT_TRUE(w.isVisible());
+}
+
+// Where the start does not run (the data folder could not be settled), the
+// window shows at once, on its start panel.
+TEST_F(ProgramStart, WithoutTheStartSequenceTheWindowShowsAtOnce)
+{
+    sales::FrmVendas w;
+    ASSERT_TRUE(w.Form_Load(app::LoadOutcome::Failed));
+    w.mostraNoInicio();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.painelInicialVisivel());
 }

@@ -29,8 +29,12 @@ bool endsWithSeparator(const QString& path)
 QString programFolder()
 {
     QString folder = folderFromEnvironment("QUELVO_HOME");
+    // The executable's folder, read as the application object reads it
+    // where there is none yet.
     if (folder.isEmpty())
-        folder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+        folder = QDir::toNativeSeparators(QCoreApplication::instance()
+                                              ? QCoreApplication::applicationDirPath()
+                                              : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
     return folder;
 }
 

@@ -7,7 +7,8 @@ namespace os {
 
 // The folder of the program's own files (layouts, QUELVO.INI, help pages):
 // the environment variable QUELVO_HOME when it is set, else the folder of
-// the executable. Without a trailing separator.
+// the executable (found also before the application object is made).
+// Without a trailing separator.
 QString programFolder();
 
 // The folder of the file that tells every program of the shop where the data

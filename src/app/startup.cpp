@@ -8,6 +8,7 @@
 #include "db/upgrades.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
+#include "platform/os/entries.h"
 #include "platform/os/folders.h"
 #include "platform/os/held_folder.h"
 #include "platform/os/text_file.h"
@@ -170,8 +171,9 @@ void Sequencia::criaBaseQuandoFalta()
 {
     if (QFileInfo::exists(os::findNoCase(pasta_, QStringLiteral("DRAVIK.MDB"))))
         return;
-    if (QFileInfo::exists(os::findNoCase(pasta_, QStringLiteral("DRAVIKBACK.MDB")))) {
-        // A compaction copy without its database: never start afresh over it.
+    if (os::isRealFile(os::findNoCase(pasta_, QStringLiteral("DRAVIKBACK.MDB")))) {
+        // A compaction copy without its database: never start afresh over it
+        // (a link of that name is no copy: compaction removes it as a link).
         j_.mensagem(QStringLiteral("O Banco de Dados DRAVIK.MDB não foi encontrado, mas existe na pasta de "
                                    "dados a cópia DRAVIKBACK.MDB de uma compactação interrompida. "
                                    "Restaure o Banco de Dados antes de usar o sistema."),

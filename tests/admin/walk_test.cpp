@@ -220,6 +220,51 @@ TEST_F(Caminhada, NoNameOfTheDataFolderIsEverWrittenThroughALink)
     }
 }
 
+// A link at a name the first start meets stops it only where it must, and
+// then it says so: the database itself a link is refused as one; a link at
+// the compaction copy's name is no interrupted compaction; a link at a
+// journal's name or the lock file's is removed as a link and the start
+// goes on.
+TEST_F(Caminhada, AFirstStartSaysPlainlyWhatALinkStops)
+{
+    comOArquivoSo([&] { admin::copiaBackup(loja.pasta, destino); });
+    loja.db.close();
+    const struct {
+        const char* nome;
+        bool paraArquivo;   // a link to an outside file, else a dangling one
+        bool chega;         // the start reaches the sale
+    } casos[] = {
+        {"DRAVIK.MDB", false, false},
+        {"DRAVIKBACK.MDB", false, true},
+        {"DRAVIKBACK.MDB", true, true},
+        {"DRAVIK.MDB-journal", false, true},
+        {"DRAVIK.MDB-journal", true, true},
+        {"DRAVIK.MDB.lock", false, true},
+    };
+    const QString guardada = alheia.file(QStringLiteral("loja-guardada.mdb"));
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::string(caso.nome) + (caso.paraArquivo ? " a link to a file" : " a dangling link"));
+        const QString aqui = QDir(loja.pasta).filePath(QLatin1String(caso.nome));
+        ASSERT_TRUE(QDir().rename(banco(), guardada));
+        ASSERT_TRUE(!os::entryExists(aqui) || os::removeEntry(aqui));
+        ASSERT_TRUE(makeLink(caso.paraArquivo ? fora.file(QStringLiteral("keep.txt")) : nada, aqui));
+        JanelaDaPartida janela;
+        app::SequenciaInicial(janela, QDate(2099, 1, 1).addMonths(partidas++));
+        EXPECT_EQ(janela.pronta, caso.chega) << janela.mensagens.join(u'\n').toStdString();
+        if (!caso.chega) {
+            ASSERT_EQ(janela.mensagens.size(), 1);
+            EXPECT_TRUE(janela.mensagens.front().contains(QStringLiteral("é um link para outro lugar")))
+                << janela.mensagens.front().toStdString();
+        }
+        EXPECT_TRUE(fora.untouched());
+        EXPECT_FALSE(os::entryExists(nada));
+        EXPECT_TRUE(!os::entryExists(aqui) || os::removeEntry(aqui));
+        EXPECT_TRUE(!os::entryExists(banco()) || os::removeEntry(banco()));
+        ASSERT_TRUE(QDir().rename(guardada, banco()));
+        EXPECT_EQ(vendas(), 5);
+    }
+}
+
 // Inside the PDF, Impressos and Fisco folders too: a link at the name of a
 // tax file or of the next document is never written through.
 TEST_F(Caminhada, NoTaxFileOrDocumentIsWrittenThroughALink)

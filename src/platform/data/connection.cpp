@@ -263,12 +263,30 @@ struct EntryInFolder {
 
 } // namespace
 
-std::shared_ptr<Connection> Connection::acquire(const QString& path)
+void refuseLink(const QString& path)
 {
     // The file itself is never a link: each workstation would resolve it
     // in its own file system (the folders leading to it may be links).
     if (struct stat entry; ::lstat(QFile::encodeName(path).constData(), &entry) == 0 && S_ISLNK(entry.st_mode))
         raise(err::CannotOpen, QStringLiteral("%1 é um link para outro lugar: por segurança, o sistema não o abre").arg(path));
+}
+
+// The engine opens the journals with O_NOFOLLOW, so a link at one of their
+// names (which the engine never makes) would stop every change to the file.
+void removeLinkedJournals(const QString& path)
+{
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const EntryInFolder journal(path + QLatin1String(suffix));
+        struct stat st;
+        if (journal.folder >= 0 && ::fstatat(journal.folder, journal.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISLNK(st.st_mode))
+            ::unlinkat(journal.folder, journal.name.constData(), 0);
+    }
+}
+
+std::shared_ptr<Connection> Connection::acquire(const QString& path)
+{
+    refuseLink(path);
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         raise(err::FileNotFound, path);
@@ -281,6 +299,7 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
     if (!hasOurHeader(canonical))
         raise(err::UnrecognizedFormat, canonical);
 
+    removeLinkedJournals(canonical);
     std::shared_ptr<Connection> conn(new Connection());
     conn->path_ = canonical;
 

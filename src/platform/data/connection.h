@@ -31,6 +31,13 @@ enum class Access { Read, Write, Schema, Private };
 
 class Connection;
 
+// Raises CannotOpen, saying so, when the entry at `path` is a link.
+void refuseLink(const QString& path);
+// Removes a link at the name of one of the engine's journals of the file at
+// `path` (the engine never makes one, and opens them with O_NOFOLLOW: a link
+// would stop every change), as a link, never what it points to.
+void removeLinkedJournals(const QString& path);
+
 // A prepared statement borrowed from the connection's cache. It is reset
 // (and so holds no lock) as soon as this object goes away.
 class Stmt {

@@ -99,11 +99,14 @@ Database Database::create(const QString& path)
     const QByteArray file = QFile::encodeName(path);
     const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        if (errno == EEXIST)
+        if (errno == EEXIST) {
+            detail::refuseLink(path);
             raise(err::DatabaseExists, path);
+        }
         raise(err::InvalidPath, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
     }
     ::close(fd);
+    detail::removeLinkedJournals(path);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc == SQLITE_OK) {

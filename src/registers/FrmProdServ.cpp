@@ -73,6 +73,9 @@ FrmProdServ::FrmProdServ(QWidget* parent)
     base_ = new app::CadastroBase(this);
     montaMenus();
     montaCampos();
+    // Browse mode: every field locked, the kind and block boxes too, until
+    // a new product or an alteration opens them.
+    Fecha_Campos();
     // Load: the code order and every state at its standard rate.
     IndiceProd = kIndiceCodigo;
     for (int i = 0; i < siglasEstados().size(); ++i)

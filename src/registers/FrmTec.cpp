@@ -164,6 +164,16 @@ void FrmTec::montaMenus()
     base_->regra(Toolbar1, {4, 5}, app::Chave::Desliga, app::Chave::Liga);
     base_->regra(Toolbar2, {1, 2}, app::Chave::Liga, app::Chave::Desliga);
     base_->cancelaCom(Menlimpa);
+    // Agreed, Esc in the password or access panel leaves it as its own
+    // "Voltar" does (the entry's "Limpar" is off while a panel is open).
+    ui::guardaDe(this)->defineCancela([this] {
+        if (ui_->PainelSenha->isVisible())
+            fechaPainelSenha();
+        else if (ui_->PainelAcesso->isVisible())
+            fechaPainelAcesso();
+        else if (Menlimpa->isEnabled())
+            Menlimpa->trigger();
+    });
     ui::escVolta(this, {menvolta});
 }
 

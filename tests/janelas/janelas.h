@@ -24,16 +24,6 @@ struct Painel {
     std::function<void(QWidget&)> abre;
 };
 
-// How a clerk starts typing into a window that holds what is typed until it
-// is saved (a register altered, a quotation begun, the settings): the
-// commands that open its fields (none where they are open from the start),
-// the field typed into and what is typed.
-struct Edicao {
-    std::vector<const char*> comandos;
-    const char* campo;
-    const char* texto;
-};
-
 struct Janela {
     const char* nome;
     // 0 by 0 for a window that keeps its form's size.
@@ -46,8 +36,6 @@ struct Janela {
     std::function<void(QWidget&)> aoMostrar = {};
     // The panels that open later: each is looked at open, on a window of its own.
     std::vector<Painel> paineis = {};
-    // Its editing state, where it has one.
-    std::optional<Edicao> edicao = std::nullopt;
 };
 
 const std::vector<Janela>& todasAsJanelas();
@@ -101,13 +89,19 @@ struct FaltaConhecida {
 
 const std::vector<FaltaConhecida>& faltasAindaPorCorrigir();
 
-// Windows that show inputs and hold nothing typed for a record or a
-// setting: what is typed only sets up an action (a period, a file name, a
-// search, a choice), and Esc and the close leave them as they do. Each says
-// why; any other window with an input has an editing state in the list.
+// Windows, or states of a window, that show inputs and hold nothing typed
+// for a record or a setting: what is typed only sets up an action (a
+// period, a file name, a search, a choice), and Esc and the close leave
+// them as they do. Each says why; the walk of the window tests changes
+// every other input it finds and requires a question before a change goes.
 struct SoPreparaUmaAcao {
     const char* janela;
     const char* porque;
+    // The command (object name) whose state only prepares an action; ""
+    // for the window as it opens; none for the window in every state.
+    const char* estado = nullptr;
+    // The one input (object name) of that state that does; none for all.
+    const char* entrada = nullptr;
 };
 
 const std::vector<SoPreparaUmaAcao>& janelasQueSoPreparamUmaAcao();

@@ -13,7 +13,6 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace janelas_teste {
@@ -105,6 +104,17 @@ struct SoPreparaUmaAcao {
 };
 
 const std::vector<SoPreparaUmaAcao>& janelasQueSoPreparamUmaAcao();
+
+// Inputs that the keyboard cannot change where the walk finds them, by a
+// rule of their window; each says why. Any other input the walk cannot
+// change fails it.
+struct EntradaFixa {
+    const char* janela;
+    const char* controle;
+    const char* porque;
+};
+
+const std::vector<EntradaFixa>& entradasQueRecusamAMudanca();
 
 // Prepares the test shop's settings and tables that the windows read
 // when they open (run once per test, after the shop is made).

@@ -280,6 +280,14 @@ const std::vector<SoPreparaUmaAcao>& janelasQueSoPreparamUmaAcao()
     return lista;
 }
 
+const std::vector<EntradaFixa>& entradasQueRecusamAMudanca()
+{
+    static const std::vector<EntradaFixa> lista = {
+        {"FrmFicha", "Cliente", "cliente ou fornecedor fica marcado: o único marcado não se desmarca"},
+    };
+    return lista;
+}
+
 const std::vector<Sobreposicao>& sobreposicoesPermitidas()
 {
     static const std::vector<Sobreposicao> lista = {

@@ -343,10 +343,13 @@ std::vector<int> entradasHabilitadas(QWidget& janela)
     return lugares;
 }
 
-QString nomeDaEntrada(QWidget& janela, int lugar)
+QStringList nomesDasEntradas(QWidget& janela, const std::vector<int>& lugares)
 {
     const QList<QWidget*> todos = janela.findChildren<QWidget*>();
-    return lugar < todos.size() ? todos[lugar]->objectName() : QString();
+    QStringList nomes;
+    for (int lugar : lugares)
+        nomes << todos.value(lugar)->objectName();
+    return nomes;
 }
 
 // The value of an input as the clerk sees it.
@@ -493,6 +496,7 @@ void executa(QWidget& janela, const Comando& c)
 struct Estado {
     std::vector<Comando> caminho;
     std::vector<int> entradas;
+    QStringList nomes;   // of the inputs
 };
 
 QString nomeDoCaminho(const std::vector<Comando>& caminho)
@@ -503,16 +507,25 @@ QString nomeDoCaminho(const std::vector<Comando>& caminho)
     return nomes.isEmpty() ? u"como abre"_s : nomes.join(u" > "_s);
 }
 
-// Whether the window says its state, or the input of its state named
-// `entrada` (none: every input), only prepares an action.
-const SoPreparaUmaAcao* soPrepara(const Janela& j, const std::vector<Comando>& caminho, const QString& entrada = {})
+// Whether the window says it only prepares an action in every state.
+bool janelaSoPrepara(const Janela& j)
+{
+    const auto& lista = janelasQueSoPreparamUmaAcao();
+    return std::any_of(lista.begin(), lista.end(), [&](const SoPreparaUmaAcao& m) {
+        return qstrcmp(m.janela, j.nome) == 0 && !m.estado && !m.entrada;
+    });
+}
+
+// Whether the window says the input `entrada` of the state only prepares
+// an action; with no input named, whether every input of the state does.
+bool soPrepara(const Janela& j, const std::vector<Comando>& caminho, const QString& entrada = {})
 {
     const QString ultimo = caminho.empty() ? QString() : caminho.back().nome;
-    for (const SoPreparaUmaAcao& m : janelasQueSoPreparamUmaAcao())
-        if (qstrcmp(m.janela, j.nome) == 0 && (!m.estado || QString::fromUtf8(m.estado) == ultimo)
-            && (!m.entrada || QString::fromUtf8(m.entrada) == entrada))
-            return &m;
-    return nullptr;
+    const auto& lista = janelasQueSoPreparamUmaAcao();
+    return std::any_of(lista.begin(), lista.end(), [&](const SoPreparaUmaAcao& m) {
+        return qstrcmp(m.janela, j.nome) == 0 && (!m.estado || QString::fromUtf8(m.estado) == ultimo)
+               && (!m.entrada || (!entrada.isEmpty() && QString::fromUtf8(m.entrada) == entrada));
+    });
 }
 
 std::vector<int> alem(const std::vector<int>& agora, const std::vector<int>& antes)
@@ -566,7 +579,7 @@ protected:
         altF4_ = false;
         auto w = abre(j);
         const std::vector<int> iniciais = entradasHabilitadas(*w);
-        estados.push_back({{}, iniciais});
+        estados.push_back({{}, iniciais, nomesDasEntradas(*w, iniciais)});
         const std::vector<Comando> comandos = comandosDe(*w);
         for (const Comando& c : comandos) {
             if (!w || !w->isVisible())
@@ -581,7 +594,7 @@ protected:
                     w.reset();
                 continue;
             }
-            estados.push_back({{c}, novas});
+            estados.push_back({{c}, novas, nomesDasEntradas(*w, novas)});
             std::vector<int> vistas = iniciais;
             vistas.insert(vistas.end(), novas.begin(), novas.end());
             for (const Comando& d : comandosDe(*w)) {
@@ -594,7 +607,7 @@ protected:
                     continue;
                 const std::vector<int> depois = alem(entradasHabilitadas(*outra), vistas);
                 if (!depois.empty())
-                    estados.push_back({{c, d}, depois});
+                    estados.push_back({{c, d}, depois, nomesDasEntradas(*outra, depois)});
             }
             w.reset();
         }
@@ -630,7 +643,8 @@ protected:
     // One input of one state changed, then Esc and the close each tried:
     // each asks with "Não" as the default and "Não" keeps the change, or
     // (a window that saves on its exit) saves it. What went wrong is added
-    // to `perdas`; an input the keyboard cannot change, to `fixas`.
+    // to `perdas`; an input the keyboard cannot change by a rule of its
+    // window (entradasQueRecusamAMudanca), to `fixas`.
     void prova(const Janela& j, const Estado& e, int lugar, bool comSim, QStringList& perdas, QStringList& fixas)
     {
         // The manager's own close (Alt+F4) on the first input of each state.
@@ -656,7 +670,11 @@ protected:
                 return;
             const QString antes = valorDe(campo);
             if (!muda(campo)) {
-                fixas << nome;
+                const auto& regras = entradasQueRecusamAMudanca();
+                const bool porRegra = std::any_of(regras.begin(), regras.end(), [&](const EntradaFixa& f) {
+                    return qstrcmp(f.janela, j.nome) == 0 && campo->objectName() == QString::fromUtf8(f.controle);
+                });
+                (porRegra ? fixas : perdas) << nome + u": o teclado não muda a entrada"_s;
                 return;
             }
             const QString digitado = valorDe(campo);
@@ -721,26 +739,18 @@ TEST_F(Caminhada, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
     int provadas = 0;
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
-        const SoPreparaUmaAcao* janelaToda = soPrepara(j, {});
-        if (janelaToda && !janelaToda->estado)
+        if (janelaSoPrepara(j))
             continue;
         for (const Estado& e : estadosDe(j)) {
-            if (soPrepara(j, e.caminho) && !soPrepara(j, e.caminho)->entrada) {
+            if (soPrepara(j, e.caminho)) {
                 passadas << QString::fromUtf8(j.nome) + u", "_s + nomeDoCaminho(e.caminho);
                 continue;
             }
             bool primeira = true;
-            QStringList nomes;
-            {
-                altF4_ = false;
-                auto w = abre(j);
-                for (QWidget* c : w->findChildren<QWidget*>())
-                    nomes << c->objectName();
-            }
-            for (int lugar : e.entradas) {
-                if (soPrepara(j, e.caminho, nomes.value(lugar)))
+            for (size_t i = 0; i < e.entradas.size(); ++i) {
+                if (soPrepara(j, e.caminho, e.nomes.value(int(i))))
                     continue;
-                prova(j, e, lugar, primeira, perdas, fixas);
+                prova(j, e, e.entradas[i], primeira, perdas, fixas);
                 primeira = false;
                 ++provadas;
             }
@@ -750,7 +760,7 @@ TEST_F(Caminhada, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
     EXPECT_GE(provadas, 300);
     // What the walk passed over, for whoever reads the log.
     std::cout << provadas << " entradas provadas; estados que só preparam uma ação: "
-              << passadas.join(u"; "_s).toStdString() << "\nentradas que o teclado não muda (por regra da janela): "
+              << passadas.join(u"; "_s).toStdString() << "\nentradas que a janela não deixa mudar: "
               << fixas.join(u"; "_s).toStdString() << '\n';
     EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join(u'\n').toStdString();
 }

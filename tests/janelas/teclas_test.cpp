@@ -542,7 +542,7 @@ bool mesmoComando(const Comando& a, const Comando& b)
     return a.tipo == b.tipo && a.indice == b.indice && a.aba == b.aba;
 }
 
-class Caminhada : public Teclas {
+class CaminhadaDasJanelas : public Teclas {
 protected:
     // A new copy of the window, shown. Under a window manager it is waited
     // for (framed and given the focus) only when the manager is to close it:
@@ -729,7 +729,7 @@ protected:
 // question whose default (Enter) is "Não", and "Não" keeps it; a window
 // that saves on its exit saves it. A window or state whose inputs only set
 // up an action says why (janelasQueSoPreparamUmaAcao) and is passed over.
-TEST_F(Caminhada, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
+TEST_F(CaminhadaDasJanelas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
 {
     // A sale and a quotation for the histories to edit.
     venda(1);

@@ -599,7 +599,9 @@ protected:
             vistas.insert(vistas.end(), novas.begin(), novas.end());
             for (const Comando& d : comandosDe(*w)) {
                 // The pages of a tabbed form are all reached from the window as it opens.
-                if (d.tipo == Comando::Aba || std::any_of(comandos.begin(), comandos.end(), [&](const Comando& x) { return mesmoComando(x, d); }))
+                const bool jaVisto = std::any_of(comandos.begin(), comandos.end(),
+                                                 [&](const Comando& x) { return mesmoComando(x, d); });
+                if (d.tipo == Comando::Aba || jaVisto)
                     continue;
                 auto outra = abreNo(j, {c});
                 executa(*outra, d);
@@ -659,8 +661,10 @@ protected:
             if (!w || !w->isVisible() || !alcancavel(w->findChildren<QWidget*>().value(lugar)))
                 w = abreNo(j, e.caminho);
             QWidget* campo = w->findChildren<QWidget*>().value(lugar);
-            const QString nome =
-                onde + (!campo ? u"?"_s : !campo->objectName().isEmpty() ? campo->objectName() : campo->metaObject()->className());
+            const QString rotulo = !campo                           ? u"?"_s
+                                   : !campo->objectName().isEmpty() ? campo->objectName()
+                                                                    : QString::fromLatin1(campo->metaObject()->className());
+            const QString nome = onde + rotulo;
             if (!alcancavel(campo)) {
                 perdas << nome + u": a entrada não aparece de novo pelo mesmo caminho"_s;
                 return;
@@ -685,7 +689,8 @@ protected:
             const auto perguntas = sai(*w, peloGerenciador, ui::Answer::No);
             if (!perguntas.empty()) {
                 if (perguntas.front().defaultButton != ui::MsgDefault::Second)
-                    perdas << nome + u", "_s + saida + u": Enter na pergunta responde \"Sim\": "_s + perguntas.front().text;
+                    perdas << nome + u", "_s + saida + u": Enter na pergunta responde \"Sim\": "_s
+                                  + perguntas.front().text;
                 if (!w->isVisible() || valorDe(campo) != digitado)
                     perdas << nome + u", "_s + saida + u": \"Não\" não manteve o que se digitou"_s;
                 continue;

@@ -141,7 +141,8 @@ bool FrmConfSist::event(QEvent* event)
 bool FrmConfSist::teclaDeRecibo(QLineEdit* campo, QKeyEvent* tecla)
 {
     const QString texto = tecla->text();
-    if (texto.isEmpty() || tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter
+    // Esc leaves the window as its exit does, keeping what was typed.
+    if (texto.isEmpty() || ui::ehEsc(tecla) || tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter
         || tecla->key() == Qt::Key_Tab || tecla->key() == Qt::Key_Backtab)
         return false;
     const QChar c = texto.at(0);

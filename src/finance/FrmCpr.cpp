@@ -17,8 +17,9 @@
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
 #include "platform/ui/toolbar.h"
-#include "registers/barras_janela.h"
-#include "registers/cadastro_base.h"
+#include "platform/ui/barras_janela.h"
+#include "app/cadastro_base.h"
+#include "app/titulo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +29,7 @@
 #include <QShortcut>
 
 using namespace Qt::StringLiterals;
-using registers::Chave;
+using app::Chave;
 
 namespace finance {
 
@@ -53,7 +54,7 @@ FrmCpr::FrmCpr(QWidget* parent)
     app::centraNaTela(this);
     ui::guarda([this] {
         banco_ = data::Database::open(db::databasePath(app::estado().CaminhoDados));
-    }, titulo());
+    }, app::titulo());
     base_->aoAbrir([this] {
         ui::guarda([this] {
             BcoCpr = banco_.openDynaset(QString::fromUtf16(kTabela), QString::fromUtf16(kSoReceber), {},
@@ -61,7 +62,7 @@ FrmCpr::FrmCpr(QWidget* parent)
             Carrega();
             ui_->QualConta->setText(u"Modo de visualização : Contas a Receber"_s);
             Mostra_painel();
-        }, titulo());
+        }, app::titulo());
     });
 }
 
@@ -91,19 +92,19 @@ void FrmCpr::montaMenus()
     Toolbar1_ = barras.barras[0];
     barras.atribui({{&MenContas_, u"MenContas"_s}, {&MenProc_, u"MenProc"_s}});
     barras.atribui({{&MenLimpar_, u"MenLimpar"_s}, {&MenSalvar_, u"MenSalvar"_s}});
-    registers::encaixaBarras(this, barras.menus, Toolbar1_, 8295, 5460, 840);
+    ui::encaixaBarras(this, barras.menus, Toolbar1_, 8295, 5460, 840);
     ui_->FrmTotais->raise();
     ui_->Pandtpgto->raise();
 
-    base_ = new registers::CadastroBase(this);
+    base_ = new app::CadastroBase(this);
     base_->regra({barras.acao(u"MenVoltar"_s), barras.acao(u"MenCadastrar"_s), barras.acao(u"MenAlterar"_s),
                   barras.acao(u"MenExcluir"_s), barras.acao(u"MenQuitar"_s), barras.acao(u"MenEstornar"_s)},
-                 Chave::Liga, Chave::Desliga);
-    base_->regra(MenProc_, Chave::Liga, Chave::Desliga);
-    base_->regra(MenLimpar_, Chave::Desliga, Chave::Liga);
-    base_->regra(MenSalvar_, Chave::Desliga, Chave::Mantem);
-    base_->regra(Toolbar1_, {1, 2, 3, 4, 5, 8, 9}, Chave::Liga, Chave::Desliga);
-    base_->regra(Toolbar1_, {6, 7}, Chave::Desliga, Chave::Liga);
+                 app::Chave::Liga, app::Chave::Desliga);
+    base_->regra(MenProc_, app::Chave::Liga, app::Chave::Desliga);
+    base_->regra(MenLimpar_, app::Chave::Desliga, app::Chave::Liga);
+    base_->regra(MenSalvar_, app::Chave::Desliga, app::Chave::Mantem);
+    base_->regra(Toolbar1_, {1, 2, 3, 4, 5, 8, 9}, app::Chave::Liga, app::Chave::Desliga);
+    base_->regra(Toolbar1_, {6, 7}, app::Chave::Desliga, app::Chave::Liga);
     base_->cancelaCom(MenLimpar_);
     // Esc goes back as "&Voltar" does, while that can be used (not while a
     // receivable is typed: it would be lost).
@@ -118,7 +119,7 @@ QAction* FrmCpr::menu(const QString& nome) const { return findChild<QAction*>(no
 void FrmCpr::Carrega()
 {
     if (BcoCpr.bof() && BcoCpr.eof()) {
-        ui::msgBox(kVazioAoAbrir, ui::MsgIcon::Information, titulo());
+        ui::msgBox(kVazioAoAbrir, ui::MsgIcon::Information, app::titulo());
         Limpa();
         return;
     }
@@ -173,7 +174,7 @@ void FrmCpr::Procura_Ficha()
     // The ficha is gone for certain (a read that failed has thrown above):
     // the receivable is left without customer.
     ui::msgBox(u"A ficha de código "_s + codigo + u" foi Excluida por outro Usuário.\r\rEssa Conta ficará sem Sacado(r)"_s,
-               ui::MsgIcon::Information, titulo());
+               ui::MsgIcon::Information, app::titulo());
     BcoCpr.edit();
     BcoCpr.setValue(u"CodPessoa"_s, 0);
     BcoCpr.update();
@@ -203,18 +204,18 @@ void FrmCpr::Procura_Desabilita()
 
 void FrmCpr::Abre()
 {
-    registers::CadastroBase::habilita({ui_->CodSac, ui_->NomSac, ui_->Vencimento, ui_->Valor, ui_->Emissão,
-                                       ui_->Formapgto, ui_->Documento, ui_->Descrição},
-                                      true);
+    app::CadastroBase::habilita({ui_->CodSac, ui_->NomSac, ui_->Vencimento, ui_->Valor, ui_->Emissão,
+                                            ui_->Formapgto, ui_->Documento, ui_->Descrição},
+                                           true);
     MenSalvar_->setEnabled(true);
 }
 
 void FrmCpr::Fecha()
 {
     MenSalvar_->setEnabled(false);   // first: the fields' leaving checks run only while it is on
-    registers::CadastroBase::habilita({ui_->CodSac, ui_->NomSac, ui_->Vencimento, ui_->Valor, ui_->Emissão,
-                                       ui_->Formapgto, ui_->Documento, ui_->Descrição},
-                                      false);
+    app::CadastroBase::habilita({ui_->CodSac, ui_->NomSac, ui_->Vencimento, ui_->Valor, ui_->Emissão,
+                                            ui_->Formapgto, ui_->Documento, ui_->Descrição},
+                                           false);
 }
 
 void FrmCpr::Abre_botao() { base_->entraConsulta(); }
@@ -228,7 +229,7 @@ void FrmCpr::Mostra_painel()
     BcoCpr.refresh();
     BcoCpr.moveFirst();
     if (!BcoCpr.hasCurrent()) {
-        ui::msgBox(u"Não existem Contas Cadastradas"_s, ui::MsgIcon::Information, titulo());
+        ui::msgBox(u"Não existem Contas Cadastradas"_s, ui::MsgIcon::Information, app::titulo());
         ui_->CodSac->clear();
         ui_->NomSac->setText(kNenhum);
         return;
@@ -253,13 +254,13 @@ void FrmCpr::mostraComandosDeConta(bool ligados)
 
 void FrmCpr::Anterior()
 {
-    if (registers::anterior(BcoCpr, {kVazioNavegando, u"Início do Arquivo"_s, u"Fim de Arquivo"_s, true}))
+    if (app::anterior(BcoCpr, {kVazioNavegando, u"Início do Arquivo"_s, u"Fim de Arquivo"_s, true}))
         Carrega();
 }
 
 void FrmCpr::Proximo()
 {
-    if (registers::proximo(BcoCpr, {kVazioNavegando, u"Início do Arquivo"_s, u"Fim de Arquivo"_s, true}))
+    if (app::proximo(BcoCpr, {kVazioNavegando, u"Início do Arquivo"_s, u"Fim de Arquivo"_s, true}))
         Carrega();
 }
 
@@ -277,7 +278,7 @@ std::optional<Retrato> FrmCpr::contaDoComando(int direito, const QString& apagad
     if (!app::TemPermissao(direito))
         return std::nullopt;
     if (BcoCpr.bof() && BcoCpr.eof()) {
-        ui::msgBox(kSemContas, ui::MsgIcon::Exclamation, titulo());
+        ui::msgBox(kSemContas, ui::MsgIcon::Exclamation, app::titulo());
         return std::nullopt;
     }
     return contaAtual(true, apagada);
@@ -304,7 +305,7 @@ std::optional<Retrato> FrmCpr::mostraDeNovo(const Retrato& lida, const QString& 
 
 void FrmCpr::aposApagada(const QString& aviso)
 {
-    ui::msgBox(aviso, ui::MsgIcon::Exclamation, titulo());
+    ui::msgBox(aviso, ui::MsgIcon::Exclamation, app::titulo());
     BcoCpr.refresh();
     BcoCpr.moveFirst();
     Limpar();
@@ -338,7 +339,7 @@ void FrmCpr::Alterar()
     if (!r)
         return;
     if (r->pago()) {
-        ui::msgBox(kJaBaixada, ui::MsgIcon::Exclamation, titulo());
+        ui::msgBox(kJaBaixada, ui::MsgIcon::Exclamation, app::titulo());
         return;
     }
     const std::optional<Retrato> mostrada = mostraDeNovo(*r, kApagadaNaGravacao);
@@ -381,7 +382,7 @@ DadosConta FrmCpr::dadosDigitados() const
 
 bool FrmCpr::grava(const std::function<void()>& trabalho)
 {
-    return registers::gravaComPergunta(banco_, trabalho, u"Cadastro sendo atualizado por outro Usuário !"_s);
+    return app::gravaComPergunta(banco_, trabalho, u"Cadastro sendo atualizado por outro Usuário !"_s);
 }
 
 void FrmCpr::Salvar()
@@ -404,7 +405,7 @@ void FrmCpr::Salvar()
             return;
         }
         if (e.number() == data::err::WriteConflict) {
-            ui::msgBox(kAlteradaPorOutro, ui::MsgIcon::Exclamation, titulo());
+            ui::msgBox(kAlteradaPorOutro, ui::MsgIcon::Exclamation, app::titulo());
             if (irPara(lida_.codigo()))
                 Limpar();
             else
@@ -430,13 +431,13 @@ void FrmCpr::Excluir()
         return;
     if (r->pago()) {
         ui::msgBox(u"Esta conta já está Baixada ! Faça o estorno desta conta antes de excluir."_s,
-                   ui::MsgIcon::Exclamation, titulo());
+                   ui::MsgIcon::Exclamation, app::titulo());
         return;
     }
     r = mostraDeNovo(*r, apagada);
     if (!r)
         return;
-    if (ui::msgBox(u"Confirma a Exclusão desta conta ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, titulo())
+    if (ui::msgBox(u"Confirma a Exclusão desta conta ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, app::titulo())
         != ui::Answer::Yes)
         return;
     try {
@@ -448,7 +449,7 @@ void FrmCpr::Excluir()
             return;
         }
         if (e.number() == data::err::WriteConflict) {
-            ui::msgBox(kAlteradaPorOutro, ui::MsgIcon::Exclamation, titulo());
+            ui::msgBox(kAlteradaPorOutro, ui::MsgIcon::Exclamation, app::titulo());
             if (irPara(r->codigo()))
                 Limpar();
             return;

@@ -17,7 +17,7 @@ namespace app { struct Procura; }
 class QMenu;
 namespace Ui { class FrmCpr; }
 namespace ui { class KeyedToolBar; }
-namespace registers { class CadastroBase; }
+namespace app { class CadastroBase; }
 
 namespace finance {
 
@@ -115,7 +115,7 @@ private:
     void mostraComandosDeConta(bool ligados);
 
     std::unique_ptr<Ui::FrmCpr> ui_;
-    registers::CadastroBase* base_ = nullptr;
+    app::CadastroBase* base_ = nullptr;
     ui::KeyedToolBar* Toolbar1_ = nullptr;
     QMenu* MenContas_ = nullptr;
     QMenu* MenProc_ = nullptr;

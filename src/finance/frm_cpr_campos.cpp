@@ -13,7 +13,8 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
-#include "registers/cadastro_base.h"
+#include "app/cadastro_base.h"
+#include "app/titulo.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -45,7 +46,7 @@ bool eData(const QString& texto)
     return d && d->date.isValid() && texto.count(u'_') == 0;
 }
 
-void aviso(const QString& texto) { ui::msgBox(texto, ui::MsgIcon::Exclamation, titulo()); }
+void aviso(const QString& texto) { ui::msgBox(texto, ui::MsgIcon::Exclamation, app::titulo()); }
 
 bool saidaDeUsuario(QEvent* event)
 {
@@ -66,7 +67,7 @@ void FrmCpr::ligaCampos()
     auto verifica = [](std::function<bool()> f) {
         return [f] {
             bool segue = false;
-            ui::guarda([&] { segue = f(); }, titulo());
+            ui::guarda([&] { segue = f(); }, app::titulo());
             return segue;
         };
     };
@@ -91,11 +92,12 @@ void FrmCpr::ligaCampos()
                        static_cast<QWidget*>(ui_->DtPgto), static_cast<QWidget*>(ui_->Consulta),
                        static_cast<QWidget*>(ui_->Botproccons), static_cast<QWidget*>(ui_->Botcancproc)})
         w->installEventFilter(this);
-    connect(ui_->Botproccons, &QPushButton::clicked, this, [this] { ui::guarda([this] { Procurar(); }, titulo()); });
+    connect(ui_->Botproccons, &QPushButton::clicked, this,
+            [this] { ui::guarda([this] { Procurar(); }, app::titulo()); });
     connect(ui_->Botcancproc, &QPushButton::clicked, this,
-            [this] { ui::guarda([this] { CancelarProcura(); }, titulo()); });
+            [this] { ui::guarda([this] { CancelarProcura(); }, app::titulo()); });
     connect(ui_->Consulta, &QAbstractItemView::doubleClicked, this,
-            [this] { ui::guarda([this] { EscolheLinha(); }, titulo()); });
+            [this] { ui::guarda([this] { EscolheLinha(); }, app::titulo()); });
     Fecha();
 }
 
@@ -103,7 +105,7 @@ bool FrmCpr::eventFilter(QObject* watched, QEvent* event)
 {
     QWidget* w = qobject_cast<QWidget*>(watched);
     if (event->type() == QEvent::FocusOut && w && saidaDeUsuario(event)) {
-        ui::guarda([&] { dataSaiu(w); }, titulo());
+        ui::guarda([&] { dataSaiu(w); }, app::titulo());
     } else if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
@@ -112,21 +114,21 @@ bool FrmCpr::eventFilter(QObject* watched, QEvent* event)
         // "Cancelar", or the settlement answered No.
         if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier && w) {
             if (ui_->Paineldtproc->isAncestorOf(w)) {
-                ui::guarda([this] { CancelarProcura(); }, titulo());
+                ui::guarda([this] { CancelarProcura(); }, app::titulo());
                 return true;
             }
             if (ui_->Pandtpgto->isAncestorOf(w)) {
                 ui::guarda([this] {
                     ui_->Pandtpgto->hide();
                     Limpar();
-                }, titulo());
+                }, app::titulo());
                 return true;
             }
         }
         if (w == ui_->Consulta) {
             TeclaGradeLiberada = true;
             if (enter || (!k->text().isEmpty() && k->text().at(0).isPrint())) {
-                ui::guarda([this] { EscolheLinha(); }, titulo());
+                ui::guarda([this] { EscolheLinha(); }, app::titulo());
                 return true;
             }
         } else if ((w == ui_->Datavenc1 || w == ui_->Datavenc2) && (enter || tab)) {
@@ -143,7 +145,7 @@ bool FrmCpr::eventFilter(QObject* watched, QEvent* event)
             ui::focusNext(w);   // the look-ups answer Enter alone; leaving checks the box
             return true;
         } else if (w == ui_->DtPgto && (enter || tab)) {
-            ui::guarda([this] { ConfirmaBaixa(); }, titulo());
+            ui::guarda([this] { ConfirmaBaixa(); }, app::titulo());
             return true;
         }
     }
@@ -157,7 +159,7 @@ void FrmCpr::dataSaiu(QWidget* campo)
         auto* caixa = static_cast<ui::MaskedEdit*>(campo);
         if (!ui_->Paineldtproc->isVisible() || !caixa->isVisible() || eData(caixa->text()))
             return;
-        ui::msgBox(u"Data inválida !"_s, ui::MsgIcon::Information, titulo());
+        ui::msgBox(u"Data inválida !"_s, ui::MsgIcon::Information, app::titulo());
         caixa->setText(hoje());
         ui::setFocusLater(caixa);
         return;

@@ -20,8 +20,9 @@
 #include "platform/ui/impressao.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
-#include "registers/barras_janela.h"
-#include "registers/cadastro_base.h"
+#include "platform/ui/barras_janela.h"
+#include "app/cadastro_base.h"
+#include "app/titulo.h"
 #include "registers/codvenda_lista.h"
 #include "registers/parcela_codvenda.h"
 
@@ -43,17 +44,17 @@ const QString kMascara = u"___,__"_s;
 
 void avisa(const QString& texto)
 {
-    ui::msgBox(texto, ui::MsgIcon::Exclamation, titulo());
+    ui::msgBox(texto, ui::MsgIcon::Exclamation, app::titulo());
 }
 
 void informa(const QString& texto)
 {
-    ui::msgBox(texto, ui::MsgIcon::Information, titulo());
+    ui::msgBox(texto, ui::MsgIcon::Information, app::titulo());
 }
 
 bool pergunta(const QString& texto)
 {
-    return ui::msgBox(texto, ui::MsgButtons::YesNo | ui::MsgIcon::Question, titulo()) == ui::Answer::Yes;
+    return ui::msgBox(texto, ui::MsgButtons::YesNo | ui::MsgIcon::Question, app::titulo()) == ui::Answer::Yes;
 }
 
 // "S" shows the first entry ("Sim"), anything else the second.
@@ -121,18 +122,18 @@ FrmCodVenda::FrmCodVenda(QWidget* parent)
                     {&MenImprimir_, u"MenImprimir"_s}});
     MenProc_ = barras.menu(u"MenProc"_s);
 
-    encaixaBarras(this, barras.menus, Toolbar1_, 11145, 6645, 840);
+    ui::encaixaBarras(this, barras.menus, Toolbar1_, 11145, 6645, 840);
 
     // Modes: browse enables navigation and the register commands, edit only
     // clear and (once the entry may be saved) save.
-    base_ = new CadastroBase(this);
-    base_->regra({MenVolta_, MenNovo_, MenAlt_, MenExc_, MenImprimir_}, Chave::Liga, Chave::Desliga);
-    base_->regra(MenProc_, Chave::Liga, Chave::Desliga);
-    base_->regra(MenLimpa_, Chave::Desliga, Chave::Liga);
-    base_->regra(MenSalvar_, Chave::Desliga, Chave::Mantem);
-    base_->regra(Toolbar1_, {1, 2, 3, 4, 7, 8}, Chave::Liga, Chave::Desliga);
-    base_->regra(Toolbar1_, {5}, Chave::Desliga, Chave::Liga);
-    base_->regra(Toolbar1_, {6}, Chave::Desliga, Chave::Desliga);
+    base_ = new app::CadastroBase(this);
+    base_->regra({MenVolta_, MenNovo_, MenAlt_, MenExc_, MenImprimir_}, app::Chave::Liga, app::Chave::Desliga);
+    base_->regra(MenProc_, app::Chave::Liga, app::Chave::Desliga);
+    base_->regra(MenLimpa_, app::Chave::Desliga, app::Chave::Liga);
+    base_->regra(MenSalvar_, app::Chave::Desliga, app::Chave::Mantem);
+    base_->regra(Toolbar1_, {1, 2, 3, 4, 7, 8}, app::Chave::Liga, app::Chave::Desliga);
+    base_->regra(Toolbar1_, {5}, app::Chave::Desliga, app::Chave::Liga);
+    base_->regra(Toolbar1_, {6}, app::Chave::Desliga, app::Chave::Desliga);
     base_->cancelaCom(MenLimpa_);
     base_->entraConsulta();
 
@@ -252,18 +253,18 @@ void FrmCodVenda::Fecha_Botao() { base_->entraEdicao(); }
 
 void FrmCodVenda::Abre_Campos()
 {
-    CadastroBase::habilita({ui_->Nome, ui_->Combo3}, true);
+    app::CadastroBase::habilita({ui_->Nome, ui_->Combo3}, true);
     if (ehVenda())
-        CadastroBase::habilita({ui_->Combo2, ui_->Combo4, ui_->Combo1, ui_->Text1, ui_->Combo5}, true);
+        app::CadastroBase::habilita({ui_->Combo2, ui_->Combo4, ui_->Combo1, ui_->Text1, ui_->Combo5}, true);
 }
 
 void FrmCodVenda::Fecha_Campos()
 {
-    CadastroBase::habilita({ui_->SSPanel1, ui_->Codigo, ui_->Nome, ui_->Combo3, ui_->Combo2, ui_->Combo4,
-                            ui_->Combo1, ui_->Combo5, ui_->Text1},
-                           false);
+    app::CadastroBase::habilita({ui_->SSPanel1, ui_->Codigo, ui_->Nome, ui_->Combo3, ui_->Combo2, ui_->Combo4,
+                                 ui_->Combo1, ui_->Combo5, ui_->Text1},
+                                false);
     for (int i = 0; i < 12; ++i)
-        CadastroBase::habilita({Text4[size_t(i)], Text2[size_t(i)], Text3[size_t(i)], Check1[size_t(i)]}, false);
+        app::CadastroBase::habilita({Text4[size_t(i)], Text2[size_t(i)], Text3[size_t(i)], Check1[size_t(i)]}, false);
 }
 
 void FrmCodVenda::Limpa()
@@ -282,7 +283,7 @@ void FrmCodVenda::ApagaDivisao()
         Text2[size_t(i)]->setText(kMascara);
         Text3[size_t(i)]->setText(kMascara);
         Check1[size_t(i)]->setChecked(false);
-        CadastroBase::habilita({Text4[size_t(i)], Text2[size_t(i)], Text3[size_t(i)], Check1[size_t(i)]}, false);
+        app::CadastroBase::habilita({Text4[size_t(i)], Text2[size_t(i)], Text3[size_t(i)], Check1[size_t(i)]}, false);
     }
     linhasAbertas_ = 0;
 }
@@ -296,7 +297,7 @@ void FrmCodVenda::HabilitaDivisao()
     for (int i = 0; i < n; ++i) {
         if (TipoOperacao == 1)
             Text2[size_t(i)]->setText(os::format(propostos[size_t(i)]));
-        CadastroBase::habilita({Text4[size_t(i)], Text2[size_t(i)], Text3[size_t(i)], Check1[size_t(i)]}, true);
+        app::CadastroBase::habilita({Text4[size_t(i)], Text2[size_t(i)], Text3[size_t(i)], Check1[size_t(i)]}, true);
     }
     linhasAbertas_ = n;
 }
@@ -320,8 +321,8 @@ void FrmCodVenda::mostraVizinho(bool aviso)
 
 void FrmCodVenda::Anterior()
 {
-    TextosNavegacao t{kVazio, u"Início do Arquivo !"_s, u"Fim de Arquivo !"_s, true};
-    if (!anterior(BcoCodVenda, t))
+    app::TextosNavegacao t{kVazio, u"Início do Arquivo !"_s, u"Fim de Arquivo !"_s, true};
+    if (!app::anterior(BcoCodVenda, t))
         return;
     IncluindoCodigo = false;
     Carrega_Dados();
@@ -329,8 +330,8 @@ void FrmCodVenda::Anterior()
 
 void FrmCodVenda::Proximo()
 {
-    TextosNavegacao t{kVazio, u"Início do Arquivo !"_s, u"Fim de Arquivo !"_s, true};
-    if (!proximo(BcoCodVenda, t))
+    app::TextosNavegacao t{kVazio, u"Início do Arquivo !"_s, u"Fim de Arquivo !"_s, true};
+    if (!app::proximo(BcoCodVenda, t))
         return;
     IncluindoCodigo = false;
     Carrega_Dados();
@@ -403,7 +404,7 @@ void FrmCodVenda::Alterar()
         HabilitaDivisao();
         Text4[0]->setFocus();
     } else {
-        CadastroBase::habilita({ui_->Combo4, ui_->Combo1, ui_->Text1}, false);
+        app::CadastroBase::habilita({ui_->Combo4, ui_->Combo1, ui_->Text1}, false);
         ui_->Nome->setFocus();
     }
 }
@@ -456,7 +457,7 @@ void FrmCodVenda::Salvar()
         return;
     }
     try {
-        if (!gravaComPergunta(banco_, [this] { grava(); }, u"Cadastro sendo atualizado por outro Usuário !"_s)) {
+        if (!app::gravaComPergunta(banco_, [this] { grava(); }, u"Cadastro sendo atualizado por outro Usuário !"_s)) {
             Limpar();
             return;
         }
@@ -559,10 +560,10 @@ void FrmCodVenda::Combo2_Click()
     if (!ui_->Combo2->isEnabled())
         return;
     if (geraContas()) {
-        CadastroBase::habilita({ui_->Combo4, ui_->Combo1, ui_->Text1}, true);
+        app::CadastroBase::habilita({ui_->Combo4, ui_->Combo1, ui_->Text1}, true);
     } else {
         ApagaDivisao();
-        CadastroBase::habilita({ui_->Combo4, ui_->Combo1}, false);
+        app::CadastroBase::habilita({ui_->Combo4, ui_->Combo1}, false);
         ui_->Text1->setText(u"1"_s);
         ui_->Text1->setEnabled(false);
     }
@@ -705,7 +706,7 @@ void FrmCodVenda::MenImprimir_Click()
     ListaCodVenda lista{*estado.config.cPapel, estado.NomeLoja, estado.TextoDigitado, QDate::currentDate()};
 
     const print::ChosenPrinter impressora(impressora_, app::pastaPdf());
-    ui::imprime(*impressora, [&] { imprimeCodigosVenda(banco_, *impressora, lista); }, {titulo(), this});
+    ui::imprime(*impressora, [&] { imprimeCodigosVenda(banco_, *impressora, lista); }, {app::titulo(), this});
 }
 
 void AbreCodVenda(QWidget* pai)

@@ -15,9 +15,10 @@ namespace Ui { class FrmCodVenda; }
 namespace print { class Printer; }
 namespace ui { class FieldWalk; class KeyedToolBar; }
 
+namespace app { class CadastroBase; }
+
 namespace registers {
 
-class CadastroBase;
 
 // The register of sale codes (CatCodVenda): a browse mode showing one code
 // at a time, in code order, with its settings and its instalment plan
@@ -88,7 +89,7 @@ private:
     void grava();
 
     std::unique_ptr<Ui::FrmCodVenda> ui_;
-    CadastroBase* base_ = nullptr;
+    app::CadastroBase* base_ = nullptr;
     ui::FieldWalk* walk_ = nullptr;
     ui::KeyedToolBar* Toolbar1_ = nullptr;
     QAction *MenVolta_ = nullptr, *MenNovo_ = nullptr, *MenAlt_ = nullptr, *MenExc_ = nullptr,

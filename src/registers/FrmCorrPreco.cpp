@@ -16,7 +16,8 @@
 #include "platform/ui/erros.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
-#include "registers/cadastro_base.h"
+#include "app/cadastro_base.h"
+#include "app/titulo.h"
 #include "registers/produtos_precos.h"
 
 #include <QAction>
@@ -33,7 +34,7 @@ namespace {
 
 void informa(const QString& texto, ui::MsgIcon icone = ui::MsgIcon::Information)
 {
-    ui::msgBox(texto, ui::MsgButtons::Ok | icone, titulo());
+    ui::msgBox(texto, ui::MsgButtons::Ok | icone, app::titulo());
 }
 
 } // namespace
@@ -48,7 +49,7 @@ FrmCorrPreco::FrmCorrPreco(QWidget* parent)
     ui::setFixedSizeTwips(this, 11355, 6510);
     app::centraNaTela(this);
     banco_ = data::Database::open(db::databasePath(app::estado().CaminhoDados));
-    base_ = new CadastroBase(this);
+    base_ = new app::CadastroBase(this);
 
     const ui::BarrasDeComandos barras = ui::montaComandos(this, {
         {u"menvolta"_s, u"&Voltar"_s, {}, u"KeyVoltar"_s, u"Voltar"_s, [this] { close(); }},
@@ -248,7 +249,7 @@ void FrmCorrPreco::Corrige()
         return;
     }
     if (ui::msgBox(QStringLiteral("Confirma Correção de Preços ?"), ui::MsgButtons::YesNo | ui::MsgIcon::Question,
-                   titulo())
+                   app::titulo())
         != ui::Answer::Yes) {
         c.PrecoAtualizar->setFocus();
         return;

@@ -9,9 +9,10 @@
 namespace Ui { class FrmCorrPreco; }
 namespace ui { class DataGrid; class FieldWalk; class KeyedToolBar; }
 
+namespace app { class CadastroBase; }
+
 namespace registers {
 
-class CadastroBase;
 
 // The price correction: the selection of a filter (every item, products,
 // services or a saved filter) with its counters, and one price of the whole
@@ -44,7 +45,7 @@ private:
     void PorcentCorrecao_Sai();
 
     std::unique_ptr<Ui::FrmCorrPreco> ui_;
-    CadastroBase* base_ = nullptr;
+    app::CadastroBase* base_ = nullptr;
     ui::FieldWalk* walk_ = nullptr;
     ui::KeyedToolBar* Toolbar1_ = nullptr;
     ui::DataGrid* lista_ = nullptr;

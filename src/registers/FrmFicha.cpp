@@ -16,7 +16,8 @@
 #include "platform/ui/erros.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
-#include "registers/cadastro_base.h"
+#include "app/cadastro_base.h"
+#include "app/titulo.h"
 #include "registers/campo_opcional.h"
 #include "registers/cpf_cnpj.h"
 #include "registers/fichas.h"
@@ -57,7 +58,7 @@ const QString kNadaEncontrado = QStringLiteral("Não existem Fichas que atendam 
 
 void aviso(const QString& texto, ui::MsgIcon icone)
 {
-    ui::msgBox(texto, ui::MsgButtons::Ok | icone, titulo());
+    ui::msgBox(texto, ui::MsgButtons::Ok | icone, app::titulo());
 }
 
 bool apagada(const data::Error& e) { return e.number() == 3167 || e.number() == 3021; }
@@ -79,7 +80,7 @@ FrmFicha::FrmFicha(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::
     db_ = data::Database::open(db::databasePath(app::estado().CaminhoDados));
     BcoFicha = db_.openTable(QStringLiteral("CatFicha"));
     lembrado() = {};
-    base_ = new CadastroBase(this);
+    base_ = new app::CadastroBase(this);
     montaMenus();
     montaCampos();
     Fecha_Campos();
@@ -124,11 +125,11 @@ void FrmFicha::montaMenus()
 
     // Browse mode: close, new, alter, delete, the searches, previous, next;
     // edit mode: cancel and save.
-    base_->regra({menvolta, MenNovo, MenAlt, MenExc}, Chave::Liga, Chave::Desliga);
-    base_->regra(MenProc, Chave::Liga, Chave::Desliga);
-    base_->regra({Menlimpa, mensalvar, menCodLivre}, Chave::Desliga, Chave::Mantem);
-    base_->regra(Toolbar1, {1, 2, 3, 4, 7, 8}, Chave::Liga, Chave::Desliga);
-    base_->regra(Toolbar1, {5, 6}, Chave::Desliga, Chave::Liga);
+    base_->regra({menvolta, MenNovo, MenAlt, MenExc}, app::Chave::Liga, app::Chave::Desliga);
+    base_->regra(MenProc, app::Chave::Liga, app::Chave::Desliga);
+    base_->regra({Menlimpa, mensalvar, menCodLivre}, app::Chave::Desliga, app::Chave::Mantem);
+    base_->regra(Toolbar1, {1, 2, 3, 4, 7, 8}, app::Chave::Liga, app::Chave::Desliga);
+    base_->regra(Toolbar1, {5, 6}, app::Chave::Desliga, app::Chave::Liga);
     base_->cancelaCom(Menlimpa);
     ui::escVolta(this, {menvolta});   // Esc goes back as "&Volta" does
 }
@@ -194,10 +195,10 @@ void FrmFicha::Abre_Campos()
     auto& u = *ui_;
     if (modo_ == 1)
         Inicia_Campos();
-    CadastroBase::habilita({u.Física, u.Jurídica, u.Cliente, u.Fornecedor, u.Cpf_Cgc, u.Insc_Rg, u.Endereço, u.Bairro,
-                            u.Cidade, u.Estado, u.CEP, u.Telcont1, u.Telcont2, u.Fax, u.Pager, u.Ramal1, u.Ramal2,
-                            u.Ramal3, u.Codpag, u.Email, u.Contato},
-                           true);
+    app::CadastroBase::habilita({u.Física, u.Jurídica, u.Cliente, u.Fornecedor, u.Cpf_Cgc, u.Insc_Rg, u.Endereço, u.Bairro,
+                                 u.Cidade, u.Estado, u.CEP, u.Telcont1, u.Telcont2, u.Fax, u.Pager, u.Ramal1, u.Ramal2,
+                                 u.Ramal3, u.Codpag, u.Email, u.Contato},
+                                true);
     Toolbar1->setButtonEnabled(5, true);
     Toolbar1->setButtonEnabled(6, true);
     mensalvar->setEnabled(true);
@@ -207,10 +208,10 @@ void FrmFicha::Abre_Campos()
 void FrmFicha::Fecha_Campos()
 {
     auto& u = *ui_;
-    CadastroBase::habilita({u.Física, u.Jurídica, u.Cliente, u.Fornecedor, u.Código, u.Nome, u.Cpf_Cgc, u.Insc_Rg,
-                            u.Endereço, u.Bairro, u.Cidade, u.Estado, u.CEP, u.Telcont1, u.Telcont2, u.Fax, u.Pager,
-                            u.Ramal1, u.Ramal2, u.Ramal3, u.Codpag, u.Email, u.Contato},
-                           false);
+    app::CadastroBase::habilita({u.Física, u.Jurídica, u.Cliente, u.Fornecedor, u.Código, u.Nome, u.Cpf_Cgc, u.Insc_Rg,
+                                 u.Endereço, u.Bairro, u.Cidade, u.Estado, u.CEP, u.Telcont1, u.Telcont2, u.Fax, u.Pager,
+                                 u.Ramal1, u.Ramal2, u.Ramal3, u.Codpag, u.Email, u.Contato},
+                                false);
 }
 
 void FrmFicha::Inicia_Campos()
@@ -299,9 +300,9 @@ void FrmFicha::mostraAtual()
 // --- Navigation and cancel ---
 
 namespace {
-TextosNavegacao navegacao()
+app::TextosNavegacao navegacao()
 {
-    TextosNavegacao t{kVazio};
+    app::TextosNavegacao t{kVazio};
     t.bipa = true;
     t.releNoVazio = true;
     return t;
@@ -310,7 +311,7 @@ TextosNavegacao navegacao()
 
 void FrmFicha::Anterior()
 {
-    if (!registers::anterior(BcoFicha, navegacao()))
+    if (!app::anterior(BcoFicha, navegacao()))
         return;
     Carrega_Dados();
     lembraAtual();
@@ -318,7 +319,7 @@ void FrmFicha::Anterior()
 
 void FrmFicha::Proxima()
 {
-    if (!registers::proximo(BcoFicha, navegacao()))
+    if (!app::proximo(BcoFicha, navegacao()))
         return;
     Carrega_Dados();
     lembraAtual();
@@ -459,7 +460,7 @@ void FrmFicha::Salvar()
     }
     if (modo_ != 1) {
         if (ui::msgBox(QStringLiteral("Confirma a Alteração ?"), ui::MsgButtons::YesNo | ui::MsgIcon::Question,
-                       titulo()) != ui::Answer::Yes) {
+                       app::titulo()) != ui::Answer::Yes) {
             Limpar();
             ordena(!porNome());
             return;
@@ -526,7 +527,7 @@ void FrmFicha::Salvar()
             rs.update();
         };
         try {
-            if (!gravaComPergunta(db_, grava, QStringLiteral("Ficha sendo atualizada por outro Usuário !"))) {
+            if (!app::gravaComPergunta(db_, grava, QStringLiteral("Ficha sendo atualizada por outro Usuário !"))) {
                 Limpar();
                 return;
             }
@@ -580,7 +581,7 @@ void FrmFicha::Excluir()
         }
         const QString relacionadas = textoRelacionadas(Fichas_Relacionadas(db_, codigo));
         if (ui::msgBox(relacionadas + QStringLiteral("\r\nConfirma Exclusão desta Ficha ?"),
-                       ui::MsgButtons::YesNo | ui::MsgIcon::Question, titulo()) != ui::Answer::Yes)
+                       ui::MsgButtons::YesNo | ui::MsgIcon::Question, app::titulo()) != ui::Answer::Yes)
             return;
         const ExclusaoFicha r = Fichas_Relacionadas_Del(db_, codigo);
         if (r == ExclusaoFicha::EmNotaFiscal)

@@ -13,9 +13,10 @@ class QMenuBar;
 namespace Ui { class FrmFicha; }
 namespace ui { class KeyedToolBar; class FieldWalk; }
 
+namespace app { class CadastroBase; }
+
 namespace registers {
 
-class CadastroBase;
 
 // The register of fichas, the shop's customers and suppliers: one ficha at
 // a time, browsed in code or name order, created, altered, searched and
@@ -80,7 +81,7 @@ private:
     void escolheDaLista();
 
     std::unique_ptr<Ui::FrmFicha> ui_;
-    CadastroBase* base_ = nullptr;
+    app::CadastroBase* base_ = nullptr;
     ui::FieldWalk* walk_ = nullptr;
     data::Database db_;
     data::Recordset BcoFicha;

@@ -14,8 +14,9 @@
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
 #include "platform/ui/toolbar.h"
-#include "registers/barras_janela.h"
-#include "registers/cadastro_base.h"
+#include "platform/ui/barras_janela.h"
+#include "app/cadastro_base.h"
+#include "app/titulo.h"
 
 #include <QFocusEvent>
 #include <QShortcut>
@@ -59,15 +60,15 @@ FrmOpera::FrmOpera(QWidget* parent)
         {u"MenProx"_s, u"Próximo Código"_s, u"Ctrl+P"_s, u"KeyProximo"_s, u"Próximo Código"_s, [this] { Proximo(); }}});
     Toolbar1_ = barras.barras[0];
     menExclui_ = barras.acao(u"menExclui"_s);
-    encaixaBarras(this, barras.menus, Toolbar1_, 8445, 3690, 840);
+    ui::encaixaBarras(this, barras.menus, Toolbar1_, 8445, 3690, 840);
 
-    base_ = new CadastroBase(this);
+    base_ = new app::CadastroBase(this);
     base_->regra({barras.acao(u"MenVoltar"_s), barras.acao(u"menNovo"_s), barras.acao(u"menAltera"_s), menExclui_},
-                 Chave::Liga, Chave::Desliga);
-    base_->regra(barras.menu(u"MenProc"_s), Chave::Liga, Chave::Desliga);
-    base_->regra({barras.acao(u"menLimpa"_s), barras.acao(u"menSalvar"_s)}, Chave::Desliga, Chave::Liga);
-    base_->regra(Toolbar1_, {1, 2, 3, 6, 7}, Chave::Liga, Chave::Desliga);
-    base_->regra(Toolbar1_, {4, 5}, Chave::Desliga, Chave::Liga);
+                 app::Chave::Liga, app::Chave::Desliga);
+    base_->regra(barras.menu(u"MenProc"_s), app::Chave::Liga, app::Chave::Desliga);
+    base_->regra({barras.acao(u"menLimpa"_s), barras.acao(u"menSalvar"_s)}, app::Chave::Desliga, app::Chave::Liga);
+    base_->regra(Toolbar1_, {1, 2, 3, 6, 7}, app::Chave::Liga, app::Chave::Desliga);
+    base_->regra(Toolbar1_, {4, 5}, app::Chave::Desliga, app::Chave::Liga);
     base_->cancelaCom(barras.acao(u"menLimpa"_s));
     base_->entraConsulta();
 
@@ -90,7 +91,7 @@ FrmOpera::~FrmOpera() = default;
 
 void FrmOpera::mostraVazio()
 {
-    ui::msgBox(kVazio, ui::MsgIcon::Information, titulo());
+    ui::msgBox(kVazio, ui::MsgIcon::Information, app::titulo());
 }
 
 void FrmOpera::Carrega_Dados()
@@ -120,19 +121,19 @@ void FrmOpera::entraEdicao()
 {
     editando_ = true;
     base_->entraEdicao();
-    CadastroBase::habilita({ui_->CFOP, ui_->Natureza, ui_->SSPanel1}, true);
+    app::CadastroBase::habilita({ui_->CFOP, ui_->Natureza, ui_->SSPanel1}, true);
     ui_->Codigo->setEnabled(novo_);
 }
 
 void FrmOpera::Anterior()
 {
-    if (anterior(BcoOpera, {kVazio, u"Início do Arquivo"_s, u"Fim de Arquivo"_s, true}))
+    if (app::anterior(BcoOpera, {kVazio, u"Início do Arquivo"_s, u"Fim de Arquivo"_s, true}))
         Carrega_Dados();
 }
 
 void FrmOpera::Proximo()
 {
-    if (proximo(BcoOpera, {kVazio, u"Início do Arquivo"_s, u"Fim de Arquivo"_s, true}))
+    if (app::proximo(BcoOpera, {kVazio, u"Início do Arquivo"_s, u"Fim de Arquivo"_s, true}))
         Carrega_Dados();
 }
 
@@ -176,7 +177,7 @@ void FrmOpera::Limpar()
             limpaCampos();
     }
     base_->entraConsulta();
-    CadastroBase::habilita({ui_->Codigo, ui_->CFOP, ui_->Natureza, ui_->SSPanel1}, false);
+    app::CadastroBase::habilita({ui_->Codigo, ui_->CFOP, ui_->Natureza, ui_->SSPanel1}, false);
     editando_ = false;
 }
 
@@ -189,7 +190,7 @@ void FrmOpera::Codigo_LostFocus()
 {
     if (!editando_ || !novo_ || !codigoExiste(ui_->Codigo->text()))
         return;
-    ui::msgBox(kJaExiste, ui::MsgIcon::Exclamation, titulo());
+    ui::msgBox(kJaExiste, ui::MsgIcon::Exclamation, app::titulo());
     ui_->Codigo->setFocus();
 }
 
@@ -235,7 +236,7 @@ bool FrmOpera::camposPreenchidos()
     };
     for (const auto& [campo, aviso] : campos)
         if (campo->text().trimmed().isEmpty()) {
-            ui::msgBox(aviso, ui::MsgIcon::Exclamation, titulo());
+            ui::msgBox(aviso, ui::MsgIcon::Exclamation, app::titulo());
             if (campo->isEnabled())
                 campo->setFocus();
             return false;
@@ -248,14 +249,14 @@ void FrmOpera::Salvar()
     if (!camposPreenchidos())
         return;   // still editing, with what was typed
     if (!novo_) {
-        if (ui::msgBox(u"Confirma a Alteração ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, titulo())
+        if (ui::msgBox(u"Confirma a Alteração ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, app::titulo())
             != ui::Answer::Yes) {
             Limpar();
             return;
         }
     }
     try {
-        const bool gravou = gravaComPergunta(
+        const bool gravou = app::gravaComPergunta(
             banco_,
             [this] {
                 if (BcoOpera.editMode() != data::Recordset::EditMode::None)
@@ -266,7 +267,7 @@ void FrmOpera::Salvar()
         if (!gravou)
             return;   // still editing: the user may save again or clear
     } catch (const CodigoRepetido&) {
-        ui::msgBox(kJaExiste, ui::MsgIcon::Exclamation, titulo());
+        ui::msgBox(kJaExiste, ui::MsgIcon::Exclamation, app::titulo());
         ui_->Codigo->setFocus();
         return;
     } catch (...) {
@@ -283,10 +284,10 @@ void FrmOpera::Excluir()
     if (!app::TemPermissao(35))
         return;
     if (!BcoOpera.hasCurrent()) {
-        ui::msgBox(kVazio, ui::MsgIcon::Exclamation, titulo());
+        ui::msgBox(kVazio, ui::MsgIcon::Exclamation, app::titulo());
         return;
     }
-    if (ui::msgBox(u"Confirma a Exclusão ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, titulo())
+    if (ui::msgBox(u"Confirma a Exclusão ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, app::titulo())
         != ui::Answer::Yes)
         return;
     const QString codigo = BcoOpera[u"Código"_s].toString();

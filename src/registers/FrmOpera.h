@@ -10,9 +10,10 @@ class QAction;
 namespace Ui { class FrmOpera; }
 namespace ui { class KeyedToolBar; }
 
+namespace app { class CadastroBase; }
+
 namespace registers {
 
-class CadastroBase;
 
 // The natures of operation that invoices are issued under (CatOpera): code,
 // description, CFOP (one, or two joined by "/") and whether ISS, ICMS and
@@ -55,7 +56,7 @@ private:
     bool camposPreenchidos();
 
     std::unique_ptr<Ui::FrmOpera> ui_;
-    CadastroBase* base_ = nullptr;
+    app::CadastroBase* base_ = nullptr;
     ui::KeyedToolBar* Toolbar1_ = nullptr;
     QAction* menExclui_ = nullptr;
     data::Database banco_;

@@ -20,7 +20,7 @@
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 #include "registers/FrmCorrPreco.h"
-#include "registers/cadastro_base.h"
+#include "app/cadastro_base.h"
 #include "registers/campo_opcional.h"
 #include "registers/produtos_precos.h"
 #include "app/titulo.h"
@@ -46,12 +46,12 @@ QString semResultado() { return QStringLiteral("Não há Produtos ou Serviços c
 
 void aviso(const QString& texto, ui::MsgIcon icone = ui::MsgIcon::Exclamation)
 {
-    ui::msgBox(texto, ui::MsgButtons::Ok | icone, titulo());
+    ui::msgBox(texto, ui::MsgButtons::Ok | icone, app::titulo());
 }
 
 bool pergunta(const QString& texto)
 {
-    return ui::msgBox(texto, ui::MsgButtons::YesNo | ui::MsgIcon::Question, titulo()) == ui::Answer::Yes;
+    return ui::msgBox(texto, ui::MsgButtons::YesNo | ui::MsgIcon::Question, app::titulo()) == ui::Answer::Yes;
 }
 
 QString textoDe(const data::Value& v) { return v.isNull() ? QStringLiteral(" ") : v.toString(); }
@@ -70,9 +70,12 @@ FrmProdServ::FrmProdServ(QWidget* parent)
     ui::setFixedSizeTwips(this, 10290, 6375);
     app::centraNaTela(this);
     banco_ = data::Database::open(db::databasePath(app::estado().CaminhoDados));
-    base_ = new CadastroBase(this);
+    base_ = new app::CadastroBase(this);
     montaMenus();
     montaCampos();
+    // Browse mode: every field locked, the kind and block boxes too, until
+    // a new product or an alteration opens them.
+    Fecha_Campos();
     // Load: the code order and every state at its standard rate.
     IndiceProd = kIndiceCodigo;
     for (int i = 0; i < siglasEstados().size(); ++i)
@@ -124,12 +127,12 @@ void FrmProdServ::montaMenus()
 
     base_->regra({barras.acao(u"MenVoltar"_s), barras.acao(u"MenNovo"_s), barras.acao(u"MenAlterar"_s),
                   barras.acao(u"MenExcluir"_s), barras.acao(u"menCorrecaoPreco"_s), barras.acao(u"MenTroca"_s)},
-                 Chave::Liga, Chave::Desliga);
-    base_->regra(MenProcura_, Chave::Liga, Chave::Desliga);
+                 app::Chave::Liga, app::Chave::Desliga);
+    base_->regra(MenProcura_, app::Chave::Liga, app::Chave::Desliga);
     base_->regra({barras.acao(u"MenLimpa"_s), barras.acao(u"MenSalvar"_s), barras.acao(u"menCodLivre"_s)},
-                 Chave::Desliga, Chave::Liga);
-    base_->regra(Toolbar1_, {1, 2, 3, 4, 7, 8}, Chave::Liga, Chave::Desliga);
-    base_->regra(Toolbar1_, {5, 6}, Chave::Desliga, Chave::Liga);
+                 app::Chave::Desliga, app::Chave::Liga);
+    base_->regra(Toolbar1_, {1, 2, 3, 4, 7, 8}, app::Chave::Liga, app::Chave::Desliga);
+    base_->regra(Toolbar1_, {5, 6}, app::Chave::Desliga, app::Chave::Liga);
     base_->cancelaCom(barras.acao(u"MenLimpa"_s));
 }
 
@@ -287,7 +290,7 @@ void FrmProdServ::Fecha_Botao() { base_->entraEdicao(); }
 void FrmProdServ::HabilitarCamposProduto(bool ligado)
 {
     Ui::FrmProdServ& c = *ui_;
-    CadastroBase::habilita({c.PanICMS, c.Unidade, c.Tamanho, c.Peso, c.Localização, c.BaseICMS, c.IPI}, ligado);
+    app::CadastroBase::habilita({c.PanICMS, c.Unidade, c.Tamanho, c.Peso, c.Localização, c.BaseICMS, c.IPI}, ligado);
     if (!ligado)
         c.ICMS->setChecked(false);
 }
@@ -297,22 +300,22 @@ void FrmProdServ::Abre_Campos()
     Ui::FrmProdServ& c = *ui_;
     if (c.Produto->isChecked())
         HabilitarCamposProduto(true);
-    CadastroBase::habilita({c.Descrição, c.Tipo, c.Produto, c.Serviço, c.LucroPret, c.LucroBruto, c.PreçoLista,
-                            c.PreçoCompra, c.PreçoVenda, c.PreçoVenda2, c.PreçoVenda3, c.CLFiscal, c.SituTribu,
-                            c.Pan_Bloq_Lixo, c.Bloqueado, c.ICMSCF, c.ICMS, c.BotDiferenciado, c.CodFornec,
-                            c.NomFornec, c.CmbProcedencia, c.TxtNCM},
-                           true);
+    app::CadastroBase::habilita({c.Descrição, c.Tipo, c.Produto, c.Serviço, c.LucroPret, c.LucroBruto, c.PreçoLista,
+                                 c.PreçoCompra, c.PreçoVenda, c.PreçoVenda2, c.PreçoVenda3, c.CLFiscal, c.SituTribu,
+                                 c.Pan_Bloq_Lixo, c.Bloqueado, c.ICMSCF, c.ICMS, c.BotDiferenciado, c.CodFornec,
+                                 c.NomFornec, c.CmbProcedencia, c.TxtNCM},
+                                true);
 }
 
 void FrmProdServ::Fecha_Campos()
 {
     Ui::FrmProdServ& c = *ui_;
     HabilitarCamposProduto(false);
-    CadastroBase::habilita({c.Código, c.CódigoOriginal, c.Descrição, c.Tipo, c.LucroPret, c.LucroBruto, c.CodFornec,
-                            c.NomFornec, c.PreçoLista, c.PreçoCompra, c.PreçoVenda, c.PreçoVenda2, c.PreçoVenda3,
-                            c.CLFiscal, c.SituTribu, c.Pan_Bloq_Lixo, c.ICMSCF, c.Produto, c.Serviço, c.ICMS,
-                            c.Bloqueado, c.BotDiferenciado, c.CmbProcedencia, c.TxtNCM},
-                           false);
+    app::CadastroBase::habilita({c.Código, c.CódigoOriginal, c.Descrição, c.Tipo, c.LucroPret, c.LucroBruto, c.CodFornec,
+                                 c.NomFornec, c.PreçoLista, c.PreçoCompra, c.PreçoVenda, c.PreçoVenda2, c.PreçoVenda3,
+                                 c.CLFiscal, c.SituTribu, c.Pan_Bloq_Lixo, c.ICMSCF, c.Produto, c.Serviço, c.ICMS,
+                                 c.Bloqueado, c.BotDiferenciado, c.CmbProcedencia, c.TxtNCM},
+                                false);
 }
 
 void FrmProdServ::Limpa()
@@ -409,9 +412,9 @@ void FrmProdServ::Proximo() { anda(false); }
 void FrmProdServ::anda(bool paraTras)
 {
     CampoFoco = Campo::Nenhum;
-    TextosNavegacao t;
+    app::TextosNavegacao t;
     t.vazio = vazio();
-    if (paraTras ? anterior(BcoItem, t) : proximo(BcoItem, t))
+    if (paraTras ? app::anterior(BcoItem, t) : app::proximo(BcoItem, t))
         mostraEGuarda();
 }
 
@@ -573,7 +576,7 @@ void FrmProdServ::Salvar()
     if (g == Gravacao::ProdutoExcluido) {
         if (ui::msgBox(QStringLiteral("Este produto foi excluido por outro Usuário.\r\r"
                                       "Escolha 'Sim' para criar uma Nova Ficha.\rEscolha 'Não' para não gravar os dados."),
-                       ui::MsgButtons::YesNo | ui::MsgIcon::Question, titulo())
+                       ui::MsgButtons::YesNo | ui::MsgIcon::Question, app::titulo())
             == ui::Answer::Yes) {
             const CamposProduto guardado = leCampos();
             CadastrarProd();

@@ -15,9 +15,10 @@ class QMenuBar;
 namespace Ui { class FrmProdServ; }
 namespace ui { class DataGrid; class FieldWalk; class KeyedToolBar; }
 
+namespace app { class CadastroBase; }
+
 namespace registers {
 
-class CadastroBase;
 
 // The register of products and services: one item of CatItem at a time,
 // walked in code or description order, created, altered, deleted, renamed
@@ -110,7 +111,7 @@ private:
     data::Database& banco() { return banco_; }
 
     std::unique_ptr<Ui::FrmProdServ> ui_;
-    CadastroBase* base_ = nullptr;
+    app::CadastroBase* base_ = nullptr;
     ui::FieldWalk* walk_ = nullptr;
     ui::KeyedToolBar* Toolbar1_ = nullptr;
     ui::DataGrid* ListaProd_ = nullptr;

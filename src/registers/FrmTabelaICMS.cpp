@@ -15,8 +15,8 @@
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
 #include "platform/ui/toolbar.h"
-#include "registers/barras_janela.h"
-#include "registers/cadastro_base.h"
+#include "platform/ui/barras_janela.h"
+#include "app/cadastro_base.h"
 #include "app/titulo.h"
 
 #include <QShortcut>
@@ -57,13 +57,13 @@ FrmTabelaICMS::FrmTabelaICMS(QWidget* parent)
         {u"menLimpa"_s, u"Limpar Dados"_s, u"Ctrl+L"_s, u"KeyLimpar"_s, u"Limpar Dados"_s, [this] { Limpar(); }},
         {u"menSalvar"_s, u"Salvar Dados"_s, u"Ctrl+S"_s, u"KeySalvar"_s, u"Salvar Dados"_s, [this] { Salvar(); }}});
     Toolbar1_ = barras.barras[0];
-    encaixaBarras(this, barras.menus, Toolbar1_, 4185, 4545, 840);
+    ui::encaixaBarras(this, barras.menus, Toolbar1_, 4185, 4545, 840);
 
-    base_ = new CadastroBase(this);
-    base_->regra({barras.acao(u"MenVoltar"_s), barras.acao(u"menAltera"_s)}, Chave::Liga, Chave::Desliga);
-    base_->regra({barras.acao(u"menLimpa"_s), barras.acao(u"menSalvar"_s)}, Chave::Desliga, Chave::Liga);
-    base_->regra(Toolbar1_, {1, 2}, Chave::Liga, Chave::Desliga);
-    base_->regra(Toolbar1_, {3, 4}, Chave::Desliga, Chave::Liga);
+    base_ = new app::CadastroBase(this);
+    base_->regra({barras.acao(u"MenVoltar"_s), barras.acao(u"menAltera"_s)}, app::Chave::Liga, app::Chave::Desliga);
+    base_->regra({barras.acao(u"menLimpa"_s), barras.acao(u"menSalvar"_s)}, app::Chave::Desliga, app::Chave::Liga);
+    base_->regra(Toolbar1_, {1, 2}, app::Chave::Liga, app::Chave::Desliga);
+    base_->regra(Toolbar1_, {3, 4}, app::Chave::Desliga, app::Chave::Liga);
     base_->cancelaCom(barras.acao(u"menLimpa"_s));
     base_->entraConsulta();
 
@@ -142,7 +142,7 @@ bool FrmTabelaICMS::Aliquota_Verifica()
     ui_->Aliquota->setText(os::format(ui_->Aliquota->text(), "0.00"));
     if (data::parseNumber(ui_->Aliquota->text()))
         return true;
-    ui::msgBox(u"Valor incorreto !"_s, ui::MsgIcon::Exclamation, titulo());
+    ui::msgBox(u"Valor incorreto !"_s, ui::MsgIcon::Exclamation, app::titulo());
     ui_->Aliquota->setText(u"0"_s);
     ui_->Aliquota->setFocus();
     ui_->Aliquota->selectAll();
@@ -162,7 +162,7 @@ void FrmTabelaICMS::Salvar()
         return;
     }
     const QString estado = ui_->Estado->currentText();
-    const bool gravou = gravaComPergunta(
+    const bool gravou = app::gravaComPergunta(
         banco_,
         [&] {
             data::Recordset rs = banco_.openTable(u"CatICMS"_s);

@@ -8,9 +8,10 @@
 namespace Ui { class FrmTabelaICMS; }
 namespace ui { class KeyedToolBar; }
 
+namespace app { class CadastroBase; }
+
 namespace registers {
 
-class CadastroBase;
 
 // The ICMS rate of each of the 27 states (CatICMS, one row per state): the
 // user picks a state and sees its rate; "Alterar Item" opens the rate, and
@@ -38,7 +39,7 @@ private:
     bool Aliquota_Verifica();
 
     std::unique_ptr<Ui::FrmTabelaICMS> ui_;
-    CadastroBase* base_ = nullptr;
+    app::CadastroBase* base_ = nullptr;
     ui::KeyedToolBar* Toolbar1_ = nullptr;
     data::Database banco_;
 };

@@ -19,7 +19,8 @@
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
 #include "registers/acessos.h"
-#include "registers/cadastro_base.h"
+#include "app/cadastro_base.h"
+#include "app/titulo.h"
 #include "registers/campo_opcional.h"
 #include "registers/cpf_cnpj.h"
 #include "registers/funcionarios_regras.h"
@@ -155,14 +156,24 @@ void FrmTec::montaMenus()
     layout->addLayout(barrasDeBotoes);
     layout->addWidget(ui_->Corpo, 1);
 
-    base_ = new CadastroBase(this);
-    base_->regra({menvolta, MenNovo, MenAlt, MenSenhas, MenDistribuicao}, Chave::Liga, Chave::Desliga);
-    base_->regra({mensalvar, menCodLivre, Menlimpa}, Chave::Desliga, Chave::Mantem);
-    base_->regra(MenProc, Chave::Liga, Chave::Desliga);
-    base_->regra(Toolbar1, {1, 2, 3, 6, 7}, Chave::Liga, Chave::Desliga);
-    base_->regra(Toolbar1, {4, 5}, Chave::Desliga, Chave::Liga);
-    base_->regra(Toolbar2, {1, 2}, Chave::Liga, Chave::Desliga);
+    base_ = new app::CadastroBase(this);
+    base_->regra({menvolta, MenNovo, MenAlt, MenSenhas, MenDistribuicao}, app::Chave::Liga, app::Chave::Desliga);
+    base_->regra({mensalvar, menCodLivre, Menlimpa}, app::Chave::Desliga, app::Chave::Mantem);
+    base_->regra(MenProc, app::Chave::Liga, app::Chave::Desliga);
+    base_->regra(Toolbar1, {1, 2, 3, 6, 7}, app::Chave::Liga, app::Chave::Desliga);
+    base_->regra(Toolbar1, {4, 5}, app::Chave::Desliga, app::Chave::Liga);
+    base_->regra(Toolbar2, {1, 2}, app::Chave::Liga, app::Chave::Desliga);
     base_->cancelaCom(Menlimpa);
+    // Agreed, Esc in the password or access panel leaves it as its own
+    // "Voltar" does (the entry's "Limpar" is off while a panel is open).
+    ui::guardaDe(this)->defineCancela([this] {
+        if (ui_->PainelSenha->isVisible())
+            fechaPainelSenha();
+        else if (ui_->PainelAcesso->isVisible())
+            fechaPainelAcesso();
+        else if (Menlimpa->isEnabled())
+            Menlimpa->trigger();
+    });
     ui::escVolta(this, {menvolta});
 }
 
@@ -239,19 +250,19 @@ void FrmTec::Fecha_Botao() { base_->entraEdicao(); }
 void FrmTec::Fecha_Campos()
 {
     Ui::FrmTec& u = *ui_;
-    CadastroBase::habilita({u.Código, u.Nome, u.Est_civil, u.Cpf, u.RG, u.Endereço, u.Bairro, u.Cidade, u.Estado,
-                            u.CEP, u.Telcont1, u.Telcont2, u.Pager, u.Ramal1, u.Ramal2, u.Codpag, u.Comissão,
-                            u.DataAdm, u.Cargo, u.Email, u.Sexo, u.Acesso, u.TipoComissão},
-                           false);
+    app::CadastroBase::habilita({u.Código, u.Nome, u.Est_civil, u.Cpf, u.RG, u.Endereço, u.Bairro, u.Cidade, u.Estado,
+                                 u.CEP, u.Telcont1, u.Telcont2, u.Pager, u.Ramal1, u.Ramal2, u.Codpag, u.Comissão,
+                                 u.DataAdm, u.Cargo, u.Email, u.Sexo, u.Acesso, u.TipoComissão},
+                                false);
 }
 
 void FrmTec::Abre_Campos()
 {
     Ui::FrmTec& u = *ui_;
-    CadastroBase::habilita({u.Cpf, u.RG, u.Endereço, u.Bairro, u.Cidade, u.Estado, u.CEP, u.Telcont1, u.Telcont2,
-                            u.Pager, u.Ramal1, u.Ramal2, u.Codpag, u.Cargo, u.DataAdm, u.Comissão, u.Email,
-                            u.Acesso, u.TipoComissão},
-                           true);
+    app::CadastroBase::habilita({u.Cpf, u.RG, u.Endereço, u.Bairro, u.Cidade, u.Estado, u.CEP, u.Telcont1, u.Telcont2,
+                                 u.Pager, u.Ramal1, u.Ramal2, u.Codpag, u.Cargo, u.DataAdm, u.Comissão, u.Email,
+                                 u.Acesso, u.TipoComissão},
+                                true);
 }
 
 void FrmTec::Limpa()
@@ -283,7 +294,7 @@ bool FrmTec::haFuncionario()
 {
     if (BcoTec.hasCurrent())
         return true;
-    ui::msgBox(kVazio, ui::MsgButtons::Ok | ui::MsgIcon::Information, titulo());
+    ui::msgBox(kVazio, ui::MsgButtons::Ok | ui::MsgIcon::Information, app::titulo());
     return false;
 }
 
@@ -379,7 +390,7 @@ void FrmTec::OrdenaPorNome() { ordena(false); }
 
 void FrmTec::apagadoPorOutro()
 {
-    ui::msgBox(kApagado, ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, titulo());
+    ui::msgBox(kApagado, ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, app::titulo());
     BcoTec.refresh();
     BcoTec.moveFirst();
     Limpa();
@@ -394,7 +405,7 @@ void FrmTec::apagadoPorOutro()
 
 void FrmTec::Anterior()
 {
-    if (!anterior(BcoTec, TextosNavegacao{kVazio}))
+    if (!app::anterior(BcoTec, app::TextosNavegacao{kVazio}))
         return;
     Carrega_Dados();
     lembraAtual();
@@ -402,7 +413,7 @@ void FrmTec::Anterior()
 
 void FrmTec::Proximo()
 {
-    if (!proximo(BcoTec, TextosNavegacao{kVazio}))
+    if (!app::proximo(BcoTec, app::TextosNavegacao{kVazio}))
         return;
     Carrega_Dados();
     lembraAtual();
@@ -429,7 +440,7 @@ void FrmTec::Verifica_Cod_Livre()
 {
     const std::optional<long> livre = codigoLivreFuncionario(db_);
     if (!livre) {
-        ui::msgBox(mensagemLimiteFuncionarios(), ui::MsgButtons::Ok | ui::MsgIcon::Information, titulo());
+        ui::msgBox(mensagemLimiteFuncionarios(), ui::MsgButtons::Ok | ui::MsgIcon::Information, app::titulo());
         Fecha_Campos();
         Abre_botao();
         return;
@@ -443,7 +454,7 @@ void FrmTec::Cadastrar()
         return;
     const std::optional<long> codigo = proximoCodigoFuncionario(db_);
     if (!codigo) {
-        ui::msgBox(mensagemLimiteFuncionarios(), ui::MsgButtons::Ok | ui::MsgIcon::Information, titulo());
+        ui::msgBox(mensagemLimiteFuncionarios(), ui::MsgButtons::Ok | ui::MsgIcon::Information, app::titulo());
         return;
     }
     Fecha_Botao();
@@ -485,7 +496,7 @@ void FrmTec::Alterar()
 
 // --- Field checks ---
 
-void FrmTec::avisa(const QString& t) { ui::msgBox(t, ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, titulo()); }
+void FrmTec::avisa(const QString& t) { ui::msgBox(t, ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, app::titulo()); }
 
 bool FrmTec::recusa(QLineEdit* caixa, const QString& mensagem, bool seleciona)
 {
@@ -546,7 +557,7 @@ bool FrmTec::confereNome()
     if (!proprio && iguais.toInt() > 0)
         return recusa(caixa, QStringLiteral("Funcionário já cadastrado"));
     erroCampo_ = 0;
-    CadastroBase::habilita({ui_->Est_civil, ui_->Sexo}, true);
+    app::CadastroBase::habilita({ui_->Est_civil, ui_->Sexo}, true);
     Abre_Campos();
     Toolbar1->setButtonEnabled(5, true);
     mensalvar->setEnabled(true);
@@ -660,7 +671,7 @@ void FrmTec::Salvar()
         const bool novo = modo_ == 1;
         if (!novo
             && ui::msgBox(QStringLiteral("Confirma a Alteração ?"), ui::MsgButtons::YesNo | ui::MsgIcon::Question,
-                          titulo())
+                          app::titulo())
                    != ui::Answer::Yes) {
             Limpar();
             return;
@@ -668,7 +679,7 @@ void FrmTec::Salvar()
         const long codigo = codigoNaTela();
         const long alterado = leCodigo(codTecAtual_);
         try {
-            const bool gravou = gravaComPergunta(
+            const bool gravou = app::gravaComPergunta(
                 db_,
                 [&] {
                     // The login name is checked again where it is written.
@@ -701,7 +712,7 @@ void FrmTec::Salvar()
                 // Another workstation took the code meanwhile: the next one.
                 if (codigo >= LimiteDeFuncionarios) {
                     ui::msgBox(mensagemLimiteFuncionarios(), ui::MsgButtons::Ok | ui::MsgIcon::Information,
-                               titulo());
+                               app::titulo());
                     return;
                 }
                 ui_->Código->setText(formataCodigoFuncionario(codigo + 1));
@@ -739,7 +750,7 @@ void FrmTec::ProcuraRapida()
     BcoTec.setIndex(QStringLiteral("inome"));
     BcoTec.seek(u">=", {data::Value(procurado), data::Value(1)});
     if (BcoTec.noMatch()) {
-        ui::msgBox(kNenhum, ui::MsgButtons::Ok | ui::MsgIcon::Information, titulo());
+        ui::msgBox(kNenhum, ui::MsgButtons::Ok | ui::MsgIcon::Information, app::titulo());
         if (!achaLembrado()) {
             apagadoPorOutro();
             return;
@@ -776,7 +787,7 @@ void FrmTec::ProcuraSelecionada()
         {data::Value(inicial), data::Value(final),
          final.isEmpty() ? data::Value() : data::Value(data::likeStartingWith(final))});
     if (selecao.eof()) {
-        ui::msgBox(kNenhum, ui::MsgButtons::Ok | ui::MsgIcon::Information, titulo());
+        ui::msgBox(kNenhum, ui::MsgButtons::Ok | ui::MsgIcon::Information, app::titulo());
         Abre_botao();
         return;
     }
@@ -860,7 +871,7 @@ void FrmTec::Senhas()
     for (QLineEdit* e : {u.Text1, u.Text2, u.Text3})
         e->clear();
     u.Text1->setEnabled(true);
-    CadastroBase::habilita({u.Text2, u.Text3, u.Command1}, false);
+    app::CadastroBase::habilita({u.Text2, u.Text3, u.Command1}, false);
     ui::setFocusLater(u.Text1);
 }
 
@@ -878,7 +889,7 @@ void FrmTec::confereSenhaAtual()
         return;
     }
     u.Text1->setEnabled(false);
-    CadastroBase::habilita({u.Command1, u.Text2, u.Text3}, true);
+    app::CadastroBase::habilita({u.Command1, u.Text2, u.Text3}, true);
     u.Text2->setFocus();
 }
 

@@ -17,9 +17,10 @@ class QMenuBar;
 namespace Ui { class FrmTec; }
 namespace ui { class KeyedToolBar; class FieldWalk; }
 
+namespace app { class CadastroBase; }
+
 namespace registers {
 
-class CadastroBase;
 
 // The register of employees, who are also the system's users: one employee
 // at a time, browsed in code or name order, created, altered and searched,
@@ -130,7 +131,7 @@ private:
     void fechaPainelAcesso();
 
     std::unique_ptr<Ui::FrmTec> ui_;
-    CadastroBase* base_ = nullptr;
+    app::CadastroBase* base_ = nullptr;
     ui::FieldWalk* walk_ = nullptr;
     data::Database db_;
     data::Recordset BcoTec;

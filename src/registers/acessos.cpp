@@ -3,7 +3,7 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
-#include "registers/cadastro_base.h"
+#include "app/cadastro_base.h"
 
 #include <stdexcept>
 
@@ -162,7 +162,7 @@ bool gravaAcessos(data::Database& db, long codigo, const QString& mapa)
         throw std::invalid_argument("os acessos do supervisor não se alteram");
     if (!mapaValido(mapa))
         throw std::invalid_argument("o mapa de acessos tem 79 caracteres S ou N");
-    return gravaComPergunta(
+    return app::gravaComPergunta(
         db,
         [&] {
             data::Recordset tecnico = db.openTable(QStringLiteral("CatTecnico"));

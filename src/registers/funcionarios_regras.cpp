@@ -7,7 +7,7 @@
 #include "platform/data/recordset.h"
 #include "platform/os/format.h"
 #include "registers/acessos.h"
-#include "registers/cadastro_base.h"
+#include "app/cadastro_base.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -98,7 +98,7 @@ bool confirmacaoConfere(const QString& nova, const QString& confirmacao)
 
 bool gravaNovaSenha(data::Database& db, long codigo, const QString& nova)
 {
-    return gravaComPergunta(
+    return app::gravaComPergunta(
         db,
         [&] {
             data::Recordset tecnico = db.openTable(kTabela);

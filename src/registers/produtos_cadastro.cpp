@@ -1,6 +1,6 @@
 #include "registers/produtos_cadastro.h"
 
-#include "registers/cadastro_base.h"
+#include "app/cadastro_base.h"
 #include "registers/campo_opcional.h"
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
@@ -168,7 +168,7 @@ Gravacao GravaProduto(data::Database& db, const CamposProduto& c, int operacao)
 {
     const bool novo = operacao == OperacaoNovo;
     bool excluido = false;
-    const bool gravou = gravaComPergunta(db, [&] {
+    const bool gravou = app::gravaComPergunta(db, [&] {
         excluido = false;
         data::Recordset item = db.openTable(QStringLiteral("CatItem"));
         if (novo) {
@@ -315,7 +315,7 @@ Troca TrocaCodigo(data::Database& db, const QString& atual, const QString& novo,
 {
     Troca resultado = Troca::Trocado;
     try {
-        const bool gravou = gravaComPergunta(db, [&] {
+        const bool gravou = app::gravaComPergunta(db, [&] {
             resultado = Troca::Trocado;
             if (existe(db, QStringLiteral("SELECT 1 FROM CatItem WHERE Coditem = ?"), {novo})) {
                 resultado = Troca::CodigoJaExiste;

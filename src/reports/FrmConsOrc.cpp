@@ -23,7 +23,7 @@
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
-#include "registers/barras_janela.h"
+#include "platform/ui/barras_janela.h"
 #include "reports/FrmConsOrc_folha.h"
 #include "reports/FrmConsOrc_impressao.h"
 #include "platform/ui/colunas.h"
@@ -164,7 +164,7 @@ void FrmConsOrc::montaMenus()
         a->setEnabled(false);
     Toolbar1_->setButtonEnabled(5, false);
     Toolbar1_->setButtonEnabled(6, false);
-    registers::encaixaBarras(this, barras.menus, Toolbar1_, 11070, 6615, 840);
+    ui::encaixaBarras(this, barras.menus, Toolbar1_, 11070, 6615, 840);
 }
 
 void FrmConsOrc::Habilita_Botoes(bool ligado)

@@ -21,7 +21,7 @@
 #include "platform/ui/impressao.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
-#include "registers/barras_janela.h"
+#include "platform/ui/barras_janela.h"
 #include "platform/ui/colunas.h"
 #include "reports/cons_venda_impressao.h"
 #include "app/titulo.h"
@@ -59,7 +59,7 @@ FrmConsVenda::FrmConsVenda(print::Printer& impressora, QWidget* parent)
     // F1 opens this window's help page.
     new QShortcut(QKeySequence(Qt::Key_F1), this, [] { app::Mostra_Ajuda(u"frmconsvenda"_s); });
     montaMenus();
-    registers::encaixaBarras(this, findChild<QMenuBar*>(), Toolbar1_, 11070, 6630, 600);
+    ui::encaixaBarras(this, findChild<QMenuBar*>(), Toolbar1_, 11070, 6630, 600);
 
     for (QWidget* w : std::initializer_list<QWidget*>{ui_->CodProd, ui_->DescProd, ui_->dataprodini, ui_->dataprodfin,
                                                       ui_->DataI, ui_->DataF, ui_->Tipo, ui_->TipoVenda})

@@ -19,7 +19,7 @@
 #include "platform/ui/toolbar.h"
 #include "platform/ui/colunas.h"
 #include "platform/ui/twips.h"
-#include "registers/barras_janela.h"
+#include "platform/ui/barras_janela.h"
 #include "reports/FrmGrafVenda_grafico.h"
 #include "app/titulo.h"
 
@@ -202,7 +202,7 @@ void FrmGrafVenda::montaMenus()
     // The print menu is there but hidden, and nothing shows it.
     MenImpress_ = barras.menu(u"MenImpress"_s);
     MenImpress_->menuAction()->setVisible(false);
-    registers::encaixaBarras(this, barras.menus, Toolbar1_, 11550, 8010, 840);
+    ui::encaixaBarras(this, barras.menus, Toolbar1_, 11550, 8010, 840);
     for (QWidget* g : std::initializer_list<QWidget*>{Grid_, Grid2_, DBGrid1_})
         g->raise();
 }

@@ -19,8 +19,8 @@
 #include "platform/ui/erros.h"
 #include "platform/ui/impressao.h"
 #include "platform/ui/toolbar.h"
-#include "registers/barras_janela.h"
-#include "registers/cadastro_base.h"
+#include "platform/ui/barras_janela.h"
+#include "app/cadastro_base.h"
 #include "reports/FrmConsOrc_folha.h"
 #include "reports/FrmHistorico_impressao.h"
 #include "app/titulo.h"
@@ -134,10 +134,10 @@ void FrmHistorico::montaMenus()
     barras.atribui({{&MenVoltar_, u"MenVoltar"_s}, {&MenEditHist_, u"MenEditHist"_s}, {&Mencancelar_, u"Mencancelar"_s},
                     {&MenSalvar_, u"MenSalvar"_s}, {&MenImprimir_, u"MenImprimir"_s}});
     MenProc_ = barras.menu(u"MenProc"_s);
-    registers::encaixaBarras(this, barras.menus, Toolbar1_, 10785, 7755, 840);
+    ui::encaixaBarras(this, barras.menus, Toolbar1_, 10785, 7755, 840);
     // The base brings a minimized window back when it is shown again, and
     // keeps an edited history from a close or Esc that would drop it.
-    base_ = new registers::CadastroBase(this);
+    base_ = new app::CadastroBase(this);
     base_->cancelaCom(Mencancelar_);
     // Esc goes back as "Voltar" does; while a history is edited the base
     // asks before Esc drops it.
@@ -260,9 +260,9 @@ void FrmHistorico::Limpar()
 
 void FrmHistorico::navega(bool paraTras)
 {
-    const registers::TextosNavegacao textos{tipo_.vazio, u"Início do Arquivo"_s, u"Fim de Arquivo"_s};
+    const app::TextosNavegacao textos{tipo_.vazio, u"Início do Arquivo"_s, u"Fim de Arquivo"_s};
     try {
-        if (paraTras ? registers::anterior(Bco_, textos) : registers::proximo(Bco_, textos))
+        if (paraTras ? app::anterior(Bco_, textos) : app::proximo(Bco_, textos))
             Carrega_Historico();
     } catch (const data::Error& e) {
         // The document shown is gone and left the binding without a current row.
@@ -314,7 +314,7 @@ void FrmHistorico::Salvar()
     try {
         if (!Bco_.hasCurrent())
             data::raise(data::err::NoCurrentRecord);
-        gravou = registers::gravaComPergunta(banco_, [&] {
+        gravou = app::gravaComPergunta(banco_, [&] {
             Bco_.edit();
             Bco_.setValue(u"Histórico"_s, texto);
             Bco_.update();

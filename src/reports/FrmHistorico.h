@@ -15,7 +15,7 @@ class QPlainTextEdit;
 namespace Ui { class FrmHistorico; }
 namespace print { class Printer; }
 namespace ui { class KeyedToolBar; }
-namespace registers { class CadastroBase; }
+namespace app { class CadastroBase; }
 
 namespace reports {
 
@@ -106,7 +106,7 @@ private:
     data::Database banco_;
     data::Recordset Bco_;
     long inicial_ = 0;
-    registers::CadastroBase* base_ = nullptr;
+    app::CadastroBase* base_ = nullptr;
     bool editando_ = false;
     bool fechando_ = false;
 };

@@ -160,6 +160,21 @@ TEST_F(ConfSist, ReceiptBoxesTakeDigitsAndCommaAndResetOnAnythingElse)
     EXPECT_EQ(texto("VNFInicial"), QStringLiteral("00"));
 }
 
+// Esc in a receipt box leaves the window as "&Volta" does, the number
+// typed there stored, not reset as another key would reset it.
+TEST_F(ConfSist, EscInAReceiptBoxSavesTheNumberTyped)
+{
+    Script script;
+    abre();
+    vaiPara("VNFInicial");
+    digita(QStringLiteral("7"));
+    tecla(Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(campo("VNFInicial"), data::Value(7).debugText());
+    EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join(u'\n').toStdString();
+}
+
 TEST_F(ConfSist, RateAndModelNameBoxesApplyTheirRulesOnLeaving)
 {
     Script script;

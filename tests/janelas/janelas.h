@@ -13,7 +13,6 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace janelas_teste {
@@ -22,16 +21,6 @@ namespace janelas_teste {
 struct Painel {
     const char* nome;   // the panel's object name
     std::function<void(QWidget&)> abre;
-};
-
-// How a clerk starts typing into a window that holds what is typed until it
-// is saved (a register altered, a quotation begun, the settings): the
-// commands that open its fields (none where they are open from the start),
-// the field typed into and what is typed.
-struct Edicao {
-    std::vector<const char*> comandos;
-    const char* campo;
-    const char* texto;
 };
 
 struct Janela {
@@ -46,8 +35,6 @@ struct Janela {
     std::function<void(QWidget&)> aoMostrar = {};
     // The panels that open later: each is looked at open, on a window of its own.
     std::vector<Painel> paineis = {};
-    // Its editing state, where it has one.
-    std::optional<Edicao> edicao = std::nullopt;
 };
 
 const std::vector<Janela>& todasAsJanelas();
@@ -101,16 +88,33 @@ struct FaltaConhecida {
 
 const std::vector<FaltaConhecida>& faltasAindaPorCorrigir();
 
-// Windows that show inputs and hold nothing typed for a record or a
-// setting: what is typed only sets up an action (a period, a file name, a
-// search, a choice), and Esc and the close leave them as they do. Each says
-// why; any other window with an input has an editing state in the list.
+// Windows, or states of a window, that show inputs and hold nothing typed
+// for a record or a setting: what is typed only sets up an action (a
+// period, a file name, a search, a choice), and Esc and the close leave
+// them as they do. Each says why; the walk of the window tests changes
+// every other input it finds and requires a question before a change goes.
 struct SoPreparaUmaAcao {
     const char* janela;
     const char* porque;
+    // The command (object name) whose state only prepares an action; ""
+    // for the window as it opens; none for the window in every state.
+    const char* estado = nullptr;
+    // The one input (object name) of that state that does; none for all.
+    const char* entrada = nullptr;
 };
 
 const std::vector<SoPreparaUmaAcao>& janelasQueSoPreparamUmaAcao();
+
+// Inputs that the keyboard cannot change where the walk finds them, by a
+// rule of their window; each says why. Any other input the walk cannot
+// change fails it.
+struct EntradaFixa {
+    const char* janela;
+    const char* controle;
+    const char* porque;
+};
+
+const std::vector<EntradaFixa>& entradasQueRecusamAMudanca();
 
 // Prepares the test shop's settings and tables that the windows read
 // when they open (run once per test, after the shop is made).

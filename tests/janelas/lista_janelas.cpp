@@ -178,9 +178,8 @@ const std::vector<Janela>& todasAsJanelas()
              app::estado().TelaEntradaPendente = true;
              static_cast<sales::FrmVendas&>(w).TelaEntrada();
          },
-         {painel("PainelEscProc", {"MenProcSel"})},
-         Edicao{{"KeyIniciar", "BotOkPreço"}, "CodCli", "1"}},
-        {"FrmOrca", 11070, 8175, true, simples<quotes::FrmOrca>(), {}, {}, Edicao{{"MenNovo", "BotOkPreço"}, "CodCli", "1"}},
+         {painel("PainelEscProc", {"MenProcSel"})}},
+        {"FrmOrca", 11070, 8175, true, simples<quotes::FrmOrca>()},
         {"FrmPegaNF", 10935, 8160, true, [] { return std::unique_ptr<QWidget>(std::make_unique<PegaNFDeTeste>()); }, {},
          {{"Receita", [](QWidget& w) {
                // Enter in the last field prints, once confirmed: the panel
@@ -191,8 +190,7 @@ const std::vector<Janela>& todasAsJanelas()
                QTest::keyClick(ultimo, Qt::Key_Return);
            }},
           painel("CancelaNF", {"MenCancela"}),
-          painel("Consulta", {"MenConsulta"})},
-         Edicao{{}, "Marca", "ACME"}},
+          painel("Consulta", {"MenConsulta"})}},
         {"FrmModNF", 4800, 5850, true, simples<invoice::FrmModNF>()},
         {"FrmComprV", 9285, 6870, true, simples<receipts::FrmComprV>(int(receipts::ComprovanteVenda))},
         {"FrmProdServ", 10290, 6375, true, simples<registers::FrmProdServ>(), {},
@@ -204,18 +202,15 @@ const std::vector<Janela>& todasAsJanelas()
                QTest::keyClick(w.findChild<QWidget*>(QStringLiteral("Código")), Qt::Key_Return);
                QTest::keyClick(w.findChild<QWidget*>(QStringLiteral("CódigoOriginal")), Qt::Key_Return);
                aciona(w, "BotDiferenciado");
-           }}},
-         Edicao{{"MenAlterar"}, "Descrição", "OUTRO NOME"}},
+           }}}},
         {"FrmCorrPreco", 11355, 6510, true, simples<registers::FrmCorrPreco>()},
-        {"FrmFicha", 10530, 6030, true, simples<registers::FrmFicha>(), {}, {}, Edicao{{"MenAlt"}, "Nome", "OUTRO NOME"}},
+        {"FrmFicha", 10530, 6030, true, simples<registers::FrmFicha>()},
         {"FrmTec", 10350, 6915, true, simples<registers::FrmTec>(), {},
-         {painel("PainelAcesso", {"menprox", "MenDistribuicao"})}, Edicao{{"MenAlt"}, "Nome", "OUTRO NOME"}},
-        {"FrmLojas", 5745, 6495, true, simples<registers::FrmLojas>(), {}, {}, Edicao{{}, "TxtContato", "ANA"}},
-        {"FrmCodVenda", 11145, 6645, true, simples<registers::FrmCodVenda>(), {}, {},
-         Edicao{{"MenAlt"}, "Nome", "OUTRO NOME"}},
-        {"FrmTabelaICMS", 4185, 4545, true, simples<registers::FrmTabelaICMS>(), {}, {},
-         Edicao{{"menAltera"}, "Aliquota", "7"}},
-        {"FrmOpera", 8445, 3690, true, simples<registers::FrmOpera>(), {}, {}, Edicao{{"menAltera"}, "Natureza", "OUTRA"}},
+         {painel("PainelAcesso", {"menprox", "MenDistribuicao"})}},
+        {"FrmLojas", 5745, 6495, true, simples<registers::FrmLojas>()},
+        {"FrmCodVenda", 11145, 6645, true, simples<registers::FrmCodVenda>()},
+        {"FrmTabelaICMS", 4185, 4545, true, simples<registers::FrmTabelaICMS>()},
+        {"FrmOpera", 8445, 3690, true, simples<registers::FrmOpera>()},
         {"FrmInicio", 4800, 2250, true, simples<app::FrmInicio>()},
         {"FrmSelFunc", 6030, 2010, true, simples<app::FrmSelFunc>()},
         {"FrmFP", 9405, 4095, true, simples<app::FrmFP>()},
@@ -225,23 +220,20 @@ const std::vector<Janela>& todasAsJanelas()
         {"FrmSobre", 7560, 5040, true, simples<app::FrmSobre>()},
         {"FrmDica", 6300, 3900, true, simples<app::FrmDica>()},
         {"FrmOutrosTitulos", 7650, 3900, true, simples<app::FrmOutrosTitulos>()},
-        {"FrmConfOutros", 8700, 2700, true, simples<app::FrmConfOutros>(), {}, {}, Edicao{{}, "Option2", " "}},
+        {"FrmConfOutros", 8700, 2700, true, simples<app::FrmConfOutros>()},
         {"FrmAvisoIntegra", 9375, 3810, true, simples<app::FrmAvisoIntegra>()},
         {"FrmCpr", 8295, 5460, true, simples<finance::FrmCpr>(), {},
          {painel("Paineldtproc", {"MenRapida"}), painel("Paineldtproc", {"MenSelecao"}),
-          painel("Pandtpgto", {"MenQuitar"})},
-         Edicao{{"MenAlterar"}, "Documento", "NF 12"}},
+          painel("Pandtpgto", {"MenQuitar"})}},
         // The form's own size, fixed.
         {"FrmFatura", 0, 0, true, simples<finance::FrmFatura>(QStringLiteral("00001"), QStringLiteral("00000001"))},
         {"FrmConsVenda", 11070, 6630, true, simples<ConsVendaDeTeste>(), {},
          {comVendas("Lista", {"MenCompFun", "MenProcess"})}},
         {"FrmConsOrc", 11070, 6615, true, simples<reports::FrmConsOrc>()},
         {"FrmHisor", 10785, 7755, true,
-         [] { return std::unique_ptr<QWidget>(std::make_unique<reports::FrmHistorico>(reports::historicoDeOrcamento(), 1, nullptr)); },
-         {}, {}, Edicao{{"MenEditHist"}, "Histórico", "OUTRO TEXTO"}},
+         [] { return std::unique_ptr<QWidget>(std::make_unique<reports::FrmHistorico>(reports::historicoDeOrcamento(), 1, nullptr)); }},
         {"FrmHistVenda", 10785, 7755, true,
-         [] { return std::unique_ptr<QWidget>(std::make_unique<reports::FrmHistorico>(reports::historicoDeVenda(), 1, nullptr)); },
-         {}, {}, Edicao{{"MenEditHist"}, "Histórico", "OUTRO TEXTO"}},
+         [] { return std::unique_ptr<QWidget>(std::make_unique<reports::FrmHistorico>(reports::historicoDeVenda(), 1, nullptr)); }},
         {"FrmGrafVenda", 11550, 8010, true, simples<reports::FrmGrafVenda>(), {},
          {comVendas("DBGrid1", {"Men20Mais", "BotDesenhar"}), comVendas("Grid2", {"MenOrMen", "BotDes2"}),
           // A kind chosen after a chart was drawn: its panel stands over the result.
@@ -253,7 +245,7 @@ const std::vector<Janela>& todasAsJanelas()
          {painel("PainelRecupera", {"Option2"})}},
         {"FrmExcFunc", 6195, 2190, true, centrada<admin::FrmExcFunc>(admin::JanelaVendas{})},
         {"FrmManTudo", 5280, 4185, true, centrada<admin::FrmManTudo>(admin::JanelaVendas{})},
-        {"FrmConfSist", 8580, 5985, true, centrada<admin::FrmConfSist>(), {}, {}, Edicao{{}, "Text1", "MODELO DA LOJA"}},
+        {"FrmConfSist", 8580, 5985, true, centrada<admin::FrmConfSist>()},
     };
     return lista;
 }
@@ -275,6 +267,23 @@ const std::vector<SoPreparaUmaAcao>& janelasQueSoPreparamUmaAcao()
         {"FrmBackup", "a operação e a pasta só preparam a cópia"},
         {"FrmExcFunc", "o funcionário escolhido só prepara a exclusão"},
         {"FrmManTudo", "o que apagar e o período só preparam a limpeza"},
+        {"FrmF2", "o texto digitado só prepara a busca"},
+        {"FrmGrafVenda", "o período, a loja e o tipo de venda só preparam o gráfico"},
+        {"FrmPegaNF", "os números digitados só preparam o cancelamento das notas", "MenCancela"},
+        {"FrmPegaNF", "o número digitado só prepara a consulta da nota", "MenConsulta"},
+        {"FrmTabelaICMS", "o estado escolhido só mostra a sua alíquota", ""},
+        {"FrmOrca", "o código e a descrição digitados no painel de itens só procuram o produto", "BotIncProd"},
+        {"FrmOrca", "o código e a descrição digitados no painel de itens só procuram o produto", "MenIncLista"},
+        {"FrmComprV", "a largura escolhida só mostra as chaves do comprovante dessa largura", "", "Option1"},
+        {"FrmComprV", "a largura escolhida só mostra as chaves do comprovante dessa largura", "", "Option2"},
+    };
+    return lista;
+}
+
+const std::vector<EntradaFixa>& entradasQueRecusamAMudanca()
+{
+    static const std::vector<EntradaFixa> lista = {
+        {"FrmFicha", "Cliente", "cliente ou fornecedor fica marcado: o único marcado não se desmarca"},
     };
     return lista;
 }

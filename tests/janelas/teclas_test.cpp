@@ -18,12 +18,17 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <iostream>
 #include <QToolButton>
 #include <QTest>
 #include <algorithm>
@@ -275,182 +280,493 @@ TEST_F(Teclas, EscCancelaOuVoltaComoOBotaoDaJanela)
     EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join(u'\n').toStdString();
 }
 
-// The text of a field as the clerk sees it.
-QString textoDe(const QWidget* campo)
+// ------------------------------------------------------------ the walk
+
+// A command the walk can run in a window: a menu item or a toolbar button,
+// a push button, or a page of a tabbed form. It is found again by its place
+// among its kind in another copy of the window built the same way.
+struct Comando {
+    enum Tipo { Acao, Botao, Aba } tipo;
+    int indice;    // among the window's actions, buttons or tabbed forms
+    int aba = 0;   // the page, for a tabbed form
+    QString nome;
+};
+
+bool daJanela(const QWidget* w, const QWidget& janela)
 {
-    if (const auto* e = qobject_cast<const QLineEdit*>(campo))
-        return e->text();
-    if (const auto* t = qobject_cast<const QPlainTextEdit*>(campo))
-        return t->toPlainText();
-    if (const auto* c = qobject_cast<const QComboBox*>(campo))
-        return c->currentText();
-    if (const auto* b = qobject_cast<const QAbstractButton*>(campo); b && b->isCheckable())
-        return b->isChecked() ? u"marcada"_s : u"desmarcada"_s;
+    return w->window() == &janela;
+}
+
+// The first cell of the grid that takes typing; invalid when none does.
+QModelIndex celulaEditavel(const QAbstractItemView& v)
+{
+    const QAbstractItemModel* m = v.model();
+    if (!m)
+        return {};
+    for (int r = 0; r < std::min(m->rowCount(), 2); ++r)
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->flags(m->index(r, c)) & Qt::ItemIsEditable)
+                return m->index(r, c);
     return {};
 }
 
-// The inputs a window shows enabled: text boxes that take typing, lists to
-// pick from, check and option boxes, grids that take typing.
-QStringList entradasHabilitadas(QWidget& janela)
+// The inputs a window shows enabled, by their place among its widgets: text
+// boxes that take typing, lists to pick from (editable or not), check and
+// option boxes, spin boxes, grids that take typing.
+std::vector<int> entradasHabilitadas(QWidget& janela)
 {
-    QStringList nomes;
-    for (QWidget* c : janela.findChildren<QWidget*>()) {
-        if (!c->isVisible() || !c->isEnabled())
+    std::vector<int> lugares;
+    const QList<QWidget*> todos = janela.findChildren<QWidget*>();
+    for (int i = 0; i < todos.size(); ++i) {
+        QWidget* c = todos[i];
+        if (!c->isVisible() || !c->isEnabled() || !daJanela(c, janela))
             continue;
         bool entrada = false;
         if (auto* e = qobject_cast<QLineEdit*>(c))
-            entrada = !e->isReadOnly() && !qobject_cast<QComboBox*>(e->parentWidget());
+            entrada = !e->isReadOnly() && !qobject_cast<QComboBox*>(e->parentWidget())
+                      && !qobject_cast<QAbstractSpinBox*>(e->parentWidget());
         else if (auto* t = qobject_cast<QPlainTextEdit*>(c))
             entrada = !t->isReadOnly();
+        else if (auto* x = qobject_cast<QTextEdit*>(c))
+            entrada = !x->isReadOnly();
         else if (auto* b = qobject_cast<QAbstractButton*>(c))
             entrada = b->isCheckable() && !qobject_cast<QToolButton*>(b);
-        else if (auto* v = qobject_cast<QAbstractItemView*>(c))
-            entrada = v->editTriggers() != QAbstractItemView::NoEditTriggers;
+        else if (auto* s = qobject_cast<QAbstractSpinBox*>(c))
+            entrada = !s->isReadOnly();
+        else if (auto* v = qobject_cast<QAbstractItemView*>(c); v && !qobject_cast<QHeaderView*>(c))
+            entrada = v->editTriggers() != QAbstractItemView::NoEditTriggers && celulaEditavel(*v).isValid();
         else
             entrada = qobject_cast<QComboBox*>(c) != nullptr;
         if (entrada)
-            nomes << c->objectName();
+            lugares.push_back(i);
     }
+    return lugares;
+}
+
+QStringList nomesDasEntradas(QWidget& janela, const std::vector<int>& lugares)
+{
+    const QList<QWidget*> todos = janela.findChildren<QWidget*>();
+    QStringList nomes;
+    for (int lugar : lugares)
+        nomes << todos.value(lugar)->objectName();
     return nomes;
 }
 
-// The clerk opens the window's fields and types over one of them; answers
-// that field.
-QWidget* digitaNa(QWidget& janela, const Edicao& edicao)
+// The value of an input as the clerk sees it.
+QString valorDe(QWidget* campo)
 {
-    for (const char* c : edicao.comandos)
-        executa(janela, c);
-    auto* campo = janela.findChild<QWidget*>(QString::fromUtf8(edicao.campo));
-    if (!campo)
-        return nullptr;
-    campo->setFocus(Qt::MouseFocusReason);
-    QApplication::processEvents();
     if (auto* e = qobject_cast<QLineEdit*>(campo))
-        e->selectAll();
-    else if (auto* t = qobject_cast<QPlainTextEdit*>(campo))
-        t->selectAll();
-    QTest::keyClicks(campo, QString::fromUtf8(edicao.texto));
-    QApplication::processEvents();
-    return campo;
+        return e->text();
+    if (auto* t = qobject_cast<QPlainTextEdit*>(campo))
+        return t->toPlainText();
+    if (auto* x = qobject_cast<QTextEdit*>(campo))
+        return x->toPlainText();
+    if (auto* c = qobject_cast<QComboBox*>(campo))
+        return c->currentText();
+    if (auto* b = qobject_cast<QAbstractButton*>(campo))
+        return b->isChecked() ? u"marcada"_s : u"desmarcada"_s;
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(campo))
+        return s->text();
+    if (auto* v = qobject_cast<QAbstractItemView*>(campo))
+        return v->currentIndex().data().toString();
+    return {};
 }
 
-// Every window of the program, in its editing state with something typed:
-// a close by the window manager and Esc drop nothing without a question,
-// and "Não" leaves the window as it was, the typing whole. A window that
-// saves on its exit saves instead, and shows what was typed when opened
-// again. A window that guards typed changes names its editing state in the
-// list, so that every one comes under this test.
-TEST_F(Teclas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
+// The clerk changes the input by the keyboard, as far as it lets him:
+// types over a text, picks another item, flips a box, steps a number,
+// types into a grid's cell. Answers whether its value changed.
+bool muda(QWidget* campo)
 {
-    const auto fecha = [](QWidget& w) { fechaPeloGerenciador(w); };
-    const auto esc = [](QWidget& w) {
-        QApplication::setActiveWindow(&w);
-        QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_Escape);
-    };
-    struct Saida {
-        const char* nome;
-        std::function<void(QWidget&)> envia;
-        bool peloGerenciador;
-    };
-    const Saida saidas[] = {{"fechamento", fecha, true}, {"Esc", esc, false}};
-    // The key sent with `resposta` ready for a question; answers whether
-    // one was asked (under a window manager the close comes later).
-    const auto envia = [](QWidget& w, const Saida& s, ui::Answer resposta) {
-        ui::testing::Script passo;
-        passo.acknowledgeOkBoxes();
-        passo.answer(resposta);
-        s.envia(w);
-        if (s.peloGerenciador && comGerenciador())
-            QTest::qWaitFor([&] { return !passo.messages().empty() || !w.isVisible(); }, 20000);
+    ui::testing::Script respostas;   // what the typing itself asks, declined
+    respostas.acknowledgeOkBoxes().declineUnscripted();
+    QApplication::setActiveWindow(campo->window());
+    campo->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    const QString antes = valorDe(campo);
+    const auto mudou = [&] {
         QApplication::processEvents();
-        EXPECT_TRUE(passo.errors().isEmpty()) << passo.errors().join(u'\n').toStdString();
-        if (passo.messages().empty())
-            return QString();
-        // One Enter on the question keeps what was typed.
-        EXPECT_EQ(passo.messages().front().defaultButton, ui::MsgDefault::Second) << passo.messages().front().text.toStdString();
-        return passo.messages().front().text;
+        return campo && valorDe(campo) != antes;
     };
-    const auto fechada = [](QWidget& w) {
-        if (comGerenciador())
-            QTest::qWaitFor([&] { return !w.isVisible(); }, 10000);
-        return !w.isVisible();
-    };
+    if (auto* e = qobject_cast<QLineEdit*>(campo)) {
+        // A text the box does not hold already, even written its way ("07").
+        for (const QString& texto : {u"7"_s, u"8"_s, u"X"_s}) {
+            if (antes.contains(texto))
+                continue;
+            e->selectAll();
+            QTest::keyClicks(e, texto);
+            if (mudou())
+                return true;
+        }
+        return false;
+    }
+    if (qobject_cast<QPlainTextEdit*>(campo) || qobject_cast<QTextEdit*>(campo)) {
+        QTest::keyClicks(campo, u"7"_s);
+        return mudou();
+    }
+    if (auto* c = qobject_cast<QComboBox*>(campo)) {
+        if (c->isEditable()) {
+            c->lineEdit()->selectAll();
+            QTest::keyClicks(c->lineEdit(), u"7"_s);
+            if (mudou())
+                return true;
+        }
+        QTest::keyClick(c, Qt::Key_Down);
+        if (!mudou())
+            QTest::keyClick(c, Qt::Key_Up);
+        return mudou();
+    }
+    if (qobject_cast<QAbstractButton*>(campo)) {
+        QTest::keyClick(campo, Qt::Key_Space);
+        return mudou();
+    }
+    if (qobject_cast<QAbstractSpinBox*>(campo)) {
+        QTest::keyClick(campo, Qt::Key_Up);
+        if (!mudou())
+            QTest::keyClick(campo, Qt::Key_Down);
+        return mudou();
+    }
+    if (auto* v = qobject_cast<QAbstractItemView*>(campo)) {
+        v->setCurrentIndex(celulaEditavel(*v));
+        QTest::keyClicks(v, u"7"_s);
+        QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : v, Qt::Key_Return);
+        return mudou();
+    }
+    return false;
+}
 
+// The commands the window offers now: its enabled menu items and toolbar
+// buttons, its enabled push buttons shown, the other pages of its tabbed
+// forms.
+std::vector<Comando> comandosDe(QWidget& janela)
+{
+    std::vector<Comando> comandos;
+    const QList<QAction*> acoes = janela.findChildren<QAction*>();
+    for (int i = 0; i < acoes.size(); ++i) {
+        QAction* a = acoes[i];
+        if (a->isEnabled() && a->isVisible() && !a->isSeparator() && !a->menu() && !a->associatedObjects().isEmpty())
+            comandos.push_back({Comando::Acao, i, 0, a->objectName().isEmpty() ? a->text() : a->objectName()});
+    }
+    const QList<QAbstractButton*> botoes = janela.findChildren<QAbstractButton*>();
+    for (int i = 0; i < botoes.size(); ++i) {
+        QAbstractButton* b = botoes[i];
+        auto* t = qobject_cast<QToolButton*>(b);
+        if (b->isVisible() && b->isEnabled() && !b->isCheckable() && daJanela(b, janela)
+            && !(t && t->defaultAction()) && !b->objectName().startsWith(u"qt_"_s)
+            && !qobject_cast<QAbstractSpinBox*>(b->parentWidget()))
+            comandos.push_back({Comando::Botao, i, 0, b->objectName().isEmpty() ? b->text() : b->objectName()});
+    }
+    const QList<QTabWidget*> formas = janela.findChildren<QTabWidget*>();
+    for (int i = 0; i < formas.size(); ++i) {
+        QTabWidget* f = formas[i];
+        if (!f->isVisible() || !f->isEnabled() || !daJanela(f, janela))
+            continue;
+        for (int p = 0; p < f->count(); ++p)
+            if (p != f->currentIndex() && f->isTabEnabled(p))
+                comandos.push_back({Comando::Aba, i, p, f->objectName() + u'/' + f->tabText(p)});
+    }
+    return comandos;
+}
+
+// Runs the command as a clerk would; what it asks is declined (a
+// deletion, a print, a leaving answered "Não"), a window it opens closed.
+void executa(QWidget& janela, const Comando& c)
+{
+    ui::testing::Script respostas;
+    respostas.acknowledgeOkBoxes().declineUnscripted();
+    switch (c.tipo) {
+    case Comando::Acao:
+        if (auto* a = janela.findChildren<QAction*>().value(c.indice); a && a->isEnabled())
+            a->trigger();
+        break;
+    case Comando::Botao:
+        if (auto* b = janela.findChildren<QAbstractButton*>().value(c.indice); b && b->isEnabled())
+            b->click();
+        break;
+    case Comando::Aba:
+        if (auto* f = janela.findChildren<QTabWidget*>().value(c.indice))
+            f->setCurrentIndex(c.aba);
+        break;
+    }
+    QApplication::processEvents();
+}
+
+// A state of a window: the commands that reach it from the window as it
+// opens, and the inputs it enables that the state before did not.
+struct Estado {
+    std::vector<Comando> caminho;
+    std::vector<int> entradas;
+    QStringList nomes;   // of the inputs
+};
+
+QString nomeDoCaminho(const std::vector<Comando>& caminho)
+{
+    QStringList nomes;
+    for (const Comando& c : caminho)
+        nomes << c.nome;
+    return nomes.isEmpty() ? u"como abre"_s : nomes.join(u" > "_s);
+}
+
+// Whether the window says it only prepares an action in every state.
+bool janelaSoPrepara(const Janela& j)
+{
+    const auto& lista = janelasQueSoPreparamUmaAcao();
+    return std::any_of(lista.begin(), lista.end(), [&](const SoPreparaUmaAcao& m) {
+        return qstrcmp(m.janela, j.nome) == 0 && !m.estado && !m.entrada;
+    });
+}
+
+// Whether the window says the input `entrada` of the state only prepares
+// an action; with no input named, whether every input of the state does.
+bool soPrepara(const Janela& j, const std::vector<Comando>& caminho, const QString& entrada = {})
+{
+    const QString ultimo = caminho.empty() ? QString() : caminho.back().nome;
+    const auto& lista = janelasQueSoPreparamUmaAcao();
+    return std::any_of(lista.begin(), lista.end(), [&](const SoPreparaUmaAcao& m) {
+        return qstrcmp(m.janela, j.nome) == 0 && (!m.estado || QString::fromUtf8(m.estado) == ultimo)
+               && (!m.entrada || (!entrada.isEmpty() && QString::fromUtf8(m.entrada) == entrada));
+    });
+}
+
+std::vector<int> alem(const std::vector<int>& agora, const std::vector<int>& antes)
+{
+    std::vector<int> novas;
+    for (int e : agora)
+        if (std::find(antes.begin(), antes.end(), e) == antes.end())
+            novas.push_back(e);
+    return novas;
+}
+
+bool mesmoComando(const Comando& a, const Comando& b)
+{
+    return a.tipo == b.tipo && a.indice == b.indice && a.aba == b.aba;
+}
+
+class CaminhadaDasJanelas : public Teclas {
+protected:
+    // A new copy of the window, shown. Under a window manager it is waited
+    // for (framed and given the focus) only when the manager is to close it:
+    // the keys reach its controls without that.
+    std::unique_ptr<QWidget> abre(const Janela& j)
+    {
+        if (altF4_)
+            return mostra(j);
+        auto w = j.cria();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        if (j.aoMostrar)
+            j.aoMostrar(*w);
+        QApplication::processEvents();
+        return w;
+    }
+
+    // A new copy of the window, brought to the state by its commands.
+    std::unique_ptr<QWidget> abreNo(const Janela& j, const std::vector<Comando>& caminho)
+    {
+        auto w = abre(j);
+        for (const Comando& c : caminho)
+            if (w->isVisible())
+                executa(*w, c);
+        return w;
+    }
+
+    // The states of the window that enable inputs: as it opens, after each
+    // command that enables more, and after each command that state adds
+    // which enables more again.
+    std::vector<Estado> estadosDe(const Janela& j)
+    {
+        std::vector<Estado> estados;
+        altF4_ = false;
+        auto w = abre(j);
+        const std::vector<int> iniciais = entradasHabilitadas(*w);
+        estados.push_back({{}, iniciais, nomesDasEntradas(*w, iniciais)});
+        const std::vector<Comando> comandos = comandosDe(*w);
+        for (const Comando& c : comandos) {
+            if (!w || !w->isVisible())
+                w = abre(j);
+            executa(*w, c);
+            if (!w->isVisible())
+                continue;   // it leaves the window
+            const std::vector<int> agora = entradasHabilitadas(*w);
+            const std::vector<int> novas = alem(agora, iniciais);
+            if (novas.empty()) {
+                if (agora != iniciais || comandosDe(*w).size() != comandos.size())
+                    w.reset();
+                continue;
+            }
+            estados.push_back({{c}, novas, nomesDasEntradas(*w, novas)});
+            std::vector<int> vistas = iniciais;
+            vistas.insert(vistas.end(), novas.begin(), novas.end());
+            for (const Comando& d : comandosDe(*w)) {
+                // The pages of a tabbed form are all reached from the window as it opens.
+                const bool jaVisto = std::any_of(comandos.begin(), comandos.end(),
+                                                 [&](const Comando& x) { return mesmoComando(x, d); });
+                if (d.tipo == Comando::Aba || jaVisto)
+                    continue;
+                auto outra = abreNo(j, {c});
+                executa(*outra, d);
+                if (!outra->isVisible())
+                    continue;
+                const std::vector<int> depois = alem(entradasHabilitadas(*outra), vistas);
+                if (!depois.empty())
+                    estados.push_back({{c, d}, depois, nomesDasEntradas(*outra, depois)});
+            }
+            w.reset();
+        }
+        return estados;
+    }
+
+    // Sends Esc or the close with "Não" ready for a question; answers the
+    // questions asked (message boxes with more than an OK).
+    std::vector<ui::testing::ShownMessage> sai(QWidget& w, bool peloGerenciador, ui::Answer resposta)
+    {
+        ui::testing::Script passo;
+        passo.acknowledgeOkBoxes().answer(resposta).declineUnscripted();
+        if (peloGerenciador && !altF4_) {
+            w.close();   // the event the manager's close brings
+        } else if (peloGerenciador) {
+            fechaPeloGerenciador(w);
+            if (comGerenciador())
+                QTest::qWaitFor([&] { return !passo.messages().empty() || !w.isVisible(); }, 20000);
+        } else {
+            QApplication::setActiveWindow(&w);
+            QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_Escape);
+        }
+        QApplication::processEvents();
+        if (comGerenciador() && altF4_ && peloGerenciador && !passo.messages().empty())
+            QTest::qWaitFor([&] { return !w.isVisible(); }, 200);
+        std::vector<ui::testing::ShownMessage> perguntas;
+        for (const auto& m : passo.messages())
+            if (m.buttons != ui::MsgButtons::Ok)
+                perguntas.push_back(m);
+        return perguntas;
+    }
+
+    // One input of one state changed, then Esc and the close each tried:
+    // each asks with "Não" as the default and "Não" keeps the change, or
+    // (a window that saves on its exit) saves it. What went wrong is added
+    // to `perdas`; an input the keyboard cannot change by a rule of its
+    // window (entradasQueRecusamAMudanca), to `fixas`.
+    void prova(const Janela& j, const Estado& e, int lugar, bool comSim, QStringList& perdas, QStringList& fixas)
+    {
+        // The manager's own close (Alt+F4) on the first input of each state.
+        altF4_ = comSim;
+        auto w = abreNo(j, e.caminho);
+        const QString onde = QString::fromUtf8(j.nome) + u", "_s + nomeDoCaminho(e.caminho) + u", "_s;
+        for (bool peloGerenciador : {false, true}) {
+            const QString saida = peloGerenciador ? u"fechamento"_s : u"Esc"_s;
+            // The first exit may have left the state (a panel closed): the
+            // second starts again from a new copy.
+            const auto alcancavel = [&](QWidget* c) { return c && c->isVisible() && c->isEnabled(); };
+            if (!w || !w->isVisible() || !alcancavel(w->findChildren<QWidget*>().value(lugar)))
+                w = abreNo(j, e.caminho);
+            QWidget* campo = w->findChildren<QWidget*>().value(lugar);
+            const QString rotulo = !campo                           ? u"?"_s
+                                   : !campo->objectName().isEmpty() ? campo->objectName()
+                                                                    : QString::fromLatin1(campo->metaObject()->className());
+            const QString nome = onde + rotulo;
+            if (!alcancavel(campo)) {
+                perdas << nome + u": a entrada não aparece de novo pelo mesmo caminho"_s;
+                return;
+            }
+            // A chosen option changes by choosing another, tried on its own.
+            if (auto* b = qobject_cast<QAbstractButton*>(campo); b && b->autoExclusive() && b->isChecked())
+                return;
+            const QString antes = valorDe(campo);
+            if (!muda(campo)) {
+                const auto& regras = entradasQueRecusamAMudanca();
+                const bool porRegra = std::any_of(regras.begin(), regras.end(), [&](const EntradaFixa& f) {
+                    return qstrcmp(f.janela, j.nome) == 0 && campo->objectName() == QString::fromUtf8(f.controle);
+                });
+                (porRegra ? fixas : perdas) << nome + u": o teclado não muda a entrada"_s;
+                return;
+            }
+            const QString digitado = valorDe(campo);
+            const auto comValores = [&](QWidget* c) {
+                return u" (digitado «"_s + digitado + u"», depois «"_s + (c ? valorDe(c) : QString()) + u"»)"_s;
+            };
+            ui::GuardaAlteracoes* guarda = ui::guardaDe(w.get());
+            const auto perguntas = sai(*w, peloGerenciador, ui::Answer::No);
+            if (!perguntas.empty()) {
+                if (perguntas.front().defaultButton != ui::MsgDefault::Second)
+                    perdas << nome + u", "_s + saida + u": Enter na pergunta responde \"Sim\": "_s
+                                  + perguntas.front().text;
+                if (!w->isVisible() || valorDe(campo) != digitado)
+                    perdas << nome + u", "_s + saida + u": \"Não\" não manteve o que se digitou"_s;
+                continue;
+            }
+            if (guarda && guarda->salvaAoSair() && !w->isVisible()) {
+                const QString campoNome = campo->objectName();
+                w.reset();
+                auto outra = abreNo(j, e.caminho);
+                QWidget* salvo = outra->findChildren<QWidget*>().value(lugar);
+                // Saved as the window writes it ("7" as "07").
+                if (valorDe(salvo) == antes)
+                    perdas << nome + u", "_s + saida + u": a janela salva ao sair, mas não salvou "_s + campoNome
+                                  + comValores(salvo);
+                w = std::move(outra);
+                continue;
+            }
+            if (!w->isVisible() || valorDe(campo) != digitado)
+                perdas << nome + u", "_s + saida + u": perdeu o que se digitou sem perguntar"_s
+                              + (w->isVisible() ? comValores(campo) : u" (a janela fechou)"_s);
+        }
+        if (!comSim || !w->isVisible())
+            return;
+        // Agreed, Esc leaves the change (the window's Cancelar, or the close).
+        ui::GuardaAlteracoes* guarda = ui::guardaDe(w.get());
+        if (guarda && !guarda->salvaAoSair() && guarda->pendentes()) {
+            // Esc leaves the panels open first, asking nothing.
+            for (int i = 0; i < 3 && w->isVisible() && guarda->pendentes(); ++i)
+                if (!sai(*w, false, ui::Answer::Yes).empty())
+                    break;
+            if (w->isVisible() && guarda->pendentes())
+                perdas << onde + u"Esc respondido \"Sim\" não deixou a alteração"_s;
+        }
+    }
+
+    bool altF4_ = false;
+};
+
+// Every window the menus open, in every state its commands lead to: each
+// input it enables there is changed by the keyboard, then Esc and the
+// window manager's close are tried. Neither drops the change without a
+// question whose default (Enter) is "Não", and "Não" keeps it; a window
+// that saves on its exit saves it. A window or state whose inputs only set
+// up an action says why (janelasQueSoPreparamUmaAcao) and is passed over.
+TEST_F(CaminhadaDasJanelas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
+{
     // A sale and a quotation for the histories to edit.
     venda(1);
     db_.execute(u"INSERT INTO CatOrca (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total)"
                 " VALUES (1, 0, 1, 1, '2025-03-10', 0)"_s);
-    int editadas = 0;
+    QStringList perdas, fixas, passadas;
+    int provadas = 0;
     for (const Janela& j : todasAsJanelas()) {
         SCOPED_TRACE(j.nome);
-        auto w = mostra(j);
-        ui::GuardaAlteracoes* guarda = ui::guardaDe(w.get());
-        if (!j.edicao) {
-            // A window whose close and Esc only do what its exit does holds
-            // nothing typed (Busca Rápida, Lembre-se) or is walked in its
-            // own folder's tests (the receipt switches).
-            EXPECT_TRUE(guarda == nullptr || guarda->salvaAoSair())
-                << "a janela guarda o que se digita nela: sua edição falta na lista";
-            // A window with an input and no editing state says why.
-            const auto& motivos = janelasQueSoPreparamUmaAcao();
-            const bool explicada = std::any_of(motivos.begin(), motivos.end(), [&](const SoPreparaUmaAcao& m) {
-                return qstrcmp(m.janela, j.nome) == 0;
-            });
-            const QStringList entradas = entradasHabilitadas(*w);
-            EXPECT_TRUE(entradas.isEmpty() || explicada || (guarda && guarda->salvaAoSair()))
-                << "entradas sem caminho para o teste: " << entradas.join(u", ").toStdString();
+        if (janelaSoPrepara(j))
             continue;
-        }
-        ASSERT_TRUE(w->isVisible());
-        ++editadas;
-        if (guarda && guarda->salvaAoSair()) {
-            for (const Saida& s : saidas) {
-                SCOPED_TRACE(s.nome);
-                auto janela = s.peloGerenciador ? std::move(w) : mostra(j);
-                QWidget* campo = digitaNa(*janela, *j.edicao);
-                ASSERT_NE(campo, nullptr);
-                const QString digitado = textoDe(campo);
-                EXPECT_EQ(envia(*janela, s, ui::Answer::No), QString());
-                EXPECT_TRUE(fechada(*janela));
-                auto outra = mostra(j);
-                EXPECT_EQ(textoDe(outra->findChild<QWidget*>(campo->objectName())), digitado);
-            }
-            continue;
-        }
-        QWidget* campo = digitaNa(*w, *j.edicao);
-        ASSERT_NE(campo, nullptr);
-        const QString digitado = textoDe(campo);
-        if (!qobject_cast<QAbstractButton*>(campo))
-            EXPECT_TRUE(digitado.contains(QString::fromUtf8(j.edicao->texto))) << digitado.toStdString();
-        QString perguntaDoEsc;
-        for (const Saida& s : saidas) {
-            SCOPED_TRACE(s.nome);
-            const QString pergunta = envia(*w, s, ui::Answer::No);
-            EXPECT_FALSE(pergunta.isEmpty()) << "nada foi perguntado";
-            if (!s.peloGerenciador)
-                perguntaDoEsc = pergunta;
-            EXPECT_TRUE(w->isVisible());
-            EXPECT_EQ(textoDe(campo), digitado);
-            if (guarda)
-                EXPECT_TRUE(guarda->pendentes());
-        }
-        if (guarda) {
-            // Esc answered "Sim" cancels the entry as the window's Cancelar
-            // does (or leaves the window); typed again, the close answered
-            // "Sim" closes it.
-            SCOPED_TRACE("Esc, Sim");
-            EXPECT_EQ(envia(*w, saidas[1], ui::Answer::Yes), perguntaDoEsc);
-            EXPECT_TRUE(!w->isVisible() || !guarda->pendentes());
-            if (!w->isVisible())
+        for (const Estado& e : estadosDe(j)) {
+            if (soPrepara(j, e.caminho)) {
+                passadas << QString::fromUtf8(j.nome) + u", "_s + nomeDoCaminho(e.caminho);
                 continue;
-            campo = digitaNa(*w, *j.edicao);
-            EXPECT_TRUE(guarda->pendentes());
+            }
+            bool primeira = true;
+            for (size_t i = 0; i < e.entradas.size(); ++i) {
+                if (soPrepara(j, e.caminho, e.nomes.value(int(i))))
+                    continue;
+                prova(j, e, e.entradas[i], primeira, perdas, fixas);
+                primeira = false;
+                ++provadas;
+            }
         }
-        SCOPED_TRACE("fechamento, Sim");
-        EXPECT_FALSE(envia(*w, saidas[0], ui::Answer::Yes).isEmpty());
-        EXPECT_TRUE(fechada(*w));
     }
-    EXPECT_GE(editadas, 13);
+    EXPECT_TRUE(perdas.isEmpty()) << perdas.join(u'\n').toStdString();
+    EXPECT_GE(provadas, 300);
+    // What the walk passed over, for whoever reads the log.
+    std::cout << provadas << " entradas provadas; estados que só preparam uma ação: "
+              << passadas.join(u"; "_s).toStdString() << "\nentradas que a janela não deixa mudar: "
+              << fixas.join(u"; "_s).toStdString() << '\n';
     EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join(u'\n').toStdString();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ui/data_grid.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/masked_edit.h"
+#include "platform/ui/alteracoes.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
 #include "registers/FrmTec.h"
@@ -381,6 +382,34 @@ TEST_F(JanelaFuncionarios, ThePasswordPanelAsksTheCurrentPasswordAndTheNewOneTwi
     roda([&] { filho<QPushButton>("Command2")->click(); });
     EXPECT_TRUE(registers::senhaAtualConfere(db, 1, QStringLiteral("abc")));
     EXPECT_TRUE(script.errors().isEmpty());
+}
+
+// Esc in the password panel with something typed asks first: "Não" keeps
+// it there; "Sim" leaves the panel as its "Voltar" does, nothing stored
+// and nothing left pending.
+TEST_F(JanelaFuncionarios, EscInThePasswordPanelAsksThenLeavesIt)
+{
+    cadastra(1, QStringLiteral("ANA"), QStringLiteral("ana"));
+    Script script;
+    script.acknowledgeOkBoxes();
+    abre();
+    roda([&] { w->Senhas(); });
+    ASSERT_TRUE(filho<QWidget>("PainelSenha")->isVisible());
+    QTest::keyClicks(foco(), QStringLiteral("ABC"));
+    script.answer(ui::Answer::No);
+    tecla(Qt::Key_Escape);
+    EXPECT_EQ(script.messageTexts().last(), ui::perguntaAbandonar());
+    EXPECT_TRUE(filho<QWidget>("PainelSenha")->isVisible());
+    EXPECT_EQ(texto("Text1"), QStringLiteral("ABC"));
+
+    script.answer(ui::Answer::Yes);
+    tecla(Qt::Key_Escape);
+    EXPECT_FALSE(filho<QWidget>("PainelSenha")->isVisible());
+    EXPECT_TRUE(w->MenCadTec->isEnabled());
+    EXPECT_EQ(texto("Text1"), QString());
+    EXPECT_FALSE(ui::guardaDe(&*w)->pendentes());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(script.finished()) << script.errors().join('\n').toStdString();
 }
 
 TEST_F(JanelaFuncionarios, SearchesFindByNameAndPickFromTheList)

@@ -387,6 +387,26 @@ TEST_F(JanelaDeProdutos, F1AbreAPaginaDaJanela)
     os::closeHelp();
 }
 
+// As it opens, the window shows a product to browse: its kind, ICMS and
+// block boxes are locked with every other field, so that nothing flipped
+// there is lost unseen; an alteration opens them.
+TEST_F(JanelaDeProdutos, AsCaixasDoProdutoSoAbremNaAlteracao)
+{
+    item(QStringLiteral("P1"), QStringLiteral("ARRUELA"));
+    ui::testing::Script script;
+    script.acknowledgeOkBoxes();
+    FrmProdServ w;
+    w.show();
+    QApplication::processEvents();
+    const char* const caixas[] = {"Produto", "Serviço", "ICMS", "Bloqueado"};
+    for (const char* nome : caixas)
+        EXPECT_FALSE(ctl<QCheckBox>(w, nome)->isEnabled()) << nome;
+    w.acao(QStringLiteral("MenAlterar"))->trigger();
+    for (const char* nome : caixas)
+        EXPECT_TRUE(ctl<QCheckBox>(w, nome)->isEnabled()) << nome;
+    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+}
+
 TEST_F(JanelaDeProdutos, ServicoTravaOsCamposDeProdutoEOFocoVolta)
 {
     item(QStringLiteral("P1"), QStringLiteral("ARRUELA"));

@@ -270,4 +270,63 @@ TEST_F(PaineisPeloTeclado, ProcuraEscolhidaDigitadaEFeita)
     EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join('\n').toStdString();
 }
 
+// Esc leaves the list of the sales a search found, back on the sale shown
+// before it, and the change panel, back on the sale being typed with all
+// its items; neither asks, and the sale typed goes only by the exit's
+// question, answered "Não" by Enter.
+TEST_F(PaineisPeloTeclado, EscDeixaAListaDeVendasEOPainelDeTroco)
+{
+    venda(3, 1, 1);
+    venda(7, 2, 3);
+    abre();
+    const QString mostrada = texto("Documento");
+    aperta(Qt::Key_F3);
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("OpDocumento"));
+    aperta(Qt::Key_Space);
+    aperta(Qt::Key_Return);
+    aperta(Qt::Key_Return);
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("BotProcurar"));
+    aperta(Qt::Key_Space);
+    ASSERT_TRUE(aberto("ListaProcura"));
+    aperta(Qt::Key_Down);
+    aperta(Qt::Key_Escape);
+    EXPECT_FALSE(aberto("ListaProcura"));
+    EXPECT_TRUE(aberto("PainelBasico"));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(texto("Documento"), mostrada);
+    EXPECT_TRUE(w->toolbar()->isButtonEnabled(QStringLiteral("KeyIniciar")));
+    EXPECT_TRUE(script_.messages().empty()) << script_.messageTexts().join('|').toStdString();
+
+    ateOsItens();
+    doisParafusos();
+    alt('V');
+    ASSERT_TRUE(aberto("Troco"));
+    ASSERT_EQ(nomeDoFoco(), QStringLiteral("TxtValorPago"));
+    aperta(Qt::Key_A, Qt::ControlModifier);
+    digita("10");
+    aperta(Qt::Key_Escape);
+    EXPECT_FALSE(aberto("Troco"));
+    EXPECT_EQ(nomeDoFoco(), QStringLiteral("TotalCompra"));
+    EXPECT_TRUE(script_.messages().empty()) << script_.messageTexts().join('|').toStdString();
+    const auto vendaInteira = [&] {
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->ModoTela(), 1);
+        EXPECT_EQ(texto("CodCli"), QStringLiteral("00001"));
+        EXPECT_EQ(campo<ui::Grid>("ListaItens")->textMatrix(1, 1), QStringLiteral("P001"));
+        EXPECT_EQ(campo<ui::Grid>("ListaItens")->textMatrix(1, 3), QStringLiteral("2"));
+    };
+    vendaInteira();
+
+    // Esc once more: the sale's question, whose Enter keeps it.
+    script_.answer(ui::Answer::No);
+    aperta(Qt::Key_Escape);
+    ASSERT_EQ(script_.messages().size(), 1u);
+    EXPECT_EQ(script_.messages().back().text,
+              QStringLiteral("Há uma venda sendo digitada, que não será gravada !\r\rDeseja realmente sair do sistema ?"));
+    EXPECT_EQ(script_.messages().back().defaultButton, ui::MsgDefault::Second);
+    vendaInteira();
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 2);
+    EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join('\n').toStdString();
+}
+
 } // namespace

@@ -29,7 +29,7 @@
 // it. A window that holds nothing to guard gets the same from escVolta().
 //
 // The register windows get their guard from their base
-// (registers::CadastroBase); any other window makes its own with
+// (app::CadastroBase); any other window makes its own with
 // guardaAlteracoes().
 
 #include <QObject>

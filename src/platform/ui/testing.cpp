@@ -23,6 +23,15 @@ bool offers(MsgButtons buttons, Answer a)
     return false;
 }
 
+// The button of `buttons` that backs out.
+Answer refusal(MsgButtons buttons)
+{
+    for (Answer a : {Answer::No, Answer::Cancel, Answer::Abort})
+        if (offers(buttons, a))
+            return a;
+    return Answer::Ok;
+}
+
 QString nameOf(const QDialog& dialog)
 {
     return dialog.objectName().isEmpty() ? dialog.windowTitle() : dialog.objectName();
@@ -81,6 +90,12 @@ Script& Script::acknowledgeOkBoxes(bool on)
     return *this;
 }
 
+Script& Script::declineUnscripted(bool on)
+{
+    decline_ = on;
+    return *this;
+}
+
 QStringList Script::messageTexts() const
 {
     QStringList texts;
@@ -107,6 +122,11 @@ Answer Script::onMessage(const QString& text, MsgStyle style, const QString& cap
         messages_.push_back(shown);
         return Answer::Ok;
     }
+    if (answers_.empty() && decline_) {
+        shown.answer = refusal(style.buttons);
+        messages_.push_back(shown);
+        return shown.answer;
+    }
     if (answers_.empty()) {
         messages_.push_back(shown);
         fail(QStringLiteral("message box without a scripted answer: ") + text);
@@ -124,6 +144,10 @@ Answer Script::onMessage(const QString& text, MsgStyle style, const QString& cap
 QString Script::onInput(const QString& prompt, const QString& caption, const QString& defaultText)
 {
     ShownInput shown{prompt, caption, defaultText, {}};
+    if (inputAnswers_.empty() && decline_) {
+        inputs_.push_back(shown);
+        return {};
+    }
     if (inputAnswers_.empty()) {
         inputs_.push_back(shown);
         fail(QStringLiteral("input box without a scripted answer: ") + prompt);
@@ -137,6 +161,8 @@ QString Script::onInput(const QString& prompt, const QString& caption, const QSt
 int Script::onModal(QDialog& dialog)
 {
     modals_ << nameOf(dialog);
+    if (handlers_.empty() && decline_)
+        return QDialog::Rejected;
     if (handlers_.empty())
         fail(QStringLiteral("modal window without a scripted handler: ") + nameOf(dialog));
     ModalHandler handler = std::move(handlers_.front());

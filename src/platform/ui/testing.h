@@ -70,6 +70,12 @@ public:
     // Boxes whose only button is OK take it without a scripted answer (they
     // are still recorded). Off by default.
     Script& acknowledgeOkBoxes(bool on = true);
+    // Boxes and windows with nothing scripted left for them decline, as a
+    // clerk backing out would, and are recorded all the same: a message box
+    // takes "Não", else "Cancelar", else "Abortar" (OK when it has only
+    // that), an input box is cancelled, a modal window is rejected. Off by
+    // default.
+    Script& declineUnscripted(bool on = true);
 
     // --- What happened ---
     const std::vector<ShownMessage>& messages() const { return messages_; }
@@ -104,6 +110,7 @@ private:
     QStringList modals_;
     QStringList errors_;
     bool autoOk_ = false;
+    bool decline_ = false;
 };
 
 // While it lives, every top-level window is taken to have this frame (title

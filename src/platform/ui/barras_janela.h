@@ -4,7 +4,7 @@ class QMenuBar;
 class QToolBar;
 class QWidget;
 
-namespace registers {
+namespace ui {
 
 // Puts a menu bar and a toolbar across the top of a register window whose
 // controls a form placed in twips, and holds the window at its size: the
@@ -15,4 +15,4 @@ namespace registers {
 void encaixaBarras(QWidget* janela, QMenuBar* menus, QToolBar* barra, int larguraTwips, int alturaTwips,
                    int alturaBarraTwips);
 
-} // namespace registers
+} // namespace ui

@@ -1,4 +1,4 @@
-#include "registers/cadastro_base.h"
+#include "app/cadastro_base.h"
 
 #include "app/gravacao.h"
 #include "platform/data/recordset.h"
@@ -18,12 +18,7 @@
 #include <QWidget>
 #include <algorithm>
 
-namespace registers {
-
-QString titulo()
-{
-    return app::titulo();
-}
+namespace app {
 
 CadastroBase::CadastroBase(QWidget* janela) : QObject(janela)
 {
@@ -227,12 +222,12 @@ bool proximo(data::Recordset& rs, const TextosNavegacao& textos)
 
 QString perguntaDeBloqueio(const QString& aviso)
 {
-    return aviso + u'\r' + app::perguntaTentarNovamente();
+    return aviso + u'\r' + perguntaTentarNovamente();
 }
 
 bool gravaComPergunta(data::Database& db, const std::function<void()>& trabalho, const QString& aviso)
 {
-    return app::gravaTudoOuNada(db, trabalho, perguntaDeBloqueio(aviso));
+    return gravaTudoOuNada(db, trabalho, perguntaDeBloqueio(aviso));
 }
 
-} // namespace registers
+} // namespace app

@@ -1,4 +1,4 @@
-#include "registers/cadastro_base.h"
+#include "app/cadastro_base.h"
 
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
@@ -17,9 +17,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-using registers::CadastroBase;
-using registers::Chave;
-using registers::Modo;
+using app::CadastroBase;
+using app::Chave;
+using app::Modo;
 
 namespace {
 
@@ -169,7 +169,7 @@ protected:
     }
     testing_support::TempFolder pasta;
     data::Database db;
-    registers::TextosNavegacao textos{QStringLiteral("Cadastro Vazio !")};
+    app::TextosNavegacao textos{QStringLiteral("Cadastro Vazio !")};
 };
 
 TEST_F(Navegacao, PreviousAndNextStopAtTheEndsWithTheirMessages)
@@ -180,14 +180,14 @@ TEST_F(Navegacao, PreviousAndNextStopAtTheEndsWithTheirMessages)
     ui::testing::Script script;
     script.acknowledgeOkBoxes();
 
-    EXPECT_TRUE(registers::anterior(rs, textos));   // at the first row
+    EXPECT_TRUE(app::anterior(rs, textos));   // at the first row
     EXPECT_EQ(rs.value(0).toInt(), 1);
-    EXPECT_TRUE(registers::proximo(rs, textos));
-    EXPECT_TRUE(registers::proximo(rs, textos));
+    EXPECT_TRUE(app::proximo(rs, textos));
+    EXPECT_TRUE(app::proximo(rs, textos));
     EXPECT_EQ(rs.value(0).toInt(), 3);
-    EXPECT_TRUE(registers::proximo(rs, textos));    // past the last
+    EXPECT_TRUE(app::proximo(rs, textos));    // past the last
     EXPECT_EQ(rs.value(0).toInt(), 3);
-    EXPECT_TRUE(registers::anterior(rs, textos));
+    EXPECT_TRUE(app::anterior(rs, textos));
     EXPECT_EQ(rs.value(0).toInt(), 2);
     EXPECT_EQ(script.messageTexts(), (QStringList{QStringLiteral("Início do Arquivo"), QStringLiteral("Fim de Arquivo")}));
     for (const auto& m : script.messages()) {
@@ -202,16 +202,16 @@ TEST_F(Navegacao, AnEmptyRegisterSaysSoAndShowsNothing)
     ui::testing::Script script;
     script.acknowledgeOkBoxes();
     textos.releNoVazio = true;
-    EXPECT_FALSE(registers::anterior(rs, textos));
-    EXPECT_FALSE(registers::proximo(rs, textos));
+    EXPECT_FALSE(app::anterior(rs, textos));
+    EXPECT_FALSE(app::proximo(rs, textos));
     EXPECT_EQ(script.messageTexts(), (QStringList{QStringLiteral("Cadastro Vazio !"), QStringLiteral("Cadastro Vazio !")}));
 }
 
 TEST_F(Navegacao, SaveWritesAllOrNothingAndAsksWithTheRegistersWarning)
 {
-    EXPECT_EQ(registers::perguntaDeBloqueio(QStringLiteral("Ficha sendo atualizada por outro Usuário !")),
+    EXPECT_EQ(app::perguntaDeBloqueio(QStringLiteral("Ficha sendo atualizada por outro Usuário !")),
               QStringLiteral("Ficha sendo atualizada por outro Usuário !\rTentar gravação novamente ?"));
-    EXPECT_THROW(registers::gravaComPergunta(
+    EXPECT_THROW(app::gravaComPergunta(
                      db,
                      [&] {
                          db.execute(QStringLiteral("INSERT INTO CatTeste VALUES (1)"));
@@ -220,7 +220,7 @@ TEST_F(Navegacao, SaveWritesAllOrNothingAndAsksWithTheRegistersWarning)
                      QStringLiteral("x")),
                  std::exception);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatTeste")).toInt(), 0);
-    EXPECT_TRUE(registers::gravaComPergunta(
+    EXPECT_TRUE(app::gravaComPergunta(
         db, [&] { db.execute(QStringLiteral("INSERT INTO CatTeste VALUES (1)")); }, QStringLiteral("x")));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatTeste")).toInt(), 1);
 }

@@ -27,10 +27,7 @@ namespace ui { class GuardaAlteracoes; }
 namespace data { class Database; class Recordset; }
 namespace ui { class KeyedToolBar; }
 
-namespace registers {
-
-// The caption of the register windows' message boxes.
-QString titulo();   // "Quelvo & Riradirozod"
+namespace app {
 
 enum class Modo { Consulta, Edicao };
 
@@ -146,4 +143,4 @@ QString perguntaDeBloqueio(const QString& aviso);
 bool gravaComPergunta(data::Database& db, const std::function<void()>& trabalho,
                       const QString& aviso);
 
-} // namespace registers
+} // namespace app

@@ -1,4 +1,4 @@
-#include "registers/barras_janela.h"
+#include "platform/ui/barras_janela.h"
 
 #include "platform/ui/twips.h"
 
@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QToolBar>
 
-namespace registers {
+namespace ui {
 
 namespace {
 
@@ -58,4 +58,4 @@ void encaixaBarras(QWidget* janela, QMenuBar* menus, QToolBar* barra, int largur
     new Largura(janela, menus, barra);
 }
 
-} // namespace registers
+} // namespace ui

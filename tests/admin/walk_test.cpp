@@ -18,6 +18,7 @@
 #include "fiscal/convenio.h"
 #include "fiscal/loja_fiscal.h"
 #include "platform/data/error.h"
+#include "platform/data/file/file_ops.h"
 #include "platform/os/entries.h"
 #include "platform/os/held_folder.h"
 #include "platform/print/printer.h"
@@ -103,8 +104,8 @@ protected:
     void rodaTudo()
     {
         roda("compaction of the first start", [&] { db::Compacta(loja.pasta); });
-        roda("compaction", [&] { data::Database::compact(banco()); });
-        roda("repair", [&] { data::Database::repair(banco()); });
+        roda("compaction", [&] { data::compactDatabase(banco()); });
+        roda("repair", [&] { data::repairDatabase(banco()); });
         roda("leftovers of the start", [&] { app::limpaSobras(loja.pasta); });
         roda("tips schedule", [&] { app::gravaAgenda(app::kDicaven, QStringLiteral("01/01/30")); });
         roda("product-line schedule", [&] {

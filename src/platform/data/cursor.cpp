@@ -508,4 +508,23 @@ std::unique_ptr<Cursor> makeTableCursor(std::shared_ptr<Connection> conn, std::s
     return std::make_unique<TableCursor>(std::move(conn), std::move(table));
 }
 
+namespace {
+const ReadEngine* installedEngine = nullptr;
+}
+
+ReadEngine::ReadEngine() { installedEngine = this; }
+
+ReadEngine::~ReadEngine()
+{
+    if (installedEngine == this)
+        installedEngine = nullptr;
+}
+
+const ReadEngine& ReadEngine::installed()
+{
+    if (!installedEngine)
+        raise(err::InvalidOperation, QStringLiteral("o programa não tem o leitor de consultas"));
+    return *installedEngine;
+}
+
 } // namespace data::detail

@@ -24,11 +24,11 @@ set(allowed
   "platform/os/entries.cpp|99"        # the calls it stands on
   "platform/os/folders.cpp|2"         # the system folder; makeFolder for a folder the user names
   "platform/os/text_file.cpp|2"       # files outside the data folder (QUELVO.INI, OSTRASYS.INI)
-  "platform/data/connection.cpp|6"    # the database's lock file (O_NOFOLLOW), header and folder, canonical path
+  "platform/data/connection.cpp|7"    # the database's lock file (O_NOFOLLOW), header (twice) and folder, canonical path
   "platform/data/database.cpp|2"      # a new database file (O_EXCL)
   "platform/data/folder_entry.cpp|2"  # the folder of a copy or a swap, held from then on (O_NOFOLLOW)
   "platform/data/file/backup.cpp|6"   # the database's copies, canonical paths
-  "platform/data/file/file_ops.cpp|3" # compaction's copy, links removed as links
+  "platform/data/file/file_ops.cpp|2" # compaction's copy, links removed as links
   "platform/data/engine/spill.cpp|2"  # private temporary files
   "app/data_folder.cpp|2"             # the system folder's OSTRASYS.INI
   "admin/FrmBackup.cpp|1"             # the backup folder, made when missing (never through a link)

@@ -5,6 +5,7 @@
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/data/file/file_ops.h"
 
 #include <utility>
 #include <vector>
@@ -109,7 +110,7 @@ void FazManutencao(QWidget* janelaVendas, const JanelaVendas& vendas)
     c.sucesso = QStringLiteral("Manutenção das Tabelas executada com sucesso !");
     c.falha = QStringLiteral("A manutenção das tabelas foi interrompida.");
     c.trabalho = [](data::Database& db) {
-        data::Database::repair(db::databasePath(app::estado().CaminhoDados));
+        data::repairDatabase(db::databasePath(app::estado().CaminhoDados));
         passosDeManutencao(db);
     };
     Acesso_Exclusivo(c, vendas);

@@ -4,6 +4,7 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/row_reader.h"
+#include "platform/data/file/file_ops.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -26,12 +27,12 @@ QString compactionCopyPath(const QString& caminhoDados)
 
 void Repara_Compacta(const QString& caminhoDados)
 {
-    data::Database::repair(databasePath(caminhoDados), compactionCopyPath(caminhoDados));
+    data::repairDatabase(databasePath(caminhoDados), compactionCopyPath(caminhoDados));
 }
 
 void Compacta(const QString& caminhoDados)
 {
-    data::Database::compact(databasePath(caminhoDados), compactionCopyPath(caminhoDados));
+    data::compactDatabase(databasePath(caminhoDados), compactionCopyPath(caminhoDados));
 }
 
 namespace {

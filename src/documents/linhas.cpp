@@ -2,6 +2,7 @@
 
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/os/dinheiro.h"
 
 using namespace Qt::StringLiterals;
 
@@ -45,7 +46,7 @@ bool MoveEstoque(data::Database& db, const QString& codProd, long codLoja, doubl
         u"SELECT rowid, Atual FROM CatEstoque WHERE CodProduto = ? AND CodLoja = ? ORDER BY rowid LIMIT 1"_s,
         {codProd, codLoja});
     if (linha.hasCurrent()) {
-        const double atual = data::decimalSum(linha.value(1).toDouble(), quantidade);
+        const double atual = os::somaDecimal(linha.value(1).toDouble(), quantidade);
         db.execute(u"UPDATE CatEstoque SET Atual = ? WHERE rowid = ?"_s, {atual, linha.value(0)});
         return true;
     }

@@ -1,8 +1,8 @@
 #include "finance/filtro_contas.h"
 
-#include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "platform/os/dinheiro.h"
 
 #include <utility>
 
@@ -98,7 +98,7 @@ Passada somaPeriodo(data::Database& db, const QDate& inicio, const QDate& fim)
             const bool primeira = p.totais.linhas == 0;
             p.totais.linhas += linhas;
             for (auto [soma, coluna] : {std::pair{&p.totais.aPagar, 1}, std::pair{&p.totais.pagas, 2}})
-                *soma = primeira ? r.value(coluna).toDouble() : data::decimalSum(*soma, r.value(coluna).toDouble());
+                *soma = primeira ? r.value(coluna).toDouble() : os::somaDecimal(*soma, r.value(coluna).toDouble());
             semVencimento = semVencimento || r.value(5).toInt() < linhas;
             const QString menor = r.value(3).toString(), maior = r.value(4).toString();
             if (!menor.isEmpty() && (minimo.isEmpty() || menor < minimo))

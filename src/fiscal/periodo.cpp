@@ -1,6 +1,7 @@
 #include "fiscal/periodo.h"
 
 #include "platform/data/database.h"
+#include "platform/data/paging.h"
 #include "platform/data/recordset.h"
 
 #include <QRegularExpression>
@@ -16,10 +17,12 @@ constexpr int kPagina = 250;
 constexpr int kPaginaCheia = 1000;
 
 // The invoice data rows after the row of date ?1 and row id ?3, up to and
-// including the row of date ?2 and row id ?4, with the bounding dates first
-// so that they bound the read on the date's index.
-const QString kCondicaoDaPagina = QStringLiteral(
-    "d.Emissão >= ?1 AND d.Emissão <= ?2 AND (d.Emissão > ?1 OR d.rowid > ?3) AND (d.Emissão < ?2 OR d.rowid <= ?4)");
+// including the row of date ?2 and row id ?4.
+const QString kCondicaoDaPagina = data::rowsAfterKey(QStringLiteral("d.Emissão"), QStringLiteral("d.rowid"),
+                                                     QStringLiteral("?1"), QStringLiteral("?3"))
+                                  + QStringLiteral(" AND ")
+                                  + data::rowsThroughKey(QStringLiteral("d.Emissão"), QStringLiteral("d.rowid"),
+                                                         QStringLiteral("?2"), QStringLiteral("?4"));
 
 // The same for a page that holds whole dates, from date ?1 to date ?2.
 const QString kCondicaoDaPaginaInteira = QStringLiteral("d.Emissão >= ?1 AND d.Emissão <= ?2");
@@ -33,13 +36,14 @@ void PercorrePeriodo(data::Database& db, const FonteDoPeriodo& fonte, const QStr
 {
     if (!inicio.isValid() || !fim.isValid() || inicio > fim)
         return;
-    // The rows after the last one read: from its date on (or the period's
-    // start) and before a date OP ?, so that the index on the date bounds
-    // the read at both ends; only those of the source's condition.
+    // The rows after the last one read (its date, twice, and row id) and
+    // before a date OP ?, so that the index on the date bounds the read at
+    // both ends; only those of the source's condition.
     const QString filtro = fonte.filtro.isEmpty() ? QString() : QStringLiteral(" AND (") + fonte.filtro + u')';
     auto depois = [&](const char* ate) {
-        return QStringLiteral("d.Emissão >= ? AND d.Emissão ") + QLatin1String(ate)
-               + QStringLiteral(" ? AND (d.Emissão > ? OR d.rowid > ?)") + filtro;
+        return data::rowsAfterKey(QStringLiteral("d.Emissão"), QStringLiteral("d.rowid"), QStringLiteral("?"),
+                                  QStringLiteral("?"))
+               + QStringLiteral(" AND d.Emissão ") + QLatin1String(ate) + QStringLiteral(" ?") + filtro;
     };
     // The issue date of the kPagina-th of those rows before the period's
     // end: a page ends with the rows of that date, so that the reads of its
@@ -63,10 +67,10 @@ void PercorrePeriodo(data::Database& db, const FonteDoPeriodo& fonte, const QStr
     bool comecoInteiro = true;   // the page starts where a date starts
     for (;;) {
         // Up to the date of the kPagina-th row, or to the period's end.
-        const data::Value ateAData = db.scalar(ultimaDataSql, {ultimaData, ate, ultimaData, ultimaLinha});
+        const data::Value ateAData = db.scalar(ultimaDataSql, {ultimaData, ultimaData, ultimaLinha, ate});
         const bool ultima = ateAData.isNull();
         data::Recordset r = db.query(ultima ? ateOFim : ateUmaData,
-                                     {ultimaData, ultima ? ate : ateAData, ultimaData, ultimaLinha});
+                                     {ultimaData, ultimaData, ultimaLinha, ultima ? ate : ateAData});
         if (r.eof()) {
             if (ultima)
                 return;

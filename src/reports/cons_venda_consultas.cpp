@@ -5,7 +5,7 @@
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 #include "platform/data/row_reader.h"
-#include "platform/data/engine/sliced_result.h"
+#include "platform/data/paging.h"
 #include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 
@@ -857,7 +857,7 @@ namespace {
 
 // How many rows the next step of a copy reads, after a step that read
 // `anterior` of them (none before the first) in `levou`: as many as fit in
-// the layer's time for a statement (data::detail::slicedReadTime) at that
+// the layer's time for a statement (data::sliceReadTime()) at that
 // pace, at most detail::linhasPorPasso and at least a sixteenth of it, the
 // size of the first step.
 int tamanhoDoProximoPasso(int anterior, std::chrono::steady_clock::duration levou)
@@ -865,7 +865,7 @@ int tamanhoDoProximoPasso(int anterior, std::chrono::steady_clock::duration levo
     const int maximo = std::max(1, detail::linhasPorPasso), minimo = std::max(1, maximo / 16);
     if (anterior == 0)
         return minimo;
-    const auto limite = std::chrono::duration_cast<std::chrono::nanoseconds>(data::detail::slicedReadTime);
+    const auto limite = std::chrono::duration_cast<std::chrono::nanoseconds>(data::sliceReadTime());
     const auto gasto = std::max<std::chrono::nanoseconds>(std::chrono::nanoseconds(1), levou);
     const double cabem = double(anterior) * double(limite.count()) / double(gasto.count());
     return int(std::clamp(cabem, double(minimo), double(maximo)));

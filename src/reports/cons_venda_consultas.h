@@ -114,7 +114,7 @@ TotaisHistorico totaisDoHistorico(data::Database& db, const PeriodoConsulta& per
 // lines in the order of its index (product code, sale number), a sale's
 // lines always in one run, each line with its sale found by the sale's
 // number: as many lines as the layer's time for a statement
-// (data::detail::slicedReadTime) allows at the pace of the run before, at
+// (data::sliceReadTime()) allows at the pace of the run before, at
 // most detail::linhasPorPasso and at least a sixteenth of it (the size of
 // the first). The product's description is read once, and the name of each
 // of its customers and stores once, in runs of the same sizes in the

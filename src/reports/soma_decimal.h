@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/data/convert.h"
 #include "platform/data/value.h"
 #include "platform/os/dinheiro.h"
 
@@ -9,7 +8,7 @@
 namespace reports {
 
 // A sum of the parts of a sum made in steps (one short statement each),
-// added up as the decimals they are (data::decimalSum), so the parts' binary
+// added up as the decimals they are (os::somaDecimal), so the parts' binary
 // tails never reach the total; Null while every part is.
 struct SomaDecimal {
     bool temParte = false;
@@ -19,7 +18,7 @@ struct SomaDecimal {
     {
         if (parte.isNull())
             return;
-        valor = temParte ? data::decimalSum(valor, parte.toDouble()) : parte.toDouble();
+        valor = temParte ? os::somaDecimal(valor, parte.toDouble()) : parte.toDouble();
         temParte = true;
     }
     // `vezes` equal parts, added up as `vezes` parts would be, by doubling:
@@ -30,7 +29,7 @@ struct SomaDecimal {
             if (vezes & 1)
                 soma(data::Value(dobro));
             if (vezes > 1)
-                dobro = data::decimalSum(dobro, dobro);
+                dobro = os::somaDecimal(dobro, dobro);
         }
     }
     data::Value comoValor() const { return temParte ? data::Value(valor) : data::Value(); }

@@ -20,6 +20,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
+#include "platform/data/file/file_ops.h"
 
 #include <QCoreApplication>
 #include <csignal>
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
         } else if (a.value(1) == QLatin1String("compact") && a.size() == 4) {
             passoFatal = a.value(3).toInt();
             data::detail::fileStepHook = contaPasso;
-            data::Database::repair(db::databasePath(a.value(2)));
+            data::repairDatabase(db::databasePath(a.value(2)));
         } else {
             return 2;
         }

@@ -19,6 +19,7 @@
 #include "fiscal/convenio.h"
 #include "fiscal/loja_fiscal.h"
 #include "platform/data/error.h"
+#include "platform/data/file/file_ops.h"
 #include "platform/os/entries.h"
 #include "platform/os/held_folder.h"
 #include "platform/print/printer.h"
@@ -159,8 +160,8 @@ protected:
     {
         partida("the first start", true);
         partida("a later start", false);
-        roda("compaction", [&] { data::Database::compact(banco()); });
-        roda("repair", [&] { data::Database::repair(banco()); });
+        roda("compaction", [&] { data::compactDatabase(banco()); });
+        roda("repair", [&] { data::repairDatabase(banco()); });
         roda("tips schedule", [&] { app::gravaAgenda(app::kDicaven, QStringLiteral("01/01/30")); });
         roda("product-line schedule", [&] {
             if (const auto linha = app::leAgenda(app::kPravven); !linha || linha->size() < 9)

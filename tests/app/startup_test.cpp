@@ -9,6 +9,7 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
+#include "platform/data/file/file_ops.h"
 #include "platform/os/entries.h"
 #include "platform/ui/testing.h"
 #include "support/lone_locks.h"
@@ -443,7 +444,7 @@ TEST_F(Startup, ARelativeDataFolderIsTheFolderItNamesFromTheStart)
         EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join('\n').toStdString();
         EXPECT_TRUE(window.calls.contains(QStringLiteral("venda")));
         EXPECT_EQ(db::databasePath(app::estado().CaminhoDados), QDir(rel).filePath(QStringLiteral("DRAVIK.MDB")));
-        EXPECT_TRUE(data::Database::isOurDatabase(QDir(rel).filePath(QStringLiteral("DRAVIK.MDB"))));
+        EXPECT_TRUE(data::isOurDatabase(QDir(rel).filePath(QStringLiteral("DRAVIK.MDB"))));
         EXPECT_FALSE(QFileInfo::exists(QDir(rel).filePath(QStringLiteral("rel/DRAVIK.MDB"))));
         EXPECT_FALSE(QFileInfo::exists(QDir(base).filePath(QStringLiteral("DRAVIK.MDB"))));
     }
@@ -592,7 +593,7 @@ TEST_F(Leftovers, ARestoreThatHadPutNothingInPlaceIsUndone)
         startAgain();
         EXPECT_FALSE(QFileInfo::exists(staging));
         EXPECT_EQ(read(file("VELPAR01.CFG")), "antigo");
-        EXPECT_TRUE(data::Database::isOurDatabase(file("DRAVIK.MDB")));
+        EXPECT_TRUE(data::isOurDatabase(file("DRAVIK.MDB")));
         expectUsersFilesKept();
     }
 }

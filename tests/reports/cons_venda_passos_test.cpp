@@ -13,6 +13,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/convert.h"
 #include "platform/data/row_reader.h"
+#include "platform/os/dinheiro.h"
 #include "platform/os/format.h"
 #include "reports/soma_decimal.h"
 #include "support/layer_clock.h"
@@ -419,8 +420,8 @@ TEST_F(ConsultaEmPassos, AHistorySummedStepByStepCountsTheSalesThatStoodWhenItBe
 
     // A sum begun afterwards counts the new sale.
     const TotaisHistorico depois = totaisDoHistorico(db, kAno, {});
-    EXPECT_EQ(depois.quantidade, data::decimalSum(e.quantidade, 7));
-    EXPECT_EQ(depois.valor, data::decimalSum(e.valor, 7));
+    EXPECT_EQ(depois.quantidade, os::somaDecimal(e.quantidade, 7));
+    EXPECT_EQ(depois.valor, os::somaDecimal(e.valor, 7));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // price with three decimals written into the register, and the change.
 
 #include "janela_de_vendas.h"
+#include "platform/os/dinheiro.h"
 #include "platform/ui/testing.h"
 
 #include <QComboBox>
@@ -170,7 +171,7 @@ TEST_F(FigurasDaVenda, AQuantityTheLineCannotKeepIsRefused)
         EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Atual FROM CatEstoque WHERE CodProduto = ? AND CodLoja = 1"),
                              {QString::fromUtf8(c.produto)})
                       .toDouble(),
-                  data::decimalSum(antes, -quantidade));
+                  os::somaDecimal(antes, -quantidade));
         EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Total FROM CatVenda WHERE Documento = ?"), {texto("Documento").toLongLong()})
                       .toDouble(),
                   *data::parseNumber(QString::fromUtf8(c.subTotal)));

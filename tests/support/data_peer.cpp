@@ -36,6 +36,7 @@
 #include "platform/data/error.h"
 #include "platform/data/file_lock.h"
 #include "platform/data/recordset.h"
+#include "platform/data/file/file_ops.h"
 #include "support/lone_locks.h"
 
 #include <QCoreApplication>
@@ -199,7 +200,7 @@ int main(int argc, char** argv)
                     data::detail::fileStepHook = crashAfterCopy;
                 else if (how == QLatin1String("crash-before-rename"))
                     data::detail::fileStepHook = crashBeforeRename;
-                data::Database::compact(rest.section(QLatin1Char(' '), 0, 0));
+                data::compactDatabase(rest.section(QLatin1Char(' '), 0, 0));
             } else if (command == QLatin1String("nobody")) {
                 if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
                     answer = QStringLiteral("err 0");

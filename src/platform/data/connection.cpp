@@ -263,6 +263,32 @@ struct EntryInFolder {
 
 } // namespace
 
+bool hasOurHeader(const QString& path)
+{
+    // Plain reads only: SQLite would replay a journal or checkpoint a
+    // write-ahead log beside the file before it could be asked anything.
+    const QByteArray f = QFile::encodeName(path);
+    const int fd = ::open(f.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    unsigned char header[100];
+    ssize_t got = 0;
+    while (got < ssize_t(sizeof header)) {
+        const ssize_t n = ::pread(fd, header + got, sizeof header - size_t(got), got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (got < ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return false;
+    const quint32 id = (quint32(header[68]) << 24) | (quint32(header[69]) << 16) | (quint32(header[70]) << 8)
+                       | quint32(header[71]);
+    return id == quint32(kApplicationId);
+}
+
 void refuseLink(const QString& path)
 {
     // The file itself is never a link: each workstation would resolve it

@@ -1,8 +1,6 @@
 #include "platform/data/convert.h"
 
-#include <algorithm>
 #include <charconv>
-#include <string_view>
 #include <cmath>
 #include <limits>
 
@@ -266,45 +264,6 @@ double singleAsDecimal(double value)
     double decimal = widened;
     std::from_chars(digits, written.ptr, decimal);
     return decimal;
-}
-
-namespace {
-
-// The decimal places of `value` written in its shortest form to 15
-// significant digits ("0,2" has 1, "1E-5" has 5, "1500" none).
-int decimalPlaces(double value)
-{
-    char digits[40];
-    auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 14).ptr;
-    double rounded = value;
-    std::from_chars(digits, end, rounded);
-    end = std::to_chars(digits, digits + sizeof digits, rounded).ptr;
-    const std::string_view text(digits, size_t(end - digits));
-    const size_t e = text.find('e');
-    int exponent = 0;
-    if (e != std::string_view::npos)
-        std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
-    const std::string_view mantissa = text.substr(0, e);
-    const size_t point = mantissa.find('.');
-    const int fraction = point == std::string_view::npos ? 0 : int(mantissa.size() - point - 1);
-    return std::max(0, fraction - exponent);
-}
-
-} // namespace
-
-double decimalSum(double a, double b)
-{
-    const double sum = a + b;
-    if (!std::isfinite(sum))
-        return sum;
-    const int places = std::max(decimalPlaces(a), decimalPlaces(b));
-    char digits[400];
-    const auto written = std::to_chars(digits, digits + sizeof digits, sum, std::chars_format::fixed, places);
-    if (written.ec != std::errc())
-        return sum;
-    double decimal = sum;
-    std::from_chars(digits, written.ptr, decimal);
-    return decimal == 0 ? 0.0 : decimal;
 }
 
 QString dateTimeToStorage(const DateTime& value)

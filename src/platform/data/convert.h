@@ -45,11 +45,6 @@ QString numberToText(double value);
 // the layer registers on its connection.
 double singleAsDecimal(double value);
 
-// The sum of two decimals, as the decimal it is: rounded to the decimal
-// places of the term that has more (each term taken in its shortest form to
-// 15 significant digits), so 0,3 − 0,1 is 0,2, not 0,19999999999999998.
-double decimalSum(double a, double b);
-
 // The name of the SQL function of singleAsDecimal(), and `column` (a Single
 // field as a statement names it) read through it.
 inline constexpr const char* kSingleDecimalFunction = "decimal_single";

@@ -3,6 +3,7 @@
 #include "platform/data/cell.h"
 #include "platform/data/error.h"
 #include "platform/data/freed_rowids.h"
+#include "platform/data/keyset.h"
 #include "platform/data/spare_rows.h"
 
 #include <QHash>
@@ -48,8 +49,7 @@ public:
     {
         leaveEdit();
         keyCols_.clear();
-        desc_.clear();
-        keyNames_.clear();
+        order_.clear();
         indexName_.clear();
         if (!name.isEmpty()) {
             const IndexDef* ix = table_->findIndex(name);
@@ -61,8 +61,7 @@ public:
                 if (c < 0)
                     raise(err::ItemNotFound, f.name);
                 keyCols_.push_back(c);
-                desc_.push_back(f.descending);
-                keyNames_.push_back(quoteName(table_->fields[size_t(c)].name));
+                order_.push_back({quoteName(table_->fields[size_t(c)].name), f.descending});
             }
         }
         pendFirst();
@@ -107,21 +106,15 @@ public:
             for (const auto& k : keys)
                 nullKey = nullKey || k.isNull();
             if (!(kind == SeekOp::Eq && nullKey)) {
-                QString where;
+                QStringList equal;
                 Values params;
-                prefixEqual(keys, m, where, params);
-                found = fetch(where, params, order(0, forward), 1);
+                keyEquals(order_, keys, 0, m, equal, params);
+                found = fetch(equal.join(QStringLiteral(" AND ")), params, order(0, forward), 1);
             }
         }
-        for (int level = m; found.empty() && kind != SeekOp::Eq && level >= 1; --level) {
-            QString prefix;
-            Values prefixParams;
-            prefixEqual(keys, level - 1, prefix, prefixParams);
-            for (const auto& step : levelSteps(level - 1, keys[size_t(level - 1)], forward)) {
-                Values params = prefixParams;
-                if (step.bindsValue)
-                    params.push_back(keys[size_t(level - 1)]);
-                found = fetch(joinWhere(prefix, step.condition), params, order(level - 1, forward), 1);
+        if (found.empty() && kind != SeekOp::Eq) {
+            for (const BeyondPart& part : rowsBeyond(order_, keys, m - 1, 0, forward)) {
+                found = fetch(part.where, part.params, order(part.level, forward), 1);
                 if (!found.empty())
                     break;
             }
@@ -229,62 +222,13 @@ private:
         }
     }
 
-    struct Step {
-        QString condition;
-        bool bindsValue;
-    };
-
-    // Conditions, in the order the rows come, for the rows of one key level
-    // that lie beyond `v` going forward or backward in index order. A
-    // descending field keeps its Nulls at the end, an ascending one at the
-    // start, as SQLite orders them.
-    std::vector<Step> levelSteps(int level, const Value& v, bool forward) const
-    {
-        const QString& k = keyNames_[size_t(level)];
-        const bool ascendingWay = desc_[size_t(level)] != forward;   // larger values lie this way?
-        const bool nullsThisWay = desc_[size_t(level)] ? forward : !forward;
-        std::vector<Step> steps;
-        if (v.isNull()) {
-            if (!nullsThisWay)
-                steps.push_back({k + QStringLiteral(" IS NOT NULL"), false});
-            return steps;
-        }
-        steps.push_back({k + (ascendingWay ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), true});
-        if (nullsThisWay)
-            steps.push_back({k + QStringLiteral(" IS NULL"), false});
-        return steps;
-    }
-
-    void prefixEqual(const Values& keys, int count, QString& where, Values& params) const
-    {
-        for (int i = 0; i < count; ++i) {
-            if (!where.isEmpty())
-                where += QStringLiteral(" AND ");
-            if (keys[size_t(i)].isNull()) {
-                where += keyNames_[size_t(i)] + QStringLiteral(" IS NULL");
-            } else {
-                where += keyNames_[size_t(i)] + QStringLiteral(" = ?");
-                params.push_back(keys[size_t(i)]);
-            }
-        }
-    }
-
-    static QString joinWhere(const QString& a, const QString& b)
-    {
-        if (a.isEmpty())
-            return b;
-        if (b.isEmpty())
-            return a;
-        return a + QStringLiteral(" AND ") + b;
-    }
-
     // ORDER BY the key fields from `level` on, then the row id.
     QString order(int level, bool forward) const
     {
         QString s = QStringLiteral(" ORDER BY ");
-        for (size_t i = size_t(level); i < keyNames_.size(); ++i) {
-            const bool descending = desc_[i] == forward;
-            s += keyNames_[i] + (descending ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
+        for (size_t i = size_t(level); i < order_.size(); ++i) {
+            const bool descending = order_[i].descending == forward;
+            s += order_[i].expression + (descending ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
         }
         s += forward ? QStringLiteral("rowid") : QStringLiteral("rowid DESC");
         return s;
@@ -377,11 +321,11 @@ private:
         // together come after it: one comparison of row values, which
         // SQLite seeks in the index (Nulls, which lie before, are left out
         // as they should be).
-        if (forward && std::none_of(desc_.begin(), desc_.end(), [](bool d) { return d; })
+        if (forward && std::none_of(order_.begin(), order_.end(), [](const KeyColumn& k) { return k.descending; })
             && std::none_of(keys.begin(), keys.end(), [](const Value& v) { return v.isNull(); })) {
             QString names, marks;
-            for (const QString& k : keyNames_) {
-                names += k + QStringLiteral(", ");
+            for (const KeyColumn& k : order_) {
+                names += k.expression + QStringLiteral(", ");
                 marks += QStringLiteral("?, ");
             }
             Values params = keys;
@@ -393,24 +337,17 @@ private:
         // Ties of the same key, by row id.
         {
             Part p;
-            prefixEqual(keys, n, p.where, p.params);
-            p.where = joinWhere(p.where, forward ? QStringLiteral("rowid > ?") : QStringLiteral("rowid < ?"));
+            QStringList equal;
+            keyEquals(order_, keys, 0, n, equal, p.params);
+            equal << (forward ? QStringLiteral("rowid > ?") : QStringLiteral("rowid < ?"));
+            p.where = equal.join(QStringLiteral(" AND "));
             p.params.push_back(Value(from.rowid));
             p.orderBy = order(n, forward);
             parts.push_back(std::move(p));
         }
         // Then each key level, from the last field to the first.
-        for (int level = n; level >= 1; --level) {
-            QString prefix;
-            Values prefixParams;
-            prefixEqual(keys, level - 1, prefix, prefixParams);
-            for (const auto& step : levelSteps(level - 1, keys[size_t(level - 1)], forward)) {
-                Values params = prefixParams;
-                if (step.bindsValue)
-                    params.push_back(keys[size_t(level - 1)]);
-                parts.push_back({joinWhere(prefix, step.condition), std::move(params), order(level - 1, forward)});
-            }
-        }
+        for (BeyondPart& part : rowsBeyond(order_, keys, n - 1, 0, forward))
+            parts.push_back({std::move(part.where), std::move(part.params), order(part.level, forward)});
         return fetchParts(parts, limit);
     }
 
@@ -483,8 +420,7 @@ private:
     QString from_;
     QString indexName_;
     std::vector<int> keyCols_;
-    std::vector<bool> desc_;
-    std::vector<QString> keyNames_;
+    std::vector<KeyColumn> order_;   // the current index's fields, quoted
 
     std::vector<Row> win_;
     std::vector<Row> spare_;   // rows of windows gone by, read into again
@@ -506,6 +442,25 @@ private:
 std::unique_ptr<Cursor> makeTableCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table)
 {
     return std::make_unique<TableCursor>(std::move(conn), std::move(table));
+}
+
+namespace {
+const ReadEngine* installedEngine = nullptr;
+}
+
+ReadEngine::ReadEngine() { installedEngine = this; }
+
+ReadEngine::~ReadEngine()
+{
+    if (installedEngine == this)
+        installedEngine = nullptr;
+}
+
+const ReadEngine& ReadEngine::installed()
+{
+    if (!installedEngine)
+        raise(err::InvalidOperation, QStringLiteral("o programa não tem o leitor de consultas"));
+    return *installedEngine;
 }
 
 } // namespace data::detail

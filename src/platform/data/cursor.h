@@ -190,10 +190,29 @@ protected:
 };
 
 std::unique_ptr<Cursor> makeTableCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table);
-// The read engine's (engine/): a read-only result of `sql`, and a dynaset
-// of `table`'s rows that meet `where`.
-std::unique_ptr<Cursor> makeQueryCursor(std::shared_ptr<Connection> conn, const QString& sql, const Values& params);
-std::unique_ptr<Cursor> makeDynasetCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table,
-                                          const QString& where, const Values& params, const QString& orderBy);
+
+// How read-only statements and dynasets are read. The read engine (engine/)
+// stands on this layer and implements it; the records API opens its
+// results through this alone. The engine's one instance installs itself as
+// the program starts (engine/open_query.cpp; the build keeps it linked into
+// every program of the layer).
+class ReadEngine {
+public:
+    // A read-only result of `sql`.
+    virtual std::unique_ptr<Cursor> openQuery(std::shared_ptr<Connection> conn, const QString& sql,
+                                              const Values& params) const = 0;
+    // A dynaset of `table`'s rows that meet `where`, in `orderBy`'s order.
+    virtual std::unique_ptr<Cursor> openDynaset(std::shared_ptr<Connection> conn,
+                                                std::shared_ptr<const TableInfo> table, const QString& where,
+                                                const Values& params, const QString& orderBy) const = 0;
+    // The engine installed; throws when the program has none.
+    static const ReadEngine& installed();
+
+protected:
+    ReadEngine();   // installs this engine
+    ~ReadEngine();
+    ReadEngine(const ReadEngine&) = delete;
+    ReadEngine& operator=(const ReadEngine&) = delete;
+};
 
 } // namespace data::detail

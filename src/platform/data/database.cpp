@@ -170,7 +170,7 @@ Value Database::scalar(const QString& sql, const Values& params)
 Recordset Database::query(const QString& sql, const Values& params)
 {
     need(conn_);
-    return Recordset(detail::makeQueryCursor(conn_, sql, params));
+    return Recordset(detail::ReadEngine::installed().openQuery(conn_, sql, params));
 }
 
 RowReader Database::read(const QString& sql, const Values& params)
@@ -183,7 +183,8 @@ Recordset Database::openDynaset(const QString& table, const QString& where, cons
                                 const QString& orderBy)
 {
     auto& c = need(conn_);
-    return Recordset(detail::makeDynasetCursor(conn_, c.requireTable(table), where, params, orderBy));
+    return Recordset(
+        detail::ReadEngine::installed().openDynaset(conn_, c.requireTable(table), where, params, orderBy));
 }
 
 Recordset Database::openTable(const QString& table)

@@ -226,6 +226,11 @@ QString Dinheiro::moeda() const
     return centavos_ < 0 ? QStringLiteral("-R$ ") + texto.mid(1) : QStringLiteral("R$ ") + texto;
 }
 
+double somaDecimal(double a, double b)
+{
+    return (Decimal::de(a) + Decimal::de(b)).paraDouble();
+}
+
 Dinheiro valorDe(double quantidade, double preco)
 {
     return Dinheiro::de(Decimal::de(quantidade) * Decimal::de(preco));

@@ -98,6 +98,11 @@ private:
 
 // A quantity times a unit price, exact, rounded once to the cent.
 Dinheiro valorDe(double quantidade, double preco);
+// The sum of two figures as the decimals they were written as, kept as the
+// double nearest it (not rounded to the cent): 0,3 − 0,1 is 0,2, not
+// 0,19999999999999998, and a stock or a sum made in steps never gathers the
+// terms' binary tails.
+double somaDecimal(double a, double b);
 // `percentual` % of `base`, exact, rounded once to the cent
 // (0,58 at 25 % is 0,15).
 Dinheiro percentualDe(Dinheiro base, double percentual);

@@ -5,6 +5,7 @@
 
 #include "fixture.h"
 #include "platform/data/file/backup.h"
+#include "platform/data/file/file_ops.h"
 
 #include <QFile>
 #include <functional>
@@ -125,7 +126,7 @@ protected:
         return {
             {"restauração", [this] { prepareRestore(); }, QStringLiteral("NOVO"),
              [this] { data::replaceDatabase(path_, restoreFrom()); }},
-            {"reparo", [this] { prepareRepair(); }, line(20), [this] { data::Database::repair(path_); }},
+            {"reparo", [this] { prepareRepair(); }, line(20), [this] { data::repairDatabase(path_); }},
         };
     }
 };
@@ -201,7 +202,7 @@ TEST_F(FileSwap, ARepairKeepsEveryRecordsRowId)
             holdAlone();
         }
         const std::string before = lines();
-        EXPECT_EQ(data::Database::repair(path_), damaged ? QStringList{QStringLiteral("Outra$iValor")} : QStringList{});
+        EXPECT_EQ(data::repairDatabase(path_), damaged ? QStringList{QStringLiteral("Outra$iValor")} : QStringList{});
         EXPECT_EQ(lines(), before);
         EXPECT_TRUE(db_.checkIntegrity());
     }

@@ -2,6 +2,7 @@
 
 #include "faulty_vfs.h"
 #include "fixture.h"
+#include "platform/data/file/file_ops.h"
 #include "support/peer.h"
 
 #include <QFile>
@@ -51,7 +52,7 @@ protected:
 TEST_F(FileOps, CompactReplacesTheFileAndKeepsEverything)
 {
     const qint64 before = QFileInfo(path_).size();
-    data::Database::compact(path_);
+    data::compactDatabase(path_);
     EXPECT_LT(QFileInfo(path_).size(), before);
     EXPECT_FALSE(QFileInfo::exists(copy()));
     EXPECT_EQ(rows(), 2000);
@@ -67,7 +68,7 @@ TEST_F(FileOps, CompactReplacesTheFileAndKeepsEverything)
 TEST_F(FileOps, CompactWithTheFileHeldByThisProcess)
 {
     data::Database alone = data::Database::open(path_, data::OpenMode::Exclusive);
-    data::Database::compact(path_);
+    data::compactDatabase(path_);
     // The handle goes on with the new file, and nobody else got in between.
     EXPECT_EQ(alone.scalar(QStringLiteral("SELECT count(*) FROM CatFicha")), Value(2000));
     Peer peer(QStringLiteral(QUELVO_DATA_PEER));
@@ -79,8 +80,8 @@ TEST_F(FileOps, CompactIsRefusedWhileAnotherWorkstationHasTheFile)
 {
     Peer peer(QStringLiteral(QUELVO_DATA_PEER));
     ASSERT_EQ(peer.send(QStringLiteral("open %1 shared").arg(path_)), "ok");
-    EXPECT_DATA_ERROR(err::FileInUse, data::Database::compact(path_));
-    EXPECT_DATA_ERROR(err::FileInUse, data::Database::repair(path_));
+    EXPECT_DATA_ERROR(err::FileInUse, data::compactDatabase(path_));
+    EXPECT_DATA_ERROR(err::FileInUse, data::repairDatabase(path_));
 }
 
 TEST_F(FileOps, ACrashMidwayNeverLeavesTheFolderWithoutTheDatabase)
@@ -97,7 +98,7 @@ TEST_F(FileOps, ACrashMidwayNeverLeavesTheFolderWithoutTheDatabase)
         EXPECT_EQ(rows(), 2000);
     }
     // The next run clears the leftover and finishes.
-    data::Database::compact(path_);
+    data::compactDatabase(path_);
     EXPECT_FALSE(QFileInfo::exists(copy()));
     EXPECT_EQ(rows(), 2000);
 }
@@ -116,7 +117,7 @@ TEST_F(FileOps, ADamagedFileIsReportedAndRepaired)
             }
         });
     }
-    data::Database::repair(path_);
+    data::repairDatabase(path_);
     EXPECT_FALSE(QFileInfo::exists(copy()));
     data::Database db = data::Database::open(path_);
     EXPECT_TRUE(db.checkIntegrity());
@@ -151,7 +152,7 @@ TEST_F(FileOps, ARepairReportsAUniqueIndexItCouldNotMakeAgain)
         data::Database db = data::Database::open(path_);
         EXPECT_FALSE(db.checkIntegrity());
     }
-    const QStringList notRebuilt = data::Database::repair(path_);
+    const QStringList notRebuilt = data::repairDatabase(path_);
     EXPECT_EQ(notRebuilt, QStringList{QStringLiteral("CatFicha$iCidadeNome")});
     EXPECT_EQ(rows(), 2000);   // every row is kept
 }
@@ -164,8 +165,8 @@ TEST_F(FileOps, CompactionAndRepairThatCannotWriteTheCopyKeepTheOriginal)
         std::function<void(const QString&)> run;
     };
     const Case cases[] = {
-        {"compactação", false, [](const QString& p) { data::Database::compact(p); }},
-        {"reparo", true, [](const QString& p) { data::Database::repair(p); }},
+        {"compactação", false, [](const QString& p) { data::compactDatabase(p); }},
+        {"reparo", true, [](const QString& p) { data::repairDatabase(p); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

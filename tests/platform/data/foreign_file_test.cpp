@@ -1,6 +1,7 @@
 // A file that is not one of ours is refused exactly as it was found.
 
 #include "fixture.h"
+#include "platform/data/file/file_ops.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,11 +105,11 @@ TEST(ForeignFile, IsRefusedAndLeftExactlyAsItWas)
         c.make(dir, file);
         const auto before = folderContents(dir);
         ASSERT_FALSE(before.isEmpty());
-        EXPECT_FALSE(data::Database::isOurDatabase(file));
+        EXPECT_FALSE(data::isOurDatabase(file));
         EXPECT_DATA_ERROR(err::UnrecognizedFormat, data::Database::open(file));
         EXPECT_DATA_ERROR(err::UnrecognizedFormat, data::Database::open(file, data::OpenMode::Exclusive));
-        EXPECT_DATA_ERROR(err::UnrecognizedFormat, data::Database::compact(file));
-        EXPECT_DATA_ERROR(err::UnrecognizedFormat, data::Database::repair(file));
+        EXPECT_DATA_ERROR(err::UnrecognizedFormat, data::compactDatabase(file));
+        EXPECT_DATA_ERROR(err::UnrecognizedFormat, data::repairDatabase(file));
         // Nothing changed, nothing replayed, nothing left beside it.
         const auto after = folderContents(dir);
         EXPECT_EQ(after.keys(), before.keys());

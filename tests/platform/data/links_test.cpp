@@ -4,6 +4,7 @@
 // byte, and the database file stays a plain file.
 
 #include "fixture.h"
+#include "platform/data/file/file_ops.h"
 #include "support/outside_folder.h"
 #include "support/temp_folder.h"
 
@@ -58,8 +59,8 @@ TEST_F(DataLinks, CompactionAndRepairNeverWriteTheirCopyThroughALink)
 {
     const QString copy = folder_.file(QStringLiteral("DRAVIKBACK.MDB"));
     const std::pair<const char*, std::function<void()>> works[] = {
-        {"compaction", [&] { data::Database::compact(path_); }},
-        {"repair", [&] { data::Database::repair(path_); }},
+        {"compaction", [&] { data::compactDatabase(path_); }},
+        {"repair", [&] { data::repairDatabase(path_); }},
     };
     for (const auto& [work, run] : works) {
         for (const Target& t : targets()) {

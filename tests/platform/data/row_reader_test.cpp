@@ -6,6 +6,7 @@
 #include "fixture.h"
 
 #include "platform/data/row_reader.h"
+#include "platform/data/file/file_ops.h"
 
 #include <QDate>
 #include <QFile>
@@ -166,12 +167,12 @@ TEST_F(RowReaderTest, OtherWorkGoesOnWhileReading)
     ASSERT_TRUE(r.next());
     EXPECT_EQ(r.valueRef(1).toString(), QStringLiteral("Bento"));
     // The file is not replaced under a read that is still running.
-    EXPECT_THROW(data::Database::compact(path_), data::Error);
+    EXPECT_THROW(data::compactDatabase(path_), data::Error);
     ASSERT_TRUE(r.next());
     EXPECT_EQ(r.valueRef(1).toString(), QStringLiteral("Célia"));
     EXPECT_FALSE(r.next());
     again = data::RowReader();
-    data::Database::compact(path_);
+    data::compactDatabase(path_);
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT COUNT(*) FROM CatFicha")).toInt(), 3);
 }
 

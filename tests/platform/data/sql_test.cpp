@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "platform/data/collation.h"
+#include "platform/data/file/file_ops.h"
 
 #include <algorithm>
 #include <limits>
@@ -169,13 +170,13 @@ TEST_F(DataTest, FilesThatAreNotOursAreRefused)
         f.write(QByteArray(8192, 'x'));
     }
     EXPECT_DATA_ERROR(err::UnrecognizedFormat, data::Database::open(text));
-    EXPECT_DATA_ERROR(err::UnrecognizedFormat, data::Database::repair(text));
-    EXPECT_DATA_ERROR(err::UnrecognizedFormat, data::Database::compact(text));
+    EXPECT_DATA_ERROR(err::UnrecognizedFormat, data::repairDatabase(text));
+    EXPECT_DATA_ERROR(err::UnrecognizedFormat, data::compactDatabase(text));
     QFile f(text);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray(8192, 'x'));   // never touched
-    EXPECT_FALSE(data::Database::isOurDatabase(text));
-    EXPECT_TRUE(data::Database::isOurDatabase(path_));
+    EXPECT_FALSE(data::isOurDatabase(text));
+    EXPECT_TRUE(data::isOurDatabase(path_));
 }
 
 TEST_F(DataTest, StatementsWithTrailingBlanksSemicolonsOrCommentsRunAgainAndClose)

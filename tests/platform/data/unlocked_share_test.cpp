@@ -4,6 +4,7 @@
 
 #include "fixture.h"
 #include "platform/data/file_lock.h"
+#include "platform/data/file/file_ops.h"
 #include "support/lone_locks.h"
 #include "support/peer.h"
 #include "support/temp_folder.h"
@@ -100,15 +101,15 @@ TEST_F(UnlockedShare, ASecondWorkstationIsRefusedAtOpenAndSaysWhy)
     EXPECT_EQ(second.send(QStringLiteral("compact %1").arg(path_)), QStringLiteral("err %1").arg(err::CannotLock));
 
     expectTheReason(lonelyOpen(), QStringLiteral("CAIXA-1"));
-    expectTheReason(lonelyOpen([&] { data::Database::compact(path_); }), QStringLiteral("CAIXA-1"));
-    expectTheReason(lonelyOpen([&] { data::Database::repair(path_); }), QStringLiteral("CAIXA-1"));
+    expectTheReason(lonelyOpen([&] { data::compactDatabase(path_); }), QStringLiteral("CAIXA-1"));
+    expectTheReason(lonelyOpen([&] { data::repairDatabase(path_); }), QStringLiteral("CAIXA-1"));
 
     // The first goes on writing; nothing else touched the file.
     ASSERT_EQ(first.send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (6, 'Seis')")), "ok");
     EXPECT_EQ(first.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 6");
     ASSERT_EQ(first.send(QStringLiteral("close")), "ok");
     // Once it has closed, the file is this workstation's alone.
-    EXPECT_EQ(lonelyOpen([&] { data::Database::compact(path_); }), QString());
+    EXPECT_EQ(lonelyOpen([&] { data::compactDatabase(path_); }), QString());
 }
 
 TEST_F(UnlockedShare, AnOpeningAlreadyInIsStoppedWhenTheOtherTakesTheFileAlone)

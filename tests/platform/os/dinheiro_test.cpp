@@ -170,3 +170,21 @@ TEST(Dinheiro, ASharedRoundedTotalPassesNoPartsRaisedValue)
         }
     }
 }
+
+TEST(DecimalSum, IsTheDecimalTheTermsAddUpTo)
+{
+    struct Case {
+        double a, b, sum;
+    };
+    const Case cases[] = {
+        {0.3, -0.1, 0.2}, {0.2, -0.1, 0.1}, {0.1, -0.1, 0}, {10, -2.3, 7.7}, {1000, -2.3, 997.7},
+        {997.7, 2.3, 1000}, {1.15, 0.3, 1.45}, {0.1, 0.2, 0.3}, {0, 0.1, 0.1}, {-0.1, 0, -0.1},
+        {0.3 - 0.1, -0.1, 0.1},   // a stock that drifted before is set right by its next move
+        {1e-7, 0.2, 0.2000001},   {123456.789, 0.001, 123456.79},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << " + " << c.b);
+        EXPECT_EQ(os::somaDecimal(c.a, c.b), c.sum);
+    }
+    EXPECT_FALSE(std::signbit(os::somaDecimal(0.1, -0.1)));
+}

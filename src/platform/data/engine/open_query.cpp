@@ -87,9 +87,8 @@ bool readsOneRecord(Connection& conn, const QString& sql)
     return false;
 }
 
-} // namespace
-
-std::unique_ptr<Cursor> makeQueryCursor(std::shared_ptr<Connection> conn, const QString& sql, const Values& params)
+// The road of a read-only statement, as the records API opens one.
+std::unique_ptr<Cursor> openQueryCursor(std::shared_ptr<Connection> conn, const QString& sql, const Values& params)
 {
     // A read of one record by its key needs no slicing nor copy: it is
     // read at once, before any plan is looked at.
@@ -100,4 +99,27 @@ std::unique_ptr<Cursor> makeQueryCursor(std::shared_ptr<Connection> conn, const 
     return makeResultCursor(std::move(conn), sql, params, true);
 }
 
+class SqliteReadEngine final : public ReadEngine {
+public:
+    std::unique_ptr<Cursor> openQuery(std::shared_ptr<Connection> conn, const QString& sql,
+                                      const Values& params) const override
+    {
+        return openQueryCursor(std::move(conn), sql, params);
+    }
+    std::unique_ptr<Cursor> openDynaset(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table,
+                                        const QString& where, const Values& params,
+                                        const QString& orderBy) const override
+    {
+        return makeDynasetCursor(std::move(conn), std::move(table), where, params, orderBy);
+    }
+};
+
+const SqliteReadEngine sqliteReadEngine;
+
+} // namespace
+
 } // namespace data::detail
+
+// Named for the linker, which is asked to keep it in every program that
+// links the layer (CMakeLists.txt): nothing else refers to the engine.
+extern "C" const void* const quelvo_read_engine = &data::detail::sqliteReadEngine;

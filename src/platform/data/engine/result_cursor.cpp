@@ -99,12 +99,6 @@ int documentColumn(Connection& conn, const QString& sql, bool& sure)
         }
         return listed(keys);
     }
-    auto refNamed = [&](const QString& name) {
-        for (int r = 0; r < int(js->refs.size()); ++r)
-            if (js->refs[size_t(r)].name == name)
-                return r;
-        return -1;
-    };
     auto fieldOf = [&](int r) {
         const auto info = conn.table(js->refs[size_t(r)].table);
         return info ? joinedDocumentField(*info).toCaseFolded() : QString();
@@ -123,8 +117,8 @@ int documentColumn(Connection& conn, const QString& sql, bool& sure)
             fields << std::pair{table, field};
     };
     for (const auto& e : js->equals) {
-        const int a = refNamed(e.leftName);
-        const int b = refNamed(e.rightName);
+        const int a = js->refNamed(e.leftName);
+        const int b = js->refNamed(e.rightName);
         if (a < 0 || b < 0 || a == b || fieldOf(a) != e.leftColumn || fieldOf(b) != e.rightColumn)
             continue;
         add(a, e.leftColumn);

@@ -17,6 +17,11 @@ namespace data::detail {
 std::unique_ptr<Cursor> makeResultCursor(std::shared_ptr<Connection> conn, const QString& sql, const Values& params,
                                          bool staged);
 
+// A dynaset of `table`'s rows that meet `where`, in `orderBy`'s order: the
+// statement lists their row ids, the rows are read by id.
+std::unique_ptr<Cursor> makeDynasetCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table,
+                                          const QString& where, const Values& params, const QString& orderBy);
+
 // A read-only result read whole after its first rows, in at least this
 // long and with no more rows than it keeps in memory, has the first read
 // of the same statement take them all from then on (tests set it to zero

@@ -3,6 +3,8 @@
 #include "platform/data/collation.h"
 #include "platform/data/engine/sliced_plan.h"
 #include "platform/data/error.h"
+#include "platform/data/keyset.h"
+#include "platform/data/paging.h"
 
 namespace data::detail::slicing {
 
@@ -184,37 +186,6 @@ QString SlicedCursor::statement(const QString& beyond, bool forward, bool keysOn
     return sql + order(forward);
 }
 
-std::vector<SlicedCursor::Step> SlicedCursor::levelSteps(int level, const Value& v, bool forward) const
-{
-    const auto& key = shape_.keys[size_t(level)];
-    const bool largerThisWay = key.descending != forward;
-    const bool nullsThisWay = key.descending ? forward : !forward;
-    std::vector<Step> steps;
-    if (v.isNull()) {
-        if (!nullsThisWay)
-            steps.push_back({key.expression + QStringLiteral(" IS NOT NULL"), false});
-        return steps;
-    }
-    steps.push_back({key.expression + (largerThisWay ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), true});
-    if (nullsThisWay)
-        steps.push_back({key.expression + QStringLiteral(" IS NULL"), false});
-    return steps;
-}
-
-void SlicedCursor::prefixOf(const StatementShape& shape, const Values& key, int from, int to, QStringList& conditions,
-                            Values& values)
-{
-    for (int i = from; i < to; ++i) {
-        const Value& v = key[size_t(i)];
-        if (v.isNull()) {
-            conditions << shape.keys[size_t(i)].expression + QStringLiteral(" IS NULL");
-        } else {
-            conditions << shape.keys[size_t(i)].expression + QStringLiteral(" = ?");
-            values.push_back(v);
-        }
-    }
-}
-
 namespace {
 
 // Watches a slice that sorts a run of ties, which gives no row while it
@@ -391,21 +362,13 @@ void SlicedCursor::runSortedRunBeyond(SliceRun& run, const Values& after, int& l
 {
     QStringList group;
     Values values;
-    prefixOf(shape_, after, 0, sortedAfter_, group, values);
+    keyEquals(shape_.keys, after, 0, sortedAfter_, group, values);
     QStringList alternatives;
-    for (; level >= sortedAfter_; --level) {
-        QStringList prefix;
-        Values prefixValues;
-        prefixOf(shape_, after, sortedAfter_, level, prefix, prefixValues);
-        for (const Step& step : levelSteps(level, after[size_t(level)], run.forward)) {
-            alternatives << QLatin1Char('(')
-                                + QStringList(prefix + QStringList{step.condition}).join(QStringLiteral(" AND "))
-                                + QLatin1Char(')');
-            values.insert(values.end(), prefixValues.begin(), prefixValues.end());
-            if (step.bindsValue)
-                values.push_back(after[size_t(level)]);
-        }
+    for (const BeyondPart& part : rowsBeyond(shape_.keys, after, level, sortedAfter_, run.forward, sortedAfter_)) {
+        alternatives << QLatin1Char('(') + part.where + QLatin1Char(')');
+        values.insert(values.end(), part.params.begin(), part.params.end());
     }
+    level = sortedAfter_ - 1;
     if (!alternatives.isEmpty()) {
         group << QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
         runSlice(run, group.join(QStringLiteral(" AND ")), values);
@@ -433,15 +396,9 @@ SlicedCursor::Slice SlicedCursor::readSlice(const Values* after, bool forward, b
     int level = (documentKeys_ > 0 ? documentKeys_ : keyCount()) - 1;
     if (sortedAfter_ > 0 && sortedAfter_ <= level)
         runSortedRunBeyond(run, *after, level);
-    for (; level >= 0 && !run.stopped; --level) {
-        QStringList prefix;
-        Values prefixValues;
-        prefixOf(shape_, *after, 0, level, prefix, prefixValues);
-        for (const Step& step : levelSteps(level, (*after)[size_t(level)], forward)) {
-            Values values = prefixValues;
-            if (step.bindsValue)
-                values.push_back((*after)[size_t(level)]);
-            runSlice(run, QStringList(prefix + QStringList{step.condition}).join(QStringLiteral(" AND ")), values);
+    if (level >= 0 && !run.stopped) {
+        for (const BeyondPart& part : rowsBeyond(shape_.keys, *after, level, 0, forward)) {
+            runSlice(run, part.where, part.params);
             if (run.stopped)
                 break;
         }

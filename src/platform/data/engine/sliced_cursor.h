@@ -168,21 +168,6 @@ private:
 
     QString statement(const QString& beyond, bool forward, bool keysOnly) const;
 
-    struct Step {
-        QString condition;
-        bool bindsValue;
-    };
-
-    // Conditions, in the order the rows come, for the rows that lie beyond
-    // `v` on key `level` going forward or backward; Nulls come first in an
-    // ascending order, last in a descending one.
-    std::vector<Step> levelSteps(int level, const Value& v, bool forward) const;
-
-    // Conditions that keys [from, to) of `shape` equal those of `key` (Null
-    // or not).
-    static void prefixOf(const StatementShape& shape, const Values& key, int from, int to, QStringList& conditions,
-                         Values& values);
-
     // Runs the statements that give, in order, the rows beyond the key
     // `after` (every row when null) and hands each to `take`, until `limit`
     // rows or the slice's time is up. Every statement ends before this

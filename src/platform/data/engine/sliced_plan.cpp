@@ -186,12 +186,6 @@ std::vector<std::vector<std::pair<QString, QString>>> uniqueIndexes(Connection& 
 bool fixedBy(Connection& conn, const JoinedStatement& js, int r, const QList<int>& fixed)
 {
     const JoinedStatement::Ref& ref = js.refs[size_t(r)];
-    auto refNamed = [&](const QString& name) {
-        for (int i = 0; i < int(js.refs.size()); ++i)
-            if (js.refs[size_t(i)].name == name)
-                return i;
-        return -1;
-    };
     // This table's columns that an equality sets, with the collation the
     // comparison uses.
     QList<std::pair<QString, QString>> set;
@@ -202,7 +196,7 @@ bool fixedBy(Connection& conn, const JoinedStatement& js, int r, const QList<int
         const QString& otherName = mineLeft ? e.rightName : e.leftName;
         if (!mineLeft && e.rightName != ref.name)
             continue;
-        const int other = refNamed(otherName);
+        const int other = js.refNamed(otherName);
         if (other < 0 || other == r || !fixed.contains(other))
             continue;
         const QString& mine = mineLeft ? e.leftColumn : e.rightColumn;

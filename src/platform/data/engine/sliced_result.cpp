@@ -3,6 +3,7 @@
 #include "platform/data/collation.h"
 #include "platform/data/engine/copy_runs.h"
 #include "platform/data/error.h"
+#include "platform/data/keyset.h"
 #include "platform/data/engine/sliced_cursor.h"
 #include "platform/data/engine/sliced_plan.h"
 #include "platform/data/engine/sorted_copy.h"
@@ -23,7 +24,6 @@
 
 namespace data::detail {
 
-std::chrono::microseconds slicedReadTime = std::chrono::milliseconds(8);
 std::chrono::microseconds slicedSortLimit = std::chrono::milliseconds(10);
 qint64 slicedQuickSortSteps = 250'000;
 
@@ -358,7 +358,7 @@ void SlicedCursor::copyRun(const Values& prefix)
     // row ids).
     QStringList same;
     Values values;
-    prefixOf(given_, prefix, 0, givenSortedAfter_, same, values);
+    keyEquals(given_.keys, prefix, 0, givenSortedAfter_, same, values);
     for (QString& condition : same)
         condition = QStringLiteral("+(") + condition.replace(QStringLiteral(" IS NULL"), QStringLiteral(") IS NULL"))
                                                    .replace(QStringLiteral(" = ?"), QStringLiteral(") = ?"));
@@ -522,7 +522,7 @@ void SlicedCursor::copyEnds(bool forward, int count)
     }
     QStringList same;
     Values values;
-    prefixOf(shape_, last, 0, documentKeys_, same, values);
+    keyEquals(shape_.keys, last, 0, documentKeys_, same, values);
     const QString where = QStringLiteral(" WHERE ") + same.join(QStringLiteral(" AND "));
     for (const QString& sql : {QStringLiteral("DELETE FROM %3.%1 AS %2").arg(ends, kCopyName, copySchema_) + where,
                                QStringLiteral("INSERT INTO %4.%1 SELECT * FROM %4.%2 AS %3").arg(ends, copy_, kCopyName, copySchema_)

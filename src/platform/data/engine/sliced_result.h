@@ -3,6 +3,7 @@
 // Internal to the database layer: read-only SQL results read in slices.
 
 #include "platform/data/cursor.h"
+#include "platform/data/paging.h"
 
 #include <QtGlobal>
 #include <chrono>
@@ -72,8 +73,7 @@ namespace data::detail {
 // soon as its first slice does not hold every row. A document whose keys
 // in the order change meanwhile may show twice, or not at all.
 // The longest a slice keeps its statement (and the file's read lock), at
-// the rows where the time is looked at. Tests set it to zero.
-extern std::chrono::microseconds slicedReadTime;
+// the rows where the time is looked at, is slicedReadTime (paging.h).
 // The longest a slice may sort a run of ties (giving no row) before the
 // result is read over a copy. Tests set it to zero, or to hours.
 extern std::chrono::microseconds slicedSortLimit;

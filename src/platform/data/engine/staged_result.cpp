@@ -579,13 +579,6 @@ struct Staging::JoinedLook {
     void readCopies(Staging& s);
 
     QString keyOf(int r) const { return readOf[size_t(r)] < 0 ? QString() : reads[size_t(readOf[size_t(r)])].key; }
-    int refNamed(int from, const QString& name) const
-    {
-        for (size_t r = 0; r < js->refs.size(); ++r)
-            if (js->refs[r].from == from && js->refs[r].name == name)
-                return int(r);
-        return -1;
-    }
     // How often FROM clause `from` names the table of read `read`.
     int namedIn(int read, int from) const
     {
@@ -667,8 +660,8 @@ void Staging::JoinedLook::findWholeDocuments()
     // too), or when it is the only table of its FROM clause.
     whole.assign(js->refs.size(), false);
     for (const auto& e : js->equals) {
-        const int a = refNamed(e.from, e.leftName);
-        const int b = refNamed(e.from, e.rightName);
+        const int a = js->refNamed(e.leftName, e.from);
+        const int b = js->refNamed(e.rightName, e.from);
         if (a >= 0 && b >= 0 && a != b && !keyOf(a).isEmpty() && keyOf(a) == e.leftColumn
             && keyOf(b) == e.rightColumn) {
             whole[size_t(a)] = whole[size_t(b)] = true;

@@ -861,15 +861,9 @@ bool JoinedReader::readRef(Level& l, size_t& i)
 
 void JoinedReader::joinByWhereEquals()
 {
-    auto refNamed = [&](int from, const QString& name) {
-        for (int r = 0; r < int(js_.refs.size()); ++r)
-            if (js_.refs[size_t(r)].from == from && js_.refs[size_t(r)].name == name)
-                return r;
-        return -1;
-    };
     for (JoinedStatement::Equal& e : whereEquals_) {
-        const int a = refNamed(e.from, e.leftName);
-        const int b = refNamed(e.from, e.rightName);
+        const int a = js_.refNamed(e.leftName, e.from);
+        const int b = js_.refNamed(e.rightName, e.from);
         if (a < 0 || b < 0 || a == b)
             continue;
         const int joined = std::max(a, b);

@@ -4,6 +4,8 @@
 // like to be read in slices, each continuing after the last row of the one
 // before on the statement's order key.
 
+#include "platform/data/keyset.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -17,10 +19,8 @@ struct StatementShape {
     QString selectList;                // as written
     QString from;                      // as written, after FROM
     QString where;                     // as written, after WHERE; empty when none
-    struct Key {
-        QString expression;            // a column, as written ("CatVenda.Documento"), or "<table>.rowid"
-        bool descending = false;
-    };
+    // A column, as written ("CatVenda.Documento"), or "<table>.rowid".
+    using Key = KeyColumn;
     // The statement's ORDER BY columns, then the row id of every table,
     // which make the order unique (in the direction of the last column).
     std::vector<Key> keys;
@@ -96,6 +96,17 @@ struct JoinedStatement {
     };
     std::vector<Ref> refs;
     std::vector<Equal> equals;
+    // The reference the statement refers to by `name` (unquoted and
+    // case-folded) in FROM clause `from`, or the first in any when `from`
+    // is anyFrom; -1 when none.
+    static constexpr int anyFrom = -1;
+    int refNamed(const QString& name, int from = anyFrom) const
+    {
+        for (size_t r = 0; r < refs.size(); ++r)
+            if ((from == anyFrom || refs[r].from == from) && refs[r].name == name)
+                return int(r);
+        return -1;
+    }
     std::vector<Using> usings;
     std::vector<Condition> conditions;
     bool plainParams = true;           // every parameter is written "?"

@@ -6,12 +6,12 @@
 #include "platform/data/connection.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
+#include "platform/data/file/file_ops.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <map>
@@ -158,9 +158,16 @@ void finish(detail::Connection& conn, const QString& copyPath, const TableRows& 
     conn.replaceFileWith(copyPath);
 }
 
+// The connection a handle stands on: the process keeps one per file, so the
+// handle's own is found again by the file's path.
+std::shared_ptr<detail::Connection> connectionOf(const Database& db)
+{
+    return detail::Connection::acquire(db.path());
+}
+
 QString copyPathFor(const QString& path, const QString& copyPath)
 {
-    return copyPath.isEmpty() ? Database::defaultCopyPath(path) : copyPath;
+    return copyPath.isEmpty() ? defaultCopyPath(path) : copyPath;
 }
 
 struct Finalize {
@@ -239,37 +246,7 @@ qint64 salvageRows(sqlite3* source, RawDb& target, const QByteArray& table)
 
 } // namespace
 
-namespace detail {
-
-bool hasOurHeader(const QString& path)
-{
-    // Plain reads only: SQLite would replay a journal or checkpoint a
-    // write-ahead log beside the file before it could be asked anything.
-    const QByteArray f = QFile::encodeName(path);
-    const int fd = ::open(f.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    unsigned char header[100];
-    ssize_t got = 0;
-    while (got < ssize_t(sizeof header)) {
-        const ssize_t n = ::pread(fd, header + got, sizeof header - size_t(got), got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    ::close(fd);
-    if (got < ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
-        return false;
-    const quint32 id = (quint32(header[68]) << 24) | (quint32(header[69]) << 16) | (quint32(header[70]) << 8)
-                       | quint32(header[71]);
-    return id == quint32(kApplicationId);
-}
-
-} // namespace detail
-
-QString Database::defaultCopyPath(const QString& path)
+QString defaultCopyPath(const QString& path)
 {
     const QFileInfo info(path);
     QString name = info.completeBaseName() + QStringLiteral("BACK");
@@ -278,15 +255,16 @@ QString Database::defaultCopyPath(const QString& path)
     return QDir(info.absolutePath()).filePath(name);
 }
 
-bool Database::isOurDatabase(const QString& path)
+bool isOurDatabase(const QString& path)
 {
     return QFileInfo(path).isFile() && detail::hasOurHeader(path);
 }
 
-void Database::compact(const QString& path, const QString& copyPath)
+void compactDatabase(const QString& path, const QString& copyPath)
 {
-    Database db = open(path, OpenMode::Exclusive);
-    auto& conn = *db.conn_;
+    Database db = Database::open(path, OpenMode::Exclusive);
+    const auto held = connectionOf(db);
+    auto& conn = *held;
     if (db.transactionDepth() > 0)
         raise(err::InvalidOperation, QStringLiteral("compactação dentro de uma transação"));
     const QString copy = copyPathFor(conn.path(), copyPath);
@@ -306,18 +284,19 @@ void Database::compact(const QString& path, const QString& copyPath)
     finish(conn, copy, expected);
 }
 
-QStringList Database::repair(const QString& path, const QString& copyPath)
+QStringList repairDatabase(const QString& path, const QString& copyPath)
 {
     // Exclusive use is kept from the check to the end: compaction takes it
     // once more through this same connection.
-    Database db = open(path, OpenMode::Exclusive);
+    Database db = Database::open(path, OpenMode::Exclusive);
     if (db.transactionDepth() > 0)
         raise(err::InvalidOperation, QStringLiteral("reparo dentro de uma transação"));
     if (db.checkIntegrity()) {
-        compact(path, copyPath);
+        compactDatabase(path, copyPath);
         return {};
     }
-    auto& conn = *db.conn_;
+    const auto held = connectionOf(db);
+    auto& conn = *held;
     const QString copy = copyPathFor(conn.path(), copyPath);
     removeStale(copy);
 

@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QAbstractButton>

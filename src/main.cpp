@@ -4,10 +4,10 @@
 #include "app/estado.h"
 #include "app/fontes.h"
 #include "app/gravacao.h"
+#include "app/memoria_inicio.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/figuras.h"
-#include "sales/FrmVendas.h"
-#include "programa/janelas.h"
+#include "programa/inicio.h"
 #include "app/titulo.h"
 
 #include <QApplication>
@@ -66,8 +66,11 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: the threads of the start ask for their
+    // memory at once (see memoria_inicio.h).
+    app::ajustaMemoriaDoPrograma();
     // The fonts are read, and the database of the data folder the files
-    // name read, while the window system starts and the window is made.
+    // name read, while the window system starts and the login is made.
     app::comecaLeituraDasFontes();
     app::antecipaBase(app::pastaDadosGravada());
     QApplication app(argc, argv);
@@ -90,10 +93,8 @@ int main(int argc, char** argv)
     if (pasta == app::LoadOutcome::Continue)
         app::antecipaBase(app::estado().CaminhoDados);
     app::esperaLeituraDasFontes();
-    sales::FrmVendas janela;
-    programa::ligaJanelas(janela);
-    if (!janela.Form_Load(pasta))
+    programa::InicioDoPrograma inicio;
+    if (!inicio.executa(pasta))
         return 0;
-    janela.mostraNoInicio();
     return app.exec();
 }

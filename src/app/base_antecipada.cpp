@@ -1,5 +1,6 @@
 #include "app/base_antecipada.h"
 
+#include "app/memoria_inicio.h"
 #include "app/sobras.h"
 #include "db/schema_check.h"
 #include "platform/data/error.h"
@@ -28,6 +29,8 @@ LeituraDaBase& leituraDaBase()
     return *leitura;
 }
 
+constexpr std::size_t kMemoriaDaLeitura = 3 << 20;
+
 // The work of the thread: what the sequence checks before it opens the
 // file, the opening, then the look for damage.
 std::optional<data::Database> leBaseAntecipada(const QString& pasta)
@@ -35,6 +38,9 @@ std::optional<data::Database> leBaseAntecipada(const QString& pasta)
     try {
         if (!QFileInfo::exists(os::findNoCase(pasta, QStringLiteral("DRAVIK.MDB"))) || haSobras(pasta))
             return std::nullopt;
+        // The schema read, the pages the look for damage reads and what the
+        // engine makes of them fill about this much of the thread's memory.
+        reservaMemoriaDaLinha(kMemoriaDaLeitura);
         data::Database base = abreSemEsperar(db::databasePath(pasta));
         const int paciencia = base.busyTimeout();
         base.setBusyTimeout(0);

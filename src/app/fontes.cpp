@@ -1,5 +1,7 @@
 #include "app/fontes.h"
 
+#include "app/memoria_inicio.h"
+
 #include <fontconfig/fontconfig.h>
 #include <system_error>
 #include <thread>
@@ -23,6 +25,10 @@ LeituraDasFontes& leituraDasFontes()
     return leitura;
 }
 
+// What reading the configuration and the fonts' caches fills of the
+// thread's memory, about.
+constexpr std::size_t kMemoriaDasFontes = 1 << 20;
+
 } // namespace
 
 void comecaLeituraDasFontes()
@@ -32,7 +38,10 @@ void comecaLeituraDasFontes()
         return;
     // The same default configuration the toolkit asks for, loaded once.
     try {
-        leitura.linha = std::thread([] { FcInit(); });
+        leitura.linha = std::thread([] {
+            reservaMemoriaDaLinha(kMemoriaDasFontes);
+            FcInit();
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the toolkit reads it when it first needs it.
     }

@@ -15,6 +15,7 @@
 #include "app/data_folder.h"
 #include "app/estado.h"
 #include "app/linha_produtos.h"
+#include "app/primeira_pintura.h"
 #include "app/procura.h"
 #include "app/rights.h"
 #include "db/schema_check.h"
@@ -53,37 +54,6 @@
 namespace sales {
 
 using namespace interno;
-
-namespace {
-
-// Runs `depois` when the event loop turns after the window was first
-// painted; never when the window is gone by then.
-class PrimeiraPintura : public QObject {
-public:
-    PrimeiraPintura(QWidget& janela, std::function<void()> depois) : QObject(&janela), depois_(std::move(depois))
-    {
-        janela.installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* objeto, QEvent* evento) override
-    {
-        if (evento->type() == QEvent::Paint) {
-            objeto->removeEventFilter(this);
-            QTimer::singleShot(0, this, depois_);
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> depois_;
-};
-
-void aposPrimeiraPintura(QWidget& janela, std::function<void()> depois)
-{
-    new PrimeiraPintura(janela, std::move(depois));
-}
-
-} // namespace
 
 FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new FrmVendasUi())
 {
@@ -541,6 +511,8 @@ void FrmVendas::Timer1_Timer()
         mostraAdiada();
 }
 
+void FrmVendas::fimDaSequencia() { poeTextoCarregando(); }
+
 void FrmVendas::TelaEntrada()
 {
     if (!app::estado().TelaEntradaPendente || !ui_->CaixaDravik->isVisible())
@@ -636,7 +608,7 @@ bool FrmVendas::TelaLogin()
 {
     app::FrmInicio login(paineisDoLogin(), app::FrmInicio::Modo::Inicio, this);
     if (mostraAdiada_)
-        aposPrimeiraPintura(login, [this] { mostraAdiada(); });
+        app::aposPrimeiraPintura(login, [this] { mostraAdiada(); });
     ui::showModal(login);
     mostraAdiada();
     return !login.sairEscolhido();

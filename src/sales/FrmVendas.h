@@ -53,6 +53,9 @@ public:
     void mostraNoInicio();
     // The first tick of the start-up timer runs the start-up sequence, once.
     void Timer1_Timer();
+    // The start sequence run for the window from outside it has ended: the
+    // start panel's box takes its last text.
+    void fimDaSequencia();
     // Replaces the start panel by the working panel, once.
     void TelaEntrada();
     bool painelInicialVisivel() const;

@@ -214,6 +214,7 @@ bool unmergedAggregate(const Token& t)
 
 bool mergedAggregate(const Token& t) { return oneOf(t, {"COUNT", "SUM", "TOTAL", "MIN", "MAX", "AVG"}); }
 
+// The clause the word `k` opens; nothing when it opens none.
 std::optional<Clause> clauseOpenedBy(const Token& k)
 {
     static const std::pair<const char*, Clause> words[] = {
@@ -228,6 +229,7 @@ std::optional<Clause> clauseOpenedBy(const Token& k)
     return std::nullopt;
 }
 
+// The bit of Anywhere that stands for the word `k`; 0 when none does.
 unsigned anywhereWord(const Token& k)
 {
     static const std::pair<const char*, unsigned> words[] = {

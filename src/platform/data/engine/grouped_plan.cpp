@@ -2,7 +2,6 @@
 
 #include "platform/data/engine/statement_shape.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <sqlite3.h>
@@ -24,22 +23,17 @@ QString unquotedName(const QString& name)
     return name;
 }
 
-struct GroupedParts {
-    GroupedStatement grouped;
-    JoinedStatement joined;
-};
-
-std::optional<GroupedParts> groupedParts(const QString& sql)
+// True when the statement read groups or sums the rows of one FROM
+// clause, led by a table every row of its result holds, with no index
+// named: what its grouped() and joined() say is all a plan needs.
+bool groupsOneFrom(const StatementReading& reading)
 {
-    auto grouped = groupedStatement(sql);
-    auto joined = joinedStatement(sql);
+    const auto& grouped = reading.grouped();
+    const auto& joined = reading.joined();
     if (!grouped || !joined || joined->refs.empty() || !joined->plainParams || !joined->withNames.isEmpty()
         || joined->grouped || joined->refs.front().nullable || joined->words.contains(QLatin1String("indexed")))
-        return std::nullopt;
-    for (const auto& ref : joined->refs)
-        if (ref.from != 0)
-            return std::nullopt;
-    return GroupedParts{std::move(*grouped), std::move(*joined)};
+        return false;
+    return std::all_of(joined->refs.begin(), joined->refs.end(), [](const auto& ref) { return ref.from == 0; });
 }
 
 // What a partial group holds of an aggregate: an aggregate of the slice's
@@ -121,18 +115,11 @@ QStringList columnsOf(const Stmt& st)
 
 } // namespace
 
-std::optional<QString> groupedDriver(const QString& sql)
+std::optional<QString> groupedDriver(const StatementReading& reading)
 {
-    // Asked of every read opened: each text is parsed once per thread.
-    thread_local QHash<QString, std::optional<QString>> drivers;
-    auto it = drivers.constFind(sql);
-    if (it == drivers.constEnd()) {
-        if (drivers.size() >= 512)
-            drivers.clear();
-        const auto parts = groupedParts(sql);
-        it = drivers.insert(sql, parts ? std::optional<QString>(parts->joined.refs.front().table) : std::nullopt);
-    }
-    return *it;
+    if (!groupsOneFrom(reading))
+        return std::nullopt;
+    return reading.joined()->refs.front().table;
 }
 
 namespace {
@@ -141,9 +128,10 @@ namespace {
 // rows that share documents, by the index of their field), whatever other
 // index the statement's conditions could use: a slice reads its run and no
 // more. Nothing when it cannot be written so.
-std::optional<GroupedStatement> leadReadByRowids(const QString& sql, const JoinedStatement::Ref& lead,
+std::optional<GroupedStatement> leadReadByRowids(const StatementReading& reading, const JoinedStatement::Ref& lead,
                                                  const QString& documentKey)
 {
+    const QString& sql = reading.sql();
     qsizetype at = lead.nameEnd;
     if (lead.aliased) {
         static const QRegularExpression between(QStringLiteral("^\\s+(AS\\s+)?$"),
@@ -153,7 +141,9 @@ std::optional<GroupedStatement> leadReadByRowids(const QString& sql, const Joine
             return std::nullopt;
         at = alias + lead.alias.size();
     }
-    return groupedStatement(documentKey.isEmpty() ? sql.left(at) + QStringLiteral(" NOT INDEXED") + sql.mid(at) : sql);
+    if (!documentKey.isEmpty())
+        return reading.grouped();
+    return groupedStatement(sql.left(at) + QStringLiteral(" NOT INDEXED") + sql.mid(at));
 }
 
 // The keys of `g`: each GROUP BY term, a select list's column when it
@@ -463,16 +453,15 @@ bool PartialsWriter::planMerged(GroupedPlan& plan, const QString& partials, cons
 
 } // namespace
 
-std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, const QString& partials,
+std::optional<GroupedPlan> groupedPlan(Connection& conn, const StatementReading& reading, const QString& partials,
                                        const QString& documentKey, int firstParam)
 {
-    const auto parts = groupedParts(sql);
-    if (!parts)
+    if (!groupsOneFrom(reading))
         return std::nullopt;
-    const JoinedStatement& js = parts->joined;
+    const JoinedStatement& js = *reading.joined();
     const auto& lead = js.refs.front();
     const bool oneTable = js.refs.size() == 1;
-    const auto grouped = leadReadByRowids(sql, lead, documentKey);
+    const auto grouped = leadReadByRowids(reading, lead, documentKey);
     if (!grouped)
         return std::nullopt;
     const GroupedStatement& g = *grouped;
@@ -485,7 +474,7 @@ std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, con
     const std::vector<QStringList> keyForms = keyFormsOf(keys, oneTable, leadName);
 
     PartialsWriter writer(conn, g, keys, keyForms);
-    Stmt original = conn.prepare(sql, Access::Read);
+    Stmt original = conn.prepare(reading.sql(), Access::Read);
     GroupedPlan plan;
     if (!writer.readTerms(original) || !writer.declareColumns()
         || !writer.planSlices(plan, lead, partials, documentKey, firstParam)

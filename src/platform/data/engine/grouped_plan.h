@@ -12,12 +12,14 @@
 
 namespace data::detail {
 
-// The table (unquoted) whose row ids the slices of `sql` run over: the
-// first table of its only FROM clause, whose row is in every row of its
-// result (no RIGHT or FULL join). Nothing when `sql` is not a statement
-// whose aggregates all merge from partial results (count, sum, total, min,
-// max and avg, none of them DISTINCT).
-std::optional<QString> groupedDriver(const QString& sql);
+class StatementReading;
+
+// The table (unquoted) whose row ids the slices of the statement read run
+// over: the first table of its only FROM clause, whose row is in every row
+// of its result (no RIGHT or FULL join). Nothing when it is not a
+// statement whose aggregates all merge from partial results (count, sum,
+// total, min, max and avg, none of them DISTINCT).
+std::optional<QString> groupedDriver(const StatementReading& reading);
 
 struct GroupedPlan {
     // Groups the rows whose leading table's row id lies after ?(params + 1),
@@ -37,16 +39,17 @@ struct GroupedPlan {
 };
 
 // Makes `partials` (quoted), a temporary table to hold the partial groups
-// of `sql`, and gives the statements that fill it and read it. Nothing
-// (and no table) when the statement cannot be read that way: a slice would
-// not read its leading table's rows by their row ids and each other
-// table's by an index, a column is not one of its keys nor an aggregate
-// of its rows, or the merged statement would not give its columns.
+// of the statement read, and gives the statements that fill it and read
+// it. Nothing (and no table) when the statement cannot be read that way:
+// a slice would not read its leading table's rows by their row ids and
+// each other table's by an index, a column is not one of its keys nor an
+// aggregate of its rows, or the merged statement would not give its
+// columns.
 // With `documentKey` (a field of the leading table that an index orders,
 // which a document's rows share) the slices run over its values, a
 // document's rows all in one slice, and the statement's own parameters
 // are ?`firstParam` and those after it.
-std::optional<GroupedPlan> groupedPlan(Connection& conn, const QString& sql, const QString& partials,
+std::optional<GroupedPlan> groupedPlan(Connection& conn, const StatementReading& reading, const QString& partials,
                                        const QString& documentKey = {}, int firstParam = 1);
 
 } // namespace data::detail

@@ -24,15 +24,15 @@ struct KeyedRead {
 };
 
 // The columns a condition "column = value" (a "?" or a constant) sets, by
-// AND at the top of the WHERE of `sql`; nothing when the statement is not
-// a plain SELECT of one table without ORDER BY, or sets none.
-std::optional<KeyedRead> keyedReadOf(const QString& sql)
+// AND at the top of the WHERE of the statement read; nothing when it is
+// not a plain SELECT of one table without ORDER BY, or sets none.
+std::optional<KeyedRead> keyedReadOf(const StatementReading& reading)
 {
-    const auto shape = statementShape(sql);
+    const auto& shape = reading.shape();
     if (!shape || shape->orderColumns != 0 || shape->tables.size() != 1)
         return std::nullopt;
-    const auto one = oneTableStatement(sql);
-    const auto joined = joinedStatement(sql);
+    const auto& one = reading.oneTable();
+    const auto& joined = reading.joined();
     if (!one || !joined || joined->refs.size() != 1 || joined->words.contains(QLatin1String("indexed")))
         return std::nullopt;
     static const QRegularExpression equality(
@@ -54,20 +54,20 @@ std::optional<KeyedRead> keyedReadOf(const QString& sql)
     return read;
 }
 
-// True when `sql` reads one record by its key: a plain SELECT of one
-// table, nothing sorted, whose WHERE sets every field of the table's
-// primary index equal to a value. Such a read gives one row or none; the
-// planner of slices (sliced_plan.h) would find it read through an index
-// with no order to continue on, and the copies of staged_result.h serve
-// none of it. Its text is looked at once per thread.
-bool readsOneRecord(Connection& conn, const QString& sql)
+// True when the statement read reads one record by its key: a plain
+// SELECT of one table, nothing sorted, whose WHERE sets every field of the
+// table's primary index equal to a value. Such a read gives one row or
+// none; the planner of slices (sliced_plan.h) would find it read through
+// an index with no order to continue on, and the copies of staged_result.h
+// serve none of it. Its text is looked at once per thread.
+bool readsOneRecord(Connection& conn, const StatementReading& reading)
 {
     thread_local QHash<QString, std::optional<KeyedRead>> keyed;
-    auto it = keyed.constFind(sql);
+    auto it = keyed.constFind(reading.sql());
     if (it == keyed.constEnd()) {
         if (keyed.size() >= 512)
             keyed.clear();
-        it = keyed.insert(sql, keyedReadOf(sql));
+        it = keyed.insert(reading.sql(), keyedReadOf(reading));
     }
     if (!*it)
         return false;
@@ -90,13 +90,15 @@ bool readsOneRecord(Connection& conn, const QString& sql)
 // The road of a read-only statement, as the records API opens one.
 std::unique_ptr<Cursor> openQueryCursor(std::shared_ptr<Connection> conn, const QString& sql, const Values& params)
 {
-    // A read of one record by its key needs no slicing nor copy: it is
-    // read at once, before any plan is looked at.
-    if (readsOneRecord(*conn, sql))
-        return makeResultCursor(std::move(conn), sql, params, false);
-    if (auto sliced = makeSlicedCursor(conn, sql, params))
+    // The statement's text is read once here; every planner takes that
+    // reading. A read of one record by its key needs no slicing nor copy:
+    // it is read at once, before any plan is looked at.
+    const auto reading = readStatement(sql);
+    if (readsOneRecord(*conn, *reading))
+        return makeResultCursor(std::move(conn), *reading, params, false);
+    if (auto sliced = makeSlicedCursor(conn, *reading, params))
         return sliced;
-    return makeResultCursor(std::move(conn), sql, params, true);
+    return makeResultCursor(std::move(conn), *reading, params, true);
 }
 
 class SqliteReadEngine final : public ReadEngine {

@@ -46,7 +46,7 @@ bool picksThroughIndex(Connection& conn, const QString& sql, bool& sure)
     return false;
 }
 
-// The column of the result of `sql` that holds the number of the
+// The column of the result of the statement read that holds the number of the
 // document each row belongs to, when the statement joins the documents of
 // tables (a sale's header and its lines, their document fields required
 // equal by ON, USING or its WHERE) and lists the document field of one of
@@ -55,9 +55,10 @@ bool picksThroughIndex(Connection& conn, const QString& sql, bool& sure)
 // does not, or when a row of it is not a document's (a grouping, a
 // window, a subquery or a compound statement). `sure` is cleared when
 // SQLite could not be asked.
-int documentColumn(Connection& conn, const QString& sql, bool& sure)
+int documentColumn(Connection& conn, const StatementReading& reading, bool& sure)
 {
-    const auto js = joinedStatement(sql);
+    const QString& sql = reading.sql();
+    const auto& js = reading.joined();
     if (!js || js->refs.empty() || !js->withNames.isEmpty() || js->words.contains(QLatin1String("group"))
         || js->words.contains(QLatin1String("over")))
         return -1;
@@ -246,22 +247,24 @@ QByteArray documentKey(sqlite3_stmt* st, int i)
 // step holds them all, and the second step reads it again.
 class ResultCursor final : public Cursor {
 public:
+    // A cursor over a dynaset of `table` (`sql` lists its row ids), or,
+    // with no table, over the statement `reading` read once before.
     ResultCursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table, QString sql,
-                 Values params, QString filter = {}, bool staged = true)
+                 Values params, QString filter = {}, const StatementReading* reading = nullptr, bool staged = true)
         : Cursor(std::move(conn), std::move(table)), sql_(std::move(sql)), params_(std::move(params)),
           filter_(std::move(filter))
     {
         rollbacksSeen_ = conn_->rollbacks();
         for (const auto& f : fields_)
             types_.push_back(f.type);
-        if (!table_) {
+        if (reading) {
             if (staged)
-                staging_ = Staging::make(conn_, sql_, params_);
+                staging_ = Staging::make(conn_, *reading, params_);
             firstRowsSql_ = firstRowsStatement(sql_);
             if (!firstRowsSql_.isEmpty())
                 docColumn_ = knownFact(&StatementFacts::documentColumn, *conn_, sql_,
-                                       [&](bool& sure) { return documentColumn(*conn_, sql_, sure); });
-            copiesPicked_ = staging_ && oneTableStatement(sql_)
+                                       [&](bool& sure) { return documentColumn(*conn_, *reading, sure); });
+            copiesPicked_ = staging_ && reading->oneTable()
                             && knownFact(&StatementFacts::picksThroughIndex, *conn_, sql_,
                                          [&](bool& sure) { return picksThroughIndex(*conn_, sql_, sure); });
             if (staging_ && !staging_->runsDirect(firstRowsSql_.isEmpty()))
@@ -971,10 +974,11 @@ std::unique_ptr<Cursor> makeDynasetCursor(std::shared_ptr<Connection> conn, std:
     return std::make_unique<ResultCursor>(std::move(conn), std::move(table), sql, params, where);
 }
 
-std::unique_ptr<Cursor> makeResultCursor(std::shared_ptr<Connection> conn, const QString& sql, const Values& params,
-                                         bool staged)
+std::unique_ptr<Cursor> makeResultCursor(std::shared_ptr<Connection> conn, const StatementReading& reading,
+                                         const Values& params, bool staged)
 {
-    return std::make_unique<ResultCursor>(std::move(conn), nullptr, sql, params, QString(), staged);
+    return std::make_unique<ResultCursor>(std::move(conn), nullptr, reading.sql(), params, QString(), &reading,
+                                          staged);
 }
 
 } // namespace data::detail

@@ -9,13 +9,15 @@
 
 namespace data::detail {
 
-// A cursor over the rows of `sql`, read-only, as result_cursor.cpp reads
-// them: its first rows by the statement with a limit, the rest when a move
-// goes past them. With `staged` false the statement is known to read no
-// large table whole (a read of one record by its key), and no copy of its
-// tables is looked for.
-std::unique_ptr<Cursor> makeResultCursor(std::shared_ptr<Connection> conn, const QString& sql, const Values& params,
-                                         bool staged);
+class StatementReading;
+
+// A cursor over the rows of the statement read, read-only, as
+// result_cursor.cpp reads them: its first rows by the statement with a
+// limit, the rest when a move goes past them. With `staged` false the
+// statement is known to read no large table whole (a read of one record by
+// its key), and no copy of its tables is looked for.
+std::unique_ptr<Cursor> makeResultCursor(std::shared_ptr<Connection> conn, const StatementReading& reading,
+                                         const Values& params, bool staged);
 
 // A dynaset of `table`'s rows that meet `where`, in `orderBy`'s order: the
 // statement lists their row ids, the rows are read by id.

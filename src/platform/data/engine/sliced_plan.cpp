@@ -224,9 +224,8 @@ bool fixedBy(Connection& conn, const JoinedStatement& js, int r, const QList<int
 // Leaves out of `shape`'s keys each row id that the keys before it fix (a
 // table joined to the rows those keys tell by the whole of a unique
 // index); true when it leaves one out.
-bool leaveOutFixedRowids(Connection& conn, const QString& sql, StatementShape& shape)
+bool leaveOutFixedRowids(Connection& conn, const std::optional<JoinedStatement>& js, StatementShape& shape)
 {
-    const auto js = joinedStatement(sql);
     // One FROM clause (no subquery), joined by no RIGHT or FULL join, under
     // which a table's row may stand without the rows before it.
     if (!js || !js->withNames.isEmpty() || js->words.contains(QLatin1String("right"))
@@ -256,16 +255,14 @@ bool leaveOutFixedRowids(Connection& conn, const QString& sql, StatementShape& s
 }
 
 // The keys of `shape` (from the first) that are columns or row ids of the
-// first table `sql` names or of the tables its joins fix by it; nothing
+// first table the statement `js` names or of the tables its joins fix by it; nothing
 // when the statement reads one table, when no other table's rows join that
 // one by their document field (a product's sale lines are not its
 // document), or when its joins cannot be told.
-std::optional<int> documentKeys(Connection& conn, const QString& sql, const StatementShape& shape)
+std::optional<int> documentKeys(Connection& conn, const std::optional<JoinedStatement>& js,
+                                const StatementShape& shape)
 {
-    if (shape.tables.size() < 2)
-        return std::nullopt;
-    const auto js = joinedStatement(sql);
-    if (!js)
+    if (shape.tables.size() < 2 || !js)
         return std::nullopt;
     const QString lead = bareTableName(shape.tables.front());
     int leadRef = -1;
@@ -392,11 +389,13 @@ std::vector<LookedUp> lookedUpTables(Connection& conn, const StatementShape& sha
     return found;
 }
 
-std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& shared, const QString& sql,
-                                     StatementShape given, const Values& params)
+std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& shared, const StatementReading& reading,
+                                     const Values& params)
 {
     Connection& conn = *shared;
-    std::optional<StatementShape> shape = std::move(given);
+    const QString& sql = reading.sql();
+    const auto& js = reading.joined();
+    std::optional<StatementShape> shape = reading.shape();
     const Plan plain = planOf(conn, sql);
     // Without ORDER BY, rows come in the order SQLite reads them: the row
     // ids' order when it reads one table straight through.
@@ -443,7 +442,7 @@ std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& shared, 
     // row id of a table looked up by a unique index can make SQLite sort
     // a whole join that an index gives in order without it.
     StatementShape fewer = *shape;
-    if (leaveOutFixedRowids(conn, sql, fewer)) {
+    if (leaveOutFixedRowids(conn, js, fewer)) {
         const Plan other = planOf(conn, keyedStatement(fewer));
         if (other.sort <= plan.sort) {
             *shape = std::move(fewer);
@@ -456,16 +455,16 @@ std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& shared, 
         // document's): its first rows are read directly, with the time
         // looked at as it sorts, and its walk goes over a copy made a run
         // of one table's row ids at a time.
-        if (shape->tables.size() < 2 || leadingRowid(conn, *shape).isEmpty() || Staging::make(shared, sql, params))
+        if (shape->tables.size() < 2 || leadingRowid(conn, *shape).isEmpty() || Staging::make(shared, reading, params))
             return std::nullopt;
         SlicedPlan sliced{std::move(*shape)};
         sliced.copyWalk = true;
         sliced.paramsBeforeWhere = paramsBeforeWhere(conn, sql, sliced.shape);
-        setDocuments(sliced, documentKeys(conn, sql, sliced.shape));
+        setDocuments(sliced, documentKeys(conn, js, sliced.shape));
         return sliced;
     }
     SlicedPlan sliced{std::move(*shape)};
-    setDocuments(sliced, documentKeys(conn, sql, sliced.shape));
+    setDocuments(sliced, documentKeys(conn, js, sliced.shape));
     sliced.sortsTies = plan.sort == Sort::Ties;
     if (plan.sort == Sort::Ties) {
         const int keys = int(sliced.shape.keys.size());

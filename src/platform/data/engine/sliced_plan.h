@@ -70,9 +70,9 @@ struct SlicedPlan {
     bool scattered = false;
 };
 
-// How `sql` is read in slices, or nothing when it is read whole: what the
-// plans say.
-std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& conn, const QString& sql,
-                                     StatementShape shape, const Values& params);
+// How the statement read, of a plain sort (its shape()), is read in
+// slices, or nothing when it is read whole: what the plans say.
+std::optional<SlicedPlan> slicedPlan(const std::shared_ptr<Connection>& conn, const StatementReading& reading,
+                                     const Values& params);
 
 } // namespace data::detail

@@ -10,6 +10,7 @@
 #include "platform/data/spare_rows.h"
 #include "platform/data/engine/staged_result.h"
 #include "platform/data/engine/statement_shape.h"
+#include "platform/data/engine/statement_shape.h"
 #include "platform/data/value.h"
 
 #include <QHash>
@@ -610,9 +611,10 @@ void SlicedCursor::readCopy()
 
 } // namespace slicing
 
-std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn, const QString& sql,
+std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn, const StatementReading& reading,
                                          const Values& params)
 {
+    const QString& sql = reading.sql();
     // A program opens the same few statements again and again: what each
     // text is (its shape, whether it only reads, its parameters and
     // columns) and its plans are looked at once per thread, file, schema
@@ -628,18 +630,18 @@ std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn
         const Seen* known = seen.find(sql, stamp);
         if (!known) {
             Seen s;
-            auto shape = statementShape(sql);
-            if (shape) {
+            // A plain sort that only reads.
+            bool sliceable = reading.shape().has_value();
+            if (sliceable) {
                 Stmt st = conn->prepare(sql, Access::Read);
-                if (!sqlite3_stmt_readonly(st.raw()))
-                    shape.reset();
+                sliceable = sqlite3_stmt_readonly(st.raw());
                 s.params = sqlite3_bind_parameter_count(st.raw());
                 s.columns = st.columnCount();
             }
-            if (shape && s.params != int(params.size()))
+            if (sliceable && s.params != int(params.size()))
                 return nullptr;   // run whole, which reports what is wrong
-            if (shape)
-                s.plan = slicedPlan(conn, sql, std::move(*shape), params);
+            if (sliceable)
+                s.plan = slicedPlan(conn, reading, params);
             known = &seen.keep(sql, std::move(stamp), std::move(s));
         }
         if (!known->plan || known->params != int(params.size()))

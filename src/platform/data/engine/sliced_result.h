@@ -86,7 +86,10 @@ extern std::chrono::microseconds slicedSortLimit;
 // it to zero.
 extern qint64 slicedQuickSortSteps;
 
-std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn, const QString& sql,
+class StatementReading;
+
+// A cursor over the statement read, or nothing (see above).
+std::unique_ptr<Cursor> makeSlicedCursor(const std::shared_ptr<Connection>& conn, const StatementReading& reading,
                                          const Values& params);
 
 } // namespace data::detail

@@ -245,17 +245,18 @@ QString joinedDocumentField(const TableInfo& info)
     return {};
 }
 
-std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, const QString& sql,
+std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, const StatementReading& reading,
                                        const Values& params)
 {
     // Inside a transaction the file stays locked whatever is read.
     if (conn->depth() != 0)
         return nullptr;
-    if (auto grouped = makeGrouped(conn, sql, params))
+    if (auto grouped = makeGrouped(conn, reading, params))
         return grouped;
-    const auto one = oneTableStatement(sql);
+    const auto& one = reading.oneTable();
     if (!one)
-        return makeJoined(conn, sql, params);
+        return makeJoined(conn, reading, params);
+    const QString& sql = reading.sql();
     if (one->paramsBefore + one->paramsInWhere != int(params.size()))
         return nullptr;
     std::unique_ptr<Staging> s(new Staging);
@@ -279,7 +280,7 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
             if (!sqlite3_stmt_readonly(st.raw()))
                 return nullptr;
         }
-        if (!s->takeOrder(sql, *info, plan.scans))
+        if (!s->takeOrder(reading.shape(), *info, plan.scans))
             return nullptr;
         s->conn_ = conn;
         if (!s->makeCopy(*one, *info, sql, params))
@@ -302,9 +303,8 @@ std::unique_ptr<Staging> Staging::make(const std::shared_ptr<Connection>& conn, 
     return s;
 }
 
-bool Staging::takeOrder(const QString& sql, const TableInfo& info, bool scans)
+bool Staging::takeOrder(const std::optional<StatementShape>& shape, const TableInfo& info, bool scans)
 {
-    const auto shape = statementShape(sql);
     if (shape && shape->orderColumns == 0)
         return false;   // read in the tables' order, or through an index
     if (!shape && !scans)
@@ -426,11 +426,12 @@ void Staging::planFirstSlices(const QString& name, const QString& run)
                      .toUtf8();
 }
 
-std::unique_ptr<Staging> Staging::makeGrouped(const std::shared_ptr<Connection>& conn, const QString& sql,
-                                              const Values& params)
+std::unique_ptr<Staging> Staging::makeGrouped(const std::shared_ptr<Connection>& conn,
+                                              const StatementReading& reading, const Values& params)
 {
+    const QString& sql = reading.sql();
     try {
-        const auto driver = groupedDriver(sql);
+        const auto driver = groupedDriver(reading);
         if (!driver)
             return nullptr;
         const auto info = conn->table(*driver);
@@ -446,7 +447,7 @@ std::unique_ptr<Staging> Staging::makeGrouped(const std::shared_ptr<Connection>&
         // Every other table of one row a document, or joined by its
         // document field to the leading table's: a document's rows are all
         // read with the one row of the leading table they go with.
-        const auto js = joinedStatement(sql);
+        const auto& js = reading.joined();
         const QString leadKey = joinedDocumentField(*info).toCaseFolded();
         const QString& lead = js->refs.front().name;
         for (size_t r = 1; r < js->refs.size(); ++r) {
@@ -479,7 +480,7 @@ std::unique_ptr<Staging> Staging::makeGrouped(const std::shared_ptr<Connection>&
             return nullptr;
         std::optional<GroupedPlan> plan;
         try {
-            plan = groupedPlan(*conn, sql, s->copyName_, documentKey, documentKey.isEmpty() ? 1 : kFilterParam);
+            plan = groupedPlan(*conn, reading, s->copyName_, documentKey, documentKey.isEmpty() ? 1 : kFilterParam);
         } catch (const Error&) {
         }
         if (!plan) {
@@ -529,16 +530,16 @@ struct Staging::JoinedLook {
         bool documents = true;      // every reference to it reads whole documents
     };
 
-    JoinedLook(const std::shared_ptr<Connection>& conn, const QString& sql, const Values& params,
-               std::optional<JoinedStatement> js)
-        : conn(conn), sql(sql), params(params), js(std::move(js))
+    JoinedLook(const std::shared_ptr<Connection>& conn, const StatementReading& reading, const Values& params)
+        : conn(conn), reading(reading), sql(reading.sql()), params(params), js(reading.joined())
     {
     }
 
     const std::shared_ptr<Connection>& conn;
+    const StatementReading& reading;
     const QString& sql;
     const Values& params;
-    std::optional<JoinedStatement> js;
+    const std::optional<JoinedStatement>& js;
     std::vector<Read> reads;
     std::vector<int> readOf;                 // each reference's read; -1: a common table expression's name
     std::vector<bool> whole;                 // each reference reads whole documents
@@ -815,7 +816,7 @@ void Staging::JoinedLook::findLead()
     // fields: a row of the result can come before another only when
     // its document's row of that table does, so the first rows come
     // from the documents whose row of it can come before them.
-    const auto order = statementShape(sql);
+    const auto& order = reading.shape();
     if (order && order->orderColumns > 0 && js->withNames.isEmpty() && !order->selectList.contains(QLatin1Char('?'))
         && std::all_of(readOf.begin(), readOf.end(), [](int x) { return x >= 0; })
         && std::all_of(js->refs.begin(), js->refs.end(),
@@ -1015,15 +1016,16 @@ void Staging::JoinedLook::readCopies(Staging& s)
     }
 }
 
-std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& conn, const QString& sql,
-                                             const Values& params)
+std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& conn,
+                                             const StatementReading& reading, const Values& params)
 {
-    const auto js = joinedStatement(sql);
+    const QString& sql = reading.sql();
+    const auto& js = reading.joined();
     if (!js || js->refs.empty() || js->grouped)
         return nullptr;
     std::unique_ptr<Staging> s(new Staging);
     try {
-        JoinedLook look(conn, sql, params, js);
+        JoinedLook look(conn, reading, params);
         if (!look.readTables())
             return nullptr;
         look.findWholeDocuments();
@@ -1035,7 +1037,7 @@ std::unique_ptr<Staging> Staging::makeJoined(const std::shared_ptr<Connection>& 
             if (!sqlite3_stmt_readonly(st.raw()))
                 return nullptr;
         }
-        if (const auto shape = statementShape(sql); shape && shape->orderColumns == 0)
+        if (const auto& shape = reading.shape(); shape && shape->orderColumns == 0)
             return nullptr;   // read in the tables' order, or through an index
         look.findFiltered();
         look.findLead();

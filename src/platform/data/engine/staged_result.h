@@ -9,10 +9,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace data::detail {
 
 struct OneTableStatement;
+struct StatementShape;
+class StatementReading;
 
 // A copy, in a temporary table of this connection (which takes no lock on
 // the shared file), of the rows a statement reads from its one table. The
@@ -98,7 +101,7 @@ class Staging {
 public:
     // Nothing when the statement is not of that kind, or when its table is
     // small enough to be read whole within a few milliseconds.
-    static std::unique_ptr<Staging> make(const std::shared_ptr<Connection>& conn, const QString& sql,
+    static std::unique_ptr<Staging> make(const std::shared_ptr<Connection>& conn, const StatementReading& reading,
                                          const Values& params);
     ~Staging();
     Staging(const Staging&) = delete;
@@ -144,20 +147,21 @@ private:
     // document is read whole by one statement. What the result holds when
     // another workstation writes meanwhile is what the copies above hold.
     // Nothing when the statement is not of that kind.
-    static std::unique_ptr<Staging> makeGrouped(const std::shared_ptr<Connection>& conn, const QString& sql,
-                                                const Values& params);
+    static std::unique_ptr<Staging> makeGrouped(const std::shared_ptr<Connection>& conn,
+                                                const StatementReading& reading, const Values& params);
     // The same for a statement joining tables (or reading one several
     // times): nothing when its tables do not all relate by their documents.
-    static std::unique_ptr<Staging> makeJoined(const std::shared_ptr<Connection>& conn, const QString& sql,
-                                               const Values& params);
+    static std::unique_ptr<Staging> makeJoined(const std::shared_ptr<Connection>& conn,
+                                               const StatementReading& reading, const Values& params);
     // What makeJoined looks at of the statement, a step at a time.
     struct JoinedLook;
-    // Of make: the order of the statement `sql` over the table `info` that
-    // the slices keep (of a plain sort, its columns; else the table's
-    // document field, when it has one). False when the statement reads in
-    // the tables' order or through an index, or, not `scans` (the table
-    // read whole), searches in an order not a plain sort's.
-    bool takeOrder(const QString& sql, const TableInfo& info, bool scans);
+    // Of make: the order of the statement (of `shape`, when a plain sort)
+    // over the table `info` that the slices keep (of a plain sort, its
+    // columns; else the table's document field, when it has one). False
+    // when the statement reads in the tables' order or through an index,
+    // or, not `scans` (the table read whole), searches in an order not a
+    // plain sort's.
+    bool takeOrder(const std::optional<StatementShape>& shape, const TableInfo& info, bool scans);
     // Of make: the copy of the table `info` that `one` (`sql`, of `params`)
     // reads, and the statement over it. False when a field's declaration
     // cannot be read.

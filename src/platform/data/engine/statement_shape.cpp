@@ -6,7 +6,8 @@
 
 namespace data::detail {
 
-namespace {
+// What a statement's reading keeps of its text.
+namespace statement_text {
 
 enum class Kind { Word, Quoted, Text, Number, Param, Symbol };
 
@@ -21,6 +22,19 @@ struct Token {
     }
     bool symbol(char c) const { return kind == Kind::Symbol && text.size() == 1 && text[0] == QLatin1Char(c); }
 };
+
+// The words that open a clause of a statement at its outer level.
+enum class Clause : unsigned char {
+    From, Where, Group, Having, Order, Limit, Window, Union, Intersect, Except, Values, Returning
+};
+
+} // namespace statement_text
+
+namespace {
+
+using statement_text::Kind;
+using statement_text::Token;
+using statement_text::Clause;
 
 bool wordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
@@ -125,50 +139,229 @@ bool joinWord(const Token& t)
                      "INDEXED", "NOT", "RIGHT", "FULL"});
 }
 
+// Words that, written anywhere after a statement's first word, rule a
+// shape out: a subquery, a join, a compound, a window ...
+enum Anywhere : unsigned {
+    SelectWord = 1u << 0, WithWord = 1u << 1, JoinWord = 1u << 2, UnionWord = 1u << 3, IntersectWord = 1u << 4,
+    ExceptWord = 1u << 5, ValuesWord = 1u << 6, ReturningWord = 1u << 7, LimitWord = 1u << 8, OverWord = 1u << 9,
+    WindowWord = 1u << 10, FilterWord = 1u << 11, DistinctWord = 1u << 12,
+};
+
 } // namespace
+
+struct StatementReading::Text {
+    static constexpr size_t none = size_t(-1);
+
+    bool readable = false;          // its quotes and comments all close
+    std::vector<Token> t;           // its tokens, without the semicolons at its end
+    // Each word that opens a clause at the outer level, in the order written.
+    struct Mark {
+        Clause clause;
+        size_t at;
+        bool by;                    // BY follows it
+    };
+    std::vector<Mark> marks;
+    size_t from = none;             // the first FROM at the outer level
+    int depth = 0;                  // the parentheses left open at its end
+    bool unopened = false;          // a ")" closes none
+    unsigned anywhere = 0;          // the words of Anywhere it writes after its first
+    std::vector<size_t> params;     // its parameters
+    bool plainParams = true;        // each of them written "?"
+    std::vector<size_t> stars;      // its "*"
+    // A call of an aggregate (a name such a function has, and "("), and
+    // whether it lies in a subquery.
+    struct Call {
+        size_t at;
+        bool inSubquery;
+    };
+    std::vector<Call> calls;
+    QStringList words;              // its words and quoted names, unquoted and case-folded
+
+    explicit Text(const QString& sql);
+
+    // A SELECT (or, `orWith`, a WITH ... SELECT) of four tokens or more.
+    bool select(bool orWith = false) const
+    {
+        return readable && t.size() >= 4 && (t[0].is("SELECT") || (orWith && t[0].is("WITH")));
+    }
+    // Where the first clause opened by one of `clauses` stands after
+    // t[after] and before t[before] (with BY after its word, when `by`);
+    // none when none does.
+    size_t first(std::initializer_list<Clause> clauses, size_t after, size_t before = none, bool by = false) const
+    {
+        for (const Mark& m : marks)
+            if (m.at > after && m.at < before && (m.by || !by)
+                && std::find(clauses.begin(), clauses.end(), m.clause) != clauses.end())
+                return m.at;
+        return none;
+    }
+    // True when one of `clauses` is opened at the outer level.
+    bool opens(std::initializer_list<Clause> clauses) const { return first(clauses, 0) != none; }
+    // The text of `sql` from t[first] to t[end - 1], each "?" written
+    // "?N" when `numbered` (N its place among the statement's "?").
+    QString written(const QString& sql, size_t first, size_t end, bool numbered = false) const;
+};
 
 namespace {
 
-std::optional<StatementShape> shapeOf(const QString& sql);
-
-// A program runs the same few statements again and again (a page of a
-// report, the next slice): each text is looked at once per thread and kind
-// of look.
-template <typename T>
-std::optional<T> lookedAtOnce(const QString& sql, std::optional<T> (*look)(const QString&))
+// Aggregates whose result over a set of rows does not follow from their
+// results over its parts.
+bool unmergedAggregate(const Token& t)
 {
-    thread_local QHash<QString, std::optional<T>> seen;
-    if (auto it = seen.constFind(sql); it != seen.constEnd())
-        return *it;
-    if (seen.size() >= 512)
-        seen.clear();
-    return *seen.insert(sql, look(sql));
+    return oneOf(t, {"GROUP_CONCAT", "STRING_AGG", "JSON_GROUP_ARRAY", "JSON_GROUP_OBJECT", "JSONB_GROUP_ARRAY",
+                     "JSONB_GROUP_OBJECT"});
+}
+
+bool mergedAggregate(const Token& t) { return oneOf(t, {"COUNT", "SUM", "TOTAL", "MIN", "MAX", "AVG"}); }
+
+// The clause the word `k` opens; nothing when it opens none.
+std::optional<Clause> clauseOpenedBy(const Token& k)
+{
+    static const std::pair<const char*, Clause> words[] = {
+        {"FROM", Clause::From},         {"WHERE", Clause::Where},     {"GROUP", Clause::Group},
+        {"HAVING", Clause::Having},     {"ORDER", Clause::Order},     {"LIMIT", Clause::Limit},
+        {"WINDOW", Clause::Window},     {"UNION", Clause::Union},     {"INTERSECT", Clause::Intersect},
+        {"EXCEPT", Clause::Except},     {"VALUES", Clause::Values},   {"RETURNING", Clause::Returning},
+    };
+    for (const auto& [word, clause] : words)
+        if (k.is(word))
+            return clause;
+    return std::nullopt;
+}
+
+// The bit of Anywhere that stands for the word `k`; 0 when none does.
+unsigned anywhereWord(const Token& k)
+{
+    static const std::pair<const char*, unsigned> words[] = {
+        {"SELECT", SelectWord}, {"WITH", WithWord},         {"JOIN", JoinWord},         {"UNION", UnionWord},
+        {"INTERSECT", IntersectWord}, {"EXCEPT", ExceptWord}, {"VALUES", ValuesWord}, {"RETURNING", ReturningWord},
+        {"LIMIT", LimitWord},   {"OVER", OverWord},         {"WINDOW", WindowWord},     {"FILTER", FilterWord},
+        {"DISTINCT", DistinctWord},
+    };
+    for (const auto& [word, bit] : words)
+        if (k.is(word))
+            return bit;
+    return 0;
 }
 
 } // namespace
 
-std::optional<StatementShape> statementShape(const QString& sql)
-{
-    return lookedAtOnce(sql, &shapeOf);
-}
-
-namespace {
-
-// The tokens of a SELECT statement (or, `orWith`, of a WITH ... SELECT) of
-// four tokens or more, without the semicolons at its end; nothing when it
-// is not one.
-std::optional<std::vector<Token>> selectTokens(const QString& sql, bool orWith = false)
+StatementReading::Text::Text(const QString& sql)
 {
     auto parsed = tokenize(sql);
     if (!parsed)
-        return std::nullopt;
-    std::vector<Token>& t = *parsed;
+        return;
+    readable = true;
+    t = std::move(*parsed);
     while (!t.empty() && t.back().symbol(';'))
         t.pop_back();
-    if (t.size() < 4 || !(t[0].is("SELECT") || (orWith && t[0].is("WITH"))))
-        return std::nullopt;
-    return parsed;
+    // For each parenthesis open: whether it lies in a subquery.
+    std::vector<bool> subquery;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token& k = t[i];
+        depth = depthAfter(k, depth);
+        unopened = unopened || depth < 0;
+        if (k.symbol('('))
+            subquery.push_back((!subquery.empty() && subquery.back())
+                               || (i + 1 < t.size() && (t[i + 1].is("SELECT") || t[i + 1].is("WITH"))));
+        else if (k.symbol(')') && !subquery.empty())
+            subquery.pop_back();
+        if (k.kind == Kind::Param) {
+            params.push_back(i);
+            plainParams = plainParams && k.text == QLatin1String("?");
+        }
+        if (k.symbol('*'))
+            stars.push_back(i);
+        if (k.kind == Kind::Word || k.kind == Kind::Quoted)
+            words << bareName(k).toCaseFolded();
+        if (k.kind != Kind::Word)
+            continue;
+        if (i > 0)
+            anywhere |= anywhereWord(k);
+        if ((mergedAggregate(k) || unmergedAggregate(k)) && i + 1 < t.size() && t[i + 1].symbol('('))
+            calls.push_back({i, !subquery.empty() && subquery.back()});
+        if (depth != 0)
+            continue;
+        if (const auto clause = clauseOpenedBy(k)) {
+            marks.push_back({*clause, i, i + 1 < t.size() && t[i + 1].is("BY")});
+            if (*clause == Clause::From && from == none)
+                from = i;
+        }
+    }
 }
+
+QString StatementReading::Text::written(const QString& sql, size_t first, size_t end, bool numbered) const
+{
+    if (first >= end)
+        return {};
+    QString out;
+    qsizetype copied = t[first].start;
+    if (numbered) {
+        const auto from = std::lower_bound(params.begin(), params.end(), first);
+        for (auto p = from; p != params.end() && *p < end; ++p) {
+            out += sql.mid(copied, t[*p].start - copied) + QLatin1Char('?') + QString::number(p - params.begin() + 1);
+            copied = t[*p].end;
+        }
+    }
+    return out + sql.mid(copied, t[end - 1].end - copied);
+}
+
+namespace {
+
+std::optional<StatementShape> shapeOf(const QString& sql, const StatementReading::Text& r);
+std::optional<OneTableStatement> oneTableOf(const QString& sql, const StatementReading::Text& r);
+std::optional<JoinedStatement> joinedOf(const QString& sql, const StatementReading::Text& r);
+std::optional<GroupedStatement> groupedOf(const QString& sql, const StatementReading::Text& r);
+
+} // namespace
+
+StatementReading::StatementReading(const QString& sql) : sql_(sql), text_(std::make_unique<const Text>(sql)) {}
+
+StatementReading::~StatementReading() = default;
+
+const std::optional<StatementShape>& StatementReading::shape() const
+{
+    std::call_once(shape_.once, [&] { shape_.value = shapeOf(sql_, *text_); });
+    return shape_.value;
+}
+
+const std::optional<OneTableStatement>& StatementReading::oneTable() const
+{
+    std::call_once(oneTable_.once, [&] { oneTable_.value = oneTableOf(sql_, *text_); });
+    return oneTable_.value;
+}
+
+const std::optional<JoinedStatement>& StatementReading::joined() const
+{
+    std::call_once(joined_.once, [&] { joined_.value = joinedOf(sql_, *text_); });
+    return joined_.value;
+}
+
+const std::optional<GroupedStatement>& StatementReading::grouped() const
+{
+    std::call_once(grouped_.once, [&] { grouped_.value = groupedOf(sql_, *text_); });
+    return grouped_.value;
+}
+
+std::shared_ptr<const StatementReading> readStatement(const QString& sql)
+{
+    thread_local QHash<QString, std::shared_ptr<const StatementReading>> read;
+    if (auto it = read.constFind(sql); it != read.constEnd())
+        return *it;
+    if (read.size() >= 512)
+        read.clear();
+    return *read.insert(sql, std::make_shared<const StatementReading>(sql));
+}
+
+std::optional<StatementShape> statementShape(const QString& sql) { return readStatement(sql)->shape(); }
+
+std::optional<OneTableStatement> oneTableStatement(const QString& sql) { return readStatement(sql)->oneTable(); }
+
+std::optional<JoinedStatement> joinedStatement(const QString& sql) { return readStatement(sql)->joined(); }
+
+std::optional<GroupedStatement> groupedStatement(const QString& sql) { return readStatement(sql)->grouped(); }
+
+namespace {
 
 // The text of tokens [first, end) of `sql`, each "<column> BETWEEN <a> AND
 // <b>" of it (a column, two single values, in a place where nothing binds
@@ -212,51 +405,6 @@ QString withoutBetween(const QString& sql, const std::vector<Token>& t, qsizetyp
     }
     const qsizetype last = end < qsizetype(t.size()) ? t[size_t(end)].start : t.back().end;
     return (out + sql.mid(copied, last - copied)).trimmed();
-}
-
-// Where the clauses of a plain SELECT begin, at the outer level.
-struct OuterClauses {
-    qsizetype from = -1, where = -1, order = -1;
-};
-
-// The clauses of the SELECT `t`; nothing when it groups, sums its own
-// rows, limits them, joins another SELECT to it or is of another kind.
-std::optional<OuterClauses> outerClausesOf(const std::vector<Token>& t)
-{
-    OuterClauses c;
-    int depth = 0;
-    // For each parenthesis open: whether it lies in a subquery.
-    std::vector<bool> subquery;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const Token& k = t[i];
-        depth = depthAfter(k, depth);
-        if (k.symbol('('))
-            subquery.push_back((!subquery.empty() && subquery.back())
-                               || (i + 1 < t.size() && (t[i + 1].is("SELECT") || t[i + 1].is("WITH"))));
-        else if (k.symbol(')') && !subquery.empty())
-            subquery.pop_back();
-        if (oneOf(k, {"OVER", "WINDOW", "FILTER"}))
-            return std::nullopt;
-        if (oneOf(k, {"COUNT", "SUM", "AVG", "MIN", "MAX", "TOTAL", "GROUP_CONCAT", "STRING_AGG"}) && i + 1 < t.size()
-            && t[i + 1].symbol('(') && c.from < 0 && (subquery.empty() || !subquery.back()))
-            return std::nullopt;   // an aggregate of the statement's own rows in its select list
-        if (depth != 0 || k.kind != Kind::Word)
-            continue;
-        if (oneOf(k, {"GROUP", "HAVING", "LIMIT", "UNION", "INTERSECT", "EXCEPT", "VALUES", "RETURNING"}))
-            return std::nullopt;
-        if (k.is("FROM") && c.from < 0)
-            c.from = qsizetype(i);
-        else if (k.is("WHERE") && c.from >= 0 && c.where < 0 && c.order < 0)
-            c.where = qsizetype(i);
-        else if (k.is("ORDER") && c.from >= 0 && c.order < 0)
-            c.order = qsizetype(i);
-    }
-    if (depth != 0 || c.from < 2
-        || (c.order >= 0 && (size_t(c.order) + 2 >= t.size() + 1 || !t[size_t(c.order) + 1].is("BY"))))
-        return std::nullopt;
-    if (t[1].is("ALL") && c.from == 2)
-        return std::nullopt;
-    return c;
 }
 
 // The tables of FROM t[from + 1..fromEnd), by the name the statement
@@ -373,17 +521,29 @@ std::optional<std::vector<StatementShape::Key>> orderKeysOf(const QString& sql, 
     return keys;
 }
 
-std::optional<StatementShape> shapeOf(const QString& sql)
+// A plain SELECT's shape; nothing when it groups, sums its own rows,
+// limits them, joins another SELECT to it or is of another kind.
+std::optional<StatementShape> shapeOf(const QString& sql, const StatementReading::Text& r)
 {
-    auto parsed = selectTokens(sql);
-    if (!parsed || (*parsed)[1].is("DISTINCT"))
+    using Text = StatementReading::Text;
+    const std::vector<Token>& t = r.t;
+    if (!r.select() || t[1].is("DISTINCT") || (r.anywhere & (OverWord | WindowWord | FilterWord)))
         return std::nullopt;
-    std::vector<Token>& t = *parsed;
-
-    const auto clauses = outerClausesOf(t);
-    if (!clauses)
+    for (const Text::Call& c : r.calls)
+        if (c.at < r.from && !c.inSubquery
+            && oneOf(t[c.at], {"COUNT", "SUM", "AVG", "MIN", "MAX", "TOTAL", "GROUP_CONCAT", "STRING_AGG"}))
+            return std::nullopt;   // an aggregate of the statement's own rows in its select list
+    if (r.depth != 0 || r.from == Text::none || r.from < 2 || (t[1].is("ALL") && r.from == 2)
+        || r.opens({Clause::Group, Clause::Having, Clause::Limit, Clause::Union, Clause::Intersect, Clause::Except,
+                    Clause::Values, Clause::Returning}))
         return std::nullopt;
-    const qsizetype from = clauses->from, where = clauses->where, order = clauses->order;
+    const size_t orderAt = r.first({Clause::Order}, r.from);
+    const size_t whereAt = r.first({Clause::Where}, r.from, orderAt);
+    if (orderAt != Text::none && (orderAt + 1 >= t.size() || !t[orderAt + 1].is("BY")))
+        return std::nullopt;
+    const qsizetype from = qsizetype(r.from);
+    const qsizetype where = whereAt == Text::none ? -1 : qsizetype(whereAt);
+    const qsizetype order = orderAt == Text::none ? -1 : qsizetype(orderAt);
 
     StatementShape shape;
     const qsizetype listStart = t[t[1].is("ALL") ? 2 : 1].start;
@@ -418,59 +578,37 @@ std::optional<StatementShape> shapeOf(const QString& sql)
 
 namespace {
 
-std::optional<OneTableStatement> oneTableOf(const QString& sql);
-
-} // namespace
-
-std::optional<OneTableStatement> oneTableStatement(const QString& sql)
+std::optional<OneTableStatement> oneTableOf(const QString& sql, const StatementReading::Text& r)
 {
-    return lookedAtOnce(sql, &oneTableOf);
-}
-
-namespace {
-
-std::optional<OneTableStatement> oneTableOf(const QString& sql)
-{
-    auto parsed = selectTokens(sql);
-    if (!parsed)
+    using Text = StatementReading::Text;
+    const std::vector<Token>& t = r.t;
+    if (!r.select() || !r.plainParams
+        || (r.anywhere & (SelectWord | UnionWord | IntersectWord | ExceptWord | ValuesWord | ReturningWord | LimitWord
+                          | JoinWord)))
         return std::nullopt;
-    std::vector<Token>& t = *parsed;
+    const size_t from = r.from;
+    if (r.depth != 0 || from == Text::none || from < 2 || from + 1 >= t.size())
+        return std::nullopt;
+    const size_t where = r.first({Clause::Where}, from);
+    const size_t whereEnd = where == Text::none
+                                ? Text::none
+                                : r.first({Clause::Group, Clause::Having, Clause::Order, Clause::Window}, where);
     OneTableStatement one;
-    qsizetype from = -1, where = -1, whereEnd = -1;
-    int depth = 0;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const Token& k = t[i];
-        depth = depthAfter(k, depth);
-        if (k.kind == Kind::Word || k.kind == Kind::Quoted)
-            one.words << bareName(k).toCaseFolded();
-        if (k.symbol('*') && i > 0 && from < 0
-            && (t[i - 1].symbol(',') || t[i - 1].symbol('.') || oneOf(t[i - 1], {"SELECT", "DISTINCT", "ALL"})))
-            one.star = true;
-        if (k.kind == Kind::Param) {
-            if (k.text != QLatin1String("?"))
-                return std::nullopt;
-            if (where < 0)
-                ++one.paramsBefore;
-            else if (whereEnd < 0)
-                ++one.paramsInWhere;
-            else
-                return std::nullopt;
-        }
-        if (i > 0 && oneOf(k, {"SELECT", "UNION", "INTERSECT", "EXCEPT", "VALUES", "RETURNING", "LIMIT", "JOIN"}))
+    for (size_t p : r.params) {
+        if (where == Text::none || p < where)
+            ++one.paramsBefore;
+        else if (p < whereEnd)
+            ++one.paramsInWhere;
+        else
             return std::nullopt;
-        if (depth != 0 || k.kind != Kind::Word)
-            continue;
-        if (k.is("FROM") && from < 0)
-            from = qsizetype(i);
-        else if (k.is("WHERE") && from >= 0 && where < 0)
-            where = qsizetype(i);
-        else if (where >= 0 && whereEnd < 0 && oneOf(k, {"GROUP", "HAVING", "ORDER", "WINDOW"}))
-            whereEnd = qsizetype(i);
     }
-    if (depth != 0 || from < 2 || size_t(from) + 1 >= t.size())
-        return std::nullopt;
+    one.star = std::any_of(r.stars.begin(), r.stars.end(), [&](size_t i) {
+        return i > 0 && i < from
+               && (t[i - 1].symbol(',') || t[i - 1].symbol('.') || oneOf(t[i - 1], {"SELECT", "DISTINCT", "ALL"}));
+    });
+    one.words = r.words;
     // FROM [schema.]table [[AS] alias], then a clause or the end.
-    size_t i = size_t(from) + 1;
+    size_t i = from + 1;
     auto isName = [&](size_t j) { return j < t.size() && (t[j].kind == Kind::Word || t[j].kind == Kind::Quoted); };
     if (!isName(i))
         return std::nullopt;
@@ -493,9 +631,9 @@ std::optional<OneTableStatement> oneTableOf(const QString& sql)
     }
     if (i < t.size() && !oneOf(t[i], {"WHERE", "GROUP", "HAVING", "ORDER", "WINDOW"}))
         return std::nullopt;
-    if (where >= 0) {
-        const qsizetype end = whereEnd >= 0 ? t[size_t(whereEnd)].start : t.back().end;
-        one.where = sql.mid(t[size_t(where)].end, end - t[size_t(where)].end).trimmed();
+    if (where != Text::none) {
+        const qsizetype end = whereEnd != Text::none ? t[whereEnd].start : t.back().end;
+        one.where = sql.mid(t[where].end, end - t[where].end).trimmed();
     }
     return one;
 }
@@ -878,36 +1016,20 @@ void JoinedReader::joinByWhereEquals()
     }
 }
 
-std::optional<JoinedStatement> joinedOf(const QString& sql)
+std::optional<JoinedStatement> joinedOf(const QString& sql, const StatementReading::Text& r)
 {
-    const auto parsed = selectTokens(sql, true);
-    if (!parsed)
+    if (!r.select(true))
         return std::nullopt;
-    return JoinedReader(sql, *parsed).read();
+    return JoinedReader(sql, r.t).read();
 }
 
 } // namespace
-
-std::optional<JoinedStatement> joinedStatement(const QString& sql)
-{
-    return lookedAtOnce(sql, &joinedOf);
-}
 
 } // namespace data::detail
 
 namespace data::detail {
 
 namespace {
-
-// Aggregates whose result over a set of rows does not follow from their
-// results over its parts.
-bool unmergedAggregate(const Token& t)
-{
-    return oneOf(t, {"GROUP_CONCAT", "STRING_AGG", "JSON_GROUP_ARRAY", "JSON_GROUP_OBJECT", "JSONB_GROUP_ARRAY",
-                     "JSONB_GROUP_OBJECT"});
-}
-
-bool mergedAggregate(const Token& t) { return oneOf(t, {"COUNT", "SUM", "TOTAL", "MIN", "MAX", "AVG"}); }
 
 // The token after the parenthesis that `open` opens closes; t.size() when none does.
 size_t afterClosing(const std::vector<Token>& t, size_t open)
@@ -921,9 +1043,10 @@ size_t afterClosing(const std::vector<Token>& t, size_t open)
     return t.size();
 }
 
-// The texts of `s` between t[first..end) split at the commas of its own
-// level of parentheses, each trimmed.
-QStringList splitAtCommas(const QString& s, const std::vector<Token>& t, size_t first, size_t end)
+// The texts of t[first..end) split at the commas of its own level of
+// parentheses, each as `piece` gives the text of tokens [begin, end).
+template <typename Piece>
+QStringList splitAtCommas(const std::vector<Token>& t, size_t first, size_t end, Piece piece)
 {
     QStringList parts;
     int depth = 0;
@@ -931,7 +1054,7 @@ QStringList splitAtCommas(const QString& s, const std::vector<Token>& t, size_t 
     for (size_t i = first; i <= end; ++i) {
         if (i == end || (depth == 0 && t[i].symbol(','))) {
             if (begin < i)
-                parts << s.mid(t[begin].start, t[i - 1].end - t[begin].start);
+                parts << piece(begin, i);
             else
                 parts << QString();
             begin = i + 1;
@@ -942,6 +1065,12 @@ QStringList splitAtCommas(const QString& s, const std::vector<Token>& t, size_t 
     return parts;
 }
 
+// The text of tokens [begin, end) of `s`, as written.
+auto asWritten(const QString& s, const std::vector<Token>& t)
+{
+    return [&s, &t](size_t begin, size_t end) { return s.mid(t[begin].start, t[end - 1].end - t[begin].start); };
+}
+
 // Words after which a name ending an item of a select list is not its alias.
 bool beforeNoAlias(const Token& t)
 {
@@ -950,60 +1079,34 @@ bool beforeNoAlias(const Token& t)
                         "THEN", "WHEN", "CASE", "ESCAPE", "CAST", "AS"});
 }
 
-std::optional<GroupedStatement> groupedOf(const QString& written)
+std::optional<GroupedStatement> groupedOf(const QString& sql, const StatementReading::Text& r)
 {
-    auto parsed = selectTokens(written);
-    if (!parsed || (*parsed)[1].is("DISTINCT") || (*parsed)[1].is("ALL"))
+    using Text = StatementReading::Text;
+    const std::vector<Token>& t = r.t;
+    if (!r.select() || t[1].is("DISTINCT") || t[1].is("ALL") || !r.plainParams || r.unopened || r.depth != 0
+        || (r.anywhere & (SelectWord | WithWord | OverWord | FilterWord | DistinctWord))
+        || r.opens({Clause::Limit, Clause::Window, Clause::Union, Clause::Intersect, Clause::Except, Clause::Values,
+                    Clause::Returning})
+        || r.from == Text::none || r.from < 2)
+        return std::nullopt;
+    const size_t from = r.from;
+    if (std::any_of(r.stars.begin(), r.stars.end(), [&](size_t i) {
+            return i < from && (t[i - 1].symbol(',') || t[i - 1].symbol('.') || t[i - 1].is("SELECT"));
+        }))
+        return std::nullopt;
+    const bool aggregate = std::any_of(r.calls.begin(), r.calls.end(), [&](const Text::Call& c) { return c.at < from; });
+    // Where the clauses begin, at the outer level (0: nowhere).
+    auto at = [](size_t i) { return i == Text::none ? size_t(0) : i; };
+    const size_t groupAt = r.first({Clause::Group}, from, Text::none, true);
+    const size_t where = at(r.first({Clause::Where}, from, groupAt));
+    const size_t group = at(groupAt);
+    const size_t having = groupAt == Text::none ? 0 : at(r.first({Clause::Having}, groupAt));
+    const size_t order = at(r.first({Clause::Order}, from, Text::none, true));
+    if (group == 0 && !aggregate)
         return std::nullopt;
     // Each "?" numbered, so that each part of the statement keeps its own.
     GroupedStatement g;
-    QString sql;
-    qsizetype copied = 0;
-    for (const Token& k : *parsed) {
-        if (k.kind != Kind::Param)
-            continue;
-        if (k.text != QLatin1String("?"))
-            return std::nullopt;
-        sql += written.mid(copied, k.start - copied) + QStringLiteral("?%1").arg(++g.params);
-        copied = k.end;
-    }
-    sql += written.mid(copied);
-    parsed = selectTokens(sql);
-    if (!parsed)
-        return std::nullopt;
-    const std::vector<Token>& t = *parsed;
-
-    // Where the clauses begin, at the outer level.
-    size_t from = 0, where = 0, group = 0, having = 0, order = 0;
-    int depth = 0;
-    bool aggregate = false;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const Token& k = t[i];
-        depth = depthAfter(k, depth);
-        if (depth < 0 || (i > 0 && oneOf(k, {"SELECT", "WITH"})) || oneOf(k, {"OVER", "FILTER", "DISTINCT"}))
-            return std::nullopt;
-        if ((mergedAggregate(k) || unmergedAggregate(k)) && i + 1 < t.size() && t[i + 1].symbol('(') && from == 0)
-            aggregate = true;
-        if (k.symbol('*') && from == 0 && (t[i - 1].symbol(',') || t[i - 1].symbol('.') || t[i - 1].is("SELECT")))
-            return std::nullopt;
-        if (depth != 0 || k.kind != Kind::Word)
-            continue;
-        if (oneOf(k, {"LIMIT", "WINDOW", "UNION", "INTERSECT", "EXCEPT", "VALUES", "RETURNING"}))
-            return std::nullopt;
-        const bool by = i + 1 < t.size() && t[i + 1].is("BY");
-        if (k.is("FROM") && from == 0)
-            from = i;
-        else if (k.is("WHERE") && from > 0 && where == 0 && group == 0)
-            where = i;
-        else if (k.is("GROUP") && by && from > 0 && group == 0)
-            group = i;
-        else if (k.is("HAVING") && group > 0 && having == 0)
-            having = i;
-        else if (k.is("ORDER") && by && from > 0 && order == 0)
-            order = i;
-    }
-    if (depth != 0 || from < 2 || (group == 0 && !aggregate))
-        return std::nullopt;
+    g.params = int(r.params.size());
     const size_t ends[] = {where, group, having, order, t.size()};
     auto endOf = [&](size_t clause) {
         for (size_t e : ends)
@@ -1011,9 +1114,7 @@ std::optional<GroupedStatement> groupedOf(const QString& written)
                 return e;
         return t.size();
     };
-    auto text = [&](size_t first, size_t end) {
-        return first >= end ? QString() : sql.mid(t[first].start, t[end - 1].end - t[first].start);
-    };
+    auto text = [&](size_t first, size_t end) { return r.written(sql, first, end, true); };
 
     // The select list: its items, each with its alias.
     int level = 0;
@@ -1048,11 +1149,11 @@ std::optional<GroupedStatement> groupedOf(const QString& written)
     if (where > 0)
         g.where = text(where + 1, endOf(where));
     if (group > 0)
-        g.groupBy = splitAtCommas(sql, t, group + 2, endOf(group));
+        g.groupBy = splitAtCommas(t, group + 2, endOf(group), text);
     if (having > 0)
         g.having = text(having + 1, endOf(having));
     if (order > 0)
-        g.orderBy = splitAtCommas(sql, t, order + 2, endOf(order));
+        g.orderBy = splitAtCommas(t, order + 2, endOf(order), text);
     if (g.from.isEmpty() || g.groupBy.contains(QString()) || g.orderBy.contains(QString())
         || (having > 0 && g.having.isEmpty()) || (where > 0 && g.where.isEmpty()))
         return std::nullopt;
@@ -1060,11 +1161,6 @@ std::optional<GroupedStatement> groupedOf(const QString& written)
 }
 
 } // namespace
-
-std::optional<GroupedStatement> groupedStatement(const QString& sql)
-{
-    return lookedAtOnce(sql, &groupedOf);
-}
 
 std::optional<std::vector<AggregateCall>> aggregateCalls(const QString& expression)
 {
@@ -1086,7 +1182,7 @@ std::optional<std::vector<AggregateCall>> aggregateCalls(const QString& expressi
         const size_t after = afterClosing(t, i + 1);
         if (after > t.size() || !t[after - 1].symbol(')'))
             return std::nullopt;
-        const QStringList args = splitAtCommas(expression, t, i + 2, after - 1);
+        const QStringList args = splitAtCommas(t, i + 2, after - 1, asWritten(expression, t));
         AggregateCall c{t[i].start, t[after - 1].end, t[i].text.toCaseFolded(), QString()};
         const bool star = args.size() == 1 && args.front().trimmed() == QLatin1String("*");
         const bool none = args.size() == 1 && args.front().isEmpty();
@@ -1162,7 +1258,7 @@ QStringList selectItems(const QString& selectList)
     const auto t = tokenize(selectList);
     if (!t || t->empty())
         return {};
-    return splitAtCommas(selectList, *t, 0, t->size());
+    return splitAtCommas(*t, 0, t->size(), asWritten(selectList, *t));
 }
 
 bool plainColumn(const QString& expression)

@@ -8,6 +8,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -141,6 +143,44 @@ struct GroupedStatement {
     int params = 0;                    // the "?" of the statement
 };
 std::optional<GroupedStatement> groupedStatement(const QString& sql);
+
+// A statement's text read once: its tokens and where its clauses stand,
+// found in one walk, from which each of the shapes above is derived the
+// first time it is asked for (once, whichever thread asks).
+class StatementReading {
+public:
+    explicit StatementReading(const QString& sql);
+    ~StatementReading();
+    StatementReading(const StatementReading&) = delete;
+    StatementReading& operator=(const StatementReading&) = delete;
+
+    const QString& sql() const { return sql_; }
+    const std::optional<StatementShape>& shape() const;
+    const std::optional<OneTableStatement>& oneTable() const;
+    const std::optional<JoinedStatement>& joined() const;
+    const std::optional<GroupedStatement>& grouped() const;
+
+    struct Text;   // the tokens and clauses
+
+private:
+    template <typename T>
+    struct Derived {
+        std::once_flag once;
+        std::optional<T> value;
+    };
+
+    QString sql_;
+    std::unique_ptr<const Text> text_;
+    mutable Derived<StatementShape> shape_;
+    mutable Derived<OneTableStatement> oneTable_;
+    mutable Derived<JoinedStatement> joined_;
+    mutable Derived<GroupedStatement> grouped_;
+};
+
+// The reading of `sql`. A program runs the same few statements again and
+// again (a page of a report, the next slice): each text is read once per
+// thread, and the reading is shared by all that look at it.
+std::shared_ptr<const StatementReading> readStatement(const QString& sql);
 
 // A call of an aggregate whose result over a set of rows follows from its
 // results over parts of it: count, sum, total, min and max of one

@@ -40,7 +40,7 @@ bool InicioDoPrograma::executa(app::LoadOutcome pasta)
     preparaLogin();
     // A box or window of the start's own (a lock being waited for) turns
     // the event loop: the window shows behind it after a moment.
-    QTimer::singleShot(kEsperaParaMostrar, &guarda_, [this] {
+    QTimer::singleShot(sales::FrmVendas::kEsperaParaMostrar, &guarda_, [this] {
         if (emSequencia_ && !encerrado())
             mostraJanela();
     });
@@ -88,7 +88,7 @@ QString InicioDoPrograma::textoCarregando() const { return janela_ ? janela_->te
 
 void InicioDoPrograma::setTextoCarregando(const QString& text)
 {
-    if (!janela_ && inicio_.isValid() && inicio_.elapsed() >= kEsperaParaMostrar)
+    if (!janela_ && inicio_.isValid() && inicio_.elapsed() >= sales::FrmVendas::kEsperaParaMostrar)
         mostraJanela();
     if (janela_)
         janela_->setTextoCarregando(text);

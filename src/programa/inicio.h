@@ -53,9 +53,6 @@ public:
     void encerra() override;
     void mensagem(const QString& text, bool critica) override;
 
-    // Progress shown this long without the login makes the window show.
-    static constexpr int kEsperaParaMostrar = 150;
-
 private:
     // The window, made once and shown.
     sales::FrmVendas& mostraJanela();

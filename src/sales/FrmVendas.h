@@ -51,6 +51,8 @@ public:
     // start has something to say before it (a message, a window, progress
     // past a moment). Otherwise it shows at once.
     void mostraNoInicio();
+    // Progress shown this long (ms) without the login makes the window show.
+    static constexpr int kEsperaParaMostrar = 150;
     // The first tick of the start-up timer runs the start-up sequence, once.
     void Timer1_Timer();
     // The start sequence run for the window from outside it has ended: the
@@ -335,7 +337,6 @@ private:
     // the start has run this long before it.
     bool mostraAdiada_ = false;
     QElapsedTimer inicioAdiado_;
-    static constexpr int kEsperaParaMostrar = 150;   // ms of progress before the login
     ui::GuardaAlteracoes* guarda_ = nullptr;
     QWidget* focoPendente_ = nullptr;
     int profundidade_ = 0;

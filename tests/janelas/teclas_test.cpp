@@ -22,6 +22,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QAbstractButton>
@@ -181,6 +183,54 @@ TEST_F(Teclas, EscNaJanelaDeVendasFechaAProcuraEPerguntaPelaVenda)
     EXPECT_EQ(vendas.ModoTela(), 1);
     EXPECT_EQ(codCli->text(), u"1"_s);
     EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join(u'\n').toStdString();
+}
+
+// The window manager's close answered "Sim" on a real question box (its
+// own event loop running while the close is being delivered): one question,
+// and the window goes. Only under a window manager; offscreen no close
+// comes from the window system.
+TEST_F(LojaJanelas, OFechamentoDoGerenciadorPerguntaUmaVezNaCaixaDeVerdade)
+{
+    if (!comGerenciador())
+        GTEST_SKIP() << "sem gerenciador de janelas";
+    const bool fechaOPrograma = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    const auto& lista = todasAsJanelas();
+    const auto j = std::find_if(lista.begin(), lista.end(), [](const Janela& x) { return qstrcmp(x.nome, "FrmCpr") == 0; });
+    ASSERT_NE(j, lista.end());
+    auto w = mostra(*j);
+    aciona(*w, "MenCadastrar");
+    QApplication::processEvents();
+    auto* documento = w->findChild<QLineEdit*>(u"Documento"_s);
+    ASSERT_NE(documento, nullptr);
+    documento->setFocus();
+    QTest::keyClicks(documento, u"NF 12"_s);
+    // Each box is answered "Sim" by a click, a moment after it shows.
+    QStringList perguntas;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caixa || caixa->property("respondida").isValid())
+            return;
+        caixa->setProperty("respondida", true);
+        perguntas << caixa->text();
+        QTimer::singleShot(200, caixa, [caixa] {
+            for (QAbstractButton* b : caixa->findChildren<QAbstractButton*>())
+                if (b->text() == ui::buttonText(ui::Answer::Yes)) {
+                    b->click();
+                    return;
+                }
+        });
+    });
+    vigia.start(20);
+    const QString id = QString::number(w->winId());
+    QProcess::execute(u"xdotool"_s, {u"windowactivate"_s, u"--sync"_s, id});
+    QProcess::execute(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, u"alt+F4"_s});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 20000));
+    QTest::qWait(1000);   // a second question would come meanwhile
+    vigia.stop();
+    EXPECT_EQ(perguntas, QStringList{ui::perguntaAbandonar()});
+    QGuiApplication::setQuitOnLastWindowClosed(fechaOPrograma);
 }
 
 // Esc in each window, from the state a clerk leaves it in: whether the
@@ -724,7 +774,42 @@ protected:
             if (w->isVisible() && guarda->pendentes())
                 perdas << onde + u"Esc respondido \"Sim\" não deixou a alteração"_s;
         }
+        w.reset();
+        fechaComSim(j, e, lugar, onde, perdas);
     }
+
+    // The input changed on a new copy of the window, then the manager's
+    // close answered "Sim": one question, and the window goes.
+    void fechaComSim(const Janela& j, const Estado& e, int lugar, const QString& onde, QStringList& perdas)
+    {
+        auto w = abreNo(j, e.caminho);
+        QWidget* campo = w->findChildren<QWidget*>().value(lugar);
+        if (!campo || !campo->isVisible() || !campo->isEnabled() || !muda(campo))
+            return;
+        ui::GuardaAlteracoes* guarda = ui::guardaDe(w.get());
+        if (!guarda || guarda->salvaAoSair() || !guarda->pendentes())
+            return;
+        ui::testing::Script passo;
+        passo.acknowledgeOkBoxes().answer(ui::Answer::Yes).answer(ui::Answer::Yes).declineUnscripted();
+        fechaPeloGerenciador(*w);
+        // Whatever the close sets off comes while the window goes, and
+        // just after.
+        QTest::qWaitFor([&] { return !w->isVisible(); }, comGerenciador() ? 20000 : 0);
+        QTest::qWait(comGerenciador() ? 300 : 0);
+        // The manager may deliver its close once more, to the window gone.
+        w->close();
+        QApplication::processEvents();
+        QStringList perguntas;
+        for (const auto& m : passo.messages())
+            if (m.buttons != ui::MsgButtons::Ok)
+                perguntas << m.text;
+        if (perguntas.size() != 1)
+            perdas << onde + u"fechamento respondido \"Sim\": "_s + QString::number(perguntas.size())
+                          + u" perguntas: "_s + perguntas.join(u" | "_s);
+        if (w->isVisible())
+            perdas << onde + u"fechamento respondido \"Sim\" não fechou a janela"_s;
+    }
+
 
     bool altF4_ = false;
 };

@@ -93,16 +93,42 @@ bool GuardaAlteracoes::eventFilter(QObject* watched, QEvent* event)
     if (watched != janela_ || liberado_)
         return false;
     if (event->type() == QEvent::Close) {
+        // A window manager may deliver its close once more to a window that
+        // its first close (answered) has hidden already: nothing is on the
+        // screen to ask about.
+        if (!janela_->isVisible())
+            return false;
         if (regras_.sai) {
             // The exit closes the window itself when it may.
             event->ignore();
             liberando(regras_.sai);
             return true;
         }
-        if (!pendentes() || podeDescartar())
+        if (!pendentes())
             return false;
         event->ignore();
-        return true;
+        if (event->spontaneous()) {
+            // The window manager's close: asked once the close has been
+            // delivered, not inside it (the question's own event loop
+            // would let the window system deliver the close again); the
+            // closes that come meanwhile are that same one.
+            if (!perguntaAdiada_) {
+                perguntaAdiada_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        perguntaAdiada_ = false;
+                        if (janela_->isVisible() && (!pendentes() || podeDescartar()))
+                            liberando([this] { janela_->close(); });
+                    },
+                    Qt::QueuedConnection);
+            }
+            return true;
+        }
+        if (!podeDescartar())
+            return true;
+        event->accept();
+        return false;
     }
     if (event->type() != QEvent::KeyPress)
         return false;

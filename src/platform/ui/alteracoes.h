@@ -8,7 +8,9 @@
 // for it) and a plain Esc that no control of the window took for itself
 // ask first: the window's own Cancelar question, or "Deseja abandonar as
 // alterações ?" (Sim/Não, Não pressed by Enter). "Não" leaves the window
-// as it was, everything typed in place; "Sim" lets the close go on, and
+// as it was, everything typed in place (the window manager's own close is
+// asked just after it was delivered, once however often the window system
+// delivers it); "Sim" lets the close go on, and
 // makes Esc run the window's Cancelar (`cancela`, or the close when it has
 // none). With nothing pending, the close and Esc go on as the window has
 // them.
@@ -113,6 +115,7 @@ private:
     Alteracoes regras_;
     bool digitado_ = false;
     bool liberado_ = false;
+    bool perguntaAdiada_ = false;   // a close by the window manager waits for its answer
 };
 
 // Gives `janela` its guard.

@@ -22,8 +22,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
+#include <QToolBar>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QAbstractButton>
@@ -231,6 +233,68 @@ TEST_F(LojaJanelas, OFechamentoDoGerenciadorPerguntaUmaVezNaCaixaDeVerdade)
     vigia.stop();
     EXPECT_EQ(perguntas, QStringList{ui::perguntaAbandonar()});
     QGuiApplication::setQuitOnLastWindowClosed(fechaOPrograma);
+}
+
+// Esc leaves a window wherever the focus is in it: on a button of its
+// toolbar (where the keyboard's use of the menu bar may leave it), after a
+// menu opened from the keyboard was closed (Alt+letter, then Esc), or on
+// the window itself with no control focused (as a window may be found
+// again when the one opened over it closes).
+TEST_F(Teclas, EscDeixaAJanelaOndeEstiverOFoco)
+{
+    const auto esc = [](QWidget& w) {
+        QWidget* alvo = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+        QTest::keyClick(alvo, Qt::Key_Escape);
+        QApplication::processEvents();
+    };
+    for (const char* nome : {"FrmCpr", "FrmFicha", "FrmOrca"}) {
+        SCOPED_TRACE(nome);
+        {
+            SCOPED_TRACE("num botão da barra de ferramentas");
+            auto w = mostra(daLista(nome));
+            QToolButton* botao = nullptr;
+            for (QToolBar* barra : w->findChildren<QToolBar*>())
+                for (QToolButton* b : barra->findChildren<QToolButton*>())
+                    if (!botao && b->isVisible() && b->isEnabled())
+                        botao = b;
+            ASSERT_NE(botao, nullptr);
+            botao->setFocus(Qt::OtherFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), botao);
+            esc(*w);
+            EXPECT_FALSE(w->isVisible());
+        }
+        {
+            SCOPED_TRACE("depois de um menu aberto pelo teclado");
+            auto w = mostra(daLista(nome));
+            QMenuBar* barra = w->findChild<QMenuBar*>();
+            ASSERT_NE(barra, nullptr);
+            QAction* menu = nullptr;
+            for (QAction* a : barra->actions())
+                if (!menu && a->menu() && a->isEnabled() && a->isVisible()
+                    && !QKeySequence::mnemonic(a->text()).isEmpty())
+                    menu = a;
+            ASSERT_NE(menu, nullptr);
+            const QKeySequence tecla = QKeySequence::mnemonic(menu->text());
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(),
+                            Qt::Key(tecla[0].key()), Qt::AltModifier);
+            QApplication::processEvents();
+            EXPECT_NE(QApplication::activePopupWidget(), nullptr) << menu->text().toStdString();
+            for (int i = 0; i < 3 && w->isVisible(); ++i)
+                esc(*w);
+            EXPECT_FALSE(w->isVisible());
+        }
+        {
+            SCOPED_TRACE("sem controle com o foco");
+            auto w = mostra(daLista(nome));
+            if (QWidget* f = QApplication::focusWidget())
+                f->clearFocus();
+            esc(*w);
+            EXPECT_FALSE(w->isVisible());
+        }
+    }
+    for (const auto& m : script_.messages())
+        EXPECT_EQ(m.buttons, ui::MsgButtons::Ok) << m.text.toStdString();
+    EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join(u'\n').toStdString();
 }
 
 // Esc in each window, from the state a clerk leaves it in: whether the

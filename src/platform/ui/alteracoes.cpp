@@ -7,14 +7,47 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
 #include <QWidget>
+#include <memory>
 
 namespace ui {
+
+namespace {
+
+// A menu bar keeps the focus once its keyboard use is over (a menu opened
+// by Alt+letter and closed by Esc, with no control focused before it) and
+// takes every Esc for itself: `filtro` watches the bars of `janela` (made
+// by the time the window shows) for those keys.
+void vigiaBarrasDeMenus(QWidget* janela, QObject* filtro)
+{
+    for (QMenuBar* barra : janela->findChildren<QMenuBar*>())
+        if (barra->window() == janela)
+            barra->installEventFilter(filtro);
+}
+
+// An Esc on a menu bar with no title lit (its keyboard use over) goes to
+// `janela`, as it would from any control of it. True when it went.
+bool repassaEscDaBarra(QWidget* janela, QObject* watched, QEvent* event)
+{
+    auto* barra = qobject_cast<QMenuBar*>(watched);
+    if (!barra || event->type() != QEvent::KeyPress || barra->activeAction())
+        return false;
+    auto* tecla = static_cast<QKeyEvent*>(event);
+    if (!ehEsc(tecla))
+        return false;
+    const std::unique_ptr<QKeyEvent> copia(tecla->clone());
+    QCoreApplication::sendEvent(janela, copia.get());
+    return true;
+}
+
+} // namespace
 
 QString perguntaAbandonar()
 {
@@ -27,6 +60,7 @@ GuardaAlteracoes::GuardaAlteracoes(QWidget* janela, Alteracoes regras)
     if (!regras_.sai)
         acompanhaDigitacao();
     janela->installEventFilter(this);
+    vigiaBarrasDeMenus(janela, this);
 }
 
 void GuardaAlteracoes::acompanhaDigitacao()
@@ -90,7 +124,11 @@ void GuardaAlteracoes::liberando(const std::function<void()>& passo)
 
 bool GuardaAlteracoes::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != janela_ || liberado_)
+    if (watched != janela_)
+        return repassaEscDaBarra(janela_, watched, event);
+    if (event->type() == QEvent::Show)
+        vigiaBarrasDeMenus(janela_, this);
+    if (liberado_)
         return false;
     if (event->type() == QEvent::Close) {
         // A window manager may deliver its close once more to a window that
@@ -189,13 +227,17 @@ public:
         : QObject(janela), janela_(janela), comandos_(std::move(comandos))
     {
         janela->installEventFilter(this);
+        vigiaBarrasDeMenus(janela, this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        return watched == janela_ && event->type() == QEvent::KeyPress
-               && escVolta(static_cast<QKeyEvent*>(event), comandos_);
+        if (watched != janela_)
+            return repassaEscDaBarra(janela_, watched, event);
+        if (event->type() == QEvent::Show)
+            vigiaBarrasDeMenus(janela_, this);
+        return event->type() == QEvent::KeyPress && escVolta(static_cast<QKeyEvent*>(event), comandos_);
     }
 
 private:

@@ -21,6 +21,10 @@
 // Before any of this, Esc leaves a panel or a search open in the window
 // (`painel`), as the panel's own button would.
 //
+// Esc is the window's wherever the focus is in it: the window's menu bar,
+// which keeps the focus once its keyboard use is over (a menu opened by
+// Alt+letter and closed), hands the key on to the window.
+//
 // With nothing pending, Esc runs the first of the window's `volta` commands
 // that can be used now (an enabled menu item, or an enabled button shown in
 // its window), as a click on it would, questions included; while none can

@@ -783,6 +783,14 @@ bool FrmVendas::saiDoPainel()
         poeFoco(ui_->TotalCompra);
         return true;
     }
+    if (ui_->ListaOrçamento->isVisible()) {
+        deixaOsOrcamentos();
+        return true;
+    }
+    if (painelParcelas_->isVisible()) {
+        deixaAsParcelas();
+        return true;
+    }
     return false;
 }
 

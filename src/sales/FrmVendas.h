@@ -13,6 +13,8 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QTimer;
 class QAction;
@@ -189,8 +191,8 @@ private:
     void montaTeclas();
     // The close and Esc rule of the window (ui::GuardaAlteracoes).
     void montaGuarda();
-    // Esc closes the search or the change panel when one is open; answers
-    // whether one was.
+    // Esc closes the search, the change panel, the list of open quotations
+    // or the instalment panel when one is open; answers whether one was.
     bool saiDoPainel();
     // The keys of a field: where Up goes (none: Up is the box's own), whether
     // Tab confirms as Enter does, and what Enter does.
@@ -297,6 +299,16 @@ private:
     // quotation conversion
     void mostraOrcamentos(int coluna);
     void Carrega_Orcamento();
+    // Leaves the list of open quotations before one is chosen: the
+    // conversion ends and the sale shown before it is back.
+    void deixaOsOrcamentos();
+    // Leaves the instalment panel before "&Confirma": nothing was written,
+    // and the sale being typed is back as it was, ready for another save.
+    void deixaAsParcelas();
+    void guardaAntesDasParcelas();
+    // The header fields, the item buttons and the totals: what
+    // Desabilita_Campos disables.
+    std::vector<QWidget*> camposDaVenda() const;
     void mostraLinhaOrcamento(int linha);
     bool ListaItensOrc_Tecla(QKeyEvent* e);
     void QuantABaixar_Confere();
@@ -361,6 +373,12 @@ private:
     std::vector<ItemOrcamento> itensOrc_;   // the lines of ListaItensOrc, row 1 first
     std::unique_ptr<GravacaoVenda> gravacao_;
     GeraConta* painelParcelas_ = nullptr;
+    // What the instalment panel disabled, as it was before it opened.
+    struct AntesDasParcelas {
+        std::vector<std::pair<QObject*, bool>> habilitados;   // controls and commands
+        bool limpar = false, salvar = false;                  // toolbar buttons 7 and 8
+    };
+    AntesDasParcelas antesDasParcelas_;
 };
 
 } // namespace sales

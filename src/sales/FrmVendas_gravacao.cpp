@@ -98,6 +98,7 @@ void FrmVendas::terminaGravacao(FimSalvar fim)
     switch (fim) {
     case FimSalvar::Painel:
         // Nothing is written until the panel's "&Confirma".
+        guardaAntesDasParcelas();
         Desabilita_Campos();
         Toolbar1->setButtonEnabled(7, false);
         for (QAction* a : {ui_->MenUtil->menuAction(), ui_->MenPedCompras->menuAction(), ui_->MenIncLista,
@@ -171,6 +172,35 @@ void FrmVendas::terminaGravacao(FimSalvar fim)
                        ui_->MenComprovante, ui_->MenManut, ui_->MenBackup, ui_->MenExcFunc, ui_->MenReiniciar,
                        ui_->MenReceita})
         habilita(a, true);
+}
+
+void FrmVendas::guardaAntesDasParcelas()
+{
+    AntesDasParcelas& a = antesDasParcelas_;
+    a.habilitados.clear();
+    for (QWidget* w : camposDaVenda())
+        a.habilitados.emplace_back(w, w->isEnabled());
+    for (QAction* c : {ui_->MenSalvar, ui_->MenUtil->menuAction(), ui_->MenPedCompras->menuAction(), ui_->MenIncLista,
+                       ui_->MenExcLista, ui_->MenAltLista})
+        a.habilitados.emplace_back(c, c->isEnabled());
+    a.limpar = Toolbar1->isButtonEnabled(7);
+    a.salvar = Toolbar1->isButtonEnabled(8);
+}
+
+void FrmVendas::deixaAsParcelas()
+{
+    painelParcelas_->hide();
+    ui_->DtPedido->show();
+    ui_->PanFuncionario->show();
+    for (const auto& [objeto, habilitado] : antesDasParcelas_.habilitados) {
+        if (auto* w = qobject_cast<QWidget*>(objeto))
+            w->setEnabled(habilitado);
+        else if (auto* c = qobject_cast<QAction*>(objeto))
+            c->setEnabled(habilitado);
+    }
+    Toolbar1->setButtonEnabled(7, antesDasParcelas_.limpar);
+    Toolbar1->setButtonEnabled(8, antesDasParcelas_.salvar);
+    poeFoco(ui_->TotalCompra);
 }
 
 void FrmVendas::Mostra_Venda_Salva(long numero)
@@ -270,6 +300,21 @@ void FrmVendas::mostraLinhaOrcamento(int linha)
     g->setTextMatrix(linha, 8, i.dataBaixada);
 }
 
+void FrmVendas::deixaOsOrcamentos()
+{
+    Toolbar1->setButtonEnabled(7, true);
+    for (QAction* a : {ui_->MenLimpa, ui_->MenPedCompras->menuAction(), ui_->MenUtil->menuAction()})
+        a->setEnabled(true);
+    Mostra_Campos(true);
+    ui_->ListaOrçamento->hide();
+    ui_->LegendaOrçamento->hide();
+    ui_->ListaOrçamento->setEnabled(false);
+    ui_->ListaItens->show();
+    ui_->ListaItens->setEnabled(true);
+    ui_->PainelBasico->show();
+    Limpar();
+}
+
 void FrmVendas::Carrega_Orcamento()
 {
     ui_->Label1_12->hide();
@@ -277,17 +322,7 @@ void FrmVendas::Carrega_Orcamento()
     OrcamentoCarregado o = sales::Carrega_Orcamento(banco_, numero, QDate::currentDate());
     if (!o.encontrado) {
         aviso(mensagemOrcamentoExcluido());
-        Toolbar1->setButtonEnabled(7, true);
-        for (QAction* a : {ui_->MenLimpa, ui_->MenPedCompras->menuAction(), ui_->MenUtil->menuAction()})
-            a->setEnabled(true);
-        Mostra_Campos(true);
-        ui_->ListaOrçamento->hide();
-        ui_->LegendaOrçamento->hide();
-        ui_->ListaOrçamento->setEnabled(false);
-        ui_->ListaItens->show();
-        ui_->ListaItens->setEnabled(true);
-        ui_->PainelBasico->show();
-        Limpar();
+        deixaOsOrcamentos();
         return;
     }
     // The header, from the quotation.

@@ -153,15 +153,16 @@ void FrmVendas::Habilita_Campos()
         w->setEnabled(true);
 }
 
+std::vector<QWidget*> FrmVendas::camposDaVenda() const
+{
+    return {ui_->Documento, ui_->Loja,       ui_->DtPedido,     ui_->CodCli,    ui_->NomeCli,
+            ui_->Acréscimo, ui_->PercAcres,  ui_->Desconto,     ui_->PercDesc,  ui_->BotIncProd,
+            ui_->BotAlProduto, ui_->BotExclui, ui_->TotalCompra, ui_->CodVenda};
+}
+
 void FrmVendas::Desabilita_Campos()
 {
-    for (QWidget* w : {static_cast<QWidget*>(ui_->Documento), static_cast<QWidget*>(ui_->Loja),
-                       static_cast<QWidget*>(ui_->DtPedido), static_cast<QWidget*>(ui_->CodCli),
-                       static_cast<QWidget*>(ui_->NomeCli), static_cast<QWidget*>(ui_->Acréscimo),
-                       static_cast<QWidget*>(ui_->PercAcres), static_cast<QWidget*>(ui_->Desconto),
-                       static_cast<QWidget*>(ui_->PercDesc), static_cast<QWidget*>(ui_->BotIncProd),
-                       static_cast<QWidget*>(ui_->BotAlProduto), static_cast<QWidget*>(ui_->BotExclui),
-                       static_cast<QWidget*>(ui_->TotalCompra), static_cast<QWidget*>(ui_->CodVenda)})
+    for (QWidget* w : camposDaVenda())
         w->setEnabled(false);
     Toolbar1->setButtonEnabled(8, false);
     ui_->MenSalvar->setEnabled(false);

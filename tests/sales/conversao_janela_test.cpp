@@ -296,6 +296,39 @@ TEST_F(ConversaoNaJanela, LeavingWithoutSavingWritesNothing)
     }
 }
 
+// Esc on the list of open quotations, before one is chosen (the first key
+// in the list included), leaves the list as "Limpar Dados" leaves a
+// conversion: back to the sale shown before, asking nothing, writing
+// nothing.
+TEST_F(ConversaoNaJanela, EscLeavesTheListOfQuotationsAskingNothing)
+{
+    for (int teclasAntes : {0, 1}) {
+        SCOPED_TRACE(teclasAntes);
+        Script script;
+        script.acknowledgeOkBoxes();
+        abre();
+        const auto antes = loja_gravacao::retrato(db_);
+        clica("KeyBaixar");
+        ASSERT_EQ(w->ModoTela(), 3);
+        ASSERT_EQ(nomeDoFoco(), QStringLiteral("ListaOrçamento"));
+        if (teclasAntes)
+            aperta(Qt::Key_Down);
+        aperta(Qt::Key_Escape);
+        EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join(u'|').toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->ModoTela(), 0);
+        EXPECT_FALSE(campo<QWidget>("ListaOrçamento")->isVisible());
+        EXPECT_FALSE(campo<QWidget>("LegendaOrçamento")->isVisible());
+        EXPECT_TRUE(campo<QWidget>("PainelBasico")->isVisible());
+        EXPECT_TRUE(campo<QWidget>("ListaItens")->isVisible());
+        EXPECT_EQ(texto("Documento"), QStringLiteral("00000007"));
+        EXPECT_EQ(w->toolbar()->isButtonEnabled(6), true);   // a new conversion can start
+        EXPECT_EQ(loja_gravacao::retrato(db_), antes);
+        EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join(u'\n').toStdString();
+        w.reset();
+    }
+}
+
 // A close by the window manager in the middle of a conversion says so; "Não"
 // leaves the conversion as it was, the marks typed kept.
 TEST_F(ConversaoNaJanela, TheWindowManagersCloseKeepsAConversionOnNo)

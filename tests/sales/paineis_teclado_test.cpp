@@ -160,6 +160,36 @@ TEST_F(PaineisPeloTeclado, ParcelasPercorridasEConfirmadas)
     EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join('\n').toStdString();
 }
 
+// Esc on the instalments' panel leaves it, asking nothing and writing
+// nothing: the sale being typed is back whole, and saved again it opens
+// the panel anew.
+TEST_F(PaineisPeloTeclado, EscDeixaAsParcelasSemGravar)
+{
+    abre();
+    ateAsParcelas();
+    alt('A');
+    const size_t perguntas = script_.messages().size();
+    aperta(Qt::Key_Escape);
+    EXPECT_EQ(script_.messages().size(), perguntas) << script_.messageTexts().join(u'|').toStdString();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(aberto("GeraConta"));
+    EXPECT_EQ(w->ModoTela(), 1);
+    EXPECT_EQ(campo<ui::Grid>("ListaItens")->textMatrix(1, 1), QStringLiteral("P001"));
+    EXPECT_TRUE(campo<QWidget>("TotalCompra")->isEnabled());
+    EXPECT_TRUE(w->toolbar()->isButtonEnabled(8));   // "Salvar"
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 0);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatContasPR")).toInt(), 0);
+
+    aperta(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(aberto("GeraConta"));
+    EXPECT_EQ(campo<QLabel>("Label4")->text(), QStringLiteral("1 / 2"));
+    alt('C');
+    EXPECT_FALSE(aberto("GeraConta"));
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 1);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatContasPR WHERE CodOriginal = 1")).toInt(), 2);
+    EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join('\n').toStdString();
+}
+
 // A close by the window manager asks what "&Sair" asks; with a sale being
 // typed (here on its instalments' panel) it says so first, and "Não" goes
 // back to the sale whole: the panel on the instalment shown, nothing stored,

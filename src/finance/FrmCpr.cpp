@@ -437,8 +437,7 @@ void FrmCpr::Excluir()
     r = mostraDeNovo(*r, apagada);
     if (!r)
         return;
-    if (ui::msgBox(u"Confirma a Exclusão desta conta ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, app::titulo())
-        != ui::Answer::Yes)
+    if (!ui::confirmaPerda(u"Confirma a Exclusão desta conta ?"_s, app::titulo()))
         return;
     try {
         if (!grava([&] { ExcluiConta(banco_, *r); }))

@@ -374,8 +374,7 @@ void FrmCpr::Estornar()
     r = mostraDeNovo(*r, apagada);
     if (!r)
         return;
-    if (ui::msgBox(u"Confirma o Estorno desta conta ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, titulo())
-        != ui::Answer::Yes)
+    if (!ui::confirmaPerda(u"Confirma o Estorno desta conta ?"_s, titulo()))
         return;
     try {
         if (!grava([&] { EstornaConta(banco_, *r); }))

@@ -577,8 +577,9 @@ bool FrmOrca::Verifica_Loja_Apagada()
     if (!app::TemPermissao(39))
         return true;
     const long loja = orc_.codLoja;
-    if (pergunta(u"A Loja  "_s + os::format(double(loja), "0000#") + u"  foi Excluida por outro usuário\r"_s +
-                 u"Todos os Orçamentos vinculados a esta Loja serão Apagados.\rConfirma Exclusão ?"_s))
+    if (ui::confirmaPerda(u"A Loja  "_s + os::format(double(loja), "0000#") + u"  foi Excluida por outro usuário\r"_s
+                              + u"Todos os Orçamentos vinculados a esta Loja serão Apagados.\rConfirma Exclusão ?"_s,
+                          kTitulo))
         app::gravaTudoOuNada(banco_, [&] { excluiOrcamentosDaLoja(banco_, loja); });
     Limpar();
     return true;
@@ -715,7 +716,7 @@ void FrmOrca::Apagar()
         aviso(u"Cadastro de Orçamentos está vazio !"_s, ui::MsgIcon::Information);
         return;
     }
-    if (!pergunta(u"Confirma Exclusão deste Orçamento ?"_s))
+    if (!ui::confirmaPerda(u"Confirma Exclusão deste Orçamento ?"_s, kTitulo))
         return;
     bool existia = true;
     if (!app::gravaTudoOuNada(banco_, [&] { existia = apagaOrcamento(banco_, orc_.numero); }))

@@ -417,7 +417,7 @@ void FrmCodVenda::Excluir()
         informa(kVazio);
         return;
     }
-    if (!pergunta(u"Confirma Exclusão deste Código de Venda ?"_s))
+    if (!ui::confirmaPerda(u"Confirma Exclusão deste Código de Venda ?"_s, app::titulo()))
         return;
     CodVendaAtual = BcoCodVenda[u"CodVenda"_s].toString();
     try {

@@ -248,9 +248,7 @@ void FrmCorrPreco::Corrige()
         informa(mensagemFiltroRecusado(nomeFiltro_, selecao_.motivo), ui::MsgIcon::Exclamation);
         return;
     }
-    if (ui::msgBox(QStringLiteral("Confirma Correção de Preços ?"), ui::MsgButtons::YesNo | ui::MsgIcon::Question,
-                   app::titulo())
-        != ui::Answer::Yes) {
+    if (!ui::confirmaPerda(QStringLiteral("Confirma Correção de Preços ?"), app::titulo())) {
         c.PrecoAtualizar->setFocus();
         return;
     }

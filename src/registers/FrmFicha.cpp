@@ -580,8 +580,7 @@ void FrmFicha::Excluir()
             return;
         }
         const QString relacionadas = textoRelacionadas(Fichas_Relacionadas(db_, codigo));
-        if (ui::msgBox(relacionadas + QStringLiteral("\r\nConfirma Exclusão desta Ficha ?"),
-                       ui::MsgButtons::YesNo | ui::MsgIcon::Question, app::titulo()) != ui::Answer::Yes)
+        if (!ui::confirmaPerda(relacionadas + QStringLiteral("\r\nConfirma Exclusão desta Ficha ?"), app::titulo()))
             return;
         const ExclusaoFicha r = Fichas_Relacionadas_Del(db_, codigo);
         if (r == ExclusaoFicha::EmNotaFiscal)

@@ -287,8 +287,7 @@ void FrmOpera::Excluir()
         ui::msgBox(kVazio, ui::MsgIcon::Exclamation, app::titulo());
         return;
     }
-    if (ui::msgBox(u"Confirma a Exclusão ?"_s, ui::MsgButtons::YesNo | ui::MsgIcon::Question, app::titulo())
-        != ui::Answer::Yes)
+    if (!ui::confirmaPerda(u"Confirma a Exclusão ?"_s, app::titulo()))
         return;
     const QString codigo = BcoOpera[u"Código"_s].toString();
     try {

@@ -1139,18 +1139,20 @@ void FrmProdServ::Apagar()
     bool sim = false;
     if (ui_->Produto->isChecked()) {
         if (TemEstoque(banco_, codigo)
-            && !pergunta(QStringLiteral("O item '%1' contém peças em Estoque na Loja !\r\rConfirma Exclusão deste Produto ?")
-                             .arg(ui_->Descrição->text()))) {
+            && !ui::confirmaPerda(QStringLiteral("O item '%1' contém peças em Estoque na Loja !\r\rConfirma Exclusão deste Produto ?")
+                                      .arg(ui_->Descrição->text()),
+                                  app::titulo())) {
             Abre_Botoes();
             return;
         }
         const QList<long> pedidos = PedidosDeCompraAbertos(banco_, codigo);
-        sim = pergunta(pedidos.isEmpty() ? QStringLiteral("Confirma Exclusão deste Produto ?")
-                                         : QStringLiteral("Esse Produto está relacionado ao(s) Pedido(s) de Compra ")
-                                               + ListaDePedidos(pedidos)
-                                               + QStringLiteral("\r\rConfirma Exclusão deste Produto ?"));
+        sim = ui::confirmaPerda(pedidos.isEmpty() ? QStringLiteral("Confirma Exclusão deste Produto ?")
+                                                  : QStringLiteral("Esse Produto está relacionado ao(s) Pedido(s) de Compra ")
+                                                        + ListaDePedidos(pedidos)
+                                                        + QStringLiteral("\r\rConfirma Exclusão deste Produto ?"),
+                                app::titulo());
     } else {
-        sim = pergunta(QStringLiteral("Confirma Exclusão deste Serviço ?"));
+        sim = ui::confirmaPerda(QStringLiteral("Confirma Exclusão deste Serviço ?"), app::titulo());
     }
     if (!sim) {
         Abre_Botoes();

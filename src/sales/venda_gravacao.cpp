@@ -330,7 +330,7 @@ FimEstorno Estornar(data::Database& db, const QString& documento, bool registroV
         aviso(mensagemCupomFiscal());
         return FimEstorno::NaoFeito;
     }
-    if (!pergunta(u"Confirma Estorno desta Venda ?"_s))
+    if (!ui::confirmaPerda(u"Confirma Estorno desta Venda ?"_s, app::titulo()))
         return FimEstorno::NaoFeito;
     const long numero = documento.trimmed().toLong();
     bool existia = false;

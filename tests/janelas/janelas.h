@@ -116,6 +116,18 @@ struct EntradaFixa {
 
 const std::vector<EntradaFixa>& entradasQueRecusamAMudanca();
 
+// Questions whose "Sim" only goes on with what the clerk asked for (a
+// print, a save, a step of a process) and destroys or undoes nothing: they
+// may have "Sim" as their default. Every other question the window walk
+// meets must answer "Não" to Enter. Each is named by the start of its
+// text, and says why.
+struct PerguntaQueSegue {
+    const char* texto;
+    const char* porque;
+};
+
+const std::vector<PerguntaQueSegue>& perguntasQueSoSeguem();
+
 // Prepares the test shop's settings and tables that the windows read
 // when they open (run once per test, after the shop is made).
 void preparaLoja();

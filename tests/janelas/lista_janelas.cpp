@@ -340,6 +340,18 @@ const std::vector<ListaLarga>& gradesMaisLargasQueAJanela()
     return lista;
 }
 
+const std::vector<PerguntaQueSegue>& perguntasQueSoSeguem()
+{
+    static const std::vector<PerguntaQueSegue> lista = {
+        {"Confirma impressão", "imprime; nada se perde"},
+        {"Confirma Impressão", "imprime; nada se perde"},
+        {"Confirma a Impressão", "imprime; nada se perde"},
+        {"Confirma a Alteração ?", "grava o que se digitou"},
+        {"Deseja realmente sair do sistema ?", "sem nada sendo digitado, só encerra o programa"},
+    };
+    return lista;
+}
+
 const std::vector<FaltaConhecida>& faltasAindaPorCorrigir()
 {
     static const std::vector<FaltaConhecida> lista = {};

@@ -22,9 +22,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -583,12 +583,36 @@ std::vector<Comando> comandosDe(QWidget& janela)
     return comandos;
 }
 
+// The questions the walk's commands asked (more than an OK), each with the
+// window and command that asked it.
+struct PerguntaVista {
+    QString onde;
+    ui::testing::ShownMessage mensagem;
+};
+std::vector<PerguntaVista>& perguntasVistas()
+{
+    static std::vector<PerguntaVista> vistas;
+    return vistas;
+}
+
 // Runs the command as a clerk would; what it asks is declined (a
-// deletion, a print, a leaving answered "Não"), a window it opens closed.
+// deletion, a print, a leaving answered "Não") and kept in
+// perguntasVistas(), a window it opens closed.
 void executa(QWidget& janela, const Comando& c)
 {
     ui::testing::Script respostas;
     respostas.acknowledgeOkBoxes().declineUnscripted();
+    struct Guarda {
+        QWidget& janela;
+        const Comando& c;
+        ui::testing::Script& respostas;
+        ~Guarda()
+        {
+            for (const auto& m : respostas.messages())
+                if (m.buttons != ui::MsgButtons::Ok)
+                    perguntasVistas().push_back({janela.objectName() + u", "_s + c.nome, m});
+        }
+    } guarda{janela, c, respostas};
     switch (c.tipo) {
     case Comando::Acao:
         if (auto* a = janela.findChildren<QAction*>().value(c.indice); a && a->isEnabled())
@@ -874,7 +898,6 @@ protected:
             perdas << onde + u"fechamento respondido \"Sim\" não fechou a janela"_s;
     }
 
-
     bool altF4_ = false;
 };
 
@@ -890,6 +913,7 @@ TEST_F(CaminhadaDasJanelas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
     venda(1);
     db_.execute(u"INSERT INTO CatOrca (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total)"
                 " VALUES (1, 0, 1, 1, '2025-03-10', 0)"_s);
+    perguntasVistas().clear();
     QStringList perdas, fixas, passadas;
     int provadas = 0;
     for (const Janela& j : todasAsJanelas()) {
@@ -913,6 +937,19 @@ TEST_F(CaminhadaDasJanelas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
     }
     EXPECT_TRUE(perdas.isEmpty()) << perdas.join(u'\n').toStdString();
     EXPECT_GE(provadas, 300);
+    // Every question the commands asked: "Não" is its default (Enter), but
+    // where its "Sim" only goes on and loses nothing.
+    QStringList comSim;
+    const auto& seguem = perguntasQueSoSeguem();
+    for (const PerguntaVista& p : perguntasVistas()) {
+        const bool segue = std::any_of(seguem.begin(), seguem.end(), [&](const PerguntaQueSegue& q) {
+            return p.mensagem.text.startsWith(QString::fromUtf8(q.texto));
+        });
+        if (!segue && p.mensagem.defaultButton != ui::MsgDefault::Second)
+            comSim << p.onde + u": "_s + p.mensagem.text;
+    }
+    comSim.removeDuplicates();
+    EXPECT_TRUE(comSim.isEmpty()) << "Enter responde \"Sim\":\n" << comSim.join(u'\n').toStdString();
     // What the walk passed over, for whoever reads the log.
     std::cout << provadas << " entradas provadas; estados que só preparam uma ação: "
               << passadas.join(u"; "_s).toStdString() << "\nentradas que a janela não deixa mudar: "

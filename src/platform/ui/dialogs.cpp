@@ -166,6 +166,11 @@ Answer msgBox(const QString& text, MsgStyle style, const QString& caption)
     return box.answer();
 }
 
+bool confirmaPerda(const QString& text, const QString& caption)
+{
+    return msgBox(text, MsgButtons::YesNo | MsgIcon::Question | MsgDefault::Second, caption) == Answer::Yes;
+}
+
 QString inputBox(const QString& prompt, const QString& caption, const QString& defaultText)
 {
     if (auto* script = testing::Script::active())

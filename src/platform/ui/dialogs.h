@@ -52,6 +52,11 @@ constexpr MsgStyle operator|(MsgButtons a, MsgDefault b) { return MsgStyle(a) | 
 // so a test can answer it (ui::testing::Script).
 Answer msgBox(const QString& text, MsgStyle style = {}, const QString& caption = {});
 
+// Asks a question whose "Sim" destroys or undoes work (a deletion, a
+// reversal, a file replaced): Sim/Não with the question icon, "Não" pressed
+// by Enter, so that one key never loses anything. True for "Sim".
+bool confirmaPerda(const QString& text, const QString& caption = {});
+
 // Asks for one line of text; answers it, or "" when the user cancels.
 QString inputBox(const QString& prompt, const QString& caption = {}, const QString& defaultText = {});
 

@@ -8,11 +8,11 @@
 // painted. Each side is started in turn, in interleaved pairs; prints
 // min/median/max of each side's elapsed time, of the ratios of the pairs,
 // of processor time and of peak memory. The shop's program and data
-// folders are made once, outside the timed runs. `--pairs N` sets the
-// pairs (default 7). `--shots <folder>` starts the sale window in this
-// process on the shop an earlier run prepared and saves it and the login
-// window there as pictures when the login shows, to compare what the clerk
-// sees.
+// folders are made once, outside the timed runs, by the program's own
+// start. `--pairs N` sets the pairs (default 7). `--shots <folder>` starts
+// the program in this process on the shop an earlier run prepared and
+// saves the sale window and the login window there as pictures once the
+// login has been painted, to compare what the clerk sees.
 
 #include "app/FrmInicio.h"
 #include "app/base_antecipada.h"
@@ -26,6 +26,7 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/figuras.h"
+#include "programa/inicio.h"
 #include "sales/FrmVendas.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -67,7 +69,7 @@ ui::testing::Script::ModalHandler login()
     };
 }
 
-// One start, as the program makes it; true when it reached the waiting window.
+// One start, as main() makes it; true when it reached the waiting window.
 bool start()
 {
     app::resetEstado();
@@ -76,11 +78,11 @@ bool start()
     // The tips are due at the first start of a day: closed unread.
     script.modal([](QDialog& d) { d.reject(); });
     script.acknowledgeOkBoxes();
-    sales::FrmVendas w;
-    if (!w.Form_Load() || app::estado().CaminhoDados.isEmpty())
+    programa::InicioDoPrograma inicio;
+    const app::LoadOutcome pasta = app::Carrega_PastaDados();
+    if (pasta != app::LoadOutcome::Continue || app::estado().CaminhoDados.isEmpty())
         return false;
-    w.Timer1_Timer();
-    return !w.encerrado() && script.errors().isEmpty();
+    return inicio.executa(pasta) && !inicio.encerrado() && script.errors().isEmpty();
 }
 
 // The program and system folders of the shop, for this process and its children.
@@ -117,9 +119,10 @@ void prepare()
 
 double monotonicMs() { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-// The sale window started in this process as main() starts it, up to its
-// login window, where the sale window and the login window are saved into
-// the folder `shots` as pictures, to compare what the clerk sees.
+// The program started in this process as main() starts it, up to its login
+// window painted, where the sale window (shown behind it by then) and the
+// login window are saved into the folder `shots` as pictures, to compare
+// what the clerk sees.
 int shotsOfTheLogin(int argc, char** argv, const QString& shots)
 {
     app::comecaLeituraDasFontes();
@@ -133,7 +136,7 @@ int shotsOfTheLogin(int argc, char** argv, const QString& shots)
         app::antecipaBase(app::estado().CaminhoDados);
     app::esperaLeituraDasFontes();
     ui::testing::Script script;
-    sales::FrmVendas* principal = nullptr;
+    programa::InicioDoPrograma inicio;
     script.modal([&](QDialog& d) {
         if (!qobject_cast<app::FrmInicio*>(&d)) {
             std::printf("another window before the login: %s\n", qPrintable(d.objectName()));
@@ -141,16 +144,22 @@ int shotsOfTheLogin(int argc, char** argv, const QString& shots)
             std::_Exit(1);
         }
         d.show();
-        QCoreApplication::processEvents();
-        principal->grab().save(QDir(shots).filePath(QStringLiteral("FrmVendas.png")));
+        // The window is made and shown once the login has been painted.
+        for (int i = 0; i < 500 && !(inicio.janela() && inicio.janela()->isVisible()); ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        if (!inicio.janela()) {
+            std::printf("the sale window did not show behind the login\n");
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        inicio.janela()->grab().save(QDir(shots).filePath(QStringLiteral("FrmVendas.png")));
         d.grab().save(QDir(shots).filePath(QStringLiteral("FrmInicio.png")));
         std::_Exit(0);
     });
-    sales::FrmVendas janela;
-    principal = &janela;
-    if (!janela.Form_Load(pasta))
+    if (!inicio.executa(pasta))
         return 1;
-    janela.show();
     return app.exec();
 }
 

@@ -1,6 +1,10 @@
 #include "programa/inicio.h"
 
+#include "app/FrmDica.h"
 #include "app/FrmInicio.h"
+#include "app/FrmOutrosTitulos.h"
+#include "app/linha_produtos.h"
+#include "app/rights.h"
 #include "app/estado.h"
 #include "app/primeira_pintura.h"
 #include "platform/os/desktop.h"
@@ -40,7 +44,7 @@ bool InicioDoPrograma::executa(app::LoadOutcome pasta)
     preparaLogin();
     // A box or window of the start's own (a lock being waited for) turns
     // the event loop: the window shows behind it after a moment.
-    QTimer::singleShot(sales::FrmVendas::kEsperaParaMostrar, &guarda_, [this] {
+    QTimer::singleShot(kEsperaParaMostrar, &guarda_, [this] {
         if (emSequencia_ && !encerrado())
             mostraJanela();
     });
@@ -64,7 +68,6 @@ sales::FrmVendas& InicioDoPrograma::mostraJanela()
         if (!texto_.isEmpty())
             janela_->setTextoCarregando(texto_);
         janela_->setOcupado(ocupado_);
-        // Without its timer started the window shows at once.
         janela_->mostraNoInicio();
         // Shown behind the login (or a box of the start): the keyboard stays
         // with the window the clerk is typing in.
@@ -88,7 +91,7 @@ QString InicioDoPrograma::textoCarregando() const { return janela_ ? janela_->te
 
 void InicioDoPrograma::setTextoCarregando(const QString& text)
 {
-    if (!janela_ && inicio_.isValid() && inicio_.elapsed() >= sales::FrmVendas::kEsperaParaMostrar)
+    if (!janela_ && inicio_.isValid() && inicio_.elapsed() >= kEsperaParaMostrar)
         mostraJanela();
     if (janela_)
         janela_->setTextoCarregando(text);
@@ -125,13 +128,14 @@ void InicioDoPrograma::preparaLogin()
 bool InicioDoPrograma::TelaLogin()
 {
     std::unique_ptr<app::FrmInicio> login = std::move(login_);
-    if (janela_)
-        return janela_->TelaLogin();
     if (!login) {
         preparaLogin();
         login = std::move(login_);
     }
-    app::aposPrimeiraPintura(*login, [this] { mostraJanela(); });
+    if (janela_)
+        login->setParent(janela_.get(), login->windowFlags());
+    else
+        app::aposPrimeiraPintura(*login, [this] { mostraJanela(); });
     ui::showModal(*login);
     mostraJanela();
     return !login->sairEscolhido();
@@ -139,11 +143,17 @@ bool InicioDoPrograma::TelaLogin()
 
 void InicioDoPrograma::IniciaDatas() { mostraJanela().IniciaDatas(); }
 void InicioDoPrograma::Carrega_Config() { mostraJanela().Carrega_Config(); }
-void InicioDoPrograma::mostraDica() { mostraJanela().mostraDica(); }
-void InicioDoPrograma::AbreLinhaProdutos() { mostraJanela().AbreLinhaProdutos(); }
-void InicioDoPrograma::mostraOutrosTitulos() { mostraJanela().mostraOutrosTitulos(); }
-void InicioDoPrograma::desligaTimer() { mostraJanela().desligaTimer(); }
-bool InicioDoPrograma::temPermissaoSistema() { return mostraJanela().temPermissaoSistema(); }
+void InicioDoPrograma::mostraDica() { app::MostraDica(&mostraJanela()); }
+void InicioDoPrograma::AbreLinhaProdutos() { app::AbreLinhaProdutos(&mostraJanela()); }
+void InicioDoPrograma::mostraOutrosTitulos() { app::MostraOutrosTitulos(&mostraJanela()); }
+// The start runs once, called by nothing that repeats.
+void InicioDoPrograma::desligaTimer() {}
+
+bool InicioDoPrograma::temPermissaoSistema()
+{
+    mostraJanela();   // a refusal shows over the window
+    return app::TemPermissao(1);
+}
 void InicioDoPrograma::preparaVenda() { mostraJanela().preparaVenda(); }
 
 void InicioDoPrograma::encerra()

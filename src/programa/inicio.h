@@ -34,6 +34,9 @@ public:
     sales::FrmVendas* janela() const { return janela_.get(); }
     bool encerrado() const;
 
+    // Progress shown this long (ms) without the login makes the window show.
+    static constexpr int kEsperaParaMostrar = 150;
+
     // --- the start sequence's view of the window ---
     void mostraPainelInicial() override;
     QString textoCarregando() const override;

@@ -7,15 +7,12 @@
 #include "app/FrmConfOutros.h"
 #include "app/FrmDica.h"
 #include "app/FrmInicio.h"
-#include "app/FrmOutrosTitulos.h"
 #include "app/FrmSobre.h"
 #include "app/centro_tela.h"
 #include "app/ajuda.h"
 #include "app/config_cache.h"
-#include "app/data_folder.h"
 #include "app/estado.h"
 #include "app/linha_produtos.h"
-#include "app/primeira_pintura.h"
 #include "app/procura.h"
 #include "app/rights.h"
 #include "db/schema_check.h"
@@ -69,12 +66,6 @@ FrmVendas::FrmVendas(QWidget* parent) : QMainWindow(parent), ui_(new FrmVendasUi
     // titles would be laid out once more than the window needs.
     ui_->PanFuncionario->setParent(this);
     ui_->PanFuncionario->hide();
-
-    // The start sequence runs as soon as the event loop turns, once the
-    // window is shown: its first step paints the start panel itself.
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(0);
-    connect(Timer1, &QTimer::timeout, this, &FrmVendas::Timer1_Timer);
 
     for (QWidget* w : {static_cast<QWidget*>(ui_->CaixaDravik), static_cast<QWidget*>(ui_->PainelPravenco),
                        ui_->TxtCarregando->viewport(), static_cast<QWidget*>(ui_->Label15),
@@ -452,63 +443,10 @@ void FrmVendas::Toolbar1_ButtonClick(const QString& key)
 
 // ---------------------------------------------------------------- start-up
 
-bool FrmVendas::Form_Load() { return Form_Load(app::Carrega_PastaDados()); }
-
-bool FrmVendas::Form_Load(app::LoadOutcome pasta)
-{
-    switch (pasta) {
-    case app::LoadOutcome::Cancelled:
-        encerrado_ = true;
-        return false;
-    case app::LoadOutcome::Failed:
-        return true;   // the window stays on its start panel
-    case app::LoadOutcome::Continue:
-        break;
-    }
-    Timer1->start();
-    app::estado().TelaEntradaPendente = true;
-    return true;
-}
-
 void FrmVendas::mostraNoInicio()
 {
-    if (!Timer1->isActive()) {
-        app::centraNaTela(this);
-        show();
-        return;
-    }
-    mostraAdiada_ = true;
-    inicioAdiado_.start();
-    // Its native window is made now, so that the login is a window of its
-    // own (kept above it by a window manager) before it shows.
-    winId();
-    // A box or window of the start's own (a lock being waited for) turns
-    // the event loop: the window shows behind it after a moment.
-    QTimer::singleShot(kEsperaParaMostrar, this, [this] { mostraAdiada(); });
-}
-
-void FrmVendas::mostraAdiada()
-{
-    if (!mostraAdiada_)
-        return;
-    mostraAdiada_ = false;
     app::centraNaTela(this);
     show();
-}
-
-void FrmVendas::Timer1_Timer()
-{
-    if (emSequencia_ || app::estado().CaminhoDados.isEmpty()) {
-        mostraAdiada();
-        return;
-    }
-    emSequencia_ = true;
-    Timer1->stop();   // runs once, whatever happens inside
-    app::SequenciaInicial(*this);
-    poeTextoCarregando();
-    emSequencia_ = false;
-    if (!encerrado_)
-        mostraAdiada();
 }
 
 void FrmVendas::fimDaSequencia() { poeTextoCarregando(); }
@@ -541,8 +479,6 @@ QString FrmVendas::textoCarregando() const { return textoCarregando_; }
 
 void FrmVendas::setTextoCarregando(const QString& text)
 {
-    if (mostraAdiada_ && inicioAdiado_.elapsed() >= kEsperaParaMostrar)
-        mostraAdiada();
     textoCarregando_ = text;
     textoCarregando_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     // The start sequence changes the text many times a second without
@@ -587,8 +523,6 @@ void FrmVendas::setOcupado(bool busy)
         unsetCursor();
 }
 
-void FrmVendas::bipe() { os::beep(); }
-
 void FrmVendas::pausa(int milliseconds)
 {
     poeTextoCarregando();
@@ -602,16 +536,6 @@ std::function<void(const QString&, const QString&)> FrmVendas::paineisDoLogin()
         statusBar_->setPanelText(5, painel5);
         statusBar_->setPanelText(6, painel6);
     };
-}
-
-bool FrmVendas::TelaLogin()
-{
-    app::FrmInicio login(paineisDoLogin(), app::FrmInicio::Modo::Inicio, this);
-    if (mostraAdiada_)
-        app::aposPrimeiraPintura(login, [this] { mostraAdiada(); });
-    ui::showModal(login);
-    mostraAdiada();
-    return !login.sairEscolhido();
 }
 
 void FrmVendas::Carrega_Config()
@@ -671,28 +595,14 @@ void FrmVendas::escolhePapel(bool notaFiscal, int item)
     }
 }
 
-void FrmVendas::mostraDica() { app::MostraDica(this); }
-void FrmVendas::AbreLinhaProdutos() { app::AbreLinhaProdutos(this); }
-void FrmVendas::mostraOutrosTitulos()
-{
-    mostraAdiada();
-    app::MostraOutrosTitulos(this);
-}
-
-void FrmVendas::desligaTimer() { Timer1->stop(); }
-
-bool FrmVendas::temPermissaoSistema() { return app::TemPermissao(1); }
-
 void FrmVendas::encerra()
 {
     encerrado_ = true;
-    Timer1->stop();
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }
 
 void FrmVendas::mensagem(const QString& text, bool critica)
 {
-    mostraAdiada();
     ui::msgBox(text, critica ? ui::MsgButtons::Ok | ui::MsgIcon::Critical : ui::MsgStyle(ui::MsgButtons::Ok),
                critica ? kTitulo : QString());
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/data_folder.h"
-#include "app/startup.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 #include "sales/orcamento_baixa.h"
@@ -30,35 +28,22 @@ class GravacaoVenda;
 struct VendaTela;
 enum class FimSalvar;
 
-// The sale window, which is the application: it settles the data folder as
-// it loads, runs the start-up sequence on its first timer tick, shows the
-// start panel until the user first acts, and then is the screen on which
-// sales are browsed, searched and entered. It opens every other window from
-// its menus. What other subsystems read of the sale on screen is the
-// VendaNaTela view.
-class FrmVendas : public QMainWindow, public app::JanelaInicial, public VendaNaTela {
+// The sale window, the program's main window: it shows the start panel
+// while the program starts (programa::InicioDoPrograma runs the start and
+// uses the window's parts of it below) and until the user first acts, and
+// then is the screen on which sales are browsed, searched and entered. It
+// opens every other window from its menus. What other subsystems read of
+// the sale on screen is the VendaNaTela view.
+class FrmVendas : public QMainWindow, public VendaNaTela {
     Q_OBJECT
 public:
     explicit FrmVendas(QWidget* parent = nullptr);
     ~FrmVendas() override;
 
-    // The load: false when the program must end before it starts.
-    bool Form_Load();
-    // The load after the data folder was settled beforehand (the program's
-    // start settles it before the window is made).
-    bool Form_Load(app::LoadOutcome pasta);
-    // Shows the window as the program starts. When the start sequence is
-    // to run, the login does not wait for the window's own painting: the
-    // window shows once the login has been painted, or as soon as the
-    // start has something to say before it (a message, a window, progress
-    // past a moment). Otherwise it shows at once.
+    // Shows the window centred on the screen.
     void mostraNoInicio();
-    // Progress shown this long (ms) without the login makes the window show.
-    static constexpr int kEsperaParaMostrar = 150;
-    // The first tick of the start-up timer runs the start-up sequence, once.
-    void Timer1_Timer();
-    // The start sequence run for the window from outside it has ended: the
-    // start panel's box takes its last text.
+    // The start sequence has ended: the start panel's box takes its last
+    // text.
     void fimDaSequencia();
     // Replaces the start panel by the working panel, once.
     void TelaEntrada();
@@ -83,24 +68,22 @@ public:
     // Where a new login writes its status-bar texts (panels 5 and 6).
     std::function<void(const QString&, const QString&)> paineisDoLogin();
 
-    // --- the start-up's view of the window ---
-    void mostraPainelInicial() override;
-    QString textoCarregando() const override;
-    void setTextoCarregando(const QString& text) override;
-    void setOcupado(bool busy) override;
-    void bipe() override;
-    void pausa(int milliseconds) override;
-    bool TelaLogin() override;
-    void IniciaDatas() override;
-    void Carrega_Config() override;
-    void mostraDica() override;
-    void AbreLinhaProdutos() override;
-    void mostraOutrosTitulos() override;
-    void desligaTimer() override;
-    bool temPermissaoSistema() override;
-    void preparaVenda() override;
-    void encerra() override;
-    void mensagem(const QString& text, bool critica) override;
+    // --- the window's parts of the program's start ---
+    // The start panel and its progress box (newest line first).
+    void mostraPainelInicial();
+    QString textoCarregando() const;
+    void setTextoCarregando(const QString& text);   // shown within a moment
+    void setOcupado(bool busy);                    // the hourglass pointer
+    // The progress box painted, then a pause.
+    void pausa(int milliseconds);
+    void IniciaDatas();      // binds the window's tables
+    void Carrega_Config();   // the configuration cache and paper menus
+    void preparaVenda();     // grid, stores, sale codes, last sale
+    // Ends the program.
+    void encerra();
+    // A message of the start or of the window (critical ones under the
+    // program's title).
+    void mensagem(const QString& text, bool critica);
 
     // --- the sale on screen, read only ---
     int ModoTela() const override { return ModoTela_; }
@@ -316,9 +299,6 @@ private:
     void Volta_Lista_Itens();
     void voltaAVendaMostrada();
     void poeTextoCarregando();
-    // Shows the window centred on the screen, when mostraNoInicio() left it
-    // for later.
-    void mostraAdiada();
 
     // Makes the working panels, once: at the first of the start's steps
     // after the login, the first click or menu, or the first command.
@@ -328,7 +308,6 @@ private:
     bool painelMontado_ = false;
     ui::PanelStatusBar* statusBar_ = nullptr;
     ui::KeyedToolBar* Toolbar1 = nullptr;
-    QTimer* Timer1 = nullptr;
     static constexpr int kPinturaCarregando = 50;
     QElapsedTimer carregandoPintado_;   // when the loading text was last painted
     QString textoCarregando_;           // the loading text, newest line first
@@ -343,12 +322,7 @@ private:
     QHash<QAction*, Entrada> entradas_;
     data::Database banco_;
     data::Recordset BcoSelecao;
-    bool emSequencia_ = false;
     bool encerrado_ = false;
-    // mostraNoInicio() left the window hidden until the login is painted;
-    // the start has run this long before it.
-    bool mostraAdiada_ = false;
-    QElapsedTimer inicioAdiado_;
     ui::GuardaAlteracoes* guarda_ = nullptr;
     QWidget* focoPendente_ = nullptr;
     int profundidade_ = 0;

@@ -1,5 +1,6 @@
-// The program's start from empty program and system folders, driven
-// offscreen through the main window.
+// The program's start from empty program and system folders, as main()
+// runs it (programa::InicioDoPrograma), driven offscreen up to the sale
+// window waiting on its start panel.
 
 #include "app/app_fixture.h"
 #include "db/catalogue.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/twips.h"
+#include "programa/inicio.h"
 #include "sales/FrmVendas.h"
 
 #include <QApplication>
@@ -48,12 +50,32 @@ ui::testing::Script::ModalHandler login(const QString& store, const QString& use
 
 } // namespace
 
-class ProgramStart : public AppFolders {
+class StartOnEmptyFolders : public AppFolders {
 protected:
     QString dataFolder() const { return QDir(home()).filePath(QStringLiteral("dados")) + QDir::separator(); }
+
+    // The program's start on the folders: the sale window it left shown,
+    // null when it ended the program instead.
+    static sales::FrmVendas* inicia(programa::InicioDoPrograma& inicio)
+    {
+        const bool seguiu = inicio.executa(app::Carrega_PastaDados());
+        EXPECT_TRUE(seguiu);
+        EXPECT_FALSE(inicio.encerrado());
+        return seguiu ? inicio.janela() : nullptr;
+    }
+    // The same, on a first start: its tips closed unread, the messages on
+    // the way acknowledged, none unexpected.
+    static sales::FrmVendas* iniciaPelaPrimeiraVez(programa::InicioDoPrograma& inicio, ui::testing::Script& script)
+    {
+        script.modal([](QDialog& tips) { tips.reject(); });
+        script.acknowledgeOkBoxes();
+        sales::FrmVendas* janela = inicia(inicio);
+        EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+        return janela;
+    }
 };
 
-TEST_F(ProgramStart, FromEmptyFoldersToTheWindowWaitingOnItsStartPanel)
+TEST_F(StartOnEmptyFolders, FromEmptyFoldersToTheWindowWaitingOnItsStartPanel)
 {
     {
         ui::testing::Script script;
@@ -63,11 +85,11 @@ TEST_F(ProgramStart, FromEmptyFoldersToTheWindowWaitingOnItsStartPanel)
             tips.reject();
         });
         script.acknowledgeOkBoxes();
-        sales::FrmVendas w;
-        ASSERT_TRUE(w.Form_Load());
-        w.show();
-        w.Timer1_Timer();
-        EXPECT_FALSE(w.encerrado());
+        programa::InicioDoPrograma inicio;
+        sales::FrmVendas* janela = inicia(inicio);
+        ASSERT_NE(janela, nullptr);
+        sales::FrmVendas& w = *janela;
+        EXPECT_TRUE(w.isVisible());
         EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
         EXPECT_EQ(script.messageTexts(),
                   (QStringList{"Não Há Códigos de Vendas Cadastrados !", "Cadastro de Vendas está Vazio !"}));
@@ -116,10 +138,10 @@ TEST_F(ProgramStart, FromEmptyFoldersToTheWindowWaitingOnItsStartPanel)
     ui::testing::Script script;
     script.modal(login(QString(), QStringLiteral("maria"), QStringLiteral("  aBC12 ")));
     script.acknowledgeOkBoxes();
-    sales::FrmVendas w;
-    ASSERT_TRUE(w.Form_Load());
-    w.Timer1_Timer();
-    EXPECT_FALSE(w.encerrado());
+    programa::InicioDoPrograma inicio;
+    sales::FrmVendas* janela = inicia(inicio);
+    ASSERT_NE(janela, nullptr);
+    sales::FrmVendas& w = *janela;
     EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
     EXPECT_EQ(app::estado().CodUsuario, 1);
     EXPECT_EQ(w.StatusBar1()->panelText(5), QStringLiteral("Usuário : maria"));
@@ -127,38 +149,39 @@ TEST_F(ProgramStart, FromEmptyFoldersToTheWindowWaitingOnItsStartPanel)
     EXPECT_FALSE(progress.contains(QStringLiteral("Criando")));
 }
 
-TEST_F(ProgramStart, TheLoginComesBeforeTheWorkingPanelsAreMadeAndTheyAreThereWhenTheStartEnds)
+TEST_F(StartOnEmptyFolders, TheLoginComesBeforeTheWorkingPanelsAreMadeAndTheyAreThereWhenTheStartEnds)
 {
     // The panels the start panel hides, and a control of each.
     const char* const paineis[] = {"PainelBasico", "ListaItens", "PainelProdutos", "Troco", "PainelProcura",
                                    "ListaProcura", "ListaOrçamento", "PainelPreço"};
     ui::testing::Script script;
-    sales::FrmVendas w;
-    auto nenhum = [&] {
+    programa::InicioDoPrograma inicio;
+    auto nenhum = [&](const sales::FrmVendas& w) {
         for (const char* nome : paineis) {
             SCOPED_TRACE(nome);
             EXPECT_EQ(w.findChild<QWidget*>(QString::fromUtf8(nome)), nullptr);
         }
     };
-    auto todos = [&] {
+    auto todos = [&](const sales::FrmVendas& w) {
         for (const char* nome : paineis) {
             SCOPED_TRACE(nome);
             EXPECT_NE(w.findChild<QWidget*>(QString::fromUtf8(nome)), nullptr);
         }
     };
     script.modal([&](QDialog& d) {
-        nenhum();   // the login shows while the start panel is all there is
+        // The login shows while the start panel is all there is, painted
+        // before the window is made and shown behind it.
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QApplication::processEvents();
+        ASSERT_NE(inicio.janela(), nullptr);
+        nenhum(*inicio.janela());
         login(QStringLiteral("Loja Central"), QStringLiteral("maria"), QStringLiteral("Abc12"))(d);
     });
-    script.modal([](QDialog& tips) { tips.reject(); });
-    script.acknowledgeOkBoxes();
-    ASSERT_TRUE(w.Form_Load());
-    w.show();
-    nenhum();
-    w.Timer1_Timer();
-    ASSERT_FALSE(w.encerrado());
-    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
-    todos();   // the sale is loaded behind the start panel
+    sales::FrmVendas* janela = iniciaPelaPrimeiraVez(inicio, script);
+    ASSERT_NE(janela, nullptr);
+    sales::FrmVendas& w = *janela;
+    todos(w);   // the sale is loaded behind the start panel
     EXPECT_TRUE(w.painelInicialVisivel());
     w.TelaEntrada();
     EXPECT_TRUE(w.findChild<QWidget*>(QStringLiteral("PainelBasico"))->isVisible());
@@ -174,17 +197,21 @@ TEST_F(ProgramStart, TheLoginComesBeforeTheWorkingPanelsAreMadeAndTheyAreThereWh
     EXPECT_TRUE(outra.findChild<QWidget*>(QStringLiteral("PainelBasico"))->isVisible());
 }
 
-TEST_F(ProgramStart, TheLoginTypedWithEnterOpensTheWindowWithItsMenusAndPanels)
+TEST_F(StartOnEmptyFolders, TheLoginTypedWithEnterOpensTheWindowWithItsMenusAndPanels)
 {
     ui::testing::Script script;
-    sales::FrmVendas w;
+    programa::InicioDoPrograma inicio;
     QStringList focos;   // where each Enter of the login left the focus
     script.modal([&](QDialog& d) {
         ASSERT_EQ(d.objectName(), QStringLiteral("FrmInicio"));
         d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QApplication::processEvents();   // the turn of the loop after the painting
         QApplication::setActiveWindow(&d);
-        // The login shows over the sale window on its start panel, whose
-        // menus, toolbar and status bar are there already.
+        // Once painted, the login shows over the sale window on its start
+        // panel, whose menus, toolbar and status bar are there already.
+        ASSERT_NE(inicio.janela(), nullptr);
+        const sales::FrmVendas& w = *inicio.janela();
         EXPECT_TRUE(w.isVisible());
         EXPECT_TRUE(w.painelInicialVisivel());
         EXPECT_EQ(w.menuBar()->actions().size(), 7);
@@ -201,13 +228,9 @@ TEST_F(ProgramStart, TheLoginTypedWithEnterOpensTheWindowWithItsMenusAndPanels)
         }
         EXPECT_FALSE(d.isVisible());   // Enter on "&Ok" pressed it
     });
-    script.modal([](QDialog& tips) { tips.reject(); });
-    script.acknowledgeOkBoxes();
-    ASSERT_TRUE(w.Form_Load());
-    w.show();
-    w.Timer1_Timer();
-    ASSERT_FALSE(w.encerrado());
-    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+    sales::FrmVendas* janela = iniciaPelaPrimeiraVez(inicio, script);
+    ASSERT_NE(janela, nullptr);
+    sales::FrmVendas& w = *janela;
     EXPECT_EQ(script.modals(), (QStringList{QStringLiteral("FrmInicio"), QStringLiteral("FrmDica")}));
     ASSERT_EQ(focos.size(), 3);
     EXPECT_EQ(focos.last(), QStringLiteral("Command1"));
@@ -249,61 +272,24 @@ TEST_F(ProgramStart, TheLoginTypedWithEnterOpensTheWindowWithItsMenusAndPanels)
 }
 
 // As the program starts, the window waits for the login to be painted: it
-// shows behind the login once the login is on screen, and stays for the
-// sale.
-TEST_F(ProgramStart, TheWindowShowsBehindTheLoginOnceTheLoginIsPainted)
+// is made and shows behind the login once the login is on screen, and
+// stays for the sale.
+TEST_F(StartOnEmptyFolders, TheWindowShowsBehindTheLoginOnceTheLoginIsPainted)
 {
     ui::testing::Script script;
-    sales::FrmVendas w;
+    programa::InicioDoPrograma inicio;
     bool visivelAoPintar = false;
     script.modal([&](QDialog& d) {
         d.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
         QApplication::processEvents();   // the turn of the loop after the painting
-        visivelAoPintar = w.isVisible();
+        visivelAoPintar = inicio.janela() && inicio.janela()->isVisible();
         login(QStringLiteral("Loja Central"), QStringLiteral("maria"), QStringLiteral("Abc12"))(d);
     });
-    script.modal([](QDialog& tips) { tips.reject(); });
-    script.acknowledgeOkBoxes();
-    ASSERT_TRUE(w.Form_Load());
-    w.mostraNoInicio();
-    EXPECT_FALSE(w.isVisible());
-    w.Timer1_Timer();
-    ASSERT_FALSE(w.encerrado());
-    EXPECT_TRUE(script.errors().isEmpty()) << script.errors().join('\n').toStdString();
+    sales::FrmVendas* w = iniciaPelaPrimeiraVez(inicio, script);
+    ASSERT_NE(w, nullptr);
     EXPECT_TRUE(visivelAoPintar);
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(w.painelInicialVisivel());
-    EXPECT_EQ(w.StatusBar1()->panelText(5), QStringLiteral("Usuário : maria"));
-}
-
-// A message of the start before the login shows over the window, which
-// shows first.
-TEST_F(ProgramStart, AMessageBeforeTheLoginShowsTheWindowFirst)
-{
-    ui::testing::Script script;
-    script.acknowledgeOkBoxes();
-    sales::FrmVendas w;
-    ASSERT_TRUE(w.Form_Load());
-    QFile copia(QDir(dataFolder()).filePath(QStringLiteral("DRAVIKBACK.MDB")));
-    ASSERT_TRUE(copia.open(QIODevice::WriteOnly));
-    copia.close();
-    w.mostraNoInicio();
-    EXPECT_FALSE(w.isVisible());
-    w.Timer1_Timer();
-    EXPECT_TRUE(w.encerrado());
-    ASSERT_EQ(script.messages().size(), 1u);
-    EXPECT_TRUE(script.messageTexts().front().contains(QStringLiteral("DRAVIKBACK.MDB")));
-    EXPECT_TRUE(w.isVisible());
-}
-
-// Where the start does not run (the data folder could not be settled), the
-// window shows at once, on its start panel.
-TEST_F(ProgramStart, WithoutTheStartSequenceTheWindowShowsAtOnce)
-{
-    sales::FrmVendas w;
-    ASSERT_TRUE(w.Form_Load(app::LoadOutcome::Failed));
-    w.mostraNoInicio();
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(w.painelInicialVisivel());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->painelInicialVisivel());
+    EXPECT_EQ(w->StatusBar1()->panelText(5), QStringLiteral("Usuário : maria"));
 }

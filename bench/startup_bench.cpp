@@ -1,18 +1,21 @@
-// The start of the program on a data folder with 100,000 sales against an
-// empty Qt program: the built program (`quelvo`, started as a process of
-// its own with QUELVO_MEDE_INICIO, which makes it end when its login window
-// has first been painted) from its exec to the login painted, through
+// The start of the program on a data folder with 100,000 sales against two
+// Qt programs: the built program (`quelvo`, started as a process of its own
+// with QUELVO_MEDE_INICIO, which makes it end when its login window has
+// first been painted) from its exec to the login painted, through
 // everything main() does (data folder, fonts, schema check, configuration,
-// upgrades, the sale window made, its windows wired and centred), and an
-// empty Qt program (`bench_startup_empty`) from its exec to a 320x150 dialog
-// painted. Each side is started in turn, in interleaved pairs; prints
-// min/median/max of each side's elapsed time, of the ratios of the pairs,
-// of processor time and of peak memory. The shop's program and data
-// folders are made once, outside the timed runs, by the program's own
-// start. `--pairs N` sets the pairs (default 7). `--shots <folder>` starts
-// the program in this process on the shop an earlier run prepared and
-// saves the sale window and the login window there as pictures once the
-// login has been painted, to compare what the clerk sees.
+// upgrades, the login), against an empty Qt program
+// (`bench_startup_empty`) from its exec to a 320x150 dialog painted, which
+// paints no text, and a Qt program (`bench_startup_texto`) from its exec to
+// a dialog made of the login's form painted with the login's texts and list
+// of users, and no database. The three are started in turn, in interleaved
+// rounds; prints min/median/max of each one's elapsed time, of the
+// program's ratios to each yardstick in the same round, of processor time
+// and of peak memory. The shop's program and data folders are made once,
+// outside the timed runs, by the program's own start. `--pairs N` sets the
+// rounds (default 7). `--shots <folder>` starts the program in this
+// process on the shop an earlier run prepared and saves the sale window and
+// the login window there as pictures once the login has been painted, to
+// compare what the clerk sees.
 
 #include "app/FrmInicio.h"
 #include "app/base_antecipada.h"
@@ -189,7 +192,7 @@ Run runChild(const QString& program, const QProcessEnvironment& environment)
 void printLine(const char* what, std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    std::printf("%-32s %9.2f %9.2f %9.2f\n", what, v.front(), v[v.size() / 2], v.back());
+    std::printf("%-40s %9.2f %9.2f %9.2f\n", what, v.front(), v[v.size() / 2], v.back());
 }
 
 } // namespace
@@ -214,29 +217,45 @@ int main(int argc, char** argv)
     const QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
     const QString quelvo = QStringLiteral(QUELVO_PROGRAM);
     const QString emptyQt = QStringLiteral(QUELVO_EMPTY_QT);
-    std::vector<double> program, empty, ratios, programCpu, emptyCpu, cpuRatios, programPeak, emptyPeak;
-    runChild(emptyQt, plain);   // a first pair not counted: the files get into the cache
+    const QString textQt = QStringLiteral(QUELVO_TEXT_QT);
+    struct Side {
+        std::vector<double> elapsed, cpu, peak, ratios, cpuRatios;   // ratios: the program's to this side
+        void add(const Run& r)
+        {
+            elapsed.push_back(r.elapsed);
+            cpu.push_back(r.cpu);
+            peak.push_back(r.peakMiB);
+        }
+    } program, empty, text;
+    // A first round not counted: the files get into the cache.
+    runChild(emptyQt, plain);
+    runChild(textQt, plain);
     runChild(quelvo, measured);
     for (int i = 0; i < pairs; ++i) {
         const Run e = runChild(emptyQt, plain);
+        const Run t = runChild(textQt, plain);
         const Run p = runChild(quelvo, measured);
-        empty.push_back(e.elapsed);
-        program.push_back(p.elapsed);
-        ratios.push_back(p.elapsed / e.elapsed);
-        emptyCpu.push_back(e.cpu);
-        programCpu.push_back(p.cpu);
-        cpuRatios.push_back(p.cpu / e.cpu);
-        emptyPeak.push_back(e.peakMiB);
-        programPeak.push_back(p.peakMiB);
+        empty.add(e);
+        text.add(t);
+        program.add(p);
+        for (auto [side, run] : {std::pair{&empty, e}, std::pair{&text, t}}) {
+            side->ratios.push_back(p.elapsed / run.elapsed);
+            side->cpuRatios.push_back(p.cpu / run.cpu);
+        }
     }
-    std::printf("\nexec to window painted, %d interleaved pairs          %9s %9s %9s\n", pairs, "min", "median", "max");
-    printLine("program to login painted (ms)", program);
-    printLine("empty Qt to dialog painted (ms)", empty);
-    printLine("ratio", ratios);
-    printLine("program CPU (ms)", programCpu);
-    printLine("empty Qt CPU (ms)", emptyCpu);
-    printLine("CPU ratio", cpuRatios);
-    printLine("program peak memory (MiB)", programPeak);
-    printLine("empty Qt peak memory (MiB)", emptyPeak);
+    std::printf("\nexec to window painted, %d interleaved rounds              %9s %9s %9s\n", pairs, "min", "median", "max");
+    printLine("program to login painted (ms)", program.elapsed);
+    printLine("empty Qt to dialog painted (ms)", empty.elapsed);
+    printLine("text Qt to login's form painted (ms)", text.elapsed);
+    printLine("ratio to the empty dialog", empty.ratios);
+    printLine("ratio to the dialog with text", text.ratios);
+    printLine("program CPU (ms)", program.cpu);
+    printLine("empty Qt CPU (ms)", empty.cpu);
+    printLine("text Qt CPU (ms)", text.cpu);
+    printLine("CPU ratio to the empty dialog", empty.cpuRatios);
+    printLine("CPU ratio to the dialog with text", text.cpuRatios);
+    printLine("program peak memory (MiB)", program.peak);
+    printLine("empty Qt peak memory (MiB)", empty.peak);
+    printLine("text Qt peak memory (MiB)", text.peak);
     return 0;
 }

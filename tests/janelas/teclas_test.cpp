@@ -197,10 +197,21 @@ TEST_F(LojaJanelas, OFechamentoDoGerenciadorPerguntaUmaVezNaCaixaDeVerdade)
         GTEST_SKIP() << "sem gerenciador de janelas";
     const bool fechaOPrograma = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    ASSERT_EQ(ui::testing::Script::active(), nullptr);   // the questions are the real boxes
+    // An earlier test may have ended the program (QCoreApplication::exit),
+    // which leaves every later event loop, a box's included, to end at
+    // once: the application's own loop, run once, starts them again.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    // A window an earlier test left open (a modal one would hold the close).
+    for (QWidget* outra : QApplication::topLevelWidgets())
+        if (outra->isVisible())
+            outra->hide();
     const auto& lista = todasAsJanelas();
     const auto j = std::find_if(lista.begin(), lista.end(), [](const Janela& x) { return qstrcmp(x.nome, "FrmCpr") == 0; });
     ASSERT_NE(j, lista.end());
     auto w = mostra(*j);
+    ASSERT_TRUE(w->isActiveWindow());
     aciona(*w, "MenCadastrar");
     QApplication::processEvents();
     auto* documento = w->findChild<QLineEdit*>(u"Documento"_s);
@@ -211,8 +222,11 @@ TEST_F(LojaJanelas, OFechamentoDoGerenciadorPerguntaUmaVezNaCaixaDeVerdade)
     QStringList perguntas;
     QTimer vigia;
     QObject::connect(&vigia, &QTimer::timeout, [&] {
-        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!caixa || caixa->property("respondida").isValid())
+        QMessageBox* caixa = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMessageBox*>(t); m && m->isVisible() && !m->property("respondida").isValid())
+                caixa = m;
+        if (!caixa)
             return;
         caixa->setProperty("respondida", true);
         perguntas << caixa->text();

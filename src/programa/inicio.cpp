@@ -1,5 +1,6 @@
 #include "programa/inicio.h"
 
+#include "admin/copia_dados.h"
 #include "app/FrmInicio.h"
 #include "app/estado.h"
 #include "app/primeira_pintura.h"
@@ -153,6 +154,8 @@ void InicioDoPrograma::encerra()
     else
         encerrado_ = true;
 }
+
+void InicioDoPrograma::restauraBackup(const QString& origem) { admin::restauraNaPartida(app::estado().CaminhoDados, origem); }
 
 void InicioDoPrograma::mensagem(const QString& text, bool critica) { mostraJanela().mensagem(text, critica); }
 

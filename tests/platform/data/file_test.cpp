@@ -240,15 +240,27 @@ protected:
         f.close();
         ASSERT_TRUE(testing_support::zeroPages(path_, pages));
     }
-    // Every row of Linhas the engine reads from the file by its row id.
-    QStringList readableRows()
+    void writeFile(const QByteArray& bytes)
+    {
+        QFile f(path_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    // Every row of Linhas the engine reads from the file by its row id;
+    // `asFarAsItGoes`: as it reads a file cut short for a writable schema.
+    QStringList readableRows(bool asFarAsItGoes = false)
     {
         QStringList rows;
         sqlite3* raw = nullptr;
         EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        if (asFarAsItGoes)
+            sqlite3_exec(raw, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(raw, "SELECT rowid, Documento, Texto FROM Linhas WHERE rowid = ?", -1, &st, nullptr),
-                  SQLITE_OK);
+        if (sqlite3_prepare_v2(raw, "SELECT rowid, Documento, Texto FROM Linhas WHERE rowid = ?", -1, &st, nullptr)
+            != SQLITE_OK) {
+            sqlite3_close(raw);
+            return rows;   // not even the schema can be read
+        }
         for (int rowid = 1; rowid <= kRows; ++rowid) {
             sqlite3_bind_int(st, 1, rowid);
             if (sqlite3_step(st) == SQLITE_ROW)
@@ -304,4 +316,54 @@ TEST_F(RepairSalvage, EveryRowTheEngineReadsIsKeptAndTheRestIsCounted)
         EXPECT_FALSE(report.losses[0].uncounted);
         EXPECT_EQ(data::lostRowsText(report), QStringLiteral("Linhas: %1 linhas").arg(kRows - readable.size()));
     }
+}
+
+// A file cut short (its last pages gone, as an interrupted copy or a full
+// disk leaves it) and one whose header counts more pages than it holds:
+// the engine refuses to open either, yet reads their rows as far as they
+// go; the repair keeps those rows. A first page whose kind is damaged
+// leaves nothing the engine can read: the repair says so and the file
+// stays as it was.
+TEST_F(RepairSalvage, AFileCutShortIsRepairedAsFarAsTheEngineReadsIt)
+{
+    const quint32 pages = quint32(sound_.size() / 4096);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool whole;
+    };
+    QByteArray raised = sound_;
+    raised[28] = char((pages + 40) >> 24);
+    raised[29] = char((pages + 40) >> 16);
+    raised[30] = char((pages + 40) >> 8);
+    raised[31] = char(pages + 40);
+    const Case cases[] = {
+        {"the last pages gone", sound_.left(sound_.size() - 4096 * 30), false},
+        {"the header counting more pages", raised, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.bytes);
+        ASSERT_TRUE(readableRows().isEmpty()) << "the engine refuses the file";
+        const QStringList readable = readableRows(true);
+        ASSERT_GT(readable.size(), kRows / 2);
+        const data::RepairReport report = data::repairDatabase(path_);
+        EXPECT_EQ(keptRows(), readable);
+        if (c.whole) {
+            EXPECT_EQ(readable.size(), kRows);
+            EXPECT_FALSE(report.lostRows());
+        } else {
+            ASSERT_LT(readable.size(), kRows);
+            ASSERT_EQ(report.losses.size(), 1u);
+            EXPECT_EQ(report.losses[0].table, QStringLiteral("Linhas"));
+        }
+    }
+    QByteArray retyped = sound_;
+    retyped[100] = char(0x0A);
+    writeFile(retyped);
+    EXPECT_DATA_ERROR(err::DatabaseDamaged, data::repairDatabase(path_));
+    QFile f(path_);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), retyped);
+    EXPECT_FALSE(QFileInfo::exists(folder_.file(QStringLiteral("DRAVIKBACK.MDB"))));
 }

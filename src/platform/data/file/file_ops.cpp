@@ -170,6 +170,20 @@ QString copyPathFor(const QString& path, const QString& copyPath)
     return copyPath.isEmpty() ? defaultCopyPath(path) : copyPath;
 }
 
+// Has the engine read a file cut short, or whose header counts more pages
+// than it holds, as far as it goes (its reading for a writable schema),
+// while it stands; the handle reads as before once it goes.
+class ReadAsFarAsItGoes {
+public:
+    explicit ReadAsFarAsItGoes(sqlite3* db) : db_(db) { sqlite3_exec(db_, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr); }
+    ~ReadAsFarAsItGoes() { sqlite3_exec(db_, "PRAGMA writable_schema=OFF", nullptr, nullptr, nullptr); }
+    ReadAsFarAsItGoes(const ReadAsFarAsItGoes&) = delete;
+    ReadAsFarAsItGoes& operator=(const ReadAsFarAsItGoes&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
 } // namespace
 
 QString defaultCopyPath(const QString& path)
@@ -240,6 +254,7 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
     auto& conn = *held;
     const QString copy = copyPathFor(conn.path(), copyPath);
     removeStale(copy);
+    auto reading = std::make_unique<ReadAsFarAsItGoes>(conn.handle());
 
     // The schema as stored: tables first, then indexes and triggers.
     struct Table {
@@ -306,6 +321,7 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
             throw;
         }
     }
+    reading.reset();
     step("copied");
     finish(conn, copy, saved);
     return report;

@@ -35,7 +35,9 @@ struct RepairReport {
 
 // Like compactDatabase, but when the file is damaged it copies every row the
 // engine can still read, under the same row ids, into the new file, and
-// answers what it could not keep.
+// answers what it could not keep. A file cut short, or whose header counts
+// more pages than it holds, is read as far as it goes; one whose list of
+// tables cannot be read at all is left as it is (3224).
 RepairReport repairDatabase(const QString& path, const QString& copyPath = {});
 // The tables a repair lost rows of, one line each ("CatVendaProd: 96
 // linhas"), for the clerk.

@@ -321,4 +321,10 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
     dados.remove(nomePreparo);
 }
 
+void restauraNaPartida(const QString& caminhoDados, const QString& origem)
+{
+    data::Database sozinho = data::Database::open(db::databasePath(caminhoDados), data::OpenMode::Exclusive);
+    restauraBackup(caminhoDados, origem);
+}
+
 } // namespace admin

@@ -66,4 +66,9 @@ bool ehPastaDeRestauracao(const QString& caminhoDados, const QString& pasta);
 // reached through a link there, are refused as `origem` (3044).
 void restauraBackup(const QString& caminhoDados, const QString& origem, const PassoCopia& passo = {});
 
+// The restore the start offers when its database cannot be repaired:
+// restauraBackup() with the database held by this workstation alone for
+// its whole length.
+void restauraNaPartida(const QString& caminhoDados, const QString& origem);
+
 } // namespace admin

@@ -1,11 +1,13 @@
 #include "admin/manutencao.h"
 
 #include "app/estado.h"
+#include "app/titulo.h"
 #include "db/schema_check.h"
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 #include "platform/data/file/file_ops.h"
+#include "platform/ui/dialogs.h"
 
 #include <utility>
 #include <vector>
@@ -26,7 +28,8 @@ QString cabecalhoFalho(const QStringList& numeros, const QStringList& textos)
     return partes.join(QStringLiteral(" OR "));
 }
 
-void passoDocumentos(data::Database& db, const QString& cabecalhos, const QString& linhas, const QStringList& textos)
+// Answers the headers removed for want of lines.
+int passoDocumentos(data::Database& db, const QString& cabecalhos, const QString& linhas, const QStringList& textos)
 {
     const QString semCabecalho = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 c WHERE c.Documento = %2.Documento)").arg(cabecalhos, linhas);
     db.execute(QStringLiteral("DELETE FROM %1 WHERE TRIM(COALESCE(CodProd, '')) = '' OR %2").arg(linhas, semCabecalho));
@@ -35,8 +38,23 @@ void passoDocumentos(data::Database& db, const QString& cabecalhos, const QStrin
                                           QStringLiteral("PercAcres"), QStringLiteral("PercDesc"), QStringLiteral("Total")},
                                          textos);
     db.execute(QStringLiteral("DELETE FROM %1 WHERE Documento IN (SELECT Documento FROM %2 WHERE %3)").arg(linhas, cabecalhos, falho));
-    db.execute(QStringLiteral("DELETE FROM %1 WHERE %2 OR NOT EXISTS (SELECT 1 FROM %3 l WHERE l.Documento = %1.Documento)")
-                   .arg(cabecalhos, falho, linhas));
+    const int semLinhas = db.execute(
+        QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM %2 l WHERE l.Documento = %1.Documento)").arg(cabecalhos, linhas));
+    db.execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(cabecalhos, falho));
+    return semLinhas;
+}
+
+// The end of a maintenance whose repair could not read every row.
+QString avisoDePerdas(const data::RepairReport& reparo, int vendasSemItens)
+{
+    QString texto = QStringLiteral("Manutenção das Tabelas executada, mas o Banco de Dados estava danificado e "
+                                   "estas linhas não puderam ser lidas:\r\n\r\n")
+                    + data::lostRowsText(reparo);
+    if (vendasSemItens == 1)
+        texto += QStringLiteral("\r\n\r\n1 venda ficou sem itens e foi removida.");
+    else if (vendasSemItens > 1)
+        texto += QStringLiteral("\r\n\r\n%1 vendas ficaram sem itens e foram removidas.").arg(vendasSemItens);
+    return texto + QStringLiteral("\r\n\r\nRestaure a última cópia de segurança para recuperar o que se perdeu.");
 }
 
 struct Mascara {
@@ -85,10 +103,11 @@ QString limpaMascara(const QString& texto, bool telefone)
     return novo;
 }
 
-void passosDeManutencao(data::Database& db)
+int passosDeManutencao(data::Database& db)
 {
+    int vendasSemItens = 0;
     data::runAtomically(db, [&] {
-        passoDocumentos(db, QStringLiteral("CatVenda"), QStringLiteral("CatVendaProd"),
+        vendasSemItens = passoDocumentos(db, QStringLiteral("CatVenda"), QStringLiteral("CatVendaProd"),
                         {QStringLiteral("QualPreço"), QStringLiteral("CodiVenda"), QStringLiteral("TipoDoc")});
         db.execute(QStringLiteral("UPDATE CatVenda SET VD = 'V' WHERE TRIM(COALESCE(VD, '')) = ''"));
     });
@@ -100,6 +119,7 @@ void passosDeManutencao(data::Database& db)
                                   "CatEstoque.CodLoja)"));
     });
     data::runAtomically(db, [&] { passoFichas(db); });
+    return vendasSemItens;
 }
 
 void FazManutencao(QWidget* janelaVendas, const JanelaVendas& vendas)
@@ -107,13 +127,22 @@ void FazManutencao(QWidget* janelaVendas, const JanelaVendas& vendas)
     ChamadorExclusivo c;
     c.janela = janelaVendas;
     c.cauda = QStringLiteral("a recuperação seja efetuada.");
-    c.sucesso = QStringLiteral("Manutenção das Tabelas executada com sucesso !");
     c.falha = QStringLiteral("A manutenção das tabelas foi interrompida.");
-    c.trabalho = [](data::Database& db) {
-        data::repairDatabase(db::databasePath(app::estado().CaminhoDados));
-        passosDeManutencao(db);
+    data::RepairReport reparo;
+    int vendasSemItens = 0;
+    c.trabalho = [&](data::Database& db) {
+        reparo = data::repairDatabase(db::databasePath(app::estado().CaminhoDados));
+        vendasSemItens = passosDeManutencao(db);
     };
-    Acesso_Exclusivo(c, vendas);
+    // The end message follows the hand-back: a plain success only when the
+    // repair kept every row.
+    if (!Acesso_Exclusivo(c, vendas))
+        return;
+    if (reparo.lostRows())
+        ui::msgBox(avisoDePerdas(reparo, vendasSemItens), ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, app::titulo());
+    else
+        ui::msgBox(QStringLiteral("Manutenção das Tabelas executada com sucesso !"),
+                   ui::MsgButtons::Ok | ui::MsgIcon::Information, app::titulo());
 }
 
 } // namespace admin

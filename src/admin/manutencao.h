@@ -20,7 +20,8 @@ namespace admin {
 // "_" wherever they hold a character their mask does not take (an empty
 // field takes its empty mask); missing optional texts become " ".
 // Receivables, cash-book rows and stock quantities are not touched.
-void passosDeManutencao(data::Database& db);
+// Answers the sales removed for want of lines.
+int passosDeManutencao(data::Database& db);
 
 // The masked-field rule of pass 4: digits, "_" and "-" are kept, "(" and
 // ")" too in a telephone; any other character becomes "_".

@@ -4,6 +4,7 @@
 #include "app/config_defaults.h"
 #include "app/estado.h"
 #include "app/sobras.h"
+#include "app/titulo.h"
 #include "db/schema_check.h"
 #include "db/upgrades.h"
 #include "platform/data/database.h"
@@ -12,8 +13,12 @@
 #include "platform/os/folders.h"
 #include "platform/os/held_folder.h"
 #include "platform/os/text_file.h"
+#include "platform/ui/dialogs.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -65,6 +70,11 @@ QString escreveData(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yy
 
 } // namespace
 
+void JanelaInicial::restauraBackup(const QString& origem)
+{
+    data::raise(data::err::InvalidOperation, QStringLiteral("a restauração de %1 não se faz nesta janela").arg(origem));
+}
+
 std::optional<QString> leAgenda(const char* nome)
 {
     const os::HeldFolder dados = os::HeldFolder::held(estado().CaminhoDados);
@@ -107,6 +117,7 @@ private:
     void limpaSobrasDaBase();
     void abreBase();
     void verificaBase();
+    void ofereceUltimoBackup();
     void compactaBaseNova();
     void completaConfig() { Completa_CatConfig(pasta_, bancoNovo_); }
     void atualizaBase() { db::runStartupUpgrades(pasta_); }
@@ -223,7 +234,44 @@ void Sequencia::abreBase()
 void Sequencia::verificaBase()
 {
     Painel painel(j_);
-    db::Verifica_Base(pasta_, painel, semDanos_);
+    try {
+        db::Verifica_Base(pasta_, painel, semDanos_);
+    } catch (const data::Error& e) {
+        if (e.number() != data::err::DatabaseDamaged)
+            throw;
+        ofereceUltimoBackup();
+    }
+}
+
+void Sequencia::ofereceUltimoBackup()
+{
+    // Nothing of the file could be read: the start ends here, after the
+    // offer of the data folder's last backup.
+    aberto_.reset();
+    j_.setOcupado(false);
+    const QString dano = QStringLiteral("O Banco de Dados está danificado e não pôde ser reparado: nenhuma tabela dele "
+                                        "pôde ser lida.");
+    const QString pastaBackup = QDir(pasta_).filePath(QStringLiteral("backup"));
+    const QString copia = os::findNoCase(pastaBackup, QStringLiteral("DRAVIK.MDB"));
+    if (!os::isRealFile(copia)) {
+        j_.mensagem(dano + QStringLiteral(" Restaure a última cópia de segurança antes de usar o sistema."), true);
+        encerra();
+    }
+    const QString quando = QLocale(QLocale::Portuguese, QLocale::Brazil)
+                               .toString(QFileInfo(copia).lastModified(), QStringLiteral("dd/MM/yyyy 'às' HH:mm"));
+    const QString pergunta = dano + QStringLiteral("\r\n\r\nDeseja restaurar a última cópia de segurança, de %1, da pasta %2 ?")
+                                        .arg(quando, QDir::toNativeSeparators(pastaBackup));
+    if (ui::msgBox(pergunta, ui::MsgButtons::YesNo | ui::MsgIcon::Critical, titulo()) == ui::Answer::Yes) {
+        try {
+            j_.restauraBackup(pastaBackup);
+            j_.mensagem(QStringLiteral("Os dados foram restaurados da cópia de segurança de %1. Inicie o sistema novamente.")
+                            .arg(quando),
+                        false);
+        } catch (const data::Error& e) {
+            j_.mensagem(QStringLiteral("Os dados não foram restaurados: %1").arg(e.message()), true);
+        }
+    }
+    encerra();
 }
 
 void Sequencia::compactaBaseNova()

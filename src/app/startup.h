@@ -31,6 +31,11 @@ public:
     virtual bool temPermissaoSistema() = 0;   // right 1 of the logged-in user (shows its refusal)
     virtual void preparaVenda() = 0;       // grid, stores, sale codes, last sale
 
+    // Restores the data folder from the backup in the folder `origem`,
+    // with the database held alone; throws what stops it (the data folder
+    // then stays as it was). A window that cannot restore refuses (3219).
+    virtual void restauraBackup(const QString& origem);
+
     // Ends the program; the sequence stops when this returns.
     virtual void encerra() = 0;
     // Messages of the sequence itself ("53 - ..." and the like).

@@ -25,9 +25,9 @@ QString compactionCopyPath(const QString& caminhoDados)
     return QDir(caminhoDados).filePath(QStringLiteral("DRAVIKBACK.MDB"));
 }
 
-void Repara_Compacta(const QString& caminhoDados)
+data::RepairReport Repara_Compacta(const QString& caminhoDados)
 {
-    data::repairDatabase(databasePath(caminhoDados), compactionCopyPath(caminhoDados));
+    return data::repairDatabase(databasePath(caminhoDados), compactionCopyPath(caminhoDados));
 }
 
 void Compacta(const QString& caminhoDados)
@@ -215,6 +215,31 @@ const std::vector<CheckStep>& checkSteps()
     return steps;
 }
 
+namespace {
+
+// The repair of a file the start found damaged; what it could not keep is
+// told, with the advice to restore the last backup.
+CheckOutcome reparaNaPartida(const QString& caminhoDados, CheckPanel& panel)
+{
+    panel.critical(QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar."));
+    panel.setBusy(true);
+    data::RepairReport reparo;
+    try {
+        reparo = Repara_Compacta(caminhoDados);
+    } catch (...) {
+        panel.setBusy(false);
+        throw;   // the start-up shows it and ends
+    }
+    panel.setBusy(false);
+    if (reparo.lostRows())
+        panel.critical(QStringLiteral("O Banco de Dados foi reparado, mas estas linhas não puderam ser lidas:\r\n\r\n")
+                       + data::lostRowsText(reparo)
+                       + QStringLiteral("\r\n\r\nRestaure a última cópia de segurança para recuperar o que se perdeu."));
+    return CheckOutcome::Repaired;
+}
+
+} // namespace
+
 CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel, bool semDanos)
 {
     auto onTop = [&](const QString& text, const char* separator) {
@@ -256,16 +281,7 @@ CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel, bool 
     } catch (const data::Error& e) {
         switch (e.number()) {
         case data::err::DatabaseDamaged:
-            panel.critical(QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar."));
-            panel.setBusy(true);
-            try {
-                Repara_Compacta(caminhoDados);
-            } catch (...) {
-                panel.setBusy(false);
-                throw;   // the start-up shows it and ends
-            }
-            panel.setBusy(false);
-            return CheckOutcome::Repaired;
+            return reparaNaPartida(caminhoDados, panel);
         case data::err::CannotLock:
             // A share that does not lock between workstations: nothing here
             // may write to the file while another workstation has it.

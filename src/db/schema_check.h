@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/file/file_ops.h"
+
 #include <QString>
 #include <functional>
 #include <vector>
@@ -73,8 +75,9 @@ QString databasePath(const QString& caminhoDados);
 QString compactionCopyPath(const QString& caminhoDados);
 
 // Repairs and compacts the database in place: works into "DRAVIKBACK.MDB",
-// checks it and puts it in place of "DRAVIK.MDB" in one rename.
-void Repara_Compacta(const QString& caminhoDados);
+// checks it and puts it in place of "DRAVIK.MDB" in one rename. Answers
+// what the repair could not keep.
+data::RepairReport Repara_Compacta(const QString& caminhoDados);
 // Compacts the database in place the same way (a file made in this start).
 void Compacta(const QString& caminhoDados);
 

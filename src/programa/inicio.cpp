@@ -1,5 +1,6 @@
 #include "programa/inicio.h"
 
+#include "admin/copia_dados.h"
 #include "app/FrmDica.h"
 #include "app/FrmInicio.h"
 #include "app/FrmOutrosTitulos.h"
@@ -163,6 +164,8 @@ void InicioDoPrograma::encerra()
     else
         encerrado_ = true;
 }
+
+void InicioDoPrograma::restauraBackup(const QString& origem) { admin::restauraNaPartida(app::estado().CaminhoDados, origem); }
 
 void InicioDoPrograma::mensagem(const QString& text, bool critica) { mostraJanela().mensagem(text, critica); }
 

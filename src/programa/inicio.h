@@ -53,6 +53,7 @@ public:
     void desligaTimer() override;
     bool temPermissaoSistema() override;
     void preparaVenda() override;
+    void restauraBackup(const QString& origem) override;
     void encerra() override;
     void mensagem(const QString& text, bool critica) override;
 

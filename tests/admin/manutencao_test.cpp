@@ -7,6 +7,7 @@
 #include "platform/data/atomic.h"
 #include "platform/data/file/backup.h"
 #include "platform/ui/masked_edit.h"
+#include "support/damaged_pages.h"
 #include "support/peer.h"
 
 #include <QCheckBox>
@@ -328,6 +329,48 @@ TEST_F(Manutencao, MaintenancePassesCleanWhatTheyShouldAndNothingElse)
     EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT Email FROM CatFicha WHERE Código = 2")).toString(), QStringLiteral("a@b"));
     EXPECT_EQ(inteiros(loja.db, QStringLiteral("SELECT Código FROM CatContasPR")), QList<qint64>{1});   // receivables stay
     EXPECT_TRUE(data::isSoundDatabase(db::databasePath(loja.pasta)));
+}
+
+// A leaf of the sales' lines lost to the disk: every line the engine still
+// reads is kept, and the end message says which lines were lost and which
+// sales went with them, never a plain success.
+TEST_F(Manutencao, MaintenanceOfADamagedFileSaysWhatWasLost)
+{
+    constexpr int kVendas = 3000;
+    venda(1, QDate(2024, 5, 1));
+    const QString copia = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO %2 (Documento, %3) SELECT n.i, %3 FROM %2, n WHERE Documento = 1");
+    loja.db.execute(copia.arg(kVendas).arg(QStringLiteral("CatVenda"),
+                                            QStringLiteral("CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, PercDesc, "
+                                                           "Total, Histórico, QualPreço, PedOrcaOrigem, CodiVenda, TipoDoc, VD")));
+    loja.db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd) "
+                                   "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                   "SELECT i, '0000000000001' FROM n").arg(kVendas));
+    loja.db.close();
+    const QString banco = db::databasePath(loja.pasta);
+    const std::vector<int> folhas = testing_support::pagesOfTree(banco, "CatVendaProd", "leaf", 1);
+    ASSERT_GT(folhas.size(), 10u);
+    ASSERT_TRUE(testing_support::zeroPages(banco, {folhas[5]}));
+    // The lines the engine still reads from the damaged file, by row id.
+    const qint64 legiveis = testing_support::rowsReadableById(banco, "CatVendaProd", kVendas);
+    const qint64 perdidas = kVendas - legiveis;
+    ASSERT_GT(perdidas, 10);
+    ASSERT_LT(perdidas, kVendas / 2);
+
+    Script script;
+    script.answer(ui::Answer::Ok);
+    admin::FazManutencao(nullptr, vendas);
+    EXPECT_EQ(script.messageTexts(),
+              QStringList{QStringLiteral("Manutenção das Tabelas executada, mas o Banco de Dados estava danificado e estas "
+                                         "linhas não puderam ser lidas:\r\n\r\nCatVendaProd: %1 linhas\r\n\r\n"
+                                         "%1 vendas ficaram sem itens e foram removidas.\r\n\r\n"
+                                         "Restaure a última cópia de segurança para recuperar o que se perdeu.")
+                              .arg(perdidas)});
+    loja.db = data::Database::open(banco);
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT count(*) FROM CatVendaProd")).toInt(), legiveis);
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), legiveis);
+    EXPECT_TRUE(data::isSoundDatabase(banco));
 }
 
 TEST_F(Manutencao, MaintenanceWithAnotherWorkstationChangesNothing)

@@ -19,6 +19,7 @@
 #include "fiscal/convenio.h"
 #include "fiscal/loja_fiscal.h"
 #include "platform/data/error.h"
+#include "platform/data/file/file_check.h"
 #include "platform/data/file/file_ops.h"
 #include "platform/os/entries.h"
 #include "platform/os/held_folder.h"
@@ -64,6 +65,7 @@ struct JanelaDaPartida : app::JanelaInicial {
     void desligaTimer() override {}
     bool temPermissaoSistema() override { return true; }
     void preparaVenda() override { pronta = true; }
+    void restauraBackup(const QString& origem) override { admin::restauraNaPartida(app::estado().CaminhoDados, origem); }
     void encerra() override {}
     void mensagem(const QString& t, bool) override { mensagens << t; }
 };
@@ -307,6 +309,46 @@ TEST_F(Caminhada, NoTaxFileOrDocumentIsWrittenThroughALink)
     rodaImpressosEFisco();
     EXPECT_TRUE(QFileInfo(QDir(loja.pasta).filePath(u"Fisco/CAT102_1108.TXT"_s)).isFile());
     EXPECT_TRUE(QFileInfo(QDir(loja.pasta).filePath(u"Fisco/RECE1108.TXT"_s)).isFile());
+}
+
+} // namespace
+
+namespace {
+
+// A start on a file of which nothing can be read (its first page's kind
+// damaged), the data folder's backup folder holding a copy made before
+// the last sale: the start offers the copy, restores it when asked, and
+// ends; the next start goes on to the sale with the copy's sales.
+TEST_F(Caminhada, AStartOnAFileThatCannotBeReadRestoresTheLastBackupWhenAsked)
+{
+    const QString pastaBackup = QDir(loja.pasta).filePath(QStringLiteral("backup"));
+    QDir().mkpath(pastaBackup);
+    comOArquivoSo([&] { admin::copiaBackup(loja.pasta, pastaBackup); });
+    loja.db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (6)"));
+    loja.db.close();
+    {
+        QFile f(banco());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(100);
+        f.write("\x0a", 1);
+    }
+    {
+        ui::testing::Script script;
+        script.answer(ui::Answer::Yes);
+        JanelaDaPartida janela;
+        app::SequenciaInicial(janela, QDate(2099, 1, 1));
+        ASSERT_EQ(script.messageTexts().size(), 1);
+        EXPECT_TRUE(script.messageTexts()[0].contains(QStringLiteral("Deseja restaurar a última cópia de segurança, de ")));
+        EXPECT_FALSE(janela.pronta);
+        ASSERT_FALSE(janela.mensagens.isEmpty());
+        EXPECT_TRUE(janela.mensagens.back().startsWith(QStringLiteral("Os dados foram restaurados da cópia de segurança de ")))
+            << janela.mensagens.back().toStdString();
+    }
+    EXPECT_EQ(vendas(), 5);
+    EXPECT_TRUE(data::isSoundDatabase(banco()));
+    JanelaDaPartida janela;
+    app::SequenciaInicial(janela, QDate(2099, 1, 2));
+    EXPECT_TRUE(janela.pronta);
 }
 
 } // namespace

@@ -67,6 +67,7 @@ struct FakeWindow : app::JanelaInicial {
         return allowed;
     }
     void preparaVenda() override { calls << QStringLiteral("venda"); }
+    void restauraBackup(const QString& origem) override { calls << QStringLiteral("restaura ") + origem; }
     void encerra() override { calls << QStringLiteral("encerra"); }
     void mensagem(const QString& t, bool) override
     {
@@ -95,6 +96,19 @@ protected:
     }
     QString file(const char* name) const { return QDir(dataFolder).filePath(QString::fromUtf8(name)); }
     void run(const QDate& day) { app::SequenciaInicial(window, day); }
+    // A data folder made anew by a first start, then 3,000 sales.
+    void startedShopWithSales()
+    {
+        QDir(dataFolder).removeRecursively();
+        QDir().mkpath(dataFolder);
+        window = FakeWindow();
+        run(today);
+        data::Database db = data::Database::open(file("DRAVIK.MDB"));
+        data::Transaction t(db);
+        for (int i = 1; i <= 3000; ++i)
+            db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (?)"), {i});
+        t.commit();
+    }
     QString dataFolder;
     FakeWindow window;
     const QDate today{2024, 3, 5};
@@ -346,17 +360,7 @@ TEST_F(Startup, ADamagedFileIsRepairedWhileTheStartHoldsItAndTheStartGoesOn)
 {
     for (const bool readAhead : {false, true}) {
         SCOPED_TRACE(readAhead);
-        QDir(dataFolder).removeRecursively();
-        QDir().mkpath(dataFolder);
-        window = FakeWindow();
-        run(today);
-        {
-            data::Database db = data::Database::open(file("DRAVIK.MDB"));
-            data::Transaction t(db);
-            for (int i = 1; i <= 3000; ++i)
-                db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (?)"), {i});
-            t.commit();
-        }
+        startedShopWithSales();
         {
             QFile f(file("DRAVIK.MDB"));
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -367,14 +371,117 @@ TEST_F(Startup, ADamagedFileIsRepairedWhileTheStartHoldsItAndTheStartGoesOn)
         if (readAhead)
             app::antecipaBase(dataFolder);
         run(today.addDays(1));
-        // The report comes before the login.
-        EXPECT_EQ(window.loginsAndMessages,
-                  (QStringList{QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar."), "login"}));
+        // The reports come before the login: the damage, then the rows the
+        // repair could not read.
+        ASSERT_EQ(window.loginsAndMessages.size(), 3);
+        EXPECT_EQ(window.loginsAndMessages[0], QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar."));
+        EXPECT_TRUE(window.loginsAndMessages[1].startsWith(QStringLiteral("O Banco de Dados foi reparado, mas estas linhas")));
+        EXPECT_EQ(window.loginsAndMessages[2], QStringLiteral("login"));
         EXPECT_TRUE(window.calls.contains(QStringLiteral("venda")));
         EXPECT_FALSE(QFileInfo::exists(file("DRAVIKBACK.MDB")));
         data::Database db = data::Database::open(file("DRAVIK.MDB"));
         EXPECT_TRUE(db.checkIntegrity());
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT VersaoVendas FROM CatConfig")), data::Value("1.03"));
+    }
+}
+
+// A start after one whose file was then cut short (its last pages gone,
+// as an interrupted copy or a full disk leaves it) or given a header that
+// counts more pages than it holds: the engine refuses to open either, yet
+// the start repairs the file from what it reads of it and goes on.
+TEST_F(Startup, AFileCutShortIsRepairedAtTheStartAndTheStartGoesOn)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+    };
+    const Case cases[] = {
+        {"the last pages gone", [](QByteArray& b) { b.chop(4096 * 3); }},
+        {"the header counting more pages",
+         [](QByteArray& b) { b[29] = char(b[29] + 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startedShopWithSales();
+        {
+            QFile f(file("DRAVIK.MDB"));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            c.damage(bytes);
+            f.resize(0);
+            f.seek(0);
+            f.write(bytes);
+        }
+        window = FakeWindow();
+        run(today.addDays(1));
+        ASSERT_FALSE(window.loginsAndMessages.isEmpty());
+        EXPECT_EQ(window.loginsAndMessages.front(), QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar."));
+        EXPECT_EQ(window.loginsAndMessages.back(), QStringLiteral("login"));
+        EXPECT_TRUE(window.calls.contains(QStringLiteral("venda")));
+        EXPECT_FALSE(QFileInfo::exists(file("DRAVIKBACK.MDB")));
+        data::Database db = data::Database::open(file("DRAVIK.MDB"));
+        EXPECT_TRUE(db.checkIntegrity());
+        EXPECT_GT(db.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 2000);
+    }
+}
+
+// A file whose first page is damaged: nothing of it can be read. The start
+// says so and ends; where the data folder's backup folder holds a copy,
+// it offers that copy first, naming its date, and restores it when asked.
+TEST_F(Startup, AFileThatCannotBeReadAtAllOffersTheLastBackupBeforeTheEnd)
+{
+    const QString backup = QDir(dataFolder).filePath(QStringLiteral("backup"));
+    const QString dano = QStringLiteral("O Banco de Dados está danificado e não pôde ser reparado: nenhuma tabela dele pôde "
+                                        "ser lida.");
+    const QString pergunta = dano + QStringLiteral("\r\n\r\nDeseja restaurar a última cópia de segurança, de 01/03/2024 às "
+                                                   "18:30, da pasta %1 ?").arg(QDir::toNativeSeparators(backup));
+    struct Case {
+        const char* name;
+        bool copy;
+        ui::Answer answer;
+    };
+    for (const Case& c : {Case{"no backup", false, ui::Answer::Ok}, Case{"the copy declined", true, ui::Answer::No},
+                          Case{"the copy restored", true, ui::Answer::Yes}}) {
+        SCOPED_TRACE(c.name);
+        QDir(dataFolder).removeRecursively();
+        QDir().mkpath(dataFolder);
+        window = FakeWindow();
+        run(today);
+        if (c.copy) {
+            QDir().mkpath(backup);
+            const QString copia = QDir(backup).filePath(QStringLiteral("DRAVIK.MDB"));
+            ASSERT_TRUE(QFile::copy(file("DRAVIK.MDB"), copia));
+            QFile f(copia);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 3, 1), QTime(18, 30)), QFileDevice::FileModificationTime));
+        }
+        {
+            QFile f(file("DRAVIK.MDB"));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(100);
+            f.write("\x0a", 1);
+        }
+        window = FakeWindow();
+        ui::testing::Script script;
+        script.answer(c.answer);
+        run(today.addDays(1));
+        EXPECT_FALSE(window.calls.contains(QStringLiteral("login")));
+        EXPECT_TRUE(window.calls.contains(QStringLiteral("encerra")));
+        if (!c.copy) {
+            EXPECT_TRUE(script.messageTexts().isEmpty());
+            EXPECT_EQ(window.messages, (QStringList{QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar."),
+                                                    dano + QStringLiteral(" Restaure a última cópia de segurança antes de usar "
+                                                                          "o sistema.")}));
+            continue;
+        }
+        EXPECT_EQ(script.messageTexts(), QStringList{pergunta});
+        const bool restored = c.answer == ui::Answer::Yes;
+        EXPECT_EQ(window.calls.contains(QStringLiteral("restaura ") + backup), restored);
+        QStringList messages{QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar.")};
+        if (restored)
+            messages << QStringLiteral("Os dados foram restaurados da cópia de segurança de 01/03/2024 às 18:30. Inicie o "
+                                       "sistema novamente.");
+        EXPECT_EQ(window.messages, messages);
     }
 }
 

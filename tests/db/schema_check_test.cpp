@@ -5,6 +5,7 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
+#include "support/damaged_pages.h"
 #include "support/peer.h"
 #include "support/temp_folder.h"
 
@@ -278,35 +279,6 @@ TEST_F(SchemaCheck, AStepThatFailsSaysSo)
     ASSERT_EQ(peer.send(QStringLiteral("rollback")), "ok");
 }
 
-TEST_F(SchemaCheck, ADamagedFileIsRepaired)
-{
-    createFile();
-    db::Verifica_Base(dataFolder, panel);
-    {
-        data::Database db = data::Database::open(db::databasePath(dataFolder));
-        data::Transaction t(db);
-        for (int i = 1; i <= 3000; ++i)
-            db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (?)"), {i});
-        t.commit();
-    }
-    {
-        QFile f(db::databasePath(dataFolder));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.seek(f.size() - 4096 * 2);
-        f.write(QByteArray(4096 * 2, char(0x33)));
-    }
-    RecordingPanel second;
-    ASSERT_EQ(db::Verifica_Base(dataFolder, second), db::CheckOutcome::Repaired);
-    EXPECT_EQ(second.messages, QStringList{QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar.")});
-    EXPECT_EQ(second.busy, (QStringList{"on", "off"}));
-    EXPECT_FALSE(QFileInfo::exists(db::compactionCopyPath(dataFolder)));
-    data::Database db = data::Database::open(db::databasePath(dataFolder));
-    EXPECT_TRUE(db.checkIntegrity());
-    // The next start checks every table again.
-    RecordingPanel third;
-    EXPECT_EQ(db::Verifica_Base(dataFolder, third), db::CheckOutcome::Done);
-}
-
 // The first page number an engine's statement gives on the file, 0 for none.
 int pageOf(const QString& path, const QString& sql)
 {
@@ -320,6 +292,44 @@ int pageOf(const QString& path, const QString& sql)
     }
     sqlite3_close(raw);
     return page;
+}
+
+TEST_F(SchemaCheck, ADamagedFileIsRepaired)
+{
+    createFile();
+    db::Verifica_Base(dataFolder, panel);
+    {
+        data::Database db = data::Database::open(db::databasePath(dataFolder));
+        data::Transaction t(db);
+        for (int i = 1; i <= 3000; ++i)
+            db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (?)"), {i});
+        t.commit();
+    }
+    // The first leaf of the sales lost to the disk (the start's look finds
+    // damage at either end of a table).
+    const QString dbPath = db::databasePath(dataFolder);
+    const std::vector<int> leaves = testing_support::pagesOfTree(dbPath, "CatVenda", "leaf", 1);
+    ASSERT_GT(leaves.size(), 4u);
+    ASSERT_TRUE(testing_support::zeroPages(dbPath, {leaves[0]}, pageOf(dbPath, QStringLiteral("PRAGMA page_size"))));
+    const int readable = testing_support::rowsReadableById(dbPath, "CatVenda", 3000);
+    ASSERT_LT(readable, 3000);
+    RecordingPanel second;
+    ASSERT_EQ(db::Verifica_Base(dataFolder, second), db::CheckOutcome::Repaired);
+    // What could not be read is told, with the advice to restore.
+    EXPECT_EQ(second.messages,
+              (QStringList{QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar."),
+                           QStringLiteral("O Banco de Dados foi reparado, mas estas linhas não puderam ser lidas:\r\n\r\n"
+                                          "CatVenda: %1 linhas\r\n\r\n"
+                                          "Restaure a última cópia de segurança para recuperar o que se perdeu.")
+                               .arg(3000 - readable)}));
+    EXPECT_EQ(second.busy, (QStringList{"on", "off"}));
+    EXPECT_FALSE(QFileInfo::exists(db::compactionCopyPath(dataFolder)));
+    data::Database db = data::Database::open(db::databasePath(dataFolder));
+    EXPECT_TRUE(db.checkIntegrity());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), readable);
+    // The next start checks every table again.
+    RecordingPanel third;
+    EXPECT_EQ(db::Verifica_Base(dataFolder, third), db::CheckOutcome::Done);
 }
 
 TEST_F(SchemaCheck, DamageAtEitherEndOfATableOrIndexOrInTheRowsTheyReachIsRepaired)
@@ -376,7 +386,7 @@ TEST_F(SchemaCheck, DamageAtEitherEndOfATableOrIndexOrInTheRowsTheyReachIsRepair
         } catch (const data::Error&) {
             // What the repair could not mend is not what this looks at.
         }
-        EXPECT_EQ(second.messages, QStringList{QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar.")});
+        EXPECT_EQ(second.messages.value(0), QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar."));
     }
 }
 

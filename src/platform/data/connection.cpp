@@ -365,19 +365,31 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
         sqlite3_finalize(st);
         if (rc == SQLITE_NOTADB)
             raise(err::UnrecognizedFormat, canonical);
-        if (rc != SQLITE_OK)
+        // A file of ours by its header (above) that the engine cannot read
+        // (cut short, its first page damaged) is opened all the same, for
+        // the repair to take it alone: every statement meets the damage.
+        // (A share that does not lock between workstations is blamed
+        // first, as for any read that finds damage.)
+        if ((rc & 0xFF) == SQLITE_CORRUPT)
+            conn->opening_.refuseUnseen();
+        else if (rc != SQLITE_OK)
             conn->fail(rc, Access::Read);
-        if (appId != kApplicationId)
+        if (rc == SQLITE_OK && appId != kApplicationId)
             raise(err::UnrecognizedFormat, canonical);
     }
-    conn->exec("PRAGMA journal_mode=DELETE", Access::Schema);
-    conn->exec("PRAGMA foreign_keys=OFF", Access::Read);
-    // 8 MiB of the file's pages kept (SQLite keeps 2 MiB): a walk read in
-    // short statements meets again, in its next statement, the pages the
-    // last one read, and a slice that sorts a run of ties reads them twice.
-    conn->exec(pageCacheStatement(kPageCacheKiB).constData(), Access::Read);
-    if (!conn->lockReadOnly_)
-        trackKeylessTables(*conn);
+    try {
+        conn->exec("PRAGMA journal_mode=DELETE", Access::Schema);
+        conn->exec("PRAGMA foreign_keys=OFF", Access::Read);
+        // 8 MiB of the file's pages kept (SQLite keeps 2 MiB): a walk read in
+        // short statements meets again, in its next statement, the pages the
+        // last one read, and a slice that sorts a run of ties reads them twice.
+        conn->exec(pageCacheStatement(kPageCacheKiB).constData(), Access::Read);
+        if (!conn->lockReadOnly_)
+            trackKeylessTables(*conn);
+    } catch (const Error& e) {
+        if (e.number() != err::DatabaseDamaged)
+            throw;
+    }
 
     registry().insert(canonical, conn);
     return conn;

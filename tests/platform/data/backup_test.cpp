@@ -432,8 +432,9 @@ TEST_F(BackupCopy, AFolderNameOfAnyLettersIsCopied)
     EXPECT_EQ(contents(copied), contents(original));
 }
 
-// A file is whole only when its size is exactly the page size times the
-// page count of its header, it is ours, sound, and holds the tables asked.
+// A file is whole only when its size is at least the page size times the
+// page count of its header (the engine never reads what follows), it is
+// ours, sound, and holds the tables asked.
 TEST_F(BackupCopy, TheCheckOfAWholeFile)
 {
     db_.close();
@@ -450,7 +451,7 @@ TEST_F(BackupCopy, TheCheckOfAWholeFile)
                           Case{"cut by 2 bytes", good.left(good.size() - 2), {}, err::DatabaseDamaged},
                           Case{"cut by 10 bytes", good.left(good.size() - 10), {}, err::DatabaseDamaged},
                           Case{"cut by one page", good.left(good.size() - page), {}, err::DatabaseDamaged},
-                          Case{"a page too many", grown, {}, err::DatabaseDamaged},
+                          Case{"a page too many", grown, {}, 0},
                           Case{"not ours", foreign, {}, err::UnrecognizedFormat},
                           Case{"empty", QByteArray(), {}, err::UnrecognizedFormat},
                           Case{"without a table", good, {QStringLiteral("CatFicha"), QStringLiteral("CatLoja")},
@@ -1030,6 +1031,22 @@ TEST_F(WholeFileCheck, AHeaderWhosePageCountIsNotValidIsReadAsTheEngineReadsIt)
             continue;
         }
         EXPECT_EQ(expectEngineVerdict(bytes), c.sound == 1);
+    }
+}
+
+// Bytes after the last page that a valid page count names, which the
+// engine never reads: a page of zeros, a copy of one of the file's pages,
+// and 713 bytes. Each file passes as the engine passes it.
+TEST_F(WholeFileCheck, BytesAfterTheLastCountedPageAreLeftAsTheEngineLeavesThem)
+{
+    struct Case {
+        const char* name;
+        QByteArray tail;
+    };
+    for (const Case& c : {Case{"a page of zeros", QByteArray(kPage, '\0')}, Case{"a copy of a page", sound_.mid(kPage, kPage)},
+                          Case{"713 bytes", QByteArray(713, char(0x5A))}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(expectEngineVerdict(sound_ + c.tail));
     }
 }
 

@@ -202,7 +202,7 @@ TEST_F(FileSwap, ARepairKeepsEveryRecordsRowId)
             holdAlone();
         }
         const std::string before = lines();
-        EXPECT_EQ(data::repairDatabase(path_), damaged ? QStringList{QStringLiteral("Outra$iValor")} : QStringList{});
+        EXPECT_EQ(data::repairDatabase(path_).notRebuilt, damaged ? QStringList{QStringLiteral("Outra$iValor")} : QStringList{});
         EXPECT_EQ(lines(), before);
         EXPECT_TRUE(db_.checkIntegrity());
     }

@@ -3,6 +3,7 @@
 #include "faulty_vfs.h"
 #include "fixture.h"
 #include "platform/data/file/file_ops.h"
+#include "support/damaged_pages.h"
 #include "support/peer.h"
 
 #include <QFile>
@@ -152,7 +153,7 @@ TEST_F(FileOps, ARepairReportsAUniqueIndexItCouldNotMakeAgain)
         data::Database db = data::Database::open(path_);
         EXPECT_FALSE(db.checkIntegrity());
     }
-    const QStringList notRebuilt = data::repairDatabase(path_);
+    const QStringList notRebuilt = data::repairDatabase(path_).notRebuilt;
     EXPECT_EQ(notRebuilt, QStringList{QStringLiteral("CatFicha$iCidadeNome")});
     EXPECT_EQ(rows(), 2000);   // every row is kept
 }
@@ -211,4 +212,158 @@ TEST_F(FileOps, CompactionAndRepairThatCannotWriteTheCopyKeepTheOriginal)
             EXPECT_EQ(rows, 2000);
         }
     }
+}
+
+// A table whose tree has pages between its root and its leaves: rows of
+// over 1,000 bytes, three to a leaf, with an index of their own.
+class RepairSalvage : public DataTest {
+protected:
+    static constexpr int kRows = 4000;
+
+    void SetUp() override
+    {
+        db_.execute(QStringLiteral("CREATE TABLE Linhas (Documento INTEGER, Texto TEXT)"));
+        db_.execute(QStringLiteral("CREATE INDEX iLinhasDocumento ON Linhas (Documento)"));
+        db_.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                   "INSERT INTO Linhas (rowid, Documento, Texto) SELECT i, i / 7, hex(randomblob(520)) FROM n")
+                        .arg(kRows));
+        db_.close();
+        QFile f(path_);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        sound_ = f.readAll();
+    }
+    void zeroPages(const std::vector<int>& pages)
+    {
+        QFile f(path_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(sound_);
+        f.close();
+        ASSERT_TRUE(testing_support::zeroPages(path_, pages));
+    }
+    void writeFile(const QByteArray& bytes)
+    {
+        QFile f(path_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    // Every row of Linhas the engine reads from the file by its row id;
+    // `asFarAsItGoes`: as it reads a file cut short for a writable schema.
+    QStringList readableRows(bool asFarAsItGoes = false)
+    {
+        QStringList rows;
+        sqlite3* raw = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        if (asFarAsItGoes)
+            sqlite3_exec(raw, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, "SELECT rowid, Documento, Texto FROM Linhas WHERE rowid = ?", -1, &st, nullptr)
+            != SQLITE_OK) {
+            sqlite3_close(raw);
+            return rows;   // not even the schema can be read
+        }
+        for (int rowid = 1; rowid <= kRows; ++rowid) {
+            sqlite3_bind_int(st, 1, rowid);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                rows << QStringLiteral("%1|%2|%3").arg(rowid).arg(sqlite3_column_int(st, 1))
+                            .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))));
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+        return rows;
+    }
+    QStringList keptRows()
+    {
+        data::Database db = data::Database::open(path_);
+        EXPECT_TRUE(db.checkIntegrity());
+        data::Recordset rs = db.query(QStringLiteral("SELECT rowid, Documento, Texto FROM Linhas ORDER BY rowid"));
+        QStringList rows = restOfRows(rs);
+        for (QString& row : rows)
+            row.remove(QLatin1Char('"'));
+        return rows;
+    }
+
+    QByteArray sound_;
+};
+
+TEST_F(RepairSalvage, EveryRowTheEngineReadsIsKeptAndTheRestIsCounted)
+{
+    const std::vector<int> inner = testing_support::pagesOfTree(path_, "Linhas", "internal", 1);
+    const std::vector<int> leaves = testing_support::pagesOfTree(path_, "Linhas", "leaf", 2);
+    ASSERT_GE(inner.size(), 3u) << "a tree of three levels";
+    ASSERT_GT(leaves.size(), 800u);
+    struct Case {
+        const char* name;
+        std::vector<int> pages;
+    };
+    const Case cases[] = {
+        {"a leaf", {leaves[700]}},
+        {"the first inner page", {inner[0]}},
+        {"an inner page and a leaf under another", {inner[1], leaves[20]}},
+        {"two leaves side by side", {leaves[300], leaves[301]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zeroPages(c.pages);
+        const QStringList readable = readableRows();
+        ASSERT_LT(readable.size(), kRows);
+        ASSERT_GT(readable.size(), 0);
+        const data::RepairReport report = data::repairDatabase(path_);
+        EXPECT_EQ(keptRows(), readable);
+        ASSERT_EQ(report.losses.size(), 1u);
+        EXPECT_EQ(report.losses[0].table, QStringLiteral("Linhas"));
+        EXPECT_EQ(report.losses[0].rows, kRows - readable.size());
+        EXPECT_FALSE(report.losses[0].uncounted);
+        EXPECT_EQ(data::lostRowsText(report), QStringLiteral("Linhas: %1 linhas").arg(kRows - readable.size()));
+    }
+}
+
+// A file cut short (its last pages gone, as an interrupted copy or a full
+// disk leaves it) and one whose header counts more pages than it holds:
+// the engine refuses to open either, yet reads their rows as far as they
+// go; the repair keeps those rows. A first page whose kind is damaged
+// leaves nothing the engine can read: the repair says so and the file
+// stays as it was.
+TEST_F(RepairSalvage, AFileCutShortIsRepairedAsFarAsTheEngineReadsIt)
+{
+    const quint32 pages = quint32(sound_.size() / 4096);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool whole;
+    };
+    QByteArray raised = sound_;
+    raised[28] = char((pages + 40) >> 24);
+    raised[29] = char((pages + 40) >> 16);
+    raised[30] = char((pages + 40) >> 8);
+    raised[31] = char(pages + 40);
+    const Case cases[] = {
+        {"the last pages gone", sound_.left(sound_.size() - 4096 * 30), false},
+        {"the header counting more pages", raised, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.bytes);
+        ASSERT_TRUE(readableRows().isEmpty()) << "the engine refuses the file";
+        const QStringList readable = readableRows(true);
+        ASSERT_GT(readable.size(), kRows / 2);
+        const data::RepairReport report = data::repairDatabase(path_);
+        EXPECT_EQ(keptRows(), readable);
+        if (c.whole) {
+            EXPECT_EQ(readable.size(), kRows);
+            EXPECT_FALSE(report.lostRows());
+        } else {
+            ASSERT_LT(readable.size(), kRows);
+            ASSERT_EQ(report.losses.size(), 1u);
+            EXPECT_EQ(report.losses[0].table, QStringLiteral("Linhas"));
+        }
+    }
+    QByteArray retyped = sound_;
+    retyped[100] = char(0x0A);
+    writeFile(retyped);
+    EXPECT_DATA_ERROR(err::DatabaseDamaged, data::repairDatabase(path_));
+    QFile f(path_);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), retyped);
+    EXPECT_FALSE(QFileInfo::exists(folder_.file(QStringLiteral("DRAVIKBACK.MDB"))));
 }

@@ -58,8 +58,9 @@ using detail::columnText;
 using detail::columnOf;
 
 // The header of a database file read with plain reads: 0 when the file is
-// one of ours whose size is exactly the page size times the page count the
-// header records, else the error number for it. `wal`, when given, tells
+// one of ours whose size is at least the page size times the page count the
+// header records (exactly, where the engine counts the pages from the
+// file's length), else the error number for it. `wal`, when given, tells
 // whether the file is in WAL mode.
 int checkHeader(const QString& path, QString& reason, bool* wal = nullptr)
 {
@@ -89,7 +90,9 @@ int checkHeader(const QString& path, QString& reason, bool* wal = nullptr)
     const qint64 expected = counted                           ? qint64(page) * qint64(pages)
                             : page > 0 && qint64(bytes) % page == 0 ? qint64(bytes)
                                                                     : -1;
-    if (!sized || bytes <= 0 || qint64(bytes) != expected) {
+    // Bytes after the last page a valid count names are never read by the
+    // engine, and pass as it passes them.
+    if (!sized || bytes <= 0 || (counted ? qint64(bytes) < expected : qint64(bytes) != expected)) {
         reason = counted ? QStringLiteral("%1: %2 bytes, o cabeçalho pede %3").arg(path).arg(qint64(bytes)).arg(expected)
                          : QStringLiteral("%1: %2 bytes, que não são páginas inteiras de %3 bytes")
                                .arg(path).arg(qint64(bytes)).arg(page);

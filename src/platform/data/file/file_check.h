@@ -18,7 +18,8 @@ struct FileCheck {
 };
 
 // Checks a database file before it is trusted as a copy of one: its size is
-// exactly the page size times the page count that its header records, or,
+// at least the page size times the page count that its header records (the
+// engine never reads what follows), or,
 // where the engine counts the pages from the file's length (a count not
 // written by the header's last change, or 0), whole pages (a file cut
 // short by even a byte fails, though the engine would read it), it

@@ -7,13 +7,13 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/file/file_ops.h"
+#include "platform/data/file/salvage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
-#include <limits>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -170,79 +170,19 @@ QString copyPathFor(const QString& path, const QString& copyPath)
     return copyPath.isEmpty() ? defaultCopyPath(path) : copyPath;
 }
 
-struct Finalize {
-    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+// Has the engine read a file cut short, or whose header counts more pages
+// than it holds, as far as it goes (its reading for a writable schema),
+// while it stands; the handle reads as before once it goes.
+class ReadAsFarAsItGoes {
+public:
+    explicit ReadAsFarAsItGoes(sqlite3* db) : db_(db) { sqlite3_exec(db_, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr); }
+    ~ReadAsFarAsItGoes() { sqlite3_exec(db_, "PRAGMA writable_schema=OFF", nullptr, nullptr, nullptr); }
+    ReadAsFarAsItGoes(const ReadAsFarAsItGoes&) = delete;
+    ReadAsFarAsItGoes& operator=(const ReadAsFarAsItGoes&) = delete;
+
+private:
+    sqlite3* db_;
 };
-using StmtPtr = std::unique_ptr<sqlite3_stmt, Finalize>;
-
-StmtPtr prepared(sqlite3* db, const QByteArray& sql)
-{
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-    return StmtPtr(st);
-}
-
-// Copies every row that can still be read from `source` into `target`,
-// table by table, each under its own row id (a record keeps its identity,
-// and the log of deletes its meaning); damaged stretches are skipped, and
-// so are rows the new table refuses. Answers the rows copied; a failure to
-// write the copy throws.
-qint64 salvageRows(sqlite3* source, RawDb& target, const QByteArray& table)
-{
-    const QByteArray name = quoted(table);
-    QByteArray names = "rowid";
-    QByteArray marks = "?";
-    int columns = 0;
-    if (StmtPtr st = prepared(source, "SELECT * FROM " + name + " LIMIT 0")) {
-        columns = sqlite3_column_count(st.get());
-        for (int i = 0; i < columns; ++i) {
-            names += ", " + quoted(sqlite3_column_name(st.get(), i));
-            marks += ", ?";
-        }
-    }
-    if (columns == 0)
-        return 0;
-    StmtPtr insert = prepared(target.db, "INSERT INTO " + name + " (" + names + ") VALUES (" + marks + ")");
-    if (!insert)
-        raise(err::DiskError, QStringLiteral("não foi possível gravar a cópia: %1").arg(target.errorText()));
-    StmtPtr read = prepared(source, "SELECT rowid, * FROM " + name + " WHERE rowid > ? ORDER BY rowid");
-    if (!read)
-        return 0;
-    qint64 saved = 0;
-    sqlite3_int64 last = std::numeric_limits<sqlite3_int64>::min();
-    sqlite3_int64 jump = 1;
-    int failures = 0;
-    while (failures < 64) {
-        sqlite3_reset(read.get());
-        sqlite3_bind_int64(read.get(), 1, last);
-        int rc;
-        while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
-            last = sqlite3_column_int64(read.get(), 0);
-            jump = 1;
-            for (int i = 0; i <= columns; ++i)
-                sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(read.get(), i));
-            const int written = sqlite3_step(insert.get());
-            sqlite3_reset(insert.get());
-            if (written == SQLITE_DONE)
-                ++saved;
-            else if ((written & 0xFF) != SQLITE_CONSTRAINT)
-                raise(err::DiskError, QStringLiteral("não foi possível gravar a cópia: %1").arg(target.errorText()));
-        }
-        if (rc == SQLITE_DONE)
-            break;
-        // A damaged page: step over it and try again further on.
-        ++failures;
-        constexpr sqlite3_int64 kLargest = std::numeric_limits<sqlite3_int64>::max();
-        if (last == std::numeric_limits<sqlite3_int64>::min())
-            last = 0;
-        if (jump > kLargest - last)
-            break;   // past the largest row id: nothing further to read
-        last += jump;
-        if (jump <= kLargest / 2)
-            jump *= 2;
-    }
-    return saved;
-}
 
 } // namespace
 
@@ -253,6 +193,21 @@ QString defaultCopyPath(const QString& path)
     if (!info.suffix().isEmpty())
         name += QLatin1Char('.') + info.suffix();
     return QDir(info.absolutePath()).filePath(name);
+}
+
+QString lostRowsText(const RepairReport& report)
+{
+    QStringList lines;
+    for (const RepairReport::Loss& loss : report.losses) {
+        const QString rows = loss.rows == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(loss.rows);
+        if (!loss.uncounted)
+            lines << QStringLiteral("%1: %2").arg(loss.table, rows);
+        else if (loss.rows > 0)
+            lines << QStringLiteral("%1: %2 ou mais").arg(loss.table, rows);
+        else
+            lines << QStringLiteral("%1: linhas em número desconhecido").arg(loss.table);
+    }
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 bool isOurDatabase(const QString& path)
@@ -284,7 +239,7 @@ void compactDatabase(const QString& path, const QString& copyPath)
     finish(conn, copy, expected);
 }
 
-QStringList repairDatabase(const QString& path, const QString& copyPath)
+RepairReport repairDatabase(const QString& path, const QString& copyPath)
 {
     // Exclusive use is kept from the check to the end: compaction takes it
     // once more through this same connection.
@@ -299,14 +254,19 @@ QStringList repairDatabase(const QString& path, const QString& copyPath)
     auto& conn = *held;
     const QString copy = copyPathFor(conn.path(), copyPath);
     removeStale(copy);
+    auto reading = std::make_unique<ReadAsFarAsItGoes>(conn.handle());
 
     // The schema as stored: tables first, then indexes and triggers.
-    std::vector<std::pair<QByteArray, QByteArray>> tables;   // name, sql
+    struct Table {
+        QByteArray name, sql;
+        quint32 root;
+    };
+    std::vector<Table> tables;
     std::vector<std::pair<QByteArray, QByteArray>> others;   // indexes and triggers: name, sql
     {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(conn.handle(), "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
-                                              "ORDER BY rowid", -1, &st, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(conn.handle(), "SELECT type, name, sql, rootpage FROM sqlite_master "
+                                              "WHERE sql IS NOT NULL ORDER BY rowid", -1, &st, nullptr) != SQLITE_OK)
             raise(err::DatabaseDamaged, conn.path());
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -316,7 +276,7 @@ QStringList repairDatabase(const QString& path, const QString& copyPath)
             if (name.startsWith("sqlite_"))
                 continue;
             if (type == "table")
-                tables.emplace_back(name, sql);
+                tables.push_back({name, sql, quint32(sqlite3_column_int64(st, 3))});
             else
                 others.emplace_back(name, sql);
         }
@@ -327,8 +287,9 @@ QStringList repairDatabase(const QString& path, const QString& copyPath)
 
     // Every step on the copy is checked: a copy that could not be written
     // whole is thrown away and the original stays.
-    QStringList notRebuilt;
+    RepairReport report;
     TableRows saved;
+    const QByteArray enginePath = QFile::encodeName(conn.path());
     {
         RawDb target;
         try {
@@ -337,9 +298,12 @@ QStringList repairDatabase(const QString& path, const QString& copyPath)
             target.mustExec("PRAGMA synchronous=OFF; PRAGMA application_id="
                             + QByteArray::number(detail::kApplicationId) + ";");
             target.mustExec("BEGIN");
-            for (const auto& [name, sql] : tables) {
-                target.mustExec(sql);
-                saved[name] = salvageRows(conn.handle(), target, name);
+            for (const Table& t : tables) {
+                target.mustExec(t.sql);
+                const detail::SalvagedTable copied = detail::salvageTable(conn.handle(), target.db, t.name, t.root, enginePath);
+                saved[t.name] = copied.saved;
+                if (copied.lost > 0 || copied.uncounted)
+                    report.losses.push_back({QString::fromUtf8(t.name), copied.lost, copied.uncounted});
             }
             for (const auto& [name, sql] : others) {
                 if (target.exec(sql))
@@ -348,7 +312,7 @@ QStringList repairDatabase(const QString& path, const QString& copyPath)
                 // any other failure is the copy's.
                 if ((sqlite3_extended_errcode(target.db) & 0xFF) != SQLITE_CONSTRAINT)
                     raise(err::DiskError, QStringLiteral("não foi possível gravar a cópia: %1").arg(target.errorText()));
-                notRebuilt << QString::fromUtf8(name);
+                report.notRebuilt << QString::fromUtf8(name);
             }
             target.mustExec("COMMIT");
         } catch (...) {
@@ -357,9 +321,10 @@ QStringList repairDatabase(const QString& path, const QString& copyPath)
             throw;
         }
     }
+    reading.reset();
     step("copied");
     finish(conn, copy, saved);
-    return notRebuilt;
+    return report;
 }
 
 } // namespace data

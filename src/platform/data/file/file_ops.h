@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace data {
 
@@ -15,12 +16,32 @@ namespace data {
 // then atomically puts it in place of the original. The original stays
 // untouched until that last step.
 void compactDatabase(const QString& path, const QString& copyPath = {});
-// Like compactDatabase, but when the file is damaged it copies whatever can
-// still be read, row by row and under the same row ids, into the new file.
-// Answers the indexes and triggers that could not be made again over the
-// rows saved (a unique index that they break), by their stored names; empty
-// when none.
-QStringList repairDatabase(const QString& path, const QString& copyPath = {});
+// What a repair could not keep.
+struct RepairReport {
+    // The indexes and triggers that could not be made again over the rows
+    // saved (a unique index that they break), by their stored names.
+    QStringList notRebuilt;
+    // A table whose rows could not all be read: how many it held that are
+    // not in the new file, and whether a stretch of it was lost whose rows
+    // could not even be counted.
+    struct Loss {
+        QString table;
+        qint64 rows = 0;
+        bool uncounted = false;
+    };
+    std::vector<Loss> losses;   // in the file's order of tables
+    bool lostRows() const { return !losses.empty(); }
+};
+
+// Like compactDatabase, but when the file is damaged it copies every row the
+// engine can still read, under the same row ids, into the new file, and
+// answers what it could not keep. A file cut short, or whose header counts
+// more pages than it holds, is read as far as it goes; one whose list of
+// tables cannot be read at all is left as it is (3224).
+RepairReport repairDatabase(const QString& path, const QString& copyPath = {});
+// The tables a repair lost rows of, one line each ("CatVendaProd: 96
+// linhas"), for the clerk.
+QString lostRowsText(const RepairReport& report);
 // The compaction copy beside a database: "DRAVIK.MDB" → "DRAVIKBACK.MDB".
 QString defaultCopyPath(const QString& path);
 // True when `path` is an SQLite file made by this layer.

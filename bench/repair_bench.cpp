@@ -1,0 +1,124 @@
+// The repair of the large shop with one page of its sales' lines lost,
+// beside a plain VACUUM INTO of the sound shop on a raw SQLite connection:
+// each run once on its own copy of the shop, its elapsed time printed with
+// the rows the repair could not read. The shop is the one the large shop's
+// benchmark makes once into QUELVO_BENCH_DIR; the copies lie beside it.
+
+#include "bench_support.h"
+#include "large_shop_data.h"
+
+#include "platform/data/collation.h"
+#include "platform/data/connection.h"
+#include "platform/data/file/file_ops.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <chrono>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+double seconds(const std::chrono::steady_clock::time_point& since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The first page of CatVendaProd's tree at `depth` (1: the root's
+// children) of the kind `kind`, as the engine's account of pages gives it.
+int pageOf(const QString& path, const char* kind, int depth, int nth)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_stmt* st = nullptr;
+    int page = 0;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(raw, "SELECT pageno FROM dbstat WHERE name = 'CatVendaProd' AND pagetype = ?1 "
+                                   "AND length(path) = 4 * ?2 + 1 ORDER BY path LIMIT 1 OFFSET ?3", -1, &st, nullptr)
+               == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, kind, -1, SQLITE_STATIC);
+        sqlite3_bind_int(st, 2, depth);
+        sqlite3_bind_int(st, 3, nth);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            page = sqlite3_column_int(st, 0);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    return page;
+}
+
+bool copyShop(const QString& from, const QString& toDir)
+{
+    QDir(toDir).removeRecursively();
+    QDir().mkpath(toDir);
+    return QFile::copy(from, db::databasePath(toDir));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString shop = QDir(bench::benchDir()).filePath(QStringLiteral("loja-grande-v1"));
+    bench::prepareShopOnce(shop, [](data::Database& db) { bench::encheLojaGrande(db); });
+    const QString sound = db::databasePath(shop);
+    std::printf("loja: %s, %.0f MB\n", qPrintable(sound), double(QFileInfo(sound).size()) / 1e6);
+
+    const QString work = QDir(bench::benchDir()).filePath(QStringLiteral("reparo"));
+    if (!copyShop(sound, work))
+        return 1;
+    const QString path = db::databasePath(work);
+    {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        // The collations and functions the shop's schema names.
+        data::detail::registerTextFunctions(raw);
+        const QByteArray sql = "VACUUM INTO '" + QFile::encodeName(QDir(work).filePath(QStringLiteral("vacuum.db"))) + "'";
+        const auto start = std::chrono::steady_clock::now();
+        const int rc = sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr);
+        std::printf("VACUUM INTO da loja sã: %.2f s (rc %d)\n", seconds(start), rc);
+        sqlite3_close(raw);
+        QFile::remove(QDir(work).filePath(QStringLiteral("vacuum.db")));
+    }
+    struct Case {
+        const char* name;
+        const char* kind;
+        int depth;
+    };
+    for (const Case c : {Case{"uma folha de CatVendaProd", "leaf", 2}, Case{"uma página interna de CatVendaProd", "internal", 1}}) {
+        if (!copyShop(sound, work))
+            return 1;
+        const int page = pageOf(path, c.kind, c.depth, 3);
+        QFile f(path);
+        if (page <= 1 || !f.open(QIODevice::ReadWrite))
+            return 1;
+        const QByteArray header = f.read(100);
+        const int size = (quint8(header[16]) << 8 | quint8(header[17])) == 1 ? 65536 : quint8(header[16]) << 8 | quint8(header[17]);
+        if (!f.seek(qint64(page - 1) * size) || f.write(QByteArray(size, '\0')) != size)
+            return 1;
+        f.close();
+        {
+            // The engine's full check of the damaged file alone, which the
+            // repair makes first.
+            sqlite3* raw = nullptr;
+            sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+            data::detail::registerTextFunctions(raw);
+            const auto checkStart = std::chrono::steady_clock::now();
+            sqlite3_exec(raw, "PRAGMA integrity_check", nullptr, nullptr, nullptr);
+            std::printf("PRAGMA integrity_check do arquivo danificado: %.2f s\n", seconds(checkStart));
+            sqlite3_close(raw);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        // The time of each step the repair passes: its copy written, the
+        // copy checked.
+        static std::chrono::steady_clock::time_point begun;
+        begun = start;
+        data::detail::fileStepHook = [](const char* step) { std::printf("  %s: %.2f s\n", step, seconds(begun)); };
+        const data::RepairReport report = data::repairDatabase(path);
+        data::detail::fileStepHook = nullptr;
+        std::printf("reparo com %s zerada (página %d): %.2f s; perdidas: %s\n", c.name, page, seconds(start),
+                    qPrintable(data::lostRowsText(report).replace(QStringLiteral("\r\n"), QStringLiteral("; "))));
+    }
+    QDir(work).removeRecursively();
+    return 0;
+}

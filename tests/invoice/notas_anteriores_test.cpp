@@ -156,7 +156,7 @@ TEST_F(NotasAnteriores, AnInvoiceKeepsThePartiesItsPrintingRead)
 {
     produto(QStringLiteral("1"), QStringLiteral("CANETA"), 0, 100);
     venda.itens = {{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("R$ 5,00")}};
-    entrada.Transporte = 1;
+    entrada.Transportadora = 16;
     entrada.TransporteTexto = QStringLiteral("COMERCIAL NORTE LTDA");
     script.answer(ui::Answer::Yes);
     ASSERT_EQ(run.ImprimirNF(loja.db, impressao.impressora, venda, entrada), invoice::FimImpressao::Impressa);
@@ -192,8 +192,8 @@ TEST_F(NotasAnteriores, AnInvoiceKeepsThePartiesItsPrintingRead)
               QStringLiteral("SP"));
 }
 
-// Two fichas of one name: the window, the sheet, the sale's invoice data
-// and the kept invoice all name the one of the lowest code.
+// Two fichas of one name: the sheet, the sale's invoice data and the kept
+// invoice all name the one chosen, by its code.
 TEST_F(NotasAnteriores, OneCarrierOfAName)
 {
     // Code 31 stored before code 30.
@@ -201,10 +201,9 @@ TEST_F(NotasAnteriores, OneCarrierOfAName)
         "INSERT INTO CatFicha (Código, Nome, Pessoa, Cpf_Cgc, Endereço, Cidade, Estado, Insc_Rg) VALUES "
         "(31, 'TRANSPORTES IRMAOS', 'J', '55.666.777/0001-81', 'RUA B 31', 'SANTOS', 'SP', 'ISENTO'), "
         "(30, 'TRANSPORTES IRMAOS', 'J', '66.777.888/0001-81', 'RUA A 30', 'CAMPINAS', 'SP', 'ISENTO')"));
-    EXPECT_EQ(invoice::FichaTransportadora(loja.db, QStringLiteral("TRANSPORTES IRMAOS")).Código, 30);
     produto(QStringLiteral("1"), QStringLiteral("CANETA"), 0, 100);
     venda.itens = {{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("R$ 5,00")}};
-    entrada.Transporte = 1;
+    entrada.Transportadora = 30;
     entrada.TransporteTexto = QStringLiteral("TRANSPORTES IRMAOS");
     ASSERT_EQ(imprimeERegistra(40), QStringList{QStringLiteral("000040")});
     EXPECT_EQ(campo(0, 59).trimmed(), QStringLiteral("RUA A 30"));
@@ -224,10 +223,10 @@ TEST_F(NotasAnteriores, AFichaNamedOnlyByAKeptInvoiceStays)
     venda.itens = {{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("R$ 5,00")}};
     loja.db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, Pessoa, Estado) VALUES "
                                    "(1, 'PRIMEIRA', 'F', 'SP'), (2, 'TRANSPORTES DOIS', 'J', 'SP')"));
-    entrada.Transporte = 1;
+    entrada.Transportadora = 2;
     entrada.TransporteTexto = QStringLiteral("TRANSPORTES DOIS");
     ASSERT_EQ(imprimeERegistra(50).size(), 1);
-    entrada.Transporte = 0;
+    entrada.Transportadora = 0;
     entrada.TransporteTexto = QStringLiteral("Nenhuma");
     ASSERT_EQ(imprimeERegistra(51).size(), 1);
     ASSERT_EQ(loja.db.scalar(QStringLiteral("SELECT Transportadora FROM CatDadosNF WHERE NVenda = 42")).toInt(),

@@ -134,7 +134,7 @@ TEST_F(NotasGuardadas, AnInvoiceKeepsItsCustomerAndCarrier)
 {
     produto(QStringLiteral("1"), QStringLiteral("CANETA"), 0, 100);
     venda.itens = {{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("R$ 5,00")}};
-    entrada.Transporte = 1;
+    entrada.Transportadora = 16;
     entrada.TransporteTexto = QStringLiteral("COMERCIAL NORTE LTDA");
     const QString numero = imprimeERegistra(10).value(0);
     ASSERT_EQ(numero, QStringLiteral("000010"));

@@ -247,7 +247,7 @@ bool ImpressaoNF::carregaItens(data::Database& db, const VendaNF& venda, const E
         const int linha = static_cast<int>(exatos.size()) - 1;
         data::Recordset r = db.query(
             QStringLiteral("SELECT Tipo, Coditem, Descrição, Unidade, classfiscal, SituTribu, IPI, BaseICMS, "
-                           "Procedencia FROM CatItem WHERE Coditem = ?"),
+                           "Procedencia, NCM FROM CatItem WHERE Coditem = ?"),
             {item.codigo});
         if (r.eof())
             continue;
@@ -263,6 +263,7 @@ bool ImpressaoNF::carregaItens(data::Database& db, const VendaNF& venda, const E
             p.IPI = r.value(6).toDouble();
             p.BaseICMS = r.value(7).toDouble();
             p.Procedencia = int(r.value(8).toInt());
+            p.NCM = texto(r.value(9));
             const auto aliquota = PegaAliquotaICMS(db, p.CodItem, tipoComprador, venda.CodCli);
             if (!aliquota)
                 return false;
@@ -495,6 +496,10 @@ void figurasDoItem(ItemNF& item, const ProdutoNF& p, Dinheiro linha, Dinheiro li
     item.situacao = p.SituTribu;
     item.cst = QString::number(p.Procedencia)
                + (r == 0 ? QStringLiteral("40") : p.BaseICMS != 100 ? QStringLiteral("20") : QStringLiteral("00"));
+    item.descricao = p.Descrição;
+    item.ncm = p.NCM;
+    item.unidade = p.Unidade;
+    item.procedencia = p.Procedencia;
 }
 
 } // namespace

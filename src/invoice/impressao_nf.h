@@ -77,7 +77,7 @@ struct PartesNF {
 FichaNF FichaDeCodigo(data::Database& db, qint64 codigo);
 
 struct ProdutoNF {
-    QString CodItem, Descrição, Quantidade, Preço, Unidade;
+    QString CodItem, Descrição, Quantidade, Preço, Unidade, NCM;
     double AliquotaICMS = 0;
     QString classfiscal, SituTribu;
     double IPI = 0;              // percent
@@ -129,6 +129,9 @@ struct ItemNF {
     double percBase = 100;       // its product's ICMS base, in percent of its value
     QString situacao{};          // the tax situation its line printed
     QString cst{};               // its origin and ICMS code ("020")
+    // The product as its line printed it and the files declare it.
+    QString descricao{}, ncm{}, unidade{};
+    int procedencia = 0;
 };
 
 // How a run ended.

@@ -13,6 +13,7 @@
 #include "registers/fichas.h"
 #include "support/peer.h"
 
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -22,11 +23,21 @@ using nota_teste::LojaAnterior;
 class NotasAnteriores : public LojaAnterior {
 protected:
     // Makes the shop one of the program before invoices kept what they
-    // were: no table of kept invoices, the columns not marked current.
+    // were: no table of kept invoices, no product texts kept with the
+    // items, the columns not marked current.
     void comoAntes()
     {
+        semTextos();
         loja.db.dropTable(QStringLiteral("CatNFImpressa"));
         loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
+    }
+
+    // The items lack the fields where each keeps its product's texts, as
+    // before items kept them.
+    void semTextos()
+    {
+        for (const char* campo : {"DescricaoImpressa", "NCMImpresso", "UnidadeImpressa", "ProcedenciaImpressa"})
+            loja.db.dropField(QStringLiteral("CatProdNF"), QString::fromLatin1(campo));
     }
 
     // As comoAntes, and the items lack the fields where each keeps the
@@ -43,13 +54,20 @@ protected:
     // (`prefixo` names the shop's kind among the kept files).
     void comparaComOsAnteriores(const char* quando, const char* prefixo = "anterior")
     {
+        comparaCom(quando, [&](const char* tipo, const Mes& m) { return conteudo(guardado(tipo, m, prefixo)); });
+    }
+
+    // Each month's two files, in the order meses() and then "conv", "cat"
+    // give, compared with what `esperado` gives for them.
+    void comparaCom(const char* quando, const std::function<QByteArray(const char*, const Mes&)>& esperado)
+    {
         SCOPED_TRACE(quando);
         for (const Mes& m : meses())
             for (const char* tipo : {"conv", "cat"}) {
                 SCOPED_TRACE(std::string(tipo) + m.nome);
-                const QByteArray esperado = conteudo(guardado(tipo, m, prefixo));
-                ASSERT_FALSE(esperado.isEmpty());
-                EXPECT_EQ(QString::fromLatin1(arquivo(tipo, m)), QString::fromLatin1(esperado));
+                const QByteArray e = esperado(tipo, m);
+                ASSERT_FALSE(e.isEmpty());
+                EXPECT_EQ(QString::fromLatin1(arquivo(tipo, m)), QString::fromLatin1(e));
             }
     }
 };
@@ -127,6 +145,45 @@ TEST_F(NotasAnteriores, ItemsRecordedBeforeTheyKeptTheirFiguresKeepThoseOfTheirD
     loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
     db::runStartupUpgrades(loja.pasta);
     comparaComOsAnteriores("after a later start", "semfiguras");
+}
+
+// A shop whose items were kept before they kept their products' texts: the
+// upgrade keeps each item's description, NCM, unit and origin from the
+// product as it stands then, once, so that the files stay the bytes they
+// were and editing or deleting the products afterwards moves nothing.
+TEST_F(NotasAnteriores, ItemsKeptBeforeTheirProductsTextsKeepThoseOfTheUpgrade)
+{
+    imprimeNotasAnteriores();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<QByteArray> antes;
+    for (const Mes& m : meses())
+        for (const char* tipo : {"conv", "cat"})
+            antes.push_back(arquivo(tipo, m));
+    auto comparaComOsDeAntes = [&](const char* quando) {
+        std::size_t i = 0;
+        comparaCom(quando, [&](const char*, const Mes&) { return antes.at(i++); });
+    };
+    semTextos();
+    loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
+    db::runStartupUpgrades(loja.pasta);
+    EXPECT_TRUE(db::colunasEmDia(loja.db));
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE ProcedenciaImpressa IS NULL")).toInt(),
+              0);
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE DescricaoImpressa = 'CANETA' "
+                                            "AND NCMImpresso = '84713012' AND UnidadeImpressa = 'UN'"))
+                  .toInt(),
+              5);
+    comparaComOsDeAntes("after the upgrade");
+
+    loja.db.execute(QStringLiteral("UPDATE CatItem SET Descrição = 'DESCRICAO NOVA', NCM = '99999999', "
+                                   "Unidade = 'CX', Procedencia = 2 WHERE Coditem = '1'"));
+    loja.db.execute(QStringLiteral("DELETE FROM CatItem WHERE Coditem = '2'"));
+    comparaComOsDeAntes("after the products were edited and deleted");
+
+    // A later start keeps nothing again.
+    loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
+    db::runStartupUpgrades(loja.pasta);
+    comparaComOsDeAntes("after a later start");
 }
 
 // A shop whose kept invoices began with the program before this one: its

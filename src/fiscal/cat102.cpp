@@ -391,6 +391,7 @@ QString Registro90CAT102(const ContagemCAT102& c)
 ResultadoCAT102 GeraCAT102(data::Database& db, const DadosCAT102& d)
 {
     confere(d);
+    GuardaNotasDoPeriodo(db, d.DataI, d.DataF);
     return Geracao(db, d).executa();
 }
 

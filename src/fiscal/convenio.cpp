@@ -353,6 +353,7 @@ QString AvisoVendasSemRegistro(const std::vector<qint64>& vendas)
 ResultadoConvenio GeraConvenio(data::Database& db, const DadosConvenio& d)
 {
     confere(d);
+    GuardaNotasDoPeriodo(db, d.DataI, d.DataF);
     return Geracao(db, d).executa();
 }
 

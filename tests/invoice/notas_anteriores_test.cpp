@@ -9,12 +9,14 @@
 
 #include "db/schema_check.h"
 #include "db/upgrades.h"
+#include "fiscal/arquivo_fiscal.h"
 #include "platform/data/database.h"
 #include "registers/fichas.h"
 #include "support/peer.h"
 
 #include <functional>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -184,6 +186,87 @@ TEST_F(NotasAnteriores, ItemsKeptBeforeTheirProductsTextsKeepThoseOfTheUpgrade)
     loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
     db::runStartupUpgrades(loja.pasta);
     comparaComOsDeAntes("after a later start");
+}
+
+// After the upgrade, the program before this one prints two invoices on
+// another workstation, recording them as it does: no kept invoice, no
+// figures or texts kept with the items. Before each file of their month is
+// written they are kept as the upgrade keeps them, so both files hold them,
+// after the invoices of their day kept before them; the order stays through
+// later files and starts. A number that cannot be kept refuses the file,
+// naming it.
+TEST_F(NotasAnteriores, InvoicesTheEarlierProgramPrintsAfterTheUpgradeAreInTheirMonthsFiles)
+{
+    imprimeNotasAnteriores();
+    ASSERT_FALSE(HasFatalFailure());
+    comoAntes();
+    db::runStartupUpgrades(loja.pasta);
+    ASSERT_TRUE(db::colunasEmDia(loja.db));
+
+    // 000013 printed by this program, then 000012 and 000014 by the earlier one,
+    // all on 25/11/2026.
+    entrada.Emissão = QStringLiteral("25/11/2026");
+    entrada.Natureza = nota_teste::natureza(true, true);
+    entrada.Transportadora = 0;
+    entrada.Frete.clear();
+    venda.PercAcres = venda.PercDesc = QStringLiteral("00,00000");
+    for (const auto& [documento, numero] : {std::pair{46, 13}, std::pair{47, 12}, std::pair{48, 14}}) {
+        vendaRegistrada(documento, 16);
+        ASSERT_EQ(imprimeERegistra(numero).size(), 1);
+    }
+    loja.db.execute(QStringLiteral("DELETE FROM CatNFImpressa WHERE NúmeroNF IN ('000012', '000014')"));
+    loja.db.execute(QStringLiteral(
+        "UPDATE CatProdNF SET VrImpresso = NULL, VrLiquido = NULL, BaseImpressa = NULL, ICMSImpresso = NULL, "
+        "IPIImpresso = NULL, AliqIPIImpressa = NULL, SituacaoImpressa = NULL, CSTImpresso = NULL, "
+        "PercBaseImpressa = NULL, DescricaoImpressa = NULL, NCMImpresso = NULL, UnidadeImpressa = NULL, "
+        "ProcedenciaImpressa = NULL WHERE NNf IN ('000012', '000014')"));
+
+    // A keeping that fails refuses the file, naming the numbers.
+    loja.db.execute(QStringLiteral("CREATE TEMP TRIGGER recusa BEFORE INSERT ON CatNFImpressa "
+                                   "BEGIN SELECT RAISE(ABORT, 'recusada'); END"));
+    const Mes novembro = meses()[1];
+    for (const char* tipo : {"conv", "cat"}) {
+        SCOPED_TRACE(tipo);
+        try {
+            arquivo(tipo, novembro);
+            ADD_FAILURE() << "the file was written";
+        } catch (const fiscal::Cancelamento& c) {
+            EXPECT_TRUE(c.motivo().startsWith(QStringLiteral(
+                "As Notas Fiscais abaixo foram impressas no período, mas não puderam ser guardadas, e o arquivo "
+                "não foi gerado :\r\r000012\r000014")))
+                << c.motivo().toStdString();
+        }
+    }
+    loja.db.execute(QStringLiteral("DROP TRIGGER recusa"));
+
+    const QByteArray conv = arquivo("conv", novembro), cat = arquivo("cat", novembro);
+    QStringList numeros50, numeros20;
+    for (const QString& l : QString::fromLatin1(conv).split(QStringLiteral("\r\n")))
+        if (l.startsWith(QLatin1String("50")) && !numeros50.contains(l.mid(45, 6)))
+            numeros50 << l.mid(45, 6);
+    for (const QString& l : QString::fromLatin1(cat).split(QStringLiteral("\r\n")))
+        if (l.startsWith(QLatin1String("20|")))
+            numeros20 << l.split(u'|')[5];
+    const QStringList esperados{QStringLiteral("000009"), QStringLiteral("000010"), QStringLiteral("000011"),
+                                QStringLiteral("000013"), QStringLiteral("000012"), QStringLiteral("000014")};
+    EXPECT_EQ(numeros50, esperados);
+    EXPECT_EQ(numeros20, esperados);
+    EXPECT_EQ(arquivos_nf::registros(arquivos_nf::convenio(loja.db, novembro.inicio, novembro.fim), "54",
+                                     QStringLiteral("000012"))
+                  .size(),
+              2);
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE VrLiquido IS NULL "
+                                            "OR ProcedenciaImpressa IS NULL"))
+                  .toInt(),
+              0);
+
+    // The same bytes again, and after a later start.
+    EXPECT_EQ(arquivo("conv", novembro), conv);
+    EXPECT_EQ(arquivo("cat", novembro), cat);
+    loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
+    db::runStartupUpgrades(loja.pasta);
+    EXPECT_EQ(arquivo("conv", novembro), conv);
+    EXPECT_EQ(arquivo("cat", novembro), cat);
 }
 
 // A shop whose kept invoices began with the program before this one: its

@@ -41,7 +41,7 @@ QString produto(int i) { return QStringLiteral("78900%1").arg(i, 8, 10, QLatin1C
 // one fiscal printer's day summary with two rates in use per day.
 QString pasta()
 {
-    const QString dir = QDir(bench::benchDir()).filePath(QStringLiteral("fiscal-v2"));
+    const QString dir = QDir(bench::benchDir()).filePath(QStringLiteral("fiscal-v3"));
     if (QFileInfo::exists(db::databasePath(dir)))
         return dir + QDir::separator();
     std::fprintf(stderr, "Gerando a loja em %s ...\n", qPrintable(dir));
@@ -184,7 +184,7 @@ struct Raw {
 
 const QString kNoPeriodo = QStringLiteral("d.Emissão >= ? AND d.Emissão < ?");
 // The convênio file: the period's kept invoices, the fiscal register's rows
-// of each one's number, the items of each number with their products, the
+// of each one's number, the items of each number as they were kept, the
 // day summaries.
 std::vector<QString> leiturasConvenio()
 {
@@ -197,10 +197,11 @@ std::vector<QString> leiturasConvenio()
                        "ON f.NúmeroNF = d.NúmeroNF WHERE ")
             + kNoPeriodo + QStringLiteral(" ORDER BY d.Emissão, d.rowid, f.rowid"),
         QStringLiteral("SELECT d.rowid, f.rowid, p.rowid, p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, "
-                       "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia "
-                       "FROM CatNFImpressa d "
+                       "p.CodProd, p.NCMImpresso, p.DescricaoImpressa, p.UnidadeImpressa, p.ProcedenciaImpressa, "
+                       "p.VrLiquido, p.VrImpresso, p.BaseImpressa, p.IPIImpresso, p.CSTImpresso, p.AliqIPIImpressa, "
+                       "p.PercBaseImpressa FROM CatNFImpressa d "
                        "INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P' COLLATE BINARY "
-                       "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF LEFT JOIN CatItem i ON i.Coditem = p.CodProd "
+                       "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
                        "WHERE ")
             + kNoPeriodo
             + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF "
@@ -237,10 +238,11 @@ std::vector<QString> leiturasCAT102()
                 .arg(somas.arg(QStringLiteral("VrIPI")), somas.arg(QStringLiteral("BaseICMS")),
                      somas.arg(QStringLiteral("TotalNFA")), somas.arg(QStringLiteral("FrSeDe")))
             + kNoPeriodo + QStringLiteral(" ORDER BY d.Emissão, d.rowid, f.rowid"),
-        QStringLiteral("SELECT d.rowid, f.rowid, p.rowid, p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, "
-                       "p.Valor, i.SituTribu, p.Alíquota, i.IPI FROM CatNFImpressa d INNER JOIN CatFisco f "
+        QStringLiteral("SELECT d.rowid, f.rowid, p.rowid, p.CodProd, p.DescricaoImpressa, p.NCMImpresso, "
+                       "p.UnidadeImpressa, p.Quantidade, p.Alíquota, p.VrLiquido, p.VrImpresso, p.IPIImpresso, "
+                       "p.AliqIPIImpressa, p.SituacaoImpressa FROM CatNFImpressa d INNER JOIN CatFisco f "
                        "ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P' INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
-                       "LEFT JOIN CatItem i ON i.Coditem = p.CodProd WHERE ")
+                       "WHERE ")
             + kNoPeriodo
             + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF "
                              "AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "

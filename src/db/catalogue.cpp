@@ -853,6 +853,10 @@ const std::vector<AddedColumn>& upgradeColumns()
         {QStringLiteral("CatProdNF"), data::textField(QStringLiteral("SituacaoImpressa"), 5)},
         {QStringLiteral("CatProdNF"), data::textField(QStringLiteral("CSTImpresso"), 5)},
         {QStringLiteral("CatProdNF"), data::field(QStringLiteral("PercBaseImpressa"), FieldType::Double)},
+        {QStringLiteral("CatProdNF"), data::textField(QStringLiteral("DescricaoImpressa"), 50, true)},
+        {QStringLiteral("CatProdNF"), data::textField(QStringLiteral("NCMImpresso"), 8, true)},
+        {QStringLiteral("CatProdNF"), data::textField(QStringLiteral("UnidadeImpressa"), 3, true)},
+        {QStringLiteral("CatProdNF"), data::field(QStringLiteral("ProcedenciaImpressa"), FieldType::Byte)},
     };
     return columns;
 }

@@ -206,6 +206,22 @@ bool HaFigurasPorGuardar(data::Database& db)
     return !db.scalar(QStringLiteral("SELECT 1 FROM CatProdNF WHERE VrLiquido IS NULL LIMIT 1")).isNull();
 }
 
+void GuardaTextosAnteriores(data::Database& db)
+{
+    db.execute(QStringLiteral(
+        "UPDATE CatProdNF SET DescricaoImpressa = i.Descrição, NCMImpresso = i.NCM, UnidadeImpressa = i.Unidade, "
+        "ProcedenciaImpressa = IFNULL(i.Procedencia, 0) FROM CatItem i "
+        "WHERE CatProdNF.ProcedenciaImpressa IS NULL AND i.rowid = "
+        "(SELECT x.rowid FROM CatItem x WHERE x.Coditem = CatProdNF.CodProd ORDER BY x.rowid LIMIT 1)"));
+}
+
+bool HaTextosPorGuardar(data::Database& db)
+{
+    return !db.scalar(QStringLiteral("SELECT 1 FROM CatProdNF p WHERE p.ProcedenciaImpressa IS NULL "
+                                     "AND EXISTS (SELECT 1 FROM CatItem i WHERE i.Coditem = p.CodProd) LIMIT 1"))
+                .isNull();
+}
+
 qint64 GuardaFigurasAnteriores(data::Database& db)
 {
     std::vector<ItemPorGuardar> itens = itensPorGuardar(db);

@@ -68,4 +68,13 @@ qint64 GuardaFigurasAnteriores(data::Database& db);
 // Whether any products item has no kept figures.
 bool HaFigurasPorGuardar(data::Database& db);
 
+// Keeps, in the caller's unit, the description, NCM, unit and origin of
+// every printed item that has none (its ProcedenciaImpressa is Null), from
+// its product as it stands; an item whose product is gone keeps none, and
+// the tax files leave it out as they did. Once kept, never read again.
+void GuardaTextosAnteriores(data::Database& db);
+
+// Whether any printed item whose product is there has no kept texts.
+bool HaTextosPorGuardar(data::Database& db);
+
 } // namespace db

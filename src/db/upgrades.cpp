@@ -243,12 +243,23 @@ void Atualiza_NFImpressa(const QString& caminhoDados)
     GuardaNotasAnteriores(db);
 }
 
+void Atualiza_TextosNF(const QString& caminhoDados)
+{
+    data::Database db = openData(caminhoDados);
+    if (!db.fieldExists(QStringLiteral("CatProdNF"), QStringLiteral("ProcedenciaImpressa")) || HaTextosPorGuardar(db))
+        data::runAtomically(db, [&] {
+            addMissingColumns(db, QStringLiteral("CatProdNF"));
+            GuardaTextosAnteriores(db);
+        });
+}
+
 void GuardaNotasAnteriores(data::Database& db)
 {
-    if (!db.scalar(kNotaPorGuardar).isNull() || HaFigurasPorGuardar(db))
+    if (!db.scalar(kNotaPorGuardar).isNull() || HaFigurasPorGuardar(db) || HaTextosPorGuardar(db))
         data::runAtomically(db, [&] {
             db.execute(kGuardaNotasAnteriores);
             GuardaFigurasAnteriores(db);
+            GuardaTextosAnteriores(db);
         });
 }
 
@@ -271,6 +282,7 @@ void runStartupUpgrades(const QString& caminhoDados)
         return;
     Atualiza_SenhaHash(caminhoDados);
     Atualiza_CatProdNF(caminhoDados);
+    Atualiza_TextosNF(caminhoDados);
     Atualiza_NFImpressa(caminhoDados);
     try {
         data::Database db = openData(caminhoDados);

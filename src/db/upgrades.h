@@ -30,6 +30,12 @@ void Atualiza_SenhaHash(const QString& caminhoDados);
 // recorded before keep them empty. Failures are thrown.
 void Atualiza_CatProdNF(const QString& caminhoDados);
 
+// Every printed item keeps, once, the description, NCM, unit and origin of
+// its product as it stands (GuardaTextosAnteriores), in one unit, so that
+// editing a product afterwards changes nothing its invoices declared.
+// Failures are thrown.
+void Atualiza_TextosNF(const QString& caminhoDados);
+
 // Creates CatNFImpressa, where each printed invoice keeps what it was, and
 // keeps there every invoice recorded before it as the tax files declared it
 // that day (through its sale's invoice data, its nature and its fichas as
@@ -39,9 +45,10 @@ void Atualiza_NFImpressa(const QString& caminhoDados);
 
 // Keeps, in one unit, every register number that has no CatNFImpressa row
 // and whose sale has invoice data, as the tax files declared it through
-// that invoice data, and the printed figures of every item that has none
-// (GuardaFigurasAnteriores): the step of Atualiza_NFImpressa that fills
-// the table.
+// that invoice data, the printed figures of every item that has none
+// (GuardaFigurasAnteriores) and the product's texts of every item that has
+// none (GuardaTextosAnteriores): the step of Atualiza_NFImpressa that fills
+// the table, and what the tax files run before they write a period.
 void GuardaNotasAnteriores(data::Database& db);
 
 // All of the above, in order.

@@ -48,7 +48,7 @@ const QString kColunasFisco = u"f.NúmeroNF, f.Cancela, f.BaseICMS, f.Alíquota,
                               "(SELECT SUM(g.IsenICMS) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), f.VrIPI"_s;
 
 const QString kColunasItens =
-    u"p.CodProd, i.Descrição, i.NCM, i.Unidade, p.Quantidade, p.Alíquota, "
+    u"p.CodProd, p.DescricaoImpressa, p.NCMImpresso, p.UnidadeImpressa, p.Quantidade, p.Alíquota, "
     "p.VrLiquido, p.VrImpresso, p.IPIImpresso, p.AliqIPIImpressa, p.SituacaoImpressa"_s;
 
 const LeituraDaPagina kFisco{
@@ -57,13 +57,13 @@ const LeituraDaPagina kFisco{
     u"CatNFImpressa d INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P'"_s,
     {}};
 
-// The items of each kept invoice's number, after its first products row.
+// The items of each kept invoice's number, after its first products row,
+// with their products as they were kept.
 const LeituraDaPagina kItens{
     {u"f.rowid"_s, u"p.rowid"_s},
     kColunasItens,
     u"CatNFImpressa d INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P' "
-    "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
-    "LEFT JOIN CatItem i ON i.Coditem = p.CodProd"_s,
+    "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF"_s,
     u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF "
     "AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
     "AND g.ProdSer = 'P' AND g.rowid < f.rowid)"_s};
@@ -391,6 +391,7 @@ QString Registro90CAT102(const ContagemCAT102& c)
 ResultadoCAT102 GeraCAT102(data::Database& db, const DadosCAT102& d)
 {
     confere(d);
+    GuardaNotasDoPeriodo(db, d.DataI, d.DataF);
     return Geracao(db, d).executa();
 }
 

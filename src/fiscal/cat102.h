@@ -56,10 +56,12 @@ struct ResultadoCAT102 {
 // discount the sum of what the lines lost, and the total the register's
 // totals with the exempt amount and the freight, insurance and expenses, so
 // that products less discount plus IPI and the freight, insurance and
-// expenses make the total. Items recorded before their figures were kept
-// take them from the register's totals and the product.
+// expenses make the total; each item with the description, NCM and unit
+// its product had when the item was kept, never the product as it is later.
 //
-// Only reads the database, binding every value (dates as dates). Throws
+// Keeps first any printed number of the period without a kept invoice
+// (GuardaNotasDoPeriodo), or refuses naming it; otherwise only reads the
+// database, binding every value (dates as dates). Throws
 // Cancelamento for an invalid name or period, data::Error when the database
 // or the file fails; the file is then left as it was before the run.
 ResultadoCAT102 GeraCAT102(data::Database& db, const DadosCAT102& d);

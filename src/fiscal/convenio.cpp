@@ -27,7 +27,7 @@ const QString kColunasFisco =
     u"f.NúmeroNF, f.ProdSer, f.TotalNFA, f.IsenICMS, f.FrSeDe, f.BaseICMS, f.Alíquota, f.VrIPI, f.Cancela"_s;
 
 const QString kColunasItens = u"p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, "
-                              "i.Coditem, i.NCM, i.Descrição, i.Unidade, i.IPI, i.BaseICMS, i.Procedencia, i.rowid, "
+                              "p.CodProd, p.NCMImpresso, p.DescricaoImpressa, p.UnidadeImpressa, p.ProcedenciaImpressa, "
                               "p.VrLiquido, p.VrImpresso, p.BaseImpressa, p.IPIImpresso, p.CSTImpresso, "
                               "p.AliqIPIImpressa, p.PercBaseImpressa"_s;
 
@@ -37,13 +37,13 @@ const LeituraDaPagina kFisco{
     {u"f.rowid"_s}, kColunasFisco, u"CatNFImpressa d INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF"_s, {}};
 
 // The items of each kept invoice's number, after its first products row
-// (the one that reads them), in the order they were stored.
+// (the one that reads them), in the order they were stored, with their
+// products as they were kept.
 const LeituraDaPagina kItens{
     {u"f.rowid"_s, u"p.rowid"_s},
     kColunasItens,
     u"CatNFImpressa d INNER JOIN CatFisco f ON f.NúmeroNF = d.NúmeroNF AND f.ProdSer = 'P' COLLATE BINARY "
-    "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF "
-    "LEFT JOIN CatItem i ON i.Coditem = p.CodProd"_s,
+    "INNER JOIN CatProdNF p ON p.NNf = f.NúmeroNF"_s,
     u"NOT EXISTS (SELECT 1 FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF "
     "AND g.NúmeroNF = f.NúmeroNF COLLATE BINARY "
     "AND g.ProdSer = 'P' COLLATE BINARY AND g.rowid < f.rowid)"_s};
@@ -57,9 +57,8 @@ const QString kVendasSemRegistro =
     "AND (?3 = 0 OR IFNULL(d.EstadoCliente, '') <> ?4) ORDER BY d.Emissão, d.rowid"_s;
 
 // Columns of kItens.
-enum Item { NumItem = 3, Quantidade, Valor, VrFull, Aliquota, Coditem, NCM, Descricao, Unidade, IPI, BaseICMS,
-            Procedencia, ProdutoLinha, VrLiquido, VrImpresso, BaseImpressa, IPIImpresso, CSTImpresso,
-            AliqIPIImpressa, PercBaseImpressa };
+enum Item { NumItem = 3, Quantidade, Valor, VrFull, Aliquota, Coditem, NCM, Descricao, Unidade, Procedencia,
+            VrLiquido, VrImpresso, BaseImpressa, IPIImpresso, CSTImpresso, AliqIPIImpressa, PercBaseImpressa };
 
 const QString kResumos = u"SELECT m.Emissao, m.Serie, m.Equipamento, m.ModeloDoc, m.COOInicio, m.COOFim, "
                          "m.ContadorRed, m.ReinicioOp, m.VendaBruta, m.TotalizadorGeral, a.Cancelamentos, "
@@ -245,36 +244,29 @@ private:
         primeiros_.clear();
         for (; itens_.em(linhaNota, linhaFisco); itens_.proxima()) {
             const LinhaDaPagina p = itens_.r();
-            if (p.valueRef(Coditem).isNull())
-                continue;   // the product is gone: no record for it
-            // The product's texts other than its code go only to its record
-            // 75, written the first time the product is met.
-            ItemConvenio item{p.valueRef(Coditem).toString(),     {}, {}, {},
-                              int(p.valueRef(Procedencia).toInt()), p.valueRef(IPI).toDouble(),
-                              p.valueRef(BaseICMS).toDouble(),    int(p.valueRef(NumItem).toInt()),
-                              p.valueRef(Quantidade).toDouble(),  p.valueRef(Valor).toDouble(),
-                              p.valueRef(VrFull).toDouble(),      p.valueRef(Aliquota).toDouble()};
+            if (p.valueRef(Procedencia).isNull())
+                continue;   // the product was gone when the item was kept: no record for it
+            // The product as the item kept it; its texts other than its code
+            // go only to its record 75, written the first time the product
+            // is met. The IPI rate and base reduction its record 75
+            // declares: the product's as the sheet printed them.
+            ItemConvenio item{p.valueRef(Coditem).toString(),       {}, {}, {},
+                              int(p.valueRef(Procedencia).toInt()), p.valueRef(AliqIPIImpressa).toDouble(),
+                              p.valueRef(PercBaseImpressa).toDouble(), int(p.valueRef(NumItem).toInt()),
+                              p.valueRef(Quantidade).toDouble(),    p.valueRef(Valor).toDouble(),
+                              p.valueRef(VrFull).toDouble(),        p.valueRef(Aliquota).toDouble()};
             item.acrescimoNoValor = nota.acrescimoNoValor;
             item.Valor = p.valueRef(VrLiquido).toDouble();
             item.VrFull = p.valueRef(VrImpresso).toDouble();
             item.Base = p.valueRef(BaseImpressa).toDouble();
             item.ValorIPI = p.valueRef(IPIImpresso).toDouble();
             item.CST = p.valueRef(CSTImpresso).toString();
-            // The IPI rate and base reduction its record 75 declares: the
-            // product's as the sheet printed it.
-            if (!p.valueRef(AliqIPIImpressa).isNull())
-                item.IPI = p.valueRef(AliqIPIImpressa).toDouble();
-            if (!p.valueRef(PercBaseImpressa).isNull())
-                item.BaseICMSProduto = p.valueRef(PercBaseImpressa).toDouble();
-            // A product is its row (its code is unique): a number is
-            // cheaper to look up than the code.
-            const qint64 produto = p.valueRef(ProdutoLinha).toInt();
-            const bool primeiro = !produtosLidos_.contains(produto);
+            const bool primeiro = !produtosLidos_.contains(item.Coditem);
             if (primeiro) {
                 item.NCM = p.valueRef(NCM).toString();
                 item.Descrição = p.valueRef(Descricao).toString();
                 item.Unidade = p.valueRef(Unidade).toString();
-                produtosLidos_.insert(produto);
+                produtosLidos_.insert(item.Coditem);
             }
             figuras_.push_back(std::move(item));
             primeiros_.push_back(primeiro);
@@ -337,7 +329,7 @@ private:
     std::vector<ItemConvenio> figuras_;      // the number's items
     std::vector<bool> primeiros_;            // per item: its product is met for the first time
     NumerosVistos notasLidas_;
-    QSet<qint64> produtosLidos_;   // by row id
+    QSet<QString> produtosLidos_;   // by code
     Campos registro_{TamanhoRegistro};   // the record being written
     Campos cabeca54_{TamanhoRegistro};   // the first fields of the number's records 54
     ResultadoConvenio resultado_;
@@ -361,6 +353,7 @@ QString AvisoVendasSemRegistro(const std::vector<qint64>& vendas)
 ResultadoConvenio GeraConvenio(data::Database& db, const DadosConvenio& d)
 {
     confere(d);
+    GuardaNotasDoPeriodo(db, d.DataI, d.DataF);
     return Geracao(db, d).executa();
 }
 

@@ -26,8 +26,10 @@ struct ResultadoConvenio {
 // summaries, the 75 of the products met, and 90. Every line is 126 bytes in
 // Windows-1252 followed by CR LF.
 //
-// The database is only read: every statement binds its values, dates as
-// dates. A run that cannot finish throws Cancelamento (a nature of operation
+// A printed number of the period without a kept invoice is kept first
+// (GuardaNotasAnteriores), or the run refuses with the numbers named;
+// otherwise the database is only read: every statement binds its values,
+// dates as dates. A run that cannot finish throws Cancelamento (a nature of operation
 // or a customer missing, a value too wide for its field) or data::Error (the
 // database or the file failed); the file is then left as it was before the
 // run. The name, the dates and the establishment's number are checked before

@@ -1,6 +1,9 @@
 #include "fiscal/periodo.h"
 
+#include "db/upgrades.h"
+#include "fiscal/arquivo_fiscal.h"
 #include "platform/data/database.h"
+#include "platform/data/error.h"
 #include "platform/data/paging.h"
 #include "platform/data/recordset.h"
 
@@ -157,6 +160,54 @@ bool LinhasDaPagina::em(qint64 linha, std::optional<qint64> chave)
 FonteDoPeriodo FonteNotasImpressas()
 {
     return {QStringLiteral("CatNFImpressa"), {}, {}};
+}
+
+namespace {
+
+// The register numbers without a kept invoice whose sale's invoice data
+// were issued from ?1 to before ?2, each once, in the order they were
+// recorded; `LIMIT ?3`.
+const QString kNumerosSemNota = QStringLiteral(
+    "SELECT f.NúmeroNF FROM CatDadosNF d INNER JOIN CatFisco f ON f.NumVenda = d.NVenda "
+    "WHERE d.Emissão >= ?1 AND d.Emissão < ?2 "
+    "AND NOT EXISTS (SELECT 1 FROM CatNFImpressa k WHERE k.NúmeroNF = f.NúmeroNF) "
+    "GROUP BY f.NúmeroNF ORDER BY MIN(f.rowid) LIMIT ?3");
+
+constexpr int kNumerosListados = 20;
+
+QStringList numerosSemNota(data::Database& db, const QDate& inicio, const QDate& fim, int quantos)
+{
+    QStringList numeros;
+    for (data::Recordset r = db.query(kNumerosSemNota, {data::Value(inicio), data::Value(fim.addDays(1)), quantos});
+         !r.eof(); r.moveNext())
+        numeros << r.valueRef(0).toString();
+    return numeros;
+}
+
+} // namespace
+
+void GuardaNotasDoPeriodo(data::Database& db, const QDate& inicio, const QDate& fim)
+{
+    if (!inicio.isValid() || !fim.isValid() || numerosSemNota(db, inicio, fim, 1).isEmpty())
+        return;
+    QString erro;
+    try {
+        db::GuardaNotasAnteriores(db);
+    } catch (const data::Error& e) {
+        erro = e.message();
+    }
+    const QStringList faltam = numerosSemNota(db, inicio, fim, kNumerosListados + 1);
+    if (faltam.isEmpty())
+        return;
+    QString texto = QStringLiteral("As Notas Fiscais abaixo foram impressas no período, mas não puderam ser "
+                                   "guardadas, e o arquivo não foi gerado :\r");
+    for (qsizetype i = 0; i < faltam.size() && i < kNumerosListados; ++i)
+        texto += QStringLiteral("\r") + faltam[i];
+    if (faltam.size() > kNumerosListados)
+        texto += QStringLiteral("\re outras.");
+    if (!erro.isEmpty())
+        texto += QStringLiteral("\r\r") + erro;
+    throw Cancelamento(texto);
 }
 
 QDate LeData(const QString& texto)

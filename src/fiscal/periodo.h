@@ -57,6 +57,15 @@ void PercorrePeriodo(data::Database& db, const FonteDoPeriodo& fonte, const QStr
 // The printed invoices that keep what they were, one row per number.
 FonteDoPeriodo FonteNotasImpressas();
 
+// Before the files of `inicio` to `fim` (both included) are written: every
+// number of the fiscal register without a kept invoice whose sale's invoice
+// data fall in the period (as another workstation's earlier program records
+// a printing) is kept first, the way the upgrade keeps them
+// (db::GuardaNotasAnteriores); a number that still has none refuses the
+// file (Cancelamento) with the numbers named, so that no file leaves a
+// printed invoice out.
+void GuardaNotasDoPeriodo(data::Database& db, const QDate& inicio, const QDate& fim);
+
 // A statement over the invoices of a page: SELECT "d.rowid", then
 // `chaves`, then `colunas`, FROM `origem` (the walk's source as "d" and
 // what it joins), WHERE the page's condition and `filtro` (when not empty), in the

@@ -509,8 +509,11 @@ void FrmPegaNF::Carrega_Transportadoras()
     const QSignalBlocker bloqueio(Transporte_);
     Transporte_->clear();
     Transporte_->addItem(u"Nenhuma"_s);
-    for (auto r = banco_.query(u"SELECT Nome FROM CatFicha ORDER BY Nome, rowid"_s); !r.eof(); r.moveNext())
-        Transporte_->addItem(r[u"Nome"_s].toString());
+    // Each carrier is its ficha: its code stands behind its name, and of
+    // fichas of one name the lowest code comes first.
+    for (auto r = banco_.query(u"SELECT Nome, Código FROM CatFicha ORDER BY Nome, Código, rowid"_s); !r.eof();
+         r.moveNext())
+        Transporte_->addItem(r[u"Nome"_s].toString(), r[u"Código"_s].toInt());
     Transporte_->setCurrentIndex(0);
     TxtTransporte_->clear();
 }
@@ -521,7 +524,7 @@ void FrmPegaNF::Transporte_Click()
         TxtTransporte_->setText(u" "_s);
         return;
     }
-    const FichaNF f = FichaTransportadora(banco_, Transporte_->currentText());
+    const FichaNF f = FichaDeCodigo(banco_, Transporte_->currentData().toLongLong());
     if (!f.achada)
         return;
     TxtTransporte_->setText(f.Endereço + u" - "_s + f.Cidade + u" - "_s + f.Estado + u"   CGC/CPF:"_s + f.Cpf_Cgc
@@ -533,7 +536,7 @@ EntradaNF FrmPegaNF::entrada() const
     auto texto = [this](const char* nome) { return findChild<QLineEdit*>(QString::fromUtf8(nome))->text(); };
     EntradaNF e;
     e.RC = RC_->currentIndex();
-    e.Transporte = Transporte_->currentIndex();
+    e.Transportadora = Transporte_->currentIndex() <= 0 ? 0 : Transporte_->currentData().toLongLong();
     e.TransporteTexto = Transporte_->currentText();
     e.Natureza = Natureza_->currentText();
     e.Natureza2 = Natureza2_->currentText();
@@ -674,7 +677,7 @@ void FrmPegaNF::MenDados()
             Transporte_->setCurrentIndex(0);
             TxtTransporte_->setText(u" "_s);
         } else {
-            Transporte_->setCurrentIndex(std::max(0, Transporte_->findText(nome.toString())));
+            Transporte_->setCurrentIndex(std::max(0, Transporte_->findData(transp)));
             Transporte_Click();
         }
     }

@@ -213,8 +213,8 @@ void ImpressaoNF::imprimeCampo(print::Printer& p, const EntradaNF& e, int campo,
         break;
     }
     case 54:
-        if (e.Transporte != 0)
-            aparado(e.TransporteTexto);
+        if (e.Transportadora != 0)
+            aparado(Partes.transportadora.Nome);
         break;
     case 55: aparado(e.Frete12 == 0 ? QStringLiteral("1") : QStringLiteral("2")); break;
     case 56: aparado(e.Placa); break;
@@ -224,11 +224,11 @@ void ImpressaoNF::imprimeCampo(print::Printer& p, const EntradaNF& e, int campo,
         break;
     // The carrier's details print with the carrier's name, never another
     // invoice's.
-    case 58: if (e.Transporte != 0) aparado(TranspCpfCgc); break;
-    case 59: if (e.Transporte != 0) aparado(TranspEndereco); break;
-    case 60: if (e.Transporte != 0) aparado(TranspCidade); break;
-    case 61: if (e.Transporte != 0) aparado(TranspEstado); break;
-    case 62: if (e.Transporte != 0) aparado(TranspInscricao); break;
+    case 58: if (e.Transportadora != 0) aparado(TranspCpfCgc); break;
+    case 59: if (e.Transportadora != 0) aparado(TranspEndereco); break;
+    case 60: if (e.Transportadora != 0) aparado(TranspCidade); break;
+    case 61: if (e.Transportadora != 0) aparado(TranspEstado); break;
+    case 62: if (e.Transportadora != 0) aparado(TranspInscricao); break;
     case 63: aparado(e.Local1); break;
     case 64: aparado(e.Local2); break;
     case 65: aparado(e.SPedido); break;

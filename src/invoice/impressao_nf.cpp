@@ -72,15 +72,12 @@ void confereArea(int linhasPorFolha)
 
 } // namespace
 
-namespace {
-
-// The first ficha the query (a condition over CatFicha) finds.
-FichaNF fichaOnde(data::Database& db, const QString& condicao, const data::Value& valor)
+FichaNF FichaDeCodigo(data::Database& db, qint64 codigo)
 {
     data::Recordset r = db.query(QStringLiteral("SELECT Código, Nome, Pessoa, Cpf_Cgc, Insc_Rg, Endereço, Bairro, "
-                                                "Cidade, Estado, Cep, Telefone1 FROM CatFicha WHERE ")
-                                     + condicao + QStringLiteral(" ORDER BY Código LIMIT 1"),
-                                 {valor});
+                                                "Cidade, Estado, Cep, Telefone1 FROM CatFicha WHERE Código = ? "
+                                                "ORDER BY rowid LIMIT 1"),
+                                 {Value(codigo)});
     FichaNF f;
     if (r.eof())
         return f;
@@ -91,18 +88,6 @@ FichaNF fichaOnde(data::Database& db, const QString& condicao, const data::Value
     for (int i = 0; i < int(std::size(campos)); ++i)
         *campos[i] = texto(r.value(i + 1));
     return f;
-}
-
-} // namespace
-
-FichaNF FichaCliente(data::Database& db, qint64 codigo)
-{
-    return fichaOnde(db, QStringLiteral("Código = ?"), Value(codigo));
-}
-
-FichaNF FichaTransportadora(data::Database& db, const QString& nome)
-{
-    return fichaOnde(db, QStringLiteral("Nome = ?"), Value(nome));
 }
 
 int NotasRetencao(const QString& ImprNFServ)
@@ -183,8 +168,7 @@ FimImpressao ImpressaoNF::imprimeFolhas(data::Database& db, print::Printer& impr
     leOpcoesDaVenda(db, venda);
     if (!carregaModelo() || !carregaItens(db, venda, entrada) || !carregaISS(db))
         return FimImpressao::Cancelada;
-    carregaPartes(db, venda, entrada);
-    if (!carregaParcelas(db, venda))
+    if (!carregaPartes(db, venda, entrada) || !carregaParcelas(db, venda))
         return FimImpressao::Cancelada;
 
     const Tiragem tiragem{db, impressora, entrada,
@@ -263,7 +247,7 @@ bool ImpressaoNF::carregaItens(data::Database& db, const VendaNF& venda, const E
         const int linha = static_cast<int>(exatos.size()) - 1;
         data::Recordset r = db.query(
             QStringLiteral("SELECT Tipo, Coditem, Descrição, Unidade, classfiscal, SituTribu, IPI, BaseICMS, "
-                           "Procedencia FROM CatItem WHERE Coditem = ?"),
+                           "Procedencia, NCM FROM CatItem WHERE Coditem = ?"),
             {item.codigo});
         if (r.eof())
             continue;
@@ -279,6 +263,7 @@ bool ImpressaoNF::carregaItens(data::Database& db, const VendaNF& venda, const E
             p.IPI = r.value(6).toDouble();
             p.BaseICMS = r.value(7).toDouble();
             p.Procedencia = int(r.value(8).toInt());
+            p.NCM = texto(r.value(9));
             const auto aliquota = PegaAliquotaICMS(db, p.CodItem, tipoComprador, venda.CodCli);
             if (!aliquota)
                 return false;
@@ -320,12 +305,19 @@ bool ImpressaoNF::carregaISS(data::Database& db)
     return true;
 }
 
-void ImpressaoNF::carregaPartes(data::Database& db, const VendaNF& venda, const EntradaNF& entrada)
+bool ImpressaoNF::carregaPartes(data::Database& db, const VendaNF& venda, const EntradaNF& entrada)
 {
-    // The carrier and the customer, read once: the sheets print them and
-    // the invoice keeps them as read here.
-    Partes = {FichaCliente(db, static_cast<qint64>(os::val(venda.CodCli))),
-              entrada.Transporte != 0 ? FichaTransportadora(db, entrada.TransporteTexto) : FichaNF{}};
+    // The customer and the carrier chosen in the window, each by its code,
+    // read once: the sheets print them and the invoice keeps them as read
+    // here. A carrier gone since it was chosen stops the run before any
+    // number is taken.
+    Partes = {FichaDeCodigo(db, static_cast<qint64>(os::val(venda.CodCli))),
+              entrada.Transportadora != 0 ? FichaDeCodigo(db, entrada.Transportadora) : FichaNF{}};
+    if (entrada.Transportadora != 0 && !Partes.transportadora.achada) {
+        aviso(QStringLiteral("Atenção ! A Transportadora ") + entrada.TransporteTexto.trimmed()
+              + QStringLiteral(" foi apagada por outro usuário.\r\rImpressão da N.F. cancelada !"));
+        return false;
+    }
     if (Partes.transportadora.achada) {
         const FichaNF& t = Partes.transportadora;
         TranspCpfCgc = t.Cpf_Cgc;
@@ -345,6 +337,7 @@ void ImpressaoNF::carregaPartes(data::Database& db, const VendaNF& venda, const 
     }
     data::Recordset cfg = db.query(QStringLiteral("SELECT NRazão FROM CatConfig"));
     imprimeRazao_ = !cfg.eof() && texto(cfg.value(0)) == QLatin1String("S");
+    return true;
 }
 
 void ImpressaoNF::tiraFolha(const Tiragem& t, const std::function<void()>& totaliza)
@@ -503,6 +496,10 @@ void figurasDoItem(ItemNF& item, const ProdutoNF& p, Dinheiro linha, Dinheiro li
     item.situacao = p.SituTribu;
     item.cst = QString::number(p.Procedencia)
                + (r == 0 ? QStringLiteral("40") : p.BaseICMS != 100 ? QStringLiteral("20") : QStringLiteral("00"));
+    item.descricao = p.Descrição;
+    item.ncm = p.NCM;
+    item.unidade = p.Unidade;
+    item.procedencia = p.Procedencia;
 }
 
 } // namespace

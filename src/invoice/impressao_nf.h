@@ -40,8 +40,8 @@ struct VendaNF {
 // What it reads of the invoice window's entry screen.
 struct EntradaNF {
     int RC = 0;                  // 0 "Consumidor", 1 "Revenda"
-    int Transporte = 0;          // 0 "Nenhuma", else a carrier's name
-    QString TransporteTexto;
+    qint64 Transportadora = 0;   // the chosen carrier's ficha code; 0 for "Nenhuma"
+    QString TransporteTexto;     // the carrier's name as the window lists it
     QString Natureza;            // the chosen nature's entry line
     QString Natureza2;           // the nature for services of a mixed sale
     int Reduzido = 0;            // 0 "ICMS Normal (Sobre IPI)", 1 "ICMS Reduzido (Sem IPI)"
@@ -73,15 +73,11 @@ struct PartesNF {
     FichaNF transportadora;   // not `achada` without a carrier
 };
 
-// The customer of code `codigo`.
-FichaNF FichaCliente(data::Database& db, qint64 codigo);
-// The carrier named `nome`: of several fichas of that name, the one of the
-// lowest code. The one lookup by name that the window, the sheet and the
-// register share.
-FichaNF FichaTransportadora(data::Database& db, const QString& nome);
+// The ficha (customer or carrier) of code `codigo`.
+FichaNF FichaDeCodigo(data::Database& db, qint64 codigo);
 
 struct ProdutoNF {
-    QString CodItem, Descrição, Quantidade, Preço, Unidade;
+    QString CodItem, Descrição, Quantidade, Preço, Unidade, NCM;
     double AliquotaICMS = 0;
     QString classfiscal, SituTribu;
     double IPI = 0;              // percent
@@ -133,6 +129,9 @@ struct ItemNF {
     double percBase = 100;       // its product's ICMS base, in percent of its value
     QString situacao{};          // the tax situation its line printed
     QString cst{};               // its origin and ICMS code ("020")
+    // The product as its line printed it and the files declare it.
+    QString descricao{}, ncm{}, unidade{};
+    int procedencia = 0;
 };
 
 // How a run ended.
@@ -201,7 +200,7 @@ private:
     bool carregaModelo();
     bool carregaItens(data::Database& db, const VendaNF& venda, const EntradaNF& entrada);
     bool carregaISS(data::Database& db);
-    void carregaPartes(data::Database& db, const VendaNF& venda, const EntradaNF& entrada);
+    bool carregaPartes(data::Database& db, const VendaNF& venda, const EntradaNF& entrada);
     bool carregaParcelas(data::Database& db, const VendaNF& venda);
     // What every sheet of a run prints with; `numera` when the layout
     // prints the invoice number.

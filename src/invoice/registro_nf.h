@@ -54,7 +54,8 @@ struct Captura {
 // sheet and ICMS rate ("P"), or a single "S" row for a sheet without rates,
 // and one CatProdNF row per printed product, with the figures its sheet
 // printed for it (value, ICMS base and tax, IPI and its rate, tax
-// situation), from which the tax files declare it. Every sheet needs a number, no
+// situation) and its product's description, NCM, unit and origin as the
+// printing read them, from which the tax files declare it. Every sheet needs a number, no
 // number may be given twice nor be in the register already; the check and
 // the writes are one unit, so two workstations never record one number
 // twice. Freight, insurance and expenses go on the first row written.

@@ -428,6 +428,8 @@ TEST(Catalogue, ColumnsAddedLaterAreNotPartOfTheCreators)
         {"CatProdNF", {"IPIImpresso", Double}},    {"CatProdNF", {"AliqIPIImpressa", Double}},
         {"CatProdNF", {"SituacaoImpressa", Text, 5}}, {"CatProdNF", {"CSTImpresso", Text, 5}},
         {"CatProdNF", {"PercBaseImpressa", Double}},
+        {"CatProdNF", {"DescricaoImpressa", Text, 50, true}}, {"CatProdNF", {"NCMImpresso", Text, 8, true}},
+        {"CatProdNF", {"UnidadeImpressa", Text, 3, true}},    {"CatProdNF", {"ProcedenciaImpressa", Byte}},
     };
 
     ASSERT_EQ(db::addFieldColumns().size(), std::size(byAddField));
@@ -538,8 +540,9 @@ TEST_F(CatalogueDatabase, AddedColumnsFollowTheCreatorsFields)
         {"CatConfig", 156, {"VersaoVendas", "NFCOFINS", "NFPIS", "NFCSLL", "NFIRRF", "ImprNFServ"}},
         {"CatTecnico", 90, {"uPermissaoVendas"}},
         {"CatCompra", 11, {"AuxConvOst"}},
-        {"CatProdNF", 16, {"VrFull", "VrImpresso", "VrLiquido", "BaseImpressa", "ICMSImpresso", "IPIImpresso",
-                           "AliqIPIImpressa", "SituacaoImpressa", "CSTImpresso", "PercBaseImpressa"}},
+        {"CatProdNF", 20, {"VrFull", "VrImpresso", "VrLiquido", "BaseImpressa", "ICMSImpresso", "IPIImpresso",
+                           "AliqIPIImpressa", "SituacaoImpressa", "CSTImpresso", "PercBaseImpressa",
+                           "DescricaoImpressa", "NCMImpresso", "UnidadeImpressa", "ProcedenciaImpressa"}},
         {"CatItem", 49, {"Procedencia", "NCM"}},
     };
     for (const Case& c : cases) {

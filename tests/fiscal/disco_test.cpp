@@ -152,8 +152,9 @@ TEST_F(DiscoIsolado, DISABLED_AFullDiskIsToldWhereverTheRunMeetsIt)
     {
         data::Transaction t(loja.db);
         for (int k = 1; k <= 2500; ++k)
-            loja.db.execute(u"INSERT INTO CatProdNF (NNf, CodProd, Alíquota, Quantidade, Valor, NumItem, VrFull) "
-                            "VALUES ('000102', ?, 18, ?, 5, ?, 5)"_s,
+            loja.db.execute(u"INSERT INTO CatProdNF (NNf, CodProd, Alíquota, Quantidade, Valor, NumItem, VrFull, "
+                            "DescricaoImpressa, UnidadeImpressa, ProcedenciaImpressa) "
+                            "VALUES ('000102', ?, 18, ?, 5, ?, 5, 'PRODUTO', 'UN', 0)"_s,
                             {k % 2 ? u"7891234567890"_s : u"7890000000011"_s, k, 1 + k % 999});
         t.commit();
     }

@@ -57,6 +57,8 @@ inline void preencheLoja(data::Database& db)
 inline void guardaNotas(data::Database& db)
 {
     db.execute(QStringLiteral("DELETE FROM CatNFImpressa"));
+    db.execute(QStringLiteral("UPDATE CatProdNF SET DescricaoImpressa = NULL, NCMImpresso = NULL, "
+                              "UnidadeImpressa = NULL, ProcedenciaImpressa = NULL"));
     db::GuardaNotasAnteriores(db);
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/shop_database.h"
 #include "arquivos_nf.h"
+#include "db/schema_check.h"
 #include "registers/lojas_codvenda_fixture.h"
 #include "invoice/FrmPegaNF.h"
 #include "loja_nf.h"
@@ -10,6 +11,7 @@
 #include "platform/print/printer.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/toolbar.h"
+#include "support/peer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,6 +102,15 @@ protected:
         vaiPara("Obs3");
         script.answer(Answer::Yes);
         aperta();
+    }
+    // Chooses the carrier of that name in the list, by the keyboard.
+    void escolheTransportadora(const QString& nome)
+    {
+        vaiPara("Transporte");
+        auto* transporte = w<QComboBox>(QStringLiteral("Transporte"));
+        for (int i = 0; i < transporte->count() && transporte->currentText() != nome; ++i)
+            QTest::keyClick(transporte, Qt::Key_Down);
+        ASSERT_EQ(transporte->currentText(), nome);
     }
     // Types `numero` for the only printed sheet and writes the register.
     void grava(const QString& numero)
@@ -387,8 +398,8 @@ TEST_F(FrmPegaNFTest, TheLastPrintingsDataAreReloaded)
 }
 
 // Two fichas of one name, the one of the higher code stored first: the
-// window shows the carrier the sheet prints and the register keeps, the one
-// of the lower code.
+// first of them in the list is the one of the lower code, and the window
+// shows that ficha's details.
 TEST_F(FrmPegaNFTest, TheCarrierOfANameIsTheOneOfTheLowestCode)
 {
     loja.db.execute(QStringLiteral(
@@ -403,6 +414,83 @@ TEST_F(FrmPegaNFTest, TheCarrierOfANameIsTheOneOfTheLowestCode)
     ASSERT_EQ(transporte->currentText(), QStringLiteral("TRANSPORTES IRMAOS"));
     EXPECT_EQ(w(QStringLiteral("TxtTransporte"))->text(),
               QStringLiteral("RUA A 30 - CAMPINAS - SP   CGC/CPF:11.111  -  IE/RG:ISENTO"));
+}
+
+// The carrier is chosen as a ficha: another workstation that renames it
+// while the window is open, and renames and deletes it between the sheets
+// and the number capture, changes nothing of what the sheet printed, the
+// invoice keeps and both files declare: the ficha as the printing read it.
+TEST_F(FrmPegaNFTest, TheChosenCarrierIsTheFichaAsThePrintingReadIt)
+{
+    loja.db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, Pessoa, Endereço, Cidade, Estado, Cpf_Cgc, "
+                                   "Insc_Rg) VALUES (30, 'TRANSPORTES RAPIDO', 'J', 'AV. A 1', 'SANTOS', 'SP', "
+                                   "'11.222.333/0001-81', 'ISENTO')"));
+    ASSERT_TRUE(abre());
+    escolheTransportadora(QStringLiteral("TRANSPORTES RAPIDO"));
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(loja.pasta))), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("exec UPDATE CatFicha SET Nome = 'TRANSPORTES VELOZ', Endereço = 'AV. B 2' "
+                                        "WHERE Código = 30")),
+              "ok");
+
+    imprime();
+    ASSERT_TRUE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+    const print::RecordedPage& folha = gravacao->ended().back()->pages.at(0);
+    const Registros& layout = janela->impressao().LinhasModelo;
+    EXPECT_EQ(arquivos_nf::campoImpresso(folha, layout, 54), QStringLiteral("TRANSPORTES VELOZ"));
+    EXPECT_EQ(arquivos_nf::campoImpresso(folha, layout, 59), QStringLiteral("AV. B 2"));
+
+    // Between the sheet and the capture: renamed again, then deleted.
+    ASSERT_EQ(outra.send(QStringLiteral("exec UPDATE CatFicha SET Nome = 'OUTRO NOME' WHERE Código = 30")), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("exec DELETE FROM CatFicha WHERE Código = 30")), "ok");
+    outra.send(QStringLiteral("quit"));
+    grava(QStringLiteral("700"));
+    ASSERT_FALSE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+
+    EXPECT_EQ(conta(QStringLiteral("SELECT Transportadora FROM CatDadosNF WHERE NVenda = 123")), 30);
+    auto k = loja.db.query(QStringLiteral("SELECT Transportadora, TraNome, TraEndereço FROM CatNFImpressa "
+                                          "WHERE NúmeroNF = '000700'"));
+    ASSERT_TRUE(k.hasCurrent());
+    EXPECT_EQ(k.value(0).toInt(), 30);
+    EXPECT_EQ(k.value(1).toString(), QStringLiteral("TRANSPORTES VELOZ"));
+    EXPECT_EQ(k.value(2).toString(), QStringLiteral("AV. B 2"));
+    k.close();
+    QStringList r50;
+    for (const QString& l : arquivos_nf::cat102(loja.db, QDate::currentDate()))
+        if (l.startsWith(QLatin1String("50|")))
+            r50 = l.split(u'|');
+    ASSERT_EQ(r50.size(), 16);
+    EXPECT_EQ(r50[2], QStringLiteral("11222333000181"));
+    EXPECT_EQ(r50[3], QStringLiteral("TRANSPORTES VELOZ"));
+    EXPECT_EQ(r50[5], QStringLiteral("AV. B 2"));
+    EXPECT_TRUE(script.finished());
+}
+
+// A carrier another workstation deleted while the window was open stops the
+// printing with a message that names it, before any number is taken:
+// nothing printed, nothing recorded.
+TEST_F(FrmPegaNFTest, ACarrierDeletedMeanwhileStopsThePrinting)
+{
+    loja.db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, Estado) VALUES (30, 'TRANSPORTES RAPIDO', 'SP')"));
+    ASSERT_TRUE(abre());
+    escolheTransportadora(QStringLiteral("TRANSPORTES RAPIDO"));
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open %1 shared").arg(db::databasePath(loja.pasta))), "ok");
+    ASSERT_EQ(outra.send(QStringLiteral("exec DELETE FROM CatFicha WHERE Código = 30")), "ok");
+    outra.send(QStringLiteral("quit"));
+
+    const double contador = loja.db.scalar(QStringLiteral("SELECT NFNumeroInicial FROM CatConfig")).toDouble();
+    vaiPara("Obs3");
+    script.answer({Answer::Yes, Answer::Ok});
+    aperta();
+    EXPECT_EQ(script.messageTexts().last(), QStringLiteral("Atenção ! A Transportadora TRANSPORTES RAPIDO foi apagada "
+                                                           "por outro usuário.\r\rImpressão da N.F. cancelada !"));
+    EXPECT_TRUE(gravacao->ended().empty());
+    EXPECT_FALSE(w<QFrame>(QStringLiteral("Receita"))->isVisible());
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT NFNumeroInicial FROM CatConfig")).toDouble(), contador);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CatDadosNF")), 0);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CatFisco")), 0);
+    EXPECT_TRUE(script.finished());
 }
 
 TEST_F(FrmPegaNFTest, CancellingNeedsAConfirmationNamingTheNumber)
@@ -632,15 +720,18 @@ TEST_F(FrmPegaNFTest, TheCaptureStoresTheFiscalRowsOfThePrintedSheet)
               QStringList({QStringLiteral("NNf=000123 CodProd=A Alíquota=0 Quantidade=1 Valor=100 NumItem=1 VrFull=100 "
                                           "VrImpresso=100 VrLiquido=100 BaseImpressa=0 ICMSImpresso=0 IPIImpresso=0 "
                                           "AliqIPIImpressa=0 SituacaoImpressa=Null CSTImpresso=040 "
-                                          "PercBaseImpressa=80"),
+                                          "PercBaseImpressa=80 DescricaoImpressa=ARRUELA NCMImpresso=Null "
+                                          "UnidadeImpressa=UN ProcedenciaImpressa=0"),
                            QStringLiteral("NNf=000123 CodProd=B Alíquota=0 Quantidade=1 Valor=55 NumItem=2 VrFull=55 "
                                           "VrImpresso=50 VrLiquido=50 BaseImpressa=0 ICMSImpresso=0 IPIImpresso=5 "
                                           "AliqIPIImpressa=10 SituacaoImpressa=Null CSTImpresso=040 "
-                                          "PercBaseImpressa=100"),
+                                          "PercBaseImpressa=100 DescricaoImpressa=BUCHA NCMImpresso=Null "
+                                          "UnidadeImpressa=UN ProcedenciaImpressa=0"),
                            QStringLiteral("NNf=000123 CodProd=C Alíquota=0 Quantidade=2 Valor=30 NumItem=3 VrFull=30 "
                                           "VrImpresso=30 VrLiquido=30 BaseImpressa=0 ICMSImpresso=0 IPIImpresso=0 "
                                           "AliqIPIImpressa=0 SituacaoImpressa=Null CSTImpresso=040 "
-                                          "PercBaseImpressa=100")}));
+                                          "PercBaseImpressa=100 DescricaoImpressa=CHAVE NCMImpresso=Null "
+                                          "UnidadeImpressa=UN ProcedenciaImpressa=0")}));
 }
 
 // Each sheet printed from the window, its numbers written, then the convênio

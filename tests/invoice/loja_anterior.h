@@ -69,7 +69,7 @@ protected:
                                     {QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("R$ 10,10")}};
             entrada.Natureza = natureza(i.icms, i.ipi);
             entrada.Emissão = QString::fromLatin1(i.emissao);
-            entrada.Transporte = i.transportadora ? 1 : 0;
+            entrada.Transportadora = i.transportadora ? 16 : 0;
             entrada.TransporteTexto =
                 i.transportadora ? QString::fromLatin1(i.transportadora) : QStringLiteral("Nenhuma");
             entrada.Frete = QString::fromLatin1(i.frete);

@@ -1,11 +1,13 @@
 // Invoices made at random from a seed: each printed on the recording
-// printer, its numbers recorded; then its products, their rates, the
-// nature's switches and the customer edited, the sale invoiced again a year
-// later, its products edited again and the sale reversed or given to another
-// customer; every figure each printing's sheets printed is then compared, to
-// the cent, with the fiscal register, the records 50, 51, 54 and 75 of the
-// convênio file and the records 20, 30 and 40 of the NF Paulista file of its
-// own day, which hold none of the other printing's. The first seed whose
+// printer, its numbers recorded; then its products (their texts too), their
+// rates, the nature's switches, the customer and the carrier edited, the sale
+// invoiced again a year later, its products edited again, the carrier
+// deleted and the sale reversed or given to another customer; every figure
+// each printing's sheets printed is then compared, to the cent, with the
+// fiscal register, the records 50, 51, 54 and 75 of the convênio file and
+// the records 20, 30, 40 and 50 of the NF Paulista file of its own day,
+// which hold none of the other printing's; the products' texts and the
+// carrier with what the printing read. The first seed whose
 // invoices disagree (the smallest) is reported with what disagreed.
 //
 // QUELVO_NOTAS_ALEATORIAS sets how many invoices (200 by default),
@@ -60,6 +62,8 @@ struct Impresso {
     bool icms = false, ipi = false, sobreFrete = false, acrescimo = false;
     // Each product's IPI rate and ICMS base as the sheets printed them.
     QHash<QString, std::pair<double, double>> produtos;
+    // Each product's description, NCM and unit when it printed.
+    QHash<QString, QStringList> textos;
 };
 
 class NotasAleatorias : public nota_teste::NotaRegistrada {
@@ -105,6 +109,10 @@ protected:
                                     QStringLiteral("INOX"),     QStringLiteral("MONITOR"),   QStringLiteral("TECLADO"),
                                     QStringLiteral("CABO"),     QStringLiteral("FLEXIVEL")};
         const int cliente = 15 + s.ate(5);
+        // Half the invoices name a carrier of their own.
+        const qint64 transportadora = s.chance(50) ? 1000 + indice : 0;
+        entrada.Transportadora = transportadora;
+        entrada.TransporteTexto = QStringLiteral("TRANSPORTES %1").arg(indice);
         QString estado;
         venda.itens.clear();
         QStringList codigos;
@@ -112,6 +120,11 @@ protected:
         data::runAtomically(db, [&] {
             entrada.RC = s.ate(2);   // the store's state, or the customer's
             vendaRegistrada(qint64(indice) + 1, cliente);
+            if (transportadora != 0)
+                db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, Pessoa, Cpf_Cgc, Endereço, Cidade, "
+                                          "Estado, Insc_Rg) VALUES (?, ?, 'J', '55.666.777/0001-81', 'RUA T 1', "
+                                          "'SANTOS', 'SP', 'ISENTO')"),
+                           {transportadora, entrada.TransporteTexto});
             estado = entrada.RC == 0
                          ? QStringLiteral("SP")
                          : db.scalar(QStringLiteral("SELECT Estado FROM CatFicha WHERE Código = ?"), {cliente}).toString();
@@ -152,8 +165,10 @@ protected:
         auto editaProdutos = [&] {
             for (const QString& codigo : codigos)
                 db.execute(QStringLiteral("UPDATE CatItem SET IPI = ?, BaseICMS = ?, SituTribu = '090', "
-                                          "Procedencia = 2 WHERE Coditem = ?"),
-                           {s.um(ipis) + 1, s.um(bases) - 1, codigo});
+                                          "Procedencia = 2, Descrição = ?, NCM = ?, Unidade = ? WHERE Coditem = ?"),
+                           {s.um(ipis) + 1, s.um(bases) - 1, s.um(palavras) + QStringLiteral(" NOVO"),
+                            QStringLiteral("9999%1").arg(s.ate(10000), 4, 10, QLatin1Char('0')),
+                            s.chance(50) ? QStringLiteral("CX") : QStringLiteral("KG"), codigo});
         };
         data::runAtomically(db, [&] {
             editaProdutos();
@@ -169,6 +184,9 @@ protected:
                        {icms ? 0 : -1, ipi ? 0 : -1, codigoNatureza});
             db.execute(QStringLiteral("UPDATE CatFicha SET Nome = ?, Endereço = ?, Cidade = 'CAMPINAS' WHERE Código = ?"),
                        {fichaAntes[0] + QStringLiteral(" FILIAL"), QStringLiteral("RUA NOVA %1").arg(indice), cliente});
+            db.execute(QStringLiteral("UPDATE CatFicha SET Nome = Nome || ' NOVA', Endereço = 'RUA T 2' "
+                                      "WHERE Código = ?"),
+                       {transportadora});
         });
         entrada.Natureza = nota_teste::natureza(s.chance(75), s.chance(60));
         entrada.Emissão = dia.addDays(366).toString(QStringLiteral("dd/MM/yyyy"));
@@ -180,6 +198,7 @@ protected:
         // What is done to the products and to the sale afterwards.
         data::runAtomically(db, [&] {
             editaProdutos();
+            db.execute(QStringLiteral("DELETE FROM CatFicha WHERE Código = ?"), {transportadora});
             if (s.chance(50))
                 db.execute(QStringLiteral("DELETE FROM CatVenda WHERE Documento = ?"), {qint64(indice) + 1});
             else
@@ -223,8 +242,10 @@ protected:
         p.sobreFrete = sobreFrete;
         p.acrescimo = acrescimo;
         for (const QString& codigo : codigos) {
-            auto r = loja.db.query(QStringLiteral("SELECT IPI, BaseICMS FROM CatItem WHERE Coditem = ?"), {codigo});
+            auto r = loja.db.query(
+                QStringLiteral("SELECT IPI, BaseICMS, Descrição, NCM, Unidade FROM CatItem WHERE Coditem = ?"), {codigo});
             p.produtos.insert(codigo, {r.value(0).toDouble(), r.value(1).toDouble()});
+            p.textos.insert(codigo, {r.value(2).toString(), r.value(3).toString(), r.value(4).toString()});
         }
         const QStringList numeros = imprimeERegistra(primeiro);
         if (numeros.isEmpty() || int(folhas.size()) != numeros.size())
@@ -264,6 +285,10 @@ protected:
                     r.mid(99, 5).toLongLong());
             confere(produto + QStringLiteral("redução da base no registro 75"), centesimos(100 - impresso.second),
                     r.mid(108, 5).toLongLong());
+            const QStringList textos{r.mid(40, 53).trimmed(), r.mid(32, 8).trimmed(), r.mid(93, 6).trimmed()};
+            if (textos != p.textos.value(codigo))
+                erros << produto + QStringLiteral("impresso como %1, no registro 75 %2")
+                                       .arg(p.textos.value(codigo).join(u'/'), textos.join(u'/'));
         }
         int primeiroItem = 0;   // in the sale's lines, the sheet's first
         for (int f = 0; f < numeros.size();
@@ -376,11 +401,19 @@ protected:
             }
             if (r20[0][13] != campo(f, 7))
                 erros << onde + QStringLiteral("cliente %1 impresso, %2 no registro 20").arg(campo(f, 7), r20[0][13]);
+            const auto r50 = cat102De(cat, numero, "50");
+            if (invoice::ImprimeCampo(run.LinhasModelo[54]) && (r50.size() != 1 || r50[0][3] != campo(f, 54)))
+                erros << onde + QStringLiteral("transportadora %1 impressa, %2 no registro 50")
+                                    .arg(campo(f, 54), r50.empty() ? QString() : r50[0][3]);
             auto cents = [](const QString& v) { return nota_teste::centavos(v).value_or(-1); };
             qint64 produtos30 = 0;
             for (int k = 0; k < r54.size(); ++k) {
                 const QString item = onde + QStringLiteral("item %1, ").arg(k + 1);
                 produtos30 += cents(r30[k][7]);
+                const QStringList textos30{r30[k][2], r30[k][3], r30[k][4]};
+                if (textos30 != p.textos.value(r30[k][1]))
+                    erros << item + QStringLiteral("impresso como %1, no registro 30 %2")
+                                        .arg(p.textos.value(r30[k][1]).join(u'/'), textos30.join(u'/'));
                 // Record 30 has no field for a surcharge: its line carries it.
                 confere(item + QStringLiteral("valor no registro 30"),
                         nota_teste::centavosDoRegistro(r54[k], 62, 12)

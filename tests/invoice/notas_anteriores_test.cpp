@@ -9,11 +9,14 @@
 
 #include "db/schema_check.h"
 #include "db/upgrades.h"
+#include "fiscal/arquivo_fiscal.h"
 #include "platform/data/database.h"
 #include "registers/fichas.h"
 #include "support/peer.h"
 
+#include <functional>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -22,11 +25,21 @@ using nota_teste::LojaAnterior;
 class NotasAnteriores : public LojaAnterior {
 protected:
     // Makes the shop one of the program before invoices kept what they
-    // were: no table of kept invoices, the columns not marked current.
+    // were: no table of kept invoices, no product texts kept with the
+    // items, the columns not marked current.
     void comoAntes()
     {
+        semTextos();
         loja.db.dropTable(QStringLiteral("CatNFImpressa"));
         loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
+    }
+
+    // The items lack the fields where each keeps its product's texts, as
+    // before items kept them.
+    void semTextos()
+    {
+        for (const char* campo : {"DescricaoImpressa", "NCMImpresso", "UnidadeImpressa", "ProcedenciaImpressa"})
+            loja.db.dropField(QStringLiteral("CatProdNF"), QString::fromLatin1(campo));
     }
 
     // As comoAntes, and the items lack the fields where each keeps the
@@ -43,13 +56,20 @@ protected:
     // (`prefixo` names the shop's kind among the kept files).
     void comparaComOsAnteriores(const char* quando, const char* prefixo = "anterior")
     {
+        comparaCom(quando, [&](const char* tipo, const Mes& m) { return conteudo(guardado(tipo, m, prefixo)); });
+    }
+
+    // Each month's two files, in the order meses() and then "conv", "cat"
+    // give, compared with what `esperado` gives for them.
+    void comparaCom(const char* quando, const std::function<QByteArray(const char*, const Mes&)>& esperado)
+    {
         SCOPED_TRACE(quando);
         for (const Mes& m : meses())
             for (const char* tipo : {"conv", "cat"}) {
                 SCOPED_TRACE(std::string(tipo) + m.nome);
-                const QByteArray esperado = conteudo(guardado(tipo, m, prefixo));
-                ASSERT_FALSE(esperado.isEmpty());
-                EXPECT_EQ(QString::fromLatin1(arquivo(tipo, m)), QString::fromLatin1(esperado));
+                const QByteArray e = esperado(tipo, m);
+                ASSERT_FALSE(e.isEmpty());
+                EXPECT_EQ(QString::fromLatin1(arquivo(tipo, m)), QString::fromLatin1(e));
             }
     }
 };
@@ -129,6 +149,126 @@ TEST_F(NotasAnteriores, ItemsRecordedBeforeTheyKeptTheirFiguresKeepThoseOfTheirD
     comparaComOsAnteriores("after a later start", "semfiguras");
 }
 
+// A shop whose items were kept before they kept their products' texts: the
+// upgrade keeps each item's description, NCM, unit and origin from the
+// product as it stands then, once, so that the files stay the bytes they
+// were and editing or deleting the products afterwards moves nothing.
+TEST_F(NotasAnteriores, ItemsKeptBeforeTheirProductsTextsKeepThoseOfTheUpgrade)
+{
+    imprimeNotasAnteriores();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<QByteArray> antes;
+    for (const Mes& m : meses())
+        for (const char* tipo : {"conv", "cat"})
+            antes.push_back(arquivo(tipo, m));
+    auto comparaComOsDeAntes = [&](const char* quando) {
+        std::size_t i = 0;
+        comparaCom(quando, [&](const char*, const Mes&) { return antes.at(i++); });
+    };
+    semTextos();
+    loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
+    db::runStartupUpgrades(loja.pasta);
+    EXPECT_TRUE(db::colunasEmDia(loja.db));
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE ProcedenciaImpressa IS NULL")).toInt(),
+              0);
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE DescricaoImpressa = 'CANETA' "
+                                            "AND NCMImpresso = '84713012' AND UnidadeImpressa = 'UN'"))
+                  .toInt(),
+              5);
+    comparaComOsDeAntes("after the upgrade");
+
+    loja.db.execute(QStringLiteral("UPDATE CatItem SET Descrição = 'DESCRICAO NOVA', NCM = '99999999', "
+                                   "Unidade = 'CX', Procedencia = 2 WHERE Coditem = '1'"));
+    loja.db.execute(QStringLiteral("DELETE FROM CatItem WHERE Coditem = '2'"));
+    comparaComOsDeAntes("after the products were edited and deleted");
+
+    // A later start keeps nothing again.
+    loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
+    db::runStartupUpgrades(loja.pasta);
+    comparaComOsDeAntes("after a later start");
+}
+
+// After the upgrade, the program before this one prints two invoices on
+// another workstation, recording them as it does: no kept invoice, no
+// figures or texts kept with the items. Before each file of their month is
+// written they are kept as the upgrade keeps them, so both files hold them,
+// after the invoices of their day kept before them; the order stays through
+// later files and starts. A number that cannot be kept refuses the file,
+// naming it.
+TEST_F(NotasAnteriores, InvoicesTheEarlierProgramPrintsAfterTheUpgradeAreInTheirMonthsFiles)
+{
+    imprimeNotasAnteriores();
+    ASSERT_FALSE(HasFatalFailure());
+    comoAntes();
+    db::runStartupUpgrades(loja.pasta);
+    ASSERT_TRUE(db::colunasEmDia(loja.db));
+
+    // 000013 printed by this program, then 000012 and 000014 by the earlier one,
+    // all on 25/11/2026.
+    entrada.Emissão = QStringLiteral("25/11/2026");
+    entrada.Natureza = nota_teste::natureza(true, true);
+    entrada.Transportadora = 0;
+    entrada.Frete.clear();
+    venda.PercAcres = venda.PercDesc = QStringLiteral("00,00000");
+    for (const auto& [documento, numero] : {std::pair{46, 13}, std::pair{47, 12}, std::pair{48, 14}}) {
+        vendaRegistrada(documento, 16);
+        ASSERT_EQ(imprimeERegistra(numero).size(), 1);
+    }
+    loja.db.execute(QStringLiteral("DELETE FROM CatNFImpressa WHERE NúmeroNF IN ('000012', '000014')"));
+    loja.db.execute(QStringLiteral(
+        "UPDATE CatProdNF SET VrImpresso = NULL, VrLiquido = NULL, BaseImpressa = NULL, ICMSImpresso = NULL, "
+        "IPIImpresso = NULL, AliqIPIImpressa = NULL, SituacaoImpressa = NULL, CSTImpresso = NULL, "
+        "PercBaseImpressa = NULL, DescricaoImpressa = NULL, NCMImpresso = NULL, UnidadeImpressa = NULL, "
+        "ProcedenciaImpressa = NULL WHERE NNf IN ('000012', '000014')"));
+
+    // A keeping that fails refuses the file, naming the numbers.
+    loja.db.execute(QStringLiteral("CREATE TEMP TRIGGER recusa BEFORE INSERT ON CatNFImpressa "
+                                   "BEGIN SELECT RAISE(ABORT, 'recusada'); END"));
+    const Mes novembro = meses()[1];
+    for (const char* tipo : {"conv", "cat"}) {
+        SCOPED_TRACE(tipo);
+        try {
+            arquivo(tipo, novembro);
+            ADD_FAILURE() << "the file was written";
+        } catch (const fiscal::Cancelamento& c) {
+            EXPECT_TRUE(c.motivo().startsWith(QStringLiteral(
+                "As Notas Fiscais abaixo foram impressas no período, mas não puderam ser guardadas, e o arquivo "
+                "não foi gerado :\r\r000012\r000014")))
+                << c.motivo().toStdString();
+        }
+    }
+    loja.db.execute(QStringLiteral("DROP TRIGGER recusa"));
+
+    const QByteArray conv = arquivo("conv", novembro), cat = arquivo("cat", novembro);
+    QStringList numeros50, numeros20;
+    for (const QString& l : QString::fromLatin1(conv).split(QStringLiteral("\r\n")))
+        if (l.startsWith(QLatin1String("50")) && !numeros50.contains(l.mid(45, 6)))
+            numeros50 << l.mid(45, 6);
+    for (const QString& l : QString::fromLatin1(cat).split(QStringLiteral("\r\n")))
+        if (l.startsWith(QLatin1String("20|")))
+            numeros20 << l.split(u'|')[5];
+    const QStringList esperados{QStringLiteral("000009"), QStringLiteral("000010"), QStringLiteral("000011"),
+                                QStringLiteral("000013"), QStringLiteral("000012"), QStringLiteral("000014")};
+    EXPECT_EQ(numeros50, esperados);
+    EXPECT_EQ(numeros20, esperados);
+    EXPECT_EQ(arquivos_nf::registros(arquivos_nf::convenio(loja.db, novembro.inicio, novembro.fim), "54",
+                                     QStringLiteral("000012"))
+                  .size(),
+              2);
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE VrLiquido IS NULL "
+                                            "OR ProcedenciaImpressa IS NULL"))
+                  .toInt(),
+              0);
+
+    // The same bytes again, and after a later start.
+    EXPECT_EQ(arquivo("conv", novembro), conv);
+    EXPECT_EQ(arquivo("cat", novembro), cat);
+    loja.db.execute(QStringLiteral("PRAGMA user_version = 0"));
+    db::runStartupUpgrades(loja.pasta);
+    EXPECT_EQ(arquivo("conv", novembro), conv);
+    EXPECT_EQ(arquivo("cat", novembro), cat);
+}
+
 // A shop whose kept invoices began with the program before this one: its
 // table gains the field it lacks, and only the numbers without a kept row
 // are kept at the upgrade, in the form of their day.
@@ -156,7 +296,7 @@ TEST_F(NotasAnteriores, AnInvoiceKeepsThePartiesItsPrintingRead)
 {
     produto(QStringLiteral("1"), QStringLiteral("CANETA"), 0, 100);
     venda.itens = {{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("R$ 5,00")}};
-    entrada.Transporte = 1;
+    entrada.Transportadora = 16;
     entrada.TransporteTexto = QStringLiteral("COMERCIAL NORTE LTDA");
     script.answer(ui::Answer::Yes);
     ASSERT_EQ(run.ImprimirNF(loja.db, impressao.impressora, venda, entrada), invoice::FimImpressao::Impressa);
@@ -192,8 +332,8 @@ TEST_F(NotasAnteriores, AnInvoiceKeepsThePartiesItsPrintingRead)
               QStringLiteral("SP"));
 }
 
-// Two fichas of one name: the window, the sheet, the sale's invoice data
-// and the kept invoice all name the one of the lowest code.
+// Two fichas of one name: the sheet, the sale's invoice data and the kept
+// invoice all name the one chosen, by its code.
 TEST_F(NotasAnteriores, OneCarrierOfAName)
 {
     // Code 31 stored before code 30.
@@ -201,10 +341,9 @@ TEST_F(NotasAnteriores, OneCarrierOfAName)
         "INSERT INTO CatFicha (Código, Nome, Pessoa, Cpf_Cgc, Endereço, Cidade, Estado, Insc_Rg) VALUES "
         "(31, 'TRANSPORTES IRMAOS', 'J', '55.666.777/0001-81', 'RUA B 31', 'SANTOS', 'SP', 'ISENTO'), "
         "(30, 'TRANSPORTES IRMAOS', 'J', '66.777.888/0001-81', 'RUA A 30', 'CAMPINAS', 'SP', 'ISENTO')"));
-    EXPECT_EQ(invoice::FichaTransportadora(loja.db, QStringLiteral("TRANSPORTES IRMAOS")).Código, 30);
     produto(QStringLiteral("1"), QStringLiteral("CANETA"), 0, 100);
     venda.itens = {{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("R$ 5,00")}};
-    entrada.Transporte = 1;
+    entrada.Transportadora = 30;
     entrada.TransporteTexto = QStringLiteral("TRANSPORTES IRMAOS");
     ASSERT_EQ(imprimeERegistra(40), QStringList{QStringLiteral("000040")});
     EXPECT_EQ(campo(0, 59).trimmed(), QStringLiteral("RUA A 30"));
@@ -224,10 +363,10 @@ TEST_F(NotasAnteriores, AFichaNamedOnlyByAKeptInvoiceStays)
     venda.itens = {{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("R$ 5,00")}};
     loja.db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, Pessoa, Estado) VALUES "
                                    "(1, 'PRIMEIRA', 'F', 'SP'), (2, 'TRANSPORTES DOIS', 'J', 'SP')"));
-    entrada.Transporte = 1;
+    entrada.Transportadora = 2;
     entrada.TransporteTexto = QStringLiteral("TRANSPORTES DOIS");
     ASSERT_EQ(imprimeERegistra(50).size(), 1);
-    entrada.Transporte = 0;
+    entrada.Transportadora = 0;
     entrada.TransporteTexto = QStringLiteral("Nenhuma");
     ASSERT_EQ(imprimeERegistra(51).size(), 1);
     ASSERT_EQ(loja.db.scalar(QStringLiteral("SELECT Transportadora FROM CatDadosNF WHERE NVenda = 42")).toInt(),

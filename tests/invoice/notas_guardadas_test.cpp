@@ -55,6 +55,41 @@ protected:
     static QDate data(const char* texto) { return QDate::fromString(QString::fromLatin1(texto), u"dd/MM/yyyy"); }
 };
 
+// The products of a month's invoices edited and deleted after the month was
+// filed: its files stay the same, their records 75 and 30 the description,
+// NCM and unit the sheets printed, and record 54 the origin.
+TEST_F(NotasGuardadas, ProductsEditedAfterTheirMonthWasFiledChangeNothingOfItsFiles)
+{
+    produto(QStringLiteral("P1"), QStringLiteral("PRODUTO P1"), 0, 100, QStringLiteral("000"), 1);
+    produto(QStringLiteral("P2"), QStringLiteral("PRODUTO P2"), 10, 100);
+    venda.itens = {{QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("R$ 10,00")},
+                   {QStringLiteral("P2"), QStringLiteral("2"), QStringLiteral("R$ 3,00")}};
+    ASSERT_EQ(imprimeERegistra(60), QStringList{QStringLiteral("000060")});
+    const QDate inicio(2024, 3, 1), fim(2024, 3, 31);
+    const QStringList conv = arquivos_nf::convenio(loja.db, inicio, fim);
+    const QStringList cat = arquivos_nf::cat102(loja.db, inicio, fim);
+    const auto r30 = cat102De(cat, QStringLiteral("000060"), "30");
+    ASSERT_EQ(r30.size(), 2u);
+    EXPECT_EQ(r30[0].mid(1, 4), (QStringList{QStringLiteral("P1"), QStringLiteral("PRODUTO P1"),
+                                             QStringLiteral("84713012"), QStringLiteral("UN")}));
+    QStringList r75;
+    for (const QString& r : conv)
+        if (r.startsWith(QLatin1String("75")))
+            r75 << r;
+    ASSERT_EQ(r75.size(), 2);
+    EXPECT_TRUE(r75[0].contains(QStringLiteral("PRODUTO P1"))) << r75[0].toStdString();
+
+    for (const char* sql :
+         {"UPDATE CatItem SET Descrição = 'DESCRICAO NOVA P1', NCM = '99999999', Unidade = 'CX', Procedencia = 2 "
+          "WHERE Coditem = 'P1'",
+          "DELETE FROM CatItem WHERE Coditem = 'P2'"}) {
+        SCOPED_TRACE(sql);
+        loja.db.execute(QString::fromUtf8(sql));
+        EXPECT_EQ(arquivos_nf::convenio(loja.db, inicio, fim), conv);
+        EXPECT_EQ(arquivos_nf::cat102(loja.db, inicio, fim), cat);
+    }
+}
+
 // One line, 1 × R$ 1,00, invoiced on 16/11/2026 as 000001 and then again on
 // 16/12/2026 as 000002: November's files stay as they were, with 000001 on
 // its own date; December's hold 000002 alone.
@@ -134,7 +169,7 @@ TEST_F(NotasGuardadas, AnInvoiceKeepsItsCustomerAndCarrier)
 {
     produto(QStringLiteral("1"), QStringLiteral("CANETA"), 0, 100);
     venda.itens = {{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("R$ 5,00")}};
-    entrada.Transporte = 1;
+    entrada.Transportadora = 16;
     entrada.TransporteTexto = QStringLiteral("COMERCIAL NORTE LTDA");
     const QString numero = imprimeERegistra(10).value(0);
     ASSERT_EQ(numero, QStringLiteral("000010"));

@@ -68,8 +68,8 @@ TEST_F(RegistroNFTest, TheSaleKeepsOneRowOverwrittenByEachPrinting)
     entrada.Obs1 = QStringLiteral("ENTREGAR PELA MANHÃ");
     // The parties as a printing reads them.
     auto partes = [&] {
-        return PartesNF{FichaCliente(loja.db, venda.CodCli.toLongLong()),
-                        entrada.Transporte != 0 ? FichaTransportadora(loja.db, entrada.TransporteTexto) : FichaNF{}};
+        return PartesNF{FichaDeCodigo(loja.db, venda.CodCli.toLongLong()),
+                        entrada.Transportadora != 0 ? FichaDeCodigo(loja.db, entrada.Transportadora) : FichaNF{}};
     };
     ASSERT_TRUE(GravaDadosNF(loja.db, {venda, entrada, partes(), true}));
     auto r = loja.db.query(QStringLiteral("SELECT * FROM CatDadosNF"));
@@ -91,7 +91,7 @@ TEST_F(RegistroNFTest, TheSaleKeepsOneRowOverwrittenByEachPrinting)
 
     // A products-only printing of the same sale keeps the services' nature.
     entrada.Natureza = QStringLiteral("6.102").leftJustified(106) + QStringLiteral("02");
-    entrada.Transporte = 1;
+    entrada.Transportadora = 20;
     entrada.TransporteTexto = QStringLiteral("TRANSPORTES RAPIDO");
     entrada.UF = 3;
     entrada.UFTexto = QStringLiteral("MG");

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <limits>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -498,6 +499,11 @@ void Connection::openHeader()
     // The descriptor stays open as long as the connection: closing another
     // descriptor of the file would drop SQLite's own locks on it.
     headerFd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+    // A file reached through a share: FUSE (sshfs), NFS, SMB/CIFS.
+    struct statfs fs {};
+    throughShare_ = headerFd_ >= 0 && ::fstatfs(headerFd_, &fs) == 0
+        && (fs.f_type == 0x65735546 || fs.f_type == 0x6969 || fs.f_type == 0x517B || fs.f_type == long(0xFF534D42)
+            || fs.f_type == long(0xFE534D42));
 }
 
 void Connection::closeHeader()
@@ -547,7 +553,13 @@ void Connection::releaseExclusive() { lease_.releaseExclusive(); }
 
 void Connection::takeTurn()
 {
-    if (!lease_.takeTurn(std::chrono::milliseconds(busyTimeout_)))
+    const bool reentered = lease_.takeTurn(std::chrono::milliseconds(busyTimeout_));
+    // A client of a share may keep pages of the file that another
+    // workstation has written since: before a write, they are let go, so
+    // that the engine reads the file as the share has it.
+    if (throughShare_)
+        (void)::posix_fadvise(headerFd_, 0, 0, POSIX_FADV_DONTNEED);
+    if (!reentered)
         return;
     // The lock file was entered again at its name: the file this connection
     // reads may have been replaced meanwhile (by exclusive use that did not

@@ -279,6 +279,7 @@ private:
     int openReaders_ = 0;
     quint64 replacements_ = 0;
     int headerFd_ = -1;   // the file itself, for reading its change counter
+    bool throughShare_ = false;   // the file is reached through a share's client
     quint64 unreadableHeader_ = 0;
     qint64 version_ = 0;
     std::optional<std::chrono::steady_clock::time_point> versionReadAt_;   // when version_ was read

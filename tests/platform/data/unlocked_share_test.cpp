@@ -15,6 +15,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <csignal>
 #include <memory>
 #include <chrono>
@@ -420,37 +425,210 @@ TEST_F(UnlockedShare, AFileThatReadsAsDamagedIsBlamedOnTheShareWhenTheOtherIsUns
     }
 }
 
+namespace {
+
+// Runs `program` to its end (at most 20 s); its standard error when it failed.
+std::optional<QString> run(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return std::nullopt;
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    return QString::fromLocal8Bit(p.readAllStandardError()).trimmed() + QStringLiteral(" (") + program + QLatin1Char(')');
+}
+
+// A port of 127.0.0.1 nobody listens on now.
+int freePort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0
+        && ::getsockname(s, reinterpret_cast<sockaddr*>(&at), &size) == 0;
+    ::close(s);
+    return bound ? ntohs(at.sin_port) : -1;
+}
+
+bool listening(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at {};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(quint16(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool up = ::connect(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    ::close(s);
+    return up;
+}
+
+// An sshd of the test's own on 127.0.0.1, its host and client keys in a
+// temporary folder, and the folders mounted from it through sshfs; every
+// mount is let go and the server ended however the test ends.
+class SshShare {
+public:
+    SshShare()
+    {
+        const QString keygen = QStandardPaths::findExecutable(QStringLiteral("ssh-keygen"));
+        for (const char* key : {"host", "client"})
+            if (const auto failed = run(keygen, {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                                 QStringLiteral("-N"), QString(), QStringLiteral("-f"),
+                                                 keys_.file(QString::fromLatin1(key))})) {
+                problem_ = *failed;
+                return;
+            }
+        QFile::copy(keys_.file(QStringLiteral("client.pub")), keys_.file(QStringLiteral("authorized_keys")));
+        port_ = freePort();
+        QFile config(keys_.file(QStringLiteral("sshd_config")));
+        if (port_ < 0 || !config.open(QIODevice::WriteOnly)) {
+            problem_ = QStringLiteral("no free port or no configuration");
+            return;
+        }
+        config.write(QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nAuthorizedKeysFile %3\n"
+                                    "PidFile %4\nSubsystem sftp internal-sftp\nPasswordAuthentication no\n"
+                                    "KbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\nPermitRootLogin yes\n")
+                         .arg(port_)
+                         .arg(keys_.file(QStringLiteral("host")), keys_.file(QStringLiteral("authorized_keys")),
+                              keys_.file(QStringLiteral("sshd.pid")))
+                         .toUtf8());
+        config.close();
+        QDir().mkpath(QStringLiteral("/run/sshd"));   // its privilege separation folder
+        server_.setProcessChannelMode(QProcess::MergedChannels);
+        server_.start(QStringLiteral("/usr/sbin/sshd"), {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config.fileName()});
+        server_.waitForStarted(5000);
+        for (int i = 0; i < 250 && server_.state() == QProcess::Running && !listening(port_); ++i)
+            QThread::msleep(20);
+        if (!listening(port_)) {
+            server_.waitForFinished(1000);
+            problem_ = QStringLiteral("sshd did not start: ") + QString::fromLocal8Bit(server_.readAll());
+        }
+    }
+    ~SshShare()
+    {
+        for (const QString& m : mounts_)
+            if (run(QStringLiteral("fusermount"), {QStringLiteral("-u"), m}))
+                run(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), m});
+        server_.terminate();
+        if (!server_.waitForFinished(5000))
+            server_.kill();
+        server_.waitForFinished(5000);
+    }
+    SshShare(const SshShare&) = delete;
+    SshShare& operator=(const SshShare&) = delete;
+
+    // What kept it from starting, if anything.
+    const std::optional<QString>& problem() const { return problem_; }
+
+    // Mounts `folder` at a new folder of its own, with sshfs's `options`
+    // besides those of this server; the mount's path, or the error.
+    std::optional<QString> mount(const QString& folder, const QString& options, QString& at)
+    {
+        at = mountPoints_.file(QStringLiteral("montagem%1").arg(mounts_.size() + 1));
+        QDir().mkpath(at);
+        const QString user = QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
+        QString all = QStringLiteral("IdentityFile=%1,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes")
+                          .arg(keys_.file(QStringLiteral("client")));
+        if (!options.isEmpty())
+            all += QLatin1Char(',') + options;
+        auto failed = run(QStringLiteral("sshfs"), {QStringLiteral("-p"), QString::number(port_), QStringLiteral("-o"), all,
+                                                    QStringLiteral("%1@127.0.0.1:%2").arg(user, folder), at});
+        if (!failed)
+            mounts_ << at;
+        return failed;
+    }
+    void unmountAll()
+    {
+        for (const QString& m : mounts_)
+            run(QStringLiteral("fusermount"), {QStringLiteral("-u"), m});
+        mounts_.clear();
+    }
+
+private:
+    testing_support::TempFolder keys_;
+    testing_support::TempFolder mountPoints_;
+    QProcess server_;
+    int port_ = -1;
+    QStringList mounts_;
+    std::optional<QString> problem_;
+};
+
+} // namespace
+
 // Two clients of one folder, as two workstations mount one share: sshfs
-// carries no locks from one mount to another.
+// carries no locks from one mount to another, and its caches keep old bytes.
+// Openings at one instant and one paused past the stale time, through the
+// two mounts, with sshfs's own cache and with the kernel's.
 TEST_F(UnlockedShare, TwoSshfsMountsOfOneFolderAreRefused)
 {
-    const QString sshfs = QStandardPaths::findExecutable(QStringLiteral("sshfs"));
-    if (sshfs.isEmpty() || !QFileInfo::exists(QStringLiteral("/dev/fuse")))
-        GTEST_SKIP() << "this machine has no sshfs or no FUSE: the share is stood for by the locks of a process's own";
-    const QString folder = QFileInfo(path_).absolutePath();
-    const testing_support::TempFolder outside;
-    QStringList mounts;
-    for (int i = 1; i <= 2; ++i) {
-        const QString mount = outside.file(QStringLiteral("montagem%1").arg(i));
-        QDir().mkdir(mount);
-        QProcess p;
-        p.start(sshfs, {QStringLiteral("localhost:") + folder, mount, QStringLiteral("-o"),
-                        QStringLiteral("BatchMode=yes,StrictHostKeyChecking=no")});
-        if (!p.waitForFinished(20000) || p.exitCode() != 0) {
-            for (const QString& m : mounts)
-                QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), m});
-            GTEST_SKIP() << "sshfs could not mount this machine's folder: " << p.readAllStandardError().toStdString();
-        }
-        mounts << mount;
-    }
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("sshfs")).isEmpty()) << "scripts/setup.sh installs sshfs";
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral("/dev/fuse"))) << "sshfs needs FUSE";
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral("/usr/sbin/sshd"))) << "scripts/setup.sh installs openssh-server";
     db_.close();
-    {
-        Peer first{QStringLiteral(QUELVO_DATA_PEER)};
-        Peer second{QStringLiteral(QUELVO_DATA_PEER)};
-        EXPECT_EQ(first.send(QStringLiteral("open %1/DRAVIK.MDB shared").arg(mounts[0])), "ok");
-        EXPECT_EQ(second.send(QStringLiteral("open %1/DRAVIK.MDB shared").arg(mounts[1])),
-                  QStringLiteral("err %1").arg(err::CannotLock));
+    SshShare share;
+    ASSERT_FALSE(share.problem()) << share.problem()->toStdString();
+    const QString folder = QFileInfo(path_).absolutePath();
+    int reported = 0;
+    for (const QString& options : {QString(), QStringLiteral("kernel_cache")}) {
+        SCOPED_TRACE(options.isEmpty() ? "sshfs's own cache" : "the kernel's cache");
+        QString first, second;
+        for (QString* at : {&first, &second}) {
+            const auto failed = share.mount(folder, options, *at);
+            ASSERT_FALSE(failed) << failed->toStdString();
+        }
+        const QString openFirst = QStringLiteral("open %1/DRAVIK.MDB shared").arg(first);
+        const QString openSecond = QStringLiteral("open %1/DRAVIK.MDB shared").arg(second);
+        {
+            auto a = station(QStringLiteral("CAIXA-1"));
+            auto b = station(QStringLiteral("CAIXA-2"));
+            // One opening after the other: the second is refused.
+            ASSERT_EQ(a->send(openFirst), "ok");
+            EXPECT_EQ(b->send(openSecond), QStringLiteral("err %1").arg(err::CannotLock));
+            ASSERT_EQ(a->send(QStringLiteral("close")), "ok");
+            // Two at one instant: never both write.
+            const QString insert = QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) SELECT max(Código) + 1, 'Montagem' FROM CatFicha");
+            for (int round = 0; round < 6; ++round) {
+                SCOPED_TRACE(round);
+                a->post(openFirst);
+                b->post(openSecond);
+                const bool aIn = a->receive() == "ok";
+                const bool bIn = b->receive() == "ok";
+                if (aIn)
+                    a->post(insert);
+                if (bIn)
+                    b->post(insert);
+                const bool aWrote = aIn && a->receive() == "ok";
+                const bool bWrote = bIn && b->receive() == "ok";
+                EXPECT_FALSE(aWrote && bWrote);
+                reported += int(aWrote) + int(bWrote);
+                if (aIn)
+                    ASSERT_EQ(a->send(QStringLiteral("close")), "ok");
+                if (bIn)
+                    ASSERT_EQ(b->send(QStringLiteral("close")), "ok");
+            }
+            // One paused past the stale time writes nothing more once the
+            // other is in.
+            ASSERT_EQ(a->send(openFirst), "ok");
+            ASSERT_EQ(a->send(insert), "ok");
+            ++reported;
+            ASSERT_EQ(::kill(pid_t(a->processId()), SIGSTOP), 0);
+            const QString bOpened = b->send(openSecond);
+            ::kill(pid_t(a->processId()), SIGCONT);
+            ASSERT_EQ(bOpened, "ok");
+            ASSERT_EQ(b->send(insert), "ok");
+            ++reported;
+            EXPECT_EQ(a->send(insert), QStringLiteral("err %1").arg(err::CannotLock));
+            ASSERT_EQ(b->send(QStringLiteral("close")), "ok");
+        }
+        share.unmountAll();
+        // Every write reported is there, in a sound file.
+        db_ = data::Database::open(path_);
+        EXPECT_EQ(customers(), 5 + reported);
+        EXPECT_TRUE(db_.checkIntegrity());
+        db_.close();
     }
-    for (const QString& m : mounts)
-        QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), m});
 }

@@ -154,7 +154,8 @@ enum class AtName { Same, Gone, Unreadable };
 // own, with O_DIRECT where the file system takes it, so that no cache of
 // this workstation answers. Gone when the name leads elsewhere than to the
 // file (device, inode) held: removed, replaced, a link, not a plain file.
-AtName readShare(int folder, const QByteArray& name, const struct stat& held, ShareBytes& out)
+AtName readShare(int folder, const QByteArray& name, const struct stat& held, ShareBytes& out,
+                 size_t span = kShareSpan)
 {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     int fd = ::openat(folder, name.constData(), kFlags | O_DIRECT);
@@ -169,10 +170,10 @@ AtName readShare(int folder, const QByteArray& name, const struct stat& held, Sh
     } else if (!S_ISREG(there.st_mode) || there.st_dev != held.st_dev || there.st_ino != held.st_ino) {
         result = AtName::Gone;
     } else {
-        out.got = ::pread(fd, out.bytes.data(), out.bytes.size(), 0);
+        out.got = ::pread(fd, out.bytes.data(), span, 0);
         // Refused only at the read: the same read through the cache.
         if (out.got < 0 && errno == EINVAL && ::fcntl(fd, F_SETFL, O_NONBLOCK) == 0)
-            out.got = ::pread(fd, out.bytes.data(), out.bytes.size(), 0);
+            out.got = ::pread(fd, out.bytes.data(), span, 0);
         if (out.got < 0)
             result = AtName::Unreadable;
     }
@@ -491,8 +492,10 @@ OpeningRecord::Look OpeningRecord::look(bool marked) const
         return Look::PlaceLost;
     if (fd_ < 0)
         return Look::Ours;
+    // The mark and this opening's slot: the whole blocks up to its end.
+    const size_t span = slot_ < 0 ? kBlock : (size_t(kFirstRecord + (slot_ + 1) * kRecordSize) + kBlock - 1) / kBlock * kBlock;
     ShareBytes share;
-    switch (readShare(folder_, name_, held_, share)) {
+    switch (readShare(folder_, name_, held_, share, span)) {
     case AtName::Gone:
         return Look::NameLost;
     case AtName::Unreadable:

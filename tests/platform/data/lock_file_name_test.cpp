@@ -47,9 +47,7 @@ class LockFileAtItsName : public DataTest {
 protected:
     void SetUp() override
     {
-        createCustomers();
-        for (int i = 1; i <= 5; ++i)
-            addCustomer(i, QStringLiteral("Cliente %1").arg(i), QStringLiteral("Santos"));
+        createFiveCustomers();
         db_.close();
     }
     QString lockPath() const { return path_ + QStringLiteral(".lock"); }

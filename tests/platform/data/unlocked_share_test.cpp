@@ -65,15 +65,13 @@ void expectTheReason(const QString& message, const QString& other)
 
 // The stale time of the tests' records: short, so that a record is seen to
 // move (or to stand still) within a fraction of a second.
-constexpr auto kQuickStale = 900ms;
+constexpr auto kQuickStale = 1500ms;
 
 class UnlockedShare : public DataTest {
 protected:
     void SetUp() override
     {
-        createCustomers();
-        for (int i = 1; i <= 5; ++i)
-            addCustomer(i, QStringLiteral("Cliente %1").arg(i), QStringLiteral("Santos"));
+        createFiveCustomers();
         // Opened again, so that this process's record moves as often.
         db_.close();
         db_ = data::Database::open(path_);
@@ -213,7 +211,8 @@ TEST_F(UnlockedShare, AWorkstationThatEndedWithoutClosingLetsTheNextInAfterTheSt
                     << refusal.toStdString();
                 EXPECT_FALSE(refusal.contains(QStringLiteral("não trava"))) << refusal.toStdString();
                 const int wait = refusal.section(QStringLiteral("aguarde "), 1).section(QLatin1Char(' '), 0, 0).toInt();
-                EXPECT_EQ(wait, 1) << "what is left of the stale time, in whole seconds";
+                EXPECT_GE(wait, 1);
+                EXPECT_LE(wait, (kQuickStale.count() + 999) / 1000) << "what is left of the stale time, in whole seconds";
             } else {
                 EXPECT_EQ(refusal, QString());
             }

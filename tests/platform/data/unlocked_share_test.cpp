@@ -33,8 +33,6 @@ using testing_support::Peer;
 namespace err = data::err;
 using namespace std::chrono_literals;
 
-namespace {
-
 // The process's stale time of records for one span of a test.
 class StaleAfter {
 public:
@@ -49,6 +47,8 @@ public:
 private:
     std::chrono::milliseconds before_;
 };
+
+namespace {
 
 // The refusal says why, names the other workstation and how to mend it.
 void expectTheReason(const QString& message, const QString& other)
@@ -85,8 +85,9 @@ protected:
         auto peer = std::make_unique<Peer>(QStringLiteral(QUELVO_DATA_PEER), environment);
         EXPECT_EQ(peer->send(QStringLiteral("machine %1").arg(machine)), "ok");
         EXPECT_EQ(peer->send(QStringLiteral("stale %1").arg(kQuickStale.count())), "ok");
-        if (lone)
+        if (lone) {
             EXPECT_EQ(peer->send(QStringLiteral("lone-locks")), "ok");
+        }
         return peer;
     }
     const StaleAfter quick_{kQuickStale};
@@ -258,10 +259,12 @@ TEST_F(UnlockedShare, TwoOpeningsAtOneInstantNeverBothWrite)
         const bool secondWrote = secondIn && second->receive() == "ok";
         EXPECT_FALSE(firstWrote && secondWrote);
         reported += int(firstWrote) + int(secondWrote);
-        if (firstIn)
+        if (firstIn) {
             ASSERT_EQ(first->send(QStringLiteral("close")), "ok");
-        if (secondIn)
+        }
+        if (secondIn) {
             ASSERT_EQ(second->send(QStringLiteral("close")), "ok");
+        }
     }
     db_ = data::Database::open(path_);
     EXPECT_EQ(customers(), 5 + reported);
@@ -604,10 +607,12 @@ TEST_F(UnlockedShare, TwoSshfsMountsOfOneFolderAreRefused)
                 const bool bWrote = bIn && b->receive() == "ok";
                 EXPECT_FALSE(aWrote && bWrote);
                 reported += int(aWrote) + int(bWrote);
-                if (aIn)
+                if (aIn) {
                     ASSERT_EQ(a->send(QStringLiteral("close")), "ok");
-                if (bIn)
+                }
+                if (bIn) {
                     ASSERT_EQ(b->send(QStringLiteral("close")), "ok");
+                }
             }
             // One paused past the stale time writes nothing more once the
             // other is in.

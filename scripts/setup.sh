@@ -24,6 +24,11 @@ packages=(
 # the tests need these, the program does not.
 if [ "${1:-}" != "--program" ]; then
   packages+=(xvfb xauth openbox x11-utils xdotool)
+  # The share test mounts one folder twice through sshfs from an sshd of
+  # its own.
+  packages+=(sshfs openssh-server openssh-client)
+  # The lock test runs a second workstation with its clock set apart.
+  packages+=(libfaketime)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -9,7 +9,8 @@
 //   repeat <stop-file> <pause-ms> exec|scalar <sql>
 //       runs the statement again and again, with the pause between, until
 //       the stop file exists; answers "ok <done> <refused> <longest ms>"
-//       (refused: lock errors; any other error ends the run).
+//       (refused: lock errors, the lock file's refusals (3050) and exclusive
+//       use in the way; any other error ends the run).
 //   nobody        goes on as the unprivileged user "nobody" when started as
 //                 root (a user who cannot write what root made)
 //   bump <table> <field> <times> [tx]
@@ -142,7 +143,8 @@ QString repeat(data::Database& db, const QString& args)
                 db.scalar(sql);
             ++done;
         } catch (const data::Error& e) {
-            if (!data::isLockError(e.number()))
+            if (!data::isLockError(e.number()) && e.number() != data::err::CannotLock
+                && e.number() != data::err::HeldExclusively)
                 throw;
             ++refused;
         }

@@ -4,8 +4,11 @@
 
 namespace testing_support {
 
-Peer::Peer(const QString& program)
+Peer::Peer(const QString& program) : Peer(program, QProcessEnvironment::systemEnvironment()) {}
+
+Peer::Peer(const QString& program, const QProcessEnvironment& environment)
 {
+    process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(program, {});
     if (!process_.waitForStarted(20000))

@@ -9,6 +9,8 @@ namespace testing_support {
 class Peer {
 public:
     explicit Peer(const QString& program);
+    // The same, its process started with `environment`.
+    Peer(const QString& program, const QProcessEnvironment& environment);
     ~Peer();
     // Sends one command line and returns the answer line ("ok", "err 3045").
     QString send(const QString& command);
@@ -18,6 +20,8 @@ public:
     QString receive();
     // Waits for the process to end (after a simulated crash) and returns its exit code.
     int waitForExit();
+    // The process's id (for a signal that stops it, as a frozen machine).
+    qint64 processId() const { return process_.processId(); }
 
 private:
     QProcess process_;

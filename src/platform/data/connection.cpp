@@ -18,6 +18,7 @@
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <limits>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -235,17 +236,6 @@ namespace {
 // The lock file is written on every change, in a folder others write to:
 // it is never opened through a link. A link at its name is removed as a
 // link (never what it points to) and the file made anew.
-int openLockFile(const QByteArray& lockPath, int flags)
-{
-    const int fd = ::open(lockPath.constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
-    struct stat st;
-    if (fd >= 0 || errno != ELOOP || ::lstat(lockPath.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return fd;
-    if (::unlink(lockPath.constData()) != 0 && errno != ENOENT)
-        return -1;
-    return ::open(lockPath.constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
-}
-
 // An entry reached through its folder, opened once: a link put in place of
 // the folder meanwhile never redirects what is done to the entry.
 struct EntryInFolder {
@@ -329,24 +319,10 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
     std::shared_ptr<Connection> conn(new Connection());
     conn->path_ = canonical;
 
-    const QByteArray lockPath = QFile::encodeName(canonical + QStringLiteral(".lock"));
-    conn->lockFd_ = openLockFile(lockPath, O_RDWR | O_CREAT);
-    if (conn->lockFd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        // A user who may not write the lock file still shares the file: a
-        // shared lock needs only reading. Exclusive use is then refused.
-        conn->lockFd_ = openLockFile(lockPath, O_RDONLY);
-        conn->lockReadOnly_ = true;
-    }
-    if (conn->lockFd_ < 0)
-        raise(err::CannotOpen, QStringLiteral("sem permissão para usar a pasta de dados: %1").arg(QString::fromLocal8Bit(strerror(errno))));
     // While another workstation uses the file alone, opening waits for it,
     // as any statement waits for a lock.
     conn->busyTimeout_ = int(lockPatience().count());
-    if (!waitLock(conn->lockFd_, LockByte::Presence, F_RDLCK, lockPatience()))
-        raise(err::HeldExclusively);
-    // Whether the locks reach the other workstations is known from their
-    // records, before anything of the file is read.
-    conn->opening_.enter(conn->lockFd_, !conn->lockReadOnly_);
+    conn->lease_.enter(canonical, lockPatience());
 
     conn->openHandle();
 
@@ -371,7 +347,7 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
         // (A share that does not lock between workstations is blamed
         // first, as for any read that finds damage.)
         if ((rc & 0xFF) == SQLITE_CORRUPT)
-            conn->opening_.refuseUnseen();
+            conn->lease_.refuseUnseen();
         else if (rc != SQLITE_OK)
             conn->fail(rc, Access::Read);
         if (rc == SQLITE_OK && appId != kApplicationId)
@@ -384,7 +360,7 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
         // short statements meets again, in its next statement, the pages the
         // last one read, and a slice that sorts a run of ties reads them twice.
         conn->exec(pageCacheStatement(kPageCacheKiB).constData(), Access::Read);
-        if (!conn->lockReadOnly_)
+        if (!conn->lease_.readOnly())
             trackKeylessTables(*conn);
     } catch (const Error& e) {
         if (e.number() != err::DatabaseDamaged)
@@ -459,7 +435,7 @@ void Connection::openReplacedFile()
     exec("PRAGMA journal_mode=DELETE", Access::Schema);
     schemaChanged();
     // The new file is brought under the log of deletes as an opening does.
-    if (!lockReadOnly_)
+    if (!lease_.readOnly())
         trackKeylessTables(*this);
 }
 
@@ -471,8 +447,7 @@ void Connection::replaceFileWith(const QString& replacement, const QString& prev
     // Closing the handle would end the transaction behind its caller's back.
     if (depth_ > 0)
         raise(err::InvalidOperation, QStringLiteral("substituição do arquivo dentro de uma transação"));
-    if (exclusiveCount_ > 0 && !opening_.markHeld())
-        opening_.refuseOverrun();
+    lease_.checkBeforeReplace();
     const EntryInFolder from(replacement);
     const EntryInFolder to(path_);
     const bool keeps = !previous.isEmpty();
@@ -536,6 +511,11 @@ void Connection::openHeader()
     // The descriptor stays open as long as the connection: closing another
     // descriptor of the file would drop SQLite's own locks on it.
     headerFd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+    // A file reached through a share: FUSE (sshfs), NFS, SMB/CIFS.
+    struct statfs fs {};
+    throughShare_ = headerFd_ >= 0 && ::fstatfs(headerFd_, &fs) == 0
+        && (fs.f_type == 0x65735546 || fs.f_type == 0x6969 || fs.f_type == 0x517B || fs.f_type == long(0xFF534D42)
+            || fs.f_type == long(0xFE534D42));
 }
 
 void Connection::closeHeader()
@@ -565,9 +545,6 @@ Connection::~Connection()
     if (db_)
         sqlite3_close_v2(db_);
     closeHeader();
-    opening_.leave();
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
     auto it = registry().find(path_);
     if (it != registry().end() && it->expired())
         registry().erase(it);
@@ -582,54 +559,41 @@ void Connection::releaseStatements()
     lru_.clear();
 }
 
-void Connection::takeExclusive()
-{
-    if (exclusiveCount_ == 0 && lockReadOnly_)
-        raise(err::CannotOpen, QStringLiteral("sem permissão de gravação no arquivo de bloqueio de %1").arg(path_));
-    if (exclusiveCount_ == 0) {
-        if (!tryLock(lockFd_, LockByte::Presence, F_WRLCK))
-            raise(err::FileInUse, path_);
-        // Alone as far as the locks say: but another opening whose locks
-        // do not reach this workstation may still be there.
-        if (const auto other = opening_.unseenOpening()) {
-            tryLock(lockFd_, LockByte::Presence, F_RDLCK);
-            throw Error(err::CannotLock, unlockedShareMessage(*other));
-        }
-        opening_.mark();
-    }
-    ++exclusiveCount_;
-}
+void Connection::takeExclusive() { lease_.takeExclusive(); }
 
-void Connection::releaseExclusive()
-{
-    if (exclusiveCount_ > 0 && --exclusiveCount_ == 0)
-        tryLock(lockFd_, LockByte::Presence, F_RDLCK);
-}
+void Connection::releaseExclusive() { lease_.releaseExclusive(); }
 
 void Connection::takeTurn()
 {
-    if (turnCount_ == 0 && !lockReadOnly_ && !writers_.take(lockFd_, std::chrono::milliseconds(busyTimeout_)))
-        raise(err::LockedWrite);
-    if (turnCount_ == 0 && !lockReadOnly_)
-        opening_.mark();
-    ++turnCount_;
+    const bool reentered = lease_.takeTurn(std::chrono::milliseconds(busyTimeout_));
+    // A client of a share may keep pages of the file that another
+    // workstation has written since: before a write, they are let go, so
+    // that the engine reads the file as the share has it.
+    if (throughShare_)
+        (void)::posix_fadvise(headerFd_, 0, 0, POSIX_FADV_DONTNEED);
+    if (!reentered)
+        return;
+    // The lock file was entered again at its name: the file this connection
+    // reads may have been replaced meanwhile (by exclusive use that did not
+    // see it); nothing is written to a file that is no longer the one there.
+    struct stat held, there;
+    if (headerFd_ >= 0 && ::fstat(headerFd_, &held) == 0
+        && (::stat(QFile::encodeName(path_).constData(), &there) != 0 || held.st_dev != there.st_dev
+            || held.st_ino != there.st_ino)) {
+        lease_.releaseTurn();
+        raise(err::CannotLock, QStringLiteral("o arquivo %1 foi substituído por outra estação enquanto estava aberto "
+                                              "nesta: nada foi gravado; feche o sistema e abra de novo")
+                                   .arg(detail::shownPath(path_)));
+    }
 }
 
 int Connection::beforeCommit(void* self)
 {
-    // A commit under the writers' turn or exclusive use goes ahead only
-    // while this opening's mark is still the one in the lock file; another
-    // opening that took the turn meanwhile did not see this one's locks.
     // Non-zero turns the commit into a rollback.
-    const auto* c = static_cast<const Connection*>(self);
-    return (c->turnCount_ > 0 || c->exclusiveCount_ > 0) && !c->opening_.markHeld() ? 1 : 0;
+    return static_cast<Connection*>(self)->lease_.commitAllowed() ? 0 : 1;
 }
 
-void Connection::releaseTurn()
-{
-    if (turnCount_ > 0 && --turnCount_ == 0 && !lockReadOnly_)
-        writers_.release(lockFd_);
-}
+void Connection::releaseTurn() { lease_.releaseTurn(); }
 
 void Connection::setBusyTimeout(int ms) { busyTimeout_ = ms; }
 
@@ -875,13 +839,13 @@ void Connection::fail(int rc, Access access, const char* message)
     const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
     reconcile();
     if (rc == SQLITE_CONSTRAINT_COMMITHOOK)
-        opening_.refuseOverrun();
+        lease_.refuseCommit();
     const int primary = rc & 0xFF;
     // A file that looks damaged, or a journal gone from under this
     // workstation, is mostly another workstation writing at the same time
     // on a share that does not lock between them: that is what is said.
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR)
-        opening_.refuseUnseen();
+        lease_.refuseUnseen();
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:

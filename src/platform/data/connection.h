@@ -3,7 +3,7 @@
 // Internal to the database layer: one SQLite connection per file and
 // process, its statement cache, error mapping and catalogue cache.
 
-#include "platform/data/file_lock.h"
+#include "platform/data/lease.h"
 #include "platform/data/schema.h"
 #include "platform/data/value.h"
 
@@ -107,7 +107,7 @@ public:
     // process has it open). Counted: released with the last holder.
     void takeExclusive();
     void releaseExclusive();
-    bool exclusive() const { return exclusiveCount_ > 0; }
+    bool exclusive() const { return lease_.exclusive(); }
 
     Stmt prepare(const QString& sql, Access access);
     Stmt prepare(const QByteArray& sql, Access access);
@@ -276,21 +276,17 @@ private:
     void releaseStatements();
     QString path_;
     sqlite3* db_ = nullptr;
-    int lockFd_ = -1;
     int openReaders_ = 0;
     quint64 replacements_ = 0;
     int headerFd_ = -1;   // the file itself, for reading its change counter
+    bool throughShare_ = false;   // the file is reached through a share's client
     quint64 unreadableHeader_ = 0;
     qint64 version_ = 0;
     std::optional<std::chrono::steady_clock::time_point> versionReadAt_;   // when version_ was read
     void openHeader();
     void closeHeader();
-    bool lockReadOnly_ = false;   // the lock file could only be opened for reading
-    int exclusiveCount_ = 0;
+    detail::Lease lease_;   // the lock file: presence, writers' turn, exclusive use, this opening's record
     int depth_ = 0;      // open transaction levels
-    int turnCount_ = 0;  // holders of the writers' turn
-    WriterQueue writers_;
-    OpeningRecord opening_;   // this opening's record in the lock file, and its mark
     static int beforeCommit(void* self);
     bool transactionTurn_ = false;   // the open transaction holds one of them
     void outermostEnded();

@@ -19,18 +19,21 @@
 // A share may not carry these locks from one workstation to another. So
 // every opening also writes a record of its own in the lock file's content
 // (OpeningRecord) and holds the lock byte of its record's slot: a record
-// still fresh whose slot's byte nobody holds is another workstation whose
-// locks do not reach this one, and the file is refused. The holder of the
-// writers' turn or of exclusive use writes its mark in the content too, and
-// reads it back before it commits or replaces the file.
+// that moves while nobody holds its slot's byte is another workstation
+// whose locks do not reach this one, and the file is refused. The holder of
+// the writers' turn or of exclusive use writes its mark in the content too,
+// and reads it back from the share before it commits or replaces the file.
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <sys/stat.h>
 
 struct flock;
 
@@ -44,9 +47,10 @@ enum class LockByte { Presence = 0, WriteTurn = 1, TicketCounter = 2 };
 using LockCall = int (*)(int fd, int command, struct ::flock* range);
 extern LockCall lockCall;
 
-// How long a record not refreshed still counts as an opening (one that
-// ended without closing the file keeps others out that long); the record of
-// an open one is refreshed every sixth of it. Tests shorten it.
+// How long a record whose counter has not moved still counts as an
+// opening, on the reader's own clock (one that ended without closing keeps
+// the others out that long); an open one moves its counter every sixth of
+// it. Tests shorten it.
 inline constexpr std::chrono::milliseconds kStaleAfter{30000};
 std::chrono::milliseconds staleAfter();
 void setStaleAfter(std::chrono::milliseconds after);
@@ -55,6 +59,10 @@ void setStaleAfter(std::chrono::milliseconds after);
 // name unless set; a test sets another to stand for a second machine).
 QString machineName();
 void setMachineName(const QString& name);
+
+// A name read from the lock file, as it may be shown: printable characters
+// only (no control or direction characters), at most 40 of them.
+QString shownName(const QString& name);
 
 // Takes, changes (F_RDLCK, F_WRLCK) or drops (F_UNLCK) a lock at once;
 // false when another descriptor's lock is in the way.
@@ -79,6 +87,24 @@ private:
 };
 
 // This opening's record in the lock file, and the look at the others'.
+//
+// Every opening writes a record in a slot of its own (chosen from its
+// random id, past the slots in use), syncs it, and only then reads all the
+// records again, from the share itself: through a descriptor opened afresh
+// at the lock file's name with O_DIRECT (where the file system refuses it,
+// a plain one), never through the page cache of the descriptor held. Of two
+// openings at one instant, each writes before it reads, so at least one sees
+// the other. A record whose slot's lock is held is seen through the locks;
+// one whose lock is not is judged by its counter, which its opening moves
+// every sixth of the stale time: a counter seen moving is an opening whose
+// locks do not reach this workstation (the file is refused: the share does
+// not lock), one that has stood still for the stale time, measured on this
+// workstation's clock, is an opening that ended (its slot is cleared). No
+// two machines' clocks are ever compared.
+//
+// An opening that finds another's id in its own slot was judged ended (it
+// stood still, paused, past the stale time) and has lost its place: it
+// writes nothing more, and every commit it tries is refused.
 class OpeningRecord {
 public:
     OpeningRecord();
@@ -86,48 +112,65 @@ public:
     OpeningRecord(const OpeningRecord&) = delete;
     OpeningRecord& operator=(const OpeningRecord&) = delete;
 
-    // Refuses the file (3050, with the reason) when another opening's
-    // record is fresh while nobody holds its slot; then, when the lock file
-    // can be written, takes a free slot, writes this opening's record in it
-    // and keeps it fresh from a thread of its own until leave().
-    void enter(int fd, bool writable);
-    // Stops refreshing and clears the record (before the descriptor closes).
+    // `fd` is the lock file held, `folder` its folder (held too) and `name`
+    // its name in it. Refuses the file (3050, with the reason) while another
+    // opening is there unseen; when the lock file can be written, records
+    // this opening first and moves its counter from a thread of its own
+    // until leave().
+    void enter(int fd, int folder, const QByteArray& name, bool writable);
+    // Stops the counter and clears the record (before the descriptor
+    // closes); a place lost is left to the opening that has it now.
     void leave();
 
-    // The name of another opening whose record is fresh while nobody holds
-    // its slot: its locks do not reach this workstation.
-    std::optional<QString> unseenOpening() const;
-    // Raises 3050 when there is such an opening.
-    void refuseUnseen() const;
+    // Raises 3050 when another opening is there whose locks do not reach
+    // this workstation, or one that ended is still counted (watching the
+    // records for at most `watch` to tell which).
+    void refuseUnseen(std::chrono::milliseconds watch = std::chrono::milliseconds(0));
+    // How long an opening watches a record before it can tell whether it
+    // moves.
+    static std::chrono::milliseconds moveWatch();
 
+    // What a look at the share found, before a commit or a replacement of
+    // the file.
+    enum class Look { Ours, NameLost, PlaceLost, MarkLost };
     // The mark of the holder of the writers' turn or of exclusive use:
-    // written when either is taken (one write), and read back before a
-    // commit or a replacement of the file (one read). markHeld() is false
-    // when another opening has written its own mark since.
+    // written when either is taken (one write), and looked at before a
+    // commit or a replacement (one read of the share), with the lock file
+    // at the name and this opening's slot.
     void mark();
-    bool markHeld() const;
-    // Raises 3050 naming the opening whose mark is there now.
-    [[noreturn]] void refuseOverrun() const;
+    Look look(bool marked) const;
+    // Raises 3050 with what `why` means for the clerk.
+    [[noreturn]] void refuse(Look why) const;
+    bool placeLost() const { return placeLost_; }
 
 private:
-    struct Found;
-    std::optional<Found> findUnseen(quint64 markedBy) const;
-    void refresh();
-    void refreshing(std::chrono::milliseconds every);
+    struct Watch;
+    void claim();
+    void clearSlot(int slot, quint64 id, quint64 counter);
+    void moving(std::chrono::milliseconds every);
+    void move();
 
     int fd_ = -1;
+    int folder_ = -1;
+    QByteArray name_;
+    struct stat held_ {};   // the lock file held: its device and inode
     int slot_ = -1;
     quint64 id_ = 0;
+    quint64 counter_ = 0;
     quint64 marks_ = 0;   // marks written by this opening
-    std::chrono::steady_clock::time_point refreshedAt_;
+    mutable std::atomic<bool> placeLost_ = false;
+    std::unique_ptr<Watch> watch_;   // what was seen of the other slots, and when
     std::mutex mutex_;
     std::condition_variable wake_;
     bool leaving_ = false;
-    std::thread refresher_;
+    std::thread mover_;
 };
 
 // The text of the refusal: the share of the data folder does not lock
 // between workstations, `other` has the file open.
 QString unlockedShareMessage(const QString& other);
+// The text of the refusal: `other` ended without closing the file and
+// still counts for `wait`.
+QString endedOpeningMessage(const QString& other, std::chrono::milliseconds wait);
 
 } // namespace data::detail

@@ -104,6 +104,14 @@ protected:
         db_.createTable(t);
     }
 
+    // The customer table with five customers of Santos, coded 1 to 5.
+    void createFiveCustomers()
+    {
+        createCustomers();
+        for (int i = 1; i <= 5; ++i)
+            addCustomer(i, QStringLiteral("Cliente %1").arg(i), QStringLiteral("Santos"));
+    }
+
     void addCustomer(int code, const QString& name, const QString& city, double balance = 0)
     {
         db_.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome, Cidade, Saldo) VALUES (?, ?, ?, ?)"),

@@ -15,6 +15,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <csignal>
+#include <memory>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -25,8 +32,6 @@ using testing_support::LoneLocks;
 using testing_support::Peer;
 namespace err = data::err;
 using namespace std::chrono_literals;
-
-namespace {
 
 // The process's stale time of records for one span of a test.
 class StaleAfter {
@@ -43,6 +48,8 @@ private:
     std::chrono::milliseconds before_;
 };
 
+namespace {
+
 // The refusal says why, names the other workstation and how to mend it.
 void expectTheReason(const QString& message, const QString& other)
 {
@@ -56,15 +63,34 @@ void expectTheReason(const QString& message, const QString& other)
 
 } // namespace
 
+// The stale time of the tests' records: short, so that a record is seen to
+// move (or to stand still) within a fraction of a second.
+constexpr auto kQuickStale = 1500ms;
+
 class UnlockedShare : public DataTest {
 protected:
     void SetUp() override
     {
-        createCustomers();
-        for (int i = 1; i <= 5; ++i)
-            addCustomer(i, QStringLiteral("Cliente %1").arg(i), QStringLiteral("Santos"));
+        createFiveCustomers();
+        // Opened again, so that this process's record moves as often.
+        db_.close();
+        db_ = data::Database::open(path_);
     }
     QString open() const { return QStringLiteral("open %1 shared").arg(path_); }
+    // Another workstation, named `machine`, its records as quick as these;
+    // with `lone`, its locks reach no other process.
+    std::unique_ptr<Peer> station(const QString& machine, bool lone = false,
+                                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    {
+        auto peer = std::make_unique<Peer>(QStringLiteral(QUELVO_DATA_PEER), environment);
+        EXPECT_EQ(peer->send(QStringLiteral("machine %1").arg(machine)), "ok");
+        EXPECT_EQ(peer->send(QStringLiteral("stale %1").arg(kQuickStale.count())), "ok");
+        if (lone) {
+            EXPECT_EQ(peer->send(QStringLiteral("lone-locks")), "ok");
+        }
+        return peer;
+    }
+    const StaleAfter quick_{kQuickStale};
     qint64 customers() { return db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha")).toInt(); }
     // Opens the file here with locks of this process's own, and gives the
     // message of the refusal (empty when it opened).
@@ -82,32 +108,30 @@ protected:
 
 TEST_F(UnlockedShare, ASecondWorkstationIsRefusedAtOpenAndSaysWhy)
 {
-    Peer first{QStringLiteral(QUELVO_DATA_PEER)};
-    ASSERT_EQ(first.send(QStringLiteral("machine CAIXA-1")), "ok");
-    ASSERT_EQ(first.send(open()), "ok");
+    auto first = station(QStringLiteral("CAIXA-1"));
+    ASSERT_EQ(first->send(open()), "ok");
     db_.close();
 
     // Another process whose locks the first one's reach opens as ever.
     {
-        Peer seen{QStringLiteral(QUELVO_DATA_PEER)};
-        EXPECT_EQ(seen.send(open()), "ok");
+        auto seen = station(QStringLiteral("CAIXA-3"));
+        EXPECT_EQ(seen->send(open()), "ok");
     }
     // One whose locks do not: another process, and this one for opening,
     // compacting and repairing.
-    Peer second{QStringLiteral(QUELVO_DATA_PEER)};
-    ASSERT_EQ(second.send(QStringLiteral("lone-locks")), "ok");
-    EXPECT_EQ(second.send(open()), QStringLiteral("err %1").arg(err::CannotLock));
-    expectTheReason(second.send(QStringLiteral("message")).mid(3), QStringLiteral("CAIXA-1"));
-    EXPECT_EQ(second.send(QStringLiteral("compact %1").arg(path_)), QStringLiteral("err %1").arg(err::CannotLock));
+    auto second = station(QStringLiteral("CAIXA-2"), true);
+    EXPECT_EQ(second->send(open()), QStringLiteral("err %1").arg(err::CannotLock));
+    expectTheReason(second->send(QStringLiteral("message")).mid(3), QStringLiteral("CAIXA-1"));
+    EXPECT_EQ(second->send(QStringLiteral("compact %1").arg(path_)), QStringLiteral("err %1").arg(err::CannotLock));
 
     expectTheReason(lonelyOpen(), QStringLiteral("CAIXA-1"));
     expectTheReason(lonelyOpen([&] { data::compactDatabase(path_); }), QStringLiteral("CAIXA-1"));
     expectTheReason(lonelyOpen([&] { data::repairDatabase(path_); }), QStringLiteral("CAIXA-1"));
 
     // The first goes on writing; nothing else touched the file.
-    ASSERT_EQ(first.send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (6, 'Seis')")), "ok");
-    EXPECT_EQ(first.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 6");
-    ASSERT_EQ(first.send(QStringLiteral("close")), "ok");
+    ASSERT_EQ(first->send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (6, 'Seis')")), "ok");
+    EXPECT_EQ(first->send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 6");
+    ASSERT_EQ(first->send(QStringLiteral("close")), "ok");
     // Once it has closed, the file is this workstation's alone.
     EXPECT_EQ(lonelyOpen([&] { data::compactDatabase(path_); }), QString());
 }
@@ -116,99 +140,229 @@ TEST_F(UnlockedShare, AnOpeningAlreadyInIsStoppedWhenTheOtherTakesTheFileAlone)
 {
     // Both opened while the locks still reached each other; then the
     // second's stop reaching the first's.
-    Peer first{QStringLiteral(QUELVO_DATA_PEER)};
-    Peer second{QStringLiteral(QUELVO_DATA_PEER)};
-    ASSERT_EQ(first.send(open()), "ok");
-    ASSERT_EQ(second.send(open()), "ok");
-    ASSERT_EQ(second.send(QStringLiteral("lone-locks")), "ok");
-    EXPECT_EQ(second.send(QStringLiteral("compact %1").arg(path_)), QStringLiteral("err %1").arg(err::CannotLock));
+    auto first = station(QStringLiteral("CAIXA-1"));
+    auto second = station(QStringLiteral("CAIXA-2"));
+    ASSERT_EQ(first->send(open()), "ok");
+    ASSERT_EQ(second->send(open()), "ok");
+    ASSERT_EQ(second->send(QStringLiteral("lone-locks")), "ok");
+    EXPECT_EQ(second->send(QStringLiteral("compact %1").arg(path_)), QStringLiteral("err %1").arg(err::CannotLock));
     EXPECT_EQ(customers(), 5);
     EXPECT_TRUE(db_.checkIntegrity());
 }
 
 TEST_F(UnlockedShare, AWriteTurnOverrunByTheOtherIsStoppedBeforeItsCommit)
 {
-    Peer first{QStringLiteral(QUELVO_DATA_PEER)};
-    Peer second{QStringLiteral(QUELVO_DATA_PEER)};
-    ASSERT_EQ(first.send(QStringLiteral("machine CAIXA-1")), "ok");
-    ASSERT_EQ(second.send(QStringLiteral("machine CAIXA-2")), "ok");
-    ASSERT_EQ(first.send(open()), "ok");
-    ASSERT_EQ(second.send(open()), "ok");
-    ASSERT_EQ(second.send(QStringLiteral("lone-locks")), "ok");
-    ASSERT_EQ(second.send(QStringLiteral("timeout 200")), "ok");
+    auto first = station(QStringLiteral("CAIXA-1"));
+    auto second = station(QStringLiteral("CAIXA-2"));
+    ASSERT_EQ(first->send(open()), "ok");
+    ASSERT_EQ(second->send(open()), "ok");
+    ASSERT_EQ(second->send(QStringLiteral("lone-locks")), "ok");
+    ASSERT_EQ(second->send(QStringLiteral("timeout 200")), "ok");
 
-    ASSERT_EQ(first.send(QStringLiteral("begin")), "ok");
-    ASSERT_EQ(first.send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (10, 'Primeira')")), "ok");
+    ASSERT_EQ(first->send(QStringLiteral("begin")), "ok");
+    ASSERT_EQ(first->send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (10, 'Primeira')")), "ok");
     // The second takes the turn the first holds: it never waits for it.
-    const QString overrun = second.send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (20, 'Segunda')"));
+    const QString overrun = second->send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (20, 'Segunda')"));
     SCOPED_TRACE(overrun.toStdString());
     // The first finds its mark gone before it commits: nothing of it is kept.
-    EXPECT_EQ(first.send(QStringLiteral("commit")), QStringLiteral("err %1").arg(err::CannotLock));
-    expectTheReason(first.send(QStringLiteral("message")).mid(3), QStringLiteral("CAIXA-2"));
-    ASSERT_EQ(first.send(QStringLiteral("rollback")), "ok");
+    EXPECT_EQ(first->send(QStringLiteral("commit")), QStringLiteral("err %1").arg(err::CannotLock));
+    expectTheReason(first->send(QStringLiteral("message")).mid(3), QStringLiteral("CAIXA-2"));
+    ASSERT_EQ(first->send(QStringLiteral("rollback")), "ok");
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE Código = 10")), Value(0));
     EXPECT_TRUE(db_.checkIntegrity());
 
     // A write of its own turn, not overrun, goes in.
-    ASSERT_EQ(first.send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (11, 'Depois')")), "ok");
+    ASSERT_EQ(first->send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (11, 'Depois')")), "ok");
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE Código = 11")), Value(1));
 }
 
 TEST_F(UnlockedShare, AWorkstationThatEndedWithoutClosingLetsTheNextInAfterTheStatedTime)
 {
-    db_.close();
     struct Case {
         const char* name;
-        const char* machine;   // empty: this machine's own
-        bool refusedMeanwhile;
+        const char* machine;
+        bool lone;   // its locks reached nobody
     };
     // A process of this machine that has ended is seen to have ended; one of
-    // another machine is known only by its record going stale.
-    const std::vector<Case> cases{{"this machine", "", false}, {"another machine", "OUTRA", true}};
+    // another machine is known by its record standing still, whether the
+    // share carried its locks or not.
+    const std::vector<Case> cases{{"this machine", "", false},
+                                  {"another machine, a share that locks", "OUTRA", false},
+                                  {"another machine, a share that does not lock", "OUTRA", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // One whose locks reach nobody is the only one in: this workstation
+        // looks at it when it has ended.
+        if (c.lone)
+            db_.close();
         {
-            Peer killed{QStringLiteral(QUELVO_DATA_PEER)};
+            auto killed = station(*c.machine ? QString::fromLatin1(c.machine) : data::detail::machineName(), c.lone);
+            ASSERT_EQ(killed->send(open()), "ok");
+            // This workstation sees it move meanwhile.
+            QThread::msleep(300);
+            killed->post(QStringLiteral("die"));
+            ASSERT_EQ(killed->waitForExit(), 3);
+        }
+        if (!c.lone) {
+            // Right after: exclusive use names the one that ended and the
+            // wait left, on this workstation's clock; never the share.
+            const QString refusal = lonelyOpen([&] { data::compactDatabase(path_); });
             if (*c.machine) {
-                ASSERT_EQ(killed.send(QStringLiteral("machine %1").arg(QLatin1String(c.machine))), "ok");
+                EXPECT_TRUE(refusal.contains(QStringLiteral("a estação \"OUTRA\" terminou sem fechar; aguarde ")))
+                    << refusal.toStdString();
+                EXPECT_FALSE(refusal.contains(QStringLiteral("não trava"))) << refusal.toStdString();
+                const int wait = refusal.section(QStringLiteral("aguarde "), 1).section(QLatin1Char(' '), 0, 0).toInt();
+                EXPECT_GE(wait, 1);
+                EXPECT_LE(wait, (kQuickStale.count() + 999) / 1000) << "what is left of the stale time, in whole seconds";
+            } else {
+                EXPECT_EQ(refusal, QString());
             }
-            ASSERT_EQ(killed.send(open()), "ok");
-            killed.post(QStringLiteral("die"));
-            ASSERT_EQ(killed.waitForExit(), 3);
+            db_.close();
         }
-        {
-            const StaleAfter longAgo(10min);
-            const QString refusal = lonelyOpen();
-            EXPECT_EQ(!refusal.isEmpty(), c.refusedMeanwhile) << refusal.toStdString();
-            if (c.refusedMeanwhile)
-                expectTheReason(refusal, QString::fromLatin1(c.machine));
-        }
-        const StaleAfter soon(50ms);
-        QThread::msleep(100);   // the record is older than that now
+        // A new opening waits for the record to stand still for the stale
+        // time, and goes in.
         EXPECT_EQ(lonelyOpen(), QString());
+        db_ = data::Database::open(path_);
+        EXPECT_EQ(lonelyOpen([&] { data::compactDatabase(path_); }), QString());
     }
 }
 
-TEST_F(UnlockedShare, AnOpenWorkstationKeepsItsRecordFresh)
+TEST_F(UnlockedShare, AnOpenWorkstationKeepsItsRecordMoving)
 {
-    Peer open_{QStringLiteral(QUELVO_DATA_PEER)};
-    ASSERT_EQ(open_.send(QStringLiteral("machine CAIXA-1")), "ok");
-    ASSERT_EQ(open_.send(QStringLiteral("stale 1000")), "ok");
-    ASSERT_EQ(open_.send(open()), "ok");
+    auto open_ = station(QStringLiteral("CAIXA-1"));
+    ASSERT_EQ(open_->send(open()), "ok");
     db_.close();
     // Three times the stale time without a word from it: still there.
-    QThread::msleep(3000);
-    const StaleAfter same(1s);
+    QThread::msleep(3 * kQuickStale.count());
     expectTheReason(lonelyOpen(), QStringLiteral("CAIXA-1"));
+}
+
+TEST_F(UnlockedShare, TwoOpeningsAtOneInstantNeverBothWrite)
+{
+    db_.close();
+    auto first = station(QStringLiteral("CAIXA-1"), true);
+    auto second = station(QStringLiteral("CAIXA-2"), true);
+    int reported = 0;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        first->post(open());
+        second->post(open());
+        const bool firstIn = first->receive() == "ok";
+        const bool secondIn = second->receive() == "ok";
+        // Whatever got in tries a write at once.
+        const QString insert = QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) SELECT max(Código) + 1, '%1' FROM CatFicha");
+        if (firstIn)
+            first->post(insert.arg(1));
+        if (secondIn)
+            second->post(insert.arg(2));
+        const bool firstWrote = firstIn && first->receive() == "ok";
+        const bool secondWrote = secondIn && second->receive() == "ok";
+        EXPECT_FALSE(firstWrote && secondWrote);
+        reported += int(firstWrote) + int(secondWrote);
+        if (firstIn) {
+            ASSERT_EQ(first->send(QStringLiteral("close")), "ok");
+        }
+        if (secondIn) {
+            ASSERT_EQ(second->send(QStringLiteral("close")), "ok");
+        }
+    }
+    db_ = data::Database::open(path_);
+    EXPECT_EQ(customers(), 5 + reported);
+    EXPECT_TRUE(db_.checkIntegrity());
+}
+
+TEST_F(UnlockedShare, AWorkstationPausedPastTheStaleTimeWritesNothingMore)
+{
+    db_.close();
+    auto paused = station(QStringLiteral("CAIXA-1"), true);
+    ASSERT_EQ(paused->send(open()), "ok");
+    ASSERT_EQ(paused->send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (10, 'Antes')")), "ok");
+    ASSERT_EQ(::kill(pid_t(paused->processId()), SIGSTOP), 0);
+    // The other waits for its record to stand still, and goes in.
+    auto other = station(QStringLiteral("CAIXA-2"), true);
+    EXPECT_EQ(other->send(open()), "ok");
+    ASSERT_EQ(other->send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (20, 'Outra')")), "ok");
+    ASSERT_EQ(::kill(pid_t(paused->processId()), SIGCONT), 0);
+    // The one that was paused has lost its place: nothing of it is saved,
+    // now or later, and it says why.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(paused->send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (%1, 'Parada')").arg(11 + i)),
+                  QStringLiteral("err %1").arg(err::CannotLock));
+        const QString message = paused->send(QStringLiteral("message"));
+        EXPECT_TRUE(message.contains(QStringLiteral("ficou parada"))) << message.toStdString();
+        QThread::msleep(200);
+    }
+    // The other goes on as the only one.
+    QThread::msleep(2 * kQuickStale.count());
+    ASSERT_EQ(other->send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (21, 'Outra')")), "ok");
+    ASSERT_EQ(other->send(QStringLiteral("close")), "ok");
+    paused.reset();
+    db_ = data::Database::open(path_);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE Nome = 'Parada'")), Value(0));
+    EXPECT_EQ(customers(), 5 + 3);
+    EXPECT_TRUE(db_.checkIntegrity());
+}
+
+TEST_F(UnlockedShare, ClocksFiveMinutesApartNeverLetASecondIn)
+{
+    const QString faketime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    ASSERT_TRUE(QFileInfo::exists(faketime)) << "libfaketime is installed by scripts/setup.sh";
+    db_.close();
+    for (const char* apart : {"+300s", "-300s"}) {
+        SCOPED_TRACE(apart);
+        QProcessEnvironment clock = QProcessEnvironment::systemEnvironment();
+        clock.insert(QStringLiteral("LD_PRELOAD"), faketime);
+        clock.insert(QStringLiteral("FAKETIME"), QString::fromLatin1(apart));
+        // The wall clock only: a machine's clock set wrong leaves the time
+        // since its start as it is.
+        clock.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        clock.insert(QStringLiteral("ASAN_OPTIONS"), clock.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+        auto skewed = station(QStringLiteral("CAIXA-1"), true, clock);
+        ASSERT_EQ(skewed->send(open()), "ok");
+        expectTheReason(lonelyOpen(), QStringLiteral("CAIXA-1"));
+        ASSERT_EQ(skewed->send(QStringLiteral("close")), "ok");
+        // And the other way round.
+        auto plain = station(QStringLiteral("CAIXA-2"), true);
+        ASSERT_EQ(plain->send(open()), "ok");
+        auto late = station(QStringLiteral("CAIXA-1"), true, clock);
+        EXPECT_EQ(late->send(open()), QStringLiteral("err %1").arg(err::CannotLock));
+        expectTheReason(late->send(QStringLiteral("message")).mid(3), QStringLiteral("CAIXA-2"));
+    }
+}
+
+TEST_F(UnlockedShare, NamesFromTheLockFileAreShownAsPrintableTextOnly)
+{
+    struct Case {
+        QString written;
+        QString shown;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("CAIXA-1"), QStringLiteral("CAIXA-1")},
+        {QStringLiteral("CAI\x1b[31mXA\n\r\t-1"), QStringLiteral("CAI[31mXA-1")},
+        {QStringLiteral("CAIXA\u202e1-\u2066A\u200f"), QStringLiteral("CAIXA1-A")},
+        {QString(60, QLatin1Char('x')), QString(40, QLatin1Char('x'))},
+        {QStringLiteral("\x07\x1b"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written.toStdString());
+        EXPECT_EQ(data::detail::shownName(c.written), c.shown);
+    }
+    // Through the message: an escape and a direction override never reach it.
+    auto other = station(QStringLiteral("CAIXA\x1b[2J\u202e-1"));
+    ASSERT_EQ(other->send(open()), "ok");
+    db_.close();
+    const QString refusal = lonelyOpen();
+    expectTheReason(refusal, QStringLiteral("CAIXA[2J-1"));
+    EXPECT_FALSE(refusal.contains(QChar(0x1b)) || refusal.contains(QChar(0x202e)));
 }
 
 // What the clerk read when another workstation's write came in the middle
 // of one's own: a missing file that is there, a damaged file that is sound.
 TEST_F(UnlockedShare, AJournalThatCannotBeOpenedIsNamedOrTheShareBlamed)
 {
-    Peer other{QStringLiteral(QUELVO_DATA_PEER)};
-    ASSERT_EQ(other.send(QStringLiteral("machine CAIXA-1")), "ok");
-    ASSERT_EQ(other.send(open()), "ok");
+    auto other = station(QStringLiteral("CAIXA-1"));
+    ASSERT_EQ(other->send(open()), "ok");
     // The journal cannot be made beside the file: its name leads nowhere.
     const QString journal = path_ + QStringLiteral("-journal");
     ASSERT_TRUE(QFile::link(folder_.file(QStringLiteral("nada/diario")), journal));
@@ -243,9 +397,8 @@ TEST_F(UnlockedShare, AFileThatReadsAsDamagedIsBlamedOnTheShareWhenTheOtherIsUns
     for (int i = 6; i <= 400; ++i)
         addCustomer(i, QStringLiteral("Cliente %1").arg(i), QStringLiteral("Cidade %1").arg(i));
     db_.commitTrans();
-    Peer other{QStringLiteral(QUELVO_DATA_PEER)};
-    ASSERT_EQ(other.send(QStringLiteral("machine CAIXA-1")), "ok");
-    ASSERT_EQ(other.send(open()), "ok");
+    auto other = station(QStringLiteral("CAIXA-1"));
+    ASSERT_EQ(other->send(open()), "ok");
     {
         // Pages overwritten by a write this workstation knew nothing of,
         // and the file's change counter moved on, as a commit moves it.
@@ -274,37 +427,212 @@ TEST_F(UnlockedShare, AFileThatReadsAsDamagedIsBlamedOnTheShareWhenTheOtherIsUns
     }
 }
 
+namespace {
+
+// Runs `program` to its end (at most 20 s); its standard error when it failed.
+std::optional<QString> run(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return std::nullopt;
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    return QString::fromLocal8Bit(p.readAllStandardError()).trimmed() + QStringLiteral(" (") + program + QLatin1Char(')');
+}
+
+// A port of 127.0.0.1 nobody listens on now.
+int freePort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0
+        && ::getsockname(s, reinterpret_cast<sockaddr*>(&at), &size) == 0;
+    ::close(s);
+    return bound ? ntohs(at.sin_port) : -1;
+}
+
+bool listening(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at {};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(quint16(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool up = ::connect(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    ::close(s);
+    return up;
+}
+
+// An sshd of the test's own on 127.0.0.1, its host and client keys in a
+// temporary folder, and the folders mounted from it through sshfs; every
+// mount is let go and the server ended however the test ends.
+class SshShare {
+public:
+    SshShare()
+    {
+        const QString keygen = QStandardPaths::findExecutable(QStringLiteral("ssh-keygen"));
+        for (const char* key : {"host", "client"})
+            if (const auto failed = run(keygen, {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                                 QStringLiteral("-N"), QString(), QStringLiteral("-f"),
+                                                 keys_.file(QString::fromLatin1(key))})) {
+                problem_ = *failed;
+                return;
+            }
+        QFile::copy(keys_.file(QStringLiteral("client.pub")), keys_.file(QStringLiteral("authorized_keys")));
+        port_ = freePort();
+        QFile config(keys_.file(QStringLiteral("sshd_config")));
+        if (port_ < 0 || !config.open(QIODevice::WriteOnly)) {
+            problem_ = QStringLiteral("no free port or no configuration");
+            return;
+        }
+        config.write(QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nAuthorizedKeysFile %3\n"
+                                    "PidFile %4\nSubsystem sftp internal-sftp\nPasswordAuthentication no\n"
+                                    "KbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\nPermitRootLogin yes\n")
+                         .arg(port_)
+                         .arg(keys_.file(QStringLiteral("host")), keys_.file(QStringLiteral("authorized_keys")),
+                              keys_.file(QStringLiteral("sshd.pid")))
+                         .toUtf8());
+        config.close();
+        QDir().mkpath(QStringLiteral("/run/sshd"));   // its privilege separation folder
+        server_.setProcessChannelMode(QProcess::MergedChannels);
+        server_.start(QStringLiteral("/usr/sbin/sshd"), {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config.fileName()});
+        server_.waitForStarted(5000);
+        for (int i = 0; i < 250 && server_.state() == QProcess::Running && !listening(port_); ++i)
+            QThread::msleep(20);
+        if (!listening(port_)) {
+            server_.waitForFinished(1000);
+            problem_ = QStringLiteral("sshd did not start: ") + QString::fromLocal8Bit(server_.readAll());
+        }
+    }
+    ~SshShare()
+    {
+        for (const QString& m : mounts_)
+            if (run(QStringLiteral("fusermount"), {QStringLiteral("-u"), m}))
+                run(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), m});
+        server_.terminate();
+        if (!server_.waitForFinished(5000))
+            server_.kill();
+        server_.waitForFinished(5000);
+    }
+    SshShare(const SshShare&) = delete;
+    SshShare& operator=(const SshShare&) = delete;
+
+    // What kept it from starting, if anything.
+    const std::optional<QString>& problem() const { return problem_; }
+
+    // Mounts `folder` at a new folder of its own, with sshfs's `options`
+    // besides those of this server; the mount's path, or the error.
+    std::optional<QString> mount(const QString& folder, const QString& options, QString& at)
+    {
+        at = mountPoints_.file(QStringLiteral("montagem%1").arg(mounts_.size() + 1));
+        QDir().mkpath(at);
+        const QString user = QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
+        QString all = QStringLiteral("IdentityFile=%1,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes")
+                          .arg(keys_.file(QStringLiteral("client")));
+        if (!options.isEmpty())
+            all += QLatin1Char(',') + options;
+        auto failed = run(QStringLiteral("sshfs"), {QStringLiteral("-p"), QString::number(port_), QStringLiteral("-o"), all,
+                                                    QStringLiteral("%1@127.0.0.1:%2").arg(user, folder), at});
+        if (!failed)
+            mounts_ << at;
+        return failed;
+    }
+    void unmountAll()
+    {
+        for (const QString& m : mounts_)
+            run(QStringLiteral("fusermount"), {QStringLiteral("-u"), m});
+        mounts_.clear();
+    }
+
+private:
+    testing_support::TempFolder keys_;
+    testing_support::TempFolder mountPoints_;
+    QProcess server_;
+    int port_ = -1;
+    QStringList mounts_;
+    std::optional<QString> problem_;
+};
+
+} // namespace
+
 // Two clients of one folder, as two workstations mount one share: sshfs
-// carries no locks from one mount to another.
+// carries no locks from one mount to another, and its caches keep old bytes.
+// Openings at one instant and one paused past the stale time, through the
+// two mounts, with sshfs's own cache and with the kernel's.
 TEST_F(UnlockedShare, TwoSshfsMountsOfOneFolderAreRefused)
 {
-    const QString sshfs = QStandardPaths::findExecutable(QStringLiteral("sshfs"));
-    if (sshfs.isEmpty() || !QFileInfo::exists(QStringLiteral("/dev/fuse")))
-        GTEST_SKIP() << "this machine has no sshfs or no FUSE: the share is stood for by the locks of a process's own";
-    const QString folder = QFileInfo(path_).absolutePath();
-    const testing_support::TempFolder outside;
-    QStringList mounts;
-    for (int i = 1; i <= 2; ++i) {
-        const QString mount = outside.file(QStringLiteral("montagem%1").arg(i));
-        QDir().mkdir(mount);
-        QProcess p;
-        p.start(sshfs, {QStringLiteral("localhost:") + folder, mount, QStringLiteral("-o"),
-                        QStringLiteral("BatchMode=yes,StrictHostKeyChecking=no")});
-        if (!p.waitForFinished(20000) || p.exitCode() != 0) {
-            for (const QString& m : mounts)
-                QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), m});
-            GTEST_SKIP() << "sshfs could not mount this machine's folder: " << p.readAllStandardError().toStdString();
-        }
-        mounts << mount;
-    }
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("sshfs")).isEmpty()) << "scripts/setup.sh installs sshfs";
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral("/dev/fuse"))) << "sshfs needs FUSE";
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral("/usr/sbin/sshd"))) << "scripts/setup.sh installs openssh-server";
     db_.close();
-    {
-        Peer first{QStringLiteral(QUELVO_DATA_PEER)};
-        Peer second{QStringLiteral(QUELVO_DATA_PEER)};
-        EXPECT_EQ(first.send(QStringLiteral("open %1/DRAVIK.MDB shared").arg(mounts[0])), "ok");
-        EXPECT_EQ(second.send(QStringLiteral("open %1/DRAVIK.MDB shared").arg(mounts[1])),
-                  QStringLiteral("err %1").arg(err::CannotLock));
+    SshShare share;
+    ASSERT_FALSE(share.problem()) << share.problem()->toStdString();
+    const QString folder = QFileInfo(path_).absolutePath();
+    int reported = 0;
+    for (const QString& options : {QString(), QStringLiteral("kernel_cache")}) {
+        SCOPED_TRACE(options.isEmpty() ? "sshfs's own cache" : "the kernel's cache");
+        QString first, second;
+        for (QString* at : {&first, &second}) {
+            const auto failed = share.mount(folder, options, *at);
+            ASSERT_FALSE(failed) << failed->toStdString();
+        }
+        const QString openFirst = QStringLiteral("open %1/DRAVIK.MDB shared").arg(first);
+        const QString openSecond = QStringLiteral("open %1/DRAVIK.MDB shared").arg(second);
+        {
+            auto a = station(QStringLiteral("CAIXA-1"));
+            auto b = station(QStringLiteral("CAIXA-2"));
+            // One opening after the other: the second is refused.
+            ASSERT_EQ(a->send(openFirst), "ok");
+            EXPECT_EQ(b->send(openSecond), QStringLiteral("err %1").arg(err::CannotLock));
+            ASSERT_EQ(a->send(QStringLiteral("close")), "ok");
+            // Two at one instant: never both write.
+            const QString insert = QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) SELECT max(Código) + 1, 'Montagem' FROM CatFicha");
+            for (int round = 0; round < 6; ++round) {
+                SCOPED_TRACE(round);
+                a->post(openFirst);
+                b->post(openSecond);
+                const bool aIn = a->receive() == "ok";
+                const bool bIn = b->receive() == "ok";
+                if (aIn)
+                    a->post(insert);
+                if (bIn)
+                    b->post(insert);
+                const bool aWrote = aIn && a->receive() == "ok";
+                const bool bWrote = bIn && b->receive() == "ok";
+                EXPECT_FALSE(aWrote && bWrote);
+                reported += int(aWrote) + int(bWrote);
+                if (aIn) {
+                    ASSERT_EQ(a->send(QStringLiteral("close")), "ok");
+                }
+                if (bIn) {
+                    ASSERT_EQ(b->send(QStringLiteral("close")), "ok");
+                }
+            }
+            // One paused past the stale time writes nothing more once the
+            // other is in.
+            ASSERT_EQ(a->send(openFirst), "ok");
+            ASSERT_EQ(a->send(insert), "ok");
+            ++reported;
+            ASSERT_EQ(::kill(pid_t(a->processId()), SIGSTOP), 0);
+            const QString bOpened = b->send(openSecond);
+            ::kill(pid_t(a->processId()), SIGCONT);
+            ASSERT_EQ(bOpened, "ok");
+            ASSERT_EQ(b->send(insert), "ok");
+            ++reported;
+            EXPECT_EQ(a->send(insert), QStringLiteral("err %1").arg(err::CannotLock));
+            ASSERT_EQ(b->send(QStringLiteral("close")), "ok");
+        }
+        share.unmountAll();
+        // Every write reported is there, in a sound file.
+        db_ = data::Database::open(path_);
+        EXPECT_EQ(customers(), 5 + reported);
+        EXPECT_TRUE(db_.checkIntegrity());
+        db_.close();
     }
-    for (const QString& m : mounts)
-        QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), m});
 }

@@ -1,0 +1,209 @@
+#include "platform/data/lease.h"
+
+#include "platform/data/error.h"
+#include "platform/data/folder_entry.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace data::detail {
+
+namespace {
+
+// What is at a name, for a message.
+QString whatIs(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("uma pasta");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("um FIFO");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("um soquete");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("um dispositivo");
+    return QStringLiteral("algo que não é um arquivo comum");
+}
+
+[[noreturn]] void refuseOddEntry(const QString& lockPath, mode_t mode)
+{
+    raise(err::CannotOpen, QStringLiteral("no lugar do arquivo de bloqueio %1 há %2: o sistema não o usa; remova-o e "
+                                          "tente de novo")
+                               .arg(shownPath(lockPath), whatIs(mode)));
+}
+
+} // namespace
+
+Lease::Lease() = default;
+
+Lease::~Lease()
+{
+    opening_.reset();
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (folder_ >= 0)
+        ::close(folder_);
+}
+
+// Opens the lock file at its name (made when missing): a link there is
+// removed first (the lock file is never one), anything else but a plain
+// file is refused. -1 with errno when it cannot be opened.
+int Lease::openAtName(int flags) const
+{
+    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    struct stat st;
+    if (::fstatat(folder_, name_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode) && ::unlinkat(folder_, name_.constData(), 0) != 0 && errno != ENOENT)
+            return -1;
+        if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
+            refuseOddEntry(lockPath_, st.st_mode);
+    }
+    const int fd = ::openat(folder_, name_.constData(), flags | kFlags, 0666);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        refuseOddEntry(lockPath_, st.st_mode);
+    }
+    return fd;
+}
+
+void Lease::enter(const QString& databasePath, std::chrono::milliseconds patience)
+{
+    lockPath_ = databasePath + QStringLiteral(".lock");
+    folder_ = openFolderOf(lockPath_, name_);
+    if (folder_ >= 0) {
+        fd_ = openAtName(O_RDWR | O_CREAT);
+        if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            // A user who may not write the lock file still shares the file:
+            // a shared lock needs only reading. Exclusive use is then refused.
+            fd_ = openAtName(O_RDONLY);
+            readOnly_ = true;
+        }
+    }
+    if (fd_ < 0)
+        raise(err::CannotOpen, QStringLiteral("sem permissão para usar a pasta de dados: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    if (!waitLock(fd_, LockByte::Presence, F_RDLCK, patience))
+        raise(err::HeldExclusively);
+    // Whether the locks reach the other workstations is known from their
+    // records, before anything of the file is read.
+    opening_ = std::make_unique<OpeningRecord>();
+    opening_->enter(fd_, folder_, name_, !readOnly_);
+}
+
+// The name still leads to the lock file held.
+bool Lease::heldAtName() const
+{
+    struct stat there, held;
+    return ::fstatat(folder_, name_.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd_, &held) == 0
+        && S_ISREG(there.st_mode) && there.st_dev == held.st_dev && there.st_ino == held.st_ino;
+}
+
+// Enters the lock file now at the name, as an opening does, and lets the
+// one held before go.
+void Lease::reenter(std::chrono::milliseconds patience)
+{
+    const int fd = openAtName(O_RDWR | O_CREAT);
+    if (fd < 0)
+        raise(err::CannotOpen, QStringLiteral("sem permissão para usar a pasta de dados: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    auto opening = std::make_unique<OpeningRecord>();
+    try {
+        if (!waitLock(fd, LockByte::Presence, F_RDLCK, patience))
+            raise(err::HeldExclusively);
+        opening->enter(fd, folder_, name_, true);
+    } catch (...) {
+        opening.reset();
+        ::close(fd);
+        throw;
+    }
+    opening_ = std::move(opening);
+    ::close(fd_);
+    fd_ = fd;
+    lastLook_ = OpeningRecord::Look::Ours;
+}
+
+void Lease::takeExclusive()
+{
+    if (exclusiveCount_ == 0 && readOnly_)
+        raise(err::CannotOpen, QStringLiteral("sem permissão de gravação no arquivo de bloqueio %1").arg(shownPath(lockPath_)));
+    if (exclusiveCount_ == 0) {
+        if (opening_->placeLost())
+            opening_->refuse(OpeningRecord::Look::PlaceLost);
+        if (!tryLock(fd_, LockByte::Presence, F_WRLCK))
+            raise(err::FileInUse, lockPath_.chopped(5));
+        // Alone as far as the locks say: but the lock file may no longer be
+        // the one at the name, and another opening whose locks do not reach
+        // this workstation may still be there.
+        try {
+            if (const auto look = opening_->look(false); look != OpeningRecord::Look::Ours)
+                opening_->refuse(look);
+            opening_->refuseUnseen(OpeningRecord::moveWatch());
+        } catch (...) {
+            tryLock(fd_, LockByte::Presence, F_RDLCK);
+            throw;
+        }
+        opening_->mark();
+    }
+    ++exclusiveCount_;
+}
+
+void Lease::releaseExclusive()
+{
+    if (exclusiveCount_ > 0 && --exclusiveCount_ == 0)
+        tryLock(fd_, LockByte::Presence, F_RDLCK);
+}
+
+bool Lease::takeTurn(std::chrono::milliseconds patience)
+{
+    bool reentered = false;
+    if (turnCount_ == 0 && !readOnly_) {
+        if (opening_->placeLost())
+            opening_->refuse(OpeningRecord::Look::PlaceLost);
+        if (exclusiveCount_ == 0 && !heldAtName()) {
+            reenter(patience);
+            reentered = true;
+        }
+        if (!writers_.take(fd_, patience))
+            raise(err::LockedWrite);
+        opening_->mark();
+    }
+    ++turnCount_;
+    return reentered;
+}
+
+void Lease::releaseTurn()
+{
+    if (turnCount_ > 0 && --turnCount_ == 0 && !readOnly_)
+        writers_.release(fd_);
+}
+
+bool Lease::commitAllowed()
+{
+    // A commit under the writers' turn or exclusive use goes ahead only
+    // while the lock file at the name is the one held, this opening's slot
+    // is its own and its mark is still the one there: another opening that
+    // took the turn meanwhile did not see this one's locks.
+    if (turnCount_ == 0 && exclusiveCount_ == 0)
+        return true;
+    lastLook_ = opening_->look(!readOnly_);
+    return lastLook_ == OpeningRecord::Look::Ours;
+}
+
+void Lease::refuseCommit() const { opening_->refuse(lastLook_); }
+
+void Lease::checkBeforeReplace()
+{
+    if (exclusiveCount_ == 0)
+        return;
+    if (const auto look = opening_->look(true); look != OpeningRecord::Look::Ours)
+        opening_->refuse(look);
+}
+
+void Lease::refuseUnseen()
+{
+    if (opening_)
+        opening_->refuseUnseen(OpeningRecord::moveWatch());
+}
+
+} // namespace data::detail

@@ -38,6 +38,11 @@ void gravaArquivo(const os::HeldFolder& de, const QString& nome, const os::HeldF
         data::raise(data::err::DiskError, QStringLiteral("não foi possível ler %1").arg(nomeLocal(de.filePath(nome))));
     if (!de.copyFile(nome, para, nome + QStringLiteral(".parcial"))) {
         const int erro = errno;
+        if (erro == EMLINK)
+            data::raise(data::err::DiskError,
+                        QStringLiteral("o arquivo %1 tem outro nome além deste (um link fixo, que pode levar ao arquivo "
+                                       "de outro usuário): por segurança, o sistema não o copia")
+                            .arg(nomeLocal(de.filePath(nome))));
         data::raise(data::err::DiskError,
                     erro == ENOSPC || erro == EDQUOT || erro == EFBIG
                         ? QStringLiteral("não há espaço no disco da pasta %1 para copiar %2")

@@ -346,8 +346,7 @@ TEST_F(Startup, ADamagedFileIsRepairedWhileTheStartHoldsItAndTheStartGoesOn)
 {
     for (const bool readAhead : {false, true}) {
         SCOPED_TRACE(readAhead);
-        QDir(dataFolder).removeRecursively();
-        QDir().mkpath(dataFolder);
+        testing_support::emptyFolder(dataFolder);
         window = FakeWindow();
         run(today);
         {

@@ -2,6 +2,7 @@
 
 #include "platform/os/entries.h"
 #include "platform/os/error.h"
+#include "platform/data/error.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,24 @@ QHash<QString, HeldFolder>& heldFolders()
     return folders;
 }
 
+// Throws when `path`, by which `folder` was held, names another folder now
+// (or none): the folder held stays the one used, and is never taken anew by
+// its path, which another user of the share may have pointed elsewhere.
+void refuseIfSwapped(const HeldFolder& folder, const QString& path)
+{
+    struct stat heldStat;
+    struct stat now;
+    const bool same = ::fstat(folder.descriptor(), &heldStat) == 0
+                      && ::stat(QFile::encodeName(path).constData(), &now) == 0 && heldStat.st_dev == now.st_dev
+                      && heldStat.st_ino == now.st_ino;
+    if (!same)
+        throw data::Error(err::PathFileAccess,
+                          QStringLiteral("A pasta %1 não é mais a pasta de dados aberta pelo programa: foi trocada "
+                                         "ou removida depois de aberta. Nada foi gravado nela; feche o programa e "
+                                         "verifique a pasta.")
+                              .arg(QDir::toNativeSeparators(path)));
+}
+
 // The part of `path` below `base` ("" for `base` itself); null when `path`
 // does not lie in `base`.
 QString below(const QString& path, const QString& base)
@@ -128,6 +147,8 @@ HeldFolder HeldFolder::forWriting(const QString& path)
             if (rest.isNull())
                 rest = below(wanted, it->path());
             from = *it;
+            if (!rest.isNull())
+                refuseIfSwapped(from, it.key());
         }
     }
     if (rest.isNull()) {
@@ -167,16 +188,9 @@ HeldFolder HeldFolder::held(const QString& path)
     QHash<QString, HeldFolder>& folders = heldFolders();
     const QString key = QDir::cleanPath(QDir::fromNativeSeparators(path));
     const QMutexLocker lock(&heldGuard());
-    auto it = folders.find(key);
-    if (it != folders.end()) {
-        // Still the folder the path named when it was held: a data folder
-        // removed and made again (tests do, and so does a user) is held anew.
-        struct stat heldStat;
-        struct stat now;
-        if (::fstat(it->descriptor(), &heldStat) == 0 && ::stat(QFile::encodeName(it->path()).constData(), &now) == 0
-            && heldStat.st_dev == now.st_dev && heldStat.st_ino == now.st_ino && heldStat.st_nlink > 0)
-            return *it;
-        folders.erase(it);
+    if (const auto it = folders.constFind(key); it != folders.cend()) {
+        refuseIfSwapped(*it, key);
+        return *it;
     }
     HeldFolder folder = open(path);
     if (folder.isOpen())
@@ -327,7 +341,15 @@ bool HeldFolder::copyFile(const QString& name, const HeldFolder& to, const QStri
 {
     QFile source;
     QFile copy;
-    if (!openRead(source, name) || !to.openNew(copy, toName))
+    if (!openRead(source, name))
+        return false;
+    // A file with a second name may be another user's file linked into the
+    // share: its bytes are not ours to copy.
+    if (struct stat st; ::fstat(source.handle(), &st) != 0 || st.st_nlink != 1) {
+        errno = EMLINK;
+        return false;
+    }
+    if (!to.openNew(copy, toName))
         return false;
     bool ok = true;
     qint64 copied = 0;

@@ -31,14 +31,17 @@ public:
     static HeldFolder open(const QString& path);
 
     // The folder at `path`, made canonical and opened on its first use and
-    // held from then on, as long as `path` still names that same folder.
+    // held from then on. Once held it is never opened again by its path:
+    // when `path` names another folder now (or none), this throws
+    // data::Error 75 saying so, and nothing is written there.
     static HeldFolder held(const QString& path);
 
     // The folder `path` for writing into, made when missing. When it lies
     // in a folder held by held() (the data folder, by the path it was held
     // by or its canonical one), it is reached from there entry by entry and
     // no entry on the way is followed when it is a link: not open then,
-    // errno ELOOP. A folder elsewhere is the user's choice and is opened by
+    // errno ELOOP; it throws as held() does when that folder's path names
+    // another folder now. A folder elsewhere is the user's choice and is opened by
     // its path, refused too when it is itself a link. Not open (errno set)
     // when it cannot be made or opened.
     static HeldFolder forWriting(const QString& path);
@@ -91,7 +94,9 @@ public:
     bool link(const QString& name, const HeldFolder& to, const QString& toName) const;
     // Copies the plain file `name` whole into `to` as the new file
     // `toName` (an old file or link of that name removed first), synced.
-    // False (errno set) when any step fails; nothing partial is left.
+    // False (errno set) when any step fails; nothing partial is left. A
+    // file that has another name besides `name` (a hard link) is not
+    // copied: errno EMLINK.
     bool copyFile(const QString& name, const HeldFolder& to, const QString& toName) const;
     // Writes `name` anew with `bytes`: a new file beside it, synced, renamed
     // over it. Throws data::Error (75, 70 without the right to write) and

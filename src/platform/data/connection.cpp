@@ -5,6 +5,7 @@
 #include "platform/data/collation.h"
 #include "platform/data/error.h"
 #include "platform/data/file_lock.h"
+#include "platform/data/engine_files.h"
 #include "platform/data/folder_entry.h"
 #include "platform/data/freed_rowids.h"
 
@@ -232,10 +233,19 @@ void readColumn(Value& out, sqlite3_stmt* stmt, int i, std::optional<FieldType> 
 
 namespace {
 
+// Refuses the file at `path`, a second name (a hard link) of a file that
+// may be another user's.
+[[noreturn]] void raiseSecondName(const QString& path)
+{
+    raise(err::CannotOpen, QStringLiteral("%1 tem outro nome além deste (um link fixo, que pode levar ao arquivo de "
+                                          "outro usuário): por segurança, o sistema não o abre")
+                               .arg(path));
+}
+
 // The lock file is written on every change, in a folder others write to:
 // it is never opened through a link. A link at its name is removed as a
 // link (never what it points to) and the file made anew.
-int openLockFile(const QByteArray& lockPath, int flags)
+int openLockFileAsIs(const QByteArray& lockPath, int flags)
 {
     const int fd = ::open(lockPath.constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
     struct stat st;
@@ -244,6 +254,19 @@ int openLockFile(const QByteArray& lockPath, int flags)
     if (::unlink(lockPath.constData()) != 0 && errno != ENOENT)
         return -1;
     return ::open(lockPath.constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// openLockFileAsIs(), refusing a second name of another file, which it
+// would write into.
+int openLockFile(const QByteArray& lockPath, int flags)
+{
+    const int fd = openLockFileAsIs(lockPath, flags);
+    // A second name of another file is never written: refused, naming it.
+    if (fd >= 0 && !detail::isSoleName(fd, lockPath.constData())) {
+        ::close(fd);
+        raiseSecondName(QFile::decodeName(lockPath));
+    }
+    return fd;
 }
 
 // An entry reached through its folder, opened once: a link put in place of
@@ -293,19 +316,29 @@ void refuseLink(const QString& path)
 {
     // The file itself is never a link: each workstation would resolve it
     // in its own file system (the folders leading to it may be links).
-    if (struct stat entry; ::lstat(QFile::encodeName(path).constData(), &entry) == 0 && S_ISLNK(entry.st_mode))
+    struct stat entry;
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
+        return;
+    if (S_ISLNK(entry.st_mode))
         raise(err::CannotOpen, QStringLiteral("%1 é um link para outro lugar: por segurança, o sistema não o abre").arg(path));
+    // Nor a second name of a file (a hard link): what the engine writes
+    // would change whatever file that is, perhaps another user's.
+    if (S_ISREG(entry.st_mode) && entry.st_nlink != 1)
+        raiseSecondName(path);
 }
 
-// The engine opens the journals with O_NOFOLLOW, so a link at one of their
-// names (which the engine never makes) would stop every change to the file.
+// The engine opens the journals with O_NOFOLLOW and refuses a file with a
+// second name (engine_files.h), so a link at one of their names (which the
+// engine never makes) would stop every change to the file: a symbolic link
+// goes as a link, a hard link as this name of the file it leads to, which
+// keeps every byte.
 void removeLinkedJournals(const QString& path)
 {
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         const EntryInFolder journal(path + QLatin1String(suffix));
         struct stat st;
         if (journal.folder >= 0 && ::fstatat(journal.folder, journal.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISLNK(st.st_mode))
+            && (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink != 1)))
             ::unlinkat(journal.folder, journal.name.constData(), 0);
     }
 }
@@ -387,6 +420,7 @@ FileStepHook fileStepHook = nullptr;
 
 void Connection::openHandle()
 {
+    detail::guardEngineFiles();
     const QByteArray file = QFile::encodeName(path_);
     const int rc = sqlite3_open_v2(file.constData(), &db_,
                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);

@@ -57,7 +57,7 @@ bool syncEntry(const FolderEntry& entry)
 // The partial copy of `destination`, beside it.
 FolderEntry partialCopyOf(const FolderEntry& destination)
 {
-    return destination.sibling(destination.name() + QStringLiteral(".parcial"), partialCopyPath(destination.shown()));
+    return destination.sibling(destination.name() + kPartialSuffix, partialCopyPath(destination.shown()));
 }
 
 // The checks of a copy reach its file through the system's list of this
@@ -212,7 +212,7 @@ int copyPages(sqlite3* origin, const QByteArray& copyName)
 QString partialCopyPath(const QString& destination)
 {
     const QFileInfo info(destination);
-    return QDir(info.absolutePath()).filePath(info.fileName() + QStringLiteral(".parcial"));
+    return QDir(info.absolutePath()).filePath(info.fileName() + kPartialSuffix);
 }
 
 void stageDatabaseCopy(const QString& path, const FolderEntry& destination, const std::function<void()>& progress,

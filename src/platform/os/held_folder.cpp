@@ -205,8 +205,10 @@ const QStringList& HeldFolder::names()
         // repair and a restore make beside it.
         QStringLiteral("DRAVIK.MDB"), QStringLiteral("DRAVIK.MDB.lock"), QStringLiteral("DRAVIK.MDB-journal"),
         QStringLiteral("DRAVIKBACK.MDB"), QStringLiteral("DRAVIKBACK.MDB-journal"),
-        // The schedules of the tips and product-line windows.
-        QStringLiteral("DICAVEN.TXT"), QStringLiteral("PRAVVEN.TXT"),
+        // The schedules of the tips and product-line windows, and each one's
+        // new text written beside it first.
+        QStringLiteral("DICAVEN.TXT"), QStringLiteral("PRAVVEN.TXT"), QStringLiteral("DICAVEN.TXT.novo"),
+        QStringLiteral("PRAVVEN.TXT.novo"),
         // A layout and a letter, as the backup and the restore copy them.
         QStringLiteral("VELPAR01.CFG"), QStringLiteral("CARTA.RTF"),
         // The marks of a backup and a restore, and their folders.
@@ -214,6 +216,28 @@ const QStringList& HeldFolder::names()
         // The folders of the PDF printer (documents and receipts) and of the
         // tax files.
         QStringLiteral("PDF"), QStringLiteral("Impressos"), QStringLiteral("Fisco"),
+        // In the restore's staging folder: the files staged, each one's copy
+        // while written (and the file it replaces, kept meanwhile), the mark.
+        QStringLiteral("restauracao.tmp/DRAVIK.MDB"), QStringLiteral("restauracao.tmp/VELPAR01.CFG"),
+        QStringLiteral("restauracao.tmp/DRAVIK.MDB.parcial"), QStringLiteral("restauracao.tmp/VELPAR01.CFG.parcial"),
+        QStringLiteral("restauracao.tmp/restauracao.pronta"),
+        // In the backup's folder inside the data folder: its marks, the
+        // copies while written, the engine's journal of the database's, and
+        // the copies in place.
+        QStringLiteral("backup/backup.incompleto"), QStringLiteral("backup/backup.em-curso"),
+        QStringLiteral("backup/DRAVIK.MDB.parcial"), QStringLiteral("backup/VELPAR01.CFG.parcial"),
+        QStringLiteral("backup/DRAVIK.MDB.parcial-journal"), QStringLiteral("backup/DRAVIK.MDB"),
+        QStringLiteral("backup/VELPAR01.CFG"),
+        // The tax files, each one's text before it takes its name, and the
+        // room kept on the disk. Numbered names: <pid> is the process's id,
+        // <n> a count from 0 kept by the process, <time> the moment as
+        // yyyyMMdd-HHmmss.
+        QStringLiteral("Fisco/CAT102_1108.TXT"), QStringLiteral("Fisco/RECE1108.TXT"),
+        QStringLiteral("Fisco/.CAT102_1108.TXT.<pid>-<n>.tmp"), QStringLiteral("Fisco/.RECE1108.TXT.<pid>-<n>.tmp"),
+        QStringLiteral("Fisco/reserva.<pid>-<n>.tmp"),
+        // A document and a receipt, and each before it takes its name.
+        QStringLiteral("PDF/impressao-<time>.pdf"), QStringLiteral("PDF/.impressao-<time>.pdf.<pid>.novo"),
+        QStringLiteral("Impressos/impressao-<time>.pdf"), QStringLiteral("Impressos/.impressao-<time>.pdf.<pid>.novo"),
     };
     return list;
 }

@@ -47,10 +47,13 @@ public:
     static HeldFolder forWriting(const QString& path);
 
     // Every name the program makes, writes, copies, renames or removes in
-    // the data folder and in its restauracao.tmp, backup, PDF, Impressos and Fisco
-    // folders (the folders included). Names of the shop's own files that
-    // depend on what the user keeps (the layouts, the backup's copies) are
-    // given by examples.
+    // the data folder and in its restauracao.tmp, backup, PDF, Impressos and
+    // Fisco folders (the folders included), as a path below the data folder.
+    // Names of the shop's own files that depend on what the user keeps (the
+    // layouts, the backup's copies, the tax files' periods) are given by
+    // examples; numbered names as patterns: <pid> for the process's id, <n>
+    // for a count from 0 the process keeps, <time> for the moment as
+    // yyyyMMdd-HHmmss.
     static const QStringList& names();
 
     bool isOpen() const { return fd_ != nullptr; }

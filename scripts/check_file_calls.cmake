@@ -1,7 +1,7 @@
 # Checks that files are created, written, renamed, linked and removed by a
 # path string only where they always were: the data folder is a share that
-# others write to, and every file of it is reached through os::HeldFolder
-# (src/platform/os/held_folder.cpp, on the calls of src/platform/os/entries.cpp).
+# others write to, and every file of it is reached through core::HeldFolder
+# (src/platform/core/held_folder.cpp, on the calls of src/platform/core/entries.cpp).
 # Each source may hold no more such calls than the list below allows it; a
 # new one is made through the held folder, or, for a place outside the data
 # folder (a folder the user chose, the program's and the system's folders,
@@ -23,8 +23,8 @@ set(calls
 
 # source|calls allowed
 set(allowed
-  "platform/os/held_folder.cpp|99"    # the held folder itself
-  "platform/os/entries.cpp|99"        # the calls it stands on
+  "platform/core/held_folder.cpp|99"  # the held folder itself
+  "platform/core/entries.cpp|99"      # the calls it stands on
   "platform/os/folders.cpp|2"         # the system folder; makeFolder for a folder the user names
   "platform/os/text_file.cpp|4"       # files outside the data folder (QUELVO.INI, OSTRASYS.INI), saved and appended
   "platform/data/connection.cpp|7"    # the database's lock file (O_NOFOLLOW), header (twice) and folder, canonical path

@@ -3,7 +3,7 @@
 
 #include "platform/os/held_folder.h"
 
-#include "platform/data/error.h"
+#include "platform/core/error.h"
 #include "support/outside_folder.h"
 #include "support/temp_folder.h"
 
@@ -47,7 +47,7 @@ TEST(HeldFolderSwap, APathThatNamesAnotherFolderNowIsRefusedNeverHeldAnew)
         const auto refused = [&](const std::function<void()>& use) {
             try {
                 use();
-            } catch (const data::Error& e) {
+            } catch (const core::Error& e) {
                 EXPECT_TRUE(e.description().contains(QStringLiteral("foi trocada ou removida"))) << e.what();
                 EXPECT_TRUE(e.description().contains(QDir::toNativeSeparators(path))) << e.what();
                 return true;

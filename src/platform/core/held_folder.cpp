@@ -1,8 +1,8 @@
-#include "platform/os/held_folder.h"
+#include "platform/core/held_folder.h"
 
-#include "platform/os/entries.h"
-#include "platform/os/error.h"
-#include "platform/data/error.h"
+#include "platform/core/entries.h"
+#include "platform/core/error.h"
+#include "platform/core/file_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace os {
+namespace core {
 
 namespace {
 
@@ -92,7 +92,7 @@ void refuseIfSwapped(const HeldFolder& folder, const QString& path)
                       && ::stat(QFile::encodeName(path).constData(), &now) == 0 && heldStat.st_dev == now.st_dev
                       && heldStat.st_ino == now.st_ino;
     if (!same)
-        throw data::Error(err::PathFileAccess,
+        throw Error(err::PathFileAccess,
                           QStringLiteral("A pasta %1 não é mais a pasta de dados aberta pelo programa: foi trocada "
                                          "ou removida depois de aberta. Nada foi gravado nela; feche o programa e "
                                          "verifique a pasta.")
@@ -436,4 +436,4 @@ bool HeldFolder::sync() const
     return isOpen() && ::fsync(*fd_) == 0;
 }
 
-} // namespace os
+} // namespace core

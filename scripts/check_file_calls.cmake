@@ -1,7 +1,7 @@
 # Checks that files are created, written, renamed, linked and removed by a
 # path string only where they always were: the data folder is a share that
-# others write to, and every file of it is reached through os::HeldFolder
-# (src/platform/os/held_folder.cpp, on the calls of src/platform/os/entries.cpp).
+# others write to, and every file of it is reached through core::HeldFolder
+# (src/platform/core/held_folder.cpp, on the calls of src/platform/core/entries.cpp).
 # Each source may hold no more such calls than the list below allows it; a
 # new one is made through the held folder, or, for a place outside the data
 # folder (a folder the user chose, the program's and the system's folders,
@@ -16,14 +16,17 @@ endif()
 set(calls
   "QFile::remove" "QFile::rename" "QFile::copy" "QFile::link" "QSaveFile" "removeRecursively"
   "[^A-Za-z0-9_.>]::open\\(" "[^A-Za-z0-9_]::unlink\\(" "[^A-Za-z0-9_]::rename\\(" "std::rename\\("
-  "[^A-Za-z0-9_]::link\\(" "[^A-Za-z0-9_]::mkdir\\(" "[^A-Za-z0-9_]::rmdir\\(" "mkpath\\(" "\\.mkdir\\(")
+  "[^A-Za-z0-9_]::link\\(" "[^A-Za-z0-9_]::mkdir\\(" "[^A-Za-z0-9_]::rmdir\\(" "mkpath\\(" "\\.mkdir\\("
+  # A file opened by its name for writing: a QFile (or its kin) opened to
+  # write, a C++ or C stream.
+  "\\.open\\([^)]*(WriteOnly|ReadWrite|Append|Truncate|NewOnly)" "std::o?fstream" "[^A-Za-z0-9_]fopen\\(")
 
 # source|calls allowed
 set(allowed
-  "platform/os/held_folder.cpp|99"    # the held folder itself
-  "platform/os/entries.cpp|99"        # the calls it stands on
+  "platform/core/held_folder.cpp|99"  # the held folder itself
+  "platform/core/entries.cpp|99"      # the calls it stands on
   "platform/os/folders.cpp|2"         # the system folder; makeFolder for a folder the user names
-  "platform/os/text_file.cpp|2"       # files outside the data folder (QUELVO.INI, OSTRASYS.INI)
+  "platform/os/text_file.cpp|4"       # files outside the data folder (QUELVO.INI, OSTRASYS.INI), saved and appended
   "platform/data/connection.cpp|7"    # the database's lock file (O_NOFOLLOW), header (twice) and folder, canonical path
   "platform/data/database.cpp|2"      # a new database file (O_EXCL)
   "platform/data/folder_entry.cpp|2"  # the folder of a copy or a swap, held from then on (O_NOFOLLOW)

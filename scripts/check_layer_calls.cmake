@@ -19,8 +19,8 @@
 # What counts as a definition: a line at the left margin of a source, not in
 # an unnamed namespace nor static, that names a function: `Class::name(` (a
 # member of a class defined in a header of the layer) or `name(` (a function
-# declared at the left margin of a header of the layer, as free functions
-# are; members are indented).
+# declared at namespace scope in a header of the layer, at the left margin or
+# indented; members, inside their class's braces, are not).
 #   cmake -DTOP=<project folder> -P scripts/check_layer_calls.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT TOP)
@@ -56,8 +56,10 @@ endfunction()
 
 # A line at the left margin that starts a declaration or definition of a
 # function (its name in group 2, a class qualifier before it in group 1).
-set(function_line "^[A-Za-z_][A-Za-z_0-9:<>,*& ]*[ *&](([A-Za-z_][A-Za-z_0-9]*)::)?(~?[A-Za-z_][A-Za-z_0-9]*)\\(")
-set(not_function "^(return|using|typedef|namespace|class|struct|enum|friend|template|static|extern|else|case|goto|throw|delete|new) ")
+set(function_line "^[ \t]*[A-Za-z_][A-Za-z_0-9:<>,*& ]*[ *&](([A-Za-z_][A-Za-z_0-9]*)::)?(~?[A-Za-z_][A-Za-z_0-9]*)\\(")
+set(not_function "^[ \t]*(return|using|typedef|namespace|class|struct|enum|friend|template|static|extern|else|case|goto|throw|delete|new) ")
+# The same at the left margin only, for definitions.
+set(margin_function_line "^[A-Za-z_][A-Za-z_0-9:<>,*& ]*[ *&](([A-Za-z_][A-Za-z_0-9]*)::)?(~?[A-Za-z_][A-Za-z_0-9]*)\\(")
 
 file(GLOB_RECURSE sources RELATIVE "${TOP}/src" "${TOP}/src/platform/data/*.cpp" "${TOP}/src/platform/data/*.h")
 set(headers "")
@@ -87,21 +89,45 @@ foreach(source IN LISTS sources)
 endforeach()
 
 # What the headers declare: classes (defined, not only named) and free
-# functions, by part.
+# functions, by part. A free function is declared at namespace scope, at the
+# left margin or indented; what is declared inside the braces of a class, a
+# struct, an enum or a body is not one. The braces are counted on each line
+# with its comment and its string literals put aside.
 foreach(header IN LISTS headers)
   part_of("${header}" part rank)
   string(REPLACE "/" "_" pkey "${part}")
   lines_of("${TOP}/src/${header}" lines)
+  set(scopes "")
   foreach(line IN LISTS lines)
+    list(FIND scopes "c" in_class)
     if(line MATCHES "^[ \t]*(class|struct)[ \t]+([A-Za-z_][A-Za-z_0-9]*)([ \t]+final)?[ \t]*(:[^<]|\\{|$)")
       set(class_${CMAKE_MATCH_2} "${part}")
       set(class_header_${CMAKE_MATCH_2} "${header}")
-    elseif(NOT line MATCHES "${not_function}" AND NOT line MATCHES "^inline " AND line MATCHES "${function_line}")
+    elseif(in_class EQUAL -1 AND NOT line MATCHES "^[ \t]*#" AND NOT line MATCHES "${not_function}"
+           AND NOT line MATCHES "^[ \t]*inline " AND line MATCHES "${function_line}")
       set(name "${CMAKE_MATCH_3}")
       list(APPEND declared_${pkey} "${name}")
       list(APPEND declarers_${name} "${part}")
       set(declared_in_${name}_${pkey} "${header}")
     endif()
+    string(REGEX REPLACE "//.*$" "" code "${line}")
+    string(REGEX REPLACE "\"[^\"]*\"" "" code "${code}")
+    string(REGEX REPLACE "'[^']*'" "" code "${code}")
+    string(REGEX MATCHALL "\\{" opened "${code}")
+    string(REGEX MATCHALL "\\}" closed "${code}")
+    set(kind "c")
+    if(code MATCHES "^[ \t]*(namespace|extern)[ \t]")
+      set(kind "n")
+    endif()
+    foreach(brace IN LISTS opened)
+      list(APPEND scopes "${kind}")
+    endforeach()
+    foreach(brace IN LISTS closed)
+      list(LENGTH scopes depth)
+      if(depth GREATER 0)
+        list(POP_BACK scopes)
+      endif()
+    endforeach()
   endforeach()
 endforeach()
 
@@ -122,7 +148,7 @@ foreach(source IN LISTS sources)
       set(unnamed FALSE)
       continue()
     endif()
-    if(unnamed OR line MATCHES "${not_function}" OR NOT line MATCHES "${function_line}")
+    if(unnamed OR line MATCHES "${not_function}" OR NOT line MATCHES "${margin_function_line}")
       continue()
     endif()
     set(class "${CMAKE_MATCH_2}")

@@ -36,8 +36,13 @@ void gravaArquivo(const os::HeldFolder& de, const QString& nome, const os::HeldF
 {
     if (!de.isFile(nome))
         data::raise(data::err::DiskError, QStringLiteral("não foi possível ler %1").arg(nomeLocal(de.filePath(nome))));
-    if (!de.copyFile(nome, para, nome + QStringLiteral(".parcial"))) {
+    if (!de.copyFile(nome, para, nome + data::kPartialSuffix)) {
         const int erro = errno;
+        if (erro == EMLINK)
+            data::raise(data::err::DiskError,
+                        QStringLiteral("o arquivo %1 tem outro nome além deste (um link fixo, que pode levar ao arquivo "
+                                       "de outro usuário): por segurança, o sistema não o copia")
+                            .arg(nomeLocal(de.filePath(nome))));
         data::raise(data::err::DiskError,
                     erro == ENOSPC || erro == EDQUOT || erro == EFBIG
                         ? QStringLiteral("não há espaço no disco da pasta %1 para copiar %2")
@@ -179,7 +184,7 @@ void copiaBackup(const QString& caminhoDados, const QString& destino, const Pass
         // Every file is first copied whole beside its older copy; until all
         // are, the older backup stays as it was.
         for (const QString& nome : nomes) {
-            copias << nome + QStringLiteral(".parcial");
+            copias << nome + data::kPartialSuffix;
             if (dados.filePath(nome) == banco)
                 data::stageDatabaseCopy(banco, data::FolderEntry(alvo.descriptor(), nome, alvo.filePath(nome)), passo,
                                         tabelas);
@@ -259,7 +264,7 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
                 if (mesmoNome(nome, banco))
                     continue;
                 const QString para = dados.fileNoCase(nome);
-                const QString guardado = nome + QStringLiteral(".parcial");
+                const QString guardado = nome + data::kPartialSuffix;
                 const bool existia = dados.isFile(para);
                 if (existia && !dados.link(para, preparado, guardado))
                     data::raise(data::err::DiskError, QStringLiteral("não foi possível guardar %1").arg(nomeLocal(dados.filePath(para))));
@@ -281,7 +286,7 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
     try {
         for (const QString& nome : nomes) {
             gravaArquivo(fonte, nome, preparado, caminhoDados);
-            renomeia(preparado, nome + QStringLiteral(".parcial"), preparado, nome);
+            renomeia(preparado, nome + data::kPartialSuffix, preparado, nome);
             if (mesmoNome(nome, banco)) {
                 novoBanco = nome;
                 bancoDoBackup = fonte.filePath(nome);
@@ -314,7 +319,7 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
         // A failure that left the database file in place (its previous file
         // could not be put back) is finished by the next start; any other
         // left the data folder as it was.
-        if (novoBanco.isEmpty() || preparado.isFile(novoBanco) || !preparado.isFile(novoBanco + QStringLiteral(".parcial")))
+        if (novoBanco.isEmpty() || preparado.isFile(novoBanco) || !preparado.isFile(novoBanco + data::kPartialSuffix))
             dados.remove(nomePreparo);
         throw;
     }

@@ -4,6 +4,7 @@
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
+#include "platform/data/file/backup.h"
 #include "platform/os/entries.h"
 #include "platform/os/held_folder.h"
 
@@ -40,7 +41,7 @@ void concluiRestauracao(const QString& caminhoDados)
             QStringList nomes = preparado.files();
             nomes.sort();
             for (const QString& nome : nomes) {
-                if (nome == marca || nome.endsWith(QStringLiteral(".parcial"), Qt::CaseInsensitive))
+                if (nome == marca || nome.endsWith(data::kPartialSuffix, Qt::CaseInsensitive))
                     continue;
                 movePara(preparado, nome, dados);
             }
@@ -125,7 +126,7 @@ bool ehCopiaParcial(const QString& nome)
     QString base = nome;
     if (base.endsWith(QStringLiteral("-journal"), Qt::CaseInsensitive))
         base.chop(8);
-    if (!base.endsWith(QStringLiteral(".parcial"), Qt::CaseInsensitive))
+    if (!base.endsWith(data::kPartialSuffix, Qt::CaseInsensitive))
         return false;
     base.chop(8);
     for (const char* tipo : {".mdb", ".cfg", ".rtf"})

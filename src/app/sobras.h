@@ -5,8 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
-namespace os {
+namespace core {
 class HeldFolder;
+}
+namespace os {
+using core::HeldFolder;
 }
 
 namespace app {

@@ -12,7 +12,8 @@
 
 class QAction;
 class QLineEdit;
-namespace data { class Error; }
+namespace core { class Error; }
+namespace data { using core::Error; }
 namespace app { struct Procura; }
 class QMenu;
 namespace Ui { class FrmCpr; }

@@ -23,6 +23,7 @@
 #include <utility>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 using testing_support::makeLink;
 using testing_support::OutsideFolder;
@@ -195,6 +196,27 @@ TEST_F(Links, TheBackupAndTheRestoreNeverCopyWhatALinkPointsTo)
     EXPECT_FALSE(os::entryExists(naPasta("Y.CFG")));
     EXPECT_EQ(vendas(), 5);
     EXPECT_EQ(le(naPasta("VELPAR01.CFG")), "modelo");
+    EXPECT_TRUE(fora.untouched());
+}
+
+// A file of the data folder that is a second name (a hard link) of a
+// workstation user's file is never copied into the backup: the backup is
+// refused naming it, and nothing of that file reaches the backup's folder.
+TEST_F(Links, TheBackupRefusesAFileHardLinkedToAnotherFile)
+{
+    fora.add(QStringLiteral("SEGREDO.TXT"), "segredo");
+    ASSERT_EQ(::link(QFile::encodeName(fora.file(QStringLiteral("SEGREDO.TXT"))).constData(),
+                     QFile::encodeName(naPasta("SEGREDO.CFG")).constData()),
+              0);
+    try {
+        comOArquivoSo([&] { admin::copiaBackup(loja.pasta, destino); });
+        ADD_FAILURE() << "the backup copied a hard-linked file";
+    } catch (const data::Error& e) {
+        EXPECT_TRUE(e.description().contains(QDir::toNativeSeparators(naPasta("SEGREDO.CFG")))) << e.what();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("link fixo"))) << e.what();
+    }
+    for (const QString& nome : QDir(destino).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_NE(le(QDir(destino).filePath(nome)), "segredo") << nome.toStdString();
     EXPECT_TRUE(fora.untouched());
 }
 

@@ -27,15 +27,26 @@
 #include "support/outside_folder.h"
 #include "support/temp_folder.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QSet>
+#include <QRegularExpression>
+#include <QHash>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
+#include <thread>
+#include <sys/inotify.h>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using testing_support::makeLink;
@@ -68,6 +79,146 @@ struct JanelaDaPartida : app::JanelaInicial {
     void restauraBackup(const QString& origem) override { admin::restauraNaPartida(app::estado().CaminhoDados, origem); }
     void encerra() override {}
     void mensagem(const QString& t, bool) override { mensagens << t; }
+};
+
+// Every name made or renamed into the data folder and its folders while it
+// watches, as a path below the folder: another thread follows the folder
+// and each folder made in it. A folder's first names may pass unseen before
+// it is followed; no name is ever reported that was not made.
+class Vigia {
+public:
+    explicit Vigia(const QString& pasta) : pasta_(pasta)
+    {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0 || ::pipe(para_) != 0)
+            return;
+        segue(QString());
+        QDirIterator it(pasta, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            segue(QDir(pasta).relativeFilePath(it.next()));
+        linha_ = std::thread([this] { roda(); });
+    }
+    ~Vigia()
+    {
+        para();
+        for (int fd : {fd_, para_[0], para_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    Vigia(const Vigia&) = delete;
+    Vigia& operator=(const Vigia&) = delete;
+
+    bool vigiando() const { return linha_.joinable(); }
+    // Stops watching; the names seen.
+    QSet<QString> para()
+    {
+        if (linha_.joinable()) {
+            (void)!::write(para_[1], "x", 1);
+            linha_.join();
+        }
+        return vistos_;
+    }
+
+private:
+    void segue(const QString& relativa)
+    {
+        const int wd = ::inotify_add_watch(fd_, QFile::encodeName(QDir(pasta_).filePath(relativa)).constData(),
+                                           IN_CREATE | IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW);
+        if (wd >= 0)
+            pastas_.insert(wd, relativa);
+    }
+    void roda()
+    {
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            pollfd fds[2] = {{fd_, POLLIN, 0}, {para_[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0)
+                return;
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                if (e->len == 0 || !pastas_.contains(e->wd))
+                    continue;
+                const QString pasta = pastas_.value(e->wd);
+                const QString nome = (pasta.isEmpty() ? QString() : pasta + u'/') + QFile::decodeName(e->name);
+                vistos_.insert(nome);
+                if (e->mask & IN_ISDIR)
+                    segue(nome);
+            }
+            if (n <= 0 && (fds[1].revents & POLLIN))
+                return;
+        }
+    }
+
+    QString pasta_;
+    int fd_ = -1;
+    int para_[2] = {-1, -1};
+    QHash<int, QString> pastas_;
+    QSet<QString> vistos_;
+    std::thread linha_;
+};
+
+// Whether `nome` is one the name of the list `padrao` stands for.
+bool cabeEm(const QString& nome, const QString& padrao)
+{
+    QString expressao = QRegularExpression::escape(padrao);
+    for (const auto& [marca, troca] : {std::pair{u"<pid>"_s, u"[0-9]+"_s}, std::pair{u"<n>"_s, u"[0-9]+"_s},
+                                       std::pair{u"<time>"_s, u"[0-9-]+"_s}})
+        expressao.replace(QRegularExpression::escape(marca), troca);
+    return QRegularExpression(QRegularExpression::anchoredPattern(expressao)).match(nome).hasMatch();
+}
+
+// The names of the held folder's list that lie in the data folder itself,
+// and those in its folders or numbered.
+bool daPropriaPasta(const QString& nome)
+{
+    return !nome.contains(u'/') && !nome.contains(u'<');
+}
+
+// A folder's name of the list: other names lie in it.
+bool ePasta(const QString& nome)
+{
+    const QStringList& nomes = os::HeldFolder::names();
+    return std::any_of(nomes.begin(), nomes.end(), [&](const QString& n) { return n.startsWith(nome + u'/'); });
+}
+
+// The names a name of the list stands for: a numbered one for this process,
+// the first counts, and the moments of the next half minute.
+QStringList nomesDe(const QString& padrao)
+{
+    QStringList nomes{QString(padrao).replace(u"<pid>"_s, QString::number(QCoreApplication::applicationPid()))};
+    if (padrao.contains(u"<n>"_s)) {
+        QStringList contados;
+        for (const QString& nome : nomes)
+            for (int n = 0; n < 64; ++n)
+                contados << QString(nome).replace(u"<n>"_s, QString::number(n));
+        nomes = contados;
+    }
+    if (padrao.contains(u"<time>"_s)) {
+        QStringList datados;
+        const QDateTime agora = QDateTime::currentDateTime();
+        for (const QString& nome : nomes)
+            for (int s = 0; s < 30; ++s)
+                datados << QString(nome).replace(u"<time>"_s, agora.addSecs(s).toString(u"yyyyMMdd-HHmmss"_s));
+        nomes = datados;
+    }
+    return nomes;
+}
+
+// The kinds of link another user of the share may put at a name: symbolic
+// ones to nothing, to a file and to a folder elsewhere, and a hard link to a
+// file elsewhere (a second name of it).
+struct Ligacao {
+    const char* oQue;
+    QString alvo;
+    bool fixa;
+    // Puts the link at `aqui`.
+    bool poe(const QString& aqui) const
+    {
+        return fixa ? ::link(QFile::encodeName(alvo).constData(), QFile::encodeName(aqui).constData()) == 0
+                    : makeLink(alvo, aqui);
+    }
 };
 
 class Caminhada : public ::testing::Test {
@@ -187,6 +338,14 @@ protected:
     const QString guardado = alheia.file(QStringLiteral("guardado"));
     OutsideFolder fora{alheia.file(QStringLiteral("outro"))};
     int partidas = 0;
+
+    std::vector<Ligacao> ligacoes() const
+    {
+        return {{"nothing", nada, false},
+                {"a file elsewhere", fora.file(QStringLiteral("keep.txt")), false},
+                {"a folder elsewhere", fora.path(), false},
+                {"a file elsewhere, a second name of it", fora.file(QStringLiteral("keep.txt")), true}};
+    }
 };
 
 TEST_F(Caminhada, NoNameOfTheDataFolderIsEverWrittenThroughALink)
@@ -196,20 +355,20 @@ TEST_F(Caminhada, NoNameOfTheDataFolderIsEverWrittenThroughALink)
     // Without links, both starts reach the sale.
     EXPECT_TRUE(partida("the first start without links", true));
     EXPECT_TRUE(partida("a later start without links", false));
-    const std::pair<const char*, QString> alvos[] = {
-        {"nothing", nada},
-        {"a file elsewhere", fora.file(QStringLiteral("keep.txt"))},
-        {"a folder elsewhere", fora.path()},
-    };
     for (const QString& nome : os::HeldFolder::names()) {
-        for (const auto& [oQue, alvo] : alvos) {
-            SCOPED_TRACE(nome.toStdString() + " made a link to " + oQue);
+        if (!daPropriaPasta(nome))
+            continue;
+        for (const Ligacao& ligacao : ligacoes()) {
+            // A second name is a file's: at a folder's name it is as any file.
+            if (ligacao.fixa && ePasta(nome))
+                continue;
+            SCOPED_TRACE(nome.toStdString() + " made a link to " + ligacao.oQue);
             const QString aqui = QDir(loja.pasta).filePath(nome);
             // What the name held is set aside, and put back afterwards.
             const bool havia = os::entryExists(aqui);
             if (havia)
                 ASSERT_TRUE(QDir().rename(aqui, guardado));
-            ASSERT_TRUE(makeLink(alvo, aqui));
+            ASSERT_TRUE(ligacao.poe(aqui));
             rodaTudo();
             EXPECT_TRUE(fora.untouched());
             EXPECT_FALSE(os::entryExists(nada));
@@ -309,6 +468,56 @@ TEST_F(Caminhada, NoTaxFileOrDocumentIsWrittenThroughALink)
     rodaImpressosEFisco();
     EXPECT_TRUE(QFileInfo(QDir(loja.pasta).filePath(u"Fisco/CAT102_1108.TXT"_s)).isFile());
     EXPECT_TRUE(QFileInfo(QDir(loja.pasta).filePath(u"Fisco/RECE1108.TXT"_s)).isFile());
+}
+
+// The names inside the data folder's folders and the numbered ones, all made
+// links of one kind at once (their folders made, as the work leaves them)
+// while every work runs: each does its work or refuses saying why; what the
+// links point to keeps every byte, and the shop's file stays its own.
+TEST_F(Caminhada, NoNameInsideTheDataFoldersFoldersIsEverWrittenThroughALink)
+{
+    comOArquivoSo([&] { admin::copiaBackup(loja.pasta, destino); });
+    loja.db.close();
+    QStringList nomes;
+    for (const QString& nome : os::HeldFolder::names())
+        if (!daPropriaPasta(nome))
+            nomes << nomesDe(nome);
+    for (const Ligacao& ligacao : ligacoes()) {
+        SCOPED_TRACE(std::string("links to ") + ligacao.oQue);
+        for (const QString& nome : nomes) {
+            const QString aqui = QDir(loja.pasta).filePath(nome);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(aqui).path()));
+            ASSERT_TRUE(!os::entryExists(aqui) || os::removeEntry(aqui));
+            ASSERT_TRUE(ligacao.poe(aqui)) << nome.toStdString();
+        }
+        rodaTudo();
+        EXPECT_TRUE(fora.untouched());
+        EXPECT_FALSE(os::entryExists(nada));
+        for (const QString& nome : nomes)
+            ASSERT_TRUE(os::removeEntry(QDir(loja.pasta).filePath(nome)));
+        EXPECT_TRUE(os::isRealFile(banco()));
+        EXPECT_EQ(vendas(), 5);
+    }
+}
+
+// Every name the works make or rename into the data folder and its folders,
+// as a watch of the folders sees them, is on the held folder's list: the
+// walks above take their names from it, and so put links at each.
+TEST_F(Caminhada, EveryNameTheWorkWritesIsOnTheHeldFoldersList)
+{
+    comOArquivoSo([&] { admin::copiaBackup(loja.pasta, destino); });
+    loja.db.close();
+    QDir().mkpath(QDir(loja.pasta).filePath(u"backup"_s));
+    rodaImpressosEFisco();   // the folders are made
+    Vigia vigia(loja.pasta);
+    ASSERT_TRUE(vigia.vigiando());
+    rodaTudo();
+    const QStringList& lista = os::HeldFolder::names();
+    const QSet<QString> vistos = vigia.para();
+    EXPECT_FALSE(vistos.isEmpty());
+    for (const QString& nome : vistos)
+        EXPECT_TRUE(std::any_of(lista.begin(), lista.end(), [&](const QString& p) { return cabeEm(nome, p); }))
+            << nome.toStdString();
 }
 
 } // namespace

@@ -230,8 +230,7 @@ TEST_F(LinhaTest, PresentationIsLookedForOnlyInTheProgramFolder)
         SCOPED_TRACE(c.nome);
         for (const QString& f : {inHome(QStringLiteral("linha-produtos")), inHome(QStringLiteral("linha-produtos.html"))})
             QFile::remove(f);
-        QDir(dados()).removeRecursively();
-        QDir().mkpath(dados());
+        testing_support::emptyFolder(dados());
         if (c.programaNoPrograma)
             programa(inHome(QStringLiteral("linha-produtos")));
         if (c.paginaNoPrograma)

@@ -99,8 +99,7 @@ protected:
     // A data folder made anew by a first start, then 3,000 sales.
     void startedShopWithSales()
     {
-        QDir(dataFolder).removeRecursively();
-        QDir().mkpath(dataFolder);
+        testing_support::emptyFolder(dataFolder);
         window = FakeWindow();
         run(today);
         data::Database db = data::Database::open(file("DRAVIK.MDB"));
@@ -443,8 +442,7 @@ TEST_F(Startup, AFileThatCannotBeReadAtAllOffersTheLastBackupBeforeTheEnd)
     for (const Case& c : {Case{"no backup", false, ui::Answer::Ok}, Case{"the copy declined", true, ui::Answer::No},
                           Case{"the copy restored", true, ui::Answer::Yes}}) {
         SCOPED_TRACE(c.name);
-        QDir(dataFolder).removeRecursively();
-        QDir().mkpath(dataFolder);
+        testing_support::emptyFolder(dataFolder);
         window = FakeWindow();
         run(today);
         if (c.copy) {

@@ -1,6 +1,8 @@
 #include "support/temp_folder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <stdexcept>
 
 namespace testing_support {
@@ -14,6 +16,18 @@ TempFolder::TempFolder() : dir_(QDir::tempPath() + QStringLiteral("/quelvo-test-
 QString TempFolder::file(const QString& name) const
 {
     return QDir(dir_.path()).filePath(name);
+}
+
+void emptyFolder(const QString& path)
+{
+    const QDir folder(path);
+    for (const QFileInfo& entry :
+         folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
 }
 
 } // namespace testing_support

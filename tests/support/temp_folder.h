@@ -17,4 +17,9 @@ private:
     QTemporaryDir dir_;
 };
 
+// Removes everything inside the folder `path`, which stays (links go as
+// links): a data folder the program holds, emptied for a start over, stays
+// the folder it holds.
+void emptyFolder(const QString& path);
+
 } // namespace testing_support

@@ -5,6 +5,7 @@
 #include "platform/data/collation.h"
 #include "platform/data/error.h"
 #include "platform/data/file_lock.h"
+#include "platform/data/engine_files.h"
 #include "platform/data/folder_entry.h"
 #include "platform/data/freed_rowids.h"
 
@@ -283,19 +284,29 @@ void refuseLink(const QString& path)
 {
     // The file itself is never a link: each workstation would resolve it
     // in its own file system (the folders leading to it may be links).
-    if (struct stat entry; ::lstat(QFile::encodeName(path).constData(), &entry) == 0 && S_ISLNK(entry.st_mode))
+    struct stat entry;
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
+        return;
+    if (S_ISLNK(entry.st_mode))
         raise(err::CannotOpen, QStringLiteral("%1 é um link para outro lugar: por segurança, o sistema não o abre").arg(path));
+    // Nor a second name of a file (a hard link): what the engine writes
+    // would change whatever file that is, perhaps another user's.
+    if (S_ISREG(entry.st_mode) && entry.st_nlink != 1)
+        detail::raiseSecondName(path);
 }
 
-// The engine opens the journals with O_NOFOLLOW, so a link at one of their
-// names (which the engine never makes) would stop every change to the file.
+// The engine opens the journals with O_NOFOLLOW and refuses a file with a
+// second name (engine_files.h), so a link at one of their names (which the
+// engine never makes) would stop every change to the file: a symbolic link
+// goes as a link, a hard link as this name of the file it leads to, which
+// keeps every byte.
 void removeLinkedJournals(const QString& path)
 {
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         const EntryInFolder journal(path + QLatin1String(suffix));
         struct stat st;
         if (journal.folder >= 0 && ::fstatat(journal.folder, journal.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISLNK(st.st_mode))
+            && (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink != 1)))
             ::unlinkat(journal.folder, journal.name.constData(), 0);
     }
 }
@@ -375,6 +386,7 @@ FileStepHook fileStepHook = nullptr;
 
 void Connection::openHandle()
 {
+    detail::guardEngineFiles();
     const QByteArray file = QFile::encodeName(path_);
     const int rc = sqlite3_open_v2(file.constData(), &db_,
                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);

@@ -2,14 +2,6 @@
 
 namespace data {
 
-Error::Error(int number, const QString& description, int engineCode)
-    : std::runtime_error(QString::number(number).append(QStringLiteral(" - ")).append(description).toStdString()),
-      number_(number), description_(description), engineCode_(engineCode)
-{
-}
-
-QString Error::message() const { return QString::number(number_) + QStringLiteral(" - ") + description_; }
-
 QString describe(int number)
 {
     switch (number) {

@@ -1,30 +1,13 @@
 #pragma once
 
+#include "platform/core/error.h"
+
 #include <QString>
-#include <stdexcept>
 
 namespace data {
 
-// Every failure of the database layer is thrown as an Error carrying the
-// number callers test (the same numbers the shop's older engine used) and a
-// Portuguese description for the user.
-class Error : public std::runtime_error {
-public:
-    // `engineCode` is the storage engine's own (extended) result code, for
-    // the log; 0 when the error did not come from the engine.
-    Error(int number, const QString& description, int engineCode = 0);
-
-    int number() const noexcept { return number_; }
-    const QString& description() const noexcept { return description_; }
-    int engineCode() const noexcept { return engineCode_; }
-    // "número - descrição", as the program shows an error to the user.
-    QString message() const;
-
-private:
-    int number_;
-    QString description_;
-    int engineCode_ = 0;
-};
+// The platform's error, thrown by this layer with the numbers below.
+using core::Error;
 
 // Error numbers used by the layer.
 namespace err {

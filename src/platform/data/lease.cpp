@@ -37,6 +37,13 @@ QString whatIs(mode_t mode)
 
 } // namespace
 
+void raiseSecondName(const QString& path)
+{
+    raise(err::CannotOpen, QStringLiteral("%1 tem outro nome além deste (um link fixo, que pode levar ao arquivo de "
+                                          "outro usuário): por segurança, o sistema não o abre")
+                               .arg(path));
+}
+
 Lease::Lease() = default;
 
 Lease::~Lease()
@@ -65,6 +72,12 @@ int Lease::openAtName(int flags) const
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
         refuseOddEntry(lockPath_, st.st_mode);
+    }
+    // A second name of another file, perhaps another user's, is never
+    // written into: refused, naming it.
+    if (fd >= 0 && st.st_nlink != 1) {
+        ::close(fd);
+        raiseSecondName(lockPath_);
     }
     return fd;
 }

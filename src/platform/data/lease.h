@@ -33,6 +33,10 @@
 
 namespace data::detail {
 
+// Refuses the file at `path`, a second name (a hard link) of a file that
+// may be another user's.
+[[noreturn]] void raiseSecondName(const QString& path);
+
 class Lease {
 public:
     Lease();

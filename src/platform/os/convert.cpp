@@ -86,35 +86,35 @@ double val(QStringView text)
 
 bool isNumeric(QStringView text)
 {
-    return data::parseNumber(text).has_value();
+    return core::parseNumber(text).has_value();
 }
 
 bool isDate(QStringView text)
 {
-    return data::parseDateTime(text).has_value();
+    return core::parseDateTime(text).has_value();
 }
 
 std::optional<double> toNumber(QStringView text)
 {
-    return data::parseNumber(text);
+    return core::parseNumber(text);
 }
 
-std::optional<data::DateTime> toDate(QStringView text)
+std::optional<core::DateTime> toDate(QStringView text)
 {
-    return data::parseDateTime(text);
+    return core::parseDateTime(text);
 }
 
 double toNumberOrThrow(QStringView text)
 {
-    const auto value = data::parseNumber(text);
+    const auto value = core::parseNumber(text);
     if (!value)
         fail(err::TypeMismatch, text.toString());
     return *value;
 }
 
-data::DateTime toDateOrThrow(QStringView text)
+core::DateTime toDateOrThrow(QStringView text)
 {
-    const auto value = data::parseDateTime(text);
+    const auto value = core::parseDateTime(text);
     if (!value)
         fail(err::TypeMismatch, text.toString());
     return *value;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/data/convert.h"
+#include "platform/core/convert.h"
 
 #include <QString>
 #include <optional>
 
 // Text to numbers and dates. The pt-BR readers are those of the database
-// layer (data::parseNumber, data::parseDateTime), so a value typed in a box
+// layer (core::parseNumber, core::parseDateTime), so a value typed in a box
 // converts exactly as it would when stored in a field.
 namespace os {
 
@@ -28,11 +28,11 @@ bool isDate(QStringView text);
 
 // The number or date the text reads as, or nothing.
 std::optional<double> toNumber(QStringView text);
-std::optional<data::DateTime> toDate(QStringView text);
+std::optional<core::DateTime> toDate(QStringView text);
 
-// As above, throwing data::Error 13 (type mismatch) when the text is not a
+// As above, throwing core::Error 13 (type mismatch) when the text is not a
 // number or a date.
 double toNumberOrThrow(QStringView text);
-data::DateTime toDateOrThrow(QStringView text);
+core::DateTime toDateOrThrow(QStringView text);
 
 } // namespace os

@@ -25,7 +25,7 @@ QString joinPath(const QString& folder, const QString& name);
 // always does ("/home/loja/dados/"). An empty path stays empty.
 QString withTrailingSeparator(const QString& folder);
 
-// Creates one folder. Throws data::Error 75 when it exists already and 76
+// Creates one folder. Throws core::Error 75 when it exists already and 76
 // when its parent folder does not exist.
 void makeFolder(const QString& path);
 

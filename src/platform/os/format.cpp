@@ -445,7 +445,7 @@ QString twoDigits(int n)
     return QString::number(n).rightJustified(2, u'0');
 }
 
-QString formatDate(const data::DateTime& v, QStringView pattern)
+QString formatDate(const core::DateTime& v, QStringView pattern)
 {
     const QDate date = v.date;
     const QTime time = v.time.isValid() ? v.time : QTime(0, 0);
@@ -524,9 +524,9 @@ QString formatDate(const data::DateTime& v, QStringView pattern)
     return out;
 }
 
-QString generalDate(const data::DateTime& v)
+QString generalDate(const core::DateTime& v)
 {
-    const bool timeOnly = v.date == data::dayZero() && v.hasTime();
+    const bool timeOnly = v.date == core::dayZero() && v.hasTime();
     if (timeOnly)
         return formatDate(v, u"hh:nn:ss");
     if (!v.hasTime())
@@ -571,7 +571,7 @@ QString formatNamedNumber(double value, Named kind)
         const bool minus = value < 0 && amount != QLatin1String("0,00");
         return (minus ? QStringLiteral("-R$ ") : QStringLiteral("R$ ")) + amount;
     }
-    case Named::GeneralNumber: return data::numberToText(value);
+    case Named::GeneralNumber: return core::numberToText(value);
     case Named::Fixed: return formatNumber(value, u"0.00");
     case Named::Standard: return formatNumber(value, u"#,##0.00");
     case Named::Percent: return formatNumber(value, u"0.00%");
@@ -582,7 +582,7 @@ QString formatNamedNumber(double value, Named kind)
     }
 }
 
-QString formatNamedDate(const data::DateTime& v, Named kind)
+QString formatNamedDate(const core::DateTime& v, Named kind)
 {
     switch (kind) {
     case Named::GeneralDate: return generalDate(v);
@@ -601,29 +601,29 @@ QString formatValue(double value, QStringView pattern)
     if (std::optional<QString> fast = formatPlacesOnly(value, pattern))
         return *std::move(fast);
     if (pattern.trimmed().isEmpty())
-        return data::numberToText(value);
+        return core::numberToText(value);
     const Named named = namedFormat(pattern);
     if (named != Named::None) {
-        return isDateNamed(named) ? formatNamedDate(data::dateTimeFromSerial(value), named)
+        return isDateNamed(named) ? formatNamedDate(core::dateTimeFromSerial(value), named)
                                   : formatNamedNumber(value, named);
     }
     if (isDatePattern(pattern))
-        return formatDate(data::dateTimeFromSerial(value), pattern);
+        return formatDate(core::dateTimeFromSerial(value), pattern);
     return formatNumber(value, pattern);
 }
 
-QString formatValue(const data::DateTime& value, QStringView pattern)
+QString formatValue(const core::DateTime& value, QStringView pattern)
 {
     if (pattern.trimmed().isEmpty())
         return generalDate(value);
     const Named named = namedFormat(pattern);
     if (named != Named::None) {
         return isDateNamed(named) ? formatNamedDate(value, named)
-                                  : formatNamedNumber(data::dateTimeToSerial(value), named);
+                                  : formatNamedNumber(core::dateTimeToSerial(value), named);
     }
     if (isDatePattern(pattern))
         return formatDate(value, pattern);
-    return formatNumber(data::dateTimeToSerial(value), pattern);
+    return formatNumber(core::dateTimeToSerial(value), pattern);
 }
 
 } // namespace
@@ -633,14 +633,14 @@ QString format(double value, QAnyStringView pattern)
     return formatValue(value, pattern.toString());
 }
 
-QString format(const data::DateTime& value, QAnyStringView pattern)
+QString format(const core::DateTime& value, QAnyStringView pattern)
 {
     return formatValue(value, pattern.toString());
 }
 
 QString format(const QDate& value, QAnyStringView pattern)
 {
-    return formatValue(data::DateTime{value, QTime()}, pattern.toString());
+    return formatValue(core::DateTime{value, QTime()}, pattern.toString());
 }
 
 QString format(QStringView text, QAnyStringView anyPattern)
@@ -650,8 +650,8 @@ QString format(QStringView text, QAnyStringView anyPattern)
         return text.toString();
     const Named named = namedFormat(pattern);
     const bool wantsDate = named != Named::None ? isDateNamed(named) : isDatePattern(pattern);
-    const auto number = data::parseNumber(text);
-    const auto date = data::parseDateTime(text);
+    const auto number = core::parseNumber(text);
+    const auto date = core::parseDateTime(text);
     if (wantsDate && date)
         return formatValue(*date, pattern);
     if (number)

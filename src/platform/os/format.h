@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/data/convert.h"
+#include "platform/core/convert.h"
 
 #include <QAnyStringView>
 #include <QString>
@@ -43,16 +43,16 @@
 //
 // An empty pattern shows a number as "General Number" and a date as
 // "General Date" (the date, then the time when there is one). A number given
-// to a date pattern counts as days since data::dayZero(); a date given to a
+// to a date pattern counts as days since core::dayZero(); a date given to a
 // number pattern counts the same way.
 namespace os {
 
 QString format(double value, QAnyStringView pattern = {});
-QString format(const data::DateTime& value, QAnyStringView pattern = {});
+QString format(const core::DateTime& value, QAnyStringView pattern = {});
 QString format(const QDate& value, QAnyStringView pattern = {});
 
 // Text as a number or date, as the user sees it: text that reads as a pt-BR
-// number (data::parseNumber) or date (data::parseDateTime) is formatted as
+// number (core::parseNumber) or date (core::parseDateTime) is formatted as
 // that value; other text, and any text with an empty pattern, comes back
 // unchanged.
 QString format(QStringView text, QAnyStringView pattern);

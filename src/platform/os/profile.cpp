@@ -1,6 +1,6 @@
 #include "platform/os/profile.h"
 
-#include "platform/data/error.h"
+#include "platform/core/error.h"
 #include "platform/os/text_file.h"
 
 #include <QFileInfo>
@@ -53,7 +53,7 @@ std::optional<QStringList> loadLines(const QString& path)
         return QStringList();
     try {
         return readLines(path);
-    } catch (const data::Error&) {
+    } catch (const core::Error&) {
         return std::nullopt;
     }
 }
@@ -63,7 +63,7 @@ bool store(const QString& path, const QStringList& lines)
     try {
         writeLines(path, lines);
         return true;
-    } catch (const data::Error&) {
+    } catch (const core::Error&) {
         return false;
     }
 }

@@ -8,11 +8,15 @@
 // outside are kept: Windows-1252 on disk, every line ended by CR LF. Reading
 // accepts lines ended by CR LF, LF or CR alike.
 //
-// Failures throw data::Error: 53 the file does not exist (reading), 76 its
+// Failures throw core::Error: 53 the file does not exist (reading), 76 its
 // folder does not exist, 70 permission denied, 75 any other access failure.
+namespace core {
+class HeldFolder;
+}
+
 namespace os {
 
-class HeldFolder;
+using core::HeldFolder;
 
 // Every line of the file, without line ends. A last line without an end is
 // a line; "a\r\n" is one line, an empty file none.

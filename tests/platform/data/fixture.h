@@ -118,6 +118,16 @@ protected:
                     {code, name, city, balance});
     }
 
+    // The customer table with `count` customers of Santos, the file then
+    // closed, for a test that opens it as it needs.
+    void closedWithCustomers(int count)
+    {
+        createCustomers();
+        for (int i = 1; i <= count; ++i)
+            addCustomer(i, QStringLiteral("Cliente %1").arg(i), QStringLiteral("Santos"), i);
+        db_.close();
+    }
+
     testing_support::TempFolder folder_;
     QString path_;
     data::Database db_;

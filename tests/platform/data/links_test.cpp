@@ -19,13 +19,7 @@ namespace {
 
 class DataLinks : public DataTest {
 protected:
-    void SetUp() override
-    {
-        createCustomers();
-        for (int i = 1; i <= 20; ++i)
-            addCustomer(i, QStringLiteral("Cliente %1").arg(i), QStringLiteral("Santos"), i);
-        db_.close();
-    }
+    void SetUp() override { closedWithCustomers(20); }
     qint64 rows()
     {
         data::Database db = data::Database::open(path_);

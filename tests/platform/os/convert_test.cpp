@@ -1,6 +1,6 @@
 #include "platform/os/convert.h"
 
-#include "platform/data/error.h"
+#include "platform/core/error.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST(OsTextToNumber, ConvertsOrRefuses)
     try {
         os::toNumberOrThrow(u"doze");
         FAIL() << "no error";
-    } catch (const data::Error& e) {
+    } catch (const core::Error& e) {
         EXPECT_EQ(e.number(), 13);
     }
 }
@@ -50,7 +50,7 @@ TEST(OsTextToDate, ReadsDayMonthYear)
     try {
         os::toDateOrThrow(u"ontem");
         FAIL() << "no error";
-    } catch (const data::Error& e) {
+    } catch (const core::Error& e) {
         EXPECT_EQ(e.number(), 13);
     }
 }

@@ -1,7 +1,7 @@
 #include "platform/os/folders.h"
 
 #include "env_guard.h"
-#include "platform/data/error.h"
+#include "platform/core/error.h"
 #include "support/temp_folder.h"
 
 #include <QCoreApplication>
@@ -17,7 +17,7 @@ int errorNumber(const std::function<void()>& action)
 {
     try {
         action();
-    } catch (const data::Error& e) {
+    } catch (const core::Error& e) {
         return e.number();
     }
     return 0;

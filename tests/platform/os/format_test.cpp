@@ -149,7 +149,7 @@ struct DateCase {
 
 TEST(OsFormat, DatesAndTimes)
 {
-    const data::DateTime when{QDate(2024, 3, 5), QTime(14, 7, 9)}; // a Tuesday
+    const core::DateTime when{QDate(2024, 3, 5), QTime(14, 7, 9)}; // a Tuesday
     const DateCase cases[] = {
         {u"dd/mm/yyyy", "05/03/2024"},
         {u"dd/mm/yy", "05/03/24"},

@@ -1,7 +1,7 @@
 #include "platform/os/cp1252.h"
 #include "platform/os/text_file.h"
 
-#include "platform/data/error.h"
+#include "platform/core/error.h"
 #include "support/temp_folder.h"
 
 #include <QFile>
@@ -28,7 +28,7 @@ int errorNumber(const std::function<void()>& action)
 {
     try {
         action();
-    } catch (const data::Error& e) {
+    } catch (const core::Error& e) {
         return e.number();
     }
     return 0;

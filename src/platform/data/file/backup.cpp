@@ -57,7 +57,23 @@ bool syncEntry(const FolderEntry& entry)
 // The partial copy of `destination`, beside it.
 FolderEntry partialCopyOf(const FolderEntry& destination)
 {
-    return destination.sibling(destination.name() + QStringLiteral(".parcial"), partialCopyPath(destination.shown()));
+    return destination.sibling(destination.name() + kPartialSuffix, partialCopyPath(destination.shown()));
+}
+
+// The checks of a copy reach its file through the system's list of this
+// process's open descriptors (FolderEntry::enginePath()): where the system
+// hides it or has none, the copy is refused before anything is written,
+// saying so, rather than failing halfway with the engine's words.
+void requireDescriptorList(const FolderEntry& entry)
+{
+    struct stat folder;
+    const QByteArray listed = QFile::encodeName(QFileInfo(entry.enginePath()).path());
+    if (::stat(listed.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        raise(err::DiskError,
+              QStringLiteral("não foi possível gravar a cópia %1: o sistema não mostra ao programa a lista dos seus "
+                             "arquivos abertos (/proc não está montado, ou está oculto), pela qual a cópia é gravada e "
+                             "verificada com segurança dentro da pasta. Monte /proc e tente novamente.")
+                  .arg(entry.shown()));
 }
 
 // Removes the entry `name` of `folder` as it is (a link as a link); true
@@ -196,7 +212,7 @@ int copyPages(sqlite3* origin, const QByteArray& copyName)
 QString partialCopyPath(const QString& destination)
 {
     const QFileInfo info(destination);
-    return QDir(info.absolutePath()).filePath(info.fileName() + QStringLiteral(".parcial"));
+    return QDir(info.absolutePath()).filePath(info.fileName() + kPartialSuffix);
 }
 
 void stageDatabaseCopy(const QString& path, const FolderEntry& destination, const std::function<void()>& progress,
@@ -213,6 +229,7 @@ void stageDatabaseCopy(const QString& path, const FolderEntry& destination, cons
     // The copy is written, checked and synced inside the folder held by
     // `destination`, through its descriptor: that folder swapped meanwhile
     // for a link to elsewhere is never written through.
+    requireDescriptorList(destination);
     const FolderEntry temp = partialCopyOf(destination);
     const int folder = destination.folder();
     const QByteArray tempName = temp.encodedName();
@@ -364,6 +381,7 @@ void replaceDatabase(const QString& path, const FolderEntry& replacement, const 
         raise(err::FileInUse, path);
     // Checked, synced and renamed into place through the descriptor of its
     // folder: what the folder's name leads to meanwhile plays no part.
+    requireDescriptorList(replacement);
     const QString staged = replacement.enginePath();
     if (FileCheck c = checkDatabaseFile(staged, requiredTables); !c.sound()) {
         c.detail.replace(staged, origin.isEmpty() ? replacement.shown() : origin);

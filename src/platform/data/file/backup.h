@@ -43,6 +43,12 @@ void backupDatabase(const QString& path, const QString& destination, const std::
 void stageDatabaseCopy(const QString& path, const FolderEntry& destination, const std::function<void()>& progress = {},
                        const QStringList& requiredTables = {});
 
+// What the name of a copy ends in while it is written and checked, before it
+// is renamed into place; a file it replaces is kept under its own name and
+// this meanwhile. The backup, the restore and the start's settling of
+// their leftovers all go by it.
+inline constexpr QLatin1String kPartialSuffix(".parcial");
+
 // The name under which backupDatabase() writes its copy of `destination`
 // until the copy is checked.
 QString partialCopyPath(const QString& destination);

@@ -3,6 +3,7 @@
 
 #include "platform/data/file/batched_files.h"
 
+#include "platform/data/engine_files.h"
 #include "platform/data/folder_entry.h"
 
 #include <QByteArray>
@@ -275,6 +276,7 @@ sqlite3_vfs* baseVfs() { return baseVfsSlot(); }
 // system of the moment (registered again when the default has changed).
 const char* batchedVfs()
 {
+    guardEngineFiles();
     static sqlite3_vfs vfs{};
     sqlite3_vfs* const current = sqlite3_vfs_find(nullptr);
     if (baseVfsSlot() != current) {

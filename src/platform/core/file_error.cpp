@@ -1,8 +1,8 @@
-#include "platform/os/error.h"
+#include "platform/core/file_error.h"
 
-#include "platform/data/error.h"
+#include "platform/core/error.h"
 
-namespace os {
+namespace core {
 
 QString describe(int number)
 {
@@ -23,7 +23,7 @@ void fail(int number, const QString& detail)
     QString text = describe(number);
     if (!detail.isEmpty())
         text += QStringLiteral(" (") + detail + QLatin1Char(')');
-    throw data::Error(number, text);
+    throw Error(number, text);
 }
 
-} // namespace os
+} // namespace core

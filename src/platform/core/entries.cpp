@@ -1,4 +1,4 @@
-#include "platform/os/entries.h"
+#include "platform/core/entries.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace os {
+namespace core {
 
 namespace {
 
@@ -124,4 +124,4 @@ bool openNewFile(QFile& file, const QString& path)
     return openNewFileAt(AT_FDCWD, p.constData(), file, path);
 }
 
-} // namespace os
+} // namespace core

@@ -1,7 +1,8 @@
-#include "platform/os/held_folder.h"
+#include "platform/core/held_folder.h"
 
-#include "platform/os/entries.h"
-#include "platform/os/error.h"
+#include "platform/core/entries.h"
+#include "platform/core/error.h"
+#include "platform/core/file_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace os {
+namespace core {
 
 namespace {
 
@@ -80,6 +81,24 @@ QHash<QString, HeldFolder>& heldFolders()
     return folders;
 }
 
+// Throws when `path`, by which `folder` was held, names another folder now
+// (or none): the folder held stays the one used, and is never taken anew by
+// its path, which another user of the share may have pointed elsewhere.
+void refuseIfSwapped(const HeldFolder& folder, const QString& path)
+{
+    struct stat heldStat;
+    struct stat now;
+    const bool same = ::fstat(folder.descriptor(), &heldStat) == 0
+                      && ::stat(QFile::encodeName(path).constData(), &now) == 0 && heldStat.st_dev == now.st_dev
+                      && heldStat.st_ino == now.st_ino;
+    if (!same)
+        throw Error(err::PathFileAccess,
+                          QStringLiteral("A pasta %1 não é mais a pasta de dados aberta pelo programa: foi trocada "
+                                         "ou removida depois de aberta. Nada foi gravado nela; feche o programa e "
+                                         "verifique a pasta.")
+                              .arg(QDir::toNativeSeparators(path)));
+}
+
 // The part of `path` below `base` ("" for `base` itself); null when `path`
 // does not lie in `base`.
 QString below(const QString& path, const QString& base)
@@ -128,6 +147,8 @@ HeldFolder HeldFolder::forWriting(const QString& path)
             if (rest.isNull())
                 rest = below(wanted, it->path());
             from = *it;
+            if (!rest.isNull())
+                refuseIfSwapped(from, it.key());
         }
     }
     if (rest.isNull()) {
@@ -167,16 +188,9 @@ HeldFolder HeldFolder::held(const QString& path)
     QHash<QString, HeldFolder>& folders = heldFolders();
     const QString key = QDir::cleanPath(QDir::fromNativeSeparators(path));
     const QMutexLocker lock(&heldGuard());
-    auto it = folders.find(key);
-    if (it != folders.end()) {
-        // Still the folder the path named when it was held: a data folder
-        // removed and made again (tests do, and so does a user) is held anew.
-        struct stat heldStat;
-        struct stat now;
-        if (::fstat(it->descriptor(), &heldStat) == 0 && ::stat(QFile::encodeName(it->path()).constData(), &now) == 0
-            && heldStat.st_dev == now.st_dev && heldStat.st_ino == now.st_ino && heldStat.st_nlink > 0)
-            return *it;
-        folders.erase(it);
+    if (const auto it = folders.constFind(key); it != folders.cend()) {
+        refuseIfSwapped(*it, key);
+        return *it;
     }
     HeldFolder folder = open(path);
     if (folder.isOpen())
@@ -191,8 +205,10 @@ const QStringList& HeldFolder::names()
         // repair and a restore make beside it.
         QStringLiteral("DRAVIK.MDB"), QStringLiteral("DRAVIK.MDB.lock"), QStringLiteral("DRAVIK.MDB-journal"),
         QStringLiteral("DRAVIKBACK.MDB"), QStringLiteral("DRAVIKBACK.MDB-journal"),
-        // The schedules of the tips and product-line windows.
-        QStringLiteral("DICAVEN.TXT"), QStringLiteral("PRAVVEN.TXT"),
+        // The schedules of the tips and product-line windows, and each one's
+        // new text written beside it first.
+        QStringLiteral("DICAVEN.TXT"), QStringLiteral("PRAVVEN.TXT"), QStringLiteral("DICAVEN.TXT.novo"),
+        QStringLiteral("PRAVVEN.TXT.novo"),
         // A layout and a letter, as the backup and the restore copy them.
         QStringLiteral("VELPAR01.CFG"), QStringLiteral("CARTA.RTF"),
         // The marks of a backup and a restore, and their folders.
@@ -200,6 +216,28 @@ const QStringList& HeldFolder::names()
         // The folders of the PDF printer (documents and receipts) and of the
         // tax files.
         QStringLiteral("PDF"), QStringLiteral("Impressos"), QStringLiteral("Fisco"),
+        // In the restore's staging folder: the files staged, each one's copy
+        // while written (and the file it replaces, kept meanwhile), the mark.
+        QStringLiteral("restauracao.tmp/DRAVIK.MDB"), QStringLiteral("restauracao.tmp/VELPAR01.CFG"),
+        QStringLiteral("restauracao.tmp/DRAVIK.MDB.parcial"), QStringLiteral("restauracao.tmp/VELPAR01.CFG.parcial"),
+        QStringLiteral("restauracao.tmp/restauracao.pronta"),
+        // In the backup's folder inside the data folder: its marks, the
+        // copies while written, the engine's journal of the database's, and
+        // the copies in place.
+        QStringLiteral("backup/backup.incompleto"), QStringLiteral("backup/backup.em-curso"),
+        QStringLiteral("backup/DRAVIK.MDB.parcial"), QStringLiteral("backup/VELPAR01.CFG.parcial"),
+        QStringLiteral("backup/DRAVIK.MDB.parcial-journal"), QStringLiteral("backup/DRAVIK.MDB"),
+        QStringLiteral("backup/VELPAR01.CFG"),
+        // The tax files, each one's text before it takes its name, and the
+        // room kept on the disk. Numbered names: <pid> is the process's id,
+        // <n> a count from 0 kept by the process, <time> the moment as
+        // yyyyMMdd-HHmmss.
+        QStringLiteral("Fisco/CAT102_1108.TXT"), QStringLiteral("Fisco/RECE1108.TXT"),
+        QStringLiteral("Fisco/.CAT102_1108.TXT.<pid>-<n>.tmp"), QStringLiteral("Fisco/.RECE1108.TXT.<pid>-<n>.tmp"),
+        QStringLiteral("Fisco/reserva.<pid>-<n>.tmp"),
+        // A document and a receipt, and each before it takes its name.
+        QStringLiteral("PDF/impressao-<time>.pdf"), QStringLiteral("PDF/.impressao-<time>.pdf.<pid>.novo"),
+        QStringLiteral("Impressos/impressao-<time>.pdf"), QStringLiteral("Impressos/.impressao-<time>.pdf.<pid>.novo"),
     };
     return list;
 }
@@ -327,7 +365,15 @@ bool HeldFolder::copyFile(const QString& name, const HeldFolder& to, const QStri
 {
     QFile source;
     QFile copy;
-    if (!openRead(source, name) || !to.openNew(copy, toName))
+    if (!openRead(source, name))
+        return false;
+    // A file with a second name may be another user's file linked into the
+    // share: its bytes are not ours to copy.
+    if (struct stat st; ::fstat(source.handle(), &st) != 0 || st.st_nlink != 1) {
+        errno = EMLINK;
+        return false;
+    }
+    if (!to.openNew(copy, toName))
         return false;
     bool ok = true;
     qint64 copied = 0;
@@ -390,4 +436,4 @@ bool HeldFolder::sync() const
     return isOpen() && ::fsync(*fd_) == 0;
 }
 
-} // namespace os
+} // namespace core

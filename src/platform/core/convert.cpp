@@ -1,10 +1,10 @@
-#include "platform/data/convert.h"
+#include "platform/core/convert.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-namespace data {
+namespace core {
 
 QDate dayZero() { return QDate(1899, 12, 30); }
 
@@ -351,4 +351,4 @@ DateTime dateTimeFromSerial(double serial)
     return out;
 }
 
-} // namespace data
+} // namespace core

@@ -1,0 +1,257 @@
+// A hard link in the database's folder, at a name the engine or this layer
+// writes in place (the lock file, the journals, the file itself), is a second
+// name of someone else's file: it is never written through. The file is
+// refused naming it, or, for the engine's own journals, the name is removed
+// and the journal made anew; the other file keeps every byte.
+
+#include "fixture.h"
+#include "platform/data/file/backup.h"
+#include "platform/data/file/file_ops.h"
+#include "support/outside_folder.h"
+#include "support/temp_folder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <atomic>
+#include <cstring>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using testing_support::OutsideFolder;
+
+namespace {
+
+// Another user of the share, racing the program: from a thread of its own,
+// each time the entry `name` of `folder` is made or removed (`events`), it
+// puts in its place a hard link to `target`.
+class LinkPlanter {
+public:
+    LinkPlanter(const QString& folder, const QString& name, const QString& target, uint32_t events)
+        : name_(QFile::encodeName(name)),
+          path_(QFile::encodeName(folder + QLatin1Char('/') + name)),
+          target_(QFile::encodeName(target)),
+          events_(events)
+    {
+        watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch_ < 0 || ::inotify_add_watch(watch_, QFile::encodeName(folder).constData(), events) < 0
+            || ::pipe(stop_) != 0)
+            return;
+        thread_ = std::thread([this] { run(); });
+    }
+    ~LinkPlanter()
+    {
+        if (thread_.joinable()) {
+            (void)!::write(stop_[1], "x", 1);
+            thread_.join();
+        }
+        for (int fd : {watch_, stop_[0], stop_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    LinkPlanter(const LinkPlanter&) = delete;
+    LinkPlanter& operator=(const LinkPlanter&) = delete;
+
+    bool isWatching() const { return thread_.joinable(); }
+    int planted() const { return planted_; }
+
+private:
+    void run()
+    {
+        alignas(inotify_event) char buffer[4096];
+        int skip = 0;
+        for (;;) {
+            pollfd fds[2] = {{watch_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
+                return;
+            const ssize_t n = ::read(watch_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                if (e->len == 0 || std::strcmp(e->name, name_.constData()) != 0)
+                    continue;
+                // The events of its own removal and link are not the program's.
+                if (skip > 0) {
+                    --skip;
+                    continue;
+                }
+                if (::unlink(path_.constData()) == 0 && (events_ & IN_DELETE))
+                    ++skip;
+                if (::link(target_.constData(), path_.constData()) == 0) {
+                    ++planted_;
+                    if (events_ & IN_CREATE)
+                        ++skip;
+                }
+            }
+        }
+    }
+
+    QByteArray name_;
+    QByteArray path_;
+    QByteArray target_;
+    uint32_t events_;
+    int watch_ = -1;
+    int stop_[2] = {-1, -1};
+    std::atomic<int> planted_{0};
+    std::thread thread_;
+};
+
+class DataHardLinks : public DataTest {
+protected:
+    void SetUp() override { closedWithCustomers(20); }
+    qint64 rows()
+    {
+        data::Database db = data::Database::open(path_);
+        return db.scalar(QStringLiteral("SELECT count(*) FROM CatFicha")).toInt();
+    }
+    // Gives the outside file `name` a second name `at`.
+    void hardLink(const QString& name, const QString& at)
+    {
+        ASSERT_EQ(::link(QFile::encodeName(fora.file(name)).constData(), QFile::encodeName(at).constData()), 0);
+    }
+    void insert(data::Database& db, int code)
+    {
+        db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome) VALUES (?, 'novo')"), {code});
+    }
+    // Opening the file to write to it is refused, naming `named`.
+    void expectRefusedNaming(const QString& named, int code)
+    {
+        try {
+            data::Database db = data::Database::open(path_);
+            insert(db, code);
+            ADD_FAILURE() << "opened with a second name at " << named.toStdString();
+        } catch (const data::Error& e) {
+            EXPECT_EQ(e.number(), data::err::CannotOpen);
+            EXPECT_TRUE(e.description().contains(named)) << e.what();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("link fixo"))) << e.what();
+        }
+    }
+
+    testing_support::TempFolder alheia;   // beside the database's folder, not in it
+    OutsideFolder fora{alheia.file(QStringLiteral("outro"))};
+};
+
+// Hard links at the journals' names before the file is opened (an empty
+// file, one whose first byte is 0, a file of text): the names go, the
+// changes are made with journals of the engine's own, and the files the
+// links led to keep every byte.
+TEST_F(DataHardLinks, AJournalThatIsASecondNameIsRemovedNeverWritten)
+{
+    fora.add(QStringLiteral("vazio"), "");
+    fora.add(QStringLiteral("zero"), QByteArray(64, '\0'));
+    fora.add(QStringLiteral("texto"), "conteúdo de outro usuário");
+    const char* const suffixes[] = {"-journal", "-wal", "-shm"};
+    const char* const files[] = {"vazio", "zero", "texto"};
+    int next = 100;
+    for (const char* suffix : suffixes) {
+        for (const char* file : files) {
+            SCOPED_TRACE(std::string(suffix) + ", " + file);
+            const QString journal = path_ + QLatin1String(suffix);
+            hardLink(QLatin1String(file), journal);
+            {
+                data::Database db = data::Database::open(path_);
+                insert(db, next++);
+            }
+            EXPECT_TRUE(fora.untouched());
+            QFile::remove(journal);
+        }
+    }
+    EXPECT_EQ(rows(), 29);
+}
+
+// A hard link put at the journal's name while the file is open (after the
+// opening looked): the engine never writes through it; the change is
+// refused, and the file the link leads to keeps every byte.
+TEST_F(DataHardLinks, AJournalLinkedWhileTheFileIsOpenIsNeverWritten)
+{
+    fora.add(QStringLiteral("vazio"), "");
+    data::Database db = data::Database::open(path_);
+    hardLink(QStringLiteral("vazio"), path_ + QStringLiteral("-journal"));
+    EXPECT_THROW(insert(db, 100), data::Error);
+    EXPECT_TRUE(fora.untouched());
+}
+
+// The lock file, written on every change, and the database file itself, as
+// second names of files elsewhere: the opening is refused naming the file,
+// and the files elsewhere keep every byte.
+TEST_F(DataHardLinks, TheLockFileOrTheFileItselfAsASecondNameIsRefused)
+{
+    fora.add(QStringLiteral("trava.bin"), "ABCDEFGH");
+    const QString lock = path_ + QStringLiteral(".lock");
+    QFile::remove(lock);
+    hardLink(QStringLiteral("trava.bin"), lock);
+    expectRefusedNaming(lock, 100);
+    EXPECT_TRUE(fora.untouched());
+    QFile::remove(lock);
+
+    const QString elsewhere = alheia.file(QStringLiteral("OUTRO.MDB"));
+    ASSERT_TRUE(QFile::copy(path_, elsewhere));
+    ASSERT_TRUE(QFile::remove(path_));
+    ASSERT_EQ(::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path_).constData()), 0);
+    QFile f(elsewhere);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    expectRefusedNaming(path_, 101);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+// A hard link to a file elsewhere put at the name of the backup's copy the
+// moment the copy is made, by both roads of the copy (in one read, and in
+// steps with a progress callback), and at the name of compaction's copy the
+// moment the stale one is removed: the file elsewhere keeps every byte,
+// whatever the race gave; the work is done with a file of its own or
+// refused; the database keeps its rows and stays a file with one name.
+TEST_F(DataHardLinks, ALinkPlantedAsACopyIsMadeIsNeverWritten)
+{
+    fora.add(QStringLiteral("vazio"), "");
+    const QString destination = alheia.file(QStringLiteral("COPIA.MDB"));
+    const QString partial = data::partialCopyPath(destination);
+    const QString compacted = data::defaultCopyPath(path_);
+    const struct {
+        const char* what;
+        QString folder;
+        QString name;
+        uint32_t events;
+        std::function<void()> work;
+    } cases[] = {
+        {"backup in one read", alheia.path(), QFileInfo(partial).fileName(), IN_CREATE,
+         [&] { data::backupDatabase(path_, destination); }},
+        {"backup in steps", alheia.path(), QFileInfo(partial).fileName(), IN_CREATE,
+         [&] { data::backupDatabase(path_, destination, [] {}); }},
+        {"compaction", folder_.path(), QFileInfo(compacted).fileName(), IN_DELETE,
+         [&] { data::compactDatabase(path_); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            // A file at the compaction copy's name, for it to remove.
+            QFile(compacted).open(QIODevice::WriteOnly);
+            {
+                LinkPlanter planter(c.folder, c.name, fora.file(QStringLiteral("vazio")), c.events);
+                ASSERT_TRUE(planter.isWatching());
+                try {
+                    c.work();
+                } catch (const data::Error& e) {
+                    EXPECT_FALSE(e.description().isEmpty());
+                }
+            }
+            EXPECT_TRUE(fora.untouched());
+            struct stat st;
+            ASSERT_EQ(::lstat(QFile::encodeName(path_).constData(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1);
+            if (QFileInfo::exists(destination)) {
+                ASSERT_EQ(::lstat(QFile::encodeName(destination).constData(), &st), 0);
+                EXPECT_EQ(st.st_nlink, 1u);
+            }
+            QFile::remove(partial);
+            QFile::remove(compacted);
+        }
+    }
+    EXPECT_EQ(rows(), 20);
+}
+
+} // namespace

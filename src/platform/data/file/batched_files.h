@@ -39,14 +39,16 @@ extern thread_local int closeError;
 // closing one while a lock is held on its file.
 class EngineFile {
 public:
-    explicit EngineFile(const QByteArray& enginePath)
+    explicit EngineFile(const QByteArray& enginePath) : path_(enginePath)
     {
         if (!batchedVfs())
             return;
         mapped_.resize(size_t(baseVfs()->szOsFile));
         auto* f = reinterpret_cast<sqlite3_file*>(mapped_.data());
         int output = 0;
-        if (baseVfs()->xOpen(baseVfs(), enginePath.constData(), f, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &output)
+        // The file system keeps the name it was given until the file is
+        // closed (it looks at it again then): path_ holds it that long.
+        if (baseVfs()->xOpen(baseVfs(), path_.constData(), f, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &output)
             == SQLITE_OK)
             dbFile_ = f;
         else if (f->pMethods)
@@ -74,6 +76,7 @@ public:
     // not open).
     sqlite3_file* dbFile() const { return dbFile_; }
 private:
+    QByteArray path_;
     std::vector<char> mapped_;
     sqlite3_file* dbFile_ = nullptr;
 };

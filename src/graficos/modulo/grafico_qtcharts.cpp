@@ -64,6 +64,7 @@ private:
     // The legend's own font, which it keeps wherever its row has room for
     // every series' name whole.
     QFont letraDaLegenda_;
+    double foraDaLinha_ = 8;
     QMetaObject::Connection ajuste_;
 };
 
@@ -290,9 +291,11 @@ void GraficoQtCharts::cabeALegenda()
     qreal esquerda = 0, cima = 0, direita = 0, baixo = 0;
     if (legenda->layout())
         legenda->layout()->getContentsMargins(&esquerda, &cima, &direita, &baixo);
-    const double largura = (legenda->alignment() == Qt::AlignTop ? legenda->geometry().width()
-                                                                  : chart()->size().width() - 8)
-                           - esquerda - direita;
+    // The row takes the chart's width less what the chart keeps around
+    // it, as measured the last time the legend stood in its row.
+    if (legenda->alignment() == Qt::AlignTop && legenda->geometry().width() > 0)
+        foraDaLinha_ = chart()->size().width() - legenda->geometry().width();
+    const double largura = chart()->size().width() - foraDaLinha_ - esquerda - direita;
     if (largura <= 0)
         return;
     // A marker's width as Qt Charts lays it out: its square (half the

@@ -41,6 +41,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -320,7 +321,9 @@ QStringList cabecalhosCortados(QTableView* grade, bool rolaDeProposito)
     return lista;
 }
 
-// The series names of a chart's legend that it shows shortened.
+// The series names of a chart's legend that it shows shortened: a name
+// shows whole when a label of the legend holds it all on one line, laid out
+// at least as wide as the name in the label's font.
 QStringList legendasDoGraficoCortadas(QChartView* vista)
 {
     QStringList cortadas;
@@ -331,8 +334,12 @@ QStringList legendasDoGraficoCortadas(QChartView* vista)
     QList<QGraphicsItem*> itens = legenda->childItems();
     while (!itens.isEmpty()) {
         QGraphicsItem* i = itens.takeFirst();
-        if (auto* t = qgraphicsitem_cast<QGraphicsTextItem*>(i); t && t->isVisible())
-            mostradas << t->toPlainText();
+        if (auto* t = qgraphicsitem_cast<QGraphicsTextItem*>(i); t && t->isVisible()) {
+            const QString nome = t->toPlainText();
+            if (QFontMetricsF(t->font()).horizontalAdvance(nome) <= t->boundingRect().width() + 0.5
+                && t->document()->lineCount() <= 1)
+                mostradas << nome;
+        }
         itens << i->childItems();
     }
     for (QLegendMarker* m : legenda->markers())

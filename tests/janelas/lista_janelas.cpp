@@ -106,6 +106,27 @@ Painel comVendas(const char* nome, std::initializer_list<const char*> comandos)
             }};
 }
 
+// As comVendas, with a sale from a quotation and a quotation in December
+// whose amounts are the largest of a busy year.
+Painel comVendasGrandes(const char* nome, std::initializer_list<const char*> comandos)
+{
+    return {nome, [vendas = comVendas(nome, {}).abre, abre = painel(nome, comandos).abre](QWidget& janela) {
+                vendas(janela);
+                auto db = data::Database::open(db::databasePath(app::estado().CaminhoDados));
+                if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatVenda WHERE Documento = 9101")).toInt() == 0) {
+                    const QString dia = QDate(QDate::currentDate().year(), 12, 10).toString(Qt::ISODate);
+                    db.execute(QStringLiteral("INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido,"
+                                              " Total, QualPreço, PedOrcaOrigem, CodiVenda, TipoDoc, VD)"
+                                              " VALUES (9101, 0, 1, 1, ?, 876543.21, '1', 41, '01', 'V', 'V')"),
+                               {dia});
+                    db.execute(QStringLiteral("INSERT INTO CatOrca (Documento, CodCli, CodLoja, CodFuncionario, DtPedido,"
+                                              " Total) VALUES (41, 0, 1, 1, ?, 987654.32)"),
+                               {dia});
+                }
+                abre(janela);
+            }};
+}
+
 // The invoice window holds its printer, which records what it prints: it
 // lives as long as the window.
 class PegaNFDeTeste : public invoice::FrmPegaNF {
@@ -228,7 +249,7 @@ const std::vector<Janela>& todasAsJanelas()
         // The form's own size, fixed.
         {"FrmFatura", 0, 0, true, simples<finance::FrmFatura>(QStringLiteral("00001"), QStringLiteral("00000001"))},
         {"FrmConsVenda", 11070, 6630, true, simples<ConsVendaDeTeste>(), {},
-         {comVendas("Lista", {"MenCompFun", "MenProcess"})}},
+         {comVendas("Lista", {"MenCompFun", "MenProcess"}), comVendas("Lista", {"MenAcres", "MenProcess"})}},
         {"FrmConsOrc", 11070, 6615, true, simples<reports::FrmConsOrc>()},
         {"FrmHisor", 10785, 7755, true,
          [] { return std::unique_ptr<QWidget>(std::make_unique<reports::FrmHistorico>(reports::historicoDeOrcamento(), 1, nullptr)); }},
@@ -236,6 +257,9 @@ const std::vector<Janela>& todasAsJanelas()
          [] { return std::unique_ptr<QWidget>(std::make_unique<reports::FrmHistorico>(reports::historicoDeVenda(), 1, nullptr)); }},
         {"FrmGrafVenda", 11550, 8010, true, simples<reports::FrmGrafVenda>(), {},
          {comVendas("DBGrid1", {"Men20Mais", "BotDesenhar"}), comVendas("Grid2", {"MenOrMen", "BotDes2"}),
+          // A year of large sales: the grid takes its widest figures and
+          // the chart beside it what is left.
+          comVendasGrandes("Grid2", {"MenOrMen", "Valor2", "BotDes2"}),
           // A kind chosen after a chart was drawn: its panel stands over the result.
           comVendas("Ano", {"Men20Mais", "BotDesenhar", "MenMensal"}),
           comVendas("Datas", {"MenOrMen", "BotDes2", "MenCodV"})}},
@@ -336,6 +360,10 @@ const std::vector<ListaLarga>& gradesMaisLargasQueAJanela()
     static const std::vector<ListaLarga> lista = {
         // Every price, cost and stock figure of each product, one column each.
         {"FrmCorrPreco", "lista"},
+        // The surcharges and discounts given: six figures, then the customer's,
+        // the store's and the employee's names side by side, each wide
+        // enough to read.
+        {"FrmConsVenda", "Lista"},
     };
     return lista;
 }

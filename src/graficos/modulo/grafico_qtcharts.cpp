@@ -10,6 +10,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QHorizontalBarSeries>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QGraphicsLayout>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QFontInfo>
@@ -51,12 +54,17 @@ private:
     void desenhaBarras();
     void cabemOsValores(QAbstractBarSeries& barras, bool horizontal) const;
     void cabemOsRotulos();
+    void cabeALegenda();
 
     QChartView* vista_;
     // The bars' category axis and its labels' own font, which the labels
     // keep wherever their categories have room for it.
     QPointer<QBarCategoryAxis> eixoCategorias_;
     QFont letraDosRotulos_;
+    // The legend's own font, which it keeps wherever its row has room for
+    // every series' name whole.
+    QFont letraDaLegenda_;
+    double foraDaLinha_ = 8;
     QMetaObject::Connection ajuste_;
 };
 
@@ -72,12 +80,18 @@ GraficoQtCharts::GraficoQtCharts(QWidget* pai) : vista_(new QChartView(pai))
     QFont letraDaLegenda = c->legend()->font();
     letraDaLegenda.setPointSizeF(letraDaLegenda.pointSizeF() * 0.85);
     c->legend()->setFont(letraDaLegenda);
+    letraDaLegenda_ = letraDaLegenda;
+    if (letraDaLegenda_.pointSizeF() <= 0)
+        letraDaLegenda_.setPointSizeF(QFontInfo(letraDaLegenda).pointSizeF());
     // Numbers the Brazilian way: "0,5", "1234,5".
     c->setLocalizeNumbers(true);
     c->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     // The plot's size is known once the chart is laid out, at every size
     // the view takes.
-    ajuste_ = QObject::connect(c, &QChart::plotAreaChanged, vista_, [this] { cabemOsRotulos(); });
+    ajuste_ = QObject::connect(c, &QChart::plotAreaChanged, vista_, [this] {
+        cabemOsRotulos();
+        cabeALegenda();
+    });
 }
 
 void GraficoQtCharts::desenhaPizza()
@@ -264,6 +278,57 @@ void GraficoQtCharts::cabemOsRotulos()
         eixo->setLabelsFont(letra);
 }
 
+// The legend stands in one row above the plot, and Qt Charts shortens the
+// longest names when the row is narrower than every marker with its whole
+// name. The names take a font small enough for the row as wide as the chart
+// is now; below a readable size the legend stands beside the plot instead,
+// one name a line, each whole.
+void GraficoQtCharts::cabeALegenda()
+{
+    QLegend* legenda = chart()->legend();
+    if (!legenda->isVisible() || legenda->markers().isEmpty())
+        return;
+    qreal esquerda = 0, cima = 0, direita = 0, baixo = 0;
+    if (legenda->layout())
+        legenda->layout()->getContentsMargins(&esquerda, &cima, &direita, &baixo);
+    // The row takes the chart's width less what the chart keeps around
+    // it, as measured the last time the legend stood in its row.
+    if (legenda->alignment() == Qt::AlignTop && legenda->geometry().width() > 0)
+        foraDaLinha_ = chart()->size().width() - legenda->geometry().width();
+    const double largura = chart()->size().width() - foraDaLinha_ - esquerda - direita;
+    if (largura <= 0)
+        return;
+    // A marker's width as Qt Charts lays it out: its square (half the
+    // line's height), the name as a rich-text document with half a pixel of
+    // margin, the spaces around them, and once more its margin; a few
+    // pixels more for rounding.
+    const auto precisa = [&](const QFont& f) {
+        QTextDocument documento;
+        documento.setDocumentMargin(0.5);
+        documento.setDefaultFont(f);
+        const double quadrado = QFontMetrics(f).height() / 2;
+        double total = 0;
+        for (QLegendMarker* m : legenda->markers()) {
+            if (!m->isVisible())
+                continue;
+            documento.setHtml(m->label());
+            total += documento.size().width() + quadrado + 3 * 3 + 4 + 1 + 2;
+        }
+        return total;
+    };
+    constexpr double kMenorLetra = 6.5;
+    QFont letra = letraDaLegenda_;
+    while (precisa(letra) >= largura && letra.pointSizeF() - 0.5 >= kMenorLetra)
+        letra.setPointSizeF(letra.pointSizeF() - 0.5);
+    const Qt::Alignment lugar = precisa(letra) < largura ? Qt::AlignTop : Qt::AlignRight;
+    if (lugar == Qt::AlignRight)
+        letra = letraDaLegenda_;
+    if (letra != legenda->font())
+        legenda->setFont(letra);
+    if (lugar != legenda->alignment())
+        legenda->setAlignment(lugar);
+}
+
 void GraficoQtCharts::Draw()
 {
     QChart* c = chart();
@@ -278,6 +343,7 @@ void GraficoQtCharts::Draw()
     else if (GraphType == 3 || GraphType == 4)
         desenhaBarras();
     c->legend()->setVisible(GraphType != 0 && series_ > 1);
+    cabeALegenda();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QThread>
+#include <cstdio>
 #include <functional>
 #include <vector>
 #include <fcntl.h>
@@ -71,17 +72,22 @@ TEST_F(LockFileAtItsName, TakenAwayWhileOneWritesNeverLetsExclusiveUseBesideIt)
         struct stat held;
         ASSERT_EQ(::stat(QFile::encodeName(lockPath()).constData(), &held), 0);
         ASSERT_TRUE(QFile::remove(lockPath()));
+        // The writer may make the lock file anew at once: what replaces it
+        // is made at another name and renamed over whatever is there.
+        const QByteArray at = QFile::encodeName(lockPath());
         if (how == How::Replaced) {
             QFile other(folder_.file(QStringLiteral("outro.lock")));
             ASSERT_TRUE(other.open(QIODevice::WriteOnly));
             other.write(QByteArray(16384, 'Z'));
             other.close();
-            ASSERT_TRUE(QFile::rename(other.fileName(), lockPath()));
+            ASSERT_EQ(::rename(QFile::encodeName(other.fileName()).constData(), at.constData()), 0);
         } else if (how == How::Linked) {
             QFile other(folder_.file(QStringLiteral("outro")));
             ASSERT_TRUE(other.open(QIODevice::WriteOnly));
             other.close();
-            ASSERT_TRUE(QFile::link(other.fileName(), lockPath()));
+            const QByteArray link = QFile::encodeName(folder_.file(QStringLiteral("outro.link")));
+            ASSERT_EQ(::symlink(QFile::encodeName(other.fileName()).constData(), link.constData()), 0);
+            ASSERT_EQ(::rename(link.constData(), at.constData()), 0);
         }
         // The writer enters the lock file at the name again before it
         // writes on.

@@ -6,7 +6,6 @@
 #include "platform/data/file/backup.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
-#include "platform/data/folder_entry.h"
 #include "platform/os/entries.h"
 #include "platform/os/held_folder.h"
 
@@ -186,8 +185,7 @@ void copiaBackup(const QString& caminhoDados, const QString& destino, const Pass
         for (const QString& nome : nomes) {
             copias << nome + data::kPartialSuffix;
             if (dados.filePath(nome) == banco)
-                data::stageDatabaseCopy(banco, data::FolderEntry(alvo.descriptor(), nome, alvo.filePath(nome)), passo,
-                                        tabelas);
+                data::stageDatabaseCopy(banco, alvo, nome, passo, tabelas);
             else
                 gravaArquivo(dados, nome, alvo, destino);
             if (passo)
@@ -311,9 +309,8 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
             pronta();
             moveOutros();
         } else {
-            data::replaceDatabase(db::databasePath(caminhoDados),
-                                  data::FolderEntry(preparado.descriptor(), novoBanco, preparado.filePath(novoBanco)),
-                                  tabelas, pronta, moveOutros, bancoDoBackup);
+            data::replaceDatabase(db::databasePath(caminhoDados), preparado, novoBanco, tabelas, pronta, moveOutros,
+                                  bancoDoBackup);
         }
     } catch (...) {
         // A failure that left the database file in place (its previous file

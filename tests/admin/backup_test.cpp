@@ -23,6 +23,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <thread>
 
 using ui::testing::Script;
 
@@ -281,11 +282,13 @@ TEST_F(Backup, RoundTripWithAnotherWorkstationKeptOutThroughout)
 
 // A folder holding a foreign or damaged database is refused and the data
 // folder stays exactly as it was.
-// A database of several copy steps, changed by this process between two of
-// them: the copy holds every row as the source holds it when the copy ends,
-// passes the consistency check, and an older copy under the same name is
-// replaced whole.
-TEST_F(Backup, ALargeCopyChangedMidwayEndsEqualToItsSource)
+// A large database changed by another connection while the copy runs: the
+// change waits for the copy, which holds every row as the source held it
+// when the copy began, passes the consistency check and replaces an older
+// copy under the same name whole; the change lands once the copy is done.
+// The progress callback is told between runs of the one copy the clerk's
+// backup makes.
+TEST_F(Backup, ALargeCopyIsItsSourceAsItStoodWhileAWriterWaits)
 {
     loja.db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
                                    "INSERT INTO CatVenda (Documento, CodCli, DtPedido, Total, Histórico) "
@@ -293,20 +296,46 @@ TEST_F(Backup, ALargeCopyChangedMidwayEndsEqualToItsSource)
     const QString copia = QDir(pastaBackup()).filePath(QStringLiteral("DRAVIK.MDB"));
     ASSERT_TRUE(QDir().mkpath(pastaBackup()));
     escreve(QStringLiteral("DRAVIK.MDB"), "uma cópia antiga", pastaBackup());
-    int passos = 0;
-    data::backupDatabase(banco(), copia, [&] {
-        if (++passos == 1)
-            loja.db.execute(QStringLiteral("UPDATE CatVenda SET Total = -1 WHERE Documento % 1000 = 7"));
-    });
-    ASSERT_GE(passos, 1);   // the change came before the last step
-    EXPECT_FALSE(QFileInfo::exists(copia + QStringLiteral(".parcial")));
-    ASSERT_TRUE(data::isSoundDatabase(copia));
     const QString resumo = QStringLiteral("SELECT COUNT(*) || ' ' || SUM(Total) || ' ' || SUM(length(Histórico)) || ' ' || "
                                           "SUM(unicode(substr(Histórico, Documento % 900 + 1, 1))) FROM CatVenda");
-    const QString daOrigem = loja.db.scalar(resumo).toString();
+    const QString antes = loja.db.scalar(resumo).toString();
+    struct Escritor {
+        std::atomic<bool> esperou{false};
+        int rc = -1;
+    } escritor;
+    std::thread outra;
+    int passos = 0;
+    data::backupDatabase(banco(), copia, [&] {
+        if (++passos != 1)
+            return;
+        outra = std::thread([&] {
+            const QByteArray f = QFile::encodeName(banco());
+            sqlite3* raw = nullptr;
+            if (sqlite3_open_v2(f.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+                sqlite3_busy_handler(raw, [](void* e, int vezes) {
+                    static_cast<Escritor*>(e)->esperou = true;
+                    sqlite3_sleep(5);
+                    return vezes < 4000 ? 1 : 0;
+                }, &escritor);
+                escritor.rc = sqlite3_exec(raw, "UPDATE CatVenda SET Total = -1 WHERE Documento % 1000 = 7", nullptr,
+                                           nullptr, nullptr);
+            }
+            sqlite3_close(raw);
+        });
+        // The copy goes on once the change is waiting for it.
+        for (int k = 0; k < 4000 && !escritor.esperou; ++k)
+            sqlite3_sleep(5);
+    });
+    outra.join();
+    ASSERT_GE(passos, 1);
+    EXPECT_TRUE(escritor.esperou);
+    EXPECT_EQ(escritor.rc, SQLITE_OK);
+    EXPECT_FALSE(QFileInfo::exists(copia + QStringLiteral(".parcial")));
+    ASSERT_TRUE(data::isSoundDatabase(copia));
     data::Database doBackup = data::Database::open(copia);
-    EXPECT_EQ(doBackup.scalar(resumo).toString(), daOrigem);
-    EXPECT_EQ(doBackup.scalar(QStringLiteral("SELECT COUNT(*) FROM CatVenda WHERE Total = -1")).toInt(), 13);
+    EXPECT_EQ(doBackup.scalar(resumo).toString(), antes);
+    EXPECT_EQ(doBackup.scalar(QStringLiteral("SELECT COUNT(*) FROM CatVenda WHERE Total = -1")).toInt(), 0);
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatVenda WHERE Total = -1")).toInt(), 13);
 }
 
 TEST_F(Backup, ForeignOrDamagedFilesAreRefusedAndChangeNothing)

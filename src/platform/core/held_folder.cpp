@@ -137,6 +137,16 @@ HeldFolder stepInto(const HeldFolder& from, const QString& name)
 
 HeldFolder HeldFolder::forWriting(const QString& path)
 {
+    return reach(path, true);
+}
+
+HeldFolder HeldFolder::forOpening(const QString& path)
+{
+    return reach(path, false);
+}
+
+HeldFolder HeldFolder::reach(const QString& path, bool writing)
+{
     const QString wanted = QDir::cleanPath(QDir(QDir::fromNativeSeparators(path)).absolutePath());
     HeldFolder from;
     QString rest;
@@ -152,7 +162,11 @@ HeldFolder HeldFolder::forWriting(const QString& path)
         }
     }
     if (rest.isNull()) {
-        // Elsewhere: the folder itself is never a link either.
+        // Elsewhere, to open a file the user named: the folder his path
+        // leads to.
+        if (!writing)
+            return open(wanted);
+        // Elsewhere, to write into: the folder itself is never a link either.
         if (isLink(wanted)) {
             errno = ELOOP;
             return {};
@@ -162,7 +176,7 @@ HeldFolder HeldFolder::forWriting(const QString& path)
         return open(wanted);
     }
     for (const QString& name : rest.split(u'/', Qt::SkipEmptyParts)) {
-        from = stepInto(from, name);
+        from = writing ? stepInto(from, name) : from.folder(name);
         if (!from.isOpen())
             return from;
     }
@@ -173,8 +187,10 @@ HeldFolder HeldFolder::open(const QString& path)
 {
     HeldFolder folder;
     const QString canonical = QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(path))).canonicalFilePath();
-    if (canonical.isEmpty())
+    if (canonical.isEmpty()) {
+        errno = ENOENT;
         return folder;
+    }
     const int fd = ::open(QFile::encodeName(canonical).constData(), kFolderFlags);
     if (fd < 0)
         return folder;

@@ -45,6 +45,12 @@ public:
     // its path, refused too when it is itself a link. Not open (errno set)
     // when it cannot be made or opened.
     static HeldFolder forWriting(const QString& path);
+    // The folder `path`, to open a file in it: reached from a folder held
+    // by held() as forWriting() reaches it, but never made; a folder
+    // elsewhere is opened as open() opens it (the folder the user's path
+    // leads to). Not open (errno set) when it is missing or cannot be
+    // opened.
+    static HeldFolder forOpening(const QString& path);
 
     // Every name the program makes, writes, copies, renames or removes in
     // the data folder and in its restauracao.tmp, backup, PDF, Impressos and
@@ -114,6 +120,8 @@ public:
     bool sync() const;
 
 private:
+    static HeldFolder reach(const QString& path, bool writing);
+
     std::shared_ptr<const int> fd_;
     QString path_;
 };

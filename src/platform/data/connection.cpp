@@ -6,7 +6,6 @@
 #include "platform/data/error.h"
 #include "platform/data/file_lock.h"
 #include "platform/data/engine_files.h"
-#include "platform/data/folder_entry.h"
 #include "platform/data/freed_rowids.h"
 
 #include <QByteArrayView>
@@ -234,32 +233,12 @@ void readColumn(Value& out, sqlite3_stmt* stmt, int i, std::optional<FieldType> 
 
 namespace {
 
-// The lock file is written on every change, in a folder others write to:
-// it is never opened through a link. A link at its name is removed as a
-// link (never what it points to) and the file made anew.
-// An entry reached through its folder, opened once: a link put in place of
-// the folder meanwhile never redirects what is done to the entry.
-struct EntryInFolder {
-    int folder = -1;
-    QByteArray name;
-    explicit EntryInFolder(const QString& path) { folder = detail::openFolderOf(path, name); }
-    ~EntryInFolder()
-    {
-        if (folder >= 0)
-            ::close(folder);
-    }
-    EntryInFolder(const EntryInFolder&) = delete;
-    EntryInFolder& operator=(const EntryInFolder&) = delete;
-};
-
-} // namespace
-
-bool hasOurHeader(const QString& path)
+// Whether the file open at `fd` (closed here) begins with the header of one
+// of our databases. Plain reads only: SQLite would replay a journal or
+// checkpoint a write-ahead log beside the file before it could be asked
+// anything.
+bool readsOurHeader(int fd)
 {
-    // Plain reads only: SQLite would replay a journal or checkpoint a
-    // write-ahead log beside the file before it could be asked anything.
-    const QByteArray f = QFile::encodeName(path);
-    const int fd = ::open(f.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     unsigned char header[100];
@@ -278,6 +257,13 @@ bool hasOurHeader(const QString& path)
     const quint32 id = (quint32(header[68]) << 24) | (quint32(header[69]) << 16) | (quint32(header[70]) << 8)
                        | quint32(header[71]);
     return id == quint32(kApplicationId);
+}
+
+} // namespace
+
+bool hasOurHeader(const QString& path)
+{
+    return readsOurHeader(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
 }
 
 void refuseLink(const QString& path)
@@ -300,40 +286,63 @@ void refuseLink(const QString& path)
 // engine never makes) would stop every change to the file: a symbolic link
 // goes as a link, a hard link as this name of the file it leads to, which
 // keeps every byte.
-void removeLinkedJournals(const QString& path)
+void removeLinkedJournals(const core::HeldFolder& folder, const QString& name)
 {
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const EntryInFolder journal(path + QLatin1String(suffix));
+        const QByteArray journal = QFile::encodeName(name + QLatin1String(suffix));
         struct stat st;
-        if (journal.folder >= 0 && ::fstatat(journal.folder, journal.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        if (::fstatat(folder.descriptor(), journal.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
             && (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink != 1)))
-            ::unlinkat(journal.folder, journal.name.constData(), 0);
+            ::unlinkat(folder.descriptor(), journal.constData(), 0);
     }
 }
 
 std::shared_ptr<Connection> Connection::acquire(const QString& path)
 {
-    refuseLink(path);
+    // The file's folder is held first, and the file looked at through it
+    // from then on: a path that names now another folder than the data
+    // folder held is refused, and no name of the folder is looked up again.
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
+    const core::HeldFolder folder = core::HeldFolder::forOpening(info.absolutePath());
+    if (!folder.isOpen()) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            raise(err::FileNotFound, path);
+        raise(err::CannotOpen, QStringLiteral("não foi possível abrir a pasta de %1: %2")
+                                   .arg(path, QString::fromLocal8Bit(strerror(errno))));
+    }
+    const QString name = info.fileName();
+    const QByteArray entryName = QFile::encodeName(name);
+    struct stat entry;
+    if (::fstatat(folder.descriptor(), entryName.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
         raise(err::FileNotFound, path);
-    const QString canonical = info.canonicalFilePath();
+    // The file itself is never a link: each workstation would resolve it
+    // in its own file system.
+    if (S_ISLNK(entry.st_mode))
+        raise(err::CannotOpen, QStringLiteral("%1 é um link para outro lugar: por segurança, o sistema não o abre").arg(path));
+    if (!S_ISREG(entry.st_mode))
+        raise(err::FileNotFound, path);
+    // Nor a second name of a file (a hard link): what the engine writes
+    // would change whatever file that is, perhaps another user's.
+    if (entry.st_nlink != 1)
+        detail::raiseSecondName(path);
+    const QString canonical = folder.filePath(name);
     if (auto existing = registry().value(canonical).lock())
         return existing;
-
     // A file that is not ours is refused before anything is made beside it
     // or SQLite looks at it (and so before it could change it).
-    if (!hasOurHeader(canonical))
+    if (!readsOurHeader(::openat(folder.descriptor(), entryName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)))
         raise(err::UnrecognizedFormat, canonical);
 
-    removeLinkedJournals(canonical);
     std::shared_ptr<Connection> conn(new Connection());
+    conn->name_ = name;
+    conn->engineFolder_ = std::make_unique<EngineFolder>(folder);
     conn->path_ = canonical;
+    removeLinkedJournals(folder, conn->name_);
 
     // While another workstation uses the file alone, opening waits for it,
     // as any statement waits for a lock.
     conn->busyTimeout_ = int(lockPatience().count());
-    conn->lease_.enter(canonical, lockPatience());
+    conn->lease_.enter(folder, conn->name_, lockPatience());
 
     conn->openHandle();
 
@@ -411,18 +420,6 @@ void Connection::openHandle()
 
 namespace {
 
-// Syncs the folder of `path`, so that a rename in it is on the disk; false
-// when it cannot.
-bool syncFolderOf(const QString& path)
-{
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0)
-        return false;
-    const bool synced = ::fsync(dfd) == 0;
-    return ::close(dfd) == 0 && synced;
-}
-
 void fileStep(const char* name)
 {
     if (fileStepHook)
@@ -451,8 +448,7 @@ void Connection::openReplacedFile()
         trackKeylessTables(*this);
 }
 
-void Connection::replaceFileWith(const QString& replacement, const QString& previous,
-                                 const std::function<void()>& swapped)
+void Connection::replaceFileWith(PinnedFile& replacement, const QString& previous, const std::function<void()>& swapped)
 {
     if (openReaders_ > 0)
         raise(err::FileInUse, QStringLiteral("uma leitura de linhas ainda está em curso em %1").arg(path_));
@@ -460,37 +456,43 @@ void Connection::replaceFileWith(const QString& replacement, const QString& prev
     if (depth_ > 0)
         raise(err::InvalidOperation, QStringLiteral("substituição do arquivo dentro de uma transação"));
     lease_.checkBeforeReplace();
-    const EntryInFolder from(replacement);
-    const EntryInFolder to(path_);
+    const core::HeldFolder& from = replacement.folder();
+    const core::HeldFolder& to = folder();
     const bool keeps = !previous.isEmpty();
-    const EntryInFolder kept(keeps ? previous : replacement);
-    // Only a plain file takes the file's place: a link there would make the
-    // shop's database whatever it points to on each workstation.
-    struct stat replacing;
-    if (from.folder < 0 || kept.folder < 0 || to.folder < 0
-        || ::fstatat(from.folder, from.name.constData(), &replacing, AT_SYMLINK_NOFOLLOW) != 0
-        || !S_ISREG(replacing.st_mode))
-        raise(err::DiskError, QStringLiteral("a cópia %1 não é um arquivo comum; o arquivo original foi mantido").arg(detail::shownPath(replacement)));
+    const QString keptPath = from.filePath(previous);
+    // Only the file written and checked takes the file's place, never what
+    // its name leads to by now: a link there would make the shop's database
+    // whatever it points to on each workstation, a second name another
+    // user's file.
+    if (!replacement.isOpen() || !replacement.isAt(from, replacement.name()))
+        raise(err::DiskError, QStringLiteral("a cópia %1 não é mais o arquivo gravado e verificado pelo sistema (foi "
+                                             "trocada, ou tem outro nome); o arquivo original foi mantido")
+                                  .arg(replacement.path()));
     // The file replaced stays reachable under `previous` (a second name of
     // the same file) until the new one has proved itself.
-    if (keeps) {
-        ::unlinkat(kept.folder, kept.name.constData(), 0);
-        if (::linkat(to.folder, to.name.constData(), kept.folder, kept.name.constData(), 0) != 0)
-            raise(err::DiskError, QStringLiteral("não foi possível guardar %1: %2").arg(path_, QString::fromLocal8Bit(strerror(errno))));
-    }
+    if (keeps && (!from.remove(previous) || !to.link(name_, from, previous)))
+        raise(err::DiskError, QStringLiteral("não foi possível guardar %1: %2").arg(path_, QString::fromLocal8Bit(strerror(errno))));
     closeFile();
-    const bool renamed = ::renameat(from.folder, from.name.constData(), to.folder, to.name.constData()) == 0;
+    const bool renamed = from.rename(replacement.name(), to, name_);
     const int renameErrno = errno;
     if (!renamed) {
         if (keeps)
-            ::unlinkat(kept.folder, kept.name.constData(), 0);
+            from.remove(previous);
         openReplacedFile();
         raise(err::DiskError, QString::fromLocal8Bit(strerror(renameErrno)));
     }
     try {
+        // What was renamed is the file written, still of one name.
+        const bool ours = replacement.isAt(to, name_);
+        // The engine opens the file by its name from here on; no other
+        // descriptor of it is left open to drop the engine's locks.
+        replacement.release();
+        if (!ours)
+            raise(err::DiskError, QStringLiteral("a cópia %1 foi trocada no momento em que tomava o lugar de %2")
+                                      .arg(replacement.path(), path_));
         if (keeps)
             fileStep("swapped");
-        if (!syncFolderOf(path_) && keeps)
+        if (!to.sync() && keeps)
             raise(err::DiskError, QStringLiteral("não foi possível gravar a pasta de %1").arg(path_));
         openReplacedFile();
         // Opened for writing, and answering: a file the engine could open
@@ -508,13 +510,13 @@ void Connection::replaceFileWith(const QString& replacement, const QString& prev
         // The previous file goes back in place, as it was, and is opened
         // again; the error that stopped the new one is the one raised.
         closeFile();
-        if (::renameat(kept.folder, kept.name.constData(), to.folder, to.name.constData()) != 0 || !syncFolderOf(path_))
-            raise(err::DiskError, QStringLiteral("não foi possível repor %1, guardado em %2").arg(path_, detail::shownPath(previous)));
+        if (!from.rename(previous, to, name_) || !to.sync())
+            raise(err::DiskError, QStringLiteral("não foi possível repor %1, guardado em %2").arg(path_, keptPath));
         openReplacedFile();
         throw;
     }
     if (keeps)
-        ::unlinkat(kept.folder, kept.name.constData(), 0);
+        from.remove(previous);
 }
 
 void Connection::openHeader()
@@ -522,7 +524,7 @@ void Connection::openHeader()
     closeHeader();
     // The descriptor stays open as long as the connection: closing another
     // descriptor of the file would drop SQLite's own locks on it.
-    headerFd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+    headerFd_ = ::openat(folder().descriptor(), QFile::encodeName(name_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     // A file reached through a share: FUSE (sshfs), NFS, SMB/CIFS.
     struct statfs fs {};
     throughShare_ = headerFd_ >= 0 && ::fstatfs(headerFd_, &fs) == 0
@@ -590,12 +592,12 @@ void Connection::takeTurn()
     // see it); nothing is written to a file that is no longer the one there.
     struct stat held, there;
     if (headerFd_ >= 0 && ::fstat(headerFd_, &held) == 0
-        && (::stat(QFile::encodeName(path_).constData(), &there) != 0 || held.st_dev != there.st_dev
+        && (::fstatat(folder().descriptor(), QFile::encodeName(name_).constData(), &there, 0) != 0 || held.st_dev != there.st_dev
             || held.st_ino != there.st_ino)) {
         lease_.releaseTurn();
         raise(err::CannotLock, QStringLiteral("o arquivo %1 foi substituído por outra estação enquanto estava aberto "
                                               "nesta: nada foi gravado; feche o sistema e abra de novo")
-                                   .arg(detail::shownPath(path_)));
+                                   .arg(path_));
     }
 }
 

@@ -3,6 +3,7 @@
 // Internal to the database layer: one SQLite connection per file and
 // process, its statement cache, error mapping and catalogue cache.
 
+#include "platform/data/engine_files.h"
 #include "platform/data/lease.h"
 #include "platform/data/schema.h"
 #include "platform/data/value.h"
@@ -33,10 +34,12 @@ class Connection;
 
 // Raises CannotOpen, saying so, when the entry at `path` is a link.
 void refuseLink(const QString& path);
-// Removes a link at the name of one of the engine's journals of the file at
-// `path` (the engine never makes one, and opens them with O_NOFOLLOW: a link
-// would stop every change), as a link, never what it points to.
-void removeLinkedJournals(const QString& path);
+// Removes a link at the name of one of the engine's journals of the file
+// `name` of `folder` (the engine never makes one, and opens them with
+// O_NOFOLLOW and refuses a second name: a link would stop every change):
+// a symbolic link as a link, never what it points to, a hard link as this
+// name of the file it leads to, which keeps every byte.
+void removeLinkedJournals(const core::HeldFolder& folder, const QString& name);
 
 // A prepared statement borrowed from the connection's cache. It is reset
 // (and so holds no lock) as soon as this object goes away.
@@ -242,19 +245,23 @@ public:
 
     void exec(const char* sql, Access access);   // no parameters, no rows
 
-    // Puts the file at `replacement` in place of this connection's file in
-    // one rename, and goes on with it; the presence lock is kept throughout.
+    // Puts the file `replacement` (the one written and checked, still at its
+    // name, of one name: else 3043 and nothing changes) in place of this
+    // connection's file in one rename, and goes on with it; `replacement`
+    // is let go once it is in place. The presence lock is kept throughout.
     // Refused (3045) while a row reader is still running a statement, and
     // (3219) inside a transaction. The cursors opened before it are closed
     // with the old file (see replacements()). With `previous` (a free name
-    // on the same file system), the file replaced is kept under that name
+    // in the folder of `replacement`, on the same file system), the file replaced is kept under that name
     // until the new one is synced in place, has opened for writing and
     // answered, and `swapped` has returned: a failure of any of those steps
     // (the file steps "swapped" and "opened", named only then) puts the previous
     // file back in place, opens it again and rethrows, so that nothing has
     // changed; then the name is removed.
-    void replaceFileWith(const QString& replacement, const QString& previous = {},
+    void replaceFileWith(PinnedFile& replacement, const QString& previous = {},
                          const std::function<void()>& swapped = {});
+    // The folder of the file, held while the connection lives.
+    const core::HeldFolder& folder() const { return engineFolder_->folder(); }
     // Counts the times replaceFileWith has closed this connection's file. A
     // cursor opened at another count read what it holds (row ids, rows,
     // marks of the log of deletes, the table's definition) from a file that
@@ -275,6 +282,8 @@ private:
     void openReplacedFile();
     void releaseStatements();
     QString path_;
+    QString name_;   // the file's name in its folder
+    std::unique_ptr<EngineFolder> engineFolder_;
     sqlite3* db_ = nullptr;
     int openReaders_ = 0;
     quint64 replacements_ = 0;

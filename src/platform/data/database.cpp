@@ -96,8 +96,17 @@ bool Database::isExclusive() const { return exclusive_; }
 
 Database Database::create(const QString& path)
 {
-    const QByteArray file = QFile::encodeName(path);
-    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Made in its folder, held from here on: a link put at the folder's
+    // name meanwhile leads nowhere else.
+    const QFileInfo info(path);
+    if (!QFileInfo(info.absolutePath()).isDir())
+        raise(err::InvalidPath, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(ENOENT))));
+    const core::HeldFolder folder = core::HeldFolder::forWriting(info.absolutePath());
+    if (!folder.isOpen())
+        raise(err::InvalidPath, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    const QString name = info.fileName();
+    const QByteArray entry = QFile::encodeName(name);
+    const int fd = ::openat(folder.descriptor(), entry.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST) {
             detail::refuseLink(path);
@@ -106,7 +115,9 @@ Database Database::create(const QString& path)
         raise(err::InvalidPath, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
     }
     ::close(fd);
-    detail::removeLinkedJournals(path);
+    detail::removeLinkedJournals(folder, name);
+    const detail::EngineFolder engineFolder(folder);
+    const QByteArray file = QFile::encodeName(folder.filePath(name));
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc == SQLITE_OK) {
@@ -117,7 +128,7 @@ Database Database::create(const QString& path)
     const QString message = QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_close_v2(db);
     if (rc != SQLITE_OK) {
-        QFile::remove(path);
+        folder.remove(name);
         raise(err::Reserved, message);
     }
     return open(path);

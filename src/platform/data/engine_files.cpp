@@ -5,61 +5,126 @@
 
 #include "platform/data/engine_files.h"
 
-#include "platform/data/folder_entry.h"
+#include "platform/core/error.h"
+#include "platform/core/file_error.h"
 
+#include <QDir>
+#include <QFile>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
-#include <string>
 #include <sqlite3.h>
-#include <sys/stat.h>
+#include <string>
 #include <unistd.h>
 
 namespace data::detail {
 
 namespace {
 
-// The folder and the name a path of the engine's is reached by: a file of a
-// held folder (FolderEntry::enginePath()) through the folder's descriptor
-// itself, never through the system's list of descriptors (which may be
-// hidden or not mounted at all); any other path as it stands.
+// The folders and files the engine reaches through descriptors, by the
+// path it is given for them. A descriptor here stays open as long as the
+// EngineFolder or PinnedFile that put it here lives, which is as long as
+// the engine uses the path.
+struct HeldFolders {
+    struct Folder {
+        core::HeldFolder folder;
+        int users = 0;
+    };
+    std::mutex guard;
+    std::map<std::string, Folder> folders;   // by the folder's path
+    std::map<std::string, int> pinned;       // a file's descriptor, by the file's path
+};
+
+HeldFolders& held()
+{
+    static HeldFolders registry;
+    return registry;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Where a path of the engine's leads.
 struct Place {
-    int folder;
-    const char* name;
+    int folder = AT_FDCWD;   // the folder `name` is reached from
+    const char* name = nullptr;
+    int pinned = -1;         // a PinnedFile's descriptor: the file itself
+    int wholeFolder = -1;    // a held folder's descriptor: the path is that folder
+    bool leadsToHeld = false;   // a folder on the path of a held folder
 };
 
 Place placeOf(const char* path)
 {
-    if (!isEntryPath(path))
-        return {AT_FDCWD, path};
-    const char* const name = std::strrchr(path, '/') + 1;
-    const char* digits = name - 2;
-    while (digits[-1] != '/')
-        --digits;
-    return {std::atoi(digits), name};
+    Place at;
+    at.name = path;
+    if (!path || path[0] != '/')
+        return at;
+    HeldFolders& r = held();
+    const std::lock_guard lock(r.guard);
+    if (r.folders.empty())
+        return at;
+    const std::string whole(path);
+    if (const auto p = r.pinned.find(whole); p != r.pinned.end()) {
+        at.pinned = p->second;
+        return at;
+    }
+    if (const auto f = r.folders.find(whole); f != r.folders.end()) {
+        at.wholeFolder = f->second.folder.descriptor();
+        return at;
+    }
+    const size_t slash = whole.rfind('/');
+    const std::string folder = slash == 0 ? std::string("/") : whole.substr(0, slash);
+    if (const auto f = r.folders.find(folder); f != r.folders.end()) {
+        at.folder = f->second.folder.descriptor();
+        at.name = path + slash + 1;
+        return at;
+    }
+    // A folder the path of a held folder goes through: the engine takes it
+    // for what the held folder's path was, never for a link to follow.
+    const std::string prefix = whole == "/" ? whole : whole + '/';
+    const auto after = r.folders.lower_bound(prefix);
+    at.leadsToHeld = after != r.folders.end() && after->first.compare(0, prefix.size(), prefix) == 0;
+    return at;
 }
 
-// The descriptor of the held folder `path` names itself (an enginePath()'s
-// folder), or -1.
-int heldFolderOf(const char* path)
+// True unless the plain file open at `fd` has a second name, or its name
+// `name` of `folder` no longer leads to it (`folder` -1: not looked at);
+// errno EMLINK then. Other kinds of file are true.
+bool isSoleName(int fd, int folder, const char* name)
 {
-    const char* const slash = std::strrchr(path, '/');
-    if (!slash || !slash[1])
-        return -1;
-    // The folder's path is an entry path's less its name.
-    const std::string probe = std::string(path) + "/x";
-    if (!isEntryPath(probe.c_str()))
-        return -1;
-    return std::atoi(slash + 1);
+    struct stat opened;
+    struct stat named;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+        return true;
+    // One name, and still the one opened: a link removed again between the
+    // open and this look would leave the other file one name, no longer here.
+    if (opened.st_nlink == 1
+        && (folder == -1
+            || (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(named, opened))))
+        return true;
+    errno = EMLINK;
+    return false;
 }
+
+int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 // Opens `path` as the engine asks, never taking for new a file that is there
 // already, and never a file with a second name.
 int openGuarded(const char* path, int flags, int mode)
 {
     const Place at = placeOf(path);
+    if (at.wholeFolder >= 0)
+        return duplicate(at.wholeFolder);
+    if (at.pinned >= 0) {
+        const int fd = duplicate(at.pinned);
+        if (fd >= 0 && !isSoleName(fd, -1, nullptr)) {
+            ::close(fd);
+            errno = EMLINK;
+            return -1;
+        }
+        return fd;
+    }
     int fd = -1;
     if ((flags & O_CREAT) && !(flags & O_EXCL)) {
         // Made new, or else the file already at the name, opened as it is;
@@ -73,9 +138,9 @@ int openGuarded(const char* path, int flags, int mode)
                 break;
         }
     } else {
-        fd = ::openat(at.folder, at.name, flags, mode);
+        fd = ::openat(at.folder, at.name, at.folder == AT_FDCWD ? flags : flags | O_NOFOLLOW, mode);
     }
-    if (fd >= 0 && !isSoleName(fd, path)) {
+    if (fd >= 0 && !isSoleName(fd, at.folder, at.name)) {
         ::close(fd);
         errno = EMLINK;
         return -1;
@@ -83,67 +148,145 @@ int openGuarded(const char* path, int flags, int mode)
     return fd;
 }
 
+int statOf(const char* path, struct stat* st, int flags)
+{
+    const Place at = placeOf(path);
+    if (at.pinned >= 0)
+        return ::fstat(at.pinned, st);
+    if (at.wholeFolder >= 0)
+        return ::fstat(at.wholeFolder, st);
+    const int rc = ::fstatat(at.folder, at.name, st, flags);
+    if (rc == 0 && at.leadsToHeld && S_ISLNK(st->st_mode))
+        st->st_mode = (st->st_mode & ~S_IFMT) | S_IFDIR;
+    return rc;
+}
+
 int accessAt(const char* path, int mode)
 {
     const Place at = placeOf(path);
+    if (at.pinned >= 0)
+        return 0;   // held open for reading and writing
+    if (at.wholeFolder >= 0)
+        return ::faccessat(at.wholeFolder, ".", mode, 0);
     return ::faccessat(at.folder, at.name, mode, 0);
 }
 
-int statAt(const char* path, struct stat* st)
-{
-    const Place at = placeOf(path);
-    return ::fstatat(at.folder, at.name, st, 0);
-}
+int statAt(const char* path, struct stat* st) { return statOf(path, st, 0); }
 
-int lstatAt(const char* path, struct stat* st)
-{
-    const Place at = placeOf(path);
-    return ::fstatat(at.folder, at.name, st, AT_SYMLINK_NOFOLLOW);
-}
+int lstatAt(const char* path, struct stat* st) { return statOf(path, st, AT_SYMLINK_NOFOLLOW); }
 
 int unlinkAt(const char* path)
 {
     const Place at = placeOf(path);
-    return ::unlinkat(at.folder, at.name, 0);
-}
-
-using OpenDirectoryCall = int (*)(const char*, int*);
-
-OpenDirectoryCall& systemOpenDirectory()
-{
-    static OpenDirectoryCall call = nullptr;
-    return call;
-}
-
-// The folder of a file the engine syncs after making or removing it: a held
-// folder through its own descriptor.
-int openDirectoryAt(const char* path, int* fd)
-{
-    if (const int held = heldFolderOf(path); held >= 0) {
-        *fd = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
-        return *fd >= 0 ? SQLITE_OK : SQLITE_CANTOPEN;
+    if (at.pinned >= 0 || at.wholeFolder >= 0) {
+        errno = EBUSY;
+        return -1;
     }
-    return systemOpenDirectory()(path, fd);
+    return ::unlinkat(at.folder, at.name, 0);
 }
 
 } // namespace
 
-bool isSoleName(int fd, const char* path)
+EngineFolder::EngineFolder(const core::HeldFolder& folder) : folder_(folder)
 {
-    struct stat opened;
-    struct stat named;
-    if (::fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode))
-        return true;
-    // One name, and still the one opened: a link removed again between the
-    // open and this look would leave the other file one name, no longer here.
-    const Place at = placeOf(path);
-    if (::fstat(fd, &opened) == 0 && opened.st_nlink == 1
-        && ::fstatat(at.folder, at.name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev
-        && named.st_ino == opened.st_ino)
-        return true;
-    errno = EMLINK;
-    return false;
+    if (!folder_.isOpen())
+        return;
+    guardEngineFiles();
+    HeldFolders& r = held();
+    const std::lock_guard lock(r.guard);
+    HeldFolders::Folder& entry = r.folders[QFile::encodeName(folder_.path()).toStdString()];
+    if (entry.users > 0 && !entry.folder.isSameFolder(folder_)) {
+        const QString path = folder_.path();
+        folder_ = {};
+        throw core::Error(core::err::PathFileAccess,
+                          QStringLiteral("A pasta %1 já não é a pasta aberta pelo programa com esse nome: foi trocada "
+                                         "depois de aberta. Nada foi gravado nela; feche o programa e verifique a pasta.")
+                              .arg(QDir::toNativeSeparators(path)));
+    }
+    if (entry.users++ == 0)
+        entry.folder = folder_;
 }
+
+EngineFolder::~EngineFolder()
+{
+    if (!folder_.isOpen())
+        return;
+    HeldFolders& r = held();
+    const std::lock_guard lock(r.guard);
+    const auto it = r.folders.find(QFile::encodeName(folder_.path()).toStdString());
+    if (it != r.folders.end() && --it->second.users == 0)
+        r.folders.erase(it);
+}
+
+PinnedFile::PinnedFile(const core::HeldFolder& folder, const QString& name, Pin how)
+    : folder_(folder), name_(name), key_(QFile::encodeName(folder.filePath(name)).toStdString())
+{
+    const QByteArray n = QFile::encodeName(name);
+    if (!folder.isOpen() || n.isEmpty() || n.contains('/') || n == "." || n == "..") {
+        error_ = ENOENT;
+        return;
+    }
+    if (how == Pin::MadeNew) {
+        if (!folder.remove(name)) {
+            error_ = errno;
+            return;
+        }
+        fd_ = ::openat(folder.descriptor(), n.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    } else {
+        fd_ = ::openat(folder.descriptor(), n.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+            errno = EINVAL;
+        }
+        if (fd_ >= 0)
+            ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    }
+    if (fd_ >= 0 && !isSoleName(fd_, folder.descriptor(), n.constData())) {
+        ::close(fd_);
+        fd_ = -1;
+        errno = EMLINK;
+    }
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    HeldFolders& r = held();
+    const std::lock_guard lock(r.guard);
+    if (!r.pinned.emplace(key_, fd_).second) {
+        ::close(fd_);
+        fd_ = -1;
+        error_ = EBUSY;
+    }
+}
+
+PinnedFile::~PinnedFile() { release(); }
+
+void PinnedFile::release()
+{
+    if (fd_ < 0)
+        return;
+    {
+        HeldFolders& r = held();
+        const std::lock_guard lock(r.guard);
+        r.pinned.erase(key_);
+    }
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool PinnedFile::isAt(const core::HeldFolder& folder, const QString& name) const
+{
+    const QByteArray n = QFile::encodeName(name);
+    return fd_ >= 0 && folder.isOpen() && isSoleName(fd_, folder.descriptor(), n.constData());
+}
+
+bool PinnedFile::sync() const { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+int statAsEngine(const char* path, struct stat* st) { return statAt(path, st); }
+
+int accessAsEngine(const char* path, int mode) { return accessAt(path, mode); }
 
 void guardEngineFiles()
 {
@@ -156,9 +299,6 @@ void guardEngineFiles()
         const auto replace = [vfs](const char* call, auto* with) {
             vfs->xSetSystemCall(vfs, call, reinterpret_cast<sqlite3_syscall_ptr>(with));
         };
-        systemOpenDirectory() = reinterpret_cast<OpenDirectoryCall>(vfs->xGetSystemCall(vfs, "openDirectory"));
-        if (systemOpenDirectory())
-            replace("openDirectory", &openDirectoryAt);
         replace("open", &openGuarded);
         replace("access", &accessAt);
         replace("stat", &statAt);

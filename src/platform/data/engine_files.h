@@ -1,25 +1,99 @@
-// How the engine's own file system opens files, in a data folder that other
-// users of a share write to (engine_files.cpp).
+// How the engine's own file system reaches files, in a data folder that
+// other users of a share write to (engine_files.cpp).
 #pragma once
+
+#include "platform/core/held_folder.h"
+
+#include <QString>
+#include <string>
+#include <sys/stat.h>
 
 namespace data::detail {
 
 // Puts this layer's rules under every file the engine opens (the database,
 // its journals, -wal and -shm, the copies of a backup and of compaction),
 // once for the process, before the first is opened:
+// - a file of a folder held by an EngineFolder, and that folder when the
+//   engine syncs it, are reached through the folder's descriptor, relative
+//   to it: the path the engine is given (the folder's path and the file's
+//   name) is never looked up again, so a folder on it swapped for a link
+//   meanwhile leads nowhere else; the folder and the folders leading to it
+//   are never taken for links when the engine makes its paths whole;
+// - the path of a PinnedFile gets that file's own descriptor, never the
+//   file its name leads to by then;
 // - a file the engine makes is made new (O_EXCL); where one is already at
 //   its name, that one is opened instead, never through a link;
 // - a plain file that has another name besides the one opened (a hard link,
 //   which may lead to another user's file) is refused: the open fails with
-//   EMLINK, and the engine reports that it cannot open it;
-// - a file of a held folder (FolderEntry::enginePath()), and that folder
-//   when the engine syncs it, are reached through the folder's descriptor,
-//   relative to it, whether or not the system lists its descriptors.
+//   EMLINK, and the engine reports that it cannot open it.
 void guardEngineFiles();
 
-// True unless the plain file open at `fd` has a name besides `path` (a hard
-// link) or `path` no longer leads to it; errno EMLINK then. Other kinds of
-// file are true.
-bool isSoleName(int fd, const char* path);
+// A held folder as the engine sees it: while this lives, the files of
+// `folder` named by folder.path() and their names are reached through its
+// descriptor (guardEngineFiles()). Several may stand for one folder; one
+// that stands for another folder under a path already in use (the path
+// now names another folder) throws Error 75 saying so.
+class EngineFolder {
+public:
+    explicit EngineFolder(const core::HeldFolder& folder);
+    ~EngineFolder();
+    EngineFolder(const EngineFolder&) = delete;
+    EngineFolder& operator=(const EngineFolder&) = delete;
+
+    const core::HeldFolder& folder() const { return folder_; }
+    QString filePath(const QString& name) const { return folder_.filePath(name); }
+
+private:
+    core::HeldFolder folder_;
+};
+
+// A plain file of a held folder, held open by its own descriptor (for
+// reading and writing) as long as this lives: every open of its path by
+// the engine gets that descriptor, so what the engine writes, checks and
+// syncs is this file, whatever its name leads to meanwhile. The other
+// files of its folder are reached as an EngineFolder's are.
+class PinnedFile {
+public:
+    enum class Pin {
+        MadeNew,   // made new at the name (whatever held it removed first as it is)
+        AsFound,   // the plain file at the name; a link or a file with a second name is refused
+    };
+    PinnedFile(const core::HeldFolder& folder, const QString& name, Pin how);
+    ~PinnedFile();
+    PinnedFile(const PinnedFile&) = delete;
+    PinnedFile& operator=(const PinnedFile&) = delete;
+
+    // Not open when it could not be made or taken: error() tells why
+    // (EMLINK for a file with a second name, ELOOP for a link, EINVAL for
+    // anything but a plain file).
+    bool isOpen() const { return fd_ >= 0; }
+    int error() const { return error_; }
+    int descriptor() const { return fd_; }
+    const core::HeldFolder& folder() const { return folder_.folder(); }
+    const QString& name() const { return name_; }
+    // The path the engine is given for it (the folder's path and its name).
+    QString path() const { return folder_.filePath(name_); }
+    // True while its name still leads to it and it has no other name.
+    bool isAtName() const { return isAt(folder(), name_); }
+    // True when the entry `name` of `folder` is it, and it has no other name.
+    bool isAt(const core::HeldFolder& folder, const QString& name) const;
+    // Syncs it to the disk; false when it cannot.
+    bool sync() const;
+    // Lets it go: its path leads the engine to whatever file is at the
+    // name from here on.
+    void release();
+
+private:
+    EngineFolder folder_;
+    QString name_;
+    std::string key_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// The engine's stat() and access() of `path`, for the checks made of a file
+// before the engine opens it: they reach it as the engine will.
+int statAsEngine(const char* path, struct stat* st);
+int accessAsEngine(const char* path, int mode);
 
 } // namespace data::detail

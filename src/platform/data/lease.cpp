@@ -1,7 +1,6 @@
 #include "platform/data/lease.h"
 
 #include "platform/data/error.h"
-#include "platform/data/folder_entry.h"
 
 #include <QFile>
 #include <cerrno>
@@ -32,7 +31,7 @@ QString whatIs(mode_t mode)
 {
     raise(err::CannotOpen, QStringLiteral("no lugar do arquivo de bloqueio %1 há %2: o sistema não o usa; remova-o e "
                                           "tente de novo")
-                               .arg(shownPath(lockPath), whatIs(mode)));
+                               .arg(lockPath, whatIs(mode)));
 }
 
 } // namespace
@@ -51,8 +50,6 @@ Lease::~Lease()
     opening_.reset();
     if (fd_ >= 0)
         ::close(fd_);
-    if (folder_ >= 0)
-        ::close(folder_);
 }
 
 // Opens the lock file at its name (made when missing): a link there is
@@ -82,10 +79,13 @@ int Lease::openAtName(int flags) const
     return fd;
 }
 
-void Lease::enter(const QString& databasePath, std::chrono::milliseconds patience)
+void Lease::enter(const core::HeldFolder& folder, const QString& databaseName, std::chrono::milliseconds patience)
 {
-    lockPath_ = databasePath + QStringLiteral(".lock");
-    folder_ = openFolderOf(lockPath_, name_);
+    const QString lockName = databaseName + QStringLiteral(".lock");
+    held_ = folder;
+    lockPath_ = folder.filePath(lockName);
+    name_ = QFile::encodeName(lockName);
+    folder_ = folder.isOpen() ? folder.descriptor() : -1;
     if (folder_ >= 0) {
         fd_ = openAtName(O_RDWR | O_CREAT);
         if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
@@ -139,7 +139,7 @@ void Lease::reenter(std::chrono::milliseconds patience)
 void Lease::takeExclusive()
 {
     if (exclusiveCount_ == 0 && readOnly_)
-        raise(err::CannotOpen, QStringLiteral("sem permissão de gravação no arquivo de bloqueio %1").arg(shownPath(lockPath_)));
+        raise(err::CannotOpen, QStringLiteral("sem permissão de gravação no arquivo de bloqueio %1").arg(lockPath_));
     if (exclusiveCount_ == 0) {
         if (opening_->placeLost())
             opening_->refuse(OpeningRecord::Look::PlaceLost);

@@ -24,6 +24,7 @@
 // waits; exclusive use is refused until then. One whose slot another
 // opening holds (it stood still past the stale time) writes nothing more.
 
+#include "platform/core/held_folder.h"
 #include "platform/data/file_lock.h"
 
 #include <QByteArray>
@@ -44,10 +45,11 @@ public:
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
 
-    // Enters the lock file beside `databasePath`: 3045 while another
-    // workstation uses the file alone past `patience`, 3050 when another
-    // opening is there unseen, 3051 when the lock file cannot be used.
-    void enter(const QString& databasePath, std::chrono::milliseconds patience);
+    // Enters the lock file beside the database `databaseName` of `folder`:
+    // 3045 while another workstation uses the file alone past `patience`,
+    // 3050 when another opening is there unseen, 3051 when the lock file
+    // cannot be used.
+    void enter(const core::HeldFolder& folder, const QString& databaseName, std::chrono::milliseconds patience);
     // The lock file could only be opened for reading: shared use only.
     bool readOnly() const { return readOnly_; }
 
@@ -81,7 +83,8 @@ private:
     void reenter(std::chrono::milliseconds patience);
 
     QString lockPath_;
-    int folder_ = -1;   // the folder of the lock file, held
+    core::HeldFolder held_;   // the folder of the lock file
+    int folder_ = -1;         // its descriptor
     QByteArray name_;   // the lock file's name in it
     int fd_ = -1;
     bool readOnly_ = false;

@@ -7,9 +7,11 @@
 #include "fixture.h"
 #include "platform/data/file/backup.h"
 #include "platform/data/file/file_ops.h"
+#include "platform/data/connection.h"
 #include "support/outside_folder.h"
 #include "support/temp_folder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
@@ -252,6 +254,85 @@ TEST_F(DataHardLinks, ALinkPlantedAsACopyIsMadeIsNeverWritten)
         }
     }
     EXPECT_EQ(rows(), 20);
+}
+
+// Where a file step of the copies' work lands, the name of the copy is
+// swapped in one rename for a hard link to a file elsewhere.
+struct SwapAtStep {
+    static inline const char* step = nullptr;
+    static inline QString folder, name, target;
+    static inline int swapped = 0;
+    static void hook(const char* at)
+    {
+        if (!step || std::strcmp(at, step) != 0)
+            return;
+        const QByteArray beside = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".troca")));
+        const QByteArray over = QFile::encodeName(QDir(folder).filePath(name));
+        ::unlink(beside.constData());
+        if (::link(QFile::encodeName(target).constData(), beside.constData()) == 0
+            && ::rename(beside.constData(), over.constData()) == 0)
+            ++swapped;
+    }
+};
+
+// The copy of a compaction, a backup's and a restore's, swapped for a hard
+// link to a file elsewhere after it was written and checked, before it takes
+// its place: the work is refused, the file elsewhere keeps every byte and
+// takes no place of the program's, the database keeps its rows and stays a
+// file with one name.
+TEST_F(DataHardLinks, ACopySwappedForALinkAfterItsCheckNeverTakesItsPlace)
+{
+    fora.add(QStringLiteral("vazio"), "");
+    const QString destination = alheia.file(QStringLiteral("COPIA.MDB"));
+    const QString staged = alheia.file(QStringLiteral("RESTAURA.MDB"));
+    data::backupDatabase(path_, staged);
+    const struct {
+        const char* what;
+        const char* step;
+        QString folder;
+        QString name;
+        std::function<void()> work;
+        QString placed;   // where the copy would have been put
+    } cases[] = {
+        {"compaction", "checked", folder_.path(), QFileInfo(data::defaultCopyPath(path_)).fileName(),
+         [&] { data::compactDatabase(path_); }, path_},
+        {"backup", "copied", alheia.path(), QFileInfo(data::partialCopyPath(destination)).fileName(),
+         [&] { data::backupDatabase(path_, destination); }, destination},
+        {"restore", "checked", alheia.path(), QFileInfo(staged).fileName(),
+         [&] {
+             data::Database alone = data::Database::open(path_, data::OpenMode::Exclusive);
+             data::replaceDatabase(path_, staged);
+         },
+         path_},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SwapAtStep::step = c.step;
+        SwapAtStep::folder = c.folder;
+        SwapAtStep::name = c.name;
+        SwapAtStep::target = fora.file(QStringLiteral("vazio"));
+        SwapAtStep::swapped = 0;
+        data::detail::fileStepHook = &SwapAtStep::hook;
+        try {
+            c.work();
+            ADD_FAILURE() << "the work ended as if its copy had taken its place";
+        } catch (const data::Error& e) {
+            EXPECT_EQ(e.number(), data::err::DiskError) << e.what();
+        }
+        data::detail::fileStepHook = nullptr;
+        EXPECT_EQ(SwapAtStep::swapped, 1);
+        EXPECT_TRUE(fora.untouched());
+        struct stat outside, st;
+        ASSERT_EQ(::stat(QFile::encodeName(SwapAtStep::target).constData(), &outside), 0);
+        if (::lstat(QFile::encodeName(c.placed).constData(), &st) == 0)
+            EXPECT_FALSE(st.st_dev == outside.st_dev && st.st_ino == outside.st_ino);
+        ASSERT_EQ(::lstat(QFile::encodeName(path_).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1);
+        EXPECT_EQ(rows(), 20);
+        QFile::remove(QDir(c.folder).filePath(c.name));
+        if (std::strcmp(c.what, "restore") == 0)
+            data::backupDatabase(path_, staged);
+    }
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // The system's list of a process's open descriptors (/proc) may be hidden or
-// not mounted at all: a copy of the database file is made all the same, or
-// refused before anything is written, saying why in the user's words.
+// not mounted at all: the copies of the database file are made all the
+// same, as they are with it.
 
 #include "fixture.h"
 #include "platform/data/file/backup.h"
 #include "platform/data/file/file_check.h"
+#include "platform/data/file/file_ops.h"
 #include "support/temp_folder.h"
 
 #include <QFile>
@@ -63,31 +64,34 @@ protected:
     testing_support::TempFolder destino;
 };
 
-// A backup by both roads of the copy (in one read, and in steps with a
-// progress callback) without /proc: made whole, or refused saying so.
-TEST_F(DataWithoutProc, ABackupWithoutTheSystemsListOfDescriptorsIsMadeOrSaysWhy)
+// A backup, with and without a progress callback, a compaction and a
+// repair without /proc: each made whole, as with it.
+TEST_F(DataWithoutProc, CopiesOfTheFileAreMadeWithoutTheSystemsListOfDescriptors)
 {
-    const std::pair<const char*, std::function<void()>> roads[] = {
-        {"in one read", {}},
-        {"in steps", [] {}},
+    const QString copy = destino.file(QStringLiteral("COPIA.MDB"));
+    struct Case {
+        const char* name;
+        std::function<void()> work;
+        QString made;
     };
-    for (const auto& [road, progress] : roads) {
-        SCOPED_TRACE(road);
-        const QString copy = destino.file(QStringLiteral("COPIA.MDB"));
+    const Case cases[] = {
+        {"a backup", [&] { data::backupDatabase(path_, copy); }, copy},
+        {"a backup told its progress", [&] { data::backupDatabase(path_, copy, [] {}); }, copy},
+        {"a compaction", [&] { data::compactDatabase(path_); }, path_},
+        {"a repair", [&] { data::repairDatabase(path_); }, path_},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         QFile::remove(copy);
         QByteArray message;
-        const std::optional<int> exit = withoutProc([&] { data::backupDatabase(path_, copy, progress); }, message);
+        const std::optional<int> exit = withoutProc(c.work, message);
         if (!exit)
             GTEST_SKIP() << "the system lets no process have a mount table of its own";
-        if (*exit == 0) {
-            data::Database db = data::Database::open(copy);
-            EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatFicha")).toInt(), 20);
-        } else {
-            EXPECT_EQ(*exit, 1);
-            EXPECT_TRUE(message.contains("/proc não está montado")) << message.toStdString();
-            EXPECT_FALSE(QFile::exists(copy));
-            EXPECT_FALSE(QFile::exists(data::partialCopyPath(copy)));
-        }
+        EXPECT_EQ(*exit, 0) << message.toStdString();
+        EXPECT_FALSE(QFile::exists(data::partialCopyPath(copy)));
+        data::Database db = data::Database::open(c.made);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatFicha")).toInt(), 20);
+        EXPECT_TRUE(db.checkIntegrity());
     }
 }
 

@@ -7,9 +7,10 @@
 #include "platform/data/connection.h"
 #include "platform/data/error.h"
 #include "platform/data/file/batched_files.h"
-#include "platform/data/folder_entry.h"
+#include "platform/data/engine_files.h"
 #include "platform/data/file/page_check.h"
 #include "platform/data/file/raw_connection.h"
+#include "platform/core/entries.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
+#include <optional>
 #include <vector>
 
 namespace data {
@@ -30,60 +32,14 @@ namespace data {
 namespace {
 
 using detail::EngineFile;
-using detail::descriptorOf;
-using detail::closeError;
-using detail::kBufferBytes;
-using detail::syncEngineFile;
 using detail::baseVfs;
+using detail::syncEngineFile;
+using detail::PinnedFile;
+using detail::descriptorOf;
+using detail::kBufferBytes;
 using detail::batchedVfs;
 using detail::RawConnection;
 using detail::columnOf;
-
-// Pages copied per step of the engine's online backup, between two calls
-// of the progress callback.
-constexpr int kPagesPerStep = 4096;
-
-// Syncs the plain file `entry` to the disk; false when it cannot be opened
-// (a link is not) or the sync or the close fails.
-bool syncEntry(const FolderEntry& entry)
-{
-    const int fd = ::openat(entry.folder(), entry.encodedName().constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    return (::close(fd) == 0) && synced;
-}
-
-// The partial copy of `destination`, beside it.
-FolderEntry partialCopyOf(const FolderEntry& destination)
-{
-    return destination.sibling(destination.name() + kPartialSuffix, partialCopyPath(destination.shown()));
-}
-
-// The checks of a copy reach its file through the system's list of this
-// process's open descriptors (FolderEntry::enginePath()): where the system
-// hides it or has none, the copy is refused before anything is written,
-// saying so, rather than failing halfway with the engine's words.
-void requireDescriptorList(const FolderEntry& entry)
-{
-    struct stat folder;
-    const QByteArray listed = QFile::encodeName(QFileInfo(entry.enginePath()).path());
-    if (::stat(listed.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode))
-        raise(err::DiskError,
-              QStringLiteral("não foi possível gravar a cópia %1: o sistema não mostra ao programa a lista dos seus "
-                             "arquivos abertos (/proc não está montado, ou está oculto), pela qual a cópia é gravada e "
-                             "verificada com segurança dentro da pasta. Monte /proc e tente novamente.")
-                  .arg(entry.shown()));
-}
-
-// Removes the entry `name` of `folder` as it is (a link as a link); true
-// when nothing is left of that name.
-bool removeEntry(int folder, const QByteArray& name)
-{
-    struct stat entry;
-    return ::unlinkat(folder, name.constData(), 0) == 0 || errno == ENOENT
-        || ::fstatat(folder, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0;
-}
 
 // Tells the tests' hook, when set, that the file operation reached `name`.
 void step(const char* name)
@@ -152,9 +108,9 @@ int copyInKernel(int from, int to, sqlite3_int64 offset, sqlite3_int64 n, bool& 
 // committed pages. Where both files are the engine's own files of this
 // system, the system copies the bytes itself, as a plain copy of a file
 // does. The disk is asked to start storing the copy as it is written, so
-// that the sync after it has little left to wait for. SQLITE_OK, or the
-// error that stopped it.
-int copyPages(sqlite3* origin, const QByteArray& copyName)
+// that the sync after it has little left to wait for; `progress`, when
+// given, is called then. SQLITE_OK, or the error that stopped it.
+int copyPages(sqlite3* origin, const QByteArray& copyName, const std::function<void()>& progress)
 {
     QList<QByteArray> page, pages;
     sqlite3_file* from = nullptr;
@@ -170,9 +126,6 @@ int copyPages(sqlite3* origin, const QByteArray& copyName)
                         &output);
     if (rc != SQLITE_OK)
         return rc;
-    // A descriptor of its own for the hints to the disk: the copy holds no
-    // lock that closing it could drop.
-    const int hintFd = ::open(copyName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     const char* const name = sqlite3_db_filename(origin, "main");
     const QByteArray enginePath(name ? name : "");
     EngineFile sourceDb(enginePath);
@@ -196,13 +149,14 @@ int copyPages(sqlite3* origin, const QByteArray& copyName)
                 rc = to->pMethods->xWrite(to, batch.data(), n, offset);
             offset += n;
         }
-        if (rc == SQLITE_OK && hintFd >= 0 && (offset - hinted >= kBytesBeforeWrite || offset == total)) {
-            ::sync_file_range(hintFd, hinted, offset - hinted, SYNC_FILE_RANGE_WRITE);
+        if (rc == SQLITE_OK && (offset - hinted >= kBytesBeforeWrite || offset == total)) {
+            if (toFd >= 0)
+                ::sync_file_range(toFd, hinted, offset - hinted, SYNC_FILE_RANGE_WRITE);
             hinted = offset;
+            if (progress)
+                progress();
         }
     }
-    if (hintFd >= 0)
-        ::close(hintFd);
     const int rcClose = to->pMethods->xClose(to);
     return rc != SQLITE_OK ? rc : rcClose;
 }
@@ -215,8 +169,8 @@ QString partialCopyPath(const QString& destination)
     return QDir(info.absolutePath()).filePath(info.fileName() + kPartialSuffix);
 }
 
-void stageDatabaseCopy(const QString& path, const FolderEntry& destination, const std::function<void()>& progress,
-                       const QStringList& requiredTables)
+void stageDatabaseCopy(const QString& path, const core::HeldFolder& folder, const QString& name,
+                       const std::function<void()>& progress, const QStringList& requiredTables)
 {
     auto conn = detail::Connection::acquire(path);
     // The copy reads the file's own pages: a file that another program put
@@ -226,34 +180,33 @@ void stageDatabaseCopy(const QString& path, const FolderEntry& destination, cons
     // it next reads it.)
     conn->exec("SELECT count(*) FROM sqlite_master", detail::Access::Read);
     conn->exec("PRAGMA journal_mode=DELETE", detail::Access::Schema);
-    // The copy is written, checked and synced inside the folder held by
-    // `destination`, through its descriptor: that folder swapped meanwhile
-    // for a link to elsewhere is never written through.
-    requireDescriptorList(destination);
-    const FolderEntry temp = partialCopyOf(destination);
-    const int folder = destination.folder();
-    const QByteArray tempName = temp.encodedName();
-    const QByteArray journalName = tempName + "-journal";
+    const QString shown = folder.filePath(name);
+    const QString tempName = name + kPartialSuffix;
+    const QString journalName = tempName + QStringLiteral("-journal");
     const auto removeTemp = [&] {
-        const bool removed = removeEntry(folder, tempName);
-        return removeEntry(folder, journalName) && removed;
+        const bool removed = folder.remove(tempName);
+        return folder.remove(journalName) && removed;
     };
     if (!removeTemp())
-        raise(err::DiskError, QStringLiteral("não foi possível remover a cópia anterior %1").arg(temp.shown()));
+        raise(err::DiskError, QStringLiteral("não foi possível remover a cópia anterior %1").arg(folder.filePath(tempName)));
     const auto fault = [&](int number, const QString& detail) {
         removeTemp();
         raise(number, detail);
     };
     const auto notWritten = [&](const QString& because) {
-        fault(err::DiskError, QStringLiteral("não foi possível gravar a cópia %1: %2").arg(destination.shown(), because));
+        fault(err::DiskError, QStringLiteral("não foi possível gravar a cópia %1: %2").arg(shown, because));
     };
-    // Made new, never through a link of its name.
-    if (const int made = ::openat(folder, tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        made < 0 || ::close(made) != 0)
-        notWritten(QString::fromLocal8Bit(strerror(errno)));
+    // The copy is made new in the folder held, and written, synced and
+    // checked through the descriptor it was made with: its name, or the
+    // folder's, swapped meanwhile for a link to elsewhere leads nowhere.
+    std::optional<PinnedFile> copy;
+    copy.emplace(folder, tempName, PinnedFile::Pin::MadeNew);
+    if (!copy->isOpen())
+        notWritten(QString::fromLocal8Bit(strerror(copy->error())));
     // The source found damaged: by the engine while it is read, or by the
     // check of a copy that holds its pages as they are.
     const auto damaged = [&] {
+        copy.reset();
         removeTemp();
         throw Error(err::DatabaseDamaged,
                     QStringLiteral("O banco de dados %1 está danificado e não foi copiado; a cópia anterior foi mantida. "
@@ -265,142 +218,113 @@ void stageDatabaseCopy(const QString& path, const FolderEntry& destination, cons
             damaged();
         notWritten(QString::fromUtf8(because ? because : sqlite3_errstr(rc)));
     };
-    // The source is read on a read-only connection of the copy's own, so
-    // that its pages are read ahead; the handles of this process see the
-    // file as it is committed, which is what is copied.
-    RawConnection origin;
-    const QByteArray o = QFile::encodeName(path);
-    if (sqlite3_open_v2(o.constData(), &origin.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, batchedVfs())
-        != SQLITE_OK)
-        fault(err::DiskError, path);
-    // Without a progress callback the copy is made in one read transaction
-    // of the source: while it holds the file's shared lock no writer can
-    // change the file, so the copy holds, byte for byte, its committed
-    // pages. A writer of another workstation waits for the copy alone.
-    //
-    // With a progress callback (which may itself write to the file) the
-    // copy is made in steps of the engine's online backup, each in a read
-    // transaction of its own, and a step that finds the file changed since
-    // the one before starts it again.
-    //
-    // Either way the copy, private until it is renamed into place, is then
-    // checked whole as a restore checks a file (checkDatabaseFile()), while
-    // it is synced to the disk on a thread of its own; both must pass
-    // before it may replace anything. The copy holds the source's pages as
-    // they are: a copy that fails the check is a source that fails it.
-    const QByteArray t = QFile::encodeName(temp.enginePath());
-    if (!progress) {
+    try {
+        // The source is read on a read-only connection of the copy's own, so
+        // that its pages are read ahead; the handles of this process see the
+        // file as it is committed, which is what is copied.
+        RawConnection origin;
+        const QByteArray o = QFile::encodeName(conn->path());
+        if (sqlite3_open_v2(o.constData(), &origin.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, batchedVfs())
+            != SQLITE_OK)
+            fault(err::DiskError, path);
+        // The copy is made in one read transaction of the source: while it
+        // holds the file's shared lock no writer can change the file, so the
+        // copy holds, byte for byte, its committed pages. A writer of another
+        // workstation waits for the copy alone.
         if (const int rc = beginRead(origin); rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
             fault(err::LockedRead, path);
         else if (rc != SQLITE_OK)
             notRead(rc);
-        const int copied = copyPages(origin.db, t);
+        const QByteArray copyName = QFile::encodeName(copy->path());
+        const int copied = copyPages(origin.db, copyName, progress);
         origin.close();   // writers may go on
         if (copied != SQLITE_OK)
             notRead(copied);
-    } else {
-        RawConnection dest;
-        if (sqlite3_open_v2(t.constData(), &dest.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, batchedVfs())
-            != SQLITE_OK)
-            notWritten(QString::fromUtf8(sqlite3_errmsg(dest.db)));
-        // The copy is a new file that nobody opens before it is renamed into
-        // place: it is written with no journal and synced once, below.
-        if (!dest.exec("PRAGMA journal_mode=OFF") || !dest.exec("PRAGMA synchronous=OFF"))
-            notWritten(QString::fromUtf8(sqlite3_errmsg(dest.db)));
-        sqlite3_backup* copyName = sqlite3_backup_init(dest.db, "main", origin.db, "main");
-        if (!copyName)
-            notWritten(QString::fromUtf8(sqlite3_errmsg(dest.db)));
-        // A file held by a writer is waited for as long as any statement
-        // waits, then the copy gives up with the lock error.
-        QElapsedTimer waiting;
-        int rc;
-        while ((rc = sqlite3_backup_step(copyName, kPagesPerStep)) == SQLITE_OK || rc == SQLITE_BUSY
-               || rc == SQLITE_LOCKED) {
-            if (rc != SQLITE_OK) {
-                if (!waiting.isValid())
-                    waiting.start();
-                else if (waiting.elapsed() > lockPatience().count())
-                    break;
-                sqlite3_sleep(20);
-            } else {
-                waiting.invalidate();
-            }
-            progress();
-        }
-        sqlite3_backup_finish(copyName);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            fault(err::LockedRead, path);
-        if (rc != SQLITE_DONE)
-            notRead(rc);
-        // The copy keeps the journal mode of the file it came from.
-        if (!dest.exec("PRAGMA journal_mode=DELETE"))
-            notRead(sqlite3_extended_errcode(dest.db), sqlite3_errmsg(dest.db));
-        if (!dest.close())
-            notWritten(QString::fromUtf8(sqlite3_errstr(closeError)));
-        origin.close();
+        // The copy, private until it is renamed into place, is then checked
+        // whole as a restore checks a file (checkDatabaseFile()), while it is
+        // synced to the disk on a thread of its own; both must pass before
+        // it may replace anything. The copy holds the source's pages as they
+        // are: a copy that fails the check is a source that fails it.
+        int copySynced = SQLITE_ERROR;
+        std::jthread syncing([&copySynced, copyName] { copySynced = syncEngineFile(copyName); });
+        const FileCheck copyCheck = checkDatabaseFile(copy->path(), requiredTables);
+        syncing.join();
+        if (copySynced != SQLITE_OK)
+            notWritten(QString::fromUtf8(sqlite3_errstr(copySynced)));
+        step("copied");
+        if (copyCheck.number == err::DatabaseDamaged)
+            damaged();
+        if (!copyCheck.sound())
+            notWritten(QStringLiteral("a cópia não passou na verificação (%1 - %2)").arg(copyCheck.number).arg(copyCheck.detail));
+        if (!copy->isAtName())
+            notWritten(QStringLiteral("a cópia %1 foi trocada, ou ganhou outro nome, enquanto era gravada").arg(copy->path()));
+    } catch (...) {
+        copy.reset();
+        removeTemp();
+        throw;
     }
-    int copySynced = SQLITE_ERROR;
-    std::jthread syncing([&copySynced, t] { copySynced = syncEngineFile(t); });
-    FileCheck copyCheck = checkDatabaseFile(temp.enginePath(), requiredTables);
-    copyCheck.detail.replace(temp.enginePath(), temp.shown());
-    syncing.join();
-    if (copySynced != SQLITE_OK)
-        notWritten(QString::fromUtf8(sqlite3_errstr(copySynced)));
-    step("copied");
-    if (copyCheck.number == err::DatabaseDamaged)
-        damaged();
-    if (!copyCheck.sound())
-        notWritten(QStringLiteral("a cópia não passou na verificação (%1 - %2)").arg(copyCheck.number).arg(copyCheck.detail));
 }
 
 void backupDatabase(const QString& path, const QString& destination, const std::function<void()>& progress,
                     const QStringList& requiredTables)
 {
-    const OpenedFolderOf folder(destination, true);
+    const QFileInfo info(destination);
+    const core::HeldFolder folder = core::HeldFolder::open(info.absolutePath());
     if (!folder.isOpen())
         raise(err::DiskError, QStringLiteral("não foi possível abrir a pasta de %1").arg(destination));
-    const FolderEntry& copy = folder.entry();
-    stageDatabaseCopy(path, copy, progress, requiredTables);
-    const FolderEntry temp = partialCopyOf(copy);
+    const QString name = info.fileName();
+    stageDatabaseCopy(path, folder, name, progress, requiredTables);
     // The rename replaces an older copy in one step: until then it stays.
-    if (::renameat(copy.folder(), temp.encodedName().constData(), copy.folder(), copy.encodedName().constData()) != 0) {
+    const QString temp = name + kPartialSuffix;
+    if (!folder.rename(temp, folder, name)) {
         const QString because = QString::fromLocal8Bit(strerror(errno));
-        removeEntry(copy.folder(), temp.encodedName());
+        folder.remove(temp);
         raise(err::DiskError, QStringLiteral("não foi possível gravar a cópia %1: %2").arg(destination, because));
     }
-    if (::fsync(copy.folder()) != 0)
-        raise(err::DiskError, QStringLiteral("não foi possível gravar a pasta %1").arg(QFileInfo(destination).absolutePath()));
+    if (!folder.sync())
+        raise(err::DiskError, QStringLiteral("não foi possível gravar a pasta %1").arg(info.absolutePath()));
 }
 
-void replaceDatabase(const QString& path, const FolderEntry& replacement, const QStringList& requiredTables,
-                     const std::function<void()>& checked, const std::function<void()>& swapped,
-                     const QString& origin)
+void replaceDatabase(const QString& path, const core::HeldFolder& folder, const QString& name,
+                     const QStringList& requiredTables, const std::function<void()>& checked,
+                     const std::function<void()>& swapped, const QString& origin)
 {
     auto conn = detail::Connection::acquire(path);
     if (!conn->exclusive())
         raise(err::FileInUse, path);
-    // Checked, synced and renamed into place through the descriptor of its
-    // folder: what the folder's name leads to meanwhile plays no part.
-    requireDescriptorList(replacement);
-    const QString staged = replacement.enginePath();
-    if (FileCheck c = checkDatabaseFile(staged, requiredTables); !c.sound()) {
-        c.detail.replace(staged, origin.isEmpty() ? replacement.shown() : origin);
-        raise(c.number, c.detail);
+    const QString shown = origin.isEmpty() ? folder.filePath(name) : origin;
+    // Checked, synced and renamed into place as the file found now, held
+    // by its descriptor: what its name, or its folder's, leads to meanwhile
+    // plays no part.
+    PinnedFile staged(folder, name, PinnedFile::Pin::AsFound);
+    if (!staged.isOpen()) {
+        if (staged.error() == EMLINK)
+            detail::raiseSecondName(shown);
+        if (staged.error() == ELOOP || staged.error() == EINVAL)
+            raise(err::DiskError, QStringLiteral("a cópia %1 não é um arquivo comum; o arquivo original foi mantido").arg(shown));
+        raise(err::UnrecognizedFormat, shown);
     }
-    if (!syncEntry(replacement))
-        raise(err::DiskError, replacement.shown());
+    if (const FileCheck c = checkDatabaseFile(staged.path(), requiredTables, shown); !c.sound())
+        raise(c.number, c.detail);
+    if (!staged.sync())
+        raise(err::DiskError, shown);
     if (checked)
         checked();
     step("checked");
-    conn->replaceFileWith(staged, partialCopyOf(replacement).enginePath(), swapped);
+    conn->replaceFileWith(staged, name + kPartialSuffix, swapped);
 }
 
 void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables,
                      const std::function<void()>& checked, const std::function<void()>& swapped,
                      const QString& origin)
 {
-    const OpenedFolderOf folder(replacement, false);
-    replaceDatabase(path, folder.entry(), requiredTables, checked, swapped, origin);
+    const QFileInfo info(replacement);
+    // The folder is the caller's, never a link at its own name.
+    const core::HeldFolder folder = core::isLink(info.absolutePath()) ? core::HeldFolder()
+                                                                       : core::HeldFolder::open(info.absolutePath());
+    if (!folder.isOpen())
+        raise(err::UnrecognizedFormat, origin.isEmpty() ? replacement : origin);
+    replaceDatabase(path, folder, info.fileName(), requiredTables, checked, swapped, origin);
 }
 
 } // namespace data

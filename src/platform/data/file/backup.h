@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/data/file/file_check.h"
-#include "platform/data/folder_entry.h"
+#include "platform/core/held_folder.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,36 +12,36 @@ namespace data {
 // Copies the database file at `path` into `destination`: a consistent
 // copy of the committed data, even while other handles of this process or
 // other workstations use the file, never a byte copy of a file being
-// written. The copy is written into `destination` + ".parcial", every
-// read, write, sync and close of it checked, and synced to the disk (on a
-// thread of its own); it is renamed over `destination` only when it has
-// passed the check a restore makes of a file (checkDatabaseFile() with
-// `requiredTables`). Without `progress` the file is copied in one read
-// transaction, in which no writer can change it; a writer of another
-// workstation waits meanwhile (well under half a second for 200 MB). With
-// `progress`, called between chunks of pages of the engine's online
-// backup, each chunk has a read transaction of its own (the callback may
-// itself write to the file); a chunk that finds the file changed since the
-// one before starts the copy again. A copy that fails the check for damage
-// is the file at `path` damaged: 3224, with a text that says so and that
-// table maintenance repairs it. Any other failure throws 3043 (the lock
-// error below aside). Either removes the partial copy and leaves an older
-// file under `destination` as it was. A file held by a writer is waited for
-// up to the lock patience (lockPatience()), then the copy fails with a
-// lock error.
+// written. The copy is made new as `destination` + ".parcial" in the
+// folder of `destination` (opened once, by its path), written, synced (on
+// a thread of its own) and checked through the descriptor it was made
+// with, every read, write and sync checked, and renamed over
+// `destination` only when it has passed the check a restore makes of a
+// file (checkDatabaseFile() with `requiredTables`). The file is copied in
+// one read transaction, in which no writer can change it; a writer of
+// another workstation waits meanwhile (well under half a second for
+// 200 MB). `progress`, when given, is called between runs of the copy
+// (every 8 MiB and at its end), inside that read transaction: it must not
+// write to the file. A copy that fails the check for damage is the file at
+// `path` damaged: 3224, with a text that says so and that table
+// maintenance repairs it. Any other failure throws 3043 (the lock error
+// below aside). Either removes the partial copy and leaves an older file
+// under `destination` as it was. A file held by a writer is waited for up
+// to the lock patience (lockPatience()), then the copy fails with a lock
+// error.
 void backupDatabase(const QString& path, const QString& destination, const std::function<void()>& progress = {},
                     const QStringList& requiredTables = {});
 
 // Makes the copy of backupDatabase(), checked and synced, and leaves it in
-// the folder of `destination` under its name + ".parcial", for the caller
-// to rename over `destination`: a backup of several files puts them in
-// place together once every one is whole. The copy is made new there (an
-// entry of that name removed first as it is, a link as a link) and
-// written, checked and synced through the folder's descriptor. Fails as
-// backupDatabase() does, the messages naming `destination` as it is shown,
-// the partial copy removed.
-void stageDatabaseCopy(const QString& path, const FolderEntry& destination, const std::function<void()>& progress = {},
-                       const QStringList& requiredTables = {});
+// `folder` under `name` + ".parcial", for the caller to rename over `name`:
+// a backup of several files puts them in place together once every one is
+// whole. The copy is made new there (an entry of that name removed first as
+// it is, a link as a link) and is the file written, checked and synced,
+// never one reopened by its name; a copy whose name no longer leads to it
+// at the end, or that has gained another name, is refused. Fails as
+// backupDatabase() does, the partial copy removed.
+void stageDatabaseCopy(const QString& path, const core::HeldFolder& folder, const QString& name,
+                       const std::function<void()>& progress = {}, const QStringList& requiredTables = {});
 
 // What the name of a copy ends in while it is written and checked, before it
 // is renamed into place; a file it replaces is kept under its own name and
@@ -76,12 +76,12 @@ QString partialCopyPath(const QString& destination);
 void replaceDatabase(const QString& path, const QString& replacement, const QStringList& requiredTables = {},
                      const std::function<void()>& checked = {}, const std::function<void()>& swapped = {},
                      const QString& origin = {});
-// The same for the file `replacement` of a held folder, checked, synced and
-// renamed into place through the folder's descriptor (its previous file
-// kept there under its name + ".parcial"); a refusal names it as shown
-// when no `origin` is given.
-void replaceDatabase(const QString& path, const FolderEntry& replacement, const QStringList& requiredTables = {},
-                     const std::function<void()>& checked = {}, const std::function<void()>& swapped = {},
-                     const QString& origin = {});
+// The same for the file `name` of `folder`: held by its descriptor as it
+// is found (a link, anything but a plain file, or a file with a second name
+// is refused), checked, synced and renamed into place as that file, the
+// previous file kept in `folder` under `name` + ".parcial" meanwhile.
+void replaceDatabase(const QString& path, const core::HeldFolder& folder, const QString& name,
+                     const QStringList& requiredTables = {}, const std::function<void()>& checked = {},
+                     const std::function<void()>& swapped = {}, const QString& origin = {});
 
 } // namespace data

@@ -4,7 +4,6 @@
 #include "platform/data/file/batched_files.h"
 
 #include "platform/data/engine_files.h"
-#include "platform/data/folder_entry.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -225,23 +224,9 @@ int vfsAccess(sqlite3_vfs*, const char* name, int flags, int* output)
 {
     return baseVfs()->xAccess(baseVfs(), name, flags, output);
 }
-// A file of a held folder (FolderEntry::enginePath()) is named as it stands:
-// the file system under this one would put the folder's path in place of
-// its descriptor, and open whatever that path names by then.
-int fullPathname(sqlite3_vfs* base, const char* name, int n, char* output)
-{
-    if (!detail::isEntryPath(name))
-        return base->xFullPathname(base, name, n, output);
-    const size_t length = std::strlen(name);
-    if (length + 1 > size_t(n))
-        return SQLITE_CANTOPEN;
-    std::memcpy(output, name, length + 1);
-    return SQLITE_OK;
-}
-
 int vfsFullPathname(sqlite3_vfs*, const char* name, int n, char* output)
 {
-    return fullPathname(baseVfs(), name, n, output);
+    return baseVfs()->xFullPathname(baseVfs(), name, n, output);
 }
 int vfsRandomness(sqlite3_vfs*, int n, char* output) { return baseVfs()->xRandomness(baseVfs(), n, output); }
 int vfsSleep(sqlite3_vfs*, int micros) { return baseVfs()->xSleep(baseVfs(), micros); }
@@ -286,33 +271,6 @@ const char* batchedVfs()
         vfs = makeBatchedVfs();
         if (sqlite3_vfs_register(&vfs, 0) != SQLITE_OK) {
             baseVfsSlot() = nullptr;
-            return nullptr;
-        }
-    }
-    return vfs.zName;
-}
-
-// The engine's default file system as it is, but for the names of the
-// files of held folders, which it takes as they stand.
-const char* entryVfs()
-{
-    static sqlite3_vfs vfs{};
-    static sqlite3_vfs* under = nullptr;
-    sqlite3_vfs* const current = batchedVfs() ? baseVfs() : nullptr;
-    if (!current)
-        return nullptr;
-    if (under != current) {
-        if (under)
-            sqlite3_vfs_unregister(&vfs);
-        under = current;
-        vfs = *current;
-        vfs.pNext = nullptr;
-        vfs.zName = "quelvo-entrada";
-        vfs.xFullPathname = [](sqlite3_vfs*, const char* name, int n, char* output) {
-            return fullPathname(under, name, n, output);
-        };
-        if (sqlite3_vfs_register(&vfs, 0) != SQLITE_OK) {
-            under = nullptr;
             return nullptr;
         }
     }

@@ -21,11 +21,6 @@ inline constexpr char kReadAhead[] = "read_ahead";
 const char* batchedVfs();
 // The file system under it: the engine's default when it was registered.
 sqlite3_vfs* baseVfs();
-// The name of a file system that is the engine's default in all but one
-// thing: the path of a file of a held folder (FolderEntry::enginePath()) is
-// taken as it stands, never resolved to the folder's name (null when it
-// cannot be registered). The copy's file system does the same.
-const char* entryVfs();
 // Syncs the file at `enginePath` to the disk; SQLITE_OK or the error met.
 int syncEngineFile(const QByteArray& enginePath);
 // The first error met while closing a file of the copy's file system: the

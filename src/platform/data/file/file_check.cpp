@@ -6,6 +6,7 @@
 
 #include "platform/data/collation.h"
 #include "platform/data/connection.h"
+#include "platform/data/engine_files.h"
 #include "platform/data/error.h"
 #include "platform/data/file/batched_files.h"
 #include "platform/data/file/page_check.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
@@ -62,13 +64,14 @@ using detail::columnOf;
 // header records (exactly, where the engine counts the pages from the
 // file's length), else the error number for it. `wal`, when given, tells
 // whether the file is in WAL mode.
-int checkHeader(const QString& path, QString& reason, bool* wal = nullptr)
+int checkHeader(const QString& path, QString& reason, bool* wal = nullptr, const QString& shownAs = {})
 {
     // Read through the engine's file system: a file of this process's
     // handles keeps its locks.
+    const QString& shown = shownAs.isEmpty() ? path : shownAs;
     EngineFile dbFile(QFile::encodeName(path));
     if (!dbFile.isOpen()) {
-        reason = path;
+        reason = shown;
         return err::FileNotFound;
     }
     unsigned char h[100];
@@ -77,7 +80,7 @@ int checkHeader(const QString& path, QString& reason, bool* wal = nullptr)
     const bool sized = dbFile.fileSize(bytes);
     if (!readOk || std::memcmp(h, "SQLite format 3", 16) != 0
         || fourBytes(h + 68) != quint32(detail::kApplicationId)) {
-        reason = path;
+        reason = shown;
         return err::UnrecognizedFormat;
     }
     const quint32 page = twoBytes(h + 16) == 1 ? 65536 : twoBytes(h + 16);
@@ -93,15 +96,15 @@ int checkHeader(const QString& path, QString& reason, bool* wal = nullptr)
     // Bytes after the last page a valid count names are never read by the
     // engine, and pass as it passes them.
     if (!sized || bytes <= 0 || (counted ? qint64(bytes) < expected : qint64(bytes) != expected)) {
-        reason = counted ? QStringLiteral("%1: %2 bytes, o cabeçalho pede %3").arg(path).arg(qint64(bytes)).arg(expected)
+        reason = counted ? QStringLiteral("%1: %2 bytes, o cabeçalho pede %3").arg(shown).arg(qint64(bytes)).arg(expected)
                          : QStringLiteral("%1: %2 bytes, que não são páginas inteiras de %3 bytes")
-                               .arg(path).arg(qint64(bytes)).arg(page);
+                               .arg(shown).arg(qint64(bytes)).arg(page);
         return err::DatabaseDamaged;
     }
     // Incremental vacuum needs the pointer map of auto-vacuum: the engine's
     // full check refuses a file that asks for one without the other.
     if (fourBytes(h + 52) == 0 && fourBytes(h + 64) != 0) {
-        reason = QStringLiteral("%1: vácuo incremental sem mapa de páginas").arg(path);
+        reason = QStringLiteral("%1: vácuo incremental sem mapa de páginas").arg(shown);
         return err::DatabaseDamaged;
     }
     if (wal)
@@ -946,9 +949,7 @@ bool checkByEngine(const QString& enginePath, QStringList& tables)
 {
     RawConnection rawConn;
     QList<QByteArray> ok, tableNames;
-    // (A file of a held folder is opened as its path stands, through the
-    // folder's descriptor.)
-    if (sqlite3_open_v2(QFile::encodeName(enginePath).constData(), &rawConn.db, SQLITE_OPEN_READWRITE, detail::entryVfs())
+    if (sqlite3_open_v2(QFile::encodeName(enginePath).constData(), &rawConn.db, SQLITE_OPEN_READWRITE, nullptr)
         != SQLITE_OK)
         return false;
     detail::registerTextFunctions(rawConn.db);
@@ -973,30 +974,34 @@ QString missingTable(const QStringList& tables, const QStringList& requiredTable
 
 } // namespace
 
-FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables)
+FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables, const QString& shownAs)
 {
+    const QString& shown = shownAs.isEmpty() ? path : shownAs;
+    const QByteArray encoded = QFile::encodeName(path);
     FileCheck c;
-    if (!QFileInfo(path).isFile()) {
+    // Looked at as the engine will reach it.
+    struct stat st;
+    if (detail::statAsEngine(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         c.number = err::UnrecognizedFormat;
-        c.detail = path;
+        c.detail = shown;
         return c;
     }
     bool wal = false;
-    c.number = checkHeader(path, c.detail, &wal);
+    c.number = checkHeader(path, c.detail, &wal, shown);
     if (c.number != 0)
         return c;
     // The check reads the file as a connection that may write: one that
     // cannot would read no CHECK constraint.
-    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0) {
+    if (detail::accessAsEngine(encoded.constData(), R_OK | W_OK) != 0) {
         c.number = err::CannotOpen;
-        c.detail = path;
+        c.detail = shown;
         return c;
     }
     QStringList tables;
     const bool intact = wal ? checkByEngine(path, tables) : checkInParallel(path, tables);
     if (!intact) {
         c.number = err::DatabaseDamaged;
-        c.detail = path;
+        c.detail = shown;
     } else if (const QString missing = missingTable(tables, requiredTables); !missing.isEmpty()) {
         c.number = err::TableNotFound;
         c.detail = missing;

@@ -43,8 +43,10 @@ struct FileCheck {
 // `requiredTables` (letters of any case). The file is opened for writing
 // (3051 when it cannot be), as the checked copy of a backup or a restore
 // is private to it, but nothing is written, but for the WAL of a file in
-// WAL mode, which the engine folds into the file.
-FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables = {});
+// WAL mode, which the engine folds into the file. The file is reached as
+// the engine reaches it (engine_files.h). Its `detail` names the file
+// `shownAs` when given (the file the caller copied it from).
+FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables = {}, const QString& shownAs = {});
 
 // Throws the error of a file that fails checkDatabaseFile().
 void requireSoundDatabase(const QString& path, const QStringList& requiredTables = {});

@@ -8,6 +8,7 @@
 #include "platform/data/error.h"
 #include "platform/data/file/file_ops.h"
 #include "platform/data/file/salvage.h"
+#include "platform/data/engine_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,16 +94,6 @@ void step(const char* name)
         detail::fileStepHook(name);
 }
 
-void syncFile(const QString& path)
-{
-    const QByteArray f = QFile::encodeName(path);
-    const int fd = ::open(f.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // The copy must be a sound database of ours, holding every table it should
 // with the rows it should, before it may replace anything.
 bool copyIsSound(const QString& path, const TableRows& expected)
@@ -128,34 +119,54 @@ bool copyIsSound(const QString& path, const TableRows& expected)
     return ok && countRows(copy.db, found) && found == expected;
 }
 
-// Removes the entry at `path` itself: a link goes as a link (even one that
-// points nowhere), never what it points to. True when nothing is left.
-bool removeEntry(const QString& path)
+// The copy of the file, made new at the name `copyPath` (whatever held it
+// removed first as it is, with a journal of it): the file's own folder,
+// held by its connection, when the copy lies beside it; else the folder of
+// `copyPath`, opened once by its path. Everything done to the copy is done
+// to the file made here, through its descriptor.
+std::unique_ptr<detail::PinnedFile> makeCopy(detail::Connection& conn, const QString& copyPath)
 {
-    return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
-}
-
-void removeStale(const QString& copyPath)
-{
-    if (!removeEntry(copyPath) || !removeEntry(copyPath + QStringLiteral("-journal")))
+    const QFileInfo info(copyPath);
+    const QString folderPath = info.absolutePath();
+    const core::HeldFolder folder = folderPath == QFileInfo(conn.path()).absolutePath()
+                                        ? conn.folder()
+                                        : core::HeldFolder::open(folderPath);
+    const QString name = info.fileName();
+    if (!folder.isOpen() || !folder.remove(name + QStringLiteral("-journal")))
         raise(err::DiskError, QStringLiteral("não foi possível remover a cópia anterior %1").arg(copyPath));
+    auto copy = std::make_unique<detail::PinnedFile>(folder, name, detail::PinnedFile::Pin::MadeNew);
+    if (!copy->isOpen())
+        raise(err::DiskError, QStringLiteral("não foi possível criar a cópia %1: %2")
+                                  .arg(copyPath, QString::fromLocal8Bit(strerror(copy->error()))));
+    return copy;
 }
 
-void removeCopy(const QString& copyPath)
+void removeCopy(std::unique_ptr<detail::PinnedFile>& copy)
 {
-    removeEntry(copyPath);
-    removeEntry(copyPath + QStringLiteral("-journal"));
+    const core::HeldFolder folder = copy->folder();
+    const QString name = copy->name();
+    copy.reset();
+    folder.remove(name);
+    folder.remove(name + QStringLiteral("-journal"));
 }
 
-void finish(detail::Connection& conn, const QString& copyPath, const TableRows& expected)
+void finish(detail::Connection& conn, std::unique_ptr<detail::PinnedFile>& copy, const TableRows& expected)
 {
-    if (!copyIsSound(copyPath, expected)) {
-        removeCopy(copyPath);
+    if (!copyIsSound(copy->path(), expected)) {
+        removeCopy(copy);
         raise(err::DiskError, QStringLiteral("a cópia não passou na verificação; o arquivo original foi mantido"));
     }
-    syncFile(copyPath);
+    copy->sync();
     step("checked");
-    conn.replaceFileWith(copyPath);
+    try {
+        conn.replaceFileWith(*copy);
+    } catch (...) {
+        // A copy that never took the file's place goes; one that did is the
+        // file now.
+        if (copy->isOpen())
+            removeCopy(copy);
+        throw;
+    }
 }
 
 // The connection a handle stands on: the process keeps one per file, so the
@@ -222,14 +233,13 @@ void compactDatabase(const QString& path, const QString& copyPath)
     auto& conn = *held;
     if (db.transactionDepth() > 0)
         raise(err::InvalidOperation, QStringLiteral("compactação dentro de uma transação"));
-    const QString copy = copyPathFor(conn.path(), copyPath);
-    removeStale(copy);
     TableRows expected;
     if (!countRows(conn.handle(), expected))
         raise(err::DatabaseDamaged, conn.path());
+    auto copy = makeCopy(conn, copyPathFor(conn.path(), copyPath));
     try {
         detail::Stmt st = conn.prepare(QByteArrayLiteral("VACUUM INTO ?"), Access::Schema);
-        st.bind(1, Value(copy));
+        st.bind(1, Value(copy->path()));
         st.run();
     } catch (...) {
         removeCopy(copy);
@@ -252,8 +262,6 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
     }
     const auto held = connectionOf(db);
     auto& conn = *held;
-    const QString copy = copyPathFor(conn.path(), copyPath);
-    removeStale(copy);
     auto reading = std::make_unique<ReadAsFarAsItGoes>(conn.handle());
 
     // The schema as stored: tables first, then indexes and triggers.
@@ -290,10 +298,11 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
     RepairReport report;
     TableRows saved;
     const QByteArray enginePath = QFile::encodeName(conn.path());
+    auto copy = makeCopy(conn, copyPathFor(conn.path(), copyPath));
     {
         RawDb target;
         try {
-            if (!target.open(copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+            if (!target.open(copy->path(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
                 raise(err::DiskError, QStringLiteral("não foi possível criar a cópia: %1").arg(target.errorText()));
             target.mustExec("PRAGMA synchronous=OFF; PRAGMA application_id="
                             + QByteArray::number(detail::kApplicationId) + ";");

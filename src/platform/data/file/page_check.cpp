@@ -3,6 +3,8 @@
 
 #include "platform/data/file/page_check.h"
 
+#include "platform/data/engine_files.h"
+
 #include "platform/data/file/batched_files.h"
 
 #include <algorithm>
@@ -299,7 +301,7 @@ int descriptorOf(sqlite3_file* dbFile, const QByteArray& enginePath)
     int fd = -1;
     std::memcpy(&fd, reinterpret_cast<const char*>(dbFile) + 3 * sizeof(void*), sizeof fd);
     struct stat openStat, namedStat;
-    if (fd < 0 || ::fstat(fd, &openStat) != 0 || ::stat(enginePath.constData(), &namedStat) != 0
+    if (fd < 0 || ::fstat(fd, &openStat) != 0 || detail::statAsEngine(enginePath.constData(), &namedStat) != 0
         || !S_ISREG(openStat.st_mode)
         || openStat.st_dev != namedStat.st_dev || openStat.st_ino != namedStat.st_ino)
         return -1;

@@ -8,6 +8,7 @@
 #include "support/outside_folder.h"
 #include "support/temp_folder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
@@ -69,6 +70,30 @@ TEST_F(DataLinks, CompactionAndRepairNeverWriteTheirCopyThroughALink)
             EXPECT_EQ(rows(), 20);
         }
     }
+}
+
+// The database's folder moved away while the file is open, and a link to a
+// folder elsewhere put at its name: the open file goes on being written in
+// the folder it was opened in, its journal with it; the folder elsewhere
+// gains nothing, and an opening by the path finds no database there.
+TEST_F(DataLinks, AFolderSwappedForALinkWhileTheFileIsOpenIsNeverWrittenThrough)
+{
+    const QString moved = alheia.file(QStringLiteral("movida"));
+    const QStringList before = QDir(fora.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    {
+        data::Database db = data::Database::open(path_);
+        db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome) VALUES (900, 'antes')"));
+        ASSERT_TRUE(QDir().rename(folder_.path(), moved));
+        ASSERT_TRUE(makeLink(fora.path(), folder_.path()));
+        db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome) VALUES (901, 'depois')"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatFicha")).toInt(), 22);
+        EXPECT_DATA_ERROR(data::err::FileNotFound, data::Database::open(path_));
+    }
+    EXPECT_TRUE(fora.untouched());
+    EXPECT_EQ(QDir(fora.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
+    ASSERT_TRUE(QFile::remove(folder_.path()));
+    ASSERT_TRUE(QDir().rename(moved, folder_.path()));
+    EXPECT_EQ(rows(), 22);
 }
 
 // The lock file beside the database made a link: the opening removes the

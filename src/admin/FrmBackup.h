@@ -18,7 +18,7 @@ class ListaPastas;
 //
 // "Backup" copies them into the folder chosen in Dir2 (by default the folder
 // "backup" of the data folder, created when the window opens); the database
-// file is copied with the engine's online backup. "Restauração" asks for
+// file is copied in one read of its committed pages. "Restauração" asks for
 // confirmation, then copies the files of the folder chosen in Dir3 into a
 // staging folder inside the data folder, checks that the database file is a
 // whole, sound database of the shop, and only then replaces the live files,

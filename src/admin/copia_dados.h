@@ -19,9 +19,10 @@ QStringList tabelasDaLoja();
 // separator make no difference).
 bool mesmaPasta(const QString& a, const QString& b);
 
-// Called between the steps of a copy (each file, each chunk of the
-// database); tests use it to look at the file from another workstation
-// while the copy runs.
+// Called between the steps of a copy (each file, each run of the
+// database's pages, inside the one read of it that the copy makes, so it
+// must not write to the database); tests use it to look at the file from
+// another workstation while the copy runs.
 using PassoCopia = std::function<void()>;
 
 // The mark, in a backup folder, of a backup that was putting its files in
@@ -32,8 +33,8 @@ QString marcaBackupIncompleto(const QString& pasta);
 // Copies the data files of `caminhoDados` into `destino` under their own
 // names, replacing older copies there. Each file is first copied whole
 // beside its older copy (under its name + ".parcial", synced): the database
-// file with the engine's online backup and read back whole, the others as
-// files. A failure meanwhile (a full disk) removes those copies and throws,
+// file in one read of it (its committed pages, byte for byte) and checked
+// whole, the others as files. A failure meanwhile (a full disk) removes those copies and throws,
 // leaving the older backup as it was. Then the folder is marked
 // (marcaBackupIncompleto()), each copy renamed over its older one, the
 // folder synced and the mark removed; a backup stopped among the renames

@@ -1,4 +1,4 @@
-// The online backup of a database file, and the swap of a checked copy
+// The copy of a database file while it is in use, and the swap of a checked copy
 // into its place (the restore).
 
 #include "platform/data/file/backup.h"

@@ -266,19 +266,29 @@ bool hasOurHeader(const QString& path)
     return readsOurHeader(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
 }
 
-void refuseLink(const QString& path)
+namespace {
+
+// Raises for the entry `entry` of the database file at `path` when it is a
+// link of either kind.
+void refuseLinked(const struct stat& entry, const QString& path)
 {
     // The file itself is never a link: each workstation would resolve it
     // in its own file system (the folders leading to it may be links).
-    struct stat entry;
-    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
-        return;
     if (S_ISLNK(entry.st_mode))
         raise(err::CannotOpen, QStringLiteral("%1 é um link para outro lugar: por segurança, o sistema não o abre").arg(path));
     // Nor a second name of a file (a hard link): what the engine writes
     // would change whatever file that is, perhaps another user's.
     if (S_ISREG(entry.st_mode) && entry.st_nlink != 1)
         detail::raiseSecondName(path);
+}
+
+} // namespace
+
+void refuseLink(const core::HeldFolder& folder, const QString& name, const QString& path)
+{
+    struct stat entry;
+    if (::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
+        refuseLinked(entry, path);
 }
 
 // The engine opens the journals with O_NOFOLLOW and refuses a file with a
@@ -315,16 +325,9 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
     struct stat entry;
     if (::fstatat(folder.descriptor(), entryName.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
         raise(err::FileNotFound, path);
-    // The file itself is never a link: each workstation would resolve it
-    // in its own file system.
-    if (S_ISLNK(entry.st_mode))
-        raise(err::CannotOpen, QStringLiteral("%1 é um link para outro lugar: por segurança, o sistema não o abre").arg(path));
+    refuseLinked(entry, path);
     if (!S_ISREG(entry.st_mode))
         raise(err::FileNotFound, path);
-    // Nor a second name of a file (a hard link): what the engine writes
-    // would change whatever file that is, perhaps another user's.
-    if (entry.st_nlink != 1)
-        detail::raiseSecondName(path);
     const QString canonical = folder.filePath(name);
     if (auto existing = registry().value(canonical).lock())
         return existing;

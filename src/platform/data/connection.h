@@ -32,8 +32,9 @@ enum class Access { Read, Write, Schema, Private };
 
 class Connection;
 
-// Raises CannotOpen, saying so, when the entry at `path` is a link.
-void refuseLink(const QString& path);
+// Raises CannotOpen, saying so, when the entry `name` of `folder` (the
+// database file the user knows as `path`) is a link, symbolic or hard.
+void refuseLink(const core::HeldFolder& folder, const QString& name, const QString& path);
 // Removes a link at the name of one of the engine's journals of the file
 // `name` of `folder` (the engine never makes one, and opens them with
 // O_NOFOLLOW and refuses a second name: a link would stop every change):

@@ -109,7 +109,7 @@ Database Database::create(const QString& path)
     const int fd = ::openat(folder.descriptor(), entry.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST) {
-            detail::refuseLink(path);
+            detail::refuseLink(folder, name, path);
             raise(err::DatabaseExists, path);
         }
         raise(err::InvalidPath, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));

@@ -91,6 +91,32 @@ private:
     int error_ = 0;
 };
 
+// What the engine's calls on a file pass before they reach it.
+class FileGate {
+public:
+    virtual ~FileGate() = default;
+    // True when a call may reach the file now; false fails it (EIO).
+    virtual bool pass() noexcept = 0;
+};
+
+// While this lives, every call of the engine on the file `name` of
+// `folder` and on its journal passes `gate` first: the journal's opening
+// and removal, and on either file every read, write, truncation and lock
+// taken (a lock let go always passes). A failed call fails with EIO, which
+// the engine reports as an I/O error. A descriptor of the file that outlives
+// this fails every such call from then on.
+class GatedFile {
+public:
+    GatedFile(const core::HeldFolder& folder, const QString& name, FileGate* gate);
+    ~GatedFile();
+    GatedFile(const GatedFile&) = delete;
+    GatedFile& operator=(const GatedFile&) = delete;
+
+private:
+    std::string key_;
+    FileGate* gate_;
+};
+
 // The engine's stat() and access() of `path`, for the checks made of a file
 // before the engine opens it: they reach it as the engine will.
 int statAsEngine(const char* path, struct stat* st);

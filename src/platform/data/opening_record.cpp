@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -208,6 +209,17 @@ long long secondsOf(std::chrono::milliseconds wait) { return std::max<long long>
 
 } // namespace
 
+std::chrono::nanoseconds bootClock()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_BOOTTIME, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+LeaseClock leaseClock = bootClock;
+
+std::chrono::milliseconds leaseBound() { return staleAfter() / 2; }
+
 std::chrono::milliseconds staleAfter() { return staleSetting(); }
 void setStaleAfter(std::chrono::milliseconds after) { staleSetting() = after; }
 QString machineName() { return machineSetting(); }
@@ -217,13 +229,46 @@ QString shownName(const QString& name)
 {
     constexpr int kLongest = 40;
     QString out;
-    for (const QChar c : name) {
-        if (out.size() >= kLongest)
+    int shown = 0;
+    for (const char32_t c : name.toUcs4()) {
+        if (shown >= kLongest)
             break;
-        // isPrint() is false for controls and format characters, the
-        // direction marks, embeddings, overrides and isolates among them.
-        if (c.isPrint() || c.isSurrogate())
-            out += c;
+        // Letters, digits, punctuation and symbols of any script, and the
+        // plain space: no control or format character (direction marks,
+        // embeddings, overrides, isolates, tags), no line or paragraph
+        // separator, nothing unassigned, private or a lone surrogate (which
+        // toUcs4() hands on as U+FFFD, a symbol, but only where it stood in
+        // the text: it is dropped as such).
+        bool keep = c == U' ';
+        switch (QChar::category(c)) {
+        case QChar::Letter_Uppercase:
+        case QChar::Letter_Lowercase:
+        case QChar::Letter_Titlecase:
+        case QChar::Letter_Modifier:
+        case QChar::Letter_Other:
+        case QChar::Number_DecimalDigit:
+        case QChar::Number_Letter:
+        case QChar::Number_Other:
+        case QChar::Punctuation_Connector:
+        case QChar::Punctuation_Dash:
+        case QChar::Punctuation_Open:
+        case QChar::Punctuation_Close:
+        case QChar::Punctuation_InitialQuote:
+        case QChar::Punctuation_FinalQuote:
+        case QChar::Punctuation_Other:
+        case QChar::Symbol_Math:
+        case QChar::Symbol_Currency:
+        case QChar::Symbol_Modifier:
+        case QChar::Symbol_Other:
+            keep = keep || c != 0xFFFD;
+            break;
+        default:
+            break;
+        }
+        if (keep) {
+            out += QString::fromUcs4(&c, 1);
+            ++shown;
+        }
     }
     return out.trimmed();
 }
@@ -249,6 +294,14 @@ QString unlockedShareMessage(const QString& other)
                           "terminou sem fechar o sistema, tente de novo em %2 segundos.")
         .arg(station)
         .arg(secondsOf(staleAfter() + OpeningRecord::moveWatch()));
+}
+
+QString unusableLockFileMessage(const QString& lockPath)
+{
+    return QStringLiteral("Não foi possível gravar ou ler o arquivo de bloqueio %1: sem ele nada é gravado no banco "
+                          "de dados. Verifique as permissões da pasta de dados (cada estação precisa ler e gravar "
+                          "nela e nesse arquivo) e tente de novo.")
+        .arg(lockPath);
 }
 
 QString endedOpeningMessage(const QString& other, std::chrono::milliseconds wait)
@@ -292,18 +345,18 @@ OpeningRecord::~OpeningRecord() { leave(); }
 
 std::chrono::milliseconds OpeningRecord::moveWatch() { return moveEvery() * 2 + std::chrono::milliseconds(50); }
 
-void OpeningRecord::enter(int fd, int folder, const QByteArray& name, bool writable)
+void OpeningRecord::enter(int fd, int folder, const QByteArray& name, const QString& lockPath)
 {
     fd_ = fd;
     folder_ = folder;
     name_ = name;
+    lockPath_ = lockPath;
     ::fstat(fd, &held_);
     std::random_device random;
     while (id_ == 0)
         id_ = (quint64(random()) << 32) ^ random();
     try {
-        if (writable)
-            claim();
+        claim();
         // Written (and synced) before the look: of two openings at one
         // instant, at least one sees the other.
         refuseUnseen(staleAfter() + moveWatch());
@@ -326,6 +379,7 @@ void OpeningRecord::enter(int fd, int folder, const QByteArray& name, bool writa
 // use, and writes the record there.
 void OpeningRecord::claim()
 {
+    const auto before = leaseClock();
     ShareBytes share;
     if (readShare(folder_, name_, held_, share) != AtName::Same)
         share.got = ::pread(fd_, share.bytes.data(), share.bytes.size(), 0);
@@ -348,10 +402,12 @@ void OpeningRecord::claim()
     std::memcpy(r.data() + kNameAt, name.constData(), size_t(name.size()));
     if (::pwrite(fd_, r.data(), r.size(), kFirstRecord + slot_ * kRecordSize) != ssize_t(r.size())
         || ::fdatasync(fd_) != 0) {
+        // Nothing recorded: the others could not know this one is there.
         lockSlot(fd_, slot_, F_UNLCK);
         slot_ = -1;
-        return;   // nothing recorded: the look is all that can be done
+        raise(err::CannotOpen, unusableLockFileMessage(lockPath_));
     }
+    confirmedAt_ = before.count();
     const auto every = moveEvery();
     leaving_ = false;
     mover_ = std::thread([this, every] { moving(every); });
@@ -361,25 +417,62 @@ void OpeningRecord::moving(std::chrono::milliseconds every)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!wake_.wait_for(lock, every, [this] { return leaving_; }) && !placeLost_)
-        move();
+        (void)move();
 }
 
 // Moves the counter, once the slot is seen to be still this opening's; and
-// notes what the other slots hold meanwhile. Called with mutex_ held.
-void OpeningRecord::move()
+// notes what the other slots hold meanwhile. A look that found the slot
+// and a move the share took confirm the place, as of the clock's reading
+// before the look. Called with mutex_ held.
+OpeningRecord::Look OpeningRecord::move()
 {
+    const auto before = leaseClock();
     ShareBytes share;
-    if (readShare(folder_, name_, held_, share) == AtName::Same) {
+    const AtName at = readShare(folder_, name_, held_, share);
+    if (at == AtName::Same) {
         const Records records = share.records();
         if (records[slot_].id != id_) {
-            placeLost_ = true;
-            return;
+            losePlace(before);
+            return Look::PlaceLost;
         }
         watch_->observe(records, Clock::now());
     }
+    // Moved even when the share could not be read: the others must not
+    // take this opening for ended while it is there.
     unsigned char c[8];
     writeNumber(c, ++counter_);
-    (void)!::pwrite(fd_, c, sizeof c, kFirstRecord + slot_ * kRecordSize + kCounterAt);
+    const bool moved = ::pwrite(fd_, c, sizeof c, kFirstRecord + slot_ * kRecordSize + kCounterAt) == ssize_t(sizeof c);
+    if (at == AtName::Gone)
+        return Look::NameLost;
+    if (at != AtName::Same || !moved)
+        return Look::Unreadable;
+    confirmedAt_ = before.count();
+    return Look::Ours;
+}
+
+// The slot holds another's id: whether this opening stood still before is
+// told by its own clock, the time since its last confirmation.
+void OpeningRecord::losePlace(std::chrono::nanoseconds now) const
+{
+    stoodStill_ = now - std::chrono::nanoseconds(confirmedAt_.load()) > leaseBound();
+    placeLost_ = true;
+}
+
+OpeningRecord::Look OpeningRecord::pass()
+{
+    if (placeLost_)
+        return Look::PlaceLost;
+    if (leaseClock() - std::chrono::nanoseconds(confirmedAt_.load()) < leaseBound())
+        return Look::Ours;
+    if (slot_ < 0)
+        return Look::Unreadable;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (placeLost_)
+        return Look::PlaceLost;
+    // Renewed by the counter's own thread meanwhile.
+    if (leaseClock() - std::chrono::nanoseconds(confirmedAt_.load()) < leaseBound())
+        return Look::Ours;
+    return move();
 }
 
 void OpeningRecord::leave()
@@ -445,7 +538,13 @@ void OpeningRecord::refuseUnseen(std::chrono::milliseconds watch)
             watch_->observe(records, now);
             for (int i = 0; i < kSlots; ++i) {
                 const Record& r = records[i];
-                if (i == slot_ || r.id == 0 || r.id == id_ || !slotFree(fd_, i))
+                if (i == slot_ || r.id == 0 || r.id == id_)
+                    continue;
+                if (former_ != 0 && r.id == former_) {
+                    ended.emplace_back(i, r);
+                    continue;
+                }
+                if (!slotFree(fd_, i))
                     continue;
                 if ((*first)[i].id != r.id)
                     (*first)[i] = r;   // come meanwhile
@@ -491,7 +590,7 @@ OpeningRecord::Look OpeningRecord::look(bool marked) const
     if (placeLost_)
         return Look::PlaceLost;
     if (fd_ < 0)
-        return Look::Ours;
+        return Look::Unreadable;
     // The mark and this opening's slot: the whole blocks up to its end.
     const size_t span = slot_ < 0 ? kBlock : (size_t(kFirstRecord + (slot_ + 1) * kRecordSize) + kBlock - 1) / kBlock * kBlock;
     ShareBytes share;
@@ -499,14 +598,14 @@ OpeningRecord::Look OpeningRecord::look(bool marked) const
     case AtName::Gone:
         return Look::NameLost;
     case AtName::Unreadable:
-        return Look::Ours;   // the locks alone decide
+        return Look::Unreadable;
     case AtName::Same:
         break;
     }
     if (slot_ < 0)
-        return Look::Ours;
+        return Look::Unreadable;
     if (share.record(slot_).id != id_) {
-        placeLost_ = true;
+        losePlace(leaseClock());
         return Look::PlaceLost;
     }
     if (marked && share.has(kMarkAt, 16)
@@ -524,10 +623,17 @@ void OpeningRecord::refuse(Look why) const
                                    "aberto: nada foi gravado. Tente de novo.")
                         .arg(shownName(QFile::decodeName(name_))));
     case Look::PlaceLost:
+        if (stoodStill_)
+            throw Error(err::CannotLock,
+                        QStringLiteral("Esta estação ficou parada por mais de %1 segundos e outra estação entrou no "
+                                       "banco de dados: nada mais é gravado daqui. Feche o sistema e abra de novo.")
+                            .arg(secondsOf(leaseBound())));
         throw Error(err::CannotLock,
-                    QStringLiteral("Esta estação ficou parada por mais de %1 segundos e outra estação entrou no banco "
-                                   "de dados: nada mais é gravado daqui. Feche o sistema e abra de novo.")
-                        .arg(secondsOf(staleAfter())));
+                    QStringLiteral("Outra abertura do banco de dados tomou o lugar desta estação no arquivo de "
+                                   "bloqueio %1: nada mais é gravado daqui. Feche o sistema e abra de novo.")
+                        .arg(lockPath_));
+    case Look::Unreadable:
+        throw Error(err::CannotLock, unusableLockFileMessage(lockPath_));
     case Look::MarkLost:
     case Look::Ours:
         break;

@@ -887,6 +887,7 @@ void Connection::fail(int rc, Access access, const char* message)
     const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
     stopIfShut();
     reconcile();
+    lease_.refuseRefused();
     if (rc == SQLITE_CONSTRAINT_COMMITHOOK)
         lease_.refuseCommit();
     const int primary = rc & 0xFF;

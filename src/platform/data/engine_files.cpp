@@ -123,10 +123,12 @@ struct Gates {
     std::unordered_map<int, FileGate*> byDescriptor;
 };
 
+// Never destroyed: a handle the engine closes at the process's end still
+// finds it.
 Gates& gates()
 {
-    static Gates registry;
-    return registry;
+    static auto* registry = new Gates;
+    return *registry;
 }
 
 struct ShutGate : FileGate {

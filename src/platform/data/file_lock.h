@@ -64,7 +64,7 @@ void setMachineName(const QString& name);
 // since the machine started, counting the time it stood paused or suspended
 // (CLOCK_BOOTTIME). A test puts a clock of its own in its place.
 using LeaseClock = std::chrono::nanoseconds (*)();
-extern LeaseClock leaseClock;
+extern std::atomic<LeaseClock> leaseClock;
 std::chrono::nanoseconds bootClock();
 // How long a confirmation of an opening's place lets the engine's calls
 // reach the file (half the stale time: lease.h says why).

@@ -130,11 +130,27 @@ bool Lease::pass() noexcept
         }
         return false;
     }
-    if (look == OpeningRecord::Look::NameLost)
-        return false;   // under a write turn: refused at its commit
+    if (look == OpeningRecord::Look::NameLost) {
+        // Under a write turn or exclusive use: refused, as its commit would be.
+        try {
+            opening_->refuse(look);
+        } catch (const Error& e) {
+            refusal_ = e;
+        }
+        return false;
+    }
     shut_ = true;
     shutBy_ = look;
     return false;
+}
+
+void Lease::refuseRefused()
+{
+    if (refusal_ && !shut_) {
+        const Error e = *refusal_;
+        refusal_.reset();
+        throw e;
+    }
 }
 
 void Lease::refuseShut() const

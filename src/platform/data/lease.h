@@ -92,6 +92,9 @@ public:
     // why (3050).
     bool shut() const { return shut_; }
     [[noreturn]] void refuseShut() const;
+    // Raises why the gate last refused a call without shutting (the lock
+    // file at the name could not be entered again), once.
+    void refuseRefused();
 
     // Exclusive use of the file (3045 when another opening holds it, 3050
     // when another may be there unseen or the lock file is not the one

@@ -1,5 +1,6 @@
 #include "platform/data/file_lock.h"
 
+#include "platform/data/atomic.h"
 #include "platform/data/error.h"
 
 #include <QByteArray>
@@ -203,6 +204,29 @@ bool lockSlot(int fd, int slot, short type)
     return lockCall(fd, F_OFD_SETLK, &fl) == 0;
 }
 
+std::mutex& openingWaitGuard()
+{
+    static std::mutex guard;
+    return guard;
+}
+
+OpeningWait& openingWaitSetting()
+{
+    static OpeningWait wait;
+    return wait;
+}
+
+// Tells the one who waits; false when it gives up.
+bool tellOpeningWait(const QString& station, std::chrono::milliseconds most)
+{
+    OpeningWait wait;
+    {
+        const std::lock_guard<std::mutex> lock(openingWaitGuard());
+        wait = openingWaitSetting();
+    }
+    return !wait || wait(station, most);
+}
+
 std::chrono::milliseconds moveEvery() { return std::max(std::chrono::milliseconds(10), staleAfter() / 6); }
 
 long long secondsOf(std::chrono::milliseconds wait) { return std::max<long long>(1, (wait.count() + 999) / 1000); }
@@ -216,7 +240,7 @@ std::chrono::nanoseconds bootClock()
     return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
-LeaseClock leaseClock = bootClock;
+std::atomic<LeaseClock> leaseClock = bootClock;
 
 std::chrono::milliseconds leaseBound() { return staleAfter() / 2; }
 
@@ -379,7 +403,7 @@ void OpeningRecord::enter(int fd, int folder, const QByteArray& name, const QStr
 // use, and writes the record there.
 void OpeningRecord::claim()
 {
-    const auto before = leaseClock();
+    const auto before = leaseClock.load()();
     ShareBytes share;
     if (readShare(folder_, name_, held_, share) != AtName::Same)
         share.got = ::pread(fd_, share.bytes.data(), share.bytes.size(), 0);
@@ -426,7 +450,7 @@ void OpeningRecord::moving(std::chrono::milliseconds every)
 // before the look. Called with mutex_ held.
 OpeningRecord::Look OpeningRecord::move()
 {
-    const auto before = leaseClock();
+    const auto before = leaseClock.load()();
     ShareBytes share;
     const AtName at = readShare(folder_, name_, held_, share);
     if (at == AtName::Same) {
@@ -462,7 +486,7 @@ OpeningRecord::Look OpeningRecord::pass()
 {
     if (placeLost_)
         return Look::PlaceLost;
-    if (leaseClock() - std::chrono::nanoseconds(confirmedAt_.load()) < leaseBound())
+    if (leaseClock.load()() - std::chrono::nanoseconds(confirmedAt_.load()) < leaseBound())
         return Look::Ours;
     if (slot_ < 0)
         return Look::Unreadable;
@@ -470,7 +494,7 @@ OpeningRecord::Look OpeningRecord::pass()
     if (placeLost_)
         return Look::PlaceLost;
     // Renewed by the counter's own thread meanwhile.
-    if (leaseClock() - std::chrono::nanoseconds(confirmedAt_.load()) < leaseBound())
+    if (leaseClock.load()() - std::chrono::nanoseconds(confirmedAt_.load()) < leaseBound())
         return Look::Ours;
     return move();
 }
@@ -566,7 +590,7 @@ void OpeningRecord::refuseUnseen(std::chrono::milliseconds watch)
             clearSlot(slot, r.id, r.counter);
         if (!counted)
             return;
-        if (now >= deadline)
+        if (now >= deadline || !tellOpeningWait(shownName(counted->first), counted->second))
             throw Error(err::CannotLock, endedOpeningMessage(counted->first, counted->second));
         const auto nap = std::min({std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now),
                                    std::max(std::chrono::milliseconds(5), moveEvery() / 4),
@@ -605,7 +629,7 @@ OpeningRecord::Look OpeningRecord::look(bool marked) const
     if (slot_ < 0)
         return Look::Unreadable;
     if (share.record(slot_).id != id_) {
-        losePlace(leaseClock());
+        losePlace(leaseClock.load()());
         return Look::PlaceLost;
     }
     if (marked && share.has(kMarkAt, 16)
@@ -651,3 +675,13 @@ void OpeningRecord::refuse(Look why) const
 }
 
 } // namespace data::detail
+
+namespace data {
+
+void setOpeningWait(OpeningWait wait)
+{
+    const std::lock_guard<std::mutex> lock(detail::openingWaitGuard());
+    detail::openingWaitSetting() = std::move(wait);
+}
+
+} // namespace data

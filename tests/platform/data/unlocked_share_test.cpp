@@ -587,6 +587,50 @@ TEST_F(UnlockedShare, AWorkstationThatLostItsPlaceNeverTouchesTheFileOrItsJourna
     EXPECT_TRUE(db_.checkIntegrity());
 }
 
+// A workstation stopped between two writes of its commit, on a share that
+// carries none of its locks: the other waits out its record, rolls its
+// journal back, and saves. Once it goes on, its commit writes nothing more
+// over the other's work and fails, and so does every statement after it.
+TEST_F(UnlockedShare, AWorkstationStoppedInsideItsCommitWritesNothingMoreWhenItGoesOn)
+{
+    db_.close();
+    auto paused = station(QStringLiteral("CAIXA-1"), true);
+    ASSERT_EQ(paused->send(QStringLiteral("lone-file-locks")), "ok");
+    ASSERT_EQ(paused->send(open()), "ok");
+    ASSERT_EQ(paused->send(QStringLiteral("stop-in-commit")), "ok");
+    paused->post(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (12, 'Parada')"));
+    const auto stopped = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(paused->processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close >= 0 && line.size() > close + 2 && line[close + 2] == 'T';
+    };
+    for (int i = 0; i < 200 && !stopped(); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(stopped());
+    ASSERT_TRUE(QFileInfo::exists(path_ + QStringLiteral("-journal")));
+    {
+        auto other = station(QStringLiteral("CAIXA-2"), true);
+        ASSERT_EQ(other->send(QStringLiteral("lone-file-locks")), "ok");
+        ASSERT_EQ(other->send(open()), "ok");
+        ASSERT_EQ(other->send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (20, 'Salva')")), "ok");
+        ASSERT_EQ(::kill(pid_t(paused->processId()), SIGCONT), 0);
+        EXPECT_EQ(paused->receive(), QStringLiteral("err %1").arg(err::CannotLock));
+        EXPECT_EQ(paused->send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")),
+                  QStringLiteral("err %1").arg(err::CannotLock));
+        ASSERT_EQ(other->send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (21, 'Salva')")), "ok");
+        ASSERT_EQ(other->send(QStringLiteral("close")), "ok");
+    }
+    paused.reset();
+    db_ = data::Database::open(path_);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE Código IN (20, 21)")), Value(2));
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE Código = 12")), Value(0));
+    EXPECT_EQ(customers(), 5 + 2);
+    EXPECT_TRUE(db_.checkIntegrity());
+}
+
 // A lock file replaced by a copy of itself (its records with it): the
 // writer enters the copy at its next write, and its own former record there
 // is cleared at once, not waited out as another workstation's.

@@ -101,9 +101,11 @@ private:
 //
 // Every opening writes a record in a slot of its own (chosen from its
 // random id, past the slots in use), syncs it, and only then reads all the
-// records again, from the share itself: through a descriptor opened afresh
-// at the lock file's name with O_DIRECT (where the file system refuses it,
-// a plain one), never through the page cache of the descriptor held. Of two
+// records again, from the share itself: through a descriptor kept for
+// reading with O_DIRECT (on a local folder through the cache, which is the
+// file there), the name looked at in the folder first; where a share's
+// client refuses O_DIRECT, through a descriptor opened afresh at the name
+// each time, never through the page cache of the descriptor held. Of two
 // openings at one instant, each writes before it reads, so at least one sees
 // the other. A record whose slot's lock is held is seen through the locks;
 // one whose lock is not is judged by its counter, which its opening moves
@@ -180,6 +182,7 @@ private:
     int folder_ = -1;
     QByteArray name_;
     QString lockPath_;
+    int reader_ = -1;   // the lock file held, for reading it as the share has it
     struct stat held_ {};   // the lock file held: its device and inode
     int slot_ = -1;
     quint64 id_ = 0;

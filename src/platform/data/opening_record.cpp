@@ -15,6 +15,7 @@
 #include <random>
 #include <ctime>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -156,8 +157,7 @@ enum class AtName { Same, Gone, Unreadable };
 // own, with O_DIRECT where the file system takes it, so that no cache of
 // this workstation answers. Gone when the name leads elsewhere than to the
 // file (device, inode) held: removed, replaced, a link, not a plain file.
-AtName readShare(int folder, const QByteArray& name, const struct stat& held, ShareBytes& out,
-                 size_t span = kShareSpan)
+AtName readShareAfresh(int folder, const QByteArray& name, const struct stat& held, ShareBytes& out, size_t span)
 {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     int fd = ::openat(folder, name.constData(), kFlags | O_DIRECT);
@@ -181,6 +181,52 @@ AtName readShare(int folder, const QByteArray& name, const struct stat& held, Sh
     }
     ::close(fd);
     return result;
+}
+
+// The lock file is reached through a share's client (FUSE, NFS, SMB/CIFS).
+bool onShare(int fd)
+{
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) != 0 || fs.f_type == 0x65735546 || fs.f_type == 0x6969 || fs.f_type == 0x517B
+        || fs.f_type == long(0xFF534D42) || fs.f_type == long(0xFE534D42);
+}
+
+// A descriptor of the lock file held (`held`, at `name` of `folder`) kept
+// for reading it as the share has it: with O_DIRECT through a share's
+// client, through the cache on a local folder (where the cache is the
+// file). -1 when a share's client refuses O_DIRECT: each read then opens
+// the file afresh, which drops what the client kept of it.
+int openReader(int folder, const QByteArray& name, const struct stat& held, int heldFd)
+{
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (onShare(heldFd) ? O_DIRECT : 0);
+    const int fd = ::openat(folder, name.constData(), flags);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != held.st_dev || st.st_ino != held.st_ino)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The lock file's bytes as the share has them, and whether its name still
+// leads to the file held: one look at the folder (fstatat) and one read
+// through `reader` (openReader()), or through a descriptor opened afresh
+// where there is none.
+AtName readShare(int folder, const QByteArray& name, const struct stat& held, int reader, ShareBytes& out,
+                 size_t span = kShareSpan)
+{
+    if (reader < 0)
+        return readShareAfresh(folder, name, held, out, span);
+    struct stat there {};
+    if (::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? AtName::Gone : AtName::Unreadable;
+    if (!S_ISREG(there.st_mode) || there.st_dev != held.st_dev || there.st_ino != held.st_ino)
+        return AtName::Gone;
+    out.got = ::pread(reader, out.bytes.data(), span, 0);
+    // Refused only at the read: read as a fresh opening reads it.
+    if (out.got < 0 && errno == EINVAL)
+        return readShareAfresh(folder, name, held, out, span);
+    return out.got < 0 ? AtName::Unreadable : AtName::Same;
 }
 
 // Nobody holds the lock byte of `slot` (as seen from this workstation).
@@ -376,6 +422,7 @@ void OpeningRecord::enter(int fd, int folder, const QByteArray& name, const QStr
     name_ = name;
     lockPath_ = lockPath;
     ::fstat(fd, &held_);
+    reader_ = openReader(folder_, name_, held_, fd_);
     std::random_device random;
     while (id_ == 0)
         id_ = (quint64(random()) << 32) ^ random();
@@ -386,7 +433,7 @@ void OpeningRecord::enter(int fd, int folder, const QByteArray& name, const QStr
         refuseUnseen(staleAfter() + moveWatch());
         if (slot_ >= 0) {
             ShareBytes share;
-            if (readShare(folder_, name_, held_, share) == AtName::Same && share.record(slot_).id != id_) {
+            if (readShare(folder_, name_, held_, reader_, share) == AtName::Same && share.record(slot_).id != id_) {
                 // Another opening wrote over this one's record: its locks
                 // do not reach this workstation either.
                 placeLost_ = true;
@@ -405,7 +452,7 @@ void OpeningRecord::claim()
 {
     const auto before = leaseClock.load()();
     ShareBytes share;
-    if (readShare(folder_, name_, held_, share) != AtName::Same)
+    if (readShare(folder_, name_, held_, reader_, share) != AtName::Same)
         share.got = ::pread(fd_, share.bytes.data(), share.bytes.size(), 0);
     const Records records = share.records();
     for (int k = 0; k < kSlots && slot_ < 0; ++k) {
@@ -452,7 +499,7 @@ OpeningRecord::Look OpeningRecord::move()
 {
     const auto before = leaseClock.load()();
     ShareBytes share;
-    const AtName at = readShare(folder_, name_, held_, share);
+    const AtName at = readShare(folder_, name_, held_, reader_, share);
     if (at == AtName::Same) {
         const Records records = share.records();
         if (records[slot_].id != id_) {
@@ -511,7 +558,7 @@ void OpeningRecord::leave()
     }
     if (slot_ >= 0 && !placeLost_) {
         ShareBytes share;
-        if (readShare(folder_, name_, held_, share) != AtName::Same)
+        if (readShare(folder_, name_, held_, reader_, share) != AtName::Same)
             share.got = ::pread(fd_, share.bytes.data(), share.bytes.size(), 0);
         if (share.record(slot_).id == id_) {
             const std::array<unsigned char, kRecordSize> blank {};
@@ -522,13 +569,16 @@ void OpeningRecord::leave()
         lockSlot(fd_, slot_, F_UNLCK);
     slot_ = -1;
     fd_ = -1;
+    if (reader_ >= 0)
+        ::close(reader_);
+    reader_ = -1;
 }
 
 // Clears the record of an opening that ended, unless it has moved since.
 void OpeningRecord::clearSlot(int slot, quint64 id, quint64 counter)
 {
     ShareBytes share;
-    if (readShare(folder_, name_, held_, share) != AtName::Same)
+    if (readShare(folder_, name_, held_, reader_, share) != AtName::Same)
         return;
     const Record r = share.record(slot);
     if (r.id != id || r.counter != counter)
@@ -548,7 +598,7 @@ void OpeningRecord::refuseUnseen(std::chrono::milliseconds watch)
     std::optional<Records> first;
     for (;;) {
         ShareBytes share;
-        if (readShare(folder_, name_, held_, share) != AtName::Same)
+        if (readShare(folder_, name_, held_, reader_, share) != AtName::Same)
             share.got = ::pread(fd_, share.bytes.data(), share.bytes.size(), 0);
         const Records records = share.records();
         if (!first)
@@ -618,7 +668,7 @@ OpeningRecord::Look OpeningRecord::look(bool marked) const
     // The mark and this opening's slot: the whole blocks up to its end.
     const size_t span = slot_ < 0 ? kBlock : (size_t(kFirstRecord + (slot_ + 1) * kRecordSize) + kBlock - 1) / kBlock * kBlock;
     ShareBytes share;
-    switch (readShare(folder_, name_, held_, share, span)) {
+    switch (readShare(folder_, name_, held_, reader_, share, span)) {
     case AtName::Gone:
         return Look::NameLost;
     case AtName::Unreadable:
@@ -665,7 +715,7 @@ void OpeningRecord::refuse(Look why) const
     // The opening whose mark is there now did not see this one's locks.
     ShareBytes share;
     QString other;
-    if (readShare(folder_, name_, held_, share) == AtName::Same && share.has(kMarkAt, 16)) {
+    if (readShare(folder_, name_, held_, reader_, share) == AtName::Same && share.has(kMarkAt, 16)) {
         const quint64 by = readNumber(share.bytes.data() + kMarkAt);
         for (const Record& r : share.records())
             if (by != 0 && r.id == by)

@@ -110,21 +110,9 @@ int loneEngineFcntl(int fd, int command, ...)
     static const int own = ::memfd_create("lone-file-locks", MFD_CLOEXEC);
     va_list args;
     va_start(args, command);
-    int rc = -1;
-    switch (command) {
-    case F_SETLK:
-    case F_SETLKW:
-    case F_GETLK:
-        rc = ::fcntl(own, command, va_arg(args, struct flock*));
-        break;
-    case F_GETFD:
-    case F_GETFL:
-        rc = engineFcntl(fd, command);
-        break;
-    default:
-        rc = engineFcntl(fd, command, va_arg(args, int));
-        break;
-    }
+    const int rc = data::detail::forwardFcntl(
+        fd, command, args, [](int, int command, struct flock* range) { return ::fcntl(own, command, range); },
+        engineFcntl);
     va_end(args);
     return rc;
 }

@@ -194,27 +194,13 @@ int fcntlGated(int fd, int command, ...)
 {
     va_list args;
     va_start(args, command);
-    int rc = -1;
-    switch (command) {
-    case F_SETLK:
-    case F_SETLKW:
-    case F_GETLK:
-    case F_OFD_SETLK:
-    case F_OFD_SETLKW:
-    case F_OFD_GETLK: {
-        auto* range = va_arg(args, struct flock*);
-        const bool taken = command != F_GETLK && command != F_OFD_GETLK && range && range->l_type != F_UNLCK;
-        rc = !taken || passes(fd) ? ::fcntl(fd, command, range) : -1;
-        break;
-    }
-    case F_GETFD:
-    case F_GETFL:
-        rc = ::fcntl(fd, command);
-        break;
-    default:
-        rc = ::fcntl(fd, command, va_arg(args, int));
-        break;
-    }
+    const int rc = forwardFcntl(
+        fd, command, args,
+        [](int fd, int command, struct flock* range) {
+            const bool taken = command != F_GETLK && command != F_OFD_GETLK && range && range->l_type != F_UNLCK;
+            return !taken || passes(fd) ? ::fcntl(fd, command, range) : -1;
+        },
+        ::fcntl);
     va_end(args);
     return rc;
 }

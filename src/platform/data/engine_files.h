@@ -5,6 +5,8 @@
 #include "platform/core/held_folder.h"
 
 #include <QString>
+#include <cstdarg>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -116,6 +118,28 @@ private:
     std::string key_;
     FileGate* gate_;
 };
+
+// What a replacement of the engine's fcntl() (variadic) does with its
+// arguments: a lock command's range goes to `onLock(fd, command, range)`,
+// any other command to `other` with the argument it takes.
+template <class OnLock, class Other>
+int forwardFcntl(int fd, int command, va_list args, OnLock onLock, Other other)
+{
+    switch (command) {
+    case F_SETLK:
+    case F_SETLKW:
+    case F_GETLK:
+    case F_OFD_SETLK:
+    case F_OFD_SETLKW:
+    case F_OFD_GETLK:
+        return onLock(fd, command, va_arg(args, struct flock*));
+    case F_GETFD:
+    case F_GETFL:
+        return other(fd, command);
+    default:
+        return other(fd, command, va_arg(args, int));
+    }
+}
 
 // The engine's stat() and access() of `path`, for the checks made of a file
 // before the engine opens it: they reach it as the engine will.

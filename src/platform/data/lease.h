@@ -50,8 +50,11 @@
 // slightly different rates, and the others' reading interval). What is
 // left: the instant between the gate's reading of the clock and the system
 // call it lets through (a pause there lets that one call reach the file
-// late), and a resumption in the instant another opening clears this one's
-// record (between its last look at it and its write).
+// late), a resumption in the instant another opening clears this one's
+// record (between its last look at it and its write), and the engine's
+// syncs, which the file layer cannot stand before: they only push to the
+// share what passed the gate (a client that caches writes may push them
+// late).
 
 #include "platform/core/held_folder.h"
 #include "platform/data/engine_files.h"

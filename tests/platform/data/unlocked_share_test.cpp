@@ -851,6 +851,26 @@ TEST_F(UnlockedShare, TwoSshfsMountsOfOneFolderAreRefused)
             ++reported;
             EXPECT_EQ(a->send(insert), QStringLiteral("err %1").arg(err::CannotLock));
             ASSERT_EQ(b->send(QStringLiteral("close")), "ok");
+            // One that only reads, stopped past the stale time while the
+            // other enters and saves: once it goes on, its reads fail too,
+            // and what the other saved stays.
+            const QString count = QStringLiteral("scalar SELECT count(*) FROM CatFicha");
+            ASSERT_EQ(a->send(QStringLiteral("close")), "ok");
+            ASSERT_EQ(a->send(openFirst), "ok");
+            ASSERT_TRUE(a->send(count).startsWith(QStringLiteral("ok ")));
+            ASSERT_EQ(::kill(pid_t(a->processId()), SIGSTOP), 0);
+            const QString bIn = b->send(openSecond);
+            const QString bSaved = bIn == "ok" ? b->send(insert) : QString();
+            ::kill(pid_t(a->processId()), SIGCONT);
+            ASSERT_EQ(bIn, "ok");
+            ASSERT_EQ(bSaved, "ok");
+            ++reported;
+            EXPECT_EQ(a->send(count), QStringLiteral("err %1").arg(err::CannotLock));
+            ASSERT_EQ(b->send(insert), "ok");
+            ++reported;
+            EXPECT_EQ(a->send(count), QStringLiteral("err %1").arg(err::CannotLock));
+            ASSERT_EQ(a->send(QStringLiteral("close")), "ok");
+            ASSERT_EQ(b->send(QStringLiteral("close")), "ok");
         }
         share.unmountAll();
         // Every write reported is there, in a sound file.

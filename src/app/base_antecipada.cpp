@@ -3,12 +3,16 @@
 #include "app/memoria_inicio.h"
 #include "app/sobras.h"
 #include "db/schema_check.h"
+#include "platform/data/atomic.h"
 #include "platform/data/error.h"
 #include "platform/os/folders.h"
 
 #include <QFileInfo>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace app {
 
@@ -18,7 +22,16 @@ struct LeituraDaBase {
     QString pasta;
     std::optional<data::Database> base;
     std::thread linha;
+    // What the thread tells the main thread while it runs.
+    std::mutex guarda;
+    std::condition_variable mudou;
+    bool pronta = false;
+    std::optional<std::pair<QString, std::chrono::milliseconds>> espera;   // whom it waits for, and how long at most
+    bool desistiu = false;
 };
+
+// The reading's own thread: its openings tell their waits to the start.
+thread_local bool naLeitura = false;
 
 // Never destroyed: the sequence takes what it holds at its start, and a
 // handle left in it must not be closed at the process's end after the
@@ -64,19 +77,71 @@ void antecipaBase(const QString& caminhoDados)
         leitura.linha.join();
     leitura.base.reset();
     leitura.pasta.clear();
+    {
+        const std::lock_guard<std::mutex> lock(leitura.guarda);
+        leitura.pronta = false;
+        leitura.espera.reset();
+        leitura.desistiu = false;
+    }
+    static const bool avisa = [&leitura] {
+        data::setOpeningWait([&leitura](const QString& estacao, std::chrono::milliseconds maximo) {
+            if (!naLeitura)
+                return true;
+            {
+                const std::lock_guard<std::mutex> lock(leitura.guarda);
+                if (leitura.desistiu)
+                    return false;
+                leitura.espera.emplace(estacao, maximo);
+            }
+            leitura.mudou.notify_all();
+            return true;
+        });
+        return true;
+    }();
+    (void)avisa;
     try {
-        leitura.linha = std::thread([&leitura, pasta = caminhoDados] { leitura.base = leBaseAntecipada(pasta); });
+        leitura.linha = std::thread([&leitura, pasta = caminhoDados] {
+            naLeitura = true;
+            std::optional<data::Database> base = leBaseAntecipada(pasta);
+            {
+                const std::lock_guard<std::mutex> lock(leitura.guarda);
+                leitura.base = std::move(base);
+                leitura.pronta = true;
+            }
+            leitura.mudou.notify_all();
+        });
         leitura.pasta = caminhoDados;
     } catch (const std::system_error&) {
         // No thread to be had: the sequence does it all in its turn.
     }
 }
 
-std::optional<data::Database> tomaBaseAntecipada(const QString& caminhoDados)
+std::optional<data::Database> tomaBaseAntecipada(const QString& caminhoDados, const EsperaDaBase& enquantoEspera,
+                                                 bool* desistiu)
 {
     LeituraDaBase& leitura = leituraDaBase();
-    if (leitura.linha.joinable())
+    if (leitura.linha.joinable()) {
+        std::unique_lock<std::mutex> lock(leitura.guarda);
+        while (!leitura.pronta) {
+            if (!leitura.espera || !enquantoEspera || leitura.desistiu) {
+                leitura.mudou.wait_for(lock, std::chrono::milliseconds(100));
+                continue;
+            }
+            const auto [estacao, maximo] = *leitura.espera;
+            lock.unlock();
+            const bool segue = enquantoEspera(estacao, maximo);
+            lock.lock();
+            if (!segue) {
+                leitura.desistiu = true;
+                if (desistiu && leitura.pasta == caminhoDados)
+                    *desistiu = true;
+            } else {
+                leitura.mudou.wait_for(lock, std::chrono::milliseconds(100));
+            }
+        }
+        lock.unlock();
         leitura.linha.join();
+    }
     std::optional<data::Database> base = std::move(leitura.base);
     leitura.base.reset();
     const bool mesmaPasta = leitura.pasta == caminhoDados;

@@ -3,6 +3,8 @@
 #include "platform/data/database.h"
 
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace app {
@@ -17,10 +19,20 @@ namespace app {
 // folder, it goes on with the reading begun; for another, it begins anew.
 void antecipaBase(const QString& caminhoDados);
 
+// What the start does while the reading waits for another workstation's
+// record in the lock file to stand still (one that ended without closing):
+// `estacao` is its name, `maximo` the most the wait may still last. Called
+// on the main thread a few times a second, it shows the wait and lets the
+// clerk give up: false gives up.
+using EsperaDaBase = std::function<bool(const QString& estacao, std::chrono::milliseconds maximo)>;
+
 // Waits for the reading begun for `caminhoDados` and answers its handle,
 // looked over and found sound; nothing when none was begun for that folder
-// or it gave up. The main thread uses no database from antecipaBase until
-// this returns.
-std::optional<data::Database> tomaBaseAntecipada(const QString& caminhoDados);
+// or it gave up. While the reading waits out another workstation's record,
+// `enquantoEspera` is called; when it gives up, the reading ends at once and
+// `desistiu` (when given) is set. The main thread uses no database from
+// antecipaBase until this returns.
+std::optional<data::Database> tomaBaseAntecipada(const QString& caminhoDados, const EsperaDaBase& enquantoEspera = {},
+                                                 bool* desistiu = nullptr);
 
 } // namespace app

@@ -15,10 +15,16 @@
 #include "platform/os/text_file.h"
 #include "platform/ui/dialogs.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QObject>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -112,7 +118,7 @@ private:
     }
 
     void mostraPainel();
-    void tomaAntecipada() { antecipada_ = tomaBaseAntecipada(pasta_); }
+    void tomaAntecipada();
     void criaBaseQuandoFalta();
     void limpaSobrasDaBase();
     void abreBase();
@@ -176,6 +182,74 @@ void Sequencia::mostraPainel()
     j_.mostraPainelInicial();
     j_.setOcupado(true);
     j_.setTextoCarregando(QStringLiteral("- Verificando Base de Dados ..."));
+}
+
+// While the start waits: Esc gives up; no other key or click reaches the
+// windows made so far.
+class EscDesiste : public QObject {
+public:
+    EscDesiste()
+    {
+        if (QCoreApplication* const app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+    ~EscDesiste() override
+    {
+        if (QCoreApplication* const app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+    EscDesiste(const EscDesiste&) = delete;
+    EscDesiste& operator=(const EscDesiste&) = delete;
+    bool pedida() const { return pedida_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+                pedida_ = true;
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool pedida_ = false;
+};
+
+void Sequencia::tomaAntecipada()
+{
+    // The reading ahead may wait for another workstation that ended without
+    // closing the file: the panel says whom it waits for and how long at
+    // most, stays painted, and Esc ends the start.
+    const QString antes = j_.textoCarregando();
+    bool desistiu = false;
+    {
+        const EscDesiste esc;
+        const auto enquantoEspera = [&](const QString& estacao, std::chrono::milliseconds maximo) {
+            const long long segundos = std::max<long long>(1, (maximo.count() + 999) / 1000);
+            j_.setTextoCarregando(
+                QStringLiteral("- Aguardando a estação \"%1\", que terminou sem fechar o sistema, liberar o Banco de "
+                               "Dados: no máximo %2 segundos (Esc desiste) ...")
+                    .arg(estacao)
+                    .arg(segundos)
+                + QStringLiteral("\r\n") + antes);
+            j_.pausa(0);
+            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+            return !esc.pedida();
+        };
+        antecipada_ = tomaBaseAntecipada(pasta_, enquantoEspera, &desistiu);
+    }
+    j_.setTextoCarregando(antes);
+    if (desistiu)
+        encerra();
 }
 
 void Sequencia::criaBaseQuandoFalta()

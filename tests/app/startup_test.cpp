@@ -8,6 +8,7 @@
 #include "db/schema_check.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
+#include "platform/data/file_lock.h"
 #include "platform/data/recordset.h"
 #include "platform/data/file/file_ops.h"
 #include "platform/os/entries.h"
@@ -17,7 +18,9 @@
 #include "support/peer.h"
 #include "support/temp_folder.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <functional>
 #include <optional>
@@ -33,13 +36,25 @@ struct FakeWindow : app::JanelaInicial {
     bool loginOk = true;
     bool allowed = true;
     std::function<void()> onIniciaDatas;
+    QStringList texts;   // every text of the progress box, in order
+    std::function<void()> onPausa;
 
     void mostraPainelInicial() override { calls << QStringLiteral("painel"); }
     QString textoCarregando() const override { return text; }
-    void setTextoCarregando(const QString& t) override { text = t; }
+    void setTextoCarregando(const QString& t) override
+    {
+        text = t;
+        texts << t;
+    }
     void setOcupado(bool b) override { calls << (b ? QStringLiteral("ocupado") : QStringLiteral("livre")); }
     void bipe() override { calls << QStringLiteral("bipe"); }
-    void pausa(int ms) override { calls << QStringLiteral("pausa %1").arg(ms); }
+    void pausa(int ms) override
+    {
+        if (ms > 0)
+            calls << QStringLiteral("pausa %1").arg(ms);
+        if (onPausa)
+            onPausa();
+    }
     bool TelaLogin() override
     {
         calls << QStringLiteral("login");
@@ -521,6 +536,54 @@ TEST_F(Startup, AShareThatDoesNotLockBetweenWorkstationsEndsTheSecondStart)
     EXPECT_FALSE(window.calls.contains(QStringLiteral("login")));
     // Nothing was made in the file: the start never wrote to it.
     EXPECT_EQ(peer.send(QStringLiteral("scalar SELECT count(*) FROM sqlite_master")), "ok 0");
+}
+
+// Another workstation ended without closing the file: its record stands in
+// the lock file until it has been still for the stale time. Meanwhile the
+// start panel says whom it waits for and how long at most, is painted, and
+// Esc ends the start; otherwise the start goes on once the wait is over.
+TEST_F(Startup, TheStartShowsItsWaitForAWorkstationThatEndedAndEscGivesUp)
+{
+    data::Database::create(file("DRAVIK.MDB")).close();
+    constexpr auto kStale = std::chrono::milliseconds(1500);
+    const auto staleBefore = data::detail::staleAfter();
+    data::detail::setStaleAfter(kStale);
+    QObject anywhere;
+    for (const bool giveUp : {false, true}) {
+        SCOPED_TRACE(giveUp ? "Esc" : "waited out");
+        {
+            testing_support::Peer ended(QStringLiteral(QUELVO_DATA_PEER));
+            ASSERT_EQ(ended.send(QStringLiteral("machine CAIXA-9")), "ok");
+            ASSERT_EQ(ended.send(QStringLiteral("stale %1").arg(kStale.count())), "ok");
+            ASSERT_EQ(ended.send(QStringLiteral("open %1 shared").arg(file("DRAVIK.MDB"))), "ok");
+            ended.post(QStringLiteral("die"));
+            ASSERT_EQ(ended.waitForExit(), 3);
+        }
+        window = FakeWindow();
+        int painted = 0;
+        window.onPausa = [&] {
+            if (!window.text.contains(QStringLiteral("Aguardando")))
+                return;
+            if (++painted == 2 && giveUp)
+                QCoreApplication::postEvent(&anywhere, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        };
+        app::antecipaBase(dataFolder);
+        run(today);
+        const QStringList waits = window.texts.filter(QStringLiteral("Aguardando"));
+        ASSERT_FALSE(waits.isEmpty()) << window.texts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(waits.front().startsWith(QStringLiteral(
+            "- Aguardando a estação \"CAIXA-9\", que terminou sem fechar o sistema, liberar o Banco de Dados: no máximo ")))
+            << waits.front().toStdString();
+        EXPECT_TRUE(waits.front().contains(QStringLiteral("(Esc desiste)"))) << waits.front().toStdString();
+        const int most = waits.front().section(QStringLiteral("no máximo "), 1).section(QLatin1Char(' '), 0, 0).toInt();
+        EXPECT_GE(most, 1);
+        EXPECT_LE(most, 2);
+        EXPECT_GE(painted, 2);
+        EXPECT_EQ(window.calls.contains(QStringLiteral("encerra")), giveUp);
+        EXPECT_EQ(window.calls.contains(QStringLiteral("login")), !giveUp);
+        EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join(QLatin1Char('\n')).toStdString();
+    }
+    data::detail::setStaleAfter(staleBefore);
 }
 
 // A relative data folder in OSTRASYS.INI names a folder from the current

@@ -25,6 +25,13 @@
 //                 a commit leaves, a journal that undoes it
 //   lone-locks    from now on the process's locks reach no other process (a
 //                 workstation on a share that does not carry locks)
+//   lone-file-locks  the same for the engine's own locks on the database
+//                 and its journal (the engine's lock calls go to a file of
+//                 the process's own)
+//   stop-in-commit the process stops itself (SIGSTOP) before the first
+//                 write to the database file of the next commit, its journal
+//                 written and synced: a workstation paused between two
+//                 writes of a commit
 //   stale <ms>    how long a record of an opening not refreshed still counts
 //   machine <name> the machine's name this process records
 //   message       answers "ok <text>" of the last error answered
@@ -34,6 +41,7 @@
 #include "platform/data/atomic.h"
 #include "platform/data/connection.h"
 #include "platform/data/database.h"
+#include "platform/data/engine_files.h"
 #include "platform/data/error.h"
 #include "platform/data/file_lock.h"
 #include "platform/data/recordset.h"
@@ -45,9 +53,12 @@
 #include <QFile>
 #include <QThread>
 #include <QTextStream>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -88,6 +99,66 @@ void installCrashFiles()
     crashFiles.pNext = nullptr;
     crashFiles.xDelete = deleteOrDie;
     sqlite3_vfs_register(&crashFiles, 1);
+}
+
+// The engine's lock calls on the process's own file, other calls as they were.
+using FcntlCall = int (*)(int, int, ...);
+FcntlCall engineFcntl = nullptr;
+
+int loneEngineFcntl(int fd, int command, ...)
+{
+    static const int own = ::memfd_create("lone-file-locks", MFD_CLOEXEC);
+    va_list args;
+    va_start(args, command);
+    const int rc = data::detail::forwardFcntl(
+        fd, command, args, [](int, int command, struct flock* range) { return ::fcntl(own, command, range); },
+        engineFcntl);
+    va_end(args);
+    return rc;
+}
+
+// The engine's writes, watched for the database file's first one.
+using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
+PwriteCall enginePwrite = nullptr;
+PwriteCall enginePwrite64 = nullptr;
+int dbWritesBeforeStop = -1;
+
+bool isDatabaseFile(int fd)
+{
+    char path[64];
+    char target[4096] = {};
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(path, target, sizeof target - 1);
+    return n > 4 && std::strcmp(target + n - 4, ".MDB") == 0;
+}
+
+void stopBeforeWrite(int fd)
+{
+    if (dbWritesBeforeStop >= 0 && isDatabaseFile(fd) && dbWritesBeforeStop-- == 0)
+        ::raise(SIGSTOP);
+}
+
+ssize_t stoppingPwrite(int fd, const void* from, size_t n, off_t at)
+{
+    stopBeforeWrite(fd);
+    return enginePwrite(fd, from, n, at);
+}
+
+ssize_t stoppingPwrite64(int fd, const void* from, size_t n, off_t at)
+{
+    stopBeforeWrite(fd);
+    return enginePwrite64(fd, from, n, at);
+}
+
+// Puts `with` in the place of the unix file system's system call `name`,
+// answering the one it replaces.
+template <class Call>
+Call replaceCall(const char* name, Call with)
+{
+    sqlite3_vfs* const vfs = sqlite3_vfs_find("unix");
+    const auto before = reinterpret_cast<Call>(vfs->xGetSystemCall(vfs, name));
+    vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(with));
+    return before;
 }
 
 QString bump(data::Database& db, const QString& args)
@@ -215,6 +286,17 @@ int main(int argc, char** argv)
                     dieAtCommit = true;
                 else
                     answer = QStringLiteral("err 0");
+            } else if (command == QLatin1String("lone-file-locks")) {
+                data::detail::guardEngineFiles();
+                if (!engineFcntl)
+                    engineFcntl = replaceCall<FcntlCall>("fcntl", loneEngineFcntl);
+            } else if (command == QLatin1String("stop-in-commit")) {
+                data::detail::guardEngineFiles();
+                if (!enginePwrite) {
+                    enginePwrite = replaceCall<PwriteCall>("pwrite", stoppingPwrite);
+                    enginePwrite64 = replaceCall<PwriteCall>("pwrite64", stoppingPwrite64);
+                }
+                dbWritesBeforeStop = 0;
             } else if (command == QLatin1String("lone-locks")) {
                 data::detail::lockCall = testing_support::loneLock;
             } else if (command == QLatin1String("stale")) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <chrono>
 #include <functional>
 
@@ -23,6 +24,15 @@ void setLockPatience(std::chrono::milliseconds patience);
 // application installs one that handles paint events). The default sleeps.
 using LockWait = std::function<void(std::chrono::milliseconds pause)>;
 void setLockWait(LockWait wait);
+
+// What an opening tells while it waits for another workstation's record in
+// the lock file to stand still for the stale time (a workstation that ended
+// without closing): that workstation's name, as it may be shown, and the
+// most it may still wait. Called on the opening's own thread a few times a
+// second; false gives up: the opening fails at once (3050). Not set, or set
+// empty: it waits.
+using OpeningWait = std::function<bool(const QString& station, std::chrono::milliseconds most)>;
+void setOpeningWait(OpeningWait wait);
 
 // Runs `work` as one all-or-nothing unit: inside a transaction that is
 // committed when `work` returns and rolled back when it throws.

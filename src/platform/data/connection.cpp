@@ -180,6 +180,7 @@ void Stmt::endTurn()
 
 bool Stmt::step()
 {
+    conn_->stopIfShut();
     if (!turn_ && access_ != Access::Private && conn_->depth() == 0 && !sqlite3_stmt_busy(stmt_)
         && !sqlite3_stmt_readonly(stmt_)) {
         conn_->takeTurn();
@@ -329,7 +330,9 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
     if (!S_ISREG(entry.st_mode))
         raise(err::FileNotFound, path);
     const QString canonical = folder.filePath(name);
-    if (auto existing = registry().value(canonical).lock())
+    // One whose gate has shut is left to its handles: opening the file anew
+    // makes a connection of its own.
+    if (auto existing = registry().value(canonical).lock(); existing && !existing->lease_.shut())
         return existing;
     // A file that is not ours is refused before anything is made beside it
     // or SQLite looks at it (and so before it could change it).
@@ -580,8 +583,34 @@ void Connection::takeExclusive() { lease_.takeExclusive(); }
 
 void Connection::releaseExclusive() { lease_.releaseExclusive(); }
 
+void Connection::stopIfShut()
+{
+    if (!lease_.shut())
+        return;
+    if (!shut_) {
+        shut_ = true;
+        // A statement in use is finalized as it is given back.
+        for (auto& [sql, entry] : cache_)
+            if (!entry.inUse)
+                sqlite3_finalize(entry.stmt);
+        cache_.clear();
+        keyOf_.clear();
+        lru_.clear();
+        // Whatever the engine would still do as it closes (a rollback) meets
+        // the shut gate.
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        closeHeader();
+        if (depth_ > 0)
+            lost_ = true;
+    }
+    lease_.refuseShut();
+}
+
 void Connection::takeTurn()
 {
+    stopIfShut();
     const bool reentered = lease_.takeTurn(std::chrono::milliseconds(busyTimeout_));
     // A client of a share may keep pages of the file that another
     // workstation has written since: before a write, they are let go, so
@@ -641,6 +670,7 @@ Stmt Connection::prepare(const QString& sql, Access access)
 
 Stmt Connection::prepare(const QByteArray& sql, Access access)
 {
+    stopIfShut();
     if (lost_)
         raise(err::NoTransaction, QStringLiteral("a transação foi desfeita após um erro"));
     std::string key(sql.constData(), size_t(sql.size()));
@@ -743,6 +773,7 @@ qint64 Connection::lastInsertRowid() const { return sqlite3_last_insert_rowid(db
 
 void Connection::exec(const char* sql, Access access)
 {
+    stopIfShut();
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
@@ -854,7 +885,9 @@ void Connection::rollback()
 void Connection::fail(int rc, Access access, const char* message)
 {
     const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
+    stopIfShut();
     reconcile();
+    lease_.refuseRefused();
     if (rc == SQLITE_CONSTRAINT_COMMITHOOK)
         lease_.refuseCommit();
     const int primary = rc & 0xFF;

@@ -301,6 +301,12 @@ private:
     bool transactionTurn_ = false;   // the open transaction holds one of them
     void outermostEnded();
     bool lost_ = false;  // SQLite ended the transaction on its own
+    // When the lease's gate has shut (this workstation lost its place, or
+    // the share could not be read): the engine handle is closed, an empty
+    // one in memory standing in its place, and every statement is refused
+    // (3050) until the file is opened anew.
+    void stopIfShut();
+    bool shut_ = false;
     quint64 rollbacks_ = 0;
     // After rollbacks: (rollbacks_, the log's last entry then), the entries
     // rising in both; an older one with a higher entry says nothing more.

@@ -11,13 +11,16 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace data::detail {
 
@@ -109,9 +112,137 @@ bool isSoleName(int fd, int folder, const char* name)
 
 int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
+// ------------------------------------------------------------- the gates
+
+// The gated files, by the engine's path of each, and the gate of each
+// descriptor the engine opened of them or of their journals. A descriptor
+// whose file's gate is gone keeps the shut gate.
+struct Gates {
+    std::mutex guard;
+    std::map<std::string, FileGate*, std::less<>> byPath;
+    std::unordered_map<int, FileGate*> byDescriptor;
+};
+
+// Never destroyed: a handle the engine closes at the process's end still
+// finds it.
+Gates& gates()
+{
+    static auto* registry = new Gates;
+    return *registry;
+}
+
+struct ShutGate : FileGate {
+    bool pass() noexcept override { return false; }
+};
+
+ShutGate shutGate;
+
+// The gate of the file at `path`, or of the file whose journal it is.
+FileGate* gateOf(const char* path)
+{
+    if (!path)
+        return nullptr;
+    Gates& g = gates();
+    const std::lock_guard lock(g.guard);
+    if (g.byPath.empty())
+        return nullptr;
+    std::string_view p(path);
+    if (const auto it = g.byPath.find(p); it != g.byPath.end())
+        return it->second;
+    constexpr std::string_view kJournal = "-journal";
+    if (p.size() > kJournal.size() && p.substr(p.size() - kJournal.size()) == kJournal) {
+        if (const auto it = g.byPath.find(p.substr(0, p.size() - kJournal.size())); it != g.byPath.end())
+            return it->second;
+    }
+    return nullptr;
+}
+
+FileGate* gateOf(int fd)
+{
+    Gates& g = gates();
+    const std::lock_guard lock(g.guard);
+    if (g.byDescriptor.empty())
+        return nullptr;
+    const auto it = g.byDescriptor.find(fd);
+    return it == g.byDescriptor.end() ? nullptr : it->second;
+}
+
+// False, with errno EIO, when the call on `fd` may not reach its file.
+bool passes(int fd)
+{
+    FileGate* const gate = gateOf(fd);
+    if (!gate || gate->pass())
+        return true;
+    errno = EIO;
+    return false;
+}
+
+ssize_t readGated(int fd, void* to, size_t n) { return passes(fd) ? ::read(fd, to, n) : -1; }
+ssize_t preadGated(int fd, void* to, size_t n, off_t at) { return passes(fd) ? ::pread(fd, to, n, at) : -1; }
+ssize_t pread64Gated(int fd, void* to, size_t n, off64_t at) { return passes(fd) ? ::pread64(fd, to, n, at) : -1; }
+ssize_t writeGated(int fd, const void* from, size_t n) { return passes(fd) ? ::write(fd, from, n) : -1; }
+ssize_t pwriteGated(int fd, const void* from, size_t n, off_t at) { return passes(fd) ? ::pwrite(fd, from, n, at) : -1; }
+ssize_t pwrite64Gated(int fd, const void* from, size_t n, off64_t at)
+{
+    return passes(fd) ? ::pwrite64(fd, from, n, at) : -1;
+}
+int ftruncateGated(int fd, off_t size) { return passes(fd) ? ::ftruncate(fd, size) : -1; }
+
+// The engine's fcntl(): a lock taken passes the gate; a lock let go, a
+// look at the locks and the descriptor's flags never wait for it.
+int fcntlGated(int fd, int command, ...)
+{
+    va_list args;
+    va_start(args, command);
+    const int rc = forwardFcntl(
+        fd, command, args,
+        [](int fd, int command, struct flock* range) {
+            const bool taken = command != F_GETLK && command != F_OFD_GETLK && range && range->l_type != F_UNLCK;
+            return !taken || passes(fd) ? ::fcntl(fd, command, range) : -1;
+        },
+        ::fcntl);
+    va_end(args);
+    return rc;
+}
+
+int closeGated(int fd)
+{
+    {
+        Gates& g = gates();
+        const std::lock_guard lock(g.guard);
+        g.byDescriptor.erase(fd);
+    }
+    return ::close(fd);
+}
+
+// Puts the gate of `path` (if any) on the descriptor the engine opened.
+int gateOpened(int fd, FileGate* gate)
+{
+    if (fd >= 0 && gate) {
+        Gates& g = gates();
+        const std::lock_guard lock(g.guard);
+        g.byDescriptor[fd] = gate;
+    }
+    return fd;
+}
+
+int openUngated(const char* path, int flags, int mode);
+
+// Opens `path` as the engine asks (openUngated()), through the gate of its
+// file: a journal is not even made or opened while the gate is shut.
+int openGuarded(const char* path, int flags, int mode)
+{
+    FileGate* const gate = gateOf(path);
+    if (gate && !gate->pass()) {
+        errno = EIO;
+        return -1;
+    }
+    return gateOpened(openUngated(path, flags, mode), gate);
+}
+
 // Opens `path` as the engine asks, never taking for new a file that is there
 // already, and never a file with a second name.
-int openGuarded(const char* path, int flags, int mode)
+int openUngated(const char* path, int flags, int mode)
 {
     const Place at = placeOf(path);
     if (at.wholeFolder >= 0)
@@ -177,6 +308,10 @@ int lstatAt(const char* path, struct stat* st) { return statOf(path, st, AT_SYML
 
 int unlinkAt(const char* path)
 {
+    if (FileGate* const gate = gateOf(path); gate && !gate->pass()) {
+        errno = EIO;
+        return -1;
+    }
     const Place at = placeOf(path);
     if (at.pinned >= 0 || at.wholeFolder >= 0) {
         errno = EBUSY;
@@ -284,6 +419,26 @@ bool PinnedFile::isAt(const core::HeldFolder& folder, const QString& name) const
 
 bool PinnedFile::sync() const { return fd_ >= 0 && ::fsync(fd_) == 0; }
 
+GatedFile::GatedFile(const core::HeldFolder& folder, const QString& name, FileGate* gate)
+    : key_(QFile::encodeName(folder.filePath(name)).toStdString()), gate_(gate)
+{
+    guardEngineFiles();
+    Gates& g = gates();
+    const std::lock_guard lock(g.guard);
+    g.byPath[key_] = gate_;
+}
+
+GatedFile::~GatedFile()
+{
+    Gates& g = gates();
+    const std::lock_guard lock(g.guard);
+    if (const auto it = g.byPath.find(key_); it != g.byPath.end() && it->second == gate_)
+        g.byPath.erase(it);
+    for (auto& [fd, gate] : g.byDescriptor)
+        if (gate == gate_)
+            gate = &shutGate;
+}
+
 int statAsEngine(const char* path, struct stat* st) { return statAt(path, st); }
 
 int accessAsEngine(const char* path, int mode) { return accessAt(path, mode); }
@@ -304,6 +459,15 @@ void guardEngineFiles()
         replace("stat", &statAt);
         replace("lstat", &lstatAt);
         replace("unlink", &unlinkAt);
+        replace("close", &closeGated);
+        replace("read", &readGated);
+        replace("pread", &preadGated);
+        replace("pread64", &pread64Gated);
+        replace("write", &writeGated);
+        replace("pwrite", &pwriteGated);
+        replace("pwrite64", &pwrite64Gated);
+        replace("ftruncate", &ftruncateGated);
+        replace("fcntl", &fcntlGated);
     });
 }
 

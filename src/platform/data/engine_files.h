@@ -5,6 +5,8 @@
 #include "platform/core/held_folder.h"
 
 #include <QString>
+#include <cstdarg>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -90,6 +92,54 @@ private:
     int fd_ = -1;
     int error_ = 0;
 };
+
+// What the engine's calls on a file pass before they reach it.
+class FileGate {
+public:
+    virtual ~FileGate() = default;
+    // True when a call may reach the file now; false fails it (EIO).
+    virtual bool pass() noexcept = 0;
+};
+
+// While this lives, every call of the engine on the file `name` of
+// `folder` and on its journal passes `gate` first: the journal's opening
+// and removal, and on either file every read, write, truncation and lock
+// taken (a lock let go always passes). A failed call fails with EIO, which
+// the engine reports as an I/O error. A descriptor of the file that outlives
+// this fails every such call from then on.
+class GatedFile {
+public:
+    GatedFile(const core::HeldFolder& folder, const QString& name, FileGate* gate);
+    ~GatedFile();
+    GatedFile(const GatedFile&) = delete;
+    GatedFile& operator=(const GatedFile&) = delete;
+
+private:
+    std::string key_;
+    FileGate* gate_;
+};
+
+// What a replacement of the engine's fcntl() (variadic) does with its
+// arguments: a lock command's range goes to `onLock(fd, command, range)`,
+// any other command to `other` with the argument it takes.
+template <class OnLock, class Other>
+int forwardFcntl(int fd, int command, va_list args, OnLock onLock, Other other)
+{
+    switch (command) {
+    case F_SETLK:
+    case F_SETLKW:
+    case F_GETLK:
+    case F_OFD_SETLK:
+    case F_OFD_SETLKW:
+    case F_OFD_GETLK:
+        return onLock(fd, command, va_arg(args, struct flock*));
+    case F_GETFD:
+    case F_GETFL:
+        return other(fd, command);
+    default:
+        return other(fd, command, va_arg(args, int));
+    }
+}
 
 // The engine's stat() and access() of `path`, for the checks made of a file
 // before the engine opens it: they reach it as the engine will.

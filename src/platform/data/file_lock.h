@@ -60,8 +60,19 @@ void setStaleAfter(std::chrono::milliseconds after);
 QString machineName();
 void setMachineName(const QString& name);
 
-// A name read from the lock file, as it may be shown: printable characters
-// only (no control or direction characters), at most 40 of them.
+// The clock an opening's confirmations of its place are kept on: the time
+// since the machine started, counting the time it stood paused or suspended
+// (CLOCK_BOOTTIME). A test puts a clock of its own in its place.
+using LeaseClock = std::chrono::nanoseconds (*)();
+extern std::atomic<LeaseClock> leaseClock;
+std::chrono::nanoseconds bootClock();
+// How long a confirmation of an opening's place lets the engine's calls
+// reach the file (half the stale time: lease.h says why).
+std::chrono::milliseconds leaseBound();
+
+// A name read from the lock file, as it may be shown: letters, digits,
+// punctuation, symbols and plain spaces only (no control, format, line or
+// paragraph separator, tag or unpaired surrogate), at most 40 of them.
 QString shownName(const QString& name);
 
 // Takes, changes (F_RDLCK, F_WRLCK) or drops (F_UNLCK) a lock at once;
@@ -90,9 +101,11 @@ private:
 //
 // Every opening writes a record in a slot of its own (chosen from its
 // random id, past the slots in use), syncs it, and only then reads all the
-// records again, from the share itself: through a descriptor opened afresh
-// at the lock file's name with O_DIRECT (where the file system refuses it,
-// a plain one), never through the page cache of the descriptor held. Of two
+// records again, from the share itself: through a descriptor kept for
+// reading with O_DIRECT (on a local folder through the cache, which is the
+// file there), the name looked at in the folder first; where a share's
+// client refuses O_DIRECT, through a descriptor opened afresh at the name
+// each time, never through the page cache of the descriptor held. Of two
 // openings at one instant, each writes before it reads, so at least one sees
 // the other. A record whose slot's lock is held is seen through the locks;
 // one whose lock is not is judged by its counter, which its opening moves
@@ -112,15 +125,21 @@ public:
     OpeningRecord(const OpeningRecord&) = delete;
     OpeningRecord& operator=(const OpeningRecord&) = delete;
 
-    // `fd` is the lock file held, `folder` its folder (held too) and `name`
-    // its name in it. Refuses the file (3050, with the reason) while another
-    // opening is there unseen; when the lock file can be written, records
-    // this opening first and moves its counter from a thread of its own
-    // until leave().
-    void enter(int fd, int folder, const QByteArray& name, bool writable);
+    // `fd` is the lock file held (open for writing), `folder` its folder
+    // (held too), `name` its name in it and `lockPath` its path for the
+    // messages. Records this opening first (3051 naming the lock file when
+    // the record cannot be written and synced: nothing is written without
+    // one), refuses the file (3050, with the reason) while another opening
+    // is there unseen, and moves its counter from a thread of its own until
+    // leave().
+    void enter(int fd, int folder, const QByteArray& name, const QString& lockPath);
     // Stops the counter and clears the record (before the descriptor
     // closes); a place lost is left to the opening that has it now.
     void leave();
+    // Called before enter(): `former` is this workstation's own opening of
+    // the lock file held before (one removed or replaced, by a copy
+    // perhaps): a record of its id there is cleared, not waited out.
+    void succeed(const OpeningRecord& former) { former_ = former.id_; }
 
     // Raises 3050 when another opening is there whose locks do not reach
     // this workstation, or one that ended is still counted (watching the
@@ -132,7 +151,7 @@ public:
 
     // What a look at the share found, before a commit or a replacement of
     // the file.
-    enum class Look { Ours, NameLost, PlaceLost, MarkLost };
+    enum class Look { Ours, NameLost, PlaceLost, MarkLost, Unreadable };
     // The mark of the holder of the writers' turn or of exclusive use:
     // written when either is taken (one write), and looked at before a
     // commit or a replacement (one read of the share), with the lock file
@@ -143,22 +162,41 @@ public:
     [[noreturn]] void refuse(Look why) const;
     bool placeLost() const { return placeLost_; }
 
+    // The gate under the engine: Ours while this opening's place was
+    // confirmed within leaseBound() on leaseClock (its counter moved by a
+    // write the share took, after a look that found its slot and its id
+    // in the lock file at its name); an older confirmation is renewed first.
+    // Otherwise what the renewal found: NameLost, PlaceLost or Unreadable
+    // (the share could not be read or written).
+    Look pass();
+
 private:
     struct Watch;
     void claim();
     void clearSlot(int slot, quint64 id, quint64 counter);
     void moving(std::chrono::milliseconds every);
-    void move();
+    Look move();
+    void losePlace(std::chrono::nanoseconds lastConfirmed) const;
 
     int fd_ = -1;
     int folder_ = -1;
     QByteArray name_;
+    QString lockPath_;
+    int reader_ = -1;   // the lock file held, for reading it as the share has it
     struct stat held_ {};   // the lock file held: its device and inode
     int slot_ = -1;
     quint64 id_ = 0;
+    quint64 former_ = 0;   // the id of this workstation's opening before
     quint64 counter_ = 0;
     quint64 marks_ = 0;   // marks written by this opening
     mutable std::atomic<bool> placeLost_ = false;
+    // The place was lost after this opening's clock showed it had stood
+    // still (no confirmation for longer than leaseBound()), not while it
+    // went on.
+    mutable std::atomic<bool> stoodStill_ = false;
+    // The last confirmation of the place, on leaseClock, taken before the
+    // look that made it.
+    std::atomic<std::chrono::nanoseconds::rep> confirmedAt_ = 0;
     std::unique_ptr<Watch> watch_;   // what was seen of the other slots, and when
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -169,6 +207,9 @@ private:
 // The text of the refusal: the share of the data folder does not lock
 // between workstations, `other` has the file open.
 QString unlockedShareMessage(const QString& other);
+// The text of the refusal: the lock file at `lockPath` cannot be written
+// (or read), and without it nothing is written to the database.
+QString unusableLockFileMessage(const QString& lockPath);
 // The text of the refusal: `other` ended without closing the file and
 // still counts for `wait`.
 QString endedOpeningMessage(const QString& other, std::chrono::milliseconds wait);

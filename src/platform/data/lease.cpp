@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace data::detail {
 
@@ -43,10 +44,11 @@ void raiseSecondName(const QString& path)
                                .arg(path));
 }
 
-Lease::Lease() = default;
+Lease::Lease() { gate_.lease = this; }
 
 Lease::~Lease()
 {
+    gated_.reset();
     opening_.reset();
     if (fd_ >= 0)
         ::close(fd_);
@@ -86,15 +88,13 @@ void Lease::enter(const core::HeldFolder& folder, const QString& databaseName, s
     lockPath_ = folder.filePath(lockName);
     name_ = QFile::encodeName(lockName);
     folder_ = folder.isOpen() ? folder.descriptor() : -1;
-    if (folder_ >= 0) {
+    patience_ = patience;
+    if (folder_ >= 0)
         fd_ = openAtName(O_RDWR | O_CREAT);
-        if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-            // A user who may not write the lock file still shares the file:
-            // a shared lock needs only reading. Exclusive use is then refused.
-            fd_ = openAtName(O_RDONLY);
-            readOnly_ = true;
-        }
-    }
+    // A workstation that cannot write the lock file could leave no record
+    // there: the others would not know it reads, and write beside it.
+    if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        raise(err::CannotOpen, unusableLockFileMessage(lockPath_));
     if (fd_ < 0)
         raise(err::CannotOpen, QStringLiteral("sem permissão para usar a pasta de dados: %1").arg(QString::fromLocal8Bit(strerror(errno))));
     if (!waitLock(fd_, LockByte::Presence, F_RDLCK, patience))
@@ -102,7 +102,62 @@ void Lease::enter(const core::HeldFolder& folder, const QString& databaseName, s
     // Whether the locks reach the other workstations is known from their
     // records, before anything of the file is read.
     opening_ = std::make_unique<OpeningRecord>();
-    opening_->enter(fd_, folder_, name_, !readOnly_);
+    opening_->enter(fd_, folder_, name_, lockPath_);
+    gated_ = std::make_unique<GatedFile>(folder, databaseName, &gate_);
+}
+
+bool Lease::pass() noexcept
+{
+    if (shut_)
+        return false;
+    if (!opening_)
+        return true;   // not entered yet: nothing of the file is open
+    const OpeningRecord::Look look = opening_->pass();
+    if (look == OpeningRecord::Look::Ours)
+        return true;
+    if (look == OpeningRecord::Look::NameLost && turnCount_ == 0 && exclusiveCount_ == 0) {
+        // The lock file at the name is another: entered as an opening
+        // enters, and the file looked at again before the next write.
+        try {
+            reenter(patience_);
+            reenteredAtGate_ = true;
+            refusal_.reset();
+            return true;
+        } catch (const Error& e) {
+            refusal_ = e;
+        } catch (...) {
+            refusal_ = Error(err::CannotLock, unusableLockFileMessage(lockPath_));
+        }
+        return false;
+    }
+    if (look == OpeningRecord::Look::NameLost) {
+        // Under a write turn or exclusive use: refused, as its commit would be.
+        try {
+            opening_->refuse(look);
+        } catch (const Error& e) {
+            refusal_ = e;
+        }
+        return false;
+    }
+    shut_ = true;
+    shutBy_ = look;
+    return false;
+}
+
+void Lease::refuseRefused()
+{
+    if (refusal_ && !shut_) {
+        const Error e = *refusal_;
+        refusal_.reset();
+        throw e;
+    }
+}
+
+void Lease::refuseShut() const
+{
+    if (refusal_ && !shut_)
+        throw *refusal_;
+    opening_->refuse(shutBy_);
 }
 
 // The name still leads to the lock file held.
@@ -121,10 +176,12 @@ void Lease::reenter(std::chrono::milliseconds patience)
     if (fd < 0)
         raise(err::CannotOpen, QStringLiteral("sem permissão para usar a pasta de dados: %1").arg(QString::fromLocal8Bit(strerror(errno))));
     auto opening = std::make_unique<OpeningRecord>();
+    if (opening_)
+        opening->succeed(*opening_);
     try {
         if (!waitLock(fd, LockByte::Presence, F_RDLCK, patience))
             raise(err::HeldExclusively);
-        opening->enter(fd, folder_, name_, true);
+        opening->enter(fd, folder_, name_, lockPath_);
     } catch (...) {
         opening.reset();
         ::close(fd);
@@ -138,8 +195,6 @@ void Lease::reenter(std::chrono::milliseconds patience)
 
 void Lease::takeExclusive()
 {
-    if (exclusiveCount_ == 0 && readOnly_)
-        raise(err::CannotOpen, QStringLiteral("sem permissão de gravação no arquivo de bloqueio %1").arg(lockPath_));
     if (exclusiveCount_ == 0) {
         if (opening_->placeLost())
             opening_->refuse(OpeningRecord::Look::PlaceLost);
@@ -169,8 +224,8 @@ void Lease::releaseExclusive()
 
 bool Lease::takeTurn(std::chrono::milliseconds patience)
 {
-    bool reentered = false;
-    if (turnCount_ == 0 && !readOnly_) {
+    bool reentered = std::exchange(reenteredAtGate_, false);
+    if (turnCount_ == 0) {
         if (opening_->placeLost())
             opening_->refuse(OpeningRecord::Look::PlaceLost);
         if (exclusiveCount_ == 0 && !heldAtName()) {
@@ -187,7 +242,7 @@ bool Lease::takeTurn(std::chrono::milliseconds patience)
 
 void Lease::releaseTurn()
 {
-    if (turnCount_ > 0 && --turnCount_ == 0 && !readOnly_)
+    if (turnCount_ > 0 && --turnCount_ == 0)
         writers_.release(fd_);
 }
 
@@ -199,7 +254,7 @@ bool Lease::commitAllowed()
     // took the turn meanwhile did not see this one's locks.
     if (turnCount_ == 0 && exclusiveCount_ == 0)
         return true;
-    lastLook_ = opening_->look(!readOnly_);
+    lastLook_ = opening_->look(true);
     return lastLook_ == OpeningRecord::Look::Ours;
 }
 

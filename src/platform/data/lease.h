@@ -23,14 +23,49 @@
 // at the name again before its next write turn, waiting as an opening
 // waits; exclusive use is refused until then. One whose slot another
 // opening holds (it stood still past the stale time) writes nothing more.
+//
+// The lease is also a gate under the engine (engine_files.h): every call the
+// engine makes on the database file and its journal (open, read, write,
+// truncation, lock, removal) passes it first. A call goes ahead only while
+// this opening's place was confirmed within T = leaseBound() on this
+// workstation's own clock that counts the time it stood paused or
+// suspended (leaseClock); a confirmation is a look that found this
+// opening's slot and id in the lock file at its name, followed by a move of
+// its counter that the share took, and it counts from the clock's reading
+// before the look. The counter's own thread confirms every bump interval
+// B = staleAfter() / 6; an older confirmation (the workstation stood still,
+// or the share did not answer) is renewed by the call itself before it goes
+// on. A place lost, a look or a move the share refused, shuts the gate: the
+// call fails, the connection closes its engine handle and refuses every
+// later statement (3050) until the file is opened anew. A name that leads
+// to another lock file is entered again at the call, as at a write turn.
+//
+// The arithmetic: another opening takes a still record's slot only after
+// watching its counter stand still for S = staleAfter() on its own clock,
+// counted from when it saw the last move, which landed after this opening's
+// last confirmation began. So it enters no sooner than S after that
+// confirmation, while this opening's calls stop T after it: with
+// S = 30 s, T = S / 2 = 15 s, B = 5 s, they leave a margin S - T - B = 10 s
+// (for a bump that lands up to B after the look, clocks that run at
+// slightly different rates, and the others' reading interval). What is
+// left: the instant between the gate's reading of the clock and the system
+// call it lets through (a pause there lets that one call reach the file
+// late), a resumption in the instant another opening clears this one's
+// record (between its last look at it and its write), and the engine's
+// syncs, which the file layer cannot stand before: they only push to the
+// share what passed the gate (a client that caches writes may push them
+// late).
 
 #include "platform/core/held_folder.h"
+#include "platform/data/engine_files.h"
+#include "platform/data/error.h"
 #include "platform/data/file_lock.h"
 
 #include <QByteArray>
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace data::detail {
 
@@ -45,13 +80,24 @@ public:
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
 
-    // Enters the lock file beside the database `databaseName` of `folder`:
-    // 3045 while another workstation uses the file alone past `patience`,
-    // 3050 when another opening is there unseen, 3051 when the lock file
-    // cannot be used.
+    // Enters the lock file beside the database `databaseName` of `folder`
+    // and puts the gate under the engine's calls on the file: 3356 while
+    // another workstation uses the file alone past `patience`, 3050 when
+    // another opening is there unseen, 3051 when the lock file cannot be
+    // written (naming it: nothing is written without a record).
     void enter(const core::HeldFolder& folder, const QString& databaseName, std::chrono::milliseconds patience);
-    // The lock file could only be opened for reading: shared use only.
-    bool readOnly() const { return readOnly_; }
+    // Never: a lock file that cannot be written refuses the opening.
+    bool readOnly() const { return false; }
+
+    // The gate (above): true when a call of the engine may reach the file.
+    bool pass() noexcept;
+    // The gate was shut: the file must be opened anew; refuseShut() raises
+    // why (3050).
+    bool shut() const { return shut_; }
+    [[noreturn]] void refuseShut() const;
+    // Raises why the gate last refused a call without shutting (the lock
+    // file at the name could not be entered again), once.
+    void refuseRefused();
 
     // Exclusive use of the file (3045 when another opening holds it, 3050
     // when another may be there unseen or the lock file is not the one
@@ -78,6 +124,10 @@ public:
     void refuseUnseen();
 
 private:
+    struct Gate : FileGate {
+        Lease* lease = nullptr;
+        bool pass() noexcept override { return lease->pass(); }
+    };
     int openAtName(int flags) const;
     bool heldAtName() const;
     void reenter(std::chrono::milliseconds patience);
@@ -87,12 +137,18 @@ private:
     int folder_ = -1;         // its descriptor
     QByteArray name_;   // the lock file's name in it
     int fd_ = -1;
-    bool readOnly_ = false;
+    std::chrono::milliseconds patience_ {0};
     int exclusiveCount_ = 0;
     int turnCount_ = 0;
     WriterQueue writers_;
     std::unique_ptr<OpeningRecord> opening_;
     OpeningRecord::Look lastLook_ = OpeningRecord::Look::Ours;
+    bool shut_ = false;
+    OpeningRecord::Look shutBy_ = OpeningRecord::Look::Ours;
+    std::optional<Error> refusal_;   // why the gate's own entry at the name failed
+    bool reenteredAtGate_ = false;
+    Gate gate_;
+    std::unique_ptr<GatedFile> gated_;
 };
 
 } // namespace data::detail

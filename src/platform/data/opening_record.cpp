@@ -1,5 +1,6 @@
 #include "platform/data/file_lock.h"
 
+#include "platform/data/atomic.h"
 #include "platform/data/error.h"
 
 #include <QByteArray>
@@ -12,7 +13,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <ctime>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -154,8 +157,7 @@ enum class AtName { Same, Gone, Unreadable };
 // own, with O_DIRECT where the file system takes it, so that no cache of
 // this workstation answers. Gone when the name leads elsewhere than to the
 // file (device, inode) held: removed, replaced, a link, not a plain file.
-AtName readShare(int folder, const QByteArray& name, const struct stat& held, ShareBytes& out,
-                 size_t span = kShareSpan)
+AtName readShareAfresh(int folder, const QByteArray& name, const struct stat& held, ShareBytes& out, size_t span)
 {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     int fd = ::openat(folder, name.constData(), kFlags | O_DIRECT);
@@ -181,6 +183,52 @@ AtName readShare(int folder, const QByteArray& name, const struct stat& held, Sh
     return result;
 }
 
+// The lock file is reached through a share's client (FUSE, NFS, SMB/CIFS).
+bool onShare(int fd)
+{
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) != 0 || fs.f_type == 0x65735546 || fs.f_type == 0x6969 || fs.f_type == 0x517B
+        || fs.f_type == long(0xFF534D42) || fs.f_type == long(0xFE534D42);
+}
+
+// A descriptor of the lock file held (`held`, at `name` of `folder`) kept
+// for reading it as the share has it: with O_DIRECT through a share's
+// client, through the cache on a local folder (where the cache is the
+// file). -1 when a share's client refuses O_DIRECT: each read then opens
+// the file afresh, which drops what the client kept of it.
+int openReader(int folder, const QByteArray& name, const struct stat& held, int heldFd)
+{
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (onShare(heldFd) ? O_DIRECT : 0);
+    const int fd = ::openat(folder, name.constData(), flags);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != held.st_dev || st.st_ino != held.st_ino)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The lock file's bytes as the share has them, and whether its name still
+// leads to the file held: one look at the folder (fstatat) and one read
+// through `reader` (openReader()), or through a descriptor opened afresh
+// where there is none.
+AtName readShare(int folder, const QByteArray& name, const struct stat& held, int reader, ShareBytes& out,
+                 size_t span = kShareSpan)
+{
+    if (reader < 0)
+        return readShareAfresh(folder, name, held, out, span);
+    struct stat there {};
+    if (::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? AtName::Gone : AtName::Unreadable;
+    if (!S_ISREG(there.st_mode) || there.st_dev != held.st_dev || there.st_ino != held.st_ino)
+        return AtName::Gone;
+    out.got = ::pread(reader, out.bytes.data(), span, 0);
+    // Refused only at the read: read as a fresh opening reads it.
+    if (out.got < 0 && errno == EINVAL)
+        return readShareAfresh(folder, name, held, out, span);
+    return out.got < 0 ? AtName::Unreadable : AtName::Same;
+}
+
 // Nobody holds the lock byte of `slot` (as seen from this workstation).
 bool slotFree(int fd, int slot)
 {
@@ -202,11 +250,45 @@ bool lockSlot(int fd, int slot, short type)
     return lockCall(fd, F_OFD_SETLK, &fl) == 0;
 }
 
+std::mutex& openingWaitGuard()
+{
+    static std::mutex guard;
+    return guard;
+}
+
+OpeningWait& openingWaitSetting()
+{
+    static OpeningWait wait;
+    return wait;
+}
+
+// Tells the one who waits; false when it gives up.
+bool tellOpeningWait(const QString& station, std::chrono::milliseconds most)
+{
+    OpeningWait wait;
+    {
+        const std::lock_guard<std::mutex> lock(openingWaitGuard());
+        wait = openingWaitSetting();
+    }
+    return !wait || wait(station, most);
+}
+
 std::chrono::milliseconds moveEvery() { return std::max(std::chrono::milliseconds(10), staleAfter() / 6); }
 
 long long secondsOf(std::chrono::milliseconds wait) { return std::max<long long>(1, (wait.count() + 999) / 1000); }
 
 } // namespace
+
+std::chrono::nanoseconds bootClock()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_BOOTTIME, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+std::atomic<LeaseClock> leaseClock = bootClock;
+
+std::chrono::milliseconds leaseBound() { return staleAfter() / 2; }
 
 std::chrono::milliseconds staleAfter() { return staleSetting(); }
 void setStaleAfter(std::chrono::milliseconds after) { staleSetting() = after; }
@@ -217,13 +299,46 @@ QString shownName(const QString& name)
 {
     constexpr int kLongest = 40;
     QString out;
-    for (const QChar c : name) {
-        if (out.size() >= kLongest)
+    int shown = 0;
+    for (const char32_t c : name.toUcs4()) {
+        if (shown >= kLongest)
             break;
-        // isPrint() is false for controls and format characters, the
-        // direction marks, embeddings, overrides and isolates among them.
-        if (c.isPrint() || c.isSurrogate())
-            out += c;
+        // Letters, digits, punctuation and symbols of any script, and the
+        // plain space: no control or format character (direction marks,
+        // embeddings, overrides, isolates, tags), no line or paragraph
+        // separator, nothing unassigned, private or a lone surrogate (which
+        // toUcs4() hands on as U+FFFD, a symbol, but only where it stood in
+        // the text: it is dropped as such).
+        bool keep = c == U' ';
+        switch (QChar::category(c)) {
+        case QChar::Letter_Uppercase:
+        case QChar::Letter_Lowercase:
+        case QChar::Letter_Titlecase:
+        case QChar::Letter_Modifier:
+        case QChar::Letter_Other:
+        case QChar::Number_DecimalDigit:
+        case QChar::Number_Letter:
+        case QChar::Number_Other:
+        case QChar::Punctuation_Connector:
+        case QChar::Punctuation_Dash:
+        case QChar::Punctuation_Open:
+        case QChar::Punctuation_Close:
+        case QChar::Punctuation_InitialQuote:
+        case QChar::Punctuation_FinalQuote:
+        case QChar::Punctuation_Other:
+        case QChar::Symbol_Math:
+        case QChar::Symbol_Currency:
+        case QChar::Symbol_Modifier:
+        case QChar::Symbol_Other:
+            keep = keep || c != 0xFFFD;
+            break;
+        default:
+            break;
+        }
+        if (keep) {
+            out += QString::fromUcs4(&c, 1);
+            ++shown;
+        }
     }
     return out.trimmed();
 }
@@ -249,6 +364,14 @@ QString unlockedShareMessage(const QString& other)
                           "terminou sem fechar o sistema, tente de novo em %2 segundos.")
         .arg(station)
         .arg(secondsOf(staleAfter() + OpeningRecord::moveWatch()));
+}
+
+QString unusableLockFileMessage(const QString& lockPath)
+{
+    return QStringLiteral("Não foi possível gravar ou ler o arquivo de bloqueio %1: sem ele nada é gravado no banco "
+                          "de dados. Verifique as permissões da pasta de dados (cada estação precisa ler e gravar "
+                          "nela e nesse arquivo) e tente de novo.")
+        .arg(lockPath);
 }
 
 QString endedOpeningMessage(const QString& other, std::chrono::milliseconds wait)
@@ -292,24 +415,25 @@ OpeningRecord::~OpeningRecord() { leave(); }
 
 std::chrono::milliseconds OpeningRecord::moveWatch() { return moveEvery() * 2 + std::chrono::milliseconds(50); }
 
-void OpeningRecord::enter(int fd, int folder, const QByteArray& name, bool writable)
+void OpeningRecord::enter(int fd, int folder, const QByteArray& name, const QString& lockPath)
 {
     fd_ = fd;
     folder_ = folder;
     name_ = name;
+    lockPath_ = lockPath;
     ::fstat(fd, &held_);
+    reader_ = openReader(folder_, name_, held_, fd_);
     std::random_device random;
     while (id_ == 0)
         id_ = (quint64(random()) << 32) ^ random();
     try {
-        if (writable)
-            claim();
+        claim();
         // Written (and synced) before the look: of two openings at one
         // instant, at least one sees the other.
         refuseUnseen(staleAfter() + moveWatch());
         if (slot_ >= 0) {
             ShareBytes share;
-            if (readShare(folder_, name_, held_, share) == AtName::Same && share.record(slot_).id != id_) {
+            if (readShare(folder_, name_, held_, reader_, share) == AtName::Same && share.record(slot_).id != id_) {
                 // Another opening wrote over this one's record: its locks
                 // do not reach this workstation either.
                 placeLost_ = true;
@@ -326,8 +450,9 @@ void OpeningRecord::enter(int fd, int folder, const QByteArray& name, bool writa
 // use, and writes the record there.
 void OpeningRecord::claim()
 {
+    const auto before = leaseClock.load()();
     ShareBytes share;
-    if (readShare(folder_, name_, held_, share) != AtName::Same)
+    if (readShare(folder_, name_, held_, reader_, share) != AtName::Same)
         share.got = ::pread(fd_, share.bytes.data(), share.bytes.size(), 0);
     const Records records = share.records();
     for (int k = 0; k < kSlots && slot_ < 0; ++k) {
@@ -348,10 +473,12 @@ void OpeningRecord::claim()
     std::memcpy(r.data() + kNameAt, name.constData(), size_t(name.size()));
     if (::pwrite(fd_, r.data(), r.size(), kFirstRecord + slot_ * kRecordSize) != ssize_t(r.size())
         || ::fdatasync(fd_) != 0) {
+        // Nothing recorded: the others could not know this one is there.
         lockSlot(fd_, slot_, F_UNLCK);
         slot_ = -1;
-        return;   // nothing recorded: the look is all that can be done
+        raise(err::CannotOpen, unusableLockFileMessage(lockPath_));
     }
+    confirmedAt_ = before.count();
     const auto every = moveEvery();
     leaving_ = false;
     mover_ = std::thread([this, every] { moving(every); });
@@ -361,25 +488,62 @@ void OpeningRecord::moving(std::chrono::milliseconds every)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!wake_.wait_for(lock, every, [this] { return leaving_; }) && !placeLost_)
-        move();
+        (void)move();
 }
 
 // Moves the counter, once the slot is seen to be still this opening's; and
-// notes what the other slots hold meanwhile. Called with mutex_ held.
-void OpeningRecord::move()
+// notes what the other slots hold meanwhile. A look that found the slot
+// and a move the share took confirm the place, as of the clock's reading
+// before the look. Called with mutex_ held.
+OpeningRecord::Look OpeningRecord::move()
 {
+    const auto before = leaseClock.load()();
     ShareBytes share;
-    if (readShare(folder_, name_, held_, share) == AtName::Same) {
+    const AtName at = readShare(folder_, name_, held_, reader_, share);
+    if (at == AtName::Same) {
         const Records records = share.records();
         if (records[slot_].id != id_) {
-            placeLost_ = true;
-            return;
+            losePlace(before);
+            return Look::PlaceLost;
         }
         watch_->observe(records, Clock::now());
     }
+    // Moved even when the share could not be read: the others must not
+    // take this opening for ended while it is there.
     unsigned char c[8];
     writeNumber(c, ++counter_);
-    (void)!::pwrite(fd_, c, sizeof c, kFirstRecord + slot_ * kRecordSize + kCounterAt);
+    const bool moved = ::pwrite(fd_, c, sizeof c, kFirstRecord + slot_ * kRecordSize + kCounterAt) == ssize_t(sizeof c);
+    if (at == AtName::Gone)
+        return Look::NameLost;
+    if (at != AtName::Same || !moved)
+        return Look::Unreadable;
+    confirmedAt_ = before.count();
+    return Look::Ours;
+}
+
+// The slot holds another's id: whether this opening stood still before is
+// told by its own clock, the time since its last confirmation.
+void OpeningRecord::losePlace(std::chrono::nanoseconds now) const
+{
+    stoodStill_ = now - std::chrono::nanoseconds(confirmedAt_.load()) > leaseBound();
+    placeLost_ = true;
+}
+
+OpeningRecord::Look OpeningRecord::pass()
+{
+    if (placeLost_)
+        return Look::PlaceLost;
+    if (leaseClock.load()() - std::chrono::nanoseconds(confirmedAt_.load()) < leaseBound())
+        return Look::Ours;
+    if (slot_ < 0)
+        return Look::Unreadable;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (placeLost_)
+        return Look::PlaceLost;
+    // Renewed by the counter's own thread meanwhile.
+    if (leaseClock.load()() - std::chrono::nanoseconds(confirmedAt_.load()) < leaseBound())
+        return Look::Ours;
+    return move();
 }
 
 void OpeningRecord::leave()
@@ -394,7 +558,7 @@ void OpeningRecord::leave()
     }
     if (slot_ >= 0 && !placeLost_) {
         ShareBytes share;
-        if (readShare(folder_, name_, held_, share) != AtName::Same)
+        if (readShare(folder_, name_, held_, reader_, share) != AtName::Same)
             share.got = ::pread(fd_, share.bytes.data(), share.bytes.size(), 0);
         if (share.record(slot_).id == id_) {
             const std::array<unsigned char, kRecordSize> blank {};
@@ -405,13 +569,16 @@ void OpeningRecord::leave()
         lockSlot(fd_, slot_, F_UNLCK);
     slot_ = -1;
     fd_ = -1;
+    if (reader_ >= 0)
+        ::close(reader_);
+    reader_ = -1;
 }
 
 // Clears the record of an opening that ended, unless it has moved since.
 void OpeningRecord::clearSlot(int slot, quint64 id, quint64 counter)
 {
     ShareBytes share;
-    if (readShare(folder_, name_, held_, share) != AtName::Same)
+    if (readShare(folder_, name_, held_, reader_, share) != AtName::Same)
         return;
     const Record r = share.record(slot);
     if (r.id != id || r.counter != counter)
@@ -431,7 +598,7 @@ void OpeningRecord::refuseUnseen(std::chrono::milliseconds watch)
     std::optional<Records> first;
     for (;;) {
         ShareBytes share;
-        if (readShare(folder_, name_, held_, share) != AtName::Same)
+        if (readShare(folder_, name_, held_, reader_, share) != AtName::Same)
             share.got = ::pread(fd_, share.bytes.data(), share.bytes.size(), 0);
         const Records records = share.records();
         if (!first)
@@ -445,7 +612,13 @@ void OpeningRecord::refuseUnseen(std::chrono::milliseconds watch)
             watch_->observe(records, now);
             for (int i = 0; i < kSlots; ++i) {
                 const Record& r = records[i];
-                if (i == slot_ || r.id == 0 || r.id == id_ || !slotFree(fd_, i))
+                if (i == slot_ || r.id == 0 || r.id == id_)
+                    continue;
+                if (former_ != 0 && r.id == former_) {
+                    ended.emplace_back(i, r);
+                    continue;
+                }
+                if (!slotFree(fd_, i))
                     continue;
                 if ((*first)[i].id != r.id)
                     (*first)[i] = r;   // come meanwhile
@@ -467,7 +640,7 @@ void OpeningRecord::refuseUnseen(std::chrono::milliseconds watch)
             clearSlot(slot, r.id, r.counter);
         if (!counted)
             return;
-        if (now >= deadline)
+        if (now >= deadline || !tellOpeningWait(shownName(counted->first), counted->second))
             throw Error(err::CannotLock, endedOpeningMessage(counted->first, counted->second));
         const auto nap = std::min({std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now),
                                    std::max(std::chrono::milliseconds(5), moveEvery() / 4),
@@ -491,22 +664,22 @@ OpeningRecord::Look OpeningRecord::look(bool marked) const
     if (placeLost_)
         return Look::PlaceLost;
     if (fd_ < 0)
-        return Look::Ours;
+        return Look::Unreadable;
     // The mark and this opening's slot: the whole blocks up to its end.
     const size_t span = slot_ < 0 ? kBlock : (size_t(kFirstRecord + (slot_ + 1) * kRecordSize) + kBlock - 1) / kBlock * kBlock;
     ShareBytes share;
-    switch (readShare(folder_, name_, held_, share, span)) {
+    switch (readShare(folder_, name_, held_, reader_, share, span)) {
     case AtName::Gone:
         return Look::NameLost;
     case AtName::Unreadable:
-        return Look::Ours;   // the locks alone decide
+        return Look::Unreadable;
     case AtName::Same:
         break;
     }
     if (slot_ < 0)
-        return Look::Ours;
+        return Look::Unreadable;
     if (share.record(slot_).id != id_) {
-        placeLost_ = true;
+        losePlace(leaseClock.load()());
         return Look::PlaceLost;
     }
     if (marked && share.has(kMarkAt, 16)
@@ -524,10 +697,17 @@ void OpeningRecord::refuse(Look why) const
                                    "aberto: nada foi gravado. Tente de novo.")
                         .arg(shownName(QFile::decodeName(name_))));
     case Look::PlaceLost:
+        if (stoodStill_)
+            throw Error(err::CannotLock,
+                        QStringLiteral("Esta estação ficou parada por mais de %1 segundos e outra estação entrou no "
+                                       "banco de dados: nada mais é gravado daqui. Feche o sistema e abra de novo.")
+                            .arg(secondsOf(leaseBound())));
         throw Error(err::CannotLock,
-                    QStringLiteral("Esta estação ficou parada por mais de %1 segundos e outra estação entrou no banco "
-                                   "de dados: nada mais é gravado daqui. Feche o sistema e abra de novo.")
-                        .arg(secondsOf(staleAfter())));
+                    QStringLiteral("Outra abertura do banco de dados tomou o lugar desta estação no arquivo de "
+                                   "bloqueio %1: nada mais é gravado daqui. Feche o sistema e abra de novo.")
+                        .arg(lockPath_));
+    case Look::Unreadable:
+        throw Error(err::CannotLock, unusableLockFileMessage(lockPath_));
     case Look::MarkLost:
     case Look::Ours:
         break;
@@ -535,7 +715,7 @@ void OpeningRecord::refuse(Look why) const
     // The opening whose mark is there now did not see this one's locks.
     ShareBytes share;
     QString other;
-    if (readShare(folder_, name_, held_, share) == AtName::Same && share.has(kMarkAt, 16)) {
+    if (readShare(folder_, name_, held_, reader_, share) == AtName::Same && share.has(kMarkAt, 16)) {
         const quint64 by = readNumber(share.bytes.data() + kMarkAt);
         for (const Record& r : share.records())
             if (by != 0 && r.id == by)
@@ -545,3 +725,13 @@ void OpeningRecord::refuse(Look why) const
 }
 
 } // namespace data::detail
+
+namespace data {
+
+void setOpeningWait(OpeningWait wait)
+{
+    const std::lock_guard<std::mutex> lock(detail::openingWaitGuard());
+    detail::openingWaitSetting() = std::move(wait);
+}
+
+} // namespace data

@@ -10,6 +10,7 @@
 #include "support/temp_folder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -20,6 +21,7 @@
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <atomic>
 #include <csignal>
 #include <memory>
 #include <chrono>
@@ -343,6 +345,15 @@ TEST_F(UnlockedShare, NamesFromTheLockFileAreShownAsPrintableTextOnly)
         {QStringLiteral("CAIXA\u202e1-\u2066A\u200f"), QStringLiteral("CAIXA1-A")},
         {QString(60, QLatin1Char('x')), QString(40, QLatin1Char('x'))},
         {QStringLiteral("\x07\x1b"), QString()},
+        // Line and paragraph separators, invisible tags, a lone surrogate.
+        {QStringLiteral("CAIXA\u2028-1\u2029"), QStringLiteral("CAIXA-1")},
+        {QStringLiteral("CAIXA") + QString::fromUcs4(U"\U000E0041\U000E0042\U000E007F") + QStringLiteral("-1"),
+         QStringLiteral("CAIXA-1")},
+        {QStringLiteral("CAI") + QChar(0xD800) + QStringLiteral("XA-") + QChar(0xDC00) + QStringLiteral("1"),
+         QStringLiteral("CAIXA-1")},
+        // Letters of any script and symbols stay; forty of them at most.
+        {QStringLiteral("Caixa São João №2 €"), QStringLiteral("Caixa São João №2 €")},
+        {QString::fromUcs4(U"\U0001F600") + QString(50, QChar(0x00E9)), QString::fromUcs4(U"\U0001F600") + QString(39, QChar(0x00E9))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written.toStdString());
@@ -425,6 +436,219 @@ TEST_F(UnlockedShare, AFileThatReadsAsDamagedIsBlamedOnTheShareWhenTheOtherIsUns
                 EXPECT_EQ(e.number(), err::DatabaseDamaged) << e.what();
         }
     }
+}
+
+namespace {
+
+// The lease's clock for one span of a test: the real one, moved on by the
+// test as a pause would move it.
+class MovedClock {
+public:
+    MovedClock() : before_(data::detail::leaseClock) { data::detail::leaseClock = now; }
+    ~MovedClock() { data::detail::leaseClock = before_; }
+    MovedClock(const MovedClock&) = delete;
+    MovedClock& operator=(const MovedClock&) = delete;
+    void move(std::chrono::milliseconds by) { offset() += std::chrono::nanoseconds(by).count(); }
+
+private:
+    static std::atomic<std::chrono::nanoseconds::rep>& offset()
+    {
+        static std::atomic<std::chrono::nanoseconds::rep> by = 0;
+        return by;
+    }
+    static std::chrono::nanoseconds now() { return data::detail::bootClock() + std::chrono::nanoseconds(offset().load()); }
+    data::detail::LeaseClock before_;
+};
+
+// Writes another id over every opening's record in the lock file (one
+// 8-byte write each, as another user's program could).
+void takeEveryPlace(const QString& lockPath)
+{
+    QFile lock(lockPath);
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    for (qint64 at = 1024; at < 1024 + 64 * 128; at += 128) {
+        lock.seek(at);
+        if (lock.read(8) != QByteArray("ABERTURA"))
+            continue;
+        lock.seek(at + 8);
+        lock.write(QByteArray("\x5a\x5a\x5a\x5a\x5a\x5a\x5a\x5a", 8));
+    }
+    lock.flush();
+}
+
+} // namespace
+
+// The lease is a gate under the engine: a call goes on while this opening's
+// place was confirmed within the bound on its clock; an older confirmation
+// is renewed first, and a place lost shuts the file to every statement,
+// reads included, until it is opened anew.
+TEST_F(UnlockedShare, EveryCallPassesTheLeaseOnAClockThatCountsPauses)
+{
+    MovedClock clock;
+    EXPECT_EQ(customers(), 5);
+    // Past the bound without a word from the share: the call renews the
+    // lease, finds the place, and goes on.
+    clock.move(3 * data::detail::leaseBound());
+    EXPECT_EQ(customers(), 5);
+    db_.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome) VALUES (10, 'Antes')"));
+    // Another opening took the place meanwhile; this workstation's clock
+    // moved on as through a pause.
+    takeEveryPlace(path_ + QStringLiteral(".lock"));
+    clock.move(3 * data::detail::leaseBound());
+    for (const QString& statement : {QStringLiteral("SELECT count(*) FROM CatFicha"),
+                                     QStringLiteral("SELECT Nome FROM CatFicha WHERE Código = 10"),
+                                     QStringLiteral("INSERT INTO CatFicha (Código, Nome) VALUES (11, 'Depois')")}) {
+        SCOPED_TRACE(statement.toStdString());
+        try {
+            if (statement.startsWith(QLatin1String("SELECT")))
+                db_.scalar(statement);
+            else
+                db_.execute(statement);
+            ADD_FAILURE() << "the statement should have been refused";
+        } catch (const data::Error& e) {
+            EXPECT_EQ(e.number(), err::CannotLock) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("ficou parada"))) << e.message().toStdString();
+        }
+    }
+    // Opened anew, it goes on from what was saved.
+    db_.close();
+    db_ = data::Database::open(path_);
+    EXPECT_EQ(customers(), 6);
+    EXPECT_TRUE(db_.checkIntegrity());
+}
+
+// A place taken while this workstation went on (never paused) is said so,
+// never blamed on a pause; reads stop too.
+TEST_F(UnlockedShare, APlaceTakenWhileThisWorkstationWentOnIsNotBlamedOnAPause)
+{
+    EXPECT_EQ(customers(), 5);
+    takeEveryPlace(path_ + QStringLiteral(".lock"));
+    std::optional<data::Error> refused;
+    // The counter's thread finds it at its next move.
+    for (int i = 0; i < 40 && !refused; ++i) {
+        try {
+            customers();
+            QThread::msleep(50);
+        } catch (const data::Error& e) {
+            refused = e;
+        }
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->number(), err::CannotLock);
+    EXPECT_FALSE(refused->message().contains(QStringLiteral("ficou parada"))) << refused->message().toStdString();
+    EXPECT_TRUE(refused->message().contains(QStringLiteral("tomou o lugar desta estação"))) << refused->message().toStdString();
+    db_.close();
+}
+
+// A workstation stopped past the stale time while the other enters, saves
+// and dies in the middle of a commit (its journal left hot): once it goes
+// on, it reads nothing and writes nothing, not even the rollback of the
+// journal; the next opening rolls it back and finds every sale saved.
+TEST_F(UnlockedShare, AWorkstationThatLostItsPlaceNeverTouchesTheFileOrItsJournal)
+{
+    db_.close();
+    auto paused = station(QStringLiteral("CAIXA-1"), true);
+    ASSERT_EQ(paused->send(open()), "ok");
+    ASSERT_EQ(paused->send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 5");
+    ASSERT_EQ(::kill(pid_t(paused->processId()), SIGSTOP), 0);
+    {
+        auto other = station(QStringLiteral("CAIXA-2"), true);
+        ASSERT_EQ(other->send(QStringLiteral("crash-vfs")), "ok");
+        EXPECT_EQ(other->send(open()), "ok");
+        ASSERT_EQ(other->send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (20, 'Salva')")), "ok");
+        ASSERT_EQ(other->send(QStringLiteral("die-at-commit")), "ok");
+        other->post(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (21, 'Interrompida')"));
+        ASSERT_EQ(other->waitForExit(), 3);
+    }
+    const QString journal = path_ + QStringLiteral("-journal");
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    const auto bytes = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray fileBefore = bytes(path_), journalBefore = bytes(journal);
+    ASSERT_EQ(::kill(pid_t(paused->processId()), SIGCONT), 0);
+    for (const QString& command : {QStringLiteral("scalar SELECT count(*) FROM CatFicha"),
+                                   QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (12, 'Parada')"),
+                                   QStringLiteral("scalar SELECT count(*) FROM CatFicha")}) {
+        SCOPED_TRACE(command.toStdString());
+        EXPECT_EQ(paused->send(command), QStringLiteral("err %1").arg(err::CannotLock));
+        const QString message = paused->send(QStringLiteral("message"));
+        EXPECT_TRUE(message.contains(QStringLiteral("ficou parada"))) << message.toStdString();
+    }
+    EXPECT_EQ(bytes(path_), fileBefore);
+    EXPECT_EQ(bytes(journal), journalBefore);
+    paused.reset();
+    // The next opening rolls the interrupted commit back: what was saved
+    // is there, what was not is not, and the file is sound.
+    db_ = data::Database::open(path_);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE Código = 20")), Value(1));
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE Código IN (12, 21)")), Value(0));
+    EXPECT_TRUE(db_.checkIntegrity());
+}
+
+// A workstation stopped between two writes of its commit, on a share that
+// carries none of its locks: the other waits out its record, rolls its
+// journal back, and saves. Once it goes on, its commit writes nothing more
+// over the other's work and fails, and so does every statement after it.
+TEST_F(UnlockedShare, AWorkstationStoppedInsideItsCommitWritesNothingMoreWhenItGoesOn)
+{
+    db_.close();
+    auto paused = station(QStringLiteral("CAIXA-1"), true);
+    ASSERT_EQ(paused->send(QStringLiteral("lone-file-locks")), "ok");
+    ASSERT_EQ(paused->send(open()), "ok");
+    ASSERT_EQ(paused->send(QStringLiteral("stop-in-commit")), "ok");
+    paused->post(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (12, 'Parada')"));
+    const auto stopped = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(paused->processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close >= 0 && line.size() > close + 2 && line[close + 2] == 'T';
+    };
+    for (int i = 0; i < 200 && !stopped(); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(stopped());
+    ASSERT_TRUE(QFileInfo::exists(path_ + QStringLiteral("-journal")));
+    {
+        auto other = station(QStringLiteral("CAIXA-2"), true);
+        ASSERT_EQ(other->send(QStringLiteral("lone-file-locks")), "ok");
+        ASSERT_EQ(other->send(open()), "ok");
+        ASSERT_EQ(other->send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (20, 'Salva')")), "ok");
+        ASSERT_EQ(::kill(pid_t(paused->processId()), SIGCONT), 0);
+        EXPECT_EQ(paused->receive(), QStringLiteral("err %1").arg(err::CannotLock));
+        EXPECT_EQ(paused->send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")),
+                  QStringLiteral("err %1").arg(err::CannotLock));
+        ASSERT_EQ(other->send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (21, 'Salva')")), "ok");
+        ASSERT_EQ(other->send(QStringLiteral("close")), "ok");
+    }
+    paused.reset();
+    db_ = data::Database::open(path_);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE Código IN (20, 21)")), Value(2));
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE Código = 12")), Value(0));
+    EXPECT_EQ(customers(), 5 + 2);
+    EXPECT_TRUE(db_.checkIntegrity());
+}
+
+// A lock file replaced by a copy of itself (its records with it): the
+// writer enters the copy at its next write, and its own former record there
+// is cleared at once, not waited out as another workstation's.
+TEST_F(UnlockedShare, ALockFileReplacedByACopyDoesNotMakeTheWriterWaitOutItsOwnRecord)
+{
+    const StaleAfter longer{8000ms};
+    db_.close();
+    db_ = data::Database::open(path_);
+    db_.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome) VALUES (10, 'Antes')"));
+    const QString lock = path_ + QStringLiteral(".lock");
+    const QString copy = folder_.file(QStringLiteral("copia.lock"));
+    ASSERT_TRUE(QFile::copy(lock, copy));
+    ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(lock).constData()), 0);
+    QElapsedTimer clock;
+    clock.start();
+    db_.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome) VALUES (11, 'Depois')"));
+    EXPECT_LT(clock.elapsed(), 4000) << "the writer waited out its own record";
+    EXPECT_EQ(customers(), 7);
 }
 
 namespace {
@@ -626,6 +850,26 @@ TEST_F(UnlockedShare, TwoSshfsMountsOfOneFolderAreRefused)
             ASSERT_EQ(b->send(insert), "ok");
             ++reported;
             EXPECT_EQ(a->send(insert), QStringLiteral("err %1").arg(err::CannotLock));
+            ASSERT_EQ(b->send(QStringLiteral("close")), "ok");
+            // One that only reads, stopped past the stale time while the
+            // other enters and saves: once it goes on, its reads fail too,
+            // and what the other saved stays.
+            const QString count = QStringLiteral("scalar SELECT count(*) FROM CatFicha");
+            ASSERT_EQ(a->send(QStringLiteral("close")), "ok");
+            ASSERT_EQ(a->send(openFirst), "ok");
+            ASSERT_TRUE(a->send(count).startsWith(QStringLiteral("ok ")));
+            ASSERT_EQ(::kill(pid_t(a->processId()), SIGSTOP), 0);
+            const QString bIn = b->send(openSecond);
+            const QString bSaved = bIn == "ok" ? b->send(insert) : QString();
+            ::kill(pid_t(a->processId()), SIGCONT);
+            ASSERT_EQ(bIn, "ok");
+            ASSERT_EQ(bSaved, "ok");
+            ++reported;
+            EXPECT_EQ(a->send(count), QStringLiteral("err %1").arg(err::CannotLock));
+            ASSERT_EQ(b->send(insert), "ok");
+            ++reported;
+            EXPECT_EQ(a->send(count), QStringLiteral("err %1").arg(err::CannotLock));
+            ASSERT_EQ(a->send(QStringLiteral("close")), "ok");
             ASSERT_EQ(b->send(QStringLiteral("close")), "ok");
         }
         share.unmountAll();

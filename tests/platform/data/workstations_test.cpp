@@ -179,13 +179,15 @@ TEST_F(Workstations, ARecordLeftAndComeBackToShowsWhatAnotherWorkstationChanged)
     EXPECT_EQ(rs[QStringLiteral("Código")], Value(3));
 }
 
-TEST_F(Workstations, AUserWhoCannotWriteTheLockFileSharesTheFileButNeverHoldsItAlone)
+TEST_F(Workstations, AUserWhoCannotWriteTheLockFileIsRefusedAndToldToMendThePermissions)
 {
     db_.close();
     const QString lock = path_ + QStringLiteral(".lock");
     ASSERT_TRUE(QFileInfo::exists(lock));
     // Root made the folder and the files; the other workstation's user may
-    // read them and write the database, but not the lock file.
+    // read them and write the database, but not the lock file: it could
+    // leave no record there, and this workstation would write beside it
+    // unaware.
     QFile(QFileInfo(path_).absolutePath())
         .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
                         | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
@@ -194,12 +196,14 @@ TEST_F(Workstations, AUserWhoCannotWriteTheLockFileSharesTheFileButNeverHoldsItA
     QFile(lock).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup);
     ASSERT_EQ(peer_.send(QStringLiteral("nobody")), "ok");
 
-    EXPECT_EQ(peer_.send(open("shared")), "ok");
-    EXPECT_EQ(peer_.send(QStringLiteral("scalar SELECT count(*) FROM CatFicha")), "ok 40");
-    // Its shared lock counts: this workstation cannot take the file alone.
-    EXPECT_DATA_ERROR(err::FileInUse, data::Database::open(path_, data::OpenMode::Exclusive));
-    EXPECT_EQ(peer_.send(QStringLiteral("close")), "ok");
-    EXPECT_EQ(peer_.send(open("exclusive")), QStringLiteral("err %1").arg(err::CannotOpen));
+    for (const char* mode : {"shared", "exclusive"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(peer_.send(open(mode)), QStringLiteral("err %1").arg(err::CannotOpen));
+        const QString message = peer_.send(QStringLiteral("message"));
+        EXPECT_TRUE(message.contains(lock)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("permissões da pasta de dados"))) << message.toStdString();
+    }
+    // Nothing of it stays: this workstation takes the file alone.
     data::Database alone = data::Database::open(path_, data::OpenMode::Exclusive);
 }
 

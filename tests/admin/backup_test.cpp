@@ -10,6 +10,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/error.h"
 #include "support/peer.h"
+#include "support/engine_reach.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -309,6 +310,7 @@ TEST_F(Backup, ALargeCopyIsItsSourceAsItStoodWhileAWriterWaits)
         if (++passos != 1)
             return;
         outra = std::thread([&] {
+            const testing_support::EngineReach reach(banco());
             const QByteArray f = QFile::encodeName(banco());
             sqlite3* raw = nullptr;
             if (sqlite3_open_v2(f.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
@@ -575,6 +577,7 @@ void danifica(const QString& arquivo, const Dano& d)
     const QByteArray antes = f.readAll();
     f.close();
     if (d.sql) {
+        const testing_support::EngineReach reach(arquivo);
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(arquivo).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         data::detail::registerTextFunctions(raw);
@@ -599,6 +602,7 @@ void danifica(const QString& arquivo, const Dano& d)
 // connection that may write makes it.
 QString verificacaoDoMotor(const QString& arquivo)
 {
+    const testing_support::EngineReach reach(arquivo);
     sqlite3* raw = nullptr;
     QString resposta;
     if (sqlite3_open_v2(QFile::encodeName(arquivo).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {

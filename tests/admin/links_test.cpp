@@ -13,6 +13,7 @@
 #include "platform/os/entries.h"
 #include "support/outside_folder.h"
 #include "support/temp_folder.h"
+#include "support/engine_reach.h"
 
 #include <QDir>
 #include <QFile>
@@ -262,6 +263,7 @@ std::pair<QByteArray, QByteArray> bancoComDiario(const QString& banco, const QSt
     const QString copia = QDir(pasta).filePath(QStringLiteral("DRAVIK.MDB"));
     QDir().mkpath(pasta);
     QFile::copy(banco, copia);
+    const testing_support::EngineReach reach(copia);
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(copia).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     // A cache of a few pages: the change spills into the file before its

@@ -1,5 +1,6 @@
 #include "platform/data/connection.h"
 
+#include "platform/core/file_error.h"
 #include "platform/data/atomic.h"
 #include "platform/data/cell.h"
 #include "platform/data/collation.h"
@@ -854,6 +855,8 @@ void Connection::rollback()
 void Connection::fail(int rc, Access access, const char* message)
 {
     const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
+    const int systemError = db_ ? sqlite3_system_errno(db_) : 0;
+    const detail::EngineRefusal refused = detail::takeEngineRefusal();
     reconcile();
     if (rc == SQLITE_CONSTRAINT_COMMITHOOK)
         lease_.refuseCommit();
@@ -863,6 +866,10 @@ void Connection::fail(int rc, Access access, const char* message)
     // on a share that does not lock between them: that is what is said.
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR)
         lease_.refuseUnseen();
+    // A file the layer under the engine refused: the refusal says which
+    // and why.
+    if (!refused.isEmpty() && (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR))
+        raise(refused.damage ? err::DatabaseDamaged : err::DiskError, refused.text, rc);
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -874,14 +881,23 @@ void Connection::fail(int rc, Access access, const char* message)
     case SQLITE_READONLY:
         raise(err::ReadOnly, text, rc);
     case SQLITE_IOERR:
+        // Removing the journal ends each change; anything else is the file
+        // or its journal, read or written.
+        if (rc == SQLITE_IOERR_DELETE || rc == SQLITE_IOERR_DELETE_NOENT)
+            raise(err::DiskError, QStringLiteral("não foi possível remover o diário %1-journal: o diário %2")
+                                      .arg(path_, core::systemCause(systemError)), rc);
+        raise(err::DiskError, QStringLiteral("não foi possível ler ou gravar %1 ou o seu diário %1-journal: o "
+                                             "arquivo %2")
+                                  .arg(path_, core::systemCause(systemError ? systemError : EIO)), rc);
     case SQLITE_FULL:
-        raise(err::DiskError, text, rc);
+        raise(err::DiskError, QStringLiteral("não foi possível gravar %1: o arquivo %2")
+                                  .arg(path_, core::systemCause(ENOSPC)), rc);
     case SQLITE_CANTOPEN:
         // The file open and there: what could not be opened is the journal
         // beside it.
         if (headerFd_ >= 0 && QFileInfo::exists(path_))
-            raise(err::DiskError, QStringLiteral("não foi possível abrir o diário %1-journal: %2")
-                                      .arg(path_, QString::fromLocal8Bit(strerror(sqlite3_system_errno(db_)))), rc);
+            raise(err::DiskError, QStringLiteral("não foi possível abrir o diário %1-journal: o diário %2")
+                                      .arg(path_, core::systemCause(systemError)), rc);
         raise(err::FileNotFound, path_, rc);
     case SQLITE_CONSTRAINT:
         switch (rc) {

@@ -15,9 +15,12 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <utility>
 
 namespace data::detail {
 
@@ -35,7 +38,27 @@ struct HeldFolders {
     std::mutex guard;
     std::map<std::string, Folder> folders;   // by the folder's path
     std::map<std::string, int> pinned;       // a file's descriptor, by the file's path
+    std::set<std::string> temporaries;       // the engine's own temporary files made new, not yet removed
 };
+
+thread_local EngineRefusal lastRefusal;
+
+void refuse(const QString& text, bool damage)
+{
+    lastRefusal = {text, damage};
+    errno = EACCES;
+}
+
+QString shownPath(const char* path) { return QDir::toNativeSeparators(QFile::decodeName(path ? path : "")); }
+
+// Refuses the engine `path`, which lies outside the held folders.
+void refuseOutside(const char* path)
+{
+    refuse(QStringLiteral("o arquivo %1 fica fora das pastas do sistema; por segurança, ele não foi aberto nem "
+                          "removido")
+               .arg(shownPath(path)),
+           false);
+}
 
 HeldFolders& held()
 {
@@ -51,6 +74,7 @@ struct Place {
     const char* name = nullptr;
     int pinned = -1;         // a PinnedFile's descriptor: the file itself
     int wholeFolder = -1;    // a held folder's descriptor: the path is that folder
+    bool inside = false;     // a held folder, a file of one, or a pinned file
     bool leadsToHeld = false;   // a folder on the path of a held folder
 };
 
@@ -65,6 +89,7 @@ Place placeOf(const char* path)
     if (r.folders.empty())
         return at;
     const std::string whole(path);
+    at.inside = true;
     if (const auto p = r.pinned.find(whole); p != r.pinned.end()) {
         at.pinned = p->second;
         return at;
@@ -80,6 +105,7 @@ Place placeOf(const char* path)
         at.name = path + slash + 1;
         return at;
     }
+    at.inside = false;
     // A folder the path of a held folder goes through: the engine takes it
     // for what the held folder's path was, never for a link to follow.
     const std::string prefix = whole == "/" ? whole : whole + '/';
@@ -109,6 +135,76 @@ bool isSoleName(int fd, int folder, const char* name)
 
 int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
+std::string_view endOf(const char* name, size_t n)
+{
+    const std::string_view whole(name);
+    return whole.substr(whole.size() > n ? whole.size() - n : 0);
+}
+
+quint32 bigEndian32(const unsigned char* p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+// The file a rollback journal open at `fd` names as the journal of a
+// transaction over several databases, as the engine would read it from the
+// journal's end (the name, its length and checksum, the journal's mark);
+// empty when it names none.
+QByteArray superJournalNamed(int fd)
+{
+    static constexpr unsigned char kJournalMark[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    static constexpr quint32 kLongestName = 512;   // the engine's longest path
+    struct stat st;
+    unsigned char tail[16];
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 16
+        || ::pread(fd, tail, sizeof tail, st.st_size - 16) != ssize_t(sizeof tail)
+        || std::memcmp(tail + 8, kJournalMark, sizeof kJournalMark) != 0)
+        return {};
+    const quint32 length = bigEndian32(tail);
+    if (length == 0 || length > kLongestName || length > quint64(st.st_size) - 16)
+        return {};
+    QByteArray name(qsizetype(length), Qt::Uninitialized);
+    if (::pread(fd, name.data(), length, st.st_size - 16 - off_t(length)) != ssize_t(length))
+        return {};
+    quint32 sum = bigEndian32(tail + 4);
+    for (const char c : name)
+        sum -= quint32(int(c));   // as the engine sums it, a byte taken as a char
+    if (sum != 0 || name.front() == '\0')
+        return {};
+    const qsizetype end = name.indexOf('\0');
+    return end < 0 ? name : name.left(end);
+}
+
+// True (errno EACCES, the refusal kept) when the file just opened at `fd`
+// as `name` is a rollback journal that names another file to replay with it.
+bool refusedAsJournal(int fd, const char* name)
+{
+    if (endOf(name, 8) != "-journal")
+        return false;
+    const QByteArray other = superJournalNamed(fd);
+    if (other.isEmpty())
+        return false;
+    refuse(QStringLiteral("o diário %1 indica outro arquivo, %2, a refazer junto com ele, coisa que este sistema "
+                          "nunca grava: o diário foi tratado como dano e não foi reaplicado, e o arquivo %2 não foi "
+                          "aberto nem removido")
+               .arg(shownPath(name), shownPath(other.constData())),
+           true);
+    return true;
+}
+
+// The engine's own temporary file, outside the held folders, made new here
+// and so the engine's to remove.
+int openTemporary(const char* path, int flags, int mode)
+{
+    const int fd = ::open(path, flags | O_NOFOLLOW, mode);
+    if (fd >= 0) {
+        HeldFolders& r = held();
+        const std::lock_guard lock(r.guard);
+        r.temporaries.insert(path);
+    }
+    return fd;
+}
+
 // Opens `path` as the engine asks, never taking for new a file that is there
 // already, and never a file with a second name.
 int openGuarded(const char* path, int flags, int mode)
@@ -124,6 +220,12 @@ int openGuarded(const char* path, int flags, int mode)
             return -1;
         }
         return fd;
+    }
+    if (!at.inside) {
+        if ((flags & O_CREAT) && (flags & O_EXCL))
+            return openTemporary(path, flags, mode);
+        refuseOutside(path);
+        return -1;
     }
     int fd = -1;
     if ((flags & O_CREAT) && !(flags & O_EXCL)) {
@@ -145,7 +247,25 @@ int openGuarded(const char* path, int flags, int mode)
         errno = EMLINK;
         return -1;
     }
+    if (fd >= 0 && refusedAsJournal(fd, path)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
     return fd;
+}
+
+// Outside the held folders only a folder is looked at (the engine looks so
+// for the folder of its temporary files); a file there is reported missing.
+bool isOutsideFile(const Place& at, const char* path)
+{
+    if (at.inside || at.leadsToHeld)
+        return false;
+    struct stat st;
+    if (::fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+        return false;
+    errno = ENOENT;
+    return true;
 }
 
 int statOf(const char* path, struct stat* st, int flags)
@@ -155,6 +275,8 @@ int statOf(const char* path, struct stat* st, int flags)
         return ::fstat(at.pinned, st);
     if (at.wholeFolder >= 0)
         return ::fstat(at.wholeFolder, st);
+    if (isOutsideFile(at, path))
+        return -1;
     const int rc = ::fstatat(at.folder, at.name, st, flags);
     if (rc == 0 && at.leadsToHeld && S_ISLNK(st->st_mode))
         st->st_mode = (st->st_mode & ~S_IFMT) | S_IFDIR;
@@ -168,6 +290,8 @@ int accessAt(const char* path, int mode)
         return 0;   // held open for reading and writing
     if (at.wholeFolder >= 0)
         return ::faccessat(at.wholeFolder, ".", mode, 0);
+    if (isOutsideFile(at, path))
+        return -1;
     return ::faccessat(at.folder, at.name, mode, 0);
 }
 
@@ -181,6 +305,15 @@ int unlinkAt(const char* path)
     if (at.pinned >= 0 || at.wholeFolder >= 0) {
         errno = EBUSY;
         return -1;
+    }
+    if (!at.inside) {
+        HeldFolders& r = held();
+        std::unique_lock lock(r.guard);
+        if (r.temporaries.erase(path) == 0) {
+            lock.unlock();
+            refuseOutside(path);
+            return -1;
+        }
     }
     return ::unlinkat(at.folder, at.name, 0);
 }
@@ -288,16 +421,25 @@ int statAsEngine(const char* path, struct stat* st) { return statAt(path, st); }
 
 int accessAsEngine(const char* path, int mode) { return accessAt(path, mode); }
 
+EngineRefusal takeEngineRefusal() { return std::exchange(lastRefusal, {}); }
+
 void guardEngineFiles()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        const auto cannot = [] {
+            throw core::Error(core::err::PathFileAccess,
+                              QStringLiteral("O mecanismo de banco de dados desta instalação não deixa o sistema "
+                                             "guardar os arquivos que ele abre: por segurança, nenhum banco de dados "
+                                             "é aberto. Instale a versão do SQLite que acompanha o sistema."));
+        };
         sqlite3_initialize();
         sqlite3_vfs* const vfs = sqlite3_vfs_find("unix");
         if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
-            return;
-        const auto replace = [vfs](const char* call, auto* with) {
-            vfs->xSetSystemCall(vfs, call, reinterpret_cast<sqlite3_syscall_ptr>(with));
+            cannot();
+        const auto replace = [vfs, &cannot](const char* call, auto* with) {
+            if (vfs->xSetSystemCall(vfs, call, reinterpret_cast<sqlite3_syscall_ptr>(with)) != SQLITE_OK)
+                cannot();
         };
         replace("open", &openGuarded);
         replace("access", &accessAt);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace core {
@@ -283,6 +284,81 @@ HeldFolder::Kind HeldFolder::kind(const QString& name) const
     return Kind::Other;
 }
 
+HeldFolder::Entry HeldFolder::entry(const QString& name) const
+{
+    Entry e;
+    const QByteArray n = entryName(name);
+    struct stat st;
+    if (!isOpen() || !isPlainName(n) || ::fstatat(*fd_, n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return e;
+    e.kind = S_ISLNK(st.st_mode) ? Kind::Link
+             : S_ISREG(st.st_mode) ? Kind::File
+             : S_ISDIR(st.st_mode) ? Kind::Folder
+                                   : Kind::Other;
+    e.names = quint64(st.st_nlink);
+    e.device = quint64(st.st_dev);
+    e.inode = quint64(st.st_ino);
+    return e;
+}
+
+int HeldFolder::openSole(const QString& name, int flags) const
+{
+    const QByteArray n = entryName(name);
+    if (!isOpen() || !isPlainName(n)) {
+        errno = ENOENT;
+        return -1;
+    }
+    // Made new (never through a link), or else the file already there.
+    int fd = -1;
+    if (flags & O_CREAT)
+        fd = ::openat(*fd_, n.constData(), flags | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && (!(flags & O_CREAT) || errno == EEXIST))
+        fd = ::openat(*fd_, n.constData(), (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    int refused = 0;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        refused = EINVAL;
+    else if (!isAt(fd, name))
+        refused = EMLINK;
+    if (refused != 0) {
+        ::close(fd);
+        errno = refused;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int HeldFolder::openSoleOrAnew(const QString& name, int flags) const
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const int fd = openSole(name, flags | O_CREAT);
+        if (fd >= 0 || (errno != ELOOP && errno != EMLINK))
+            return fd;
+        // A link, or a second name of some file: the name goes as it is,
+        // the file it led to keeps every byte.
+        if (!remove(name))
+            return -1;
+    }
+    errno = EMLINK;
+    return -1;
+}
+
+bool HeldFolder::isAt(int fd, const QString& name) const
+{
+    const QByteArray n = entryName(name);
+    struct stat opened;
+    struct stat named;
+    if (isOpen() && isPlainName(n) && ::fstat(fd, &opened) == 0 && opened.st_nlink == 1
+        && ::fstatat(*fd_, n.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev
+        && named.st_ino == opened.st_ino)
+        return true;
+    errno = EMLINK;
+    return false;
+}
+
 HeldFolder HeldFolder::folder(const QString& name) const
 {
     HeldFolder inner;
@@ -367,6 +443,25 @@ bool HeldFolder::rename(const QString& name, const HeldFolder& to, const QString
     const QByteArray target = entryName(toName);
     return isOpen() && to.isOpen() && isPlainName(from) && isPlainName(target)
            && ::renameat(*fd_, from.constData(), *to.fd_, target.constData()) == 0;
+}
+
+bool HeldFolder::exchange(const QString& name, const HeldFolder& to, const QString& toName) const
+{
+    const QByteArray from = entryName(name);
+    const QByteArray target = entryName(toName);
+    if (!isOpen() || !to.isOpen() || !isPlainName(from) || !isPlainName(target)) {
+        errno = ENOENT;
+        return false;
+    }
+    // renameat2(RENAME_EXCHANGE), called by its number: not every C
+    // library has the wrapper.
+    constexpr unsigned kExchange = 1u << 1;
+    return ::syscall(SYS_renameat2, *fd_, from.constData(), *to.fd_, target.constData(), kExchange) == 0;
+}
+
+bool HeldFolder::cannotExchange(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
 bool HeldFolder::link(const QString& name, const HeldFolder& to, const QString& toName) const

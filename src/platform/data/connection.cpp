@@ -462,8 +462,6 @@ void Connection::replaceFileWith(PinnedFile& replacement, const QString& previou
     lease_.checkBeforeReplace();
     const core::HeldFolder& from = replacement.folder();
     const core::HeldFolder& to = folder();
-    const bool keeps = !previous.isEmpty();
-    const QString keptPath = from.filePath(previous);
     // Only the file written and checked takes the file's place, never what
     // its name leads to by now: a link there would make the shop's database
     // whatever it points to on each workstation, a second name another
@@ -472,31 +470,57 @@ void Connection::replaceFileWith(PinnedFile& replacement, const QString& previou
         raise(err::DiskError, QStringLiteral("a cópia %1 não é mais o arquivo gravado e verificado pelo sistema (foi "
                                              "trocada, ou tem outro nome); o arquivo original foi mantido")
                                   .arg(replacement.path()));
-    // The file replaced stays reachable under `previous` (a second name of
-    // the same file) until the new one has proved itself.
-    if (keeps && (!from.remove(previous) || !to.link(name_, from, previous)))
-        raise(err::DiskError, QStringLiteral("não foi possível guardar %1: %2").arg(path_, QString::fromLocal8Bit(strerror(errno))));
+    // The file replaced is never lost: where the file system can, it and
+    // the copy exchange their names in one step, and it stays under the
+    // copy's name until the copy has proved itself in its place; elsewhere
+    // it keeps a second name of its own (`previous`, or the file's name
+    // with ".anterior") until then.
+    const core::HeldFolder::Entry original = to.entry(name_);
+    QString kept = replacement.name();
     closeFile();
-    const bool renamed = from.rename(replacement.name(), to, name_);
-    const int renameErrno = errno;
-    if (!renamed) {
-        if (keeps)
-            from.remove(previous);
-        openReplacedFile();
-        raise(err::DiskError, QString::fromLocal8Bit(strerror(renameErrno)));
+    fileStep("placing");
+    bool exchanged = from.exchange(replacement.name(), to, name_);
+    if (!exchanged) {
+        const int why = errno;
+        bool placed = false;
+        if (core::HeldFolder::cannotExchange(why)) {
+            kept = previous.isEmpty() ? name_ + QStringLiteral(".anterior") : previous;
+            placed = from.remove(kept) && to.link(name_, from, kept);
+            if (placed && !from.rename(replacement.name(), to, name_)) {
+                placed = false;
+                from.remove(kept);
+            }
+        }
+        if (!placed) {
+            const int error = errno;
+            openReplacedFile();
+            raise(err::DiskError, QStringLiteral("não foi possível pôr a cópia %1 no lugar de %2: a cópia %3; o arquivo "
+                                                 "original foi mantido")
+                                      .arg(replacement.path(), path_, core::systemCause(error)));
+        }
     }
     try {
-        // What was renamed is the file written, still of one name.
+        // What took the name is the file written, still of one name: a copy
+        // whose name was swapped for another file just before is not.
         const bool ours = replacement.isAt(to, name_);
+        if (!ours)
+            raise(err::DiskError, QStringLiteral("a cópia %1 foi trocada no momento em que tomava o lugar de %2; o "
+                                                 "arquivo original foi reposto")
+                                      .arg(replacement.path(), path_));
         // The engine opens the file by its name from here on; no other
         // descriptor of it is left open to drop the engine's locks.
         replacement.release();
-        if (!ours)
-            raise(err::DiskError, QStringLiteral("a cópia %1 foi trocada no momento em que tomava o lugar de %2")
-                                      .arg(replacement.path(), path_));
-        if (keeps)
+        // The file replaced takes the name the caller keeps it by: the
+        // copy's own name is empty again, as after a plain rename.
+        if (exchanged && !previous.isEmpty()) {
+            if (!from.remove(previous) || !from.rename(kept, from, previous))
+                raise(err::DiskError, QStringLiteral("não foi possível guardar %1 em %2: o arquivo %3")
+                                          .arg(path_, from.filePath(previous), core::systemCause(errno)));
+            kept = previous;
+        }
+        if (!previous.isEmpty())
             fileStep("swapped");
-        if (!to.sync() && keeps)
+        if (!to.sync())
             raise(err::DiskError, QStringLiteral("não foi possível gravar a pasta de %1").arg(path_));
         openReplacedFile();
         // Opened for writing, and answering: a file the engine could open
@@ -504,23 +528,28 @@ void Connection::replaceFileWith(PinnedFile& replacement, const QString& previou
         if (sqlite3_db_readonly(db_, "main") != 0)
             raise(err::CannotOpen, path_);
         exec("SELECT count(*) FROM sqlite_master", Access::Read);
-        if (keeps)
+        if (!previous.isEmpty())
             fileStep("opened");
         if (swapped)
             swapped();
     } catch (...) {
-        if (!keeps)
-            throw;
         // The previous file goes back in place, as it was, and is opened
         // again; the error that stopped the new one is the one raised.
         closeFile();
-        if (!from.rename(previous, to, name_) || !to.sync())
-            raise(err::DiskError, QStringLiteral("não foi possível repor %1, guardado em %2").arg(path_, keptPath));
+        const bool back = exchanged && kept == replacement.name() ? from.exchange(kept, to, name_)
+                                                                  : from.rename(kept, to, name_);
+        const core::HeldFolder::Entry now = to.entry(name_);
+        if (!back || !to.sync() || now.device != original.device || now.inode != original.inode) {
+            // Not back: nothing removes it where it is kept, and the
+            // message says where.
+            replacement.release();
+            raise(err::DiskError, QStringLiteral("não foi possível repor %1, guardado em %2").arg(path_, from.filePath(kept)));
+        }
         openReplacedFile();
         throw;
     }
-    if (keeps)
-        from.remove(previous);
+    // The copy proved itself: the file it replaced goes.
+    from.remove(kept);
 }
 
 void Connection::openHeader()

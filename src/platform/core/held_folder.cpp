@@ -314,8 +314,11 @@ int HeldFolder::openSole(const QString& name, int flags) const
         fd = ::openat(*fd_, n.constData(), flags | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && (!(flags & O_CREAT) || errno == EEXIST))
         fd = ::openat(*fd_, n.constData(), (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno == EISDIR || errno == ENXIO)
+            errno = EINVAL;
         return -1;
+    }
     struct stat st;
     int refused = 0;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))

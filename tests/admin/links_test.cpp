@@ -62,6 +62,17 @@ protected:
         trabalho();
     }
 
+    // Presses the backup's button of the window `w` as the clerk does, each
+    // message answered Ok: what the messages said.
+    static QStringList fazBackup(QWidget& w)
+    {
+        Script script;
+        script.answer(ui::Answer::Ok);
+        w.findChild<QPushButton*>(QStringLiteral("Command1"))->setFocus();
+        Teclado::tecla(Qt::Key_Space);
+        return script.messageTexts();
+    }
+
     LojaDeTeste loja;
     testing_support::TempFolder alheia;   // beside the data folder, not in it
     const QString destino = alheia.file(QStringLiteral("destino"));
@@ -142,14 +153,7 @@ TEST_F(Links, TheBackupFolderOfTheDataFolderAsALinkIsRefusedWithItsReason)
     admin::JanelaVendas janelaVendas;
     admin::FrmBackup w(janelaVendas);
     Teclado::ativa(&w);
-    {
-        Script script;
-        script.answer(ui::Answer::Ok);
-        w.findChild<QPushButton*>(QStringLiteral("Command1"))->setFocus();
-        Teclado::tecla(Qt::Key_Space);
-        EXPECT_EQ(script.messageTexts(),
-                  QStringList{QStringLiteral("A cópia de segurança ficou incompleta !\r\r") + motivo});
-    }
+    EXPECT_EQ(fazBackup(w), QStringList{QStringLiteral("A cópia de segurança ficou incompleta !\r\r") + motivo});
     EXPECT_TRUE(fora.untouched());
     EXPECT_FALSE(os::entryExists(app::marcaBackupEmCurso(loja.pasta)));
     {
@@ -213,17 +217,12 @@ TEST_F(Links, TheBackupLeavesOutAFileHardLinkedToAnotherFileAndNamesIt)
     admin::JanelaVendas janelaVendas;
     admin::FrmBackup w(janelaVendas);
     Teclado::ativa(&w);
-    {
-        Script script;
-        script.answer(ui::Answer::Ok);
-        w.findChild<QPushButton*>(QStringLiteral("Command1"))->setFocus();
-        Teclado::tecla(Qt::Key_Space);
-        ASSERT_EQ(script.messageTexts().size(), 1);
-        const QString texto = script.messageTexts().front();
-        EXPECT_TRUE(texto.startsWith(QStringLiteral("Cópia de segurança realizada com sucesso !\r\r"))) << texto.toStdString();
-        EXPECT_TRUE(texto.contains(QDir::toNativeSeparators(naPasta("SEGREDO.CFG")))) << texto.toStdString();
-        EXPECT_TRUE(texto.contains(QStringLiteral("link fixo"))) << texto.toStdString();
-    }
+    const QStringList mensagens = fazBackup(w);
+    ASSERT_EQ(mensagens.size(), 1);
+    const QString& texto = mensagens.front();
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Cópia de segurança realizada com sucesso !\r\r"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QDir::toNativeSeparators(naPasta("SEGREDO.CFG")))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("link fixo"))) << texto.toStdString();
     const QDir pastaBackup(QDir(loja.pasta).filePath(QStringLiteral("backup")));
     EXPECT_EQ(le(pastaBackup.filePath(QStringLiteral("VELPAR01.CFG"))), "modelo");
     EXPECT_TRUE(data::isSoundDatabase(pastaBackup.filePath(QStringLiteral("DRAVIK.MDB")), admin::tabelasDaLoja()));

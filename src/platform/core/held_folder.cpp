@@ -220,7 +220,12 @@ const QStringList& HeldFolder::names()
     static const QStringList list{
         // The database, its lock and journal, and the copies compaction,
         // repair and a restore make beside it.
+        // The engine makes a write-ahead log and its index beside a file
+        // put in that mode by another program, and the original keeps a name
+        // of its own while a copy takes its place where the file system
+        // cannot exchange two names.
         QStringLiteral("DRAVIK.MDB"), QStringLiteral("DRAVIK.MDB.lock"), QStringLiteral("DRAVIK.MDB-journal"),
+        QStringLiteral("DRAVIK.MDB-wal"), QStringLiteral("DRAVIK.MDB-shm"), QStringLiteral("DRAVIK.MDB.anterior"),
         QStringLiteral("DRAVIKBACK.MDB"), QStringLiteral("DRAVIKBACK.MDB-journal"),
         // The schedules of the tips and product-line windows, and each one's
         // new text written beside it first.
@@ -234,16 +239,19 @@ const QStringList& HeldFolder::names()
         // tax files.
         QStringLiteral("PDF"), QStringLiteral("Impressos"), QStringLiteral("Fisco"),
         // In the restore's staging folder: the files staged, each one's copy
-        // while written (and the file it replaces, kept meanwhile), the mark.
+        // while written (and the file it replaces, kept meanwhile), the mark,
+        // and the engine's log and index of a staged file in WAL mode.
         QStringLiteral("restauracao.tmp/DRAVIK.MDB"), QStringLiteral("restauracao.tmp/VELPAR01.CFG"),
         QStringLiteral("restauracao.tmp/DRAVIK.MDB.parcial"), QStringLiteral("restauracao.tmp/VELPAR01.CFG.parcial"),
-        QStringLiteral("restauracao.tmp/restauracao.pronta"),
+        QStringLiteral("restauracao.tmp/restauracao.pronta"), QStringLiteral("restauracao.tmp/DRAVIK.MDB-wal"),
+        QStringLiteral("restauracao.tmp/DRAVIK.MDB-shm"),
         // In the backup's folder inside the data folder: its marks, the
-        // copies while written, the engine's journal of the database's, and
-        // the copies in place.
+        // copies while written, the engine's journal of the database's, the
+        // copies in place, and the lock file of the copy when it is opened.
         QStringLiteral("backup/backup.incompleto"), QStringLiteral("backup/backup.em-curso"),
         QStringLiteral("backup/DRAVIK.MDB.parcial"), QStringLiteral("backup/VELPAR01.CFG.parcial"),
         QStringLiteral("backup/DRAVIK.MDB.parcial-journal"), QStringLiteral("backup/DRAVIK.MDB"),
+        QStringLiteral("backup/DRAVIK.MDB.lock"),
         QStringLiteral("backup/VELPAR01.CFG"),
         // The tax files, each one's text before it takes its name, and the
         // room kept on the disk. Numbered names: <pid> is the process's id,

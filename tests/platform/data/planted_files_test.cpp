@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 using testing_support::OutsideFolder;
 
@@ -69,6 +70,41 @@ TEST_F(DataPlantedFiles, AJournalNamingAnotherFileIsDamageAndTheFileStays)
     }
     EXPECT_TRUE(fora.untouched());
     EXPECT_TRUE(QFileInfo::exists(path_ + QStringLiteral("-journal")));
+}
+
+// A link put at the journal's name once the file is open (a symbolic one, a
+// second name of a file elsewhere): the next change is refused with a
+// message that names the journal and says why in Portuguese; the file
+// elsewhere keeps every byte.
+TEST_F(DataPlantedFiles, AJournalLinkedAfterTheOpeningIsNamedWithItsCause)
+{
+    fora.add(QStringLiteral("alheio"), "de outro usuário");
+    const QString journal = path_ + QStringLiteral("-journal");
+    const QByteArray other = QFile::encodeName(fora.file(QStringLiteral("alheio")));
+    const struct {
+        const char* what;
+        bool hard;
+        QString cause;
+    } cases[] = {
+        {"a symbolic link", false, QStringLiteral("é um link para outro lugar")},
+        {"a second name", true, QStringLiteral("tem outro nome além deste")},
+    };
+    int code = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        data::Database db = data::Database::open(path_);
+        const QByteArray at = QFile::encodeName(journal);
+        ASSERT_EQ(c.hard ? ::link(other.constData(), at.constData()) : ::symlink(other.constData(), at.constData()), 0);
+        try {
+            db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome) VALUES (?, 'novo')"), {code++});
+            ADD_FAILURE() << "written with a link at the journal";
+        } catch (const data::Error& e) {
+            EXPECT_TRUE(e.description().contains(journal)) << e.what();
+            EXPECT_TRUE(e.description().contains(c.cause)) << e.what();
+        }
+        EXPECT_TRUE(fora.untouched());
+        ::unlink(at.constData());
+    }
 }
 
 } // namespace

@@ -83,31 +83,18 @@ bool mesmoNome(const QString& a, const QString& b)
 // message for a link, 3044 for a folder that cannot be opened.
 os::HeldFolder abrePasta(const QString& caminhoDados, const QString& pasta)
 {
-    const QString escolhida = QDir::cleanPath(QDir(pasta).absolutePath());
-    for (const QString& dados : {QDir::cleanPath(QDir(caminhoDados).absolutePath()),
-                                 QFileInfo(caminhoDados).canonicalFilePath()}) {
-        if (dados.isEmpty() || !escolhida.startsWith(dados + QLatin1Char('/')))
-            continue;
-        QString caminho = dados;
-        os::HeldFolder dentro = os::HeldFolder::held(caminhoDados);
-        for (const QString& parte : escolhida.mid(dados.size() + 1).split(QLatin1Char('/'))) {
-            caminho += QLatin1Char('/') + parte;
-            if (dentro.kind(parte) == os::HeldFolder::Kind::Link)
-                throw data::Error(data::err::InvalidPath,
-                                  QStringLiteral("O diretório %1 fica dentro da pasta de dados e é um link para outro "
-                                                 "lugar: por segurança, o sistema não copia arquivos através dele. "
-                                                 "Escolha o diretório para onde ele aponta, ou outro.")
-                                      .arg(nomeLocal(caminho)));
-            dentro = dentro.folder(parte);
-        }
-        if (!dentro.isOpen())
-            data::raise(data::err::InvalidPath, nomeLocal(pasta));
-        return dentro;
-    }
-    os::HeldFolder fora = os::HeldFolder::open(pasta);
-    if (!fora.isOpen())
+    if (!os::HeldFolder::held(caminhoDados).isOpen())
+        data::raise(data::err::InvalidPath, nomeLocal(caminhoDados));
+    const os::HeldFolder aberta = os::HeldFolder::forOpening(pasta);
+    if (!aberta.isOpen() && errno == ELOOP)
+        throw data::Error(data::err::InvalidPath,
+                          QStringLiteral("O diretório %1 fica dentro da pasta de dados e é um link para outro "
+                                         "lugar: por segurança, o sistema não copia arquivos através dele. "
+                                         "Escolha o diretório para onde ele aponta, ou outro.")
+                              .arg(nomeLocal(QDir::cleanPath(pasta))));
+    if (!aberta.isOpen())
         data::raise(data::err::InvalidPath, nomeLocal(pasta));
-    return fora;
+    return aberta;
 }
 
 // The plain data files of the held folder `pasta`, as arquivosDeDados().

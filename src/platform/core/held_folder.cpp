@@ -177,9 +177,12 @@ HeldFolder HeldFolder::reach(const QString& path, bool writing)
         return open(wanted);
     }
     for (const QString& name : rest.split(u'/', Qt::SkipEmptyParts)) {
-        from = writing ? stepInto(from, name) : from.folder(name);
-        if (!from.isOpen())
-            return from;
+        HeldFolder inner = writing ? stepInto(from, name) : from.folder(name);
+        if (!inner.isOpen() && !writing && from.kind(name) == Kind::Link)
+            errno = ELOOP;
+        if (!inner.isOpen())
+            return inner;
+        from = inner;
     }
     return from;
 }
@@ -320,7 +323,7 @@ int HeldFolder::openSole(const QString& name, int flags) const
     int fd = -1;
     if (flags & O_CREAT)
         fd = ::openat(*fd_, n.constData(), flags | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && (!(flags & O_CREAT) || errno == EEXIST))
+    if (fd < 0 && (!(flags & O_CREAT) || (errno == EEXIST && !(flags & O_EXCL))))
         fd = ::openat(*fd_, n.constData(), (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == EISDIR || errno == ENXIO)

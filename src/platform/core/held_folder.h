@@ -47,7 +47,8 @@ public:
     // when it cannot be made or opened.
     static HeldFolder forWriting(const QString& path);
     // The folder `path`, to open a file in it: reached from a folder held
-    // by held() as forWriting() reaches it, but never made; a folder
+    // by held() as forWriting() reaches it (errno ELOOP for a link on the
+    // way), but never made; a folder
     // elsewhere is opened as open() opens it (the folder the user's path
     // leads to). Not open (errno set) when it is missing or cannot be
     // opened.
@@ -86,7 +87,8 @@ public:
     // The rule for every file the program writes in place or hands to the
     // engine: a plain file, not a link, of one name. Opens the entry `name`
     // with `flags` (O_RDONLY, O_RDWR; O_CREAT makes it new when missing,
-    // never through a link) and returns its descriptor, or -1 with errno
+    // never through a link; with O_EXCL too, only new, else EEXIST) and
+    // returns its descriptor, or -1 with errno
     // ELOOP for a link, EINVAL for anything but a plain file, EMLINK for a
     // file with a second name (which may be another user's file).
     int openSole(const QString& name, int flags) const;

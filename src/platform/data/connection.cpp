@@ -271,15 +271,15 @@ namespace {
 
 // Raises for the entry `entry` of the database file at `path` when it is a
 // link of either kind.
-void refuseLinked(const struct stat& entry, const QString& path)
+void refuseLinked(const core::HeldFolder::Entry& entry, const QString& path)
 {
     // The file itself is never a link: each workstation would resolve it
     // in its own file system (the folders leading to it may be links).
-    if (S_ISLNK(entry.st_mode))
+    if (entry.kind == core::HeldFolder::Kind::Link)
         raise(err::CannotOpen, QStringLiteral("%1 é um link para outro lugar: por segurança, o sistema não o abre").arg(path));
     // Nor a second name of a file (a hard link): what the engine writes
     // would change whatever file that is, perhaps another user's.
-    if (S_ISREG(entry.st_mode) && entry.st_nlink != 1)
+    if (entry.kind == core::HeldFolder::Kind::File && entry.names != 1)
         detail::raiseSecondName(path);
 }
 
@@ -287,9 +287,7 @@ void refuseLinked(const struct stat& entry, const QString& path)
 
 void refuseLink(const core::HeldFolder& folder, const QString& name, const QString& path)
 {
-    struct stat entry;
-    if (::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
-        refuseLinked(entry, path);
+    refuseLinked(folder.entry(name), path);
 }
 
 // The engine opens the journals with O_NOFOLLOW and refuses a file with a
@@ -300,11 +298,10 @@ void refuseLink(const core::HeldFolder& folder, const QString& name, const QStri
 void removeLinkedJournals(const core::HeldFolder& folder, const QString& name)
 {
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const QByteArray journal = QFile::encodeName(name + QLatin1String(suffix));
-        struct stat st;
-        if (::fstatat(folder.descriptor(), journal.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-            && (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink != 1)))
-            ::unlinkat(folder.descriptor(), journal.constData(), 0);
+        const QString journal = name + QLatin1String(suffix);
+        const core::HeldFolder::Entry entry = folder.entry(journal);
+        if (entry.kind == core::HeldFolder::Kind::Link || (entry.kind == core::HeldFolder::Kind::File && entry.names != 1))
+            folder.remove(journal);
     }
 }
 
@@ -322,19 +319,16 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
                                    .arg(path, QString::fromLocal8Bit(strerror(errno))));
     }
     const QString name = info.fileName();
-    const QByteArray entryName = QFile::encodeName(name);
-    struct stat entry;
-    if (::fstatat(folder.descriptor(), entryName.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
-        raise(err::FileNotFound, path);
+    const core::HeldFolder::Entry entry = folder.entry(name);
     refuseLinked(entry, path);
-    if (!S_ISREG(entry.st_mode))
+    if (entry.kind != core::HeldFolder::Kind::File)
         raise(err::FileNotFound, path);
     const QString canonical = folder.filePath(name);
     if (auto existing = registry().value(canonical).lock())
         return existing;
     // A file that is not ours is refused before anything is made beside it
     // or SQLite looks at it (and so before it could change it).
-    if (!readsOurHeader(::openat(folder.descriptor(), entryName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)))
+    if (!readsOurHeader(folder.openSole(name, O_RDONLY)))
         raise(err::UnrecognizedFormat, canonical);
 
     std::shared_ptr<Connection> conn(new Connection());

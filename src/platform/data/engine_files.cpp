@@ -354,33 +354,12 @@ EngineFolder::~EngineFolder()
 PinnedFile::PinnedFile(const core::HeldFolder& folder, const QString& name, Pin how)
     : folder_(folder), name_(name), key_(QFile::encodeName(folder.filePath(name)).toStdString())
 {
-    const QByteArray n = QFile::encodeName(name);
-    if (!folder.isOpen() || n.isEmpty() || n.contains('/') || n == "." || n == "..") {
-        error_ = ENOENT;
+    // Made new, or the plain file found, of one name: the held folder's rule.
+    if (how == Pin::MadeNew && folder.isOpen() && !folder.remove(name)) {
+        error_ = errno;
         return;
     }
-    if (how == Pin::MadeNew) {
-        if (!folder.remove(name)) {
-            error_ = errno;
-            return;
-        }
-        fd_ = ::openat(folder.descriptor(), n.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    } else {
-        fd_ = ::openat(folder.descriptor(), n.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat st;
-        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
-            errno = EINVAL;
-        }
-        if (fd_ >= 0)
-            ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-    }
-    if (fd_ >= 0 && !isSoleName(fd_, folder.descriptor(), n.constData())) {
-        ::close(fd_);
-        fd_ = -1;
-        errno = EMLINK;
-    }
+    fd_ = folder.openSole(name, how == Pin::MadeNew ? O_RDWR | O_CREAT | O_EXCL : O_RDWR);
     if (fd_ < 0) {
         error_ = errno;
         return;
@@ -411,8 +390,7 @@ void PinnedFile::release()
 
 bool PinnedFile::isAt(const core::HeldFolder& folder, const QString& name) const
 {
-    const QByteArray n = QFile::encodeName(name);
-    return fd_ >= 0 && folder.isOpen() && isSoleName(fd_, folder.descriptor(), n.constData());
+    return fd_ >= 0 && folder.isAt(fd_, name);
 }
 
 bool PinnedFile::sync() const { return fd_ >= 0 && ::fsync(fd_) == 0; }

@@ -3,11 +3,13 @@
 // is ever opened or removed, and the refusal names the file and why.
 
 #include "fixture.h"
+#include "platform/data/engine_files.h"
 #include "support/outside_folder.h"
 #include "support/temp_folder.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
 #include <unistd.h>
 
 using testing_support::OutsideFolder;
@@ -105,6 +107,25 @@ TEST_F(DataPlantedFiles, AJournalLinkedAfterTheOpeningIsNamedWithItsCause)
         EXPECT_TRUE(fora.untouched());
         ::unlink(at.constData());
     }
+}
+
+// A file outside every folder held, named to the engine past the layer: the
+// engine opens nothing there, and the refusal names the file; the folder
+// keeps every byte.
+TEST_F(DataPlantedFiles, TheEngineOpensNothingOutsideTheFoldersHeld)
+{
+    QFile shop(path_);
+    ASSERT_TRUE(shop.open(QIODevice::ReadOnly));
+    fora.add(QStringLiteral("LOJA.MDB"), shop.readAll());
+    const QString outside = fora.file(QStringLiteral("LOJA.MDB"));
+    const data::Database held = data::Database::open(path_);   // the guard is on
+    data::detail::takeEngineRefusal();
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(QFile::encodeName(outside).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    EXPECT_NE(sqlite3_exec(raw, "CREATE TABLE Nova (A)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    EXPECT_TRUE(data::detail::takeEngineRefusal().text.contains(outside));
+    EXPECT_TRUE(fora.untouched());
 }
 
 } // namespace

@@ -23,15 +23,12 @@ set(calls
 
 # source|calls allowed
 set(allowed
-  "platform/core/held_folder.cpp|99"  # the held folder itself
-  "platform/core/entries.cpp|99"      # the calls it stands on
+  "platform/core/held_folder.cpp|2"   # the held folder itself: a folder opened by its canonical path, a folder the user chose made
+  "platform/core/entries.cpp|1"       # the calls it stands on: a file the user chose made new (O_EXCL | O_NOFOLLOW)
   "platform/os/folders.cpp|2"         # the system folder; makeFolder for a folder the user names
   "platform/os/text_file.cpp|4"       # files outside the data folder (QUELVO.INI, OSTRASYS.INI), saved and appended
-  "platform/data/connection.cpp|7"    # the database's lock file (O_NOFOLLOW), header (twice) and folder, canonical path
-  "platform/data/database.cpp|2"      # a new database file (O_EXCL)
-  "platform/data/folder_entry.cpp|2"  # the folder of a copy or a swap, held from then on (O_NOFOLLOW)
-  "platform/data/file/backup.cpp|6"   # the database's copies, canonical paths
-  "platform/data/file/file_ops.cpp|2" # compaction's copy, links removed as links
+  "platform/data/connection.cpp|1"    # a file's header read by its path, never written
+  "platform/data/engine_files.cpp|1"  # the engine's own temporary files, made new (O_CREAT | O_EXCL)
   "platform/data/engine/spill.cpp|2"  # private temporary files
   "app/data_folder.cpp|2"             # the system folder's OSTRASYS.INI
   "admin/FrmBackup.cpp|1"             # the backup folder, made when missing (never through a link)
@@ -55,7 +52,7 @@ foreach(source IN LISTS sources)
   endforeach()
   if(count GREATER limit)
     message(SEND_ERROR "src/${source}: ${count} files created, written, renamed or removed by a path string "
-                       "(${limit} allowed): reach the data folder's files through os::HeldFolder")
+                       "(${limit} allowed): reach the data folder's files through core::HeldFolder")
     set(failed TRUE)
   endif()
 endforeach()

@@ -129,7 +129,11 @@ void FrmBackup::Command1_Click()
         return true;
     };
     const QString destino = ui_->Dir2->pasta();
-    c.trabalho = [&](data::Database&) { copiaBackup(app::estado().CaminhoDados, destino, passo_); };
+    c.trabalho = [&](data::Database&) {
+        if (const QString deFora = arquivosDeixadosDeFora(copiaBackup(app::estado().CaminhoDados, destino, passo_));
+            !deFora.isEmpty())
+            c.sucesso += QStringLiteral("\r\r") + deFora;
+    };
     Acesso_Exclusivo(c, vendas_);
 }
 

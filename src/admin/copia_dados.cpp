@@ -4,6 +4,7 @@
 #include "db/catalogue.h"
 #include "db/schema_check.h"
 #include "platform/data/file/backup.h"
+#include "platform/data/file/file_check.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/os/entries.h"
@@ -28,26 +29,38 @@ QString nomeLocal(const QString& arquivo)
     return QDir::toNativeSeparators(arquivo);
 }
 
+// What is said of a file that has another name besides its own.
+QString outroNome(const QString& arquivo)
+{
+    return QStringLiteral("o arquivo %1 tem outro nome além deste (um link fixo, que pode levar ao arquivo de outro "
+                          "usuário): por segurança, o sistema não o copia")
+        .arg(nomeLocal(arquivo));
+}
+
 // Copies the plain file `nome` of `de` into `para` under `nome` +
 // ".parcial", which a failure removes again; 3043 naming `pastaDita`, the
 // folder the user knows the copy goes to, and saying when its disk is full.
-void gravaArquivo(const os::HeldFolder& de, const QString& nome, const os::HeldFolder& para, const QString& pastaDita)
+// A file that has another name besides `nome` (a hard link, which may lead
+// to another user's file) is never copied: false when `deixaDeFora`, else
+// 3043 naming it.
+bool gravaArquivo(const os::HeldFolder& de, const QString& nome, const os::HeldFolder& para, const QString& pastaDita,
+                  bool deixaDeFora = false)
 {
     if (!de.isFile(nome))
         data::raise(data::err::DiskError, QStringLiteral("não foi possível ler %1").arg(nomeLocal(de.filePath(nome))));
     if (!de.copyFile(nome, para, nome + data::kPartialSuffix)) {
         const int erro = errno;
+        if (erro == EMLINK && deixaDeFora)
+            return false;
         if (erro == EMLINK)
-            data::raise(data::err::DiskError,
-                        QStringLiteral("o arquivo %1 tem outro nome além deste (um link fixo, que pode levar ao arquivo "
-                                       "de outro usuário): por segurança, o sistema não o copia")
-                            .arg(nomeLocal(de.filePath(nome))));
+            data::raise(data::err::DiskError, outroNome(de.filePath(nome)));
         data::raise(data::err::DiskError,
                     erro == ENOSPC || erro == EDQUOT || erro == EFBIG
                         ? QStringLiteral("não há espaço no disco da pasta %1 para copiar %2")
                               .arg(nomeLocal(pastaDita), nome)
                         : QStringLiteral("não foi possível copiar %1 para a pasta %2").arg(nome, nomeLocal(pastaDita)));
     }
+    return true;
 }
 
 // Renames `de` of `pasta` over `para` there in one step; 3043 when it fails.
@@ -70,31 +83,18 @@ bool mesmoNome(const QString& a, const QString& b)
 // message for a link, 3044 for a folder that cannot be opened.
 os::HeldFolder abrePasta(const QString& caminhoDados, const QString& pasta)
 {
-    const QString escolhida = QDir::cleanPath(QDir(pasta).absolutePath());
-    for (const QString& dados : {QDir::cleanPath(QDir(caminhoDados).absolutePath()),
-                                 QFileInfo(caminhoDados).canonicalFilePath()}) {
-        if (dados.isEmpty() || !escolhida.startsWith(dados + QLatin1Char('/')))
-            continue;
-        QString caminho = dados;
-        os::HeldFolder dentro = os::HeldFolder::held(caminhoDados);
-        for (const QString& parte : escolhida.mid(dados.size() + 1).split(QLatin1Char('/'))) {
-            caminho += QLatin1Char('/') + parte;
-            if (dentro.kind(parte) == os::HeldFolder::Kind::Link)
-                throw data::Error(data::err::InvalidPath,
-                                  QStringLiteral("O diretório %1 fica dentro da pasta de dados e é um link para outro "
-                                                 "lugar: por segurança, o sistema não copia arquivos através dele. "
-                                                 "Escolha o diretório para onde ele aponta, ou outro.")
-                                      .arg(nomeLocal(caminho)));
-            dentro = dentro.folder(parte);
-        }
-        if (!dentro.isOpen())
-            data::raise(data::err::InvalidPath, nomeLocal(pasta));
-        return dentro;
-    }
-    os::HeldFolder fora = os::HeldFolder::open(pasta);
-    if (!fora.isOpen())
+    if (!os::HeldFolder::held(caminhoDados).isOpen())
+        data::raise(data::err::InvalidPath, nomeLocal(caminhoDados));
+    const os::HeldFolder aberta = os::HeldFolder::forOpening(pasta);
+    if (!aberta.isOpen() && errno == ELOOP)
+        throw data::Error(data::err::InvalidPath,
+                          QStringLiteral("O diretório %1 fica dentro da pasta de dados e é um link para outro "
+                                         "lugar: por segurança, o sistema não copia arquivos através dele. "
+                                         "Escolha o diretório para onde ele aponta, ou outro.")
+                              .arg(nomeLocal(QDir::cleanPath(pasta))));
+    if (!aberta.isOpen())
         data::raise(data::err::InvalidPath, nomeLocal(pasta));
-    return fora;
+    return aberta;
 }
 
 // The plain data files of the held folder `pasta`, as arquivosDeDados().
@@ -147,10 +147,12 @@ QStringList tabelasDaLoja()
 
 bool mesmaPasta(const QString& a, const QString& b)
 {
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    const QString cb = QFileInfo(b).canonicalFilePath();
-    if (!ca.isEmpty() && !cb.isEmpty())
-        return ca == cb;
+    // The folders themselves, by device and inode: one folder reached by two
+    // paths (a link, a second mount of it) is one folder.
+    const os::HeldFolder pa = os::HeldFolder::open(a);
+    const os::HeldFolder pb = os::HeldFolder::open(b);
+    if (pa.isOpen() && pb.isOpen())
+        return pa.isSameFolder(pb);
     return QDir::cleanPath(QDir::fromNativeSeparators(a)) == QDir::cleanPath(QDir::fromNativeSeparators(b));
 }
 
@@ -159,7 +161,7 @@ QString marcaBackupIncompleto(const QString& pasta)
     return QDir(pasta).filePath(QStringLiteral("backup.incompleto"));
 }
 
-void copiaBackup(const QString& caminhoDados, const QString& destino, const PassoCopia& passo)
+QStringList copiaBackup(const QString& caminhoDados, const QString& destino, const PassoCopia& passo)
 {
     if (!QDir(destino).exists())
         data::raise(data::err::InvalidPath, nomeLocal(destino));
@@ -175,19 +177,28 @@ void copiaBackup(const QString& caminhoDados, const QString& destino, const Pass
     const QString incompleto = QFileInfo(marcaBackupIncompleto(destino)).fileName();
     const QString banco = QFileInfo(db::databasePath(caminhoDados)).canonicalFilePath();
     const QStringList tabelas = tabelasDaLoja();
-    const QStringList nomes = arquivosDaPasta(dados, QFileInfo(db::compactionCopyPath(caminhoDados)).fileName());
+    QStringList nomes = arquivosDaPasta(dados, QFileInfo(db::compactionCopyPath(caminhoDados)).fileName());
     QStringList copias;   // the partial copies written so far
+    QStringList deFora;   // the files left out, each with another name
     try {
         app::gravaMarca(dados, marca, alvo.path().toUtf8());
         app::gravaMarca(alvo, marcaNoDestino, {});
         // Every file is first copied whole beside its older copy; until all
         // are, the older backup stays as it was.
-        for (const QString& nome : nomes) {
-            copias << nome + data::kPartialSuffix;
-            if (dados.filePath(nome) == banco)
-                data::stageDatabaseCopy(banco, alvo, nome, passo, tabelas);
-            else
-                gravaArquivo(dados, nome, alvo, destino);
+        // A file with a second name is left out, named, and the others are
+        // copied: a link planted by any user of the share never stops the
+        // backup of the shop.
+        for (auto nome = nomes.begin(); nome != nomes.end();) {
+            copias << *nome + data::kPartialSuffix;
+            if (dados.filePath(*nome) == banco) {
+                data::stageDatabaseCopy(banco, alvo, *nome, passo, tabelas);
+            } else if (!gravaArquivo(dados, *nome, alvo, destino, true)) {
+                copias.removeLast();
+                deFora << nomeLocal(dados.filePath(*nome));
+                nome = nomes.erase(nome);
+                continue;
+            }
+            ++nome;
             if (passo)
                 passo();
         }
@@ -214,6 +225,16 @@ void copiaBackup(const QString& caminhoDados, const QString& destino, const Pass
     }
     alvo.remove(marcaNoDestino);
     dados.remove(marca);
+    return deFora;
+}
+
+QString arquivosDeixadosDeFora(const QStringList& arquivos)
+{
+    if (arquivos.isEmpty())
+        return {};
+    return QStringLiteral("Não foram copiados, por terem outro nome além do seu (um link fixo, que pode levar ao "
+                          "arquivo de outro usuário): %1. Verifique esses arquivos na pasta de dados.")
+        .arg(arquivos.join(QStringLiteral(", ")));
 }
 
 QString pastaDeRestauracao(const QString& caminhoDados)
@@ -249,7 +270,7 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
     const QString banco = QFileInfo(db::databasePath(caminhoDados)).fileName();
     const QStringList tabelas = tabelasDaLoja();
     QString novoBanco;       // the database's name in the staging folder, once copied there
-    QString bancoDoBackup;   // what a refusal names: the copy checked is removed by then
+    QString bancoDoBackup;   // the backup's database file, checked again when its copy is refused
     // The database is put in place first; the other files follow it, each
     // file of the data folder that one replaces kept in the staging folder
     // (a second name of it, which the next start never moves in) until all
@@ -299,7 +320,9 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
         // it was made, whatever its name leads to by then; that name must
         // still lead to it for the mark to say where the next start finds
         // the restore.
+        bool conferida = false;   // the staged database passed its check
         const auto pronta = [&] {
+            conferida = true;
             if (!dados.folder(nomePreparo).isSameFolder(preparado))
                 data::raise(data::err::DiskError, QStringLiteral("a pasta %1 foi trocada durante a restauração")
                                                       .arg(nomeLocal(preparado.path())));
@@ -309,8 +332,22 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
             pronta();
             moveOutros();
         } else {
-            data::replaceDatabase(db::databasePath(caminhoDados), preparado, novoBanco, tabelas, pronta, moveOutros,
-                                  bancoDoBackup);
+            try {
+                data::replaceDatabase(db::databasePath(caminhoDados), preparado, novoBanco, tabelas, pronta, moveOutros);
+            } catch (const data::Error& e) {
+                // The staged copy refused: the backup's own file is to
+                // blame only when it fails the same check; else the copy
+                // was changed after it was made, and the message names it.
+                if (conferida)
+                    throw;
+                if (const data::FileCheck c = data::checkDatabaseFile(bancoDoBackup, tabelas); !c.sound())
+                    data::raise(c.number, c.detail);
+                throw data::Error(e.number(),
+                                  QStringLiteral("A cópia %1, feita do Backup %2 para a restauração, foi alterada "
+                                                 "depois de copiada (o Backup continua bom): %3")
+                                      .arg(nomeLocal(preparado.filePath(novoBanco)), nomeLocal(bancoDoBackup),
+                                           e.description()));
+            }
         }
     } catch (...) {
         // A failure that left the database file in place (its previous file

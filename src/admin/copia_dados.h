@@ -15,8 +15,9 @@ QStringList arquivosDeDados(const QString& pasta);
 // The tables that a database file must hold to be taken as the shop's.
 QStringList tabelasDaLoja();
 
-// True when the two paths name the same folder (links and a trailing
-// separator make no difference).
+// True when the two paths name the same folder, found by its device and
+// inode (links, a second mount of the folder and a trailing separator make
+// no difference).
 bool mesmaPasta(const QString& a, const QString& b);
 
 // Called between the steps of a copy (each file, each run of the
@@ -41,7 +42,14 @@ QString marcaBackupIncompleto(const QString& pasta);
 // leaves the mark, and never a mix that a restore would take. A destination
 // inside the data folder reached through a link there is refused (3044);
 // the marks and copies are always new files, never written through a link.
-void copiaBackup(const QString& caminhoDados, const QString& destino, const PassoCopia& passo = {});
+// A file of the data folder other than the database that has another name
+// besides its own (a hard link, which may lead to another user's file) is
+// left out: the files left out, by their paths, are returned.
+QStringList copiaBackup(const QString& caminhoDados, const QString& destino, const PassoCopia& passo = {});
+
+// What the clerk is told of the files a backup left out (copiaBackup()),
+// empty when there is none.
+QString arquivosDeixadosDeFora(const QStringList& arquivos);
 
 // The staging folder of a restore, inside the data folder.
 QString pastaDeRestauracao(const QString& caminhoDados);

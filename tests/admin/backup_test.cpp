@@ -10,6 +10,8 @@
 #include "platform/data/connection.h"
 #include "platform/data/error.h"
 #include "support/peer.h"
+#include "support/temp_folder.h"
+#include "support/engine_reach.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +25,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <thread>
 
 using ui::testing::Script;
@@ -309,6 +312,7 @@ TEST_F(Backup, ALargeCopyIsItsSourceAsItStoodWhileAWriterWaits)
         if (++passos != 1)
             return;
         outra = std::thread([&] {
+            const testing_support::EngineReach reach(banco());
             const QByteArray f = QFile::encodeName(banco());
             sqlite3* raw = nullptr;
             if (sqlite3_open_v2(f.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
@@ -575,6 +579,7 @@ void danifica(const QString& arquivo, const Dano& d)
     const QByteArray antes = f.readAll();
     f.close();
     if (d.sql) {
+        const testing_support::EngineReach reach(arquivo);
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(arquivo).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         data::detail::registerTextFunctions(raw);
@@ -599,6 +604,7 @@ void danifica(const QString& arquivo, const Dano& d)
 // connection that may write makes it.
 QString verificacaoDoMotor(const QString& arquivo)
 {
+    const testing_support::EngineReach reach(arquivo);
     sqlite3* raw = nullptr;
     QString resposta;
     if (sqlite3_open_v2(QFile::encodeName(arquivo).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
@@ -775,6 +781,28 @@ TEST_F(Backup, FolderListsOpenAFolderWithEnter)
     EXPECT_TRUE(admin::mesmaPasta(w.Dir2()->pasta(), pastaBackup()));   // highlighting opens nothing
     tecla(Qt::Key_Return);
     EXPECT_TRUE(admin::mesmaPasta(w.Dir2()->pasta(), QDir(pastaBackup()).filePath(QStringLiteral("semana1"))));
+}
+
+// A folder reached by two paths (a second mount of it, a link to it) is one
+// folder, as the backup's refusal of the data folder as its destination
+// needs: found by its device and inode, not by its path.
+TEST(MesmaPasta, OneFolderByTwoPathsIsFoundByItsDeviceAndInode)
+{
+    const testing_support::TempFolder dir;
+    const QString dados = dir.file(QStringLiteral("dados"));
+    const QString montada = dir.file(QStringLiteral("montada"));
+    const QString atalho = dir.file(QStringLiteral("atalho"));
+    ASSERT_TRUE(QDir().mkpath(dados) && QDir().mkpath(montada) && QDir().mkpath(dir.file(QStringLiteral("outra"))));
+    ASSERT_TRUE(QFile::link(dados, atalho));
+    EXPECT_TRUE(admin::mesmaPasta(dados, atalho + QLatin1Char('/')));
+    EXPECT_FALSE(admin::mesmaPasta(dados, dir.file(QStringLiteral("outra"))));
+    EXPECT_FALSE(admin::mesmaPasta(dados, montada));
+    if (::mount(QFile::encodeName(dados).constData(), QFile::encodeName(montada).constData(), nullptr, MS_BIND, nullptr)
+        != 0)
+        GTEST_SKIP() << "no second mount of a folder may be made here";
+    EXPECT_TRUE(admin::mesmaPasta(dados, montada));
+    EXPECT_TRUE(admin::mesmaPasta(montada + QLatin1Char('/'), atalho));
+    ::umount2(QFile::encodeName(montada).constData(), MNT_DETACH);
 }
 
 } // namespace

@@ -127,10 +127,10 @@ TEST_F(Queda, ARestoreKilledAtAnyStepIsFinishedOrUndoneByTheNextStart)
 // the database is whole.
 TEST_F(Queda, ACompactionKilledAtAnyStepLeavesAWholeDatabaseAndNoCopy)
 {
-    for (int passo = 1; passo <= 3; ++passo) {
+    for (int passo = 1; passo <= 4; ++passo) {
         SCOPED_TRACE(passo);
         const bool morreu = rodaAteMorrer({QStringLiteral("compact"), loja.pasta, QString::number(passo)});
-        EXPECT_EQ(morreu, passo <= 2);
+        EXPECT_EQ(morreu, passo <= 3);
         EXPECT_EQ(QFileInfo::exists(naPasta("DRAVIKBACK.MDB")), morreu);
         app::limpaSobras(loja.pasta);
         EXPECT_FALSE(QFileInfo::exists(naPasta("DRAVIKBACK.MDB")));

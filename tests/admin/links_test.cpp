@@ -13,6 +13,7 @@
 #include "platform/os/entries.h"
 #include "support/outside_folder.h"
 #include "support/temp_folder.h"
+#include "support/engine_reach.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,17 @@ protected:
     {
         data::Database so = data::Database::open(db::databasePath(loja.pasta), data::OpenMode::Exclusive);
         trabalho();
+    }
+
+    // Presses the backup's button of the window `w` as the clerk does, each
+    // message answered Ok: what the messages said.
+    static QStringList fazBackup(QWidget& w)
+    {
+        Script script;
+        script.answer(ui::Answer::Ok);
+        w.findChild<QPushButton*>(QStringLiteral("Command1"))->setFocus();
+        Teclado::tecla(Qt::Key_Space);
+        return script.messageTexts();
     }
 
     LojaDeTeste loja;
@@ -141,14 +153,7 @@ TEST_F(Links, TheBackupFolderOfTheDataFolderAsALinkIsRefusedWithItsReason)
     admin::JanelaVendas janelaVendas;
     admin::FrmBackup w(janelaVendas);
     Teclado::ativa(&w);
-    {
-        Script script;
-        script.answer(ui::Answer::Ok);
-        w.findChild<QPushButton*>(QStringLiteral("Command1"))->setFocus();
-        Teclado::tecla(Qt::Key_Space);
-        EXPECT_EQ(script.messageTexts(),
-                  QStringList{QStringLiteral("A cópia de segurança ficou incompleta !\r\r") + motivo});
-    }
+    EXPECT_EQ(fazBackup(w), QStringList{QStringLiteral("A cópia de segurança ficou incompleta !\r\r") + motivo});
     EXPECT_TRUE(fora.untouched());
     EXPECT_FALSE(os::entryExists(app::marcaBackupEmCurso(loja.pasta)));
     {
@@ -200,24 +205,83 @@ TEST_F(Links, TheBackupAndTheRestoreNeverCopyWhatALinkPointsTo)
 }
 
 // A file of the data folder that is a second name (a hard link) of a
-// workstation user's file is never copied into the backup: the backup is
-// refused naming it, and nothing of that file reaches the backup's folder.
-TEST_F(Links, TheBackupRefusesAFileHardLinkedToAnotherFile)
+// workstation user's file is never copied into the backup, nor does it stop
+// the backup for everyone: it is left out and named to the clerk, and the
+// rest of the shop is copied.
+TEST_F(Links, TheBackupLeavesOutAFileHardLinkedToAnotherFileAndNamesIt)
 {
     fora.add(QStringLiteral("SEGREDO.TXT"), "segredo");
     ASSERT_EQ(::link(QFile::encodeName(fora.file(QStringLiteral("SEGREDO.TXT"))).constData(),
                      QFile::encodeName(naPasta("SEGREDO.CFG")).constData()),
               0);
-    try {
-        comOArquivoSo([&] { admin::copiaBackup(loja.pasta, destino); });
-        ADD_FAILURE() << "the backup copied a hard-linked file";
-    } catch (const data::Error& e) {
-        EXPECT_TRUE(e.description().contains(QDir::toNativeSeparators(naPasta("SEGREDO.CFG")))) << e.what();
-        EXPECT_TRUE(e.description().contains(QStringLiteral("link fixo"))) << e.what();
+    admin::JanelaVendas janelaVendas;
+    admin::FrmBackup w(janelaVendas);
+    Teclado::ativa(&w);
+    const QStringList mensagens = fazBackup(w);
+    ASSERT_EQ(mensagens.size(), 1);
+    const QString& texto = mensagens.front();
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Cópia de segurança realizada com sucesso !\r\r"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QDir::toNativeSeparators(naPasta("SEGREDO.CFG")))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("link fixo"))) << texto.toStdString();
+    const QDir pastaBackup(QDir(loja.pasta).filePath(QStringLiteral("backup")));
+    EXPECT_EQ(le(pastaBackup.filePath(QStringLiteral("VELPAR01.CFG"))), "modelo");
+    EXPECT_TRUE(data::isSoundDatabase(pastaBackup.filePath(QStringLiteral("DRAVIK.MDB")), admin::tabelasDaLoja()));
+    for (const QString& nome : pastaBackup.entryList(QDir::Files | QDir::Hidden)) {
+        EXPECT_FALSE(nome.startsWith(QStringLiteral("SEGREDO"))) << nome.toStdString();
+        EXPECT_NE(le(pastaBackup.filePath(nome)), "segredo") << nome.toStdString();
     }
-    for (const QString& nome : QDir(destino).entryList(QDir::Files | QDir::Hidden))
-        EXPECT_NE(le(QDir(destino).filePath(nome)), "segredo") << nome.toStdString();
     EXPECT_TRUE(fora.untouched());
+}
+
+// The restore's staged copy of a sound backup changed by another user of
+// the share once copied (given a second name, damaged): the restore is
+// refused naming the staged copy, never the backup, which stays good, and
+// the data folder stays as it was.
+TEST_F(Links, ARestoreBlamesItsStagedCopyWhenTheCopyIsWhatChanged)
+{
+    comOArquivoSo([&] { admin::copiaBackup(loja.pasta, destino); });
+    const QString preparo = admin::pastaDeRestauracao(loja.pasta);
+    const QString copia = QDir(preparo).filePath(QStringLiteral("DRAVIK.MDB"));
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a second name",
+         [&] {
+             ASSERT_EQ(::link(QFile::encodeName(copia).constData(),
+                              QFile::encodeName(alheia.file(QStringLiteral("segundo"))).constData()),
+                       0);
+         }},
+        {"damaged",
+         [&] {
+             QFile f(copia);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.seek(4096));
+             f.write(QByteArray(4096, '\xff'));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool mudou = false;
+        try {
+            comOArquivoSo([&] {
+                admin::restauraBackup(loja.pasta, destino, [&] {
+                    if (!mudou && QFileInfo::exists(copia)) {
+                        mudou = true;
+                        c.change();
+                    }
+                });
+            });
+            ADD_FAILURE() << "the changed copy was restored";
+        } catch (const data::Error& e) {
+            EXPECT_TRUE(e.description().contains(QDir::toNativeSeparators(copia))) << e.what();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("o Backup continua bom"))) << e.what();
+        }
+        EXPECT_TRUE(mudou);
+        EXPECT_TRUE(data::isSoundDatabase(noDestino("DRAVIK.MDB"), admin::tabelasDaLoja()));
+        EXPECT_EQ(vendas(), 5);
+        QFile::remove(alheia.file(QStringLiteral("segundo")));
+    }
 }
 
 // The staging folder of a restore swapped for a link to a folder elsewhere
@@ -262,6 +326,7 @@ std::pair<QByteArray, QByteArray> bancoComDiario(const QString& banco, const QSt
     const QString copia = QDir(pasta).filePath(QStringLiteral("DRAVIK.MDB"));
     QDir().mkpath(pasta);
     QFile::copy(banco, copia);
+    const testing_support::EngineReach reach(copia);
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(copia).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     // A cache of a few pages: the change spills into the file before its

@@ -8,6 +8,7 @@
 #include "support/damaged_pages.h"
 #include "support/peer.h"
 #include "support/temp_folder.h"
+#include "support/engine_reach.h"
 
 #include <QDate>
 #include <QDir>
@@ -282,6 +283,7 @@ TEST_F(SchemaCheck, AStepThatFailsSaysSo)
 // The first page number an engine's statement gives on the file, 0 for none.
 int pageOf(const QString& path, const QString& sql)
 {
+    const testing_support::EngineReach reach(path);
     sqlite3* raw = nullptr;
     int page = 0;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {

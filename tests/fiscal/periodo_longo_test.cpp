@@ -12,6 +12,7 @@
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
 #include "support/peer.h"
+#include "support/engine_reach.h"
 
 #include <QFile>
 #include <algorithm>
@@ -249,6 +250,7 @@ namespace {
 // True when another workstation could commit a write to the shop's file now.
 bool outraEstacaoGrava(const LojaDeTeste& loja)
 {
+    const testing_support::EngineReach reach(db::databasePath(loja.pasta));
     sqlite3* outra = nullptr;
     sqlite3_open_v2(QFile::encodeName(db::databasePath(loja.pasta)).constData(), &outra, SQLITE_OPEN_READWRITE,
                     nullptr);

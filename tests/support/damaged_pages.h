@@ -2,6 +2,8 @@
 // overwritten as a failing disk would (the test links SQLite).
 #pragma once
 
+#include "support/engine_reach.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -15,6 +17,7 @@ namespace testing_support {
 // the order of their keys.
 inline std::vector<int> pagesOfTree(const QString& path, const char* table, const char* kind, int depth)
 {
+    const testing_support::EngineReach reach(path);
     std::vector<int> pages;
     sqlite3* raw = nullptr;
     sqlite3_stmt* st = nullptr;
@@ -49,6 +52,7 @@ inline bool zeroPages(const QString& path, const std::vector<int>& pages, int pa
 // itself, from the file at `path`.
 inline int rowsReadableById(const QString& path, const char* table, int last)
 {
+    const testing_support::EngineReach reach(path);
     int readable = 0;
     sqlite3* raw = nullptr;
     sqlite3_stmt* st = nullptr;

@@ -19,6 +19,10 @@ inline constexpr int PathNotFound = 76;
 // The Portuguese text of one of the numbers above (empty for others).
 QString describe(int number);
 
+// Why a system call failed with `error` (an errno value), in Portuguese,
+// as a clause that follows a file's name ("é um link para outro lugar").
+QString systemCause(int error);
+
 // Throws Error(number) with its text, followed by `detail` (usually
 // the path) in parentheses when one is given.
 [[noreturn]] void fail(int number, const QString& detail = {});

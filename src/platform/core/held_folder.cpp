@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace core {
@@ -176,9 +177,12 @@ HeldFolder HeldFolder::reach(const QString& path, bool writing)
         return open(wanted);
     }
     for (const QString& name : rest.split(u'/', Qt::SkipEmptyParts)) {
-        from = writing ? stepInto(from, name) : from.folder(name);
-        if (!from.isOpen())
-            return from;
+        HeldFolder inner = writing ? stepInto(from, name) : from.folder(name);
+        if (!inner.isOpen() && !writing && from.kind(name) == Kind::Link)
+            errno = ELOOP;
+        if (!inner.isOpen())
+            return inner;
+        from = inner;
     }
     return from;
 }
@@ -219,7 +223,12 @@ const QStringList& HeldFolder::names()
     static const QStringList list{
         // The database, its lock and journal, and the copies compaction,
         // repair and a restore make beside it.
+        // The engine makes a write-ahead log and its index beside a file
+        // put in that mode by another program, and the original keeps a name
+        // of its own while a copy takes its place where the file system
+        // cannot exchange two names.
         QStringLiteral("DRAVIK.MDB"), QStringLiteral("DRAVIK.MDB.lock"), QStringLiteral("DRAVIK.MDB-journal"),
+        QStringLiteral("DRAVIK.MDB-wal"), QStringLiteral("DRAVIK.MDB-shm"), QStringLiteral("DRAVIK.MDB.anterior"),
         QStringLiteral("DRAVIKBACK.MDB"), QStringLiteral("DRAVIKBACK.MDB-journal"),
         // The schedules of the tips and product-line windows, and each one's
         // new text written beside it first.
@@ -233,16 +242,19 @@ const QStringList& HeldFolder::names()
         // tax files.
         QStringLiteral("PDF"), QStringLiteral("Impressos"), QStringLiteral("Fisco"),
         // In the restore's staging folder: the files staged, each one's copy
-        // while written (and the file it replaces, kept meanwhile), the mark.
+        // while written (and the file it replaces, kept meanwhile), the mark,
+        // and the engine's log and index of a staged file in WAL mode.
         QStringLiteral("restauracao.tmp/DRAVIK.MDB"), QStringLiteral("restauracao.tmp/VELPAR01.CFG"),
         QStringLiteral("restauracao.tmp/DRAVIK.MDB.parcial"), QStringLiteral("restauracao.tmp/VELPAR01.CFG.parcial"),
-        QStringLiteral("restauracao.tmp/restauracao.pronta"),
+        QStringLiteral("restauracao.tmp/restauracao.pronta"), QStringLiteral("restauracao.tmp/DRAVIK.MDB-wal"),
+        QStringLiteral("restauracao.tmp/DRAVIK.MDB-shm"),
         // In the backup's folder inside the data folder: its marks, the
-        // copies while written, the engine's journal of the database's, and
-        // the copies in place.
+        // copies while written, the engine's journal of the database's, the
+        // copies in place, and the lock file of the copy when it is opened.
         QStringLiteral("backup/backup.incompleto"), QStringLiteral("backup/backup.em-curso"),
         QStringLiteral("backup/DRAVIK.MDB.parcial"), QStringLiteral("backup/VELPAR01.CFG.parcial"),
         QStringLiteral("backup/DRAVIK.MDB.parcial-journal"), QStringLiteral("backup/DRAVIK.MDB"),
+        QStringLiteral("backup/DRAVIK.MDB.lock"),
         QStringLiteral("backup/VELPAR01.CFG"),
         // The tax files, each one's text before it takes its name, and the
         // room kept on the disk. Numbered names: <pid> is the process's id,
@@ -281,6 +293,84 @@ HeldFolder::Kind HeldFolder::kind(const QString& name) const
     if (S_ISDIR(st.st_mode))
         return Kind::Folder;
     return Kind::Other;
+}
+
+HeldFolder::Entry HeldFolder::entry(const QString& name) const
+{
+    Entry e;
+    const QByteArray n = entryName(name);
+    struct stat st;
+    if (!isOpen() || !isPlainName(n) || ::fstatat(*fd_, n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return e;
+    e.kind = S_ISLNK(st.st_mode) ? Kind::Link
+             : S_ISREG(st.st_mode) ? Kind::File
+             : S_ISDIR(st.st_mode) ? Kind::Folder
+                                   : Kind::Other;
+    e.names = quint64(st.st_nlink);
+    e.device = quint64(st.st_dev);
+    e.inode = quint64(st.st_ino);
+    return e;
+}
+
+int HeldFolder::openSole(const QString& name, int flags) const
+{
+    const QByteArray n = entryName(name);
+    if (!isOpen() || !isPlainName(n)) {
+        errno = ENOENT;
+        return -1;
+    }
+    // Made new (never through a link), or else the file already there.
+    int fd = -1;
+    if (flags & O_CREAT)
+        fd = ::openat(*fd_, n.constData(), flags | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && (!(flags & O_CREAT) || (errno == EEXIST && !(flags & O_EXCL))))
+        fd = ::openat(*fd_, n.constData(), (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EISDIR || errno == ENXIO)
+            errno = EINVAL;
+        return -1;
+    }
+    struct stat st;
+    int refused = 0;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        refused = EINVAL;
+    else if (!isAt(fd, name))
+        refused = EMLINK;
+    if (refused != 0) {
+        ::close(fd);
+        errno = refused;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int HeldFolder::openSoleOrAnew(const QString& name, int flags) const
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const int fd = openSole(name, flags | O_CREAT);
+        if (fd >= 0 || (errno != ELOOP && errno != EMLINK))
+            return fd;
+        // A link, or a second name of some file: the name goes as it is,
+        // the file it led to keeps every byte.
+        if (!remove(name))
+            return -1;
+    }
+    errno = EMLINK;
+    return -1;
+}
+
+bool HeldFolder::isAt(int fd, const QString& name) const
+{
+    const QByteArray n = entryName(name);
+    struct stat opened;
+    struct stat named;
+    if (isOpen() && isPlainName(n) && ::fstat(fd, &opened) == 0 && opened.st_nlink == 1
+        && ::fstatat(*fd_, n.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev
+        && named.st_ino == opened.st_ino)
+        return true;
+    errno = EMLINK;
+    return false;
 }
 
 HeldFolder HeldFolder::folder(const QString& name) const
@@ -367,6 +457,25 @@ bool HeldFolder::rename(const QString& name, const HeldFolder& to, const QString
     const QByteArray target = entryName(toName);
     return isOpen() && to.isOpen() && isPlainName(from) && isPlainName(target)
            && ::renameat(*fd_, from.constData(), *to.fd_, target.constData()) == 0;
+}
+
+bool HeldFolder::exchange(const QString& name, const HeldFolder& to, const QString& toName) const
+{
+    const QByteArray from = entryName(name);
+    const QByteArray target = entryName(toName);
+    if (!isOpen() || !to.isOpen() || !isPlainName(from) || !isPlainName(target)) {
+        errno = ENOENT;
+        return false;
+    }
+    // renameat2(RENAME_EXCHANGE), called by its number: not every C
+    // library has the wrapper.
+    constexpr unsigned kExchange = 1u << 1;
+    return ::syscall(SYS_renameat2, *fd_, from.constData(), *to.fd_, target.constData(), kExchange) == 0;
+}
+
+bool HeldFolder::cannotExchange(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
 bool HeldFolder::link(const QString& name, const HeldFolder& to, const QString& toName) const

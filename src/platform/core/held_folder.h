@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -46,7 +47,8 @@ public:
     // when it cannot be made or opened.
     static HeldFolder forWriting(const QString& path);
     // The folder `path`, to open a file in it: reached from a folder held
-    // by held() as forWriting() reaches it, but never made; a folder
+    // by held() as forWriting() reaches it (errno ELOOP for a link on the
+    // way), but never made; a folder
     // elsewhere is opened as open() opens it (the folder the user's path
     // leads to). Not open (errno set) when it is missing or cannot be
     // opened.
@@ -70,6 +72,33 @@ public:
 
     // What the entry `name` itself is.
     Kind kind(const QString& name) const;
+    // The entry `name` itself, looked at without following it: what it is,
+    // how many names its file has, and which file it is.
+    struct Entry {
+        Kind kind = Kind::Nothing;
+        quint64 names = 0;
+        quint64 device = 0;
+        quint64 inode = 0;
+        // A plain file, not a link, of this one name.
+        bool isSoleFile() const { return kind == Kind::File && names == 1; }
+    };
+    Entry entry(const QString& name) const;
+
+    // The rule for every file the program writes in place or hands to the
+    // engine: a plain file, not a link, of one name. Opens the entry `name`
+    // with `flags` (O_RDONLY, O_RDWR; O_CREAT makes it new when missing,
+    // never through a link; with O_EXCL too, only new, else EEXIST) and
+    // returns its descriptor, or -1 with errno
+    // ELOOP for a link, EINVAL for anything but a plain file, EMLINK for a
+    // file with a second name (which may be another user's file).
+    int openSole(const QString& name, int flags) const;
+    // openSole() for a file of the program's own that others only find by
+    // its name (the lock file): a link or a second name at `name` is removed
+    // as it is (never written through) and the file made new in its place.
+    int openSoleOrAnew(const QString& name, int flags) const;
+    // True when the file open at `fd` is still the entry `name` of this
+    // folder and has no other name; errno EMLINK when not.
+    bool isAt(int fd, const QString& name) const;
     bool isFile(const QString& name) const { return kind(name) == Kind::File; }
 
     // The subfolder `name`; not open when it is missing, not a folder or a
@@ -98,6 +127,14 @@ public:
     // Renames the entry `name` to `toName` in `to` (this folder or another
     // held one), in one step, replacing an entry there (a link as a link).
     bool rename(const QString& name, const HeldFolder& to, const QString& toName) const;
+    // Exchanges the entries `name` of this folder and `toName` of `to` in
+    // one step (both must exist): each then has the other's file. False
+    // (errno set) when it cannot; errno EINVAL, ENOSYS or EOPNOTSUPP when
+    // the file system cannot exchange at all (see cannotExchange()).
+    bool exchange(const QString& name, const HeldFolder& to, const QString& toName) const;
+    // True for an error of exchange() that says the file system has no
+    // exchange in one step.
+    static bool cannotExchange(int error);
     // Gives the plain file `name` a second name `toName` in `to`; never
     // follows a link.
     bool link(const QString& name, const HeldFolder& to, const QString& toName) const;

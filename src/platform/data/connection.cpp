@@ -1,5 +1,6 @@
 #include "platform/data/connection.h"
 
+#include "platform/core/file_error.h"
 #include "platform/data/atomic.h"
 #include "platform/data/cell.h"
 #include "platform/data/collation.h"
@@ -271,15 +272,15 @@ namespace {
 
 // Raises for the entry `entry` of the database file at `path` when it is a
 // link of either kind.
-void refuseLinked(const struct stat& entry, const QString& path)
+void refuseLinked(const core::HeldFolder::Entry& entry, const QString& path)
 {
     // The file itself is never a link: each workstation would resolve it
     // in its own file system (the folders leading to it may be links).
-    if (S_ISLNK(entry.st_mode))
+    if (entry.kind == core::HeldFolder::Kind::Link)
         raise(err::CannotOpen, QStringLiteral("%1 é um link para outro lugar: por segurança, o sistema não o abre").arg(path));
     // Nor a second name of a file (a hard link): what the engine writes
     // would change whatever file that is, perhaps another user's.
-    if (S_ISREG(entry.st_mode) && entry.st_nlink != 1)
+    if (entry.kind == core::HeldFolder::Kind::File && entry.names != 1)
         detail::raiseSecondName(path);
 }
 
@@ -287,9 +288,7 @@ void refuseLinked(const struct stat& entry, const QString& path)
 
 void refuseLink(const core::HeldFolder& folder, const QString& name, const QString& path)
 {
-    struct stat entry;
-    if (::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
-        refuseLinked(entry, path);
+    refuseLinked(folder.entry(name), path);
 }
 
 // The engine opens the journals with O_NOFOLLOW and refuses a file with a
@@ -300,11 +299,10 @@ void refuseLink(const core::HeldFolder& folder, const QString& name, const QStri
 void removeLinkedJournals(const core::HeldFolder& folder, const QString& name)
 {
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const QByteArray journal = QFile::encodeName(name + QLatin1String(suffix));
-        struct stat st;
-        if (::fstatat(folder.descriptor(), journal.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-            && (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink != 1)))
-            ::unlinkat(folder.descriptor(), journal.constData(), 0);
+        const QString journal = name + QLatin1String(suffix);
+        const core::HeldFolder::Entry entry = folder.entry(journal);
+        if (entry.kind == core::HeldFolder::Kind::Link || (entry.kind == core::HeldFolder::Kind::File && entry.names != 1))
+            folder.remove(journal);
     }
 }
 
@@ -322,12 +320,9 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
                                    .arg(path, QString::fromLocal8Bit(strerror(errno))));
     }
     const QString name = info.fileName();
-    const QByteArray entryName = QFile::encodeName(name);
-    struct stat entry;
-    if (::fstatat(folder.descriptor(), entryName.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
-        raise(err::FileNotFound, path);
+    const core::HeldFolder::Entry entry = folder.entry(name);
     refuseLinked(entry, path);
-    if (!S_ISREG(entry.st_mode))
+    if (entry.kind != core::HeldFolder::Kind::File)
         raise(err::FileNotFound, path);
     const QString canonical = folder.filePath(name);
     // One whose gate has shut is left to its handles: opening the file anew
@@ -336,7 +331,7 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
         return existing;
     // A file that is not ours is refused before anything is made beside it
     // or SQLite looks at it (and so before it could change it).
-    if (!readsOurHeader(::openat(folder.descriptor(), entryName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)))
+    if (!readsOurHeader(folder.openSole(name, O_RDONLY)))
         raise(err::UnrecognizedFormat, canonical);
 
     std::shared_ptr<Connection> conn(new Connection());
@@ -464,8 +459,6 @@ void Connection::replaceFileWith(PinnedFile& replacement, const QString& previou
     lease_.checkBeforeReplace();
     const core::HeldFolder& from = replacement.folder();
     const core::HeldFolder& to = folder();
-    const bool keeps = !previous.isEmpty();
-    const QString keptPath = from.filePath(previous);
     // Only the file written and checked takes the file's place, never what
     // its name leads to by now: a link there would make the shop's database
     // whatever it points to on each workstation, a second name another
@@ -474,31 +467,57 @@ void Connection::replaceFileWith(PinnedFile& replacement, const QString& previou
         raise(err::DiskError, QStringLiteral("a cópia %1 não é mais o arquivo gravado e verificado pelo sistema (foi "
                                              "trocada, ou tem outro nome); o arquivo original foi mantido")
                                   .arg(replacement.path()));
-    // The file replaced stays reachable under `previous` (a second name of
-    // the same file) until the new one has proved itself.
-    if (keeps && (!from.remove(previous) || !to.link(name_, from, previous)))
-        raise(err::DiskError, QStringLiteral("não foi possível guardar %1: %2").arg(path_, QString::fromLocal8Bit(strerror(errno))));
+    // The file replaced is never lost: where the file system can, it and
+    // the copy exchange their names in one step, and it stays under the
+    // copy's name until the copy has proved itself in its place; elsewhere
+    // it keeps a second name of its own (`previous`, or the file's name
+    // with ".anterior") until then.
+    const core::HeldFolder::Entry original = to.entry(name_);
+    QString kept = replacement.name();
     closeFile();
-    const bool renamed = from.rename(replacement.name(), to, name_);
-    const int renameErrno = errno;
-    if (!renamed) {
-        if (keeps)
-            from.remove(previous);
-        openReplacedFile();
-        raise(err::DiskError, QString::fromLocal8Bit(strerror(renameErrno)));
+    fileStep("placing");
+    bool exchanged = from.exchange(replacement.name(), to, name_);
+    if (!exchanged) {
+        const int why = errno;
+        bool placed = false;
+        if (core::HeldFolder::cannotExchange(why)) {
+            kept = previous.isEmpty() ? name_ + QStringLiteral(".anterior") : previous;
+            placed = from.remove(kept) && to.link(name_, from, kept);
+            if (placed && !from.rename(replacement.name(), to, name_)) {
+                placed = false;
+                from.remove(kept);
+            }
+        }
+        if (!placed) {
+            const int error = errno;
+            openReplacedFile();
+            raise(err::DiskError, QStringLiteral("não foi possível pôr a cópia %1 no lugar de %2: a cópia %3; o arquivo "
+                                                 "original foi mantido")
+                                      .arg(replacement.path(), path_, core::systemCause(error)));
+        }
     }
     try {
-        // What was renamed is the file written, still of one name.
+        // What took the name is the file written, still of one name: a copy
+        // whose name was swapped for another file just before is not.
         const bool ours = replacement.isAt(to, name_);
+        if (!ours)
+            raise(err::DiskError, QStringLiteral("a cópia %1 foi trocada no momento em que tomava o lugar de %2; o "
+                                                 "arquivo original foi reposto")
+                                      .arg(replacement.path(), path_));
         // The engine opens the file by its name from here on; no other
         // descriptor of it is left open to drop the engine's locks.
         replacement.release();
-        if (!ours)
-            raise(err::DiskError, QStringLiteral("a cópia %1 foi trocada no momento em que tomava o lugar de %2")
-                                      .arg(replacement.path(), path_));
-        if (keeps)
+        // The file replaced takes the name the caller keeps it by: the
+        // copy's own name is empty again, as after a plain rename.
+        if (exchanged && !previous.isEmpty()) {
+            if (!from.remove(previous) || !from.rename(kept, from, previous))
+                raise(err::DiskError, QStringLiteral("não foi possível guardar %1 em %2: o arquivo %3")
+                                          .arg(path_, from.filePath(previous), core::systemCause(errno)));
+            kept = previous;
+        }
+        if (!previous.isEmpty())
             fileStep("swapped");
-        if (!to.sync() && keeps)
+        if (!to.sync())
             raise(err::DiskError, QStringLiteral("não foi possível gravar a pasta de %1").arg(path_));
         openReplacedFile();
         // Opened for writing, and answering: a file the engine could open
@@ -506,23 +525,28 @@ void Connection::replaceFileWith(PinnedFile& replacement, const QString& previou
         if (sqlite3_db_readonly(db_, "main") != 0)
             raise(err::CannotOpen, path_);
         exec("SELECT count(*) FROM sqlite_master", Access::Read);
-        if (keeps)
+        if (!previous.isEmpty())
             fileStep("opened");
         if (swapped)
             swapped();
     } catch (...) {
-        if (!keeps)
-            throw;
         // The previous file goes back in place, as it was, and is opened
         // again; the error that stopped the new one is the one raised.
         closeFile();
-        if (!from.rename(previous, to, name_) || !to.sync())
-            raise(err::DiskError, QStringLiteral("não foi possível repor %1, guardado em %2").arg(path_, keptPath));
+        const bool back = exchanged && kept == replacement.name() ? from.exchange(kept, to, name_)
+                                                                  : from.rename(kept, to, name_);
+        const core::HeldFolder::Entry now = to.entry(name_);
+        if (!back || !to.sync() || now.device != original.device || now.inode != original.inode) {
+            // Not back: nothing removes it where it is kept, and the
+            // message says where.
+            replacement.release();
+            raise(err::DiskError, QStringLiteral("não foi possível repor %1, guardado em %2").arg(path_, from.filePath(kept)));
+        }
         openReplacedFile();
         throw;
     }
-    if (keeps)
-        from.remove(previous);
+    // The copy proved itself: the file it replaced goes.
+    from.remove(kept);
 }
 
 void Connection::openHeader()
@@ -885,6 +909,8 @@ void Connection::rollback()
 void Connection::fail(int rc, Access access, const char* message)
 {
     const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
+    const int systemError = db_ ? sqlite3_system_errno(db_) : 0;
+    const detail::EngineRefusal refused = detail::takeEngineRefusal();
     stopIfShut();
     reconcile();
     lease_.refuseRefused();
@@ -896,6 +922,10 @@ void Connection::fail(int rc, Access access, const char* message)
     // on a share that does not lock between them: that is what is said.
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR)
         lease_.refuseUnseen();
+    // A file the layer under the engine refused: the refusal says which
+    // and why.
+    if (!refused.isEmpty() && (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR))
+        raise(refused.damage ? err::DatabaseDamaged : err::DiskError, refused.text, rc);
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -907,14 +937,23 @@ void Connection::fail(int rc, Access access, const char* message)
     case SQLITE_READONLY:
         raise(err::ReadOnly, text, rc);
     case SQLITE_IOERR:
+        // Removing the journal ends each change; anything else is the file
+        // or its journal, read or written.
+        if (rc == SQLITE_IOERR_DELETE || rc == SQLITE_IOERR_DELETE_NOENT)
+            raise(err::DiskError, QStringLiteral("não foi possível remover o diário %1-journal: o diário %2")
+                                      .arg(path_, core::systemCause(systemError)), rc);
+        raise(err::DiskError, QStringLiteral("não foi possível ler ou gravar %1 ou o seu diário %1-journal: o "
+                                             "arquivo %2")
+                                  .arg(path_, core::systemCause(systemError ? systemError : EIO)), rc);
     case SQLITE_FULL:
-        raise(err::DiskError, text, rc);
+        raise(err::DiskError, QStringLiteral("não foi possível gravar %1: o arquivo %2")
+                                  .arg(path_, core::systemCause(ENOSPC)), rc);
     case SQLITE_CANTOPEN:
         // The file open and there: what could not be opened is the journal
         // beside it.
         if (headerFd_ >= 0 && QFileInfo::exists(path_))
-            raise(err::DiskError, QStringLiteral("não foi possível abrir o diário %1-journal: %2")
-                                      .arg(path_, QString::fromLocal8Bit(strerror(sqlite3_system_errno(db_)))), rc);
+            raise(err::DiskError, QStringLiteral("não foi possível abrir o diário %1-journal: o diário %2")
+                                      .arg(path_, core::systemCause(systemError)), rc);
         raise(err::FileNotFound, path_, rc);
     case SQLITE_CONSTRAINT:
         switch (rc) {

@@ -105,8 +105,7 @@ Database Database::create(const QString& path)
     if (!folder.isOpen())
         raise(err::InvalidPath, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
     const QString name = info.fileName();
-    const QByteArray entry = QFile::encodeName(name);
-    const int fd = ::openat(folder.descriptor(), entry.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = folder.openSole(name, O_RDWR | O_CREAT | O_EXCL);
     if (fd < 0) {
         if (errno == EEXIST) {
             detail::refuseLink(folder, name, path);

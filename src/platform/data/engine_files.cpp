@@ -16,11 +16,13 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 namespace data::detail {
 
@@ -38,7 +40,27 @@ struct HeldFolders {
     std::mutex guard;
     std::map<std::string, Folder> folders;   // by the folder's path
     std::map<std::string, int> pinned;       // a file's descriptor, by the file's path
+    std::set<std::string> temporaries;       // the engine's own temporary files made new, not yet removed
 };
+
+thread_local EngineRefusal lastRefusal;
+
+void refuse(const QString& text, bool damage)
+{
+    lastRefusal = {text, damage};
+    errno = EACCES;
+}
+
+QString shownPath(const char* path) { return QDir::toNativeSeparators(QFile::decodeName(path ? path : "")); }
+
+// Refuses the engine `path`, which lies outside the held folders.
+void refuseOutside(const char* path)
+{
+    refuse(QStringLiteral("o arquivo %1 fica fora das pastas do sistema; por segurança, ele não foi aberto nem "
+                          "removido")
+               .arg(shownPath(path)),
+           false);
+}
 
 HeldFolders& held()
 {
@@ -54,6 +76,7 @@ struct Place {
     const char* name = nullptr;
     int pinned = -1;         // a PinnedFile's descriptor: the file itself
     int wholeFolder = -1;    // a held folder's descriptor: the path is that folder
+    bool inside = false;     // a held folder, a file of one, or a pinned file
     bool leadsToHeld = false;   // a folder on the path of a held folder
 };
 
@@ -68,6 +91,7 @@ Place placeOf(const char* path)
     if (r.folders.empty())
         return at;
     const std::string whole(path);
+    at.inside = true;
     if (const auto p = r.pinned.find(whole); p != r.pinned.end()) {
         at.pinned = p->second;
         return at;
@@ -83,6 +107,7 @@ Place placeOf(const char* path)
         at.name = path + slash + 1;
         return at;
     }
+    at.inside = false;
     // A folder the path of a held folder goes through: the engine takes it
     // for what the held folder's path was, never for a link to follow.
     const std::string prefix = whole == "/" ? whole : whole + '/';
@@ -226,6 +251,76 @@ int gateOpened(int fd, FileGate* gate)
     return fd;
 }
 
+std::string_view endOf(const char* name, size_t n)
+{
+    const std::string_view whole(name);
+    return whole.substr(whole.size() > n ? whole.size() - n : 0);
+}
+
+quint32 bigEndian32(const unsigned char* p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+// The file a rollback journal open at `fd` names as the journal of a
+// transaction over several databases, as the engine would read it from the
+// journal's end (the name, its length and checksum, the journal's mark);
+// empty when it names none.
+QByteArray superJournalNamed(int fd)
+{
+    static constexpr unsigned char kJournalMark[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    static constexpr quint32 kLongestName = 512;   // the engine's longest path
+    struct stat st;
+    unsigned char tail[16];
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 16
+        || ::pread(fd, tail, sizeof tail, st.st_size - 16) != ssize_t(sizeof tail)
+        || std::memcmp(tail + 8, kJournalMark, sizeof kJournalMark) != 0)
+        return {};
+    const quint32 length = bigEndian32(tail);
+    if (length == 0 || length > kLongestName || length > quint64(st.st_size) - 16)
+        return {};
+    QByteArray name(qsizetype(length), Qt::Uninitialized);
+    if (::pread(fd, name.data(), length, st.st_size - 16 - off_t(length)) != ssize_t(length))
+        return {};
+    quint32 sum = bigEndian32(tail + 4);
+    for (const char c : name)
+        sum -= quint32(int(c));   // as the engine sums it, a byte taken as a char
+    if (sum != 0 || name.front() == '\0')
+        return {};
+    const qsizetype end = name.indexOf('\0');
+    return end < 0 ? name : name.left(end);
+}
+
+// True (errno EACCES, the refusal kept) when the file just opened at `fd`
+// as `name` is a rollback journal that names another file to replay with it.
+bool refusedAsJournal(int fd, const char* name)
+{
+    if (endOf(name, 8) != "-journal")
+        return false;
+    const QByteArray other = superJournalNamed(fd);
+    if (other.isEmpty())
+        return false;
+    refuse(QStringLiteral("o diário %1 indica outro arquivo, %2, a refazer junto com ele, coisa que este sistema "
+                          "nunca grava: o diário foi tratado como dano e não foi reaplicado, e o arquivo %2 não foi "
+                          "aberto nem removido")
+               .arg(shownPath(name), shownPath(other.constData())),
+           true);
+    return true;
+}
+
+// The engine's own temporary file, outside the held folders, made new here
+// and so the engine's to remove.
+int openTemporary(const char* path, int flags, int mode)
+{
+    const int fd = ::open(path, flags | O_NOFOLLOW, mode);
+    if (fd >= 0) {
+        HeldFolders& r = held();
+        const std::lock_guard lock(r.guard);
+        r.temporaries.insert(path);
+    }
+    return fd;
+}
+
 int openUngated(const char* path, int flags, int mode);
 
 // Opens `path` as the engine asks (openUngated()), through the gate of its
@@ -256,6 +351,12 @@ int openUngated(const char* path, int flags, int mode)
         }
         return fd;
     }
+    if (!at.inside) {
+        if ((flags & O_CREAT) && (flags & O_EXCL))
+            return openTemporary(path, flags, mode);
+        refuseOutside(path);
+        return -1;
+    }
     int fd = -1;
     if ((flags & O_CREAT) && !(flags & O_EXCL)) {
         // Made new, or else the file already at the name, opened as it is;
@@ -276,7 +377,25 @@ int openUngated(const char* path, int flags, int mode)
         errno = EMLINK;
         return -1;
     }
+    if (fd >= 0 && refusedAsJournal(fd, path)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
     return fd;
+}
+
+// Outside the held folders only a folder is looked at (the engine looks so
+// for the folder of its temporary files); a file there is reported missing.
+bool isOutsideFile(const Place& at, const char* path)
+{
+    if (at.inside || at.leadsToHeld)
+        return false;
+    struct stat st;
+    if (::fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+        return false;
+    errno = ENOENT;
+    return true;
 }
 
 int statOf(const char* path, struct stat* st, int flags)
@@ -286,6 +405,8 @@ int statOf(const char* path, struct stat* st, int flags)
         return ::fstat(at.pinned, st);
     if (at.wholeFolder >= 0)
         return ::fstat(at.wholeFolder, st);
+    if (isOutsideFile(at, path))
+        return -1;
     const int rc = ::fstatat(at.folder, at.name, st, flags);
     if (rc == 0 && at.leadsToHeld && S_ISLNK(st->st_mode))
         st->st_mode = (st->st_mode & ~S_IFMT) | S_IFDIR;
@@ -299,6 +420,8 @@ int accessAt(const char* path, int mode)
         return 0;   // held open for reading and writing
     if (at.wholeFolder >= 0)
         return ::faccessat(at.wholeFolder, ".", mode, 0);
+    if (isOutsideFile(at, path))
+        return -1;
     return ::faccessat(at.folder, at.name, mode, 0);
 }
 
@@ -316,6 +439,15 @@ int unlinkAt(const char* path)
     if (at.pinned >= 0 || at.wholeFolder >= 0) {
         errno = EBUSY;
         return -1;
+    }
+    if (!at.inside) {
+        HeldFolders& r = held();
+        std::unique_lock lock(r.guard);
+        if (r.temporaries.erase(path) == 0) {
+            lock.unlock();
+            refuseOutside(path);
+            return -1;
+        }
     }
     return ::unlinkat(at.folder, at.name, 0);
 }
@@ -356,33 +488,12 @@ EngineFolder::~EngineFolder()
 PinnedFile::PinnedFile(const core::HeldFolder& folder, const QString& name, Pin how)
     : folder_(folder), name_(name), key_(QFile::encodeName(folder.filePath(name)).toStdString())
 {
-    const QByteArray n = QFile::encodeName(name);
-    if (!folder.isOpen() || n.isEmpty() || n.contains('/') || n == "." || n == "..") {
-        error_ = ENOENT;
+    // Made new, or the plain file found, of one name: the held folder's rule.
+    if (how == Pin::MadeNew && folder.isOpen() && !folder.remove(name)) {
+        error_ = errno;
         return;
     }
-    if (how == Pin::MadeNew) {
-        if (!folder.remove(name)) {
-            error_ = errno;
-            return;
-        }
-        fd_ = ::openat(folder.descriptor(), n.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    } else {
-        fd_ = ::openat(folder.descriptor(), n.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat st;
-        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
-            errno = EINVAL;
-        }
-        if (fd_ >= 0)
-            ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-    }
-    if (fd_ >= 0 && !isSoleName(fd_, folder.descriptor(), n.constData())) {
-        ::close(fd_);
-        fd_ = -1;
-        errno = EMLINK;
-    }
+    fd_ = folder.openSole(name, how == Pin::MadeNew ? O_RDWR | O_CREAT | O_EXCL : O_RDWR);
     if (fd_ < 0) {
         error_ = errno;
         return;
@@ -413,8 +524,7 @@ void PinnedFile::release()
 
 bool PinnedFile::isAt(const core::HeldFolder& folder, const QString& name) const
 {
-    const QByteArray n = QFile::encodeName(name);
-    return fd_ >= 0 && folder.isOpen() && isSoleName(fd_, folder.descriptor(), n.constData());
+    return fd_ >= 0 && folder.isAt(fd_, name);
 }
 
 bool PinnedFile::sync() const { return fd_ >= 0 && ::fsync(fd_) == 0; }
@@ -443,16 +553,25 @@ int statAsEngine(const char* path, struct stat* st) { return statAt(path, st); }
 
 int accessAsEngine(const char* path, int mode) { return accessAt(path, mode); }
 
+EngineRefusal takeEngineRefusal() { return std::exchange(lastRefusal, {}); }
+
 void guardEngineFiles()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        const auto cannot = [] {
+            throw core::Error(core::err::PathFileAccess,
+                              QStringLiteral("O mecanismo de banco de dados desta instalação não deixa o sistema "
+                                             "guardar os arquivos que ele abre: por segurança, nenhum banco de dados "
+                                             "é aberto. Instale a versão do SQLite que acompanha o sistema."));
+        };
         sqlite3_initialize();
         sqlite3_vfs* const vfs = sqlite3_vfs_find("unix");
         if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
-            return;
-        const auto replace = [vfs](const char* call, auto* with) {
-            vfs->xSetSystemCall(vfs, call, reinterpret_cast<sqlite3_syscall_ptr>(with));
+            cannot();
+        const auto replace = [vfs, &cannot](const char* call, auto* with) {
+            if (vfs->xSetSystemCall(vfs, call, reinterpret_cast<sqlite3_syscall_ptr>(with)) != SQLITE_OK)
+                cannot();
         };
         replace("open", &openGuarded);
         replace("access", &accessAt);

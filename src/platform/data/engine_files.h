@@ -27,8 +27,30 @@ namespace data::detail {
 //   its name, that one is opened instead, never through a link;
 // - a plain file that has another name besides the one opened (a hard link,
 //   which may lead to another user's file) is refused: the open fails with
-//   EMLINK, and the engine reports that it cannot open it.
+//   EMLINK, and the engine reports that it cannot open it;
+// - nothing outside the held folders and pinned files is opened, looked at
+//   or removed, but the engine's own temporary files, each made new
+//   (O_CREAT | O_EXCL) and removed only by it; outside, only folders are
+//   looked at (where the engine puts its temporary files), a file there is
+//   reported missing; any other open or removal is refused (EACCES);
+// - a journal that names another file as the journal of a transaction over
+//   several databases (which this system never writes: a journal that does
+//   was put there by someone else) is refused as damage, never replayed:
+//   the engine never opens or removes the file it names.
+// A refusal is kept for the message of the call that fails by it
+// (takeEngineRefusal()). Throws Error 75 saying so when the engine's system
+// calls cannot be taken, for nothing of the above would hold.
 void guardEngineFiles();
+
+// What this layer last refused the engine on this thread: a sentence in
+// Portuguese naming the file and why, and whether it finds the file
+// damaged. Taken once: the refusal is forgotten by this call.
+struct EngineRefusal {
+    QString text;
+    bool damage = false;
+    bool isEmpty() const { return text.isEmpty(); }
+};
+EngineRefusal takeEngineRefusal();
 
 // A held folder as the engine sees it: while this lives, the files of
 // `folder` named by folder.path() and their names are reached through its

@@ -9,6 +9,7 @@
 #include "platform/data/collation.h"
 #include "platform/data/file/row_rules.h"
 #include "support/peer.h"
+#include "support/engine_reach.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +85,7 @@ protected:
     // program would.
     void rawExec(const char* sql)
     {
+        const testing_support::EngineReach reach(path_);
         const QByteArray file = QFile::encodeName(path_);
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
@@ -270,6 +272,7 @@ TEST_F(BackupCopy, ADamagedFileIsNeverCopiedOverTheOlderOne)
 // What the engine's quick check of the file at `path` says.
 QString quickCheck(const QString& path)
 {
+    const testing_support::EngineReach reach(path);
     sqlite3* raw = nullptr;
     QString answer;
     sqlite3_stmt* st = nullptr;
@@ -355,6 +358,7 @@ TEST_F(BackupCopy, AValueChangedInOneTreeAloneFailsTheCheck)
 // on it): another workstation's save waits for the transaction to end.
 TEST_F(BackupCopy, ABackupKeepsThisProcesssLocksOnTheFile)
 {
+    const testing_support::EngineReach reach(path_);
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     data::detail::registerTextFunctions(reader);
@@ -514,6 +518,7 @@ void swapFirstTwoCells(QByteArray& b, quint32 page)
 // first answer's first column, as text.
 QString execOn(const QString& path, const char* sql, int flags = SQLITE_OPEN_READWRITE)
 {
+    const testing_support::EngineReach reach(path);
     sqlite3* raw = nullptr;
     QString answer;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr) == SQLITE_OK) {
@@ -841,6 +846,7 @@ TEST_F(WholeFileCheck, EachFaultOnlyTheWritingEngineSeesIsRefused)
     ASSERT_FALSE(QFileInfo::exists(wal));
     EXPECT_EQ(execOn(path_, "PRAGMA integrity_check"), QStringLiteral("ok"));
     EXPECT_TRUE(data::isSoundDatabase(path_, {QStringLiteral("Tipos")}));
+    const testing_support::EngineReach reach(path_);
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -1232,6 +1238,7 @@ protected:
     void write(const std::vector<std::array<Stored, kColumns>>& rows)
     {
         writeBytes(path_, untyped_);
+        const testing_support::EngineReach reach(path_);
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         sqlite3_exec(raw, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
@@ -1271,6 +1278,7 @@ protected:
     data::detail::Verdict rulesOnTheRecords()
     {
         using data::detail::Verdict;
+        const testing_support::EngineReach reach(path_);
         sqlite3* raw = nullptr;
         std::vector<data::detail::ColumnRule> rules;
         EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);

@@ -5,6 +5,7 @@
 // of the result is whole, as it stood at one moment.
 
 #include "staging_fixture.h"
+#include "support/engine_reach.h"
 
 #include <QFile>
 #include <QMap>
@@ -25,6 +26,7 @@ constexpr int kNoHeader = 10;         // lines of documents 7000 to 7009, which 
 // without waiting, and lets it go.
 bool fileIsFree(const QString& path)
 {
+    const testing_support::EngineReach reach(path);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);

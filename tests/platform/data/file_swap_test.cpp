@@ -6,6 +6,7 @@
 #include "fixture.h"
 #include "platform/data/file/backup.h"
 #include "platform/data/file/file_ops.h"
+#include "support/engine_reach.h"
 
 #include <QFile>
 #include <functional>
@@ -20,6 +21,7 @@ namespace {
 // layer open on it.
 void rawExec(const QString& path, const char* sql)
 {
+    const testing_support::EngineReach reach(path);
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);

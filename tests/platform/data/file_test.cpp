@@ -5,6 +5,7 @@
 #include "platform/data/file/file_ops.h"
 #include "support/damaged_pages.h"
 #include "support/peer.h"
+#include "support/engine_reach.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -139,6 +140,7 @@ TEST_F(FileOps, ARepairReportsAUniqueIndexItCouldNotMakeAgain)
         data::Database db = data::Database::open(path_);
         db.execute(QStringLiteral("UPDATE CatFicha SET Cidade = 'Bauru', Nome = 'Igual' WHERE Código IN (1, 2)"));
         db.close();
+        const testing_support::EngineReach reach(path_);
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(path_).constData(), &raw), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(raw,
@@ -250,6 +252,7 @@ protected:
     // `asFarAsItGoes`: as it reads a file cut short for a writable schema.
     QStringList readableRows(bool asFarAsItGoes = false)
     {
+        const testing_support::EngineReach reach(path_);
         QStringList rows;
         sqlite3* raw = nullptr;
         EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);

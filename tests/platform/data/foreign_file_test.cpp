@@ -2,6 +2,7 @@
 
 #include "fixture.h"
 #include "platform/data/file/file_ops.h"
+#include "support/engine_reach.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +48,7 @@ TEST(ForeignFile, IsRefusedAndLeftExactlyAsItWas)
     // into `dir` as `file` while `keep` still holds them open.
     auto foreignCopy = [](const QString& dir, const QString& file, const char* setup, const char* keep) {
         const QString work = dir + QStringLiteral("/obra.db");
+        const testing_support::EngineReach reach(work);
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(work).constData(), &raw), SQLITE_OK);
         rawExec(raw, setup);

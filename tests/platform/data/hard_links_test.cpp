@@ -277,9 +277,10 @@ struct SwapAtStep {
 
 // The copy of a compaction, a backup's and a restore's, swapped for a hard
 // link to a file elsewhere after it was written and checked, before it takes
-// its place: the work is refused, the file elsewhere keeps every byte and
-// takes no place of the program's, the database keeps its rows and stays a
-// file with one name.
+// its place (also in the last moment, once the file is closed to let it in):
+// the work is refused, the file elsewhere keeps every byte and takes no
+// place of the program's, the database keeps its rows and stays a file with
+// one name.
 TEST_F(DataHardLinks, ACopySwappedForALinkAfterItsCheckNeverTakesItsPlace)
 {
     fora.add(QStringLiteral("vazio"), "");
@@ -299,6 +300,14 @@ TEST_F(DataHardLinks, ACopySwappedForALinkAfterItsCheckNeverTakesItsPlace)
         {"backup", "copied", alheia.path(), QFileInfo(data::partialCopyPath(destination)).fileName(),
          [&] { data::backupDatabase(path_, destination); }, destination},
         {"restore", "checked", alheia.path(), QFileInfo(staged).fileName(),
+         [&] {
+             data::Database alone = data::Database::open(path_, data::OpenMode::Exclusive);
+             data::replaceDatabase(path_, staged);
+         },
+         path_},
+        {"compaction, as it takes the place", "placing", folder_.path(),
+         QFileInfo(data::defaultCopyPath(path_)).fileName(), [&] { data::compactDatabase(path_); }, path_},
+        {"restore, as it takes the place", "placing", alheia.path(), QFileInfo(staged).fileName(),
          [&] {
              data::Database alone = data::Database::open(path_, data::OpenMode::Exclusive);
              data::replaceDatabase(path_, staged);
@@ -330,7 +339,7 @@ TEST_F(DataHardLinks, ACopySwappedForALinkAfterItsCheckNeverTakesItsPlace)
         EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1);
         EXPECT_EQ(rows(), 20);
         QFile::remove(QDir(c.folder).filePath(c.name));
-        if (std::strcmp(c.what, "restore") == 0)
+        if (std::strncmp(c.what, "restore", 7) == 0)
             data::backupDatabase(path_, staged);
     }
 }

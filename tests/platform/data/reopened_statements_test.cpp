@@ -8,6 +8,7 @@
 #include "fixture.h"
 #include "platform/data/collation.h"
 #include "support/peer.h"
+#include "support/engine_reach.h"
 
 #include <QFile>
 #include <sqlite3.h>
@@ -24,6 +25,7 @@ constexpr int kItems = 300;   // more than a first read holds
 // between them (Null as nothing).
 QStringList rowsBySqlite(const QString& path, const QString& sql, const data::Values& params)
 {
+    const testing_support::EngineReach reach(path);
     sqlite3* raw = nullptr;
     QStringList rows;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {

@@ -7,6 +7,7 @@
 
 #include "platform/data/row_reader.h"
 #include "platform/data/file/file_ops.h"
+#include "support/engine_reach.h"
 
 #include <QDate>
 #include <QFile>
@@ -32,6 +33,7 @@ protected:
     // True when another connection to the file can commit a write now.
     bool othersCanWrite()
     {
+        const testing_support::EngineReach reach(path_);
         sqlite3* other = nullptr;
         sqlite3_open_v2(QFile::encodeName(path_).constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
         const int rc = sqlite3_exec(other, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr);

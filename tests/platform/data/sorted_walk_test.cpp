@@ -12,6 +12,7 @@
 #include "platform/data/engine/sorted_copy.h"
 #include "support/layer_clock.h"
 #include "support/peer.h"
+#include "support/engine_reach.h"
 
 #include <QFile>
 #include <chrono>
@@ -96,6 +97,7 @@ protected:
     // The statement's rows as SQLite gives them, run straight through.
     QStringList plainRows(const QString& sql)
     {
+        const testing_support::EngineReach reach(path_);
         sqlite3* raw = nullptr;
         EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
         data::detail::registerTextFunctions(raw);

@@ -974,14 +974,20 @@ QString missingTable(const QStringList& tables, const QStringList& requiredTable
 
 } // namespace
 
-FileCheck checkDatabaseFile(const QString& path, const QStringList& requiredTables, const QString& shownAs)
+FileCheck checkDatabaseFile(const QString& named, const QStringList& requiredTables, const QString& shownAs)
 {
-    const QString& shown = shownAs.isEmpty() ? path : shownAs;
+    const QString& shown = shownAs.isEmpty() ? named : shownAs;
+    // The engine reaches the file through its folder, held while it is
+    // checked (the engine opens nothing outside the folders held), by the
+    // folder's path as held.
+    const QFileInfo info(named);
+    const detail::EngineFolder held(core::HeldFolder::forOpening(info.absolutePath()));
+    const QString path = held.filePath(info.fileName());
     const QByteArray encoded = QFile::encodeName(path);
     FileCheck c;
     // Looked at as the engine will reach it.
     struct stat st;
-    if (detail::statAsEngine(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!held.folder().isOpen() || detail::statAsEngine(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         c.number = err::UnrecognizedFormat;
         c.detail = shown;
         return c;

@@ -335,6 +335,26 @@ int openGuarded(const char* path, int flags, int mode)
     return gateOpened(openUngated(path, flags, mode), gate);
 }
 
+// The system's source of random bytes, which the engine reads (only reads)
+// to seed its own: the one file outside the held folders it opens as it is.
+bool isRandomSource(const char* path, int flags)
+{
+    return std::string_view(path) == "/dev/urandom" && (flags & O_ACCMODE) == O_RDONLY && !(flags & O_CREAT);
+}
+
+// A character device, or nothing.
+int openRandomSource(const char* path, int flags)
+{
+    const int fd = ::openat(AT_FDCWD, path, flags | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))) {
+        ::close(fd);
+        refuseOutside(path);
+        return -1;
+    }
+    return fd;
+}
+
 // Opens `path` as the engine asks, never taking for new a file that is there
 // already, and never a file with a second name.
 int openUngated(const char* path, int flags, int mode)
@@ -354,6 +374,8 @@ int openUngated(const char* path, int flags, int mode)
     if (!at.inside) {
         if ((flags & O_CREAT) && (flags & O_EXCL))
             return openTemporary(path, flags, mode);
+        if (isRandomSource(path, flags))
+            return openRandomSource(path, flags);
         refuseOutside(path);
         return -1;
     }

@@ -128,4 +128,15 @@ TEST_F(DataPlantedFiles, TheEngineOpensNothingOutsideTheFoldersHeld)
     EXPECT_TRUE(fora.untouched());
 }
 
+// The engine seeds its random numbers (the journal's nonce among them) from
+// the system's source of random bytes whenever asked to seed again: that one
+// device is read, the write goes through.
+TEST_F(DataPlantedFiles, TheEngineStillSeedsItsRandomNumbersFromTheSystem)
+{
+    data::Database db = data::Database::open(path_);
+    sqlite3_randomness(0, nullptr);   // seeded again at the next use
+    EXPECT_NO_THROW(db.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome) VALUES (?, 'novo')"), {200}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatFicha WHERE Código = 200")).toInt(), 1);
+}
+
 } // namespace

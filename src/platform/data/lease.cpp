@@ -54,29 +54,18 @@ Lease::~Lease()
         ::close(fd_);
 }
 
-// Opens the lock file at its name (made when missing): a link there is
-// removed first (the lock file is never one), anything else but a plain
-// file is refused. -1 with errno when it cannot be opened.
+// Opens the lock file at its name (made when missing) through the held
+// folder's rule for the program's own files: a link or a second name there
+// is removed as it is (the lock file is never one, and another user's file
+// behind it is never written) and the file made new; anything else but a
+// plain file is refused. -1 with errno when it cannot be opened.
 int Lease::openAtName(int flags) const
 {
-    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    struct stat st;
-    if (::fstatat(folder_, name_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(st.st_mode) && ::unlinkat(folder_, name_.constData(), 0) != 0 && errno != ENOENT)
-            return -1;
-        if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
-            refuseOddEntry(lockPath_, st.st_mode);
-    }
-    const int fd = ::openat(folder_, name_.constData(), flags | kFlags, 0666);
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
+    const int fd = held_.openSoleOrAnew(QFile::decodeName(name_), flags);
+    if (fd < 0 && errno == EINVAL) {
+        struct stat st {};
+        ::fstatat(folder_, name_.constData(), &st, AT_SYMLINK_NOFOLLOW);
         refuseOddEntry(lockPath_, st.st_mode);
-    }
-    // A second name of another file, perhaps another user's, is never
-    // written into: refused, naming it.
-    if (fd >= 0 && st.st_nlink != 1) {
-        ::close(fd);
-        raiseSecondName(lockPath_);
     }
     return fd;
 }
@@ -160,13 +149,8 @@ void Lease::refuseShut() const
     opening_->refuse(shutBy_);
 }
 
-// The name still leads to the lock file held.
-bool Lease::heldAtName() const
-{
-    struct stat there, held;
-    return ::fstatat(folder_, name_.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd_, &held) == 0
-        && S_ISREG(there.st_mode) && there.st_dev == held.st_dev && there.st_ino == held.st_ino;
-}
+// The name still leads to the lock file held, and to no other name.
+bool Lease::heldAtName() const { return held_.isAt(fd_, QFile::decodeName(name_)); }
 
 // Enters the lock file now at the name, as an opening does, and lets the
 // one held before go.

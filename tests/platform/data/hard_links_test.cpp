@@ -175,17 +175,24 @@ TEST_F(DataHardLinks, AJournalLinkedWhileTheFileIsOpenIsNeverWritten)
     EXPECT_TRUE(fora.untouched());
 }
 
-// The lock file, written on every change, and the database file itself, as
-// second names of files elsewhere: the opening is refused naming the file,
-// and the files elsewhere keep every byte.
-TEST_F(DataHardLinks, TheLockFileOrTheFileItselfAsASecondNameIsRefused)
+// A second name planted at the lock file is removed as a link is and the
+// lock file made anew: the opening goes on, the file it led to keeps every
+// byte. One at the database itself is refused, naming it.
+TEST_F(DataHardLinks, ASecondNameAtTheLockFileIsMadeAnewAndAtTheFileItselfRefused)
 {
     fora.add(QStringLiteral("trava.bin"), "ABCDEFGH");
     const QString lock = path_ + QStringLiteral(".lock");
     QFile::remove(lock);
     hardLink(QStringLiteral("trava.bin"), lock);
-    expectRefusedNaming(lock, 100);
+    {
+        data::Database db = data::Database::open(path_);
+        insert(db, 100);
+    }
     EXPECT_TRUE(fora.untouched());
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
     QFile::remove(lock);
 
     const QString elsewhere = alheia.file(QStringLiteral("OUTRO.MDB"));

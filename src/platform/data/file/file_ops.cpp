@@ -307,12 +307,18 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
             target.mustExec("PRAGMA synchronous=OFF; PRAGMA application_id="
                             + QByteArray::number(detail::kApplicationId) + ";");
             target.mustExec("BEGIN");
+            std::vector<detail::TableToSalvage> salvaged;
             for (const Table& t : tables) {
                 target.mustExec(t.sql);
-                const detail::SalvagedTable copied = detail::salvageTable(conn.handle(), target.db, t.name, t.root, enginePath);
-                saved[t.name] = copied.saved;
-                if (copied.lost > 0 || copied.uncounted)
-                    report.losses.push_back({QString::fromUtf8(t.name), copied.lost, copied.uncounted});
+                salvaged.push_back({t.name, t.root});
+            }
+            const detail::HeapKept heap;
+            const std::vector<detail::SalvagedTable> copied =
+                detail::salvageTables(conn.handle(), target.db, salvaged, enginePath);
+            for (size_t k = 0; k < tables.size(); ++k) {
+                saved[tables[k].name] = copied[k].saved;
+                if (copied[k].lost > 0 || copied[k].uncounted)
+                    report.losses.push_back({QString::fromUtf8(tables[k].name), copied[k].lost, copied[k].uncounted});
             }
             for (const auto& [name, sql] : others) {
                 if (target.exec(sql))

@@ -140,7 +140,13 @@ void FazManutencao(QWidget* janelaVendas, const JanelaVendas& vendas)
         return;
     if (reparo.lostRows())
         ui::msgBox(avisoDePerdas(reparo, vendasSemItens), ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, app::titulo());
-    else
+    if (!reparo.notRebuilt.isEmpty()) {
+        data::Database db = data::Database::open(db::databasePath(app::estado().CaminhoDados));
+        for (const QString& indice : reparo.notRebuilt)
+            ui::msgBox(QStringLiteral("Manutenção das Tabelas executada, mas com um problema:\r\n\r\n") + db::indiceNaoRefeito(db, indice),
+                       ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, app::titulo());
+    }
+    if (!reparo.lostRows() && reparo.notRebuilt.isEmpty())
         ui::msgBox(QStringLiteral("Manutenção das Tabelas executada com sucesso !"),
                    ui::MsgButtons::Ok | ui::MsgIcon::Information, app::titulo());
 }

@@ -2,6 +2,7 @@
 #include "db/schema_check.h"
 #include "db/upgrades.h"
 #include "platform/data/atomic.h"
+#include "platform/data/collation.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
@@ -330,6 +331,79 @@ TEST_F(SchemaCheck, ADamagedFileIsRepaired)
     // The next start checks every table again.
     RecordingPanel third;
     EXPECT_EQ(db::Verifica_Base(dataFolder, third), db::CheckOutcome::Done);
+}
+
+// Two sales sharing a number under a unique index (written behind the
+// engine's back): the repair cannot make the index again; the keys that
+// collide and what was done are told, and every start after it says so
+// until the rows are mended.
+TEST_F(SchemaCheck, AUniqueIndexThatCannotBeMadeAgainIsToldUntilItIsMended)
+{
+    createFile();
+    db::Verifica_Base(dataFolder, panel);
+    const QString dbPath = db::databasePath(dataFolder);
+    {
+        data::Database db = data::Database::open(dbPath);
+        for (int i = 1; i <= 10; ++i)
+            db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (?)"), {i});
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath).constData(), &raw), SQLITE_OK);
+    data::detail::registerTextFunctions(raw);
+    char* sql = nullptr;
+    {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT sql FROM sqlite_master WHERE name = 'CatVenda$Documento'", -1, &st, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        sql = sqlite3_mprintf("%s", sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    const QByteArray unique(sql);
+    sqlite3_free(sql);
+    ASSERT_TRUE(unique.startsWith("CREATE UNIQUE INDEX"));
+    QByteArray plain = unique;
+    plain.replace("CREATE UNIQUE INDEX", "CREATE INDEX");
+    const QByteArray steps = "DROP INDEX \"CatVenda$Documento\"; UPDATE CatVenda SET Documento = 5 WHERE Documento = 6; "
+                             + plain + "; PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = '"
+                             + QByteArray(unique).replace("'", "''") + "' WHERE name = 'CatVenda$Documento';";
+    ASSERT_EQ(sqlite3_exec(raw, steps.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+
+    const QString told = QStringLiteral(
+        "O índice Documento da tabela CatVenda não pôde ser refeito, porque estas chaves se repetem:\r\n"
+        "Documento = 5 (2 linhas)\r\n\r\nAs linhas foram mantidas e a tabela ficou sem esse índice. Corrija ou exclua "
+        "as linhas repetidas para que ele seja refeito na próxima entrada no sistema.");
+    const data::RepairReport reparo = db::Repara_Compacta(dataFolder);
+    EXPECT_FALSE(reparo.lostRows());
+    ASSERT_EQ(reparo.notRebuilt, QStringList{QStringLiteral("CatVenda$Documento")});
+    {
+        data::Database db = data::Database::open(dbPath);
+        EXPECT_EQ(db::indiceNaoRefeito(db, reparo.notRebuilt[0]), told);
+    }
+    for (int start = 0; start < 2; ++start) {
+        RecordingPanel next;
+        EXPECT_EQ(db::Verifica_Base(dataFolder, next), db::CheckOutcome::Done);
+        EXPECT_EQ(next.messages.join(QStringLiteral("|")).toStdString(), told.toStdString());
+    }
+    {
+        data::Database db = data::Database::open(dbPath);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 10);
+        db.execute(QStringLiteral("UPDATE CatVenda SET Documento = 6 WHERE rowid = (SELECT max(rowid) FROM CatVenda "
+                                  "WHERE Documento = 5)"));
+    }
+    RecordingPanel mended;
+    EXPECT_EQ(db::Verifica_Base(dataFolder, mended), db::CheckOutcome::Done);
+    EXPECT_TRUE(mended.messages.isEmpty());
+    EXPECT_FALSE(mended.text.contains(QStringLiteral("não verificada"))) << mended.text.toStdString();
+    data::Database db = data::Database::open(dbPath);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'CatVenda$Documento'")).toInt(), 1);
+    try {
+        db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (5)"));
+        ADD_FAILURE() << "the index was not made again";
+    } catch (const data::Error& e) {
+        EXPECT_EQ(e.number(), data::err::DuplicateKey);
+    }
 }
 
 TEST_F(SchemaCheck, DamageAtEitherEndOfATableOrIndexOrInTheRowsTheyReachIsRepaired)

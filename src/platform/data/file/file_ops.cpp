@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -272,9 +273,11 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
     std::vector<Table> tables;
     std::vector<std::pair<QByteArray, QByteArray>> others;   // indexes and triggers: name, sql
     {
+        // Indexes before triggers: a trigger of an index that cannot be
+        // made again is left out with it.
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(conn.handle(), "SELECT type, name, sql, rootpage FROM sqlite_master "
-                                              "WHERE sql IS NOT NULL ORDER BY rowid", -1, &st, nullptr) != SQLITE_OK)
+                                              "WHERE sql IS NOT NULL ORDER BY type = 'trigger', rowid", -1, &st, nullptr) != SQLITE_OK)
             raise(err::DatabaseDamaged, conn.path());
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -321,6 +324,12 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
                     report.losses.push_back({QString::fromUtf8(tables[k].name), copied[k].lost, copied[k].uncounted});
             }
             for (const auto& [name, sql] : others) {
+                // The triggers of an index that could not be made go with
+                // it, so that making the index again makes them too.
+                const QString stored = QString::fromUtf8(name);
+                if (std::any_of(report.notRebuilt.begin(), report.notRebuilt.end(),
+                                [&](const QString& index) { return stored.startsWith(index + QLatin1Char('$')); }))
+                    continue;
                 if (target.exec(sql))
                     continue;
                 // A unique index that the salvaged rows break is reported;

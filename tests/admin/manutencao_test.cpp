@@ -364,13 +364,51 @@ TEST_F(Manutencao, MaintenanceOfADamagedFileSaysWhatWasLost)
     EXPECT_EQ(script.messageTexts(),
               QStringList{QStringLiteral("Manutenção das Tabelas executada, mas o Banco de Dados estava danificado e estas "
                                          "linhas não puderam ser lidas:\r\n\r\nCatVendaProd: %1 linhas\r\n\r\n"
-                                         "%1 vendas ficaram sem itens e foram removidas.\r\n\r\n"
+                                         "A limpeza das tabelas removeu depois estas linhas, que ficaram incompletas "
+                                         "(vendas sem itens, itens sem a sua venda):\r\nCatVenda: %1 linhas\r\n\r\n"
                                          "Restaure a última cópia de segurança para recuperar o que se perdeu.")
                               .arg(perdidas)});
     loja.db = data::Database::open(banco);
     EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT count(*) FROM CatVendaProd")).toInt(), legiveis);
     EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), legiveis);
     EXPECT_TRUE(data::isSoundDatabase(banco));
+}
+
+// A leaf of the sales lost: the lines whose sale could not be read are
+// removed by the clean-up, and the end message counts them by table.
+TEST_F(Manutencao, MaintenanceCountsEveryRowItsCleanUpRemoves)
+{
+    constexpr int kVendas = 3000;
+    venda(1, QDate(2024, 5, 1));
+    loja.db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                   "INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, "
+                                   "PercDesc, Total, QualPreço, CodiVenda, TipoDoc, VD) SELECT n.i, CodCli, CodLoja, "
+                                   "CodFuncionario, DtPedido, PercAcres, PercDesc, Total, QualPreço, CodiVenda, TipoDoc, VD "
+                                   "FROM CatVenda, n WHERE Documento = 1").arg(kVendas));
+    loja.db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd) "
+                                   "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                   "SELECT i, '0000000000001' FROM n").arg(kVendas));
+    loja.db.close();
+    const QString banco = db::databasePath(loja.pasta);
+    const std::vector<int> folhas = testing_support::pagesOfTree(banco, "CatVenda", "leaf", 1);
+    ASSERT_GT(folhas.size(), 10u);
+    ASSERT_TRUE(testing_support::zeroPages(banco, {folhas[5]}));
+    const qint64 legiveis = testing_support::rowsReadableById(banco, "CatVenda", kVendas);
+    const qint64 perdidas = kVendas - legiveis;
+    ASSERT_GT(perdidas, 10);
+
+    Script script;
+    script.answer(ui::Answer::Ok);
+    admin::FazManutencao(nullptr, vendas);
+    EXPECT_EQ(script.messageTexts(),
+              QStringList{QStringLiteral("Manutenção das Tabelas executada, mas o Banco de Dados estava danificado e estas "
+                                         "linhas não puderam ser lidas:\r\n\r\nCatVenda: %1 linhas\r\n\r\n"
+                                         "A limpeza das tabelas removeu depois estas linhas, que ficaram incompletas "
+                                         "(vendas sem itens, itens sem a sua venda):\r\nCatVendaProd: %1 linhas\r\n\r\n"
+                                         "Restaure a última cópia de segurança para recuperar o que se perdeu.")
+                              .arg(perdidas)});
+    loja.db = data::Database::open(banco);
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT count(*) FROM CatVendaProd")).toInt(), legiveis);
 }
 
 TEST_F(Manutencao, MaintenanceWithAnotherWorkstationChangesNothing)

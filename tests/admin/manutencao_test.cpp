@@ -48,6 +48,28 @@ protected:
             loja.db.execute(QStringLiteral("UPDATE CatVenda SET CodiVenda = '01', TipoDoc = 'NF', VD = 'V' WHERE Documento = ?"), {n});
         loja.db.execute(QStringLiteral("INSERT INTO %1 (Documento, CodProd) VALUES (?, '0000000000001')").arg(QString::fromUtf8(linhas)), {n});
     }
+    // kVendas sales of one line each, then a leaf of `tabela` lost to the
+    // disk; answers the rows of `tabela` the engine still reads by row id.
+    qint64 vendasComUmaFolhaPerdida(const char* tabela)
+    {
+        venda(1, QDate(2024, 5, 1));
+        const QString copia = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO %2 (Documento, %3) SELECT n.i, %3 FROM %2, n WHERE Documento = 1");
+        loja.db.execute(copia.arg(kVendas).arg(QStringLiteral("CatVenda"),
+                                                QStringLiteral("CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, PercDesc, "
+                                                               "Total, Histórico, QualPreço, PedOrcaOrigem, CodiVenda, TipoDoc, VD")));
+        loja.db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd) "
+                                       "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                       "SELECT i, '0000000000001' FROM n").arg(kVendas));
+        loja.db.close();
+        const QString banco = db::databasePath(loja.pasta);
+        const std::vector<int> folhas = testing_support::pagesOfTree(banco, tabela, "leaf", 1);
+        EXPECT_GT(folhas.size(), 10u);
+        EXPECT_TRUE(testing_support::zeroPages(banco, {folhas.at(5)}));
+        return testing_support::rowsReadableById(banco, tabela, kVendas);
+    }
+    static constexpr int kVendas = 3000;
     // Shows the purge window and types a one-day period of sales, up to
     // the focus on "&Apaga Período".
     void pedeVendasDoDia(admin::FrmManTudo& w, const QString& dia)
@@ -336,24 +358,9 @@ TEST_F(Manutencao, MaintenancePassesCleanWhatTheyShouldAndNothingElse)
 // sales went with them, never a plain success.
 TEST_F(Manutencao, MaintenanceOfADamagedFileSaysWhatWasLost)
 {
-    constexpr int kVendas = 3000;
-    venda(1, QDate(2024, 5, 1));
-    const QString copia = QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-        "INSERT INTO %2 (Documento, %3) SELECT n.i, %3 FROM %2, n WHERE Documento = 1");
-    loja.db.execute(copia.arg(kVendas).arg(QStringLiteral("CatVenda"),
-                                            QStringLiteral("CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, PercDesc, "
-                                                           "Total, Histórico, QualPreço, PedOrcaOrigem, CodiVenda, TipoDoc, VD")));
-    loja.db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd) "
-                                   "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                   "SELECT i, '0000000000001' FROM n").arg(kVendas));
-    loja.db.close();
     const QString banco = db::databasePath(loja.pasta);
-    const std::vector<int> folhas = testing_support::pagesOfTree(banco, "CatVendaProd", "leaf", 1);
-    ASSERT_GT(folhas.size(), 10u);
-    ASSERT_TRUE(testing_support::zeroPages(banco, {folhas[5]}));
     // The lines the engine still reads from the damaged file, by row id.
-    const qint64 legiveis = testing_support::rowsReadableById(banco, "CatVendaProd", kVendas);
+    const qint64 legiveis = vendasComUmaFolhaPerdida("CatVendaProd");
     const qint64 perdidas = kVendas - legiveis;
     ASSERT_GT(perdidas, 10);
     ASSERT_LT(perdidas, kVendas / 2);
@@ -378,22 +385,8 @@ TEST_F(Manutencao, MaintenanceOfADamagedFileSaysWhatWasLost)
 // removed by the clean-up, and the end message counts them by table.
 TEST_F(Manutencao, MaintenanceCountsEveryRowItsCleanUpRemoves)
 {
-    constexpr int kVendas = 3000;
-    venda(1, QDate(2024, 5, 1));
-    loja.db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                   "INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, "
-                                   "PercDesc, Total, QualPreço, CodiVenda, TipoDoc, VD) SELECT n.i, CodCli, CodLoja, "
-                                   "CodFuncionario, DtPedido, PercAcres, PercDesc, Total, QualPreço, CodiVenda, TipoDoc, VD "
-                                   "FROM CatVenda, n WHERE Documento = 1").arg(kVendas));
-    loja.db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd) "
-                                   "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                   "SELECT i, '0000000000001' FROM n").arg(kVendas));
-    loja.db.close();
     const QString banco = db::databasePath(loja.pasta);
-    const std::vector<int> folhas = testing_support::pagesOfTree(banco, "CatVenda", "leaf", 1);
-    ASSERT_GT(folhas.size(), 10u);
-    ASSERT_TRUE(testing_support::zeroPages(banco, {folhas[5]}));
-    const qint64 legiveis = testing_support::rowsReadableById(banco, "CatVenda", kVendas);
+    const qint64 legiveis = vendasComUmaFolhaPerdida("CatVenda");
     const qint64 perdidas = kVendas - legiveis;
     ASSERT_GT(perdidas, 10);
 

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 namespace db {
 
@@ -270,6 +271,31 @@ const std::vector<CheckStep>& checkSteps()
 
 namespace {
 
+// The lines a lossy repair kept whose sale or quotation it could not read,
+// by table: they stay, and the clerk is told so and how to remove them.
+QString itensSemDocumento(const QString& caminhoDados)
+{
+    QStringList partes;
+    try {
+        data::Database db = data::Database::open(databasePath(caminhoDados));
+        for (const auto& [cabecalhos, linhas] : {std::pair{QStringLiteral("CatVenda"), QStringLiteral("CatVendaProd")},
+                                                 std::pair{QStringLiteral("CatOrca"), QStringLiteral("CatOrcaProd")}}) {
+            const qint64 n = db.scalar(QStringLiteral("SELECT count(*) FROM %2 WHERE NOT EXISTS (SELECT 1 FROM %1 c "
+                                                      "WHERE c.Documento = %2.Documento)").arg(cabecalhos, linhas))
+                                 .toInt();
+            if (n > 0)
+                partes << QStringLiteral("%1: %2").arg(linhas, n == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(n));
+        }
+    } catch (const data::Error&) {
+        return {};
+    }
+    if (partes.isEmpty())
+        return {};
+    return QStringLiteral("\r\n\r\nEstes itens ficaram sem a sua venda ou orçamento; foram mantidos, e a Manutenção "
+                          "das Tabelas os remove:\r\n")
+           + partes.join(QStringLiteral("\r\n"));
+}
+
 // The repair of a file the start found damaged; what it could not keep is
 // told, with the advice to restore the last backup.
 CheckOutcome reparaNaPartida(const QString& caminhoDados, CheckPanel& panel)
@@ -286,7 +312,7 @@ CheckOutcome reparaNaPartida(const QString& caminhoDados, CheckPanel& panel)
     panel.setBusy(false);
     if (reparo.lostRows())
         panel.critical(QStringLiteral("O Banco de Dados foi reparado, mas estas linhas não puderam ser lidas:\r\n\r\n")
-                       + data::lostRowsText(reparo)
+                       + data::lostRowsText(reparo) + itensSemDocumento(caminhoDados)
                        + QStringLiteral("\r\n\r\nRestaure a última cópia de segurança para recuperar o que se perdeu."));
     if (!reparo.notRebuilt.isEmpty()) {
         data::Database db = data::Database::open(databasePath(caminhoDados));

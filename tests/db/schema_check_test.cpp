@@ -333,6 +333,39 @@ TEST_F(SchemaCheck, ADamagedFileIsRepaired)
     EXPECT_EQ(db::Verifica_Base(dataFolder, third), db::CheckOutcome::Done);
 }
 
+// Sales lost with their leaf: the lines the repair kept without their sale
+// stay, and the start says so, by table, with what removes them.
+TEST_F(SchemaCheck, LinesLeftWithoutTheirSaleAreTold)
+{
+    createFile();
+    db::Verifica_Base(dataFolder, panel);
+    const QString dbPath = db::databasePath(dataFolder);
+    {
+        data::Database db = data::Database::open(dbPath);
+        data::Transaction t(db);
+        for (int i = 1; i <= 3000; ++i) {
+            db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (?)"), {i});
+            db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd) VALUES (?, '1')"), {i});
+        }
+        t.commit();
+    }
+    const std::vector<int> leaves = testing_support::pagesOfTree(dbPath, "CatVenda", "leaf", 1);
+    ASSERT_GT(leaves.size(), 4u);
+    ASSERT_TRUE(testing_support::zeroPages(dbPath, {leaves[0]}, pageOf(dbPath, QStringLiteral("PRAGMA page_size"))));
+    const int lost = 3000 - testing_support::rowsReadableById(dbPath, "CatVenda", 3000);
+    ASSERT_GT(lost, 0);
+    RecordingPanel second;
+    ASSERT_EQ(db::Verifica_Base(dataFolder, second), db::CheckOutcome::Repaired);
+    EXPECT_EQ(second.messages.value(1).toStdString(),
+              QStringLiteral("O Banco de Dados foi reparado, mas estas linhas não puderam ser lidas:\r\n\r\n"
+                             "CatVenda: %1 linhas\r\n\r\nEstes itens ficaram sem a sua venda ou orçamento; foram mantidos, "
+                             "e a Manutenção das Tabelas os remove:\r\nCatVendaProd: %1 linhas\r\n\r\n"
+                             "Restaure a última cópia de segurança para recuperar o que se perdeu.")
+                  .arg(lost).toStdString());
+    data::Database db = data::Database::open(dbPath);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatVendaProd")).toInt(), 3000);
+}
+
 // Two sales sharing a number under a unique index (written behind the
 // engine's back): the repair cannot make the index again; the keys that
 // collide and what was done are told, and every start after it says so

@@ -5,6 +5,7 @@
 #include "db/schema_check.h"
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
+#include "platform/data/error.h"
 #include "platform/data/recordset.h"
 #include "platform/data/file/file_ops.h"
 #include "platform/ui/dialogs.h"
@@ -80,7 +81,8 @@ QString avisoDePerdas(const data::RepairReport& reparo, const Remocoes& removida
             partes << QStringLiteral("%1: %2").arg(tabela, linhas(n));
         texto += partes.join(QStringLiteral("\r\n"));
     }
-    return texto + QStringLiteral("\r\n\r\nRestaure a última cópia de segurança para recuperar o que se perdeu.");
+    return texto + QStringLiteral("\r\n\r\n") + data::keptDamagedText(reparo)
+           + QStringLiteral("\r\n\r\nRestaure a última cópia de segurança para recuperar o que se perdeu.");
 }
 
 struct Mascara {
@@ -163,7 +165,18 @@ void FazManutencao(QWidget* janelaVendas, const JanelaVendas& vendas)
     data::RepairReport reparo;
     Remocoes removidas;
     c.trabalho = [&](data::Database& db) {
-        reparo = data::repairDatabase(db::databasePath(app::estado().CaminhoDados));
+        try {
+            reparo = data::repairDatabase(db::databasePath(app::estado().CaminhoDados));
+        } catch (const data::Error& e) {
+            // A file the repair cannot read at all: it stays as it was, and
+            // the clerk is told what to do next.
+            if (e.number() != data::err::DatabaseDamaged)
+                throw;
+            throw data::Error(e.number(), e.description()
+                                              + QStringLiteral("\r\rO Banco de Dados ficou como estava. Para voltar a "
+                                                               "trabalhar, restaure a última cópia de segurança (Backup, "
+                                                               "opção Restauração)."));
+        }
         removidas = passosDeManutencao(db);
     };
     // The end message follows the hand-back: a plain success only when the
@@ -175,12 +188,16 @@ void FazManutencao(QWidget* janelaVendas, const JanelaVendas& vendas)
     if (!reparo.notRebuilt.isEmpty()) {
         data::Database db = data::Database::open(db::databasePath(app::estado().CaminhoDados));
         for (const QString& indice : reparo.notRebuilt)
-            ui::msgBox(QStringLiteral("Manutenção das Tabelas executada, mas com um problema:\r\n\r\n") + db::indiceNaoRefeito(db, indice),
+            ui::msgBox(QStringLiteral("Manutenção das Tabelas executada, mas com um problema:\r\n\r\n") + db::indiceNaoRefeito(db, indice)
+                           + QStringLiteral("\r\n\r\n") + data::keptDamagedText(reparo),
                        ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, app::titulo());
     }
-    if (!reparo.lostRows() && reparo.notRebuilt.isEmpty())
-        ui::msgBox(QStringLiteral("Manutenção das Tabelas executada com sucesso !"),
-                   ui::MsgButtons::Ok | ui::MsgIcon::Information, app::titulo());
+    if (!reparo.lostRows() && reparo.notRebuilt.isEmpty()) {
+        QString texto = QStringLiteral("Manutenção das Tabelas executada com sucesso !");
+        if (!reparo.keptDamaged.isEmpty())
+            texto += QStringLiteral("\r\n\r\n") + data::keptDamagedText(reparo);
+        ui::msgBox(texto, ui::MsgButtons::Ok | ui::MsgIcon::Information, app::titulo());
+    }
 }
 
 } // namespace admin

@@ -312,12 +312,13 @@ CheckOutcome reparaNaPartida(const QString& caminhoDados, CheckPanel& panel)
     panel.setBusy(false);
     if (reparo.lostRows())
         panel.critical(QStringLiteral("O Banco de Dados foi reparado, mas estas linhas não puderam ser lidas:\r\n\r\n")
-                       + data::lostRowsText(reparo) + itensSemDocumento(caminhoDados)
+                       + data::lostRowsText(reparo) + itensSemDocumento(caminhoDados) + QStringLiteral("\r\n\r\n")
+                       + data::keptDamagedText(reparo)
                        + QStringLiteral("\r\n\r\nRestaure a última cópia de segurança para recuperar o que se perdeu."));
     if (!reparo.notRebuilt.isEmpty()) {
         data::Database db = data::Database::open(databasePath(caminhoDados));
         for (const QString& indice : reparo.notRebuilt)
-            panel.critical(indiceNaoRefeito(db, indice));
+            panel.critical(indiceNaoRefeito(db, indice) + QStringLiteral("\r\n\r\n") + data::keptDamagedText(reparo));
     }
     return CheckOutcome::Repaired;
 }

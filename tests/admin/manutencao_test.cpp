@@ -372,9 +372,10 @@ TEST_F(Manutencao, MaintenanceOfADamagedFileSaysWhatWasLost)
               QStringList{QStringLiteral("Manutenção das Tabelas executada, mas o Banco de Dados estava danificado e estas "
                                          "linhas não puderam ser lidas:\r\n\r\nCatVendaProd: %1 linhas\r\n\r\n"
                                          "A limpeza das tabelas removeu depois estas linhas, que ficaram incompletas "
-                                         "(vendas sem itens, itens sem a sua venda):\r\nCatVenda: %1 linhas\r\n\r\n"
+                                         "(vendas sem itens, itens sem a sua venda):\r\nCatVenda: %1 linhas\r\n\r\n%2\r\n\r\n"
                                          "Restaure a última cópia de segurança para recuperar o que se perdeu.")
-                              .arg(perdidas)});
+                              .arg(perdidas)
+                              .arg(testing_support::keptDamagedSentence(loja.pasta))});
     loja.db = data::Database::open(banco);
     EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT count(*) FROM CatVendaProd")).toInt(), legiveis);
     EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), legiveis);
@@ -397,11 +398,43 @@ TEST_F(Manutencao, MaintenanceCountsEveryRowItsCleanUpRemoves)
               QStringList{QStringLiteral("Manutenção das Tabelas executada, mas o Banco de Dados estava danificado e estas "
                                          "linhas não puderam ser lidas:\r\n\r\nCatVenda: %1 linhas\r\n\r\n"
                                          "A limpeza das tabelas removeu depois estas linhas, que ficaram incompletas "
-                                         "(vendas sem itens, itens sem a sua venda):\r\nCatVendaProd: %1 linhas\r\n\r\n"
+                                         "(vendas sem itens, itens sem a sua venda):\r\nCatVendaProd: %1 linhas\r\n\r\n%2\r\n\r\n"
                                          "Restaure a última cópia de segurança para recuperar o que se perdeu.")
-                              .arg(perdidas)});
+                              .arg(perdidas)
+                              .arg(testing_support::keptDamagedSentence(loja.pasta))});
     loja.db = data::Database::open(banco);
     EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT count(*) FROM CatVendaProd")).toInt(), legiveis);
+    // The lines removed are still in the damaged file kept.
+    EXPECT_EQ(testing_support::rowsReadableById(testing_support::keptDamagedFile(loja.pasta), "CatVendaProd", kVendas),
+              kVendas);
+}
+
+// A file whose list of tables cannot be read: the repair is refused, the
+// file stays as it was, and the message says what to do next.
+TEST_F(Manutencao, ARefusedRepairSaysWhatToDoNext)
+{
+    venda(1, QDate(2024, 5, 1));
+    loja.db.close();
+    const QString banco = db::databasePath(loja.pasta);
+    QFile f(banco);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(100));
+    f.write("\x0A", 1);
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray antes = f.readAll();
+    f.close();
+    Script script;
+    script.answer(ui::Answer::Ok);
+    admin::FazManutencao(nullptr, vendas);
+    ASSERT_EQ(script.messageTexts().size(), 1);
+    EXPECT_TRUE(script.messageTexts()[0].startsWith(QStringLiteral("A manutenção das tabelas foi interrompida.")));
+    EXPECT_TRUE(script.messageTexts()[0].endsWith(QStringLiteral(
+        "O Banco de Dados ficou como estava. Para voltar a trabalhar, restaure a última cópia de segurança (Backup, "
+        "opção Restauração).")))
+        << script.messageTexts()[0].toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().mid(4096) == antes.mid(4096));
 }
 
 TEST_F(Manutencao, MaintenanceWithAnotherWorkstationChangesNothing)

@@ -60,6 +60,12 @@ QString schemaOf(data::Database& db)
     return out;
 }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // The tables as a current file holds them: the creators' definitions with
 // the columns of every upgrade, CFOP widened and moved last.
 std::vector<data::TableDef> currentCatalogue()
@@ -314,15 +320,18 @@ TEST_F(SchemaCheck, ADamagedFileIsRepaired)
     ASSERT_TRUE(testing_support::zeroPages(dbPath, {leaves[0]}, pageOf(dbPath, QStringLiteral("PRAGMA page_size"))));
     const int readable = testing_support::rowsReadableById(dbPath, "CatVenda", 3000);
     ASSERT_LT(readable, 3000);
+    const QByteArray damaged = fileBytes(dbPath);
     RecordingPanel second;
     ASSERT_EQ(db::Verifica_Base(dataFolder, second), db::CheckOutcome::Repaired);
     // What could not be read is told, with the advice to restore.
     EXPECT_EQ(second.messages,
               (QStringList{QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar."),
                            QStringLiteral("O Banco de Dados foi reparado, mas estas linhas não puderam ser lidas:\r\n\r\n"
-                                          "CatVenda: %1 linhas\r\n\r\n"
+                                          "CatVenda: %1 linhas\r\n\r\n%2\r\n\r\n"
                                           "Restaure a última cópia de segurança para recuperar o que se perdeu.")
-                               .arg(3000 - readable)}));
+                               .arg(3000 - readable)
+                               .arg(testing_support::keptDamagedSentence(dataFolder))}));
+    EXPECT_EQ(fileBytes(testing_support::keptDamagedFile(dataFolder)), damaged);
     EXPECT_EQ(second.busy, (QStringList{"on", "off"}));
     EXPECT_FALSE(QFileInfo::exists(db::compactionCopyPath(dataFolder)));
     data::Database db = data::Database::open(db::databasePath(dataFolder));
@@ -359,9 +368,11 @@ TEST_F(SchemaCheck, LinesLeftWithoutTheirSaleAreTold)
     EXPECT_EQ(second.messages.value(1).toStdString(),
               QStringLiteral("O Banco de Dados foi reparado, mas estas linhas não puderam ser lidas:\r\n\r\n"
                              "CatVenda: %1 linhas\r\n\r\nEstes itens ficaram sem a sua venda ou orçamento; foram mantidos, "
-                             "e a Manutenção das Tabelas os remove:\r\nCatVendaProd: %1 linhas\r\n\r\n"
+                             "e a Manutenção das Tabelas os remove:\r\nCatVendaProd: %1 linhas\r\n\r\n%2\r\n\r\n"
                              "Restaure a última cópia de segurança para recuperar o que se perdeu.")
-                  .arg(lost).toStdString());
+                  .arg(lost)
+                  .arg(testing_support::keptDamagedSentence(dataFolder))
+                  .toStdString());
     data::Database db = data::Database::open(dbPath);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatVendaProd")).toInt(), 3000);
 }

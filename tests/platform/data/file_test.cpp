@@ -421,12 +421,26 @@ TEST_F(RepairSalvage, EveryRowOnAWholePageIsKeptAndNoneIsMadeUp)
     }
 }
 
-// Zeroed pages: what was lost is counted exactly, by the table's index.
+// Zeroed pages: what was lost is counted exactly, by the table's index,
+// and the damaged file is kept.
 TEST_F(RepairSalvage, TheRowsLostAreCounted)
 {
     const std::vector<int> leaves = testing_support::pagesOfTree(path_, "Linhas", "leaf", 2);
     zeroPages({leaves[300], leaves[301]});
+    QFile damaged(path_);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    const QByteArray before = damaged.readAll();
+    damaged.close();
     const data::RepairReport report = data::repairDatabase(path_);
+    // The damaged file is kept as it was, in the backup folder.
+    EXPECT_EQ(report.keptDamaged, testing_support::keptDamagedFile(QFileInfo(path_).absolutePath()));
+    QFile keptFile(report.keptDamaged);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    // Every page but the first (which the opening for the repair writes
+    // its marks on) as the damage left it.
+    const QByteArray keptBytes = keptFile.readAll();
+    ASSERT_GE(keptBytes.size(), before.size());
+    EXPECT_TRUE(keptBytes.mid(4096, before.size() - 4096) == before.mid(4096));
     const qsizetype kept = keptRows().size();
     ASSERT_LT(kept, kRows);
     ASSERT_EQ(report.losses.size(), 1u);

@@ -7,9 +7,11 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/file/file_ops.h"
+#include "platform/data/file/batched_files.h"
 #include "platform/data/file/salvage.h"
 #include "platform/data/engine_files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -196,7 +198,55 @@ private:
     sqlite3* db_;
 };
 
+// Keeps the damaged file at `enginePath` as it is, in the data folder's
+// backup folder, under a dated name of its own; answers its path. Throws
+// when it cannot: nothing is repaired then.
+QString keepDamaged(detail::Connection& conn, const QByteArray& enginePath)
+{
+    const core::HeldFolder backup = core::HeldFolder::forWriting(conn.folder().filePath(QStringLiteral("backup")));
+    const QFileInfo info(conn.path());
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name;
+    for (int n = 1; backup.isOpen(); ++n) {
+        name = info.completeBaseName() + QStringLiteral("-danificado-") + stamp
+               + (n > 1 ? QStringLiteral("-%1").arg(n) : QString())
+               + (info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix());
+        if (backup.kind(name) == core::HeldFolder::Kind::Nothing)
+            break;
+    }
+    const auto fail = [&](const QString& why) {
+        raise(err::DiskError, QStringLiteral("não foi possível guardar o arquivo danificado na pasta backup, e ele não "
+                                             "foi reparado: %1").arg(why));
+    };
+    QFile out;
+    if (!backup.isOpen() || !backup.openNew(out, name))
+        fail(QString::fromLocal8Bit(strerror(errno)));
+    detail::EngineFile in(enginePath);
+    sqlite3_int64 size = 0;
+    bool copied = in.isOpen() && in.fileSize(size);
+    std::vector<char> bytes(detail::kBufferBytes);
+    for (sqlite3_int64 at = 0; copied && at < size;) {
+        const int n = int(std::min<sqlite3_int64>(sqlite3_int64(bytes.size()), size - at));
+        copied = in.readAt(bytes.data(), n, at) && out.write(bytes.data(), n) == n;
+        at += n;
+    }
+    copied = copied && out.flush() && ::fsync(out.handle()) == 0;
+    out.close();
+    if (!copied || !backup.sync()) {
+        backup.remove(name);
+        fail(QStringLiteral("a cópia não pôde ser gravada"));
+    }
+    return QDir::toNativeSeparators(backup.filePath(name));
+}
+
 } // namespace
+
+QString keptDamagedText(const RepairReport& report)
+{
+    return report.keptDamaged.isEmpty()
+               ? QString()
+               : QStringLiteral("O arquivo danificado foi guardado como está em %1.").arg(report.keptDamaged);
+}
 
 QString defaultCopyPath(const QString& path)
 {
@@ -263,6 +313,9 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
     }
     const auto held = connectionOf(db);
     auto& conn = *held;
+    const QByteArray enginePath = QFile::encodeName(conn.path());
+    RepairReport report;
+    report.keptDamaged = keepDamaged(conn, enginePath);
     auto reading = std::make_unique<ReadAsFarAsItGoes>(conn.handle());
 
     // The schema as stored: tables first, then indexes and triggers.
@@ -298,9 +351,7 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
 
     // Every step on the copy is checked: a copy that could not be written
     // whole is thrown away and the original stays.
-    RepairReport report;
     TableRows saved;
-    const QByteArray enginePath = QFile::encodeName(conn.path());
     auto copy = makeCopy(conn, copyPathFor(conn.path(), copyPath));
     {
         RawDb target;

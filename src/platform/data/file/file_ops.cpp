@@ -198,13 +198,17 @@ private:
     sqlite3* db_;
 };
 
-// Keeps the damaged file at `enginePath` as it is, in the data folder's
-// backup folder, under a dated name of its own; answers its path. Throws
-// when it cannot: nothing is repaired then.
-QString keepDamaged(detail::Connection& conn, const QByteArray& enginePath)
+// The backup folder of the data folder `folder`, made when missing.
+core::HeldFolder backupFolder(const core::HeldFolder& folder)
 {
-    const core::HeldFolder backup = core::HeldFolder::forWriting(conn.folder().filePath(QStringLiteral("backup")));
-    const QFileInfo info(conn.path());
+    return core::HeldFolder::forWriting(folder.filePath(QStringLiteral("backup")));
+}
+
+// A dated name in `backup` that nothing holds yet for the damaged file
+// `fileName` ("DRAVIK.MDB" → "DRAVIK-danificado-<time>.MDB").
+QString damagedName(const core::HeldFolder& backup, const QString& fileName)
+{
+    const QFileInfo info(fileName);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString name;
     for (int n = 1; backup.isOpen(); ++n) {
@@ -214,10 +218,24 @@ QString keepDamaged(detail::Connection& conn, const QByteArray& enginePath)
         if (backup.kind(name) == core::HeldFolder::Kind::Nothing)
             break;
     }
-    const auto fail = [&](const QString& why) {
-        raise(err::DiskError, QStringLiteral("não foi possível guardar o arquivo danificado na pasta backup, e ele não "
-                                             "foi reparado: %1").arg(why));
-    };
+    return name;
+}
+
+[[noreturn]] void cannotKeepDamaged(const QString& why)
+{
+    raise(err::DiskError, QStringLiteral("não foi possível guardar o arquivo danificado na pasta backup, e ele ficou "
+                                         "como estava: %1").arg(why));
+}
+
+// Keeps the damaged file at `enginePath`, open on `conn`, as it is, in the
+// data folder's backup folder; answers its path. Its bytes are read
+// through the engine's own file system, which keeps the engine's locks on
+// the file. Throws when it cannot: nothing is repaired then.
+QString keepDamaged(detail::Connection& conn, const QByteArray& enginePath)
+{
+    const core::HeldFolder backup = backupFolder(conn.folder());
+    const QString name = damagedName(backup, QFileInfo(conn.path()).fileName());
+    const auto fail = [](const QString& why) { cannotKeepDamaged(why); };
     QFile out;
     if (!backup.isOpen() || !backup.openNew(out, name))
         fail(QString::fromLocal8Bit(strerror(errno)));
@@ -240,6 +258,17 @@ QString keepDamaged(detail::Connection& conn, const QByteArray& enginePath)
 }
 
 } // namespace
+
+QString keepDamagedFile(const QString& path)
+{
+    const QFileInfo info(path);
+    const core::HeldFolder folder = core::HeldFolder::forOpening(info.absolutePath());
+    const core::HeldFolder backup = folder.isOpen() ? backupFolder(folder) : core::HeldFolder();
+    const QString name = damagedName(backup, info.fileName());
+    if (!backup.isOpen() || !folder.copyFile(info.fileName(), backup, name))
+        cannotKeepDamaged(QString::fromLocal8Bit(strerror(errno)));
+    return QDir::toNativeSeparators(backup.filePath(name));
+}
 
 QString keptDamagedText(const RepairReport& report)
 {
@@ -315,7 +344,6 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
     auto& conn = *held;
     const QByteArray enginePath = QFile::encodeName(conn.path());
     RepairReport report;
-    report.keptDamaged = keepDamaged(conn, enginePath);
     auto reading = std::make_unique<ReadAsFarAsItGoes>(conn.handle());
 
     // The schema as stored: tables first, then indexes and triggers.
@@ -348,6 +376,10 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
         if (rc != SQLITE_DONE)
             raise(err::DatabaseDamaged, conn.path());
     }
+
+    // The file is kept as it is before anything is put in its place (a
+    // file whose tables cannot even be listed is left as it is, above).
+    report.keptDamaged = keepDamaged(conn, enginePath);
 
     // Every step on the copy is checked: a copy that could not be written
     // whole is thrown away and the original stays.

@@ -47,6 +47,11 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath = {});
 // The tables a repair lost rows of, one line each ("CatVendaProd: 96
 // linhas"), for the clerk.
 QString lostRowsText(const RepairReport& report);
+// Keeps the damaged file at `path` as it is, in the backup folder of the
+// data folder it lies in, under a dated name ("DRAVIK-danificado-<time>.MDB"),
+// before anything is put over it; answers the copy's path. No handle of
+// this process may hold the file. Throws (a disk error) when it cannot.
+QString keepDamagedFile(const QString& path);
 // The sentence that names the damaged file a repair kept; empty when it
 // kept none.
 QString keptDamagedText(const RepairReport& report);

@@ -179,25 +179,27 @@ void FazManutencao(QWidget* janelaVendas, const JanelaVendas& vendas)
         }
         removidas = passosDeManutencao(db);
     };
-    // The end message follows the hand-back: a plain success only when the
-    // repair kept every row.
-    if (!Acesso_Exclusivo(c, vendas))
-        return;
-    if (reparo.lostRows())
-        ui::msgBox(avisoDePerdas(reparo, removidas), ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, app::titulo());
-    if (!reparo.notRebuilt.isEmpty()) {
-        data::Database db = data::Database::open(db::databasePath(app::estado().CaminhoDados));
-        for (const QString& indice : reparo.notRebuilt)
-            ui::msgBox(QStringLiteral("Manutenção das Tabelas executada, mas com um problema:\r\n\r\n") + db::indiceNaoRefeito(db, indice)
-                           + QStringLiteral("\r\n\r\n") + data::keptDamagedText(reparo),
-                       ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, app::titulo());
-    }
-    if (!reparo.lostRows() && reparo.notRebuilt.isEmpty()) {
-        QString texto = QStringLiteral("Manutenção das Tabelas executada com sucesso !");
-        if (!reparo.keptDamaged.isEmpty())
-            texto += QStringLiteral("\r\n\r\n") + data::keptDamagedText(reparo);
-        ui::msgBox(texto, ui::MsgButtons::Ok | ui::MsgIcon::Information, app::titulo());
-    }
+    // The end message comes before the hand-back, whose own messages (an
+    // empty sales file after a loss) it explains: a plain success only when
+    // the repair kept every row and every index.
+    c.fim = [&] {
+        if (reparo.lostRows())
+            ui::msgBox(avisoDePerdas(reparo, removidas), ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, app::titulo());
+        if (!reparo.notRebuilt.isEmpty()) {
+            data::Database db = data::Database::open(db::databasePath(app::estado().CaminhoDados));
+            for (const QString& indice : reparo.notRebuilt)
+                ui::msgBox(QStringLiteral("Manutenção das Tabelas executada, mas com um problema:\r\n\r\n")
+                               + db::indiceNaoRefeito(db, indice) + QStringLiteral("\r\n\r\n") + data::keptDamagedText(reparo),
+                           ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, app::titulo());
+        }
+        if (!reparo.lostRows() && reparo.notRebuilt.isEmpty()) {
+            QString texto = QStringLiteral("Manutenção das Tabelas executada com sucesso !");
+            if (!reparo.keptDamaged.isEmpty())
+                texto += QStringLiteral("\r\n\r\n") + data::keptDamagedText(reparo);
+            ui::msgBox(texto, ui::MsgButtons::Ok | ui::MsgIcon::Information, app::titulo());
+        }
+    };
+    Acesso_Exclusivo(c, vendas);
 }
 
 } // namespace admin

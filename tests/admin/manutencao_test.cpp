@@ -393,7 +393,12 @@ TEST_F(Manutencao, MaintenanceCountsEveryRowItsCleanUpRemoves)
 
     Script script;
     script.answer(ui::Answer::Ok);
+    // The warning comes before the sale window is given the file back (and
+    // says, perhaps, that its sales are empty).
+    qsizetype mensagensAntesDaDevolucao = -1;
+    vendas.devolve = [&] { mensagensAntesDaDevolucao = script.messageTexts().size(); };
     admin::FazManutencao(nullptr, vendas);
+    EXPECT_EQ(mensagensAntesDaDevolucao, 1);
     EXPECT_EQ(script.messageTexts(),
               QStringList{QStringLiteral("Manutenção das Tabelas executada, mas o Banco de Dados estava danificado e estas "
                                          "linhas não puderam ser lidas:\r\n\r\nCatVenda: %1 linhas\r\n\r\n"

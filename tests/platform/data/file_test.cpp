@@ -378,13 +378,14 @@ TEST_F(RepairSalvage, EveryRowOnAWholePageIsKeptAndNoneIsMadeUp)
                              gone.insert(p);
                          return gone;
                      }});
-    // Bytes flipped at random, anywhere but in the first page.
-    for (const unsigned seed : {1u, 2u, 3u}) {
-        cases.push_back({QStringLiteral("twenty bytes flipped, seed %1").arg(seed), [seed](QByteArray& bytes) {
+    // Bytes flipped at random, anywhere but in the first page: a few, and
+    // many.
+    for (const auto [seed, flips] : {std::pair{1u, 20}, {2u, 20}, {3u, 20}, {11u, 300}, {18u, 300}}) {
+        cases.push_back({QStringLiteral("%1 bytes flipped, seed %2").arg(flips).arg(seed), [seed, flips](QByteArray& bytes) {
                              std::mt19937 random(seed);
                              std::uniform_int_distribution<qsizetype> where(4096, bytes.size() - 1);
                              std::set<int> touched;
-                             for (int k = 0; k < 20; ++k) {
+                             for (int k = 0; k < flips; ++k) {
                                  const qsizetype at = where(random);
                                  bytes[at] = char(bytes[at] ^ char(1 + random() % 255));
                                  touched.insert(int(at / 4096) + 1);

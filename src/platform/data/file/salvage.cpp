@@ -363,15 +363,24 @@ void Salvage::leaf(TableCopy& t, quint32 page, const std::vector<unsigned char>&
         t.damaged = t.uncounted = true;
         return;
     }
-    // A row id outside what the pages above allow may be the damaged one
-    // or theirs: its row is kept at the end only where no other row holds
-    // that id.
+    // A row id outside what the pages above allow is damage, its own or a
+    // key's above. A run of such rows at one end of the page, two or more,
+    // is more likely a key's: those rows are kept at the end where no other
+    // row holds their ids. A single one is the row's own damage.
+    size_t outside = 0, first = rows.size(), last = 0;
+    for (size_t k = 0; k < rows.size(); ++k)
+        if (!bounds.inside(rows[k].rowid)) {
+            ++outside;
+            first = std::min(first, k);
+            last = k;
+        }
+    const bool keyDamage = outside >= 2 && last - first + 1 == outside && (first == 0 || last + 1 == rows.size());
     std::vector<FoundRow> inside;
     inside.reserve(rows.size());
     for (FoundRow& row : rows) {
         if (bounds.inside(row.rowid))
             inside.push_back(std::move(row));
-        else
+        else if (keyDamage)
             t.doubtful.push_back(std::move(row));
     }
     keepInOrder(inside);
@@ -561,12 +570,12 @@ std::vector<SalvagedTable> Salvage::results()
         SalvagedTable r;
         r.saved = t.saved;
         r.lost = std::max<qint64>(t.lostOnPages, 0);
-        if (t.damaged) {
-            bool counted = false;
-            const qint64 indexed = rowsOfIndexes(t, counted);
-            r.lost = std::max(r.lost, indexed - t.saved);
-            r.uncounted = t.uncounted && !counted;
-        }
+        // Damage the pages do not show (a count of cells changed) shows
+        // in the indexes: each table's are counted, damaged or not.
+        bool counted = false;
+        const qint64 indexed = rowsOfIndexes(t, counted);
+        r.lost = std::max(r.lost, indexed - t.saved);
+        r.uncounted = t.damaged && t.uncounted && !counted;
         if (t.columns == 0)
             r.uncounted = true;
         out.push_back(r);

@@ -8,6 +8,7 @@
 #include "platform/data/error.h"
 #include "platform/data/file/file_ops.h"
 #include "platform/data/file/batched_files.h"
+#include "platform/data/file/file_check.h"
 #include "platform/data/file/salvage.h"
 #include "platform/data/engine_files.h"
 
@@ -101,25 +102,14 @@ void step(const char* name)
 // with the rows it should, before it may replace anything.
 bool copyIsSound(const QString& path, const TableRows& expected)
 {
+    // The whole-file check (the engine's own full check, or ours that
+    // passes no file it fails, spread over the processors), then the rows
+    // of every table counted.
+    if (!checkDatabaseFile(path).sound())
+        return false;
     RawDb copy;
-    if (!copy.open(path, SQLITE_OPEN_READONLY))
-        return false;
-    sqlite3_stmt* st = nullptr;
-    bool ok = false;
-    if (sqlite3_prepare_v2(copy.db, "PRAGMA application_id", -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW)
-        ok = sqlite3_column_int(st, 0) == detail::kApplicationId;
-    sqlite3_finalize(st);
-    if (!ok)
-        return false;
-    ok = false;
-    if (sqlite3_prepare_v2(copy.db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW) {
-        ok = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
-    }
-    sqlite3_finalize(st);
     TableRows found;
-    return ok && countRows(copy.db, found) && found == expected;
+    return copy.open(path, SQLITE_OPEN_READONLY) && countRows(copy.db, found) && found == expected;
 }
 
 // The copy of the file, made new at the name `copyPath` (whatever held it

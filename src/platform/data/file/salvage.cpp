@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 namespace data::detail {
@@ -215,6 +216,7 @@ struct TableCopy {
     std::vector<ColumnRule> rules;   // empty: the rules are the target's to enforce
     std::vector<StmtPtr> inserts;    // by the count of fields a record holds
     std::vector<FoundRow> doubtful;  // rows outside the bounds of their page
+    std::vector<FoundRow> byEngine;  // rows whose rules only the engine's CHECKs settle
     qint64 saved = 0;
     qint64 lostOnPages = 0;
     bool damaged = false;
@@ -226,7 +228,14 @@ public:
     Salvage(sqlite3* source, sqlite3* target, const QByteArray& enginePath)
         : source_(source), target_(target), pages_(enginePath), used_(pages_.total() + 1, 0)
     {
+        // Rows whose every field keeps its column's rules, as judged here
+        // by the rules the engine's CHECKs state, are written without the
+        // engine evaluating them again; the others wait for the end, when
+        // the CHECKs are back (the copy's full check finds any row that
+        // breaks them).
+        checks(false);
     }
+    ~Salvage() { checks(true); }
 
     void add(const TableToSalvage& t);
     void run();
@@ -240,7 +249,14 @@ private:
     // Splits `record` into the fields of table `t`: false when it does not
     // decode whole, holds more fields than the table has columns or none
     // but Null, or a field breaks its column's rules.
-    bool fits(const TableCopy& t, const std::string& record, int& n);
+    // `byEngine`: a field's rules are the engine's to settle.
+    bool fits(const TableCopy& t, const std::string& record, int& n, bool& byEngine);
+    void checks(bool on)
+    {
+        checking_ = on;
+        sqlite3_exec(target_, on ? "PRAGMA ignore_check_constraints=OFF" : "PRAGMA ignore_check_constraints=ON", nullptr,
+                     nullptr, nullptr);
+    }
     // Writes the row; false when the table refuses it (its row id taken).
     bool keep(TableCopy& t, const FoundRow& row);
     qint64 rowsOfIndexes(const TableCopy& t, bool& counted);
@@ -251,6 +267,7 @@ private:
     std::vector<char> used_;   // pages a tree reached
     std::vector<TableCopy> tables_;
     std::vector<Field> fields_;
+    bool checking_ = true;
 };
 
 void Salvage::add(const TableToSalvage& t)
@@ -289,15 +306,20 @@ void Salvage::add(const TableToSalvage& t)
     tables_.push_back(std::move(c));
 }
 
-bool Salvage::fits(const TableCopy& t, const std::string& record, int& n)
+bool Salvage::fits(const TableCopy& t, const std::string& record, int& n, bool& byEngine)
 {
     if (t.columns == 0 || !splitRecord(record, t.columns, fields_.data(), n) || n < 1 || n > t.columns)
         return false;
     bool value = false;
+    byEngine = t.rules.empty();
     for (int k = 0; k < n; ++k) {
         value = value || !isNull(fields_[size_t(k)]) || k == t.rowidColumn;
-        if (!t.rules.empty() && judge(t.rules[size_t(k)], fields_[size_t(k)]) == Verdict::Fail)
+        if (t.rules.empty())
+            continue;
+        const Verdict v = judge(t.rules[size_t(k)], fields_[size_t(k)]);
+        if (v == Verdict::Fail)
             return false;
+        byEngine = byEngine || v == Verdict::ByEngine;
     }
     return value;
 }
@@ -305,8 +327,13 @@ bool Salvage::fits(const TableCopy& t, const std::string& record, int& n)
 bool Salvage::keep(TableCopy& t, const FoundRow& row)
 {
     int n = 0;
-    if (!fits(t, row.record, n))
+    bool byEngine = false;
+    if (!fits(t, row.record, n, byEngine))
         return false;
+    if (byEngine && !checking_) {
+        t.byEngine.push_back(row);
+        return true;   // for now: written at the end, or counted lost then
+    }
     // A table whose row id is a column of its own holds that column in
     // every record (as Null): the row id goes in its place.
     const int count = std::max(n, t.rowidColumn + 1);
@@ -503,8 +530,9 @@ void Salvage::orphans()
         for (const size_t k : candidates) {
             qint64 score = 0;
             int n = 0;
+            bool byEngine = false;
             for (const FoundRow& row : rows)
-                if (fits(tables_[k], row.record, n))
+                if (fits(tables_[k], row.record, n, byEngine))
                     score += n == tables_[k].columns ? 2 : 1;
             if (score > bestScore) {
                 best = k;
@@ -537,6 +565,12 @@ void Salvage::run()
         for (const FoundRow& row : t.doubtful)
             if (keep(t, row))
                 --t.lostOnPages;
+    // The rows the engine's CHECKs settle, with the CHECKs back.
+    checks(true);
+    for (TableCopy& t : tables_)
+        for (const FoundRow& row : std::exchange(t.byEngine, {}))
+            if (!keep(t, row))
+                ++t.lostOnPages;
 }
 
 // The most rows any index of the table holds, each index read without the

@@ -1,6 +1,7 @@
 // The repair of the large shop with one page of its sales' lines lost,
 // beside a plain VACUUM INTO of the sound shop on a raw SQLite connection:
 // each run once on its own copy of the shop, its elapsed time printed with
+// its ratio to the VACUUM INTO, the rows kept beside the rows written, and
 // the rows the repair could not read. The shop is the one the large shop's
 // benchmark makes once into QUELVO_BENCH_DIR; the copies lie beside it.
 
@@ -47,6 +48,30 @@ int pageOf(const QString& path, const char* kind, int depth, int nth)
     return page;
 }
 
+// The rows of every table of the file at `path`, read by a raw connection.
+qint64 allRows(const QString& path)
+{
+    sqlite3* raw = nullptr;
+    qint64 rows = 0;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        data::detail::registerTextFunctions(raw);
+        QList<QByteArray> tables;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                tables << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        for (const QByteArray& t : tables) {
+            const QByteArray sql = "SELECT count(*) FROM \"" + QByteArray(t).replace("\"", "\"\"") + "\"";
+            if (sqlite3_prepare_v2(raw, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                rows += sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+        }
+    }
+    sqlite3_close(raw);
+    return rows;
+}
+
 bool copyShop(const QString& from, const QString& toDir)
 {
     QDir(toDir).removeRecursively();
@@ -68,6 +93,8 @@ int main(int argc, char** argv)
     if (!copyShop(sound, work))
         return 1;
     const QString path = db::databasePath(work);
+    const qint64 written = allRows(sound);
+    double vacuum = 0;
     {
         sqlite3* raw = nullptr;
         sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -76,7 +103,8 @@ int main(int argc, char** argv)
         const QByteArray sql = "VACUUM INTO '" + QFile::encodeName(QDir(work).filePath(QStringLiteral("vacuum.db"))) + "'";
         const auto start = std::chrono::steady_clock::now();
         const int rc = sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr);
-        std::printf("VACUUM INTO da loja sã: %.2f s (rc %d)\n", seconds(start), rc);
+        vacuum = seconds(start);
+        std::printf("VACUUM INTO da loja sã: %.2f s (rc %d)\n", vacuum, rc);
         sqlite3_close(raw);
         QFile::remove(QDir(work).filePath(QStringLiteral("vacuum.db")));
     }
@@ -116,7 +144,11 @@ int main(int argc, char** argv)
         data::detail::fileStepHook = [](const char* step) { std::printf("  %s: %.2f s\n", step, seconds(begun)); };
         const data::RepairReport report = data::repairDatabase(path);
         data::detail::fileStepHook = nullptr;
-        std::printf("reparo com %s zerada (página %d): %.2f s; perdidas: %s\n", c.name, page, seconds(start),
+        const double took = seconds(start);
+        std::printf("reparo com %s zerada (página %d): %.2f s, %.1f vezes o VACUUM INTO; linhas mantidas %lld de %lld "
+                    "escritas; perdidas: %s\n",
+                    c.name, page, took, vacuum > 0 ? took / vacuum : 0.0, static_cast<long long>(allRows(path)),
+                    static_cast<long long>(written),
                     qPrintable(data::lostRowsText(report).replace(QStringLiteral("\r\n"), QStringLiteral("; "))));
     }
     QDir(work).removeRecursively();

@@ -47,7 +47,9 @@ void devolveAoUsuario(const JanelaVendas& vendas, bool religa)
 bool Acesso_Exclusivo(const ChamadorExclusivo& chamador, const JanelaVendas& vendas)
 {
     const auto informa = [&] {
-        if (!chamador.sucesso.isEmpty())
+        if (chamador.fim)
+            ui::guarda([&] { chamador.fim(); });
+        else if (!chamador.sucesso.isEmpty())
             ui::msgBox(chamador.sucesso, ui::MsgButtons::Ok | ui::MsgIcon::Information, kTitulo);
     };
     const auto falhou = [&] {
@@ -75,10 +77,10 @@ bool Acesso_Exclusivo(const ChamadorExclusivo& chamador, const JanelaVendas& ven
     } catch (...) {
         falhou();
     }
-    if (terminou && chamador.sucessoAntesDaDevolucao)
+    if (terminou && (chamador.sucessoAntesDaDevolucao || chamador.fim))
         informa();
     devolveAoUsuario(vendas, true);
-    if (terminou && !chamador.sucessoAntesDaDevolucao)
+    if (terminou && !chamador.sucessoAntesDaDevolucao && !chamador.fim)
         informa();
     return terminou;
 }

@@ -43,6 +43,10 @@ struct ChamadorExclusivo {
     QString cauda;                    // the end of the busy warning
     QString sucesso;                  // the success message
     bool sucessoAntesDaDevolucao = false;
+    // Shows the end of a finished work before the file is handed back to
+    // the sale window (whose own messages, such as an empty sales file,
+    // follow it); when set, `sucesso` is not shown.
+    std::function<void()> fim;
     // Put before the error's text when the work fails ("texto - número").
     QString falha;
     QList<int> ocupado = errosOcupadoPadrao();

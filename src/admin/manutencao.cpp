@@ -5,6 +5,7 @@
 #include "db/schema_check.h"
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
+#include "platform/data/error.h"
 #include "platform/data/recordset.h"
 #include "platform/data/file/file_ops.h"
 #include "platform/ui/dialogs.h"
@@ -28,33 +29,60 @@ QString cabecalhoFalho(const QStringList& numeros, const QStringList& textos)
     return partes.join(QStringLiteral(" OR "));
 }
 
-// Answers the headers removed for want of lines.
-int passoDocumentos(data::Database& db, const QString& cabecalhos, const QString& linhas, const QStringList& textos)
+// Adds `n` rows removed from `tabela` to `removidas`.
+void conta(Remocoes& removidas, const QString& tabela, int n)
+{
+    if (n <= 0)
+        return;
+    for (auto& [nome, linhas] : removidas.porTabela)
+        if (nome == tabela) {
+            linhas += n;
+            return;
+        }
+    removidas.porTabela.emplace_back(tabela, n);
+}
+
+// Counts in `removidas` every row it removes, and answers the headers
+// removed for want of lines.
+int passoDocumentos(data::Database& db, const QString& cabecalhos, const QString& linhas, const QStringList& textos,
+                    Remocoes& removidas)
 {
     const QString semCabecalho = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 c WHERE c.Documento = %2.Documento)").arg(cabecalhos, linhas);
-    db.execute(QStringLiteral("DELETE FROM %1 WHERE TRIM(COALESCE(CodProd, '')) = '' OR %2").arg(linhas, semCabecalho));
+    int linhasRemovidas =
+        db.execute(QStringLiteral("DELETE FROM %1 WHERE TRIM(COALESCE(CodProd, '')) = '' OR %2").arg(linhas, semCabecalho));
     const QString falho = cabecalhoFalho({QStringLiteral("Documento"), QStringLiteral("CodCli"), QStringLiteral("CodLoja"),
                                           QStringLiteral("CodFuncionario"), QStringLiteral("DtPedido"),
                                           QStringLiteral("PercAcres"), QStringLiteral("PercDesc"), QStringLiteral("Total")},
                                          textos);
-    db.execute(QStringLiteral("DELETE FROM %1 WHERE Documento IN (SELECT Documento FROM %2 WHERE %3)").arg(linhas, cabecalhos, falho));
+    linhasRemovidas +=
+        db.execute(QStringLiteral("DELETE FROM %1 WHERE Documento IN (SELECT Documento FROM %2 WHERE %3)").arg(linhas, cabecalhos, falho));
     const int semLinhas = db.execute(
         QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM %2 l WHERE l.Documento = %1.Documento)").arg(cabecalhos, linhas));
-    db.execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(cabecalhos, falho));
+    const int falhos = db.execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(cabecalhos, falho));
+    conta(removidas, cabecalhos, semLinhas + falhos);
+    conta(removidas, linhas, linhasRemovidas);
     return semLinhas;
 }
 
-// The end of a maintenance whose repair could not read every row.
-QString avisoDePerdas(const data::RepairReport& reparo, int vendasSemItens)
+QString linhas(qint64 n) { return n == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(n); }
+
+// The end of a maintenance whose repair could not read every row: what
+// was lost, and every row the clean-up after it removed, table by table.
+QString avisoDePerdas(const data::RepairReport& reparo, const Remocoes& removidas)
 {
     QString texto = QStringLiteral("Manutenção das Tabelas executada, mas o Banco de Dados estava danificado e "
                                    "estas linhas não puderam ser lidas:\r\n\r\n")
                     + data::lostRowsText(reparo);
-    if (vendasSemItens == 1)
-        texto += QStringLiteral("\r\n\r\n1 venda ficou sem itens e foi removida.");
-    else if (vendasSemItens > 1)
-        texto += QStringLiteral("\r\n\r\n%1 vendas ficaram sem itens e foram removidas.").arg(vendasSemItens);
-    return texto + QStringLiteral("\r\n\r\nRestaure a última cópia de segurança para recuperar o que se perdeu.");
+    if (!removidas.porTabela.empty()) {
+        texto += QStringLiteral("\r\n\r\nA limpeza das tabelas removeu depois estas linhas, que ficaram incompletas "
+                                "(vendas sem itens, itens sem a sua venda):\r\n");
+        QStringList partes;
+        for (const auto& [tabela, n] : removidas.porTabela)
+            partes << QStringLiteral("%1: %2").arg(tabela, linhas(n));
+        texto += partes.join(QStringLiteral("\r\n"));
+    }
+    return texto + QStringLiteral("\r\n\r\n") + data::keptDamagedText(reparo)
+           + QStringLiteral("\r\n\r\nRestaure a última cópia de segurança para recuperar o que se perdeu.");
 }
 
 struct Mascara {
@@ -103,23 +131,29 @@ QString limpaMascara(const QString& texto, bool telefone)
     return novo;
 }
 
-int passosDeManutencao(data::Database& db)
+Remocoes passosDeManutencao(data::Database& db)
 {
-    int vendasSemItens = 0;
+    Remocoes removidas;
     data::runAtomically(db, [&] {
-        vendasSemItens = passoDocumentos(db, QStringLiteral("CatVenda"), QStringLiteral("CatVendaProd"),
-                        {QStringLiteral("QualPreço"), QStringLiteral("CodiVenda"), QStringLiteral("TipoDoc")});
+        Remocoes passo;
+        passoDocumentos(db, QStringLiteral("CatVenda"), QStringLiteral("CatVendaProd"),
+                        {QStringLiteral("QualPreço"), QStringLiteral("CodiVenda"), QStringLiteral("TipoDoc")}, passo);
         db.execute(QStringLiteral("UPDATE CatVenda SET VD = 'V' WHERE TRIM(COALESCE(VD, '')) = ''"));
+        removidas = passo;
     });
     data::runAtomically(db, [&] {
-        passoDocumentos(db, QStringLiteral("CatOrca"), QStringLiteral("CatOrcaProd"), {QStringLiteral("QualPreço")});
+        Remocoes passo;
+        passoDocumentos(db, QStringLiteral("CatOrca"), QStringLiteral("CatOrcaProd"), {QStringLiteral("QualPreço")}, passo);
+        for (const auto& [tabela, n] : passo.porTabela)
+            conta(removidas, tabela, n);
     });
     data::runAtomically(db, [&] {
-        db.execute(QStringLiteral("DELETE FROM CatEstoque WHERE NOT EXISTS (SELECT 1 FROM CatLoja l WHERE l.Código = "
-                                  "CatEstoque.CodLoja)"));
+        const int n = db.execute(QStringLiteral("DELETE FROM CatEstoque WHERE NOT EXISTS (SELECT 1 FROM CatLoja l WHERE l.Código = "
+                                                "CatEstoque.CodLoja)"));
+        conta(removidas, QStringLiteral("CatEstoque"), n);
     });
     data::runAtomically(db, [&] { passoFichas(db); });
-    return vendasSemItens;
+    return removidas;
 }
 
 void FazManutencao(QWidget* janelaVendas, const JanelaVendas& vendas)
@@ -129,20 +163,43 @@ void FazManutencao(QWidget* janelaVendas, const JanelaVendas& vendas)
     c.cauda = QStringLiteral("a recuperação seja efetuada.");
     c.falha = QStringLiteral("A manutenção das tabelas foi interrompida.");
     data::RepairReport reparo;
-    int vendasSemItens = 0;
+    Remocoes removidas;
     c.trabalho = [&](data::Database& db) {
-        reparo = data::repairDatabase(db::databasePath(app::estado().CaminhoDados));
-        vendasSemItens = passosDeManutencao(db);
+        try {
+            reparo = data::repairDatabase(db::databasePath(app::estado().CaminhoDados));
+        } catch (const data::Error& e) {
+            // A file the repair cannot read at all: it stays as it was, and
+            // the clerk is told what to do next.
+            if (e.number() != data::err::DatabaseDamaged)
+                throw;
+            throw data::Error(e.number(), e.description()
+                                              + QStringLiteral("\r\rO Banco de Dados ficou como estava. Para voltar a "
+                                                               "trabalhar, restaure a última cópia de segurança (Backup, "
+                                                               "opção Restauração)."));
+        }
+        removidas = passosDeManutencao(db);
     };
-    // The end message follows the hand-back: a plain success only when the
-    // repair kept every row.
-    if (!Acesso_Exclusivo(c, vendas))
-        return;
-    if (reparo.lostRows())
-        ui::msgBox(avisoDePerdas(reparo, vendasSemItens), ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, app::titulo());
-    else
-        ui::msgBox(QStringLiteral("Manutenção das Tabelas executada com sucesso !"),
-                   ui::MsgButtons::Ok | ui::MsgIcon::Information, app::titulo());
+    // The end message comes before the hand-back, whose own messages (an
+    // empty sales file after a loss) it explains: a plain success only when
+    // the repair kept every row and every index.
+    c.fim = [&] {
+        if (reparo.lostRows())
+            ui::msgBox(avisoDePerdas(reparo, removidas), ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, app::titulo());
+        if (!reparo.notRebuilt.isEmpty()) {
+            data::Database db = data::Database::open(db::databasePath(app::estado().CaminhoDados));
+            for (const QString& indice : reparo.notRebuilt)
+                ui::msgBox(QStringLiteral("Manutenção das Tabelas executada, mas com um problema:\r\n\r\n")
+                               + db::indiceNaoRefeito(db, indice) + QStringLiteral("\r\n\r\n") + data::keptDamagedText(reparo),
+                           ui::MsgButtons::Ok | ui::MsgIcon::Exclamation, app::titulo());
+        }
+        if (!reparo.lostRows() && reparo.notRebuilt.isEmpty()) {
+            QString texto = QStringLiteral("Manutenção das Tabelas executada com sucesso !");
+            if (!reparo.keptDamaged.isEmpty())
+                texto += QStringLiteral("\r\n\r\n") + data::keptDamagedText(reparo);
+            ui::msgBox(texto, ui::MsgButtons::Ok | ui::MsgIcon::Information, app::titulo());
+        }
+    };
+    Acesso_Exclusivo(c, vendas);
 }
 
 } // namespace admin

@@ -3,6 +3,8 @@
 #include "admin/acesso_exclusivo.h"
 
 #include <QString>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -20,8 +22,13 @@ namespace admin {
 // "_" wherever they hold a character their mask does not take (an empty
 // field takes its empty mask); missing optional texts become " ".
 // Receivables, cash-book rows and stock quantities are not touched.
-// Answers the sales removed for want of lines.
-int passosDeManutencao(data::Database& db);
+// The rows the passes removed, by table, in the order the tables were
+// first touched.
+struct Remocoes {
+    std::vector<std::pair<QString, int>> porTabela;
+};
+// Answers every row the passes removed, table by table.
+Remocoes passosDeManutencao(data::Database& db);
 
 // The masked-field rule of pass 4: digits, "_" and "-" are kept, "(" and
 // ")" too in a telephone; any other character becomes "_".

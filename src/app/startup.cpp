@@ -9,6 +9,7 @@
 #include "db/upgrades.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
+#include "platform/data/file/file_ops.h"
 #include "platform/os/entries.h"
 #include "platform/os/folders.h"
 #include "platform/os/held_folder.h"
@@ -335,11 +336,16 @@ void Sequencia::ofereceUltimoBackup()
                                .toString(QFileInfo(copia).lastModified(), QStringLiteral("dd/MM/yyyy 'às' HH:mm"));
     const QString pergunta = dano + QStringLiteral("\r\n\r\nDeseja restaurar a última cópia de segurança, de %1, da pasta %2 ?")
                                         .arg(quando, QDir::toNativeSeparators(pastaBackup));
-    if (ui::msgBox(pergunta, ui::MsgButtons::YesNo | ui::MsgIcon::Critical, titulo()) == ui::Answer::Yes) {
+    // "Não" unless the clerk chooses otherwise: the restore puts the copy
+    // over the damaged file, which is kept first.
+    if (ui::msgBox(pergunta, ui::MsgButtons::YesNo | ui::MsgIcon::Critical | ui::MsgDefault::Second, titulo())
+        == ui::Answer::Yes) {
         try {
+            const QString guardado = data::keepDamagedFile(db::databasePath(pasta_));
             j_.restauraBackup(pastaBackup);
-            j_.mensagem(QStringLiteral("Os dados foram restaurados da cópia de segurança de %1. Inicie o sistema novamente.")
-                            .arg(quando),
+            j_.mensagem(QStringLiteral("Os dados foram restaurados da cópia de segurança de %1. O arquivo danificado foi "
+                                       "guardado como está em %2. Inicie o sistema novamente.")
+                            .arg(quando, guardado),
                         false);
         } catch (const data::Error& e) {
             j_.mensagem(QStringLiteral("Os dados não foram restaurados: %1").arg(e.message()), true);

@@ -3,6 +3,7 @@
 #include "db/catalogue.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
+#include "platform/data/recordset.h"
 #include "platform/data/row_reader.h"
 #include "platform/data/file/file_ops.h"
 
@@ -12,6 +13,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 namespace db {
 
@@ -158,9 +160,61 @@ void criaTabela(data::Database& db, const QString& table)
         });
         const bool primaryTaken = ix.primary && std::any_of(present.begin(), present.end(),
                                                             [](const data::IndexDef& p) { return p.primary; });
-        if (!exists && fieldsThere && !primaryTaken)
-            db.createIndex(def.name, ix);
+        if (!exists && fieldsThere && !primaryTaken) {
+            try {
+                db.createIndex(def.name, ix);
+            } catch (const data::Error& e) {
+                // Rows that share the key of a unique index: the clerk is
+                // told which, at every start until they are mended.
+                if (e.number() != data::err::DuplicateKey)
+                    throw;
+                throw data::Error(data::err::DuplicateKey, indiceNaoRefeito(db, def.name + QLatin1Char('$') + ix.name));
+            }
+        }
     }
+}
+
+QString indiceNaoRefeito(data::Database& db, const QString& nomeGuardado)
+{
+    const auto aspas = [](QString nome) { return QLatin1Char('"') + nome.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); };
+    const QString tabela = nomeGuardado.section(QLatin1Char('$'), 0, 0);
+    const QString indice = nomeGuardado.section(QLatin1Char('$'), 1);
+    QString texto = QStringLiteral("O índice %1 da tabela %2 não pôde ser refeito").arg(indice, tabela);
+    const data::TableDef* def = findTable(tabela);
+    const auto ix = def ? std::find_if(def->indexes.begin(), def->indexes.end(),
+                                       [&](const data::IndexDef& i) { return i.name.compare(indice, Qt::CaseInsensitive) == 0; })
+                        : std::vector<data::IndexDef>::const_iterator();
+    QStringList chaves;
+    if (def && ix != def->indexes.end()) {
+        QStringList campos;
+        for (const data::IndexField& f : ix->fields)
+            campos << aspas(f.name);
+        const QString lista = campos.join(QStringLiteral(", "));
+        try {
+            data::Recordset rs = db.query(QStringLiteral("SELECT %1, count(*) FROM %2 GROUP BY %1 HAVING count(*) > 1 "
+                                                         "ORDER BY %1 LIMIT 11").arg(lista, aspas(tabela)));
+            for (; !rs.eof(); rs.moveNext()) {
+                if (chaves.size() == 10) {
+                    chaves << QStringLiteral("...");
+                    break;
+                }
+                QStringList partes;
+                for (size_t k = 0; k < ix->fields.size(); ++k) {
+                    const data::Value v = rs.value(int(k));
+                    partes << QStringLiteral("%1 = %2").arg(ix->fields[k].name,
+                                                            v.isNull() ? QStringLiteral("Nulo") : v.toString());
+                }
+                chaves << QStringLiteral("%1 (%2 linhas)").arg(partes.join(QStringLiteral(", ")))
+                              .arg(rs.value(int(ix->fields.size())).toString());
+            }
+        } catch (const data::Error&) {
+            chaves.clear();
+        }
+    }
+    if (!chaves.isEmpty())
+        texto += QStringLiteral(", porque estas chaves se repetem:\r\n") + chaves.join(QStringLiteral("\r\n"));
+    return texto + QStringLiteral("\r\n\r\nAs linhas foram mantidas e a tabela ficou sem esse índice. Corrija ou "
+                                  "exclua as linhas repetidas para que ele seja refeito na próxima entrada no sistema.");
 }
 
 void adicionaCampo(data::Database& db, const QString& table, const QString& field)
@@ -217,6 +271,31 @@ const std::vector<CheckStep>& checkSteps()
 
 namespace {
 
+// The lines a lossy repair kept whose sale or quotation it could not read,
+// by table: they stay, and the clerk is told so and how to remove them.
+QString itensSemDocumento(const QString& caminhoDados)
+{
+    QStringList partes;
+    try {
+        data::Database db = data::Database::open(databasePath(caminhoDados));
+        for (const auto& [cabecalhos, linhas] : {std::pair{QStringLiteral("CatVenda"), QStringLiteral("CatVendaProd")},
+                                                 std::pair{QStringLiteral("CatOrca"), QStringLiteral("CatOrcaProd")}}) {
+            const qint64 n = db.scalar(QStringLiteral("SELECT count(*) FROM %2 WHERE NOT EXISTS (SELECT 1 FROM %1 c "
+                                                      "WHERE c.Documento = %2.Documento)").arg(cabecalhos, linhas))
+                                 .toInt();
+            if (n > 0)
+                partes << QStringLiteral("%1: %2").arg(linhas, n == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(n));
+        }
+    } catch (const data::Error&) {
+        return {};
+    }
+    if (partes.isEmpty())
+        return {};
+    return QStringLiteral("\r\n\r\nEstes itens ficaram sem a sua venda ou orçamento; foram mantidos, e a Manutenção "
+                          "das Tabelas os remove:\r\n")
+           + partes.join(QStringLiteral("\r\n"));
+}
+
 // The repair of a file the start found damaged; what it could not keep is
 // told, with the advice to restore the last backup.
 CheckOutcome reparaNaPartida(const QString& caminhoDados, CheckPanel& panel)
@@ -233,8 +312,14 @@ CheckOutcome reparaNaPartida(const QString& caminhoDados, CheckPanel& panel)
     panel.setBusy(false);
     if (reparo.lostRows())
         panel.critical(QStringLiteral("O Banco de Dados foi reparado, mas estas linhas não puderam ser lidas:\r\n\r\n")
-                       + data::lostRowsText(reparo)
+                       + data::lostRowsText(reparo) + itensSemDocumento(caminhoDados) + QStringLiteral("\r\n\r\n")
+                       + data::keptDamagedText(reparo)
                        + QStringLiteral("\r\n\r\nRestaure a última cópia de segurança para recuperar o que se perdeu."));
+    if (!reparo.notRebuilt.isEmpty()) {
+        data::Database db = data::Database::open(databasePath(caminhoDados));
+        for (const QString& indice : reparo.notRebuilt)
+            panel.critical(indiceNaoRefeito(db, indice) + QStringLiteral("\r\n\r\n") + data::keptDamagedText(reparo));
+    }
     return CheckOutcome::Repaired;
 }
 
@@ -273,6 +358,8 @@ CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel, bool 
                 if (e.number() == data::err::DatabaseDamaged)
                     throw;
                 closing = QStringLiteral("Tabela %1 não verificada: %2").arg(step.table, e.message());
+                if (e.number() == data::err::DuplicateKey)
+                    panel.critical(e.description());
             }
             panel.beep();
             onTop(closing, "\r\n");

@@ -40,8 +40,13 @@ const std::vector<CheckStep>& checkSteps();
 
 // Creates a table of the catalogue when it is missing; when it exists,
 // creates the catalogued indexes it lacks (those whose fields it has) and
-// changes nothing else.
+// changes nothing else. A unique index its rows break is refused (3022)
+// with indiceNaoRefeito()'s text.
 void criaTabela(data::Database& db, const QString& table);
+// What the clerk is told of the index stored as `nomeGuardado`
+// ("<tabela>$<índice>") that could not be made over the table's rows: the
+// keys its rows repeat, and what was done.
+QString indiceNaoRefeito(data::Database& db, const QString& nomeGuardado);
 // Adds one column when the table lacks it.
 void adicionaCampo(data::Database& db, const QString& table, const QString& field);
 

@@ -48,6 +48,28 @@ protected:
             loja.db.execute(QStringLiteral("UPDATE CatVenda SET CodiVenda = '01', TipoDoc = 'NF', VD = 'V' WHERE Documento = ?"), {n});
         loja.db.execute(QStringLiteral("INSERT INTO %1 (Documento, CodProd) VALUES (?, '0000000000001')").arg(QString::fromUtf8(linhas)), {n});
     }
+    // kVendas sales of one line each, then a leaf of `tabela` lost to the
+    // disk; answers the rows of `tabela` the engine still reads by row id.
+    qint64 vendasComUmaFolhaPerdida(const char* tabela)
+    {
+        venda(1, QDate(2024, 5, 1));
+        const QString copia = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO %2 (Documento, %3) SELECT n.i, %3 FROM %2, n WHERE Documento = 1");
+        loja.db.execute(copia.arg(kVendas).arg(QStringLiteral("CatVenda"),
+                                                QStringLiteral("CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, PercDesc, "
+                                                               "Total, Histórico, QualPreço, PedOrcaOrigem, CodiVenda, TipoDoc, VD")));
+        loja.db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd) "
+                                       "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                       "SELECT i, '0000000000001' FROM n").arg(kVendas));
+        loja.db.close();
+        const QString banco = db::databasePath(loja.pasta);
+        const std::vector<int> folhas = testing_support::pagesOfTree(banco, tabela, "leaf", 1);
+        EXPECT_GT(folhas.size(), 10u);
+        EXPECT_TRUE(testing_support::zeroPages(banco, {folhas.at(5)}));
+        return testing_support::rowsReadableById(banco, tabela, kVendas);
+    }
+    static constexpr int kVendas = 3000;
     // Shows the purge window and types a one-day period of sales, up to
     // the focus on "&Apaga Período".
     void pedeVendasDoDia(admin::FrmManTudo& w, const QString& dia)
@@ -336,24 +358,9 @@ TEST_F(Manutencao, MaintenancePassesCleanWhatTheyShouldAndNothingElse)
 // sales went with them, never a plain success.
 TEST_F(Manutencao, MaintenanceOfADamagedFileSaysWhatWasLost)
 {
-    constexpr int kVendas = 3000;
-    venda(1, QDate(2024, 5, 1));
-    const QString copia = QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-        "INSERT INTO %2 (Documento, %3) SELECT n.i, %3 FROM %2, n WHERE Documento = 1");
-    loja.db.execute(copia.arg(kVendas).arg(QStringLiteral("CatVenda"),
-                                            QStringLiteral("CodCli, CodLoja, CodFuncionario, DtPedido, PercAcres, PercDesc, "
-                                                           "Total, Histórico, QualPreço, PedOrcaOrigem, CodiVenda, TipoDoc, VD")));
-    loja.db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd) "
-                                   "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                   "SELECT i, '0000000000001' FROM n").arg(kVendas));
-    loja.db.close();
     const QString banco = db::databasePath(loja.pasta);
-    const std::vector<int> folhas = testing_support::pagesOfTree(banco, "CatVendaProd", "leaf", 1);
-    ASSERT_GT(folhas.size(), 10u);
-    ASSERT_TRUE(testing_support::zeroPages(banco, {folhas[5]}));
     // The lines the engine still reads from the damaged file, by row id.
-    const qint64 legiveis = testing_support::rowsReadableById(banco, "CatVendaProd", kVendas);
+    const qint64 legiveis = vendasComUmaFolhaPerdida("CatVendaProd");
     const qint64 perdidas = kVendas - legiveis;
     ASSERT_GT(perdidas, 10);
     ASSERT_LT(perdidas, kVendas / 2);
@@ -364,13 +371,75 @@ TEST_F(Manutencao, MaintenanceOfADamagedFileSaysWhatWasLost)
     EXPECT_EQ(script.messageTexts(),
               QStringList{QStringLiteral("Manutenção das Tabelas executada, mas o Banco de Dados estava danificado e estas "
                                          "linhas não puderam ser lidas:\r\n\r\nCatVendaProd: %1 linhas\r\n\r\n"
-                                         "%1 vendas ficaram sem itens e foram removidas.\r\n\r\n"
+                                         "A limpeza das tabelas removeu depois estas linhas, que ficaram incompletas "
+                                         "(vendas sem itens, itens sem a sua venda):\r\nCatVenda: %1 linhas\r\n\r\n%2\r\n\r\n"
                                          "Restaure a última cópia de segurança para recuperar o que se perdeu.")
-                              .arg(perdidas)});
+                              .arg(perdidas)
+                              .arg(testing_support::keptDamagedSentence(loja.pasta))});
     loja.db = data::Database::open(banco);
     EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT count(*) FROM CatVendaProd")).toInt(), legiveis);
     EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), legiveis);
     EXPECT_TRUE(data::isSoundDatabase(banco));
+}
+
+// A leaf of the sales lost: the lines whose sale could not be read are
+// removed by the clean-up, and the end message counts them by table.
+TEST_F(Manutencao, MaintenanceCountsEveryRowItsCleanUpRemoves)
+{
+    const QString banco = db::databasePath(loja.pasta);
+    const qint64 legiveis = vendasComUmaFolhaPerdida("CatVenda");
+    const qint64 perdidas = kVendas - legiveis;
+    ASSERT_GT(perdidas, 10);
+
+    Script script;
+    script.answer(ui::Answer::Ok);
+    // The warning comes before the sale window is given the file back (and
+    // says, perhaps, that its sales are empty).
+    qsizetype mensagensAntesDaDevolucao = -1;
+    vendas.devolve = [&] { mensagensAntesDaDevolucao = script.messageTexts().size(); };
+    admin::FazManutencao(nullptr, vendas);
+    EXPECT_EQ(mensagensAntesDaDevolucao, 1);
+    EXPECT_EQ(script.messageTexts(),
+              QStringList{QStringLiteral("Manutenção das Tabelas executada, mas o Banco de Dados estava danificado e estas "
+                                         "linhas não puderam ser lidas:\r\n\r\nCatVenda: %1 linhas\r\n\r\n"
+                                         "A limpeza das tabelas removeu depois estas linhas, que ficaram incompletas "
+                                         "(vendas sem itens, itens sem a sua venda):\r\nCatVendaProd: %1 linhas\r\n\r\n%2\r\n\r\n"
+                                         "Restaure a última cópia de segurança para recuperar o que se perdeu.")
+                              .arg(perdidas)
+                              .arg(testing_support::keptDamagedSentence(loja.pasta))});
+    loja.db = data::Database::open(banco);
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT count(*) FROM CatVendaProd")).toInt(), legiveis);
+    // The lines removed are still in the damaged file kept.
+    EXPECT_EQ(testing_support::rowsReadableById(testing_support::keptDamagedFile(loja.pasta), "CatVendaProd", kVendas),
+              kVendas);
+}
+
+// A file whose list of tables cannot be read: the repair is refused, the
+// file stays as it was, and the message says what to do next.
+TEST_F(Manutencao, ARefusedRepairSaysWhatToDoNext)
+{
+    venda(1, QDate(2024, 5, 1));
+    loja.db.close();
+    const QString banco = db::databasePath(loja.pasta);
+    QFile f(banco);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(100));
+    f.write("\x0A", 1);
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray antes = f.readAll();
+    f.close();
+    Script script;
+    script.answer(ui::Answer::Ok);
+    admin::FazManutencao(nullptr, vendas);
+    ASSERT_EQ(script.messageTexts().size(), 1);
+    EXPECT_TRUE(script.messageTexts()[0].startsWith(QStringLiteral("A manutenção das tabelas foi interrompida.")));
+    EXPECT_TRUE(script.messageTexts()[0].endsWith(QStringLiteral(
+        "O Banco de Dados ficou como estava. Para voltar a trabalhar, restaure a última cópia de segurança (Backup, "
+        "opção Restauração).")))
+        << script.messageTexts()[0].toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().mid(4096) == antes.mid(4096));
 }
 
 TEST_F(Manutencao, MaintenanceWithAnotherWorkstationChangesNothing)

@@ -13,6 +13,7 @@
 #include "platform/data/file/file_ops.h"
 #include "platform/os/entries.h"
 #include "platform/ui/testing.h"
+#include "support/damaged_pages.h"
 #include "support/lone_locks.h"
 #include "support/outside_folder.h"
 #include "support/peer.h"
@@ -488,12 +489,21 @@ TEST_F(Startup, AFileThatCannotBeReadAtAllOffersTheLastBackupBeforeTheEnd)
             continue;
         }
         EXPECT_EQ(script.messageTexts(), QStringList{pergunta});
+        ASSERT_EQ(script.messages().size(), 1u);
+        EXPECT_EQ(script.messages()[0].defaultButton, ui::MsgDefault::Second);   // "Não" unless chosen
         const bool restored = c.answer == ui::Answer::Yes;
         EXPECT_EQ(window.calls.contains(QStringLiteral("restaura ") + backup), restored);
         QStringList messages{QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar.")};
-        if (restored)
-            messages << QStringLiteral("Os dados foram restaurados da cópia de segurança de 01/03/2024 às 18:30. Inicie o "
-                                       "sistema novamente.");
+        if (restored) {
+            // The damaged file is kept before the copy is put over it.
+            const QString kept = testing_support::keptDamagedFile(dataFolder);
+            ASSERT_FALSE(kept.isEmpty());
+            QFile keptFile(kept);
+            ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+            EXPECT_EQ(keptFile.readAll().mid(100, 1), QByteArray("\x0a", 1));
+            messages << QStringLiteral("Os dados foram restaurados da cópia de segurança de 01/03/2024 às 18:30. O arquivo "
+                                       "danificado foi guardado como está em %1. Inicie o sistema novamente.").arg(kept);
+        }
         EXPECT_EQ(window.messages, messages);
     }
 }

@@ -2,6 +2,7 @@
 #include "db/schema_check.h"
 #include "db/upgrades.h"
 #include "platform/data/atomic.h"
+#include "platform/data/collation.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/recordset.h"
@@ -58,6 +59,12 @@ QString schemaOf(data::Database& db)
         out += QLatin1Char('\n');
     }
     return out;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The tables as a current file holds them: the creators' definitions with
@@ -315,15 +322,18 @@ TEST_F(SchemaCheck, ADamagedFileIsRepaired)
     ASSERT_TRUE(testing_support::zeroPages(dbPath, {leaves[0]}, pageOf(dbPath, QStringLiteral("PRAGMA page_size"))));
     const int readable = testing_support::rowsReadableById(dbPath, "CatVenda", 3000);
     ASSERT_LT(readable, 3000);
+    const QByteArray damaged = fileBytes(dbPath);
     RecordingPanel second;
     ASSERT_EQ(db::Verifica_Base(dataFolder, second), db::CheckOutcome::Repaired);
     // What could not be read is told, with the advice to restore.
     EXPECT_EQ(second.messages,
               (QStringList{QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar."),
                            QStringLiteral("O Banco de Dados foi reparado, mas estas linhas não puderam ser lidas:\r\n\r\n"
-                                          "CatVenda: %1 linhas\r\n\r\n"
+                                          "CatVenda: %1 linhas\r\n\r\n%2\r\n\r\n"
                                           "Restaure a última cópia de segurança para recuperar o que se perdeu.")
-                               .arg(3000 - readable)}));
+                               .arg(3000 - readable)
+                               .arg(testing_support::keptDamagedSentence(dataFolder))}));
+    EXPECT_EQ(fileBytes(testing_support::keptDamagedFile(dataFolder)), damaged);
     EXPECT_EQ(second.busy, (QStringList{"on", "off"}));
     EXPECT_FALSE(QFileInfo::exists(db::compactionCopyPath(dataFolder)));
     data::Database db = data::Database::open(db::databasePath(dataFolder));
@@ -332,6 +342,114 @@ TEST_F(SchemaCheck, ADamagedFileIsRepaired)
     // The next start checks every table again.
     RecordingPanel third;
     EXPECT_EQ(db::Verifica_Base(dataFolder, third), db::CheckOutcome::Done);
+}
+
+// Sales lost with their leaf: the lines the repair kept without their sale
+// stay, and the start says so, by table, with what removes them.
+TEST_F(SchemaCheck, LinesLeftWithoutTheirSaleAreTold)
+{
+    createFile();
+    db::Verifica_Base(dataFolder, panel);
+    const QString dbPath = db::databasePath(dataFolder);
+    {
+        data::Database db = data::Database::open(dbPath);
+        data::Transaction t(db);
+        for (int i = 1; i <= 3000; ++i) {
+            db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (?)"), {i});
+            db.execute(QStringLiteral("INSERT INTO CatVendaProd (Documento, CodProd) VALUES (?, '1')"), {i});
+        }
+        t.commit();
+    }
+    const std::vector<int> leaves = testing_support::pagesOfTree(dbPath, "CatVenda", "leaf", 1);
+    ASSERT_GT(leaves.size(), 4u);
+    ASSERT_TRUE(testing_support::zeroPages(dbPath, {leaves[0]}, pageOf(dbPath, QStringLiteral("PRAGMA page_size"))));
+    const int lost = 3000 - testing_support::rowsReadableById(dbPath, "CatVenda", 3000);
+    ASSERT_GT(lost, 0);
+    RecordingPanel second;
+    ASSERT_EQ(db::Verifica_Base(dataFolder, second), db::CheckOutcome::Repaired);
+    EXPECT_EQ(second.messages.value(1).toStdString(),
+              QStringLiteral("O Banco de Dados foi reparado, mas estas linhas não puderam ser lidas:\r\n\r\n"
+                             "CatVenda: %1 linhas\r\n\r\nEstes itens ficaram sem a sua venda ou orçamento; foram mantidos, "
+                             "e a Manutenção das Tabelas os remove:\r\nCatVendaProd: %1 linhas\r\n\r\n%2\r\n\r\n"
+                             "Restaure a última cópia de segurança para recuperar o que se perdeu.")
+                  .arg(lost)
+                  .arg(testing_support::keptDamagedSentence(dataFolder))
+                  .toStdString());
+    data::Database db = data::Database::open(dbPath);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatVendaProd")).toInt(), 3000);
+}
+
+// Two sales sharing a number under a unique index (written behind the
+// engine's back): the repair cannot make the index again; the keys that
+// collide and what was done are told, and every start after it says so
+// until the rows are mended.
+TEST_F(SchemaCheck, AUniqueIndexThatCannotBeMadeAgainIsToldUntilItIsMended)
+{
+    createFile();
+    db::Verifica_Base(dataFolder, panel);
+    const QString dbPath = db::databasePath(dataFolder);
+    {
+        data::Database db = data::Database::open(dbPath);
+        for (int i = 1; i <= 10; ++i)
+            db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (?)"), {i});
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath).constData(), &raw), SQLITE_OK);
+    data::detail::registerTextFunctions(raw);
+    char* sql = nullptr;
+    {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT sql FROM sqlite_master WHERE name = 'CatVenda$Documento'", -1, &st, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        sql = sqlite3_mprintf("%s", sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    const QByteArray unique(sql);
+    sqlite3_free(sql);
+    ASSERT_TRUE(unique.startsWith("CREATE UNIQUE INDEX"));
+    QByteArray plain = unique;
+    plain.replace("CREATE UNIQUE INDEX", "CREATE INDEX");
+    const QByteArray steps = "DROP INDEX \"CatVenda$Documento\"; UPDATE CatVenda SET Documento = 5 WHERE Documento = 6; "
+                             + plain + "; PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = '"
+                             + QByteArray(unique).replace("'", "''") + "' WHERE name = 'CatVenda$Documento';";
+    ASSERT_EQ(sqlite3_exec(raw, steps.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+
+    const QString told = QStringLiteral(
+        "O índice Documento da tabela CatVenda não pôde ser refeito, porque estas chaves se repetem:\r\n"
+        "Documento = 5 (2 linhas)\r\n\r\nAs linhas foram mantidas e a tabela ficou sem esse índice. Corrija ou exclua "
+        "as linhas repetidas para que ele seja refeito na próxima entrada no sistema.");
+    const data::RepairReport reparo = db::Repara_Compacta(dataFolder);
+    EXPECT_FALSE(reparo.lostRows());
+    ASSERT_EQ(reparo.notRebuilt, QStringList{QStringLiteral("CatVenda$Documento")});
+    {
+        data::Database db = data::Database::open(dbPath);
+        EXPECT_EQ(db::indiceNaoRefeito(db, reparo.notRebuilt[0]), told);
+    }
+    for (int start = 0; start < 2; ++start) {
+        RecordingPanel next;
+        EXPECT_EQ(db::Verifica_Base(dataFolder, next), db::CheckOutcome::Done);
+        EXPECT_EQ(next.messages.join(QStringLiteral("|")).toStdString(), told.toStdString());
+    }
+    {
+        data::Database db = data::Database::open(dbPath);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 10);
+        db.execute(QStringLiteral("UPDATE CatVenda SET Documento = 6 WHERE rowid = (SELECT max(rowid) FROM CatVenda "
+                                  "WHERE Documento = 5)"));
+    }
+    RecordingPanel mended;
+    EXPECT_EQ(db::Verifica_Base(dataFolder, mended), db::CheckOutcome::Done);
+    EXPECT_TRUE(mended.messages.isEmpty());
+    EXPECT_FALSE(mended.text.contains(QStringLiteral("não verificada"))) << mended.text.toStdString();
+    data::Database db = data::Database::open(dbPath);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'CatVenda$Documento'")).toInt(), 1);
+    try {
+        db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (5)"));
+        ADD_FAILURE() << "the index was not made again";
+    } catch (const data::Error& e) {
+        EXPECT_EQ(e.number(), data::err::DuplicateKey);
+    }
 }
 
 TEST_F(SchemaCheck, DamageAtEitherEndOfATableOrIndexOrInTheRowsTheyReachIsRepaired)

@@ -5,6 +5,8 @@
 #include "support/engine_reach.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QString>
 #include <sqlite3.h>
@@ -69,6 +71,22 @@ inline int rowsReadableById(const QString& path, const char* table, int last)
     sqlite3_finalize(st);
     sqlite3_close(raw);
     return readable;
+}
+
+// The damaged database a repair kept in the backup folder of the data
+// folder `dataFolder`, by its canonical path; empty unless there is
+// exactly one.
+inline QString keptDamagedFile(const QString& dataFolder)
+{
+    const QDir backup(QDir(dataFolder).filePath(QStringLiteral("backup")));
+    const QStringList kept = backup.entryList({QStringLiteral("DRAVIK-danificado-*.MDB")}, QDir::Files);
+    return kept.size() == 1 ? QDir::toNativeSeparators(QFileInfo(backup.filePath(kept[0])).canonicalFilePath()) : QString();
+}
+
+// The sentence of a repair's message that names the damaged file it kept.
+inline QString keptDamagedSentence(const QString& dataFolder)
+{
+    return QStringLiteral("O arquivo danificado foi guardado como está em %1.").arg(keptDamagedFile(dataFolder));
 }
 
 } // namespace testing_support

@@ -256,6 +256,8 @@ const QStringList& HeldFolder::names()
         QStringLiteral("backup/DRAVIK.MDB.parcial-journal"), QStringLiteral("backup/DRAVIK.MDB"),
         QStringLiteral("backup/DRAVIK.MDB.lock"),
         QStringLiteral("backup/VELPAR01.CFG"),
+        // A damaged database kept as it was before its repair.
+        QStringLiteral("backup/DRAVIK-danificado-<time>.MDB"),
         // The tax files, each one's text before it takes its name, and the
         // room kept on the disk. Numbered names: <pid> is the process's id,
         // <n> a count from 0 kept by the process, <time> the moment as

@@ -9,7 +9,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <functional>
+#include <map>
+#include <random>
+#include <set>
 #include <sqlite3.h>
 
 using data::Value;
@@ -286,39 +290,167 @@ protected:
         return rows;
     }
 
+    // The offset on leaf `page` of the sound file of its cell `cell`.
+    int cellOffset(int page, int cell) const
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(sound_.constData()) + qsizetype(page - 1) * 4096;
+        return p[8 + 2 * cell] << 8 | p[9 + 2 * cell];
+    }
+    int cellsOnLeaf(int page) const
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(sound_.constData()) + qsizetype(page - 1) * 4096;
+        return p[3] << 8 | p[4];
+    }
+    // The row ids on leaf `page` of the sound file (payloads of two bytes'
+    // length, row ids of up to two).
+    std::vector<int> rowidsOnLeaf(int page) const
+    {
+        std::vector<int> rowids;
+        const auto* p = reinterpret_cast<const unsigned char*>(sound_.constData()) + qsizetype(page - 1) * 4096;
+        for (int k = 0; k < cellsOnLeaf(page); ++k) {
+            const unsigned char* c = p + cellOffset(page, k) + 2;
+            rowids.push_back(c[0] & 0x80 ? (c[0] & 0x7f) << 7 | c[1] : c[0]);
+        }
+        return rowids;
+    }
+
     QByteArray sound_;
 };
 
-TEST_F(RepairSalvage, EveryRowTheEngineReadsIsKeptAndTheRestIsCounted)
+// Each damage leaves the test a set of pages it touched; every row on any
+// other leaf is kept as written, every row the engine still reads by its
+// row id is kept, no row is kept that the file did not hold (a row whose
+// own page was damaged may come back with damaged bytes, never under the
+// row id of a row on a page left whole), and a repair that kept fewer rows
+// than were written says so.
+TEST_F(RepairSalvage, EveryRowOnAWholePageIsKeptAndNoneIsMadeUp)
 {
     const std::vector<int> inner = testing_support::pagesOfTree(path_, "Linhas", "internal", 1);
     const std::vector<int> leaves = testing_support::pagesOfTree(path_, "Linhas", "leaf", 2);
     ASSERT_GE(inner.size(), 3u) << "a tree of three levels";
     ASSERT_GT(leaves.size(), 800u);
+    const QStringList written = readableRows();
+    ASSERT_EQ(written.size(), kRows);
+    // The leaf each row id was written on.
+    std::map<int, int> pageOf;
+    for (const int leaf : leaves)
+        for (const int rowid : rowidsOnLeaf(leaf))
+            pageOf[rowid] = leaf;
+    ASSERT_EQ(int(pageOf.size()), kRows);
+
     struct Case {
-        const char* name;
-        std::vector<int> pages;
+        QString name;
+        std::function<std::set<int>(QByteArray&)> damage;   // the pages it touched
     };
-    const Case cases[] = {
-        {"a leaf", {leaves[700]}},
-        {"the first inner page", {inner[0]}},
-        {"an inner page and a leaf under another", {inner[1], leaves[20]}},
-        {"two leaves side by side", {leaves[300], leaves[301]}},
+    const auto zeroed = [](std::vector<int> pages) {
+        return [pages](QByteArray& bytes) {
+            for (const int page : pages)
+                bytes.replace(qsizetype(page - 1) * 4096, 4096, QByteArray(4096, '\0'));
+            return std::set<int>(pages.begin(), pages.end());
+        };
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        zeroPages(c.pages);
-        const QStringList readable = readableRows();
-        ASSERT_LT(readable.size(), kRows);
-        ASSERT_GT(readable.size(), 0);
-        const data::RepairReport report = data::repairDatabase(path_);
-        EXPECT_EQ(keptRows(), readable);
-        ASSERT_EQ(report.losses.size(), 1u);
-        EXPECT_EQ(report.losses[0].table, QStringLiteral("Linhas"));
-        EXPECT_EQ(report.losses[0].rows, kRows - readable.size());
-        EXPECT_FALSE(report.losses[0].uncounted);
-        EXPECT_EQ(data::lostRowsText(report), QStringLiteral("Linhas: %1 linhas").arg(kRows - readable.size()));
+    std::vector<Case> cases = {
+        {QStringLiteral("a leaf"), zeroed({leaves[700]})},
+        {QStringLiteral("the first inner page"), zeroed({inner[0]})},
+        {QStringLiteral("an inner page and a leaf under another"), zeroed({inner[1], leaves[20]})},
+        {QStringLiteral("two leaves side by side"), zeroed({leaves[300], leaves[301]})},
+    };
+    // A cell's row id changed to that of a row on another leaf, the cell
+    // in the middle of its page and the last one on it.
+    for (const bool last : {false, true}) {
+        cases.push_back({last ? QStringLiteral("the last row id of a leaf changed") : QStringLiteral("a row id changed"),
+                         [this, &leaves, last](QByteArray& bytes) {
+                             const int page = leaves[400];
+                             const int cell = last ? cellsOnLeaf(page) - 1 : 1;
+                             const int at = (page - 1) * 4096 + cellOffset(page, cell);
+                             // Payloads of 1,000 bytes and more, row ids of 3,000
+                             // and less: two bytes each.
+                             const int other = rowidsOnLeaf(leaves[900]).front();
+                             bytes[at + 2] = char(0x80 | (other >> 7));
+                             bytes[at + 3] = char(other & 0x7f);
+                             return std::set<int>{page};
+                         }});
     }
+    // The file cut inside a leaf.
+    cases.push_back({QStringLiteral("cut inside a leaf"), [&leaves](QByteArray& bytes) {
+                         const int page = leaves[600];
+                         const int total = int(bytes.size() / 4096);
+                         bytes.truncate(qsizetype(page - 1) * 4096 + 1500);
+                         std::set<int> gone;
+                         for (int p = page; p <= total; ++p)
+                             gone.insert(p);
+                         return gone;
+                     }});
+    // Bytes flipped at random, anywhere but in the first page: a few, and
+    // many.
+    for (const auto [seed, flips] : {std::pair{1u, 20}, {2u, 20}, {3u, 20}, {11u, 300}, {18u, 300}}) {
+        cases.push_back({QStringLiteral("%1 bytes flipped, seed %2").arg(flips).arg(seed), [seed, flips](QByteArray& bytes) {
+                             std::mt19937 random(seed);
+                             std::uniform_int_distribution<qsizetype> where(4096, bytes.size() - 1);
+                             std::set<int> touched;
+                             for (int k = 0; k < flips; ++k) {
+                                 const qsizetype at = where(random);
+                                 bytes[at] = char(bytes[at] ^ char(1 + random() % 255));
+                                 touched.insert(int(at / 4096) + 1);
+                             }
+                             return touched;
+                         }});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QByteArray bytes = sound_;
+        const std::set<int> damaged = c.damage(bytes);
+        writeFile(bytes);
+        const QStringList readable = readableRows(true);
+        const data::RepairReport report = data::repairDatabase(path_);
+        const QStringList kept = keptRows();
+        const QSet<QString> keptSet(kept.begin(), kept.end());
+        for (const QString& row : readable)
+            if (pageOf.count(row.section(QLatin1Char('|'), 0, 0).toInt())
+                && !damaged.count(pageOf[row.section(QLatin1Char('|'), 0, 0).toInt()]))
+                EXPECT_TRUE(keptSet.contains(row)) << "readable, not kept: " << row.left(20).toStdString();
+        for (int rowid = 1; rowid <= kRows; ++rowid)
+            if (!damaged.count(pageOf[rowid]))
+                EXPECT_TRUE(keptSet.contains(written[rowid - 1])) << "on a whole page, not kept: " << rowid;
+        for (const QString& row : kept) {
+            const int rowid = row.section(QLatin1Char('|'), 0, 0).toInt();
+            ASSERT_TRUE(rowid >= 1 && rowid <= kRows) << "made up: " << row.left(20).toStdString();
+            if (row != written[rowid - 1])
+                EXPECT_TRUE(damaged.count(pageOf[rowid])) << "made up: " << row.left(20).toStdString();
+        }
+        if (kept.size() < kRows) {
+            ASSERT_EQ(report.losses.size(), 1u);
+            EXPECT_EQ(report.losses[0].table, QStringLiteral("Linhas"));
+        }
+    }
+}
+
+// Zeroed pages: what was lost is counted exactly, by the table's index,
+// and the damaged file is kept.
+TEST_F(RepairSalvage, TheRowsLostAreCounted)
+{
+    const std::vector<int> leaves = testing_support::pagesOfTree(path_, "Linhas", "leaf", 2);
+    zeroPages({leaves[300], leaves[301]});
+    QFile damaged(path_);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    const QByteArray before = damaged.readAll();
+    damaged.close();
+    const data::RepairReport report = data::repairDatabase(path_);
+    // The damaged file is kept as it was, in the backup folder.
+    EXPECT_EQ(report.keptDamaged, testing_support::keptDamagedFile(QFileInfo(path_).absolutePath()));
+    QFile keptFile(report.keptDamaged);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    // Every page but the first (which the opening for the repair writes
+    // its marks on) as the damage left it.
+    const QByteArray keptBytes = keptFile.readAll();
+    ASSERT_GE(keptBytes.size(), before.size());
+    EXPECT_TRUE(keptBytes.mid(4096, before.size() - 4096) == before.mid(4096));
+    const qsizetype kept = keptRows().size();
+    ASSERT_LT(kept, kRows);
+    ASSERT_EQ(report.losses.size(), 1u);
+    EXPECT_EQ(report.losses[0].rows, kRows - kept);
+    EXPECT_FALSE(report.losses[0].uncounted);
+    EXPECT_EQ(data::lostRowsText(report), QStringLiteral("Linhas: %1 linhas").arg(kRows - kept));
 }
 
 // A file cut short (its last pages gone, as an interrupted copy or a full

@@ -7,12 +7,16 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 #include "platform/data/file/file_ops.h"
+#include "platform/data/file/batched_files.h"
+#include "platform/data/file/file_check.h"
 #include "platform/data/file/salvage.h"
 #include "platform/data/engine_files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -98,25 +102,14 @@ void step(const char* name)
 // with the rows it should, before it may replace anything.
 bool copyIsSound(const QString& path, const TableRows& expected)
 {
+    // The whole-file check (the engine's own full check, or ours that
+    // passes no file it fails, spread over the processors), then the rows
+    // of every table counted.
+    if (!checkDatabaseFile(path).sound())
+        return false;
     RawDb copy;
-    if (!copy.open(path, SQLITE_OPEN_READONLY))
-        return false;
-    sqlite3_stmt* st = nullptr;
-    bool ok = false;
-    if (sqlite3_prepare_v2(copy.db, "PRAGMA application_id", -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW)
-        ok = sqlite3_column_int(st, 0) == detail::kApplicationId;
-    sqlite3_finalize(st);
-    if (!ok)
-        return false;
-    ok = false;
-    if (sqlite3_prepare_v2(copy.db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW) {
-        ok = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
-    }
-    sqlite3_finalize(st);
     TableRows found;
-    return ok && countRows(copy.db, found) && found == expected;
+    return copy.open(path, SQLITE_OPEN_READONLY) && countRows(copy.db, found) && found == expected;
 }
 
 // The copy of the file, made new at the name `copyPath` (whatever held it
@@ -195,7 +188,84 @@ private:
     sqlite3* db_;
 };
 
+// The backup folder of the data folder `folder`, made when missing.
+core::HeldFolder backupFolder(const core::HeldFolder& folder)
+{
+    return core::HeldFolder::forWriting(folder.filePath(QStringLiteral("backup")));
+}
+
+// A dated name in `backup` that nothing holds yet for the damaged file
+// `fileName` ("DRAVIK.MDB" → "DRAVIK-danificado-<time>.MDB").
+QString damagedName(const core::HeldFolder& backup, const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name;
+    for (int n = 1; backup.isOpen(); ++n) {
+        name = info.completeBaseName() + QStringLiteral("-danificado-") + stamp
+               + (n > 1 ? QStringLiteral("-%1").arg(n) : QString())
+               + (info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix());
+        if (backup.kind(name) == core::HeldFolder::Kind::Nothing)
+            break;
+    }
+    return name;
+}
+
+[[noreturn]] void cannotKeepDamaged(const QString& why)
+{
+    raise(err::DiskError, QStringLiteral("não foi possível guardar o arquivo danificado na pasta backup, e ele ficou "
+                                         "como estava: %1").arg(why));
+}
+
+// Keeps the damaged file at `enginePath`, open on `conn`, as it is, in the
+// data folder's backup folder; answers its path. Its bytes are read
+// through the engine's own file system, which keeps the engine's locks on
+// the file. Throws when it cannot: nothing is repaired then.
+QString keepDamaged(detail::Connection& conn, const QByteArray& enginePath)
+{
+    const core::HeldFolder backup = backupFolder(conn.folder());
+    const QString name = damagedName(backup, QFileInfo(conn.path()).fileName());
+    const auto fail = [](const QString& why) { cannotKeepDamaged(why); };
+    QFile out;
+    if (!backup.isOpen() || !backup.openNew(out, name))
+        fail(QString::fromLocal8Bit(strerror(errno)));
+    detail::EngineFile in(enginePath);
+    sqlite3_int64 size = 0;
+    bool copied = in.isOpen() && in.fileSize(size);
+    std::vector<char> bytes(detail::kBufferBytes);
+    for (sqlite3_int64 at = 0; copied && at < size;) {
+        const int n = int(std::min<sqlite3_int64>(sqlite3_int64(bytes.size()), size - at));
+        copied = in.readAt(bytes.data(), n, at) && out.write(bytes.data(), n) == n;
+        at += n;
+    }
+    copied = copied && out.flush() && ::fsync(out.handle()) == 0;
+    out.close();
+    if (!copied || !backup.sync()) {
+        backup.remove(name);
+        fail(QStringLiteral("a cópia não pôde ser gravada"));
+    }
+    return QDir::toNativeSeparators(backup.filePath(name));
+}
+
 } // namespace
+
+QString keepDamagedFile(const QString& path)
+{
+    const QFileInfo info(path);
+    const core::HeldFolder folder = core::HeldFolder::forOpening(info.absolutePath());
+    const core::HeldFolder backup = folder.isOpen() ? backupFolder(folder) : core::HeldFolder();
+    const QString name = damagedName(backup, info.fileName());
+    if (!backup.isOpen() || !folder.copyFile(info.fileName(), backup, name))
+        cannotKeepDamaged(QString::fromLocal8Bit(strerror(errno)));
+    return QDir::toNativeSeparators(backup.filePath(name));
+}
+
+QString keptDamagedText(const RepairReport& report)
+{
+    return report.keptDamaged.isEmpty()
+               ? QString()
+               : QStringLiteral("O arquivo danificado foi guardado como está em %1.").arg(report.keptDamaged);
+}
 
 QString defaultCopyPath(const QString& path)
 {
@@ -262,6 +332,8 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
     }
     const auto held = connectionOf(db);
     auto& conn = *held;
+    const QByteArray enginePath = QFile::encodeName(conn.path());
+    RepairReport report;
     auto reading = std::make_unique<ReadAsFarAsItGoes>(conn.handle());
 
     // The schema as stored: tables first, then indexes and triggers.
@@ -272,9 +344,11 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
     std::vector<Table> tables;
     std::vector<std::pair<QByteArray, QByteArray>> others;   // indexes and triggers: name, sql
     {
+        // Indexes before triggers: a trigger of an index that cannot be
+        // made again is left out with it.
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(conn.handle(), "SELECT type, name, sql, rootpage FROM sqlite_master "
-                                              "WHERE sql IS NOT NULL ORDER BY rowid", -1, &st, nullptr) != SQLITE_OK)
+                                              "WHERE sql IS NOT NULL ORDER BY type = 'trigger', rowid", -1, &st, nullptr) != SQLITE_OK)
             raise(err::DatabaseDamaged, conn.path());
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -293,11 +367,13 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
             raise(err::DatabaseDamaged, conn.path());
     }
 
+    // The file is kept as it is before anything is put in its place (a
+    // file whose tables cannot even be listed is left as it is, above).
+    report.keptDamaged = keepDamaged(conn, enginePath);
+
     // Every step on the copy is checked: a copy that could not be written
     // whole is thrown away and the original stays.
-    RepairReport report;
     TableRows saved;
-    const QByteArray enginePath = QFile::encodeName(conn.path());
     auto copy = makeCopy(conn, copyPathFor(conn.path(), copyPath));
     {
         RawDb target;
@@ -307,14 +383,26 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
             target.mustExec("PRAGMA synchronous=OFF; PRAGMA application_id="
                             + QByteArray::number(detail::kApplicationId) + ";");
             target.mustExec("BEGIN");
+            std::vector<detail::TableToSalvage> salvaged;
             for (const Table& t : tables) {
                 target.mustExec(t.sql);
-                const detail::SalvagedTable copied = detail::salvageTable(conn.handle(), target.db, t.name, t.root, enginePath);
-                saved[t.name] = copied.saved;
-                if (copied.lost > 0 || copied.uncounted)
-                    report.losses.push_back({QString::fromUtf8(t.name), copied.lost, copied.uncounted});
+                salvaged.push_back({t.name, t.root});
+            }
+            const detail::HeapKept heap;
+            const std::vector<detail::SalvagedTable> copied =
+                detail::salvageTables(conn.handle(), target.db, salvaged, enginePath);
+            for (size_t k = 0; k < tables.size(); ++k) {
+                saved[tables[k].name] = copied[k].saved;
+                if (copied[k].lost > 0 || copied[k].uncounted)
+                    report.losses.push_back({QString::fromUtf8(tables[k].name), copied[k].lost, copied[k].uncounted});
             }
             for (const auto& [name, sql] : others) {
+                // The triggers of an index that could not be made go with
+                // it, so that making the index again makes them too.
+                const QString stored = QString::fromUtf8(name);
+                if (std::any_of(report.notRebuilt.begin(), report.notRebuilt.end(),
+                                [&](const QString& index) { return stored.startsWith(index + QLatin1Char('$')); }))
+                    continue;
                 if (target.exec(sql))
                     continue;
                 // A unique index that the salvaged rows break is reported;

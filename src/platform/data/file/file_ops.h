@@ -30,18 +30,31 @@ struct RepairReport {
         bool uncounted = false;
     };
     std::vector<Loss> losses;   // in the file's order of tables
+    // Where the damaged file was kept as it was before the repair (in the
+    // data folder's backup folder); empty when the file was sound.
+    QString keptDamaged;
     bool lostRows() const { return !losses.empty(); }
 };
 
 // Like compactDatabase, but when the file is damaged it copies every row the
 // engine can still read, under the same row ids, into the new file, and
-// answers what it could not keep. A file cut short, or whose header counts
+// answers what it could not keep. The damaged file is first kept as it is in
+// the data folder's backup folder, dated (RepairReport::keptDamaged); when
+// it cannot be, nothing is repaired (a disk error). A file cut short, or whose header counts
 // more pages than it holds, is read as far as it goes; one whose list of
 // tables cannot be read at all is left as it is (3224).
 RepairReport repairDatabase(const QString& path, const QString& copyPath = {});
 // The tables a repair lost rows of, one line each ("CatVendaProd: 96
 // linhas"), for the clerk.
 QString lostRowsText(const RepairReport& report);
+// Keeps the damaged file at `path` as it is, in the backup folder of the
+// data folder it lies in, under a dated name ("DRAVIK-danificado-<time>.MDB"),
+// before anything is put over it; answers the copy's path. No handle of
+// this process may hold the file. Throws (a disk error) when it cannot.
+QString keepDamagedFile(const QString& path);
+// The sentence that names the damaged file a repair kept; empty when it
+// kept none.
+QString keptDamagedText(const RepairReport& report);
 // The compaction copy beside a database: "DRAVIK.MDB" → "DRAVIKBACK.MDB".
 QString defaultCopyPath(const QString& path);
 // True when `path` is an SQLite file made by this layer.

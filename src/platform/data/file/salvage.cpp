@@ -1,27 +1,35 @@
-// The copy of a damaged table's rows: every row the engine still reads,
-// found again past each damaged stretch through the table's own tree.
+// The copy of a damaged file's rows: every row whose cell and record are
+// whole, read from the file's pages, found through each table's tree and
+// then on the pages no tree reaches any more.
 
 #include "platform/data/file/salvage.h"
 
 #include "platform/data/error.h"
 #include "platform/data/file/batched_files.h"
 #include "platform/data/file/page_check.h"
+#include "platform/data/file/record_fields.h"
+#include "platform/data/file/row_rules.h"
 
 #include <QString>
 #include <algorithm>
-#include <limits>
+#include <malloc.h>
 #include <memory>
-#include <set>
+#include <string>
+#include <strings.h>
+#include <utility>
 #include <vector>
 
 namespace data::detail {
 
 namespace {
 
-constexpr sqlite3_int64 kFirstRowid = std::numeric_limits<sqlite3_int64>::min();
-constexpr sqlite3_int64 kLastRowid = std::numeric_limits<sqlite3_int64>::max();
 // Deeper than any tree of a file the engine can open.
 constexpr int kDeepest = 40;
+// The page size this layer gives its files, taken where the header cannot
+// be read.
+constexpr quint32 kOurPageSize = 4096;
+// The largest payload a row of ours may have.
+constexpr quint64 kLargestPayload = quint64(1) << 30;
 
 struct Finalize {
     void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
@@ -42,227 +50,545 @@ QByteArray quoted(const QByteArray& name) { return '"' + QByteArray(name).replac
     raise(err::DiskError, QStringLiteral("não foi possível gravar a cópia: %1").arg(QString::fromUtf8(sqlite3_errmsg(target))));
 }
 
-// A page of a table's tree, as the file holds it.
-struct TreePage {
-    bool leaf = false;
-    // A leaf: its row ids. An inner page: the largest key of each child
-    // but the last, which `children` ends with.
-    std::vector<sqlite3_int64> keys;
-    std::vector<quint32> children;
+// A row found on a leaf: its row id and the bytes of its record.
+struct FoundRow {
+    sqlite3_int64 rowid = 0;
+    std::string record;
 };
 
-// The pages of a file read with plain reads, through the engine's file
+// The row ids a page of a table's tree may hold, as the pages above it
+// bound them: after `from`, up to `upTo`, each when known.
+struct Bounds {
+    sqlite3_int64 from = 0, upTo = 0;
+    bool hasFrom = false, hasUpTo = false;
+    bool inside(sqlite3_int64 id) const { return (!hasFrom || id > from) && (!hasUpTo || id <= upTo); }
+};
+
+// The pages of the file, read with plain reads through the engine's file
 // system (the file's locks stay as they are).
 class FilePages {
 public:
     explicit FilePages(const QByteArray& enginePath) : file_(enginePath)
     {
-        unsigned char h[100];
-        if (!file_.readAt(h, int(sizeof h), 0))
-            return;
-        size_ = twoBytes(h + 16) == 1 ? 65536 : twoBytes(h + 16);
-        usable_ = size_ > h[20] ? size_ - h[20] : 0;
+        unsigned char h[100] = {};
+        const bool header = file_.readAt(h, int(sizeof h), 0);
+        const quint32 size = twoBytes(h + 16) == 1 ? 65536 : twoBytes(h + 16);
+        if (header && size >= 512 && (size & (size - 1)) == 0 && size > h[20] && size - h[20] >= 480) {
+            pageSize_ = size;
+            usable_ = size - h[20];
+            freelistTrunk_ = fourBytes(h + 32);
+            freelistPages_ = fourBytes(h + 36);
+        } else {
+            pageSize_ = usable_ = kOurPageSize;
+        }
+        sqlite3_int64 bytes = 0;
+        if (file_.fileSize(bytes))
+            total_ = quint32(std::min<sqlite3_int64>(bytes / pageSize_, 0x7fffffff));
     }
 
-    // False when the page cannot be read or is no page of a table's tree.
-    bool read(quint32 number, TreePage& out)
+    quint32 total() const { return total_; }
+    quint32 usable() const { return usable_; }
+
+    bool read(quint32 number, std::vector<unsigned char>& out)
     {
-        if (number == 0 || usable_ < 480)
+        if (number < 1 || number > total_)
             return false;
-        bytes_.resize(size_);
-        if (!file_.readAt(bytes_.data(), int(size_), sqlite3_int64(number - 1) * size_))
-            return false;
-        const unsigned char* p = bytes_.data();
-        const unsigned char* const stop = p + usable_;
-        const quint32 h = number == 1 ? 100 : 0;
-        out.leaf = p[h] == 0x0D;
-        if (!out.leaf && p[h] != 0x05)
-            return false;
+        out.resize(pageSize_);
+        return file_.readAt(out.data(), int(pageSize_), sqlite3_int64(number - 1) * pageSize_);
+    }
+
+    // Marks in `free` the pages the freelist holds, as far as it can be read.
+    void markFreelist(std::vector<char>& free)
+    {
+        std::vector<unsigned char> page;
+        quint32 trunk = freelistTrunk_;
+        for (quint32 seen = 0; trunk != 0 && seen <= freelistPages_ && read(trunk, page); ++seen) {
+            free[trunk] = 1;
+            const quint32 leaves = std::min(fourBytes(page.data() + 4), usable_ / 4 - 2);
+            for (quint32 k = 0; k < leaves; ++k) {
+                const quint32 leaf = fourBytes(page.data() + 8 + 4 * k);
+                if (leaf >= 1 && leaf <= total_)
+                    free[leaf] = 1;
+            }
+            trunk = fourBytes(page.data());
+        }
+    }
+
+    // The rows of the table leaf `page` (its bytes `p`) whose cell lies
+    // whole on the page and whose payload, overflow included, can be read;
+    // `listed` gets the cells the page counts (-1 when not even that).
+    void leafRows(quint32 page, const unsigned char* p, std::vector<FoundRow>& rows, qint64& listed)
+    {
+        rows.clear();
+        const quint32 h = page == 1 ? 100 : 0;
         const quint32 cells = twoBytes(p + h + 3);
-        const quint32 pointers = h + (out.leaf ? 8 : 12);
-        if (pointers + 2 * cells > usable_)
-            return false;
-        out.keys.clear();
-        out.children.clear();
+        const quint32 pointers = h + 8;
+        if (pointers + 2 * cells > usable_) {
+            listed = -1;
+            return;
+        }
+        listed = cells;
+        const unsigned char* const stop = p + usable_;
         for (quint32 k = 0; k < cells; ++k) {
             const quint32 at = twoBytes(p + pointers + 2 * k);
-            if (at < pointers + 2 * cells || at + 4 > usable_)
-                return false;
+            if (at < pointers + 2 * cells || at >= usable_)
+                continue;
             const unsigned char* c = p + at;
-            quint64 key = 0, payload = 0;
-            if (out.leaf) {
-                if (!readVarint(c, stop, payload))
-                    return false;
-            } else {
-                out.children.push_back(fourBytes(c));
-                c += 4;
-            }
-            if (!readVarint(c, stop, key))
-                return false;
-            out.keys.push_back(sqlite3_int64(key));
+            quint64 length = 0, key = 0;
+            if (!readVarint(c, stop, length) || !readVarint(c, stop, key) || length > kLargestPayload)
+                continue;
+            const quint64 local = localPayload(length, true, usable_);
+            if (quint64(stop - c) < local + (local < length ? 4 : 0))
+                continue;
+            FoundRow row;
+            row.rowid = sqlite3_int64(key);
+            row.record.assign(reinterpret_cast<const char*>(c), size_t(local));
+            if (local < length && !overflow(fourBytes(c + local), length - local, row.record))
+                continue;
+            rows.push_back(std::move(row));
         }
-        if (!out.leaf)
-            out.children.push_back(fourBytes(p + h + 8));
-        return true;
     }
 
 private:
+    // Appends the `remaining` bytes of a payload held by the overflow chain
+    // starting at `next`; false when the chain cannot be read.
+    bool overflow(quint32 next, quint64 remaining, std::string& record)
+    {
+        const quint32 each = usable_ - 4;
+        while (remaining > 0) {
+            if (next < 2 || !read(next, overflow_))
+                return false;
+            const quint64 n = std::min<quint64>(remaining, each);
+            record.append(reinterpret_cast<const char*>(overflow_.data() + 4), size_t(n));
+            remaining -= n;
+            next = fourBytes(overflow_.data());
+        }
+        return true;
+    }
+
     EngineFile file_;
-    quint32 size_ = 0;
-    quint32 usable_ = 0;
-    std::vector<unsigned char> bytes_;
+    quint32 pageSize_ = 0, usable_ = 0, total_ = 0;
+    quint32 freelistTrunk_ = 0, freelistPages_ = 0;
+    std::vector<unsigned char> overflow_;
+};
+
+// Keeps of `rows` the longest run whose row ids rise strictly in the order
+// the page holds them: a row id out of that order, or repeated, is
+// damage. Those left out go to `left`.
+void keepInOrder(std::vector<FoundRow>& rows, std::vector<FoundRow>* left = nullptr)
+{
+    bool rising = true;
+    for (size_t k = 1; k < rows.size() && rising; ++k)
+        rising = rows[k - 1].rowid < rows[k].rowid;
+    if (rising)
+        return;
+    // The longest strictly rising subsequence (patience sorting).
+    std::vector<size_t> tails, before(rows.size(), size_t(-1));
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), rows[k].rowid,
+                                         [&rows](size_t t, sqlite3_int64 id) { return rows[t].rowid < id; });
+        if (at != tails.begin())
+            before[k] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(k);
+        else
+            *at = k;
+    }
+    std::vector<char> kept(rows.size(), 0);
+    for (size_t k = tails.empty() ? size_t(-1) : tails.back(); k != size_t(-1); k = before[k])
+        kept[k] = 1;
+    std::vector<FoundRow> inOrder;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (kept[k])
+            inOrder.push_back(std::move(rows[k]));
+        else if (left)
+            left->push_back(std::move(rows[k]));
+    }
+    rows = std::move(inOrder);
+}
+
+// A table of the copy, and what its copy kept and lost.
+struct TableCopy {
+    QByteArray name;
+    quint32 root = 0;
+    int columns = 0;
+    int rowidColumn = -1;   // a column that is the row id itself, when one is
+    std::vector<ColumnRule> rules;   // empty: the rules are the target's to enforce
+    std::vector<StmtPtr> inserts;    // by the count of fields a record holds
+    std::vector<FoundRow> doubtful;  // rows outside the bounds of their page
+    std::vector<FoundRow> byEngine;  // rows whose rules only the engine's CHECKs settle
+    qint64 saved = 0;
+    qint64 lostOnPages = 0;
+    bool damaged = false;
+    bool uncounted = false;
 };
 
 class Salvage {
 public:
-    Salvage(sqlite3* source, sqlite3* target, const QByteArray& table, const QByteArray& enginePath)
-        : source_(source), target_(target), table_(table), pages_(enginePath)
+    Salvage(sqlite3* source, sqlite3* target, const QByteArray& enginePath)
+        : source_(source), target_(target), pages_(enginePath), used_(pages_.total() + 1, 0)
     {
+        // Rows whose every field keeps its column's rules, as judged here
+        // by the rules the engine's CHECKs state, are written without the
+        // engine evaluating them again; the others wait for the end, when
+        // the CHECKs are back (the copy's full check finds any row that
+        // breaks them).
+        checks(false);
     }
+    ~Salvage() { checks(true); }
 
-    // False when the table's columns cannot be read: nothing to copy.
-    bool prepare();
-    // Copies the rows of the page `page`, whose keys lie in [from, to].
-    void copyPage(quint32 page, sqlite3_int64 from, sqlite3_int64 to, int depth);
-    SalvagedTable result();
+    void add(const TableToSalvage& t);
+    void run();
+    std::vector<SalvagedTable> results();
 
 private:
-    // Walks the rows in [from, to]; true when it reached the end, else
-    // `next` is the first row id it did not read.
-    bool walk(sqlite3_int64 from, sqlite3_int64 to, sqlite3_int64& next);
-    // Reads the row `rowid` alone; false when the engine cannot.
-    bool readOne(sqlite3_int64 rowid);
-    void keep(sqlite3_stmt* read);
-    qint64 rowsOfIndexes(bool& counted);
+    void walk(TableCopy& t, quint32 page, Bounds bounds, int depth);
+    void markTree(quint32 page, int depth);
+    void leaf(TableCopy& t, quint32 page, const std::vector<unsigned char>& bytes, Bounds bounds);
+    void orphans();
+    // Splits `record` into the fields of table `t`: false when it does not
+    // decode whole, holds more fields than the table has columns or none
+    // but Null, or a field breaks its column's rules.
+    // `byEngine`: a field's rules are the engine's to settle.
+    bool fits(const TableCopy& t, const std::string& record, int& n, bool& byEngine);
+    void checks(bool on)
+    {
+        checking_ = on;
+        sqlite3_exec(target_, on ? "PRAGMA ignore_check_constraints=OFF" : "PRAGMA ignore_check_constraints=ON", nullptr,
+                     nullptr, nullptr);
+    }
+    // Writes the row; false when the table refuses it (its row id taken).
+    bool keep(TableCopy& t, const FoundRow& row);
+    qint64 rowsOfIndexes(const TableCopy& t, bool& counted);
 
     sqlite3* source_;
     sqlite3* target_;
-    QByteArray table_;
     FilePages pages_;
-    int columns_ = 0;
-    StmtPtr insert_, range_, one_;
-    std::set<quint32> seen_;
-    qint64 saved_ = 0;
-    qint64 refused_ = 0;
-    qint64 lostOnLeaves_ = 0;
-    bool failed_ = false;
-    bool uncounted_ = false;
+    std::vector<char> used_;   // pages a tree reached
+    std::vector<TableCopy> tables_;
+    std::vector<Field> fields_;
+    bool checking_ = true;
 };
 
-bool Salvage::prepare()
+void Salvage::add(const TableToSalvage& t)
 {
-    const QByteArray name = quoted(table_);
-    QByteArray names = "rowid";
-    QByteArray marks = "?";
-    if (StmtPtr st = prepared(source_, "SELECT * FROM " + name + " LIMIT 0")) {
-        columns_ = sqlite3_column_count(st.get());
-        for (int i = 0; i < columns_; ++i) {
-            names += ", " + quoted(sqlite3_column_name(st.get(), i));
-            marks += ", ?";
+    TableCopy c;
+    c.name = t.name;
+    c.root = t.root;
+    if (StmtPtr st = prepared(target_, "SELECT * FROM " + quoted(t.name) + " LIMIT 0")) {
+        c.columns = sqlite3_column_count(st.get());
+        for (int i = 0; i < c.columns; ++i) {
+            const char* type = nullptr;
+            int notNull = 0, primary = 0, increment = 0;
+            if (sqlite3_table_column_metadata(target_, "main", t.name.constData(), sqlite3_column_name(st.get(), i),
+                                              &type, nullptr, &notNull, &primary, &increment)
+                    == SQLITE_OK
+                && primary && type && strcasecmp(type, "INTEGER") == 0)
+                c.rowidColumn = c.rowidColumn == -1 ? i : -2;
+        }
+        if (c.rowidColumn < -1)
+            c.rowidColumn = -1;   // a key of several columns
+        QByteArray names = c.rowidColumn < 0 ? QByteArray("rowid") : QByteArray();
+        QByteArray marks = c.rowidColumn < 0 ? QByteArray("?") : QByteArray();
+        c.inserts.resize(size_t(c.columns) + 1);
+        for (int n = 1; n <= c.columns; ++n) {
+            const QByteArray column = quoted(sqlite3_column_name(st.get(), n - 1));
+            names += (names.isEmpty() ? "" : ", ") + column;
+            marks += marks.isEmpty() ? "?" : ", ?";
+            c.inserts[size_t(n)] = prepared(target_, "INSERT INTO " + quoted(t.name) + " (" + names + ") VALUES (" + marks + ")");
+            if (!c.inserts[size_t(n)])
+                cannotWrite(target_);
         }
     }
-    if (columns_ == 0)
+    if (!tableRules(target_, t.name, c.rules))
+        c.rules.clear();
+    fields_.resize(std::max<size_t>(fields_.size(), size_t(c.columns)));
+    tables_.push_back(std::move(c));
+}
+
+bool Salvage::fits(const TableCopy& t, const std::string& record, int& n, bool& byEngine)
+{
+    if (t.columns == 0 || !splitRecord(record, t.columns, fields_.data(), n) || n < 1 || n > t.columns)
         return false;
-    insert_ = prepared(target_, "INSERT INTO " + name + " (" + names + ") VALUES (" + marks + ")");
-    if (!insert_)
-        cannotWrite(target_);
-    range_ = prepared(source_, "SELECT rowid, * FROM " + name + " WHERE rowid BETWEEN ? AND ? ORDER BY rowid");
-    one_ = prepared(source_, "SELECT rowid, * FROM " + name + " WHERE rowid = ?");
-    return range_ && one_;
-}
-
-void Salvage::keep(sqlite3_stmt* read)
-{
-    for (int i = 0; i <= columns_; ++i)
-        sqlite3_bind_value(insert_.get(), i + 1, sqlite3_column_value(read, i));
-    const int written = sqlite3_step(insert_.get());
-    sqlite3_reset(insert_.get());
-    if (written == SQLITE_DONE)
-        ++saved_;
-    else if ((written & 0xFF) == SQLITE_CONSTRAINT)
-        ++refused_;   // a row the new table refuses
-    else
-        cannotWrite(target_);
-}
-
-bool Salvage::walk(sqlite3_int64 from, sqlite3_int64 to, sqlite3_int64& next)
-{
-    sqlite3_stmt* const st = range_.get();
-    sqlite3_reset(st);
-    sqlite3_bind_int64(st, 1, from);
-    sqlite3_bind_int64(st, 2, to);
-    next = from;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const sqlite3_int64 rowid = sqlite3_column_int64(st, 0);
-        keep(st);
-        if (rowid == kLastRowid)
-            return true;
-        next = rowid + 1;
+    bool value = false;
+    byEngine = t.rules.empty();
+    for (int k = 0; k < n; ++k) {
+        value = value || !isNull(fields_[size_t(k)]) || k == t.rowidColumn;
+        if (t.rules.empty())
+            continue;
+        const Verdict v = judge(t.rules[size_t(k)], fields_[size_t(k)]);
+        if (v == Verdict::Fail)
+            return false;
+        byEngine = byEngine || v == Verdict::ByEngine;
     }
-    sqlite3_reset(st);
-    if (rc == SQLITE_DONE)
-        return true;
-    failed_ = true;
-    return false;
+    return value;
 }
 
-bool Salvage::readOne(sqlite3_int64 rowid)
+bool Salvage::keep(TableCopy& t, const FoundRow& row)
 {
-    sqlite3_stmt* const st = one_.get();
-    sqlite3_reset(st);
-    sqlite3_bind_int64(st, 1, rowid);
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW)
-        keep(st);
-    sqlite3_reset(st);
-    return rc == SQLITE_ROW;
-}
-
-void Salvage::copyPage(quint32 page, sqlite3_int64 from, sqlite3_int64 to, int depth)
-{
-    sqlite3_int64 next = from;
-    if (from > to || walk(from, to, next))
-        return;
-    // The walk stopped on damage somewhere under this page: each page under
-    // it is walked on its own, past the one that failed.
-    TreePage tree;
-    if (depth > kDeepest || !seen_.insert(page).second || !pages_.read(page, tree)) {
-        uncounted_ = true;
-        return;
+    int n = 0;
+    bool byEngine = false;
+    if (!fits(t, row.record, n, byEngine))
+        return false;
+    if (byEngine && !checking_) {
+        t.byEngine.push_back(row);
+        return true;   // for now: written at the end, or counted lost then
     }
-    if (tree.leaf) {
-        for (const sqlite3_int64 rowid : tree.keys)
-            if (rowid >= next && rowid <= to && !readOne(rowid))
-                ++lostOnLeaves_;
-        return;
-    }
-    sqlite3_int64 childFrom = from;
-    for (size_t k = 0; k < tree.children.size(); ++k) {
-        const bool last = k + 1 == tree.children.size();
-        const sqlite3_int64 childTo = last ? to : std::min(tree.keys[k], to);
-        if (childTo >= next)
-            copyPage(tree.children[k], std::max(childFrom, next), childTo, depth + 1);
-        if (last || childTo >= to)
+    // A table whose row id is a column of its own holds that column in
+    // every record (as Null): the row id goes in its place.
+    const int count = std::max(n, t.rowidColumn + 1);
+    sqlite3_stmt* const st = t.inserts[size_t(count)].get();
+    const int shift = t.rowidColumn < 0 ? 1 : 0;
+    if (shift)
+        sqlite3_bind_int64(st, 1, row.rowid);
+    for (int k = 0; k < count; ++k) {
+        const int at = k + 1 + shift;
+        if (k == t.rowidColumn) {
+            sqlite3_bind_int64(st, at, row.rowid);
+            continue;
+        }
+        if (k >= n) {
+            sqlite3_bind_null(st, at);
+            continue;
+        }
+        const FieldValue v = valueOf(fields_[size_t(k)]);
+        switch (v.type) {
+        case SQLITE_INTEGER:
+            sqlite3_bind_int64(st, at, v.integer);
             break;
-        childFrom = std::max(childTo + 1, from);
+        case SQLITE_FLOAT:
+            sqlite3_bind_double(st, at, v.real);
+            break;
+        case SQLITE_TEXT:
+            sqlite3_bind_text(st, at, v.bytes.data(), int(v.bytes.size()), SQLITE_STATIC);
+            break;
+        case SQLITE_BLOB:
+            sqlite3_bind_blob(st, at, v.bytes.data(), int(v.bytes.size()), SQLITE_STATIC);
+            break;
+        default:
+            sqlite3_bind_null(st, at);
+        }
     }
+    const int written = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (written == SQLITE_DONE) {
+        ++t.saved;
+        return true;
+    }
+    if ((written & 0xFF) != SQLITE_CONSTRAINT)
+        cannotWrite(target_);
+    return false;   // a row the table refuses: its row id taken, or a rule broken
+}
+
+void Salvage::leaf(TableCopy& t, quint32 page, const std::vector<unsigned char>& bytes, Bounds bounds)
+{
+    std::vector<FoundRow> rows;
+    qint64 listed = 0;
+    pages_.leafRows(page, bytes.data(), rows, listed);
+    if (listed < 0) {
+        t.damaged = t.uncounted = true;
+        return;
+    }
+    // A row id outside what the pages above allow is damage, its own or a
+    // key's above. A run of such rows at one end of the page, two or more,
+    // is more likely a key's: those rows are kept at the end where no other
+    // row holds their ids. A single one is the row's own damage.
+    size_t outside = 0, first = rows.size(), last = 0;
+    for (size_t k = 0; k < rows.size(); ++k)
+        if (!bounds.inside(rows[k].rowid)) {
+            ++outside;
+            first = std::min(first, k);
+            last = k;
+        }
+    const bool keyDamage = outside >= 2 && last - first + 1 == outside && (first == 0 || last + 1 == rows.size());
+    std::vector<FoundRow> inside;
+    inside.reserve(rows.size());
+    for (FoundRow& row : rows) {
+        if (bounds.inside(row.rowid))
+            inside.push_back(std::move(row));
+        else if (keyDamage)
+            t.doubtful.push_back(std::move(row));
+    }
+    keepInOrder(inside);
+    qint64 kept = 0;
+    for (const FoundRow& row : inside)
+        kept += keep(t, row) ? 1 : 0;
+    if (kept < listed) {
+        t.lostOnPages += listed - kept;
+        t.damaged = true;
+    }
+}
+
+void Salvage::walk(TableCopy& t, quint32 page, Bounds bounds, int depth)
+{
+    std::vector<unsigned char> bytes;
+    if (depth > kDeepest || page < 1 || page > pages_.total() || used_[page] || !pages_.read(page, bytes)) {
+        t.damaged = t.uncounted = true;
+        return;
+    }
+    const quint32 h = page == 1 ? 100 : 0;
+    const unsigned char type = bytes[h];
+    if (type == 0x0D) {
+        used_[page] = 1;
+        leaf(t, page, bytes, bounds);
+        return;
+    }
+    const quint32 cells = twoBytes(bytes.data() + h + 3);
+    const quint32 pointers = h + 12;
+    if (type != 0x05 || pointers + 2 * cells > pages_.usable()) {
+        // No page of a table's tree: what hung from it is looked for among
+        // the pages no tree reaches.
+        t.damaged = t.uncounted = true;
+        return;
+    }
+    used_[page] = 1;
+    const unsigned char* const p = bytes.data();
+    const unsigned char* const stop = p + pages_.usable();
+    std::vector<std::pair<quint32, sqlite3_int64>> children;   // each child and its largest key
+    bool ordered = true;
+    Bounds keys = bounds;
+    for (quint32 k = 0; k < cells; ++k) {
+        const quint32 at = twoBytes(p + pointers + 2 * k);
+        const unsigned char* c = p + at;
+        quint64 key = 0;
+        if (at < pointers + 2 * cells || at + 5 > pages_.usable() || (c += 4, !readVarint(c, stop, key))) {
+            ordered = false;
+            t.damaged = t.uncounted = true;
+            continue;
+        }
+        ordered = ordered && keys.inside(sqlite3_int64(key));
+        keys.from = sqlite3_int64(key);
+        keys.hasFrom = true;
+        children.emplace_back(fourBytes(p + at), sqlite3_int64(key));
+    }
+    children.emplace_back(fourBytes(p + h + 8), 0);
+    // Keys out of order are damage of this page: its children are bound
+    // only by the pages above it.
+    Bounds child = bounds;
+    for (size_t k = 0; k < children.size(); ++k) {
+        const bool last = k + 1 == children.size();
+        if (ordered) {
+            child.hasUpTo = last ? bounds.hasUpTo : true;
+            child.upTo = last ? bounds.upTo : children[k].second;
+        }
+        walk(t, children[k].first, child, depth + 1);
+        if (ordered) {
+            child.from = children[k].second;
+            child.hasFrom = true;
+        }
+    }
+}
+
+// Marks the pages of the tree of the schema's table, whose rows are no
+// table's of the copy.
+void Salvage::markTree(quint32 page, int depth)
+{
+    std::vector<unsigned char> bytes;
+    if (depth > kDeepest || page < 1 || page > pages_.total() || used_[page] || !pages_.read(page, bytes))
+        return;
+    const quint32 h = page == 1 ? 100 : 0;
+    const quint32 cells = twoBytes(bytes.data() + h + 3);
+    if (bytes[h] == 0x0D) {
+        used_[page] = 1;
+        return;
+    }
+    if (bytes[h] != 0x05 || h + 12 + 2 * cells > pages_.usable())
+        return;
+    used_[page] = 1;
+    for (quint32 k = 0; k < cells; ++k) {
+        const quint32 at = twoBytes(bytes.data() + h + 12 + 2 * k);
+        if (at + 4 <= pages_.usable())
+            markTree(fourBytes(bytes.data() + at), depth + 1);
+    }
+    markTree(fourBytes(bytes.data() + h + 8), depth + 1);
+}
+
+void Salvage::orphans()
+{
+    std::vector<size_t> candidates;
+    for (size_t k = 0; k < tables_.size(); ++k)
+        if (tables_[k].damaged || tables_[k].root == 0)
+            candidates.push_back(k);
+    if (candidates.empty())
+        return;
+    std::vector<char> free(pages_.total() + 1, 0);
+    pages_.markFreelist(free);
+    std::vector<unsigned char> bytes;
+    std::vector<FoundRow> rows;
+    for (quint32 page = 2; page <= pages_.total(); ++page) {
+        if (used_[page] || free[page] || !pages_.read(page, bytes) || bytes[0] != 0x0D)
+            continue;
+        qint64 listed = 0;
+        pages_.leafRows(page, bytes.data(), rows, listed);
+        keepInOrder(rows);
+        // The table the page's rows fit, those holding as many fields as
+        // it has columns counting twice; none when two fit alike.
+        size_t best = size_t(-1);
+        qint64 bestScore = 0;
+        bool tie = false;
+        for (const size_t k : candidates) {
+            qint64 score = 0;
+            int n = 0;
+            bool byEngine = false;
+            for (const FoundRow& row : rows)
+                if (fits(tables_[k], row.record, n, byEngine))
+                    score += n == tables_[k].columns ? 2 : 1;
+            if (score > bestScore) {
+                best = k;
+                bestScore = score;
+                tie = false;
+            } else if (score == bestScore && score > 0) {
+                tie = true;
+            }
+        }
+        if (best == size_t(-1) || tie)
+            continue;
+        used_[page] = 1;
+        for (const FoundRow& row : rows)
+            keep(tables_[best], row);
+    }
+}
+
+void Salvage::run()
+{
+    markTree(1, 0);
+    for (TableCopy& t : tables_) {
+        if (t.root == 0)
+            t.damaged = t.uncounted = true;
+        else
+            walk(t, t.root, {}, 0);
+    }
+    orphans();
+    // A row outside its page's bounds, kept where its row id is free.
+    for (TableCopy& t : tables_)
+        for (const FoundRow& row : t.doubtful)
+            if (keep(t, row))
+                --t.lostOnPages;
+    // The rows the engine's CHECKs settle, with the CHECKs back.
+    checks(true);
+    for (TableCopy& t : tables_)
+        for (const FoundRow& row : std::exchange(t.byEngine, {}))
+            if (!keep(t, row))
+                ++t.lostOnPages;
 }
 
 // The most rows any index of the table holds, each index read without the
 // table; `counted` is false when none could be read whole.
-qint64 Salvage::rowsOfIndexes(bool& counted)
+qint64 Salvage::rowsOfIndexes(const TableCopy& t, bool& counted)
 {
     counted = false;
     qint64 most = 0;
+    if (!source_)
+        return 0;
     std::vector<QByteArray> indexes;
     if (StmtPtr st = prepared(source_, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?")) {
-        sqlite3_bind_text(st.get(), 1, table_.constData(), int(table_.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st.get(), 1, t.name.constData(), int(t.name.size()), SQLITE_TRANSIENT);
         while (sqlite3_step(st.get()) == SQLITE_ROW)
             indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
     }
     for (const QByteArray& index : indexes) {
-        StmtPtr st = prepared(source_, "SELECT count(*) FROM " + quoted(table_) + " INDEXED BY " + quoted(index));
+        StmtPtr st = prepared(source_, "SELECT count(*) FROM " + quoted(t.name) + " INDEXED BY " + quoted(index));
         if (st && sqlite3_step(st.get()) == SQLITE_ROW) {
             most = std::max<qint64>(most, sqlite3_column_int64(st.get(), 0));
             counted = true;
@@ -271,33 +597,53 @@ qint64 Salvage::rowsOfIndexes(bool& counted)
     return most;
 }
 
-SalvagedTable Salvage::result()
+std::vector<SalvagedTable> Salvage::results()
 {
-    SalvagedTable r;
-    r.saved = saved_;
-    r.lost = lostOnLeaves_ + refused_;
-    if (!failed_)
-        return r;
-    bool counted = false;
-    const qint64 indexed = rowsOfIndexes(counted);
-    r.lost = std::max(r.lost, indexed - saved_);
-    r.uncounted = uncounted_ && !counted;
-    return r;
+    std::vector<SalvagedTable> out;
+    for (const TableCopy& t : tables_) {
+        SalvagedTable r;
+        r.saved = t.saved;
+        r.lost = std::max<qint64>(t.lostOnPages, 0);
+        // Damage the pages do not show (a count of cells changed) shows
+        // in the indexes: each table's are counted, damaged or not.
+        bool counted = false;
+        const qint64 indexed = rowsOfIndexes(t, counted);
+        r.lost = std::max(r.lost, indexed - t.saved);
+        r.uncounted = t.damaged && t.uncounted && !counted;
+        if (t.columns == 0)
+            r.uncounted = true;
+        out.push_back(r);
+    }
+    return out;
 }
 
 } // namespace
 
-SalvagedTable salvageTable(sqlite3* source, sqlite3* target, const QByteArray& table, quint32 rootPage,
-                           const QByteArray& enginePath)
+std::vector<SalvagedTable> salvageTables(sqlite3* source, sqlite3* target, const std::vector<TableToSalvage>& tables,
+                                         const QByteArray& enginePath)
 {
-    Salvage s(source, target, table, enginePath);
-    if (!s.prepare()) {
-        SalvagedTable none;
-        none.uncounted = true;   // not even its columns could be read
-        return none;
-    }
-    s.copyPage(rootPage, kFirstRowid, kLastRowid, 0);
-    return s.result();
+    Salvage s(source, target, enginePath);
+    for (const TableToSalvage& t : tables)
+        s.add(t);
+    s.run();
+    return s.results();
+}
+
+// glibc gives the top of its heap back to the system whenever more than
+// its threshold lies free there; the engine frees a page cache at each
+// row a CHECK of its own evaluates, so that every row copied costs a
+// round of calls to the system without these.
+HeapKept::HeapKept()
+{
+    mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
+HeapKept::~HeapKept()
+{
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    mallopt(M_TOP_PAD, 128 << 10);
+    malloc_trim(0);
 }
 
 } // namespace data::detail

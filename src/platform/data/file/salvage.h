@@ -1,8 +1,9 @@
-// The rows of a damaged table copied into a new file (salvage.cpp).
+// The rows of a damaged file's tables copied into a new file (salvage.cpp).
 #pragma once
 
 #include <QByteArray>
 #include <sqlite3.h>
+#include <vector>
 
 namespace data::detail {
 
@@ -13,16 +14,38 @@ struct SalvagedTable {
     bool uncounted = false;  // a stretch of the table could not be read, nor its rows counted
 };
 
-// Copies every row of `table` that the engine reads from `source` into the
-// table of that name in `target`, each under its own row id. Sound stretches
-// are read by walks of row id ranges; where a walk fails, the tree of the
-// table (its pages read through `enginePath`, from `rootPage` down) gives
-// the ranges of the pages under the one that failed, each walked on its
-// own, and on a damaged leaf each row id it lists is read by itself. What
-// the table held and could not be copied is counted from those leaves and
-// from its indexes (the engine reads each index without the table). A
-// failure to write the target throws.
-SalvagedTable salvageTable(sqlite3* source, sqlite3* target, const QByteArray& table, quint32 rootPage,
-                           const QByteArray& enginePath);
+// A table to copy: its name and the root page of its tree in the damaged
+// file (0 when not known).
+struct TableToSalvage {
+    QByteArray name;
+    quint32 root = 0;
+};
+
+// Copies the rows of `tables` from the file at `enginePath` into the
+// tables of those names already made in `target`, each under its own row
+// id, reading the file's pages itself. Each table's tree is walked from its
+// root; a row is kept only where its cell lies whole on its page, its
+// record decodes whole into no more fields than its table has, each field
+// keeps its column's rules, and its row id lies inside the bounds the
+// pages above it set and in order with the row ids beside it: a row id out
+// of order or repeated is damage, dropped, and the walk goes on. Then every
+// page of the file that no tree reached and the freelist does not hold,
+// a table's leaf cut off from its tree, gives its rows to the table whose
+// columns they fit (only one may). What each table held and could not be
+// copied is counted from its damaged pages and from its indexes, which
+// `source` (the engine's handle on the damaged file) reads without the
+// table. A failure to write the target throws.
+std::vector<SalvagedTable> salvageTables(sqlite3* source, sqlite3* target, const std::vector<TableToSalvage>& tables,
+                                         const QByteArray& enginePath);
+
+// Keeps the memory the engine frees while rows are copied, instead of
+// giving it back to the system after each row, while it stands.
+class HeapKept {
+public:
+    HeapKept();
+    ~HeapKept();
+    HeapKept(const HeapKept&) = delete;
+    HeapKept& operator=(const HeapKept&) = delete;
+};
 
 } // namespace data::detail

@@ -410,6 +410,13 @@ const std::vector<PerguntaQueSegue>& perguntasQueSoSeguem()
         {"Confirma a Impressão", "imprime; nada se perde"},
         {"Confirma a Alteração ?", "grava o que se digitou"},
         {"Deseja realmente sair do sistema ?", "sem nada sendo digitado, só encerra o programa"},
+        {"Deseja imprimir a N.F. ?", "imprime; nada se perde"},
+        {"Confirma Inclusão ?", "grava o que se digitou"},
+        {"Confirma troca do Código", "grava o código que se digitou; o produto fica o mesmo"},
+        {"Confirma a Baixa desta conta ?", "registra o pagamento que se digitou; nada se apaga"},
+        {"Deseja alterar o Preço de Venda do Cadastro de Produtos ?", "grava no produto o preço que se digitou"},
+        {"Tentar gravação novamente ?", "tenta de novo a gravação pedida; \"Não\" a desiste"},
+        {"Este produto foi excluido por outro Usuário", "\"Sim\" grava o que se digitou numa ficha nova"},
     };
     return lista;
 }

@@ -256,11 +256,23 @@ void Atualiza_TextosNF(const QString& caminhoDados)
 void GuardaNotasAnteriores(data::Database& db)
 {
     if (!db.scalar(kNotaPorGuardar).isNull() || HaFigurasPorGuardar(db) || HaTextosPorGuardar(db))
-        data::runAtomically(db, [&] {
-            db.execute(kGuardaNotasAnteriores);
-            GuardaFigurasAnteriores(db);
-            GuardaTextosAnteriores(db);
-        });
+        data::runAtomically(db, [&] { GuardaNotasNaUnidade(db); });
+}
+
+void GuardaNotasNaUnidade(data::Database& db)
+{
+    db.execute(kGuardaNotasAnteriores);
+    GuardaFigurasAnteriores(db);
+    GuardaTextosAnteriores(db);
+}
+
+bool VendaTemNotaPorGuardar(data::Database& db, qint64 venda)
+{
+    return !db.scalar(QStringLiteral("SELECT 1 FROM CatFisco f WHERE f.NumVenda = ? "
+                                     "AND NOT EXISTS (SELECT 1 FROM CatNFImpressa k WHERE k.NúmeroNF = f.NúmeroNF) "
+                                     "AND EXISTS (SELECT 1 FROM CatDadosNF d WHERE d.NVenda = f.NumVenda) LIMIT 1"),
+                      {venda})
+                .isNull();
 }
 
 void runStartupUpgrades(const QString& caminhoDados)
@@ -278,8 +290,17 @@ void runStartupUpgrades(const QString& caminhoDados)
     if (!columnsKnown)
         Atualiza_CFOP(caminhoDados);
     Limpa_ICMS_Zero(caminhoDados);
-    if (columnsKnown)
+    if (columnsKnown) {
+        // The columns are there; what a workstation of an earlier program
+        // printed since is kept all the same.
+        try {
+            data::Database db = openData(caminhoDados);
+            GuardaNotasAnteriores(db);
+        } catch (const data::Error&) {
+            // Kept at a later start, or before the period's files are written.
+        }
         return;
+    }
     Atualiza_SenhaHash(caminhoDados);
     Atualiza_CatProdNF(caminhoDados);
     Atualiza_TextosNF(caminhoDados);

@@ -50,6 +50,12 @@ void Atualiza_NFImpressa(const QString& caminhoDados);
 // none (GuardaTextosAnteriores): the step of Atualiza_NFImpressa that fills
 // the table, and what the tax files run before they write a period.
 void GuardaNotasAnteriores(data::Database& db);
+// The same, inside the caller's unit (a failure is the caller's).
+void GuardaNotasNaUnidade(data::Database& db);
+// Whether any register number of sale `venda` has no kept row while the
+// sale has invoice data: what GuardaNotasNaUnidade keeps before the sale's
+// invoice data are written again.
+bool VendaTemNotaPorGuardar(data::Database& db, qint64 venda);
 
 // All of the above, in order.
 void runStartupUpgrades(const QString& caminhoDados);

@@ -275,7 +275,10 @@ bool VendaTemNotaPorGuardar(data::Database& db, qint64 venda)
                 .isNull();
 }
 
-void runStartupUpgrades(const QString& caminhoDados)
+namespace {
+
+// Every upgrade, in order.
+void runUpgrades(const QString& caminhoDados)
 {
     // A file whose columns are known current needs only the upgrades that
     // look at rows.
@@ -312,6 +315,85 @@ void runStartupUpgrades(const QString& caminhoDados)
     } catch (const data::Error&) {
         // Marked at a later start.
     }
+}
+
+} // namespace
+
+int versaoDoLeiaute(data::Database& db)
+{
+    if (!db.tableExists(QStringLiteral("CatLeiaute")))
+        return 0;
+    return int(db.scalar(QStringLiteral("SELECT IFNULL(MAX(Versao), 0) FROM CatLeiaute")).toInt());
+}
+
+QString textoLeiauteMaisNovo()
+{
+    return QStringLiteral("Este Banco de Dados foi atualizado por uma versão mais nova do sistema. "
+                          "Esta estação de trabalho precisa ser atualizada antes de usá-lo.");
+}
+
+void confereVersaoDoLeiaute(data::Database& db)
+{
+    if (versaoDoLeiaute(db) > kVersaoDoLeiaute)
+        throw data::Error(data::err::UnrecognizedFormat, textoLeiauteMaisNovo());
+}
+
+bool ehLeiauteMaisNovo(const std::exception& e)
+{
+    const auto* erro = dynamic_cast<const data::Error*>(&e);
+    return erro && erro->number() == data::err::UnrecognizedFormat && erro->description() == textoLeiauteMaisNovo();
+}
+
+void instalaConferenciaDoLeiaute()
+{
+    data::Database::setOpeningCheck([](data::Database& db) {
+        try {
+            confereVersaoDoLeiaute(db);
+        } catch (const data::Error& e) {
+            // Only the refusal: a read that fails otherwise (another
+            // workstation writing, a damaged file) fails where the opener
+            // reads next, as it did, and the next opening looks again.
+            if (ehLeiauteMaisNovo(e))
+                throw;
+        }
+    });
+}
+
+namespace {
+
+// Writes this program's layout version in the file, unless it holds it or
+// a later one.
+void marcaVersaoDoLeiaute(const QString& caminhoDados)
+{
+    try {
+        data::Database db = openData(caminhoDados);
+        if (!db.tableExists(QStringLiteral("CatLeiaute")) || versaoDoLeiaute(db) >= kVersaoDoLeiaute)
+            return;
+        data::runAtomically(db, [&] {
+            if (versaoDoLeiaute(db) >= kVersaoDoLeiaute)
+                return;
+            db.execute(QStringLiteral("DELETE FROM CatLeiaute"));
+            db.execute(QStringLiteral("INSERT INTO CatLeiaute (Versao) VALUES (?)"), {kVersaoDoLeiaute});
+        });
+    } catch (const data::Error&) {
+        // Marked at a later start.
+    }
+}
+
+} // namespace
+
+void runStartupUpgrades(const QString& caminhoDados)
+{
+    try {
+        data::Database db = openData(caminhoDados);
+        if (versaoDoLeiaute(db) > kVersaoDoLeiaute)
+            return;
+    } catch (const data::Error& e) {
+        if (ehLeiauteMaisNovo(e))
+            return;
+    }
+    runUpgrades(caminhoDados);
+    marcaVersaoDoLeiaute(caminhoDados);
 }
 
 } // namespace db

@@ -24,7 +24,11 @@
 #include <QStyleOptionComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QAbstractAxis>
+#include <QBarCategoryAxis>
+#include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLegend>
@@ -321,6 +325,16 @@ QStringList cabecalhosCortados(QTableView* grade, bool rolaDeProposito)
     return lista;
 }
 
+// The text items of a chart that are visible, each once.
+QList<QGraphicsTextItem*> textosDoGrafico(QChartView* vista)
+{
+    QList<QGraphicsTextItem*> textos;
+    for (QGraphicsItem* i : vista->scene()->items())
+        if (auto* t = qgraphicsitem_cast<QGraphicsTextItem*>(i); t && t->isVisible() && !t->toPlainText().isEmpty())
+            textos << t;
+    return textos;
+}
+
 // The series names of a chart's legend that it shows shortened: a name
 // shows whole when a label of the legend holds it all on one line, laid out
 // at least as wide as the name in the label's font.
@@ -346,6 +360,48 @@ QStringList legendasDoGraficoCortadas(QChartView* vista)
         if (m->isVisible() && !m->label().isEmpty() && !mostradas.contains(m->label()))
             cortadas << m->label();
     return cortadas;
+}
+
+// What a chart's axes show badly: a label or title shortened, a label over
+// its axis' title, a category left without its label, labels below a
+// readable size.
+QStringList eixosDoGraficoCortados(QChartView* vista)
+{
+    constexpr double kMenorLetraLegivel = 6.5;
+    QStringList faltas;
+    const QList<QGraphicsTextItem*> textos = textosDoGrafico(vista);
+    QStringList mostrados;
+    for (QGraphicsTextItem* t : textos)
+        mostrados << t->toPlainText();
+    for (QAbstractAxis* eixo : vista->chart()->axes()) {
+        if (!eixo->isVisible())
+            continue;
+        if (auto* categorias = qobject_cast<QBarCategoryAxis*>(eixo); categorias && eixo->labelsVisible())
+            for (const QString& c : categorias->categories())
+                if (!mostrados.contains(c))
+                    faltas << u"a categoria \"%1\" sem rótulo"_s.arg(c);
+        if (eixo->labelsVisible() && eixo->labelsFont().pointSizeF() > 0
+            && eixo->labelsFont().pointSizeF() < kMenorLetraLegivel)
+            faltas << u"rótulos do eixo em letra de %1 pontos"_s.arg(eixo->labelsFont().pointSizeF());
+        if (eixo->titleText().isEmpty())
+            continue;
+        QGraphicsTextItem* titulo = nullptr;
+        for (QGraphicsTextItem* t : textos)
+            if (t->toPlainText() == eixo->titleText() || t->toHtml().contains(eixo->titleText()))
+                titulo = titulo ? titulo : t;
+        if (!titulo) {
+            faltas << u"o título \"%1\" não aparece inteiro"_s.arg(eixo->titleText());
+            continue;
+        }
+        const QRectF areaDoTitulo = titulo->sceneBoundingRect().adjusted(1, 1, -1, -1);
+        for (QGraphicsTextItem* t : textos)
+            if (t != titulo && t->parentItem() == titulo->parentItem() && t->sceneBoundingRect().intersects(areaDoTitulo))
+                faltas << u"\"%1\" sobre o título \"%2\""_s.arg(t->toPlainText(), eixo->titleText());
+    }
+    for (QGraphicsTextItem* t : textos)
+        if (t->toPlainText().endsWith(u'…') || t->toPlainText().endsWith(u"..."_s))
+            faltas << u"\"%1\" encurtado"_s.arg(t->toPlainText());
+    return faltas;
 }
 
 // A masked box too narrow for its mask: the mask as the box shows it,
@@ -562,10 +618,13 @@ TEST_F(Janelas, NenhumaLegendaNemCabecalhoFicaCortado)
                 if (grade->isVisible() && !aindaPorCorrigir(j, grade) && !cabecalhosCortados(grade, rola(j, grade)).isEmpty())
                     falta(nome(grade).toStdString() + ": "
                           + cabecalhosCortados(grade, rola(j, grade)).join(u", ").toStdString());
-            for (QChartView* grafico : w->findChildren<QChartView*>())
+            for (QChartView* grafico : w->findChildren<QChartView*>()) {
                 if (grafico->isVisible() && !legendasDoGraficoCortadas(grafico).isEmpty())
                     falta(nome(grafico).toStdString() + " encurta a legenda "
                           + legendasDoGraficoCortadas(grafico).join(u", ").toStdString());
+                if (grafico->isVisible() && !eixosDoGraficoCortados(grafico).isEmpty())
+                    falta(nome(grafico).toStdString() + ": " + eixosDoGraficoCortados(grafico).join(u"; ").toStdString());
+            }
             for (QLineEdit* caixa : w->findChildren<QLineEdit*>())
                 if (caixa->isVisible() && !aindaPorCorrigir(j, caixa))
                     if (const QString m = mascaraCortada(caixa); !m.isEmpty())

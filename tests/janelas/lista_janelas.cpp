@@ -118,10 +118,10 @@ Painel comVendasGrandes(const char* nome, std::initializer_list<const char*> com
                     const QString dia = QDate(QDate::currentDate().year(), 12, 10).toString(Qt::ISODate);
                     db.execute(QStringLiteral("INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido,"
                                               " Total, QualPreço, PedOrcaOrigem, CodiVenda, TipoDoc, VD)"
-                                              " VALUES (9101, 0, 1, 1, ?, 876543.21, '1', 41, '01', 'V', 'V')"),
+                                              " VALUES (9101, 0, 1, 1, ?, 1000004.29, '1', 41, '01', 'V', 'V')"),
                                {dia});
                     db.execute(QStringLiteral("INSERT INTO CatOrca (Documento, CodCli, CodLoja, CodFuncionario, DtPedido,"
-                                              " Total) VALUES (41, 0, 1, 1, ?, 987654.32)"),
+                                              " Total) VALUES (41, 0, 1, 1, ?, 1999999.98)"),
                                {dia});
                 }
                 abre(janela);

@@ -53,6 +53,7 @@ private:
     void desenhaPizza();
     void desenhaBarras();
     void cabemOsValores(QAbstractBarSeries& barras, bool horizontal) const;
+    bool emMilhares(bool horizontal) const;
     void cabemOsRotulos();
     void cabeALegenda();
 
@@ -146,28 +147,55 @@ void GraficoQtCharts::cabemOsValores(QAbstractBarSeries& barras, bool horizontal
         set->setLabelFont(letra);
 }
 
+// Whether the value axis' figures, whole, are wider than the chart can give
+// them: beside upright bars, a share of the chart's width; under bars
+// across, side by side along the plot.
+bool GraficoQtCharts::emMilhares(bool horizontal) const
+{
+    constexpr double kParteDoEixo = 0.16;
+    double maior = 0;
+    for (double v : valores_)
+        maior = qMax(maior, v);
+    const EscalaDeValores escala = escalaDeValores(maior, todosInteiros(valores_));
+    if (escala.maximo < 10000)
+        return false;
+    const QFontMetrics medida(chart()->font());
+    const int largura = medida.horizontalAdvance(chart()->locale().toString(escala.maximo, 'f', escala.decimais));
+    if (!horizontal)
+        return largura > kParteDoEixo * vista_->width();
+    const double marcas = std::round(escala.maximo / escala.passo) + 1;
+    return marcas * (largura + 8) > vista_->width() - 100;
+}
+
 void GraficoQtCharts::desenhaBarras()
 {
     QChart* c = chart();
     const bool horizontal = GraphStyle == 1;
+    // Figures the axis cannot show whole are shown in thousands, the axis'
+    // title saying so; the bars' own values are then left to the grid.
+    const bool milhares = emMilhares(horizontal);
+    const double divisor = milhares ? 1000 : 1;
     QAbstractBarSeries* barras = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
                                             : static_cast<QAbstractBarSeries*>(new QBarSeries);
     for (int s = 0; s < series_; ++s) {
         auto* set = new QBarSet(legenda(s));
         // Drawn to the cent, so a bar's value reads as money or a percentage.
         for (int p = 0; p < pontos_; ++p)
-            *set << std::round(valor(s, p) * 100) / 100;
+            *set << std::round(valor(s, p) * 100) / 100 / divisor;
         barras->append(set);
     }
     // Each bar's value beside its end; across the bar when bars stand up,
     // so that narrow bars keep their values apart.
-    barras->setLabelsVisible(true);
+    barras->setLabelsVisible(!milhares);
     barras->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     barras->setLabelsFormat(u"@value"_s);
     barras->setLabelsPrecision(12);
     if (!horizontal && pontos_ * series_ > 4)
         barras->setLabelsAngle(-90);
-    cabemOsValores(*barras, horizontal);
+    if (!milhares)
+        cabemOsValores(*barras, horizontal);
+    else
+        barras->setBarWidth(0.9);
     c->addSeries(barras);
     c->setDropShadowEnabled(GraphType == 4);
 
@@ -180,7 +208,10 @@ void GraficoQtCharts::desenhaBarras()
     // them below the plot even where the layout's estimate says otherwise.
     eixoCategorias->setTruncateLabels(false);
     auto* eixoValores = new QValueAxis;
-    eixoValores->setTitleText(horizontal ? BottomTitle : LeftTitle);
+    const QString tituloDosValores = horizontal ? BottomTitle : LeftTitle;
+    eixoValores->setTitleText(milhares ? (tituloDosValores.isEmpty() ? u"em milhares"_s
+                                                                     : tituloDosValores + u" (em milhares)"_s)
+                                       : tituloDosValores);
     eixoCategorias->setTitleText(horizontal ? LeftTitle : BottomTitle);
     // Horizontal grid lines belong to the left axis, vertical ones to the bottom axis.
     QAbstractAxis* esquerda = horizontal ? static_cast<QAbstractAxis*>(eixoCategorias) : eixoValores;
@@ -195,18 +226,19 @@ void GraficoQtCharts::desenhaBarras()
         set->setLabelColor(eixoValores->labelsColor());
     double maior = 0;
     for (double v : valores_)
-        maior = qMax(maior, v);
+        maior = qMax(maior, v / divisor);
     // Room past the longest bar for the longest value, as its label lies.
     const bool emPe = barras->labelsAngle() != 0;
     const QFontMetrics medidaDoValor(barras->barSets().isEmpty() ? c->font() : barras->barSets().first()->labelFont());
     int rotulo = 0;
-    for (double v : valores_) {
-        const QString t = c->locale().toString(std::round(v * 100) / 100, 'g', 12);
-        rotulo = qMax(rotulo, horizontal || emPe ? medidaDoValor.horizontalAdvance(t) : medidaDoValor.height());
-    }
+    if (!milhares)
+        for (double v : valores_) {
+            const QString t = c->locale().toString(std::round(v * 100) / 100, 'g', 12);
+            rotulo = qMax(rotulo, horizontal || emPe ? medidaDoValor.horizontalAdvance(t) : medidaDoValor.height());
+        }
     const double comprimento = (horizontal ? vista_->width() : vista_->height()) * kParteDasBarras;
     const double folga = qBound(1.15, comprimento / qMax(1.0, comprimento - rotulo - 8), 3.0);
-    const EscalaDeValores escala = escalaDeValores(maior, todosInteiros(valores_), folga);
+    const EscalaDeValores escala = escalaDeValores(maior, milhares || todosInteiros(valores_), folga);
     eixoValores->setRange(0, escala.maximo);
     eixoValores->setTickCount(int(std::lround(escala.maximo / escala.passo)) + 1);
     eixoValores->setLabelFormat(u"%.%1f"_s.arg(escala.decimais));

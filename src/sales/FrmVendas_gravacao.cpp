@@ -409,7 +409,7 @@ void FrmVendas::totaisDaBaixa()
 bool FrmVendas::ListaItensOrc_Tecla(QKeyEvent* e)
 {
     ui::Grid* g = ui_->ListaItensOrc;
-    if (e->text().isEmpty() || !e->text().at(0).isPrint() || itensOrc_.empty())
+    if (e->text().isEmpty() || e->key() == Qt::Key_Escape || itensOrc_.empty())
         return false;   // arrows and the like move in the grid; Esc is the window's
     const int n = int(itensOrc_.size());
     const int r = std::clamp(g->cellRow(), 1, n);

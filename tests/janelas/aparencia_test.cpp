@@ -335,9 +335,17 @@ QList<QGraphicsTextItem*> textosDoGrafico(QChartView* vista)
     return textos;
 }
 
+// A legend label's text as the clerk reads it, its lines joined by spaces.
+QString nomeDaLegenda(QString texto)
+{
+    texto.replace(u"<br>"_s, u"\n"_s);
+    texto.replace(QChar::LineSeparator, u'\n');
+    return texto.split(u'\n').join(u' ');
+}
+
 // The series names of a chart's legend that it shows shortened: a name
-// shows whole when a label of the legend holds it all on one line, laid out
-// at least as wide as the name in the label's font.
+// shows whole when a label of the legend holds it all, each of its lines
+// laid out at least as wide as that line in the label's font.
 QStringList legendasDoGraficoCortadas(QChartView* vista)
 {
     QStringList cortadas;
@@ -350,16 +358,42 @@ QStringList legendasDoGraficoCortadas(QChartView* vista)
         QGraphicsItem* i = itens.takeFirst();
         if (auto* t = qgraphicsitem_cast<QGraphicsTextItem*>(i); t && t->isVisible()) {
             const QString nome = t->toPlainText();
-            if (QFontMetricsF(t->font()).horizontalAdvance(nome) <= t->boundingRect().width() + 0.5
-                && t->document()->lineCount() <= 1)
-                mostradas << nome;
+            const QStringList linhas = QString(nome).replace(QChar::LineSeparator, u'\n').split(u'\n');
+            const bool inteiro = std::all_of(linhas.begin(), linhas.end(), [&](const QString& linha) {
+                return QFontMetricsF(t->font()).horizontalAdvance(linha) <= t->boundingRect().width() + 0.5;
+            });
+            if (inteiro && t->document()->lineCount() <= 1)
+                mostradas << nomeDaLegenda(nome);
         }
         itens << i->childItems();
     }
     for (QLegendMarker* m : legenda->markers())
-        if (m->isVisible() && !m->label().isEmpty() && !mostradas.contains(m->label()))
-            cortadas << m->label();
+        if (m->isVisible() && !m->label().isEmpty() && !mostradas.contains(nomeDaLegenda(m->label())))
+            cortadas << nomeDaLegenda(m->label());
     return cortadas;
+}
+
+// The legend's names drawn over the plot or over another text of the chart
+// (an axis' label or title, a bar's value, the chart's title).
+QStringList legendasDoGraficoSobrepostas(QChartView* vista)
+{
+    QStringList sobre;
+    QLegend* legenda = vista->chart()->legend();
+    if (!legenda->isVisible())
+        return sobre;
+    const QRectF plot = vista->chart()->mapRectToScene(vista->chart()->plotArea()).adjusted(1, 1, -1, -1);
+    const QList<QGraphicsTextItem*> textos = textosDoGrafico(vista);
+    for (QGraphicsTextItem* t : textos) {
+        if (!legenda->isAncestorOf(t))
+            continue;
+        const QRectF area = t->sceneBoundingRect().adjusted(1, 1, -1, -1);
+        if (area.intersects(plot))
+            sobre << u"\"%1\" sobre o gráfico"_s.arg(nomeDaLegenda(t->toPlainText()));
+        for (QGraphicsTextItem* outro : textos)
+            if (!legenda->isAncestorOf(outro) && outro->sceneBoundingRect().intersects(area))
+                sobre << u"\"%1\" sobre \"%2\""_s.arg(nomeDaLegenda(t->toPlainText()), outro->toPlainText());
+    }
+    return sobre;
 }
 
 // What a chart's axes show badly: a label or title shortened, a label over
@@ -622,6 +656,9 @@ TEST_F(Janelas, NenhumaLegendaNemCabecalhoFicaCortado)
                 if (grafico->isVisible() && !legendasDoGraficoCortadas(grafico).isEmpty())
                     falta(nome(grafico).toStdString() + " encurta a legenda "
                           + legendasDoGraficoCortadas(grafico).join(u", ").toStdString());
+                if (grafico->isVisible() && !legendasDoGraficoSobrepostas(grafico).isEmpty())
+                    falta(nome(grafico).toStdString() + ": "
+                          + legendasDoGraficoSobrepostas(grafico).join(u"; ").toStdString());
                 if (grafico->isVisible() && !eixosDoGraficoCortados(grafico).isEmpty())
                     falta(nome(grafico).toStdString() + ": " + eixosDoGraficoCortados(grafico).join(u"; ").toStdString());
             }

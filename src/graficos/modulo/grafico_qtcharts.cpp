@@ -6,6 +6,7 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
+#include <QBarLegendMarker>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -13,6 +14,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QGraphicsLayout>
+#include <QPieLegendMarker>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QFontInfo>
@@ -33,6 +35,9 @@ namespace {
 // The share of the view's length along the value axis left to the bars
 // themselves (titles, legend and category labels take the rest), about.
 constexpr double kParteDasBarras = 0.6;
+
+// The property of a bar set that keeps its series' name whole.
+constexpr const char* kNome = "nome";
 
 bool todosInteiros(const std::vector<double>& valores)
 {
@@ -65,7 +70,6 @@ private:
     // The legend's own font, which it keeps wherever its row has room for
     // every series' name whole.
     QFont letraDaLegenda_;
-    double foraDaLinha_ = 8;
     QMetaObject::Connection ajuste_;
 };
 
@@ -179,6 +183,8 @@ void GraficoQtCharts::desenhaBarras()
                                             : static_cast<QAbstractBarSeries*>(new QBarSeries);
     for (int s = 0; s < series_; ++s) {
         auto* set = new QBarSet(legenda(s));
+        // The set's label is the legend's, which may break the name in lines.
+        set->setProperty(kNome, legenda(s));
         // Drawn to the cent, so a bar's value reads as money or a percentage.
         for (int p = 0; p < pontos_; ++p)
             *set << std::round(valor(s, p) * 100) / 100 / divisor;
@@ -310,55 +316,120 @@ void GraficoQtCharts::cabemOsRotulos()
         eixo->setLabelsFont(letra);
 }
 
-// The legend stands in one row above the plot, and Qt Charts shortens the
-// longest names when the row is narrower than every marker with its whole
-// name. The names take a font small enough for the row as wide as the chart
-// is now; below a readable size the legend stands beside the plot instead,
-// one name a line, each whole.
+// The series' own name behind a legend's marker, whatever label it shows.
+QString nomeDaSerie(QLegendMarker* m)
+{
+    if (auto* barra = qobject_cast<QBarLegendMarker*>(m))
+        return barra->barset()->property(kNome).toString();
+    if (auto* fatia = qobject_cast<QPieLegendMarker*>(m))
+        return fatia->slice()->label();
+    return m->label();
+}
+
+// A name on the lines of a legend's label: whole on one, broken at the
+// space that leaves its two lines nearest in width, or a word a line.
+QString emLinhas(const QString& nome, int forma, const QFont& letra)
+{
+    const QString texto = nome.toHtmlEscaped();
+    const QStringList palavras = texto.split(u' ', Qt::SkipEmptyParts);
+    if (forma == 0 || palavras.size() < 2)
+        return texto;
+    if (forma == 2)
+        return palavras.join(u"<br>"_s);
+    const QFontMetricsF medida(letra);
+    QString melhor;
+    double menor = 0;
+    for (qsizetype i = 1; i < palavras.size(); ++i) {
+        const QString antes = palavras.mid(0, i).join(u' '), depois = palavras.mid(i).join(u' ');
+        const double largura = qMax(medida.horizontalAdvance(antes), medida.horizontalAdvance(depois));
+        if (melhor.isEmpty() || largura < menor)
+            melhor = antes + u"<br>"_s + depois, menor = largura;
+    }
+    return melhor;
+}
+
+// The legend stands in one row above the plot, clear of it, and Qt Charts
+// shortens the longest names when the row is narrower than every marker
+// with its whole name. The names take the largest readable font, on one
+// line each, or on two, or a word a line, that lets the row as wide as the
+// chart is now hold every name whole. (Beside the plot Qt Charts gives the
+// legend no more than a part of the chart's width, and may lay it out over
+// the plot.)
 void GraficoQtCharts::cabeALegenda()
 {
     QLegend* legenda = chart()->legend();
     if (!legenda->isVisible() || legenda->markers().isEmpty())
         return;
+    if (legenda->alignment() != Qt::AlignTop)
+        legenda->setAlignment(Qt::AlignTop);
     qreal esquerda = 0, cima = 0, direita = 0, baixo = 0;
     if (legenda->layout())
         legenda->layout()->getContentsMargins(&esquerda, &cima, &direita, &baixo);
-    // The row takes the chart's width less what the chart keeps around
-    // it, as measured the last time the legend stood in its row.
-    if (legenda->alignment() == Qt::AlignTop && legenda->geometry().width() > 0)
-        foraDaLinha_ = chart()->size().width() - legenda->geometry().width();
-    const double largura = chart()->size().width() - foraDaLinha_ - esquerda - direita;
+    // The row takes the chart's width less its margins and what its layout
+    // keeps around them.
+    qreal foraEsquerda = 0, foraCima = 0, foraDireita = 0, foraBaixo = 0;
+    if (chart()->layout())
+        chart()->layout()->getContentsMargins(&foraEsquerda, &foraCima, &foraDireita, &foraBaixo);
+    const double fora = chart()->margins().left() + chart()->margins().right() + foraEsquerda + foraDireita;
+    const double largura = qMax(chart()->size().width(), qreal(vista_->width())) - fora - esquerda - direita;
     if (largura <= 0)
         return;
+    QList<QLegendMarker*> marcadores;
+    for (QLegendMarker* m : legenda->markers())
+        if (m->series() && m->series()->isVisible())
+            marcadores << m;
+    if (marcadores.isEmpty())
+        return;
     // A marker's width as Qt Charts lays it out: its square (half the
-    // line's height), the name as a rich-text document with half a pixel of
-    // margin, the spaces around them, and once more its margin; a few
+    // line's height), the label as a rich-text document with half a pixel
+    // of margin, the spaces around them, and once more its margin; a few
     // pixels more for rounding.
-    const auto precisa = [&](const QFont& f) {
+    const auto precisa = [&](const QFont& f, int forma) {
         QTextDocument documento;
         documento.setDocumentMargin(0.5);
         documento.setDefaultFont(f);
         const double quadrado = QFontMetrics(f).height() / 2;
         double total = 0;
-        for (QLegendMarker* m : legenda->markers()) {
-            if (!m->isVisible())
-                continue;
-            documento.setHtml(m->label());
+        for (QLegendMarker* m : marcadores) {
+            documento.setHtml(emLinhas(nomeDaSerie(m), forma, f));
             total += documento.size().width() + quadrado + 3 * 3 + 4 + 1 + 2;
         }
         return total;
     };
     constexpr double kMenorLetra = 6.5;
     QFont letra = letraDaLegenda_;
-    while (precisa(letra) >= largura && letra.pointSizeF() - 0.5 >= kMenorLetra)
+    int forma = 0;
+    for (;;) {
+        for (forma = 0; forma < 2 && precisa(letra, forma) >= largura;)
+            ++forma;
+        if (precisa(letra, forma) < largura || letra.pointSizeF() - 0.5 < kMenorLetra)
+            break;
         letra.setPointSizeF(letra.pointSizeF() - 0.5);
-    const Qt::Alignment lugar = precisa(letra) < largura ? Qt::AlignTop : Qt::AlignRight;
-    if (lugar == Qt::AlignRight)
-        letra = letraDaLegenda_;
+    }
+    bool mudou = false;
+    for (QLegendMarker* m : marcadores)
+        if (const QString rotulo = emLinhas(nomeDaSerie(m), forma, letra); rotulo != m->label()) {
+            // A bar set's new label has its marker measured again.
+            if (auto* barra = qobject_cast<QBarLegendMarker*>(m))
+                barra->barset()->setLabel(rotulo);
+            else
+                m->setLabel(rotulo);
+            mudou = true;
+        }
     if (letra != legenda->font())
         legenda->setFont(letra);
-    if (lugar != legenda->alignment())
-        legenda->setAlignment(lugar);
+    // Qt Charts keeps the size each marker asked for with its old label:
+    // the markers' items measure theirs again.
+    if (mudou) {
+        QList<QGraphicsItem*> itens = legenda->childItems();
+        while (!itens.isEmpty()) {
+            QGraphicsItem* i = itens.takeFirst();
+            if (auto* item = dynamic_cast<QGraphicsLayoutItem*>(i))
+                item->updateGeometry();
+            itens << i->childItems();
+        }
+        static_cast<QGraphicsLayoutItem*>(legenda)->updateGeometry();
+    }
 }
 
 void GraficoQtCharts::Draw()

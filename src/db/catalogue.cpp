@@ -817,9 +817,16 @@ const data::TableDef* findTable(const QString& name)
     return nullptr;
 }
 
+// The version of the file's layout, one row; a start-up upgrade creates it.
+data::TableDef buildLeiaute()
+{
+    using enum data::FieldType;
+    return table("CatLeiaute", {{"Versao", Long}}, {});
+}
+
 const std::vector<data::TableDef>& upgradeTables()
 {
-    static const std::vector<data::TableDef> all = {buildNotasImpressas()};
+    static const std::vector<data::TableDef> all = {buildNotasImpressas(), buildLeiaute()};
     return all;
 }
 

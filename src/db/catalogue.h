@@ -32,6 +32,8 @@ const data::TableDef* findTable(const QString& name);
 // an invoice kept at the upgrade, whose records 54 declare a line's surcharge
 // within its value as the files of its day did. The tax files write every
 // invoice from this row; the upgrade keeps each invoice recorded before it.
+// CatLeiaute: the version of the file's layout (Versao, one row), which the
+// upgrades of every start write (db/upgrades.h, kVersaoDoLeiaute).
 const std::vector<data::TableDef>& upgradeTables();
 
 // A column that an upgrade adds to a table its creator built without it.

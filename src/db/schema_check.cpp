@@ -1,5 +1,7 @@
 #include "db/schema_check.h"
 
+#include "db/upgrades.h"
+
 #include "db/catalogue.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
@@ -331,7 +333,11 @@ CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel, bool 
         panel.setProgressText(text + QLatin1String(separator) + panel.progressText());
     };
     try {
+        // A file a newer program upgraded is refused here and at every
+        // later opening.
+        instalaConferenciaDoLeiaute();
         data::Database db = data::Database::open(databasePath(caminhoDados));
+        confereVersaoDoLeiaute(db);
         if (!semDanos)
             db.probeForDamage();
         // One look at the file's objects serves every table's step.
@@ -366,6 +372,11 @@ CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel, bool 
         }
         return CheckOutcome::Done;
     } catch (const data::Error& e) {
+        if (ehLeiauteMaisNovo(e)) {
+            panel.critical(e.description());
+            panel.endProgram();
+            return CheckOutcome::Ended;
+        }
         switch (e.number()) {
         case data::err::DatabaseDamaged:
             return reparaNaPartida(caminhoDados, panel);

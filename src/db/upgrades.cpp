@@ -256,14 +256,29 @@ void Atualiza_TextosNF(const QString& caminhoDados)
 void GuardaNotasAnteriores(data::Database& db)
 {
     if (!db.scalar(kNotaPorGuardar).isNull() || HaFigurasPorGuardar(db) || HaTextosPorGuardar(db))
-        data::runAtomically(db, [&] {
-            db.execute(kGuardaNotasAnteriores);
-            GuardaFigurasAnteriores(db);
-            GuardaTextosAnteriores(db);
-        });
+        data::runAtomically(db, [&] { GuardaNotasNaUnidade(db); });
 }
 
-void runStartupUpgrades(const QString& caminhoDados)
+void GuardaNotasNaUnidade(data::Database& db)
+{
+    db.execute(kGuardaNotasAnteriores);
+    GuardaFigurasAnteriores(db);
+    GuardaTextosAnteriores(db);
+}
+
+bool VendaTemNotaPorGuardar(data::Database& db, qint64 venda)
+{
+    return !db.scalar(QStringLiteral("SELECT 1 FROM CatFisco f WHERE f.NumVenda = ? "
+                                     "AND NOT EXISTS (SELECT 1 FROM CatNFImpressa k WHERE k.NúmeroNF = f.NúmeroNF) "
+                                     "AND EXISTS (SELECT 1 FROM CatDadosNF d WHERE d.NVenda = f.NumVenda) LIMIT 1"),
+                      {venda})
+                .isNull();
+}
+
+namespace {
+
+// Every upgrade, in order.
+void runUpgrades(const QString& caminhoDados)
 {
     // A file whose columns are known current needs only the upgrades that
     // look at rows.
@@ -278,8 +293,17 @@ void runStartupUpgrades(const QString& caminhoDados)
     if (!columnsKnown)
         Atualiza_CFOP(caminhoDados);
     Limpa_ICMS_Zero(caminhoDados);
-    if (columnsKnown)
+    if (columnsKnown) {
+        // The columns are there; what a workstation of an earlier program
+        // printed since is kept all the same.
+        try {
+            data::Database db = openData(caminhoDados);
+            GuardaNotasAnteriores(db);
+        } catch (const data::Error&) {
+            // Kept at a later start, or before the period's files are written.
+        }
         return;
+    }
     Atualiza_SenhaHash(caminhoDados);
     Atualiza_CatProdNF(caminhoDados);
     Atualiza_TextosNF(caminhoDados);
@@ -291,6 +315,85 @@ void runStartupUpgrades(const QString& caminhoDados)
     } catch (const data::Error&) {
         // Marked at a later start.
     }
+}
+
+} // namespace
+
+int versaoDoLeiaute(data::Database& db)
+{
+    if (!db.tableExists(QStringLiteral("CatLeiaute")))
+        return 0;
+    return int(db.scalar(QStringLiteral("SELECT IFNULL(MAX(Versao), 0) FROM CatLeiaute")).toInt());
+}
+
+QString textoLeiauteMaisNovo()
+{
+    return QStringLiteral("Este Banco de Dados foi atualizado por uma versão mais nova do sistema. "
+                          "Esta estação de trabalho precisa ser atualizada antes de usá-lo.");
+}
+
+void confereVersaoDoLeiaute(data::Database& db)
+{
+    if (versaoDoLeiaute(db) > kVersaoDoLeiaute)
+        throw data::Error(data::err::UnrecognizedFormat, textoLeiauteMaisNovo());
+}
+
+bool ehLeiauteMaisNovo(const std::exception& e)
+{
+    const auto* erro = dynamic_cast<const data::Error*>(&e);
+    return erro && erro->number() == data::err::UnrecognizedFormat && erro->description() == textoLeiauteMaisNovo();
+}
+
+void instalaConferenciaDoLeiaute()
+{
+    data::Database::setOpeningCheck([](data::Database& db) {
+        try {
+            confereVersaoDoLeiaute(db);
+        } catch (const data::Error& e) {
+            // Only the refusal: a read that fails otherwise (another
+            // workstation writing, a damaged file) fails where the opener
+            // reads next, as it did, and the next opening looks again.
+            if (ehLeiauteMaisNovo(e))
+                throw;
+        }
+    });
+}
+
+namespace {
+
+// Writes this program's layout version in the file, unless it holds it or
+// a later one.
+void marcaVersaoDoLeiaute(const QString& caminhoDados)
+{
+    try {
+        data::Database db = openData(caminhoDados);
+        if (!db.tableExists(QStringLiteral("CatLeiaute")) || versaoDoLeiaute(db) >= kVersaoDoLeiaute)
+            return;
+        data::runAtomically(db, [&] {
+            if (versaoDoLeiaute(db) >= kVersaoDoLeiaute)
+                return;
+            db.execute(QStringLiteral("DELETE FROM CatLeiaute"));
+            db.execute(QStringLiteral("INSERT INTO CatLeiaute (Versao) VALUES (?)"), {kVersaoDoLeiaute});
+        });
+    } catch (const data::Error&) {
+        // Marked at a later start.
+    }
+}
+
+} // namespace
+
+void runStartupUpgrades(const QString& caminhoDados)
+{
+    try {
+        data::Database db = openData(caminhoDados);
+        if (versaoDoLeiaute(db) > kVersaoDoLeiaute)
+            return;
+    } catch (const data::Error& e) {
+        if (ehLeiauteMaisNovo(e))
+            return;
+    }
+    runUpgrades(caminhoDados);
+    marcaVersaoDoLeiaute(caminhoDados);
 }
 
 } // namespace db

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 
 namespace data { class Database; }
 
@@ -50,8 +51,37 @@ void Atualiza_NFImpressa(const QString& caminhoDados);
 // none (GuardaTextosAnteriores): the step of Atualiza_NFImpressa that fills
 // the table, and what the tax files run before they write a period.
 void GuardaNotasAnteriores(data::Database& db);
+// The same, inside the caller's unit (a failure is the caller's).
+void GuardaNotasNaUnidade(data::Database& db);
+// Whether any register number of sale `venda` has no kept row while the
+// sale has invoice data: what GuardaNotasNaUnidade keeps before the sale's
+// invoice data are written again.
+bool VendaTemNotaPorGuardar(data::Database& db, qint64 venda);
 
-// All of the above, in order.
+// The version of the file's layout this program writes and knows. Each
+// start's upgrades write it in the file (CatLeiaute) unless the file holds
+// a later one; a file that holds a later one was upgraded by a newer
+// program, and this one refuses it: it would write rows that program's
+// layout needs otherwise (an invoice without what it keeps).
+inline constexpr int kVersaoDoLeiaute = 1;
+
+// The layout version the file holds: 0 for a file no program marked.
+int versaoDoLeiaute(data::Database& db);
+// Throws (3343, textoLeiauteMaisNovo()) when the file holds a layout newer
+// than this program's.
+void confereVersaoDoLeiaute(data::Database& db);
+// "Este Banco de Dados foi atualizado por uma versão mais nova do sistema
+// ..." : this workstation must be updated to use it.
+QString textoLeiauteMaisNovo();
+// Whether `e` is the refusal of confereVersaoDoLeiaute().
+bool ehLeiauteMaisNovo(const std::exception& e);
+// From now on every opening of a file that this process does not hold open
+// already passes confereVersaoDoLeiaute() (data::Database::setOpeningCheck);
+// the start installs it.
+void instalaConferenciaDoLeiaute();
+
+// All of the above, in order, and the file's layout version written last.
+// A file of a newer layout is left untouched (the start refuses it first).
 void runStartupUpgrades(const QString& caminhoDados);
 
 } // namespace db

@@ -173,14 +173,28 @@ const QString kNumerosSemNota = QStringLiteral(
     "AND NOT EXISTS (SELECT 1 FROM CatNFImpressa k WHERE k.NúmeroNF = f.NúmeroNF) "
     "GROUP BY f.NúmeroNF ORDER BY MIN(f.rowid) LIMIT ?3");
 
+// The kept invoices issued from ?1 to before ?2 with an item that lacks
+// its kept figures, or its kept texts while its product is there to give
+// them (as a workstation of an earlier program records its items), each
+// once, in the order they were kept; `LIMIT ?3`.
+const QString kNumerosComItemPorGuardar = QStringLiteral(
+    "SELECT k.NúmeroNF FROM CatNFImpressa k INNER JOIN CatProdNF p ON p.NNf = k.NúmeroNF "
+    "WHERE k.Emissão >= ?1 AND k.Emissão < ?2 AND (p.VrLiquido IS NULL OR (p.ProcedenciaImpressa IS NULL "
+    "AND EXISTS (SELECT 1 FROM CatItem i WHERE i.Coditem = p.CodProd))) "
+    "GROUP BY k.NúmeroNF ORDER BY MIN(k.rowid) LIMIT ?3");
+
 constexpr int kNumerosListados = 20;
 
+// The period's numbers that are not kept whole: without a kept invoice,
+// then with an item not kept; at most `quantos`.
 QStringList numerosSemNota(data::Database& db, const QDate& inicio, const QDate& fim, int quantos)
 {
     QStringList numeros;
-    for (data::Recordset r = db.query(kNumerosSemNota, {data::Value(inicio), data::Value(fim.addDays(1)), quantos});
-         !r.eof(); r.moveNext())
-        numeros << r.valueRef(0).toString();
+    for (const QString& sql : {kNumerosSemNota, kNumerosComItemPorGuardar})
+        for (data::Recordset r = db.query(sql, {data::Value(inicio), data::Value(fim.addDays(1)), quantos});
+             !r.eof() && numeros.size() < quantos; r.moveNext())
+            if (!numeros.contains(r.valueRef(0).toString()))
+                numeros << r.valueRef(0).toString();
     return numeros;
 }
 

@@ -59,11 +59,12 @@ FonteDoPeriodo FonteNotasImpressas();
 
 // Before the files of `inicio` to `fim` (both included) are written: every
 // number of the fiscal register without a kept invoice whose sale's invoice
-// data fall in the period (as another workstation's earlier program records
-// a printing) is kept first, the way the upgrade keeps them
-// (db::GuardaNotasAnteriores); a number that still has none refuses the
-// file (Cancelamento) with the numbers named, so that no file leaves a
-// printed invoice out.
+// data fall in the period, and every item of the period's kept invoices
+// without its kept figures or texts (as another workstation's earlier
+// program records a printing), is kept first, the way the upgrade keeps
+// them (db::GuardaNotasAnteriores); a number still not kept whole refuses
+// the file (Cancelamento) with the numbers named, so that no file leaves a
+// printed invoice or item out or writes it blank.
 void GuardaNotasDoPeriodo(data::Database& db, const QDate& inicio, const QDate& fim);
 
 // A statement over the invoices of a page: SELECT "d.rowid", then

@@ -818,6 +818,7 @@ void FrmPegaNF::Ok()
 
 void FrmPegaNF::abreCancela()
 {
+    digitadoAntesDoPainel_ = guarda_->digitado();
     Cliente_->hide();
     Venda_->hide();
     comandos(false);
@@ -836,7 +837,7 @@ void FrmPegaNF::BotCancela()
         if (numero.isEmpty()) {
             aviso(u"Número de Nota Fiscal não encontrado !"_s);
         } else if (ui::msgBox(u"Confirma o cancelamento da Nota Fiscal número "_s + numero + u" ?"_s,
-                              ui::MsgButtons::YesNo | ui::MsgIcon::Question, Titulo)
+                              ui::MsgButtons::YesNo | ui::MsgIcon::Question | ui::MsgDefault::Second, Titulo)
                    == ui::Answer::Yes) {
             switch (CancelaNF(banco_, numero)) {
             case Cancelamento::NaoEncontrado:
@@ -859,6 +860,8 @@ void FrmPegaNF::BotCancela()
 void FrmPegaNF::fechaCancela()
 {
     CancelaNF_->hide();
+    if (!digitadoAntesDoPainel_)
+        guarda_->esquece();
     comandos(true);
     Cliente_->show();
     Venda_->show();
@@ -866,6 +869,7 @@ void FrmPegaNF::fechaCancela()
 
 void FrmPegaNF::abreConsulta()
 {
+    digitadoAntesDoPainel_ = guarda_->digitado();
     comandos(false);
     Consulta_->show();
     Consulta_->raise();
@@ -896,6 +900,8 @@ void FrmPegaNF::fechaConsulta()
 {
     comandos(true);
     Consulta_->hide();
+    if (!digitadoAntesDoPainel_)
+        guarda_->esquece();
     Cliente_->show();
     Venda_->show();
 }

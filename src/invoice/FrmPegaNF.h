@@ -96,6 +96,9 @@ private:
     print::Printer* impressora_ = nullptr;
     QWidget* janelaAbaixo_ = nullptr;   // the window this one was opened over
     ui::GuardaAlteracoes* guarda_ = nullptr;
+    // Whether the invoice had been typed in when a panel opened over it:
+    // what the panel's number takes only prepares its action.
+    bool digitadoAntesDoPainel_ = false;
     ImpressaoNF impressao_;
     EntradaNF impressa_;             // the entry of the last printing
     bool ModeloPadraoLido = false;

@@ -1,6 +1,7 @@
 #include "invoice/registro_nf.h"
 
 #include "app/gravacao.h"
+#include "db/upgrades.h"
 #include "platform/data/convert.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
@@ -91,9 +92,13 @@ void escreveCampos(data::Recordset& r, const std::vector<Campo>& campos)
         r.setValue(QString::fromUtf8(campo), v);
 }
 
-// Writes the sale's CatDadosNF row inside the caller's unit.
+// Writes the sale's CatDadosNF row inside the caller's unit. A number of
+// the sale that a workstation of an earlier program printed without
+// keeping it is kept first, from the row about to change.
 void escreveDadosNF(data::Database& db, const DadosNF& dados)
 {
+    if (db::VendaTemNotaPorGuardar(db, dados.venda.Documento.toLongLong()))
+        db::GuardaNotasNaUnidade(db);
     const EntradaNF& e = dados.entrada;
     const FichaNF& transportadora = dados.partes.transportadora;
     data::Recordset r = db.openTable(QStringLiteral("CatDadosNF"));

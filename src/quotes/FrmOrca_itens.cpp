@@ -426,8 +426,9 @@ void FrmOrca::BotExclui_Click()
     const int r = linhaEscolhida();
     if (r < 0)
         return;
-    const bool sim = pergunta(u"Confirma a exclusão do item '"_s + ListaItens->item(r, 0)->text() +
-                              u"' do Orçamento ?"_s);
+    const bool sim = ui::msgBox(u"Confirma a exclusão do item '"_s + ListaItens->item(r, 0)->text() + u"' do Orçamento ?"_s,
+                                ui::MsgButtons::YesNo | ui::MsgIcon::Question | ui::MsgDefault::Second, kTitulo)
+                     == ui::Answer::Yes;
     Habilita_Campos(true);
     if (sim) {
         orc_.linhas.erase(orc_.linhas.begin() + r);

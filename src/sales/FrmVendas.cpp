@@ -649,6 +649,34 @@ void FrmVendas::preparaVenda()
 
 void FrmVendas::MenVolta_Click() { close(); }
 
+namespace {
+
+// Runs before the window's guard (installed after it): a close that
+// `primeiro` takes goes no further.
+class AntesDoFechamento : public QObject {
+public:
+    AntesDoFechamento(QWidget* janela, std::function<bool()> primeiro) : QObject(janela), primeiro_(std::move(primeiro))
+    {
+        janela->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close || watched != parent())
+            return false;
+        const bool tomado = primeiro_();
+        if (tomado)
+            event->ignore();
+        return tomado;
+    }
+
+private:
+    std::function<bool()> primeiro_;
+};
+
+} // namespace
+
 void FrmVendas::montaGuarda()
 {
     // A sale being typed, or a quotation being taken into one, goes on a
@@ -671,6 +699,13 @@ void FrmVendas::montaGuarda()
                    },
                .titulo = app::titulo(),
                .painel = [this] { return saiDoPainel(); }});
+    // A close while a prompt waits for its answer leaves the prompt, as Esc
+    // does: the window's own exit is closed meanwhile.
+    new AntesDoFechamento(this, [this] {
+        bool saiu = false;
+        trata([&] { saiu = !encerrado_ && saiDoPrompt(); });
+        return saiu;
+    });
 }
 
 bool FrmVendas::saiDoPainel()
@@ -699,6 +734,25 @@ bool FrmVendas::saiDoPainel()
     }
     if (painelParcelas_->isVisible()) {
         deixaAsParcelas();
+        return true;
+    }
+    return saiDoPrompt();
+}
+
+bool FrmVendas::saiDoPrompt()
+{
+    if (ui_->PainelQuant->isVisible()) {
+        deixaAQuantidade();
+        return true;
+    }
+    if (ui_->PainelPreço->isVisible()) {
+        // The new sale is given up before anything of it was typed.
+        ui_->PainelPreço->hide();
+        ui_->DtPedido->show();
+        ui_->PanFuncionario->show();
+        for (QAction* a : {ui_->MenUtil->menuAction(), ui_->MenPedCompras->menuAction()})
+            habilita(a, true);
+        Limpar();
         return true;
     }
     return false;

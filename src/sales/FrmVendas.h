@@ -174,9 +174,16 @@ private:
     void montaTeclas();
     // The close and Esc rule of the window (ui::GuardaAlteracoes).
     void montaGuarda();
-    // Esc closes the search, the change panel, the list of open quotations
-    // or the instalment panel when one is open; answers whether one was.
+    // Esc closes the search, the change panel, the list of open quotations,
+    // the instalment panel or a prompt when one is open; answers whether
+    // one was.
     bool saiDoPainel();
+    // Leaves the prompt that holds the window until it is answered (the
+    // price list of a new sale, the quantity of a line sold in part), as a
+    // cancel would; answers whether one was open. A close by the window
+    // manager does this too: while a prompt shows, leaving the window is
+    // closed.
+    bool saiDoPrompt();
     // The keys of a field: where Up goes (none: Up is the box's own), whether
     // Tab confirms as Enter does, and what Enter does.
     struct Tecla {
@@ -295,6 +302,9 @@ private:
     void mostraLinhaOrcamento(int linha);
     bool ListaItensOrc_Tecla(QKeyEvent* e);
     void QuantABaixar_Confere();
+    // Leaves the quantity prompt: the line goes back to its mark and
+    // quantity from before "P".
+    void deixaAQuantidade();
     void totaisDaBaixa();
     void Volta_Lista_Itens();
     void voltaAVendaMostrada();
@@ -345,6 +355,7 @@ private:
     int ModoProcura = 0;
     bool TeclaLiberada = false;
     std::vector<ItemOrcamento> itensOrc_;   // the lines of ListaItensOrc, row 1 first
+    ItemOrcamento antesDaQuantidade_;       // the line the quantity prompt is for, before "P"
     std::unique_ptr<GravacaoVenda> gravacao_;
     GeraConta* painelParcelas_ = nullptr;
     // What the instalment panel disabled, as it was before it opened.

@@ -409,13 +409,14 @@ void FrmVendas::totaisDaBaixa()
 bool FrmVendas::ListaItensOrc_Tecla(QKeyEvent* e)
 {
     ui::Grid* g = ui_->ListaItensOrc;
-    if (e->text().isEmpty() || itensOrc_.empty())
-        return false;   // arrows and the like move in the grid
+    if (e->text().isEmpty() || e->key() == Qt::Key_Escape || itensOrc_.empty())
+        return false;   // arrows and the like move in the grid; Esc is the window's
     const int n = int(itensOrc_.size());
     const int r = std::clamp(g->cellRow(), 1, n);
     const QChar c = e->text().at(0);
     g->setCell(r, 1);
     const QString antes = itensOrc_[size_t(r - 1)].marca;
+    antesDaQuantidade_ = itensOrc_[size_t(r - 1)];
     const Marcacao m = marcaLinha(itensOrc_[size_t(r - 1)], c);
     mostraLinhaOrcamento(r);
     if (m == Marcacao::PedeQuantidade) {
@@ -463,6 +464,22 @@ void FrmVendas::QuantABaixar_Confere()
     ui_->MenPedCompras->menuAction()->setEnabled(true);
     g->setEnabled(true);
     g->setCell(r < n ? r + 1 : 1, 1);
+    poeFoco(g);
+}
+
+void FrmVendas::deixaAQuantidade()
+{
+    ui::Grid* g = ui_->ListaItensOrc;
+    const int n = int(itensOrc_.size());
+    const int r = std::clamp(g->cellRow(), 1, n);
+    itensOrc_[size_t(r - 1)] = antesDaQuantidade_;
+    Abre_Botoes_2();
+    ui_->PainelQuant->hide();
+    mostraLinhaOrcamento(r);
+    ui_->MenUtil->menuAction()->setEnabled(true);
+    ui_->MenPedCompras->menuAction()->setEnabled(true);
+    g->setEnabled(true);
+    g->setCell(r, 1);
     poeFoco(g);
 }
 

@@ -471,7 +471,7 @@ void FrmVendas::BotExclui_Click()
     const ui::Answer resposta =
         ui::msgBox(QStringLiteral("Confirma a exclusão do item '") + g->textMatrix(g->cellRow(), 0)
                        + QStringLiteral("' da Venda ?"),
-                   ui::MsgButtons::YesNo | ui::MsgIcon::Question, kTitulo);
+                   ui::MsgButtons::YesNo | ui::MsgIcon::Question | ui::MsgDefault::Second, kTitulo);
     Habilita_Campos();
     if (resposta == ui::Answer::Yes) {
         if (g->rows() == 2)

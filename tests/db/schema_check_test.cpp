@@ -230,7 +230,9 @@ TEST_F(SchemaCheck, AnOldFileComesOutCurrent)
         ASSERT_TRUE(db.tableExists(t.name));
         EXPECT_EQ(db.fields(t.name), t.fields);
         EXPECT_EQ(db.indexes(t.name), t.indexes);
-        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t.name)), Value(0));
+        // The layout's version is the one row written.
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t.name)),
+                  Value(t.name == u"CatLeiaute" ? 1 : 0));
     }
     db.execute(QStringLiteral("INSERT INTO CatNFImpressa (NúmeroNF, NVenda) VALUES ('000101', 7)"));
     db::runStartupUpgrades(dataFolder);
@@ -661,4 +663,44 @@ TEST_F(SchemaCheck, AFileIsKnownCurrentUntilADefinitionOfItChangesAndIsThenCheck
         else
             EXPECT_EQ(everyField(db), current);
     }
+}
+
+// The file says which version of its layout it holds once the upgrades ran;
+// a file a newer program marked is refused at the start, with the reason,
+// at every later opening of this workstation, and by the upgrades, which
+// leave it as it is.
+TEST_F(SchemaCheck, AFileOfANewerLayoutIsRefusedAtTheStartAndAtEveryOpening)
+{
+    createFile();
+    ASSERT_EQ(db::Verifica_Base(dataFolder, panel), db::CheckOutcome::Done);
+    db::runStartupUpgrades(dataFolder);
+    QString antes;
+    {
+        data::Database db = data::Database::open(db::databasePath(dataFolder));
+        EXPECT_EQ(db::versaoDoLeiaute(db), db::kVersaoDoLeiaute);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatLeiaute")).toInt(), 1);
+        // The program after this one upgrades the file.
+        db.execute(QStringLiteral("UPDATE CatLeiaute SET Versao = ?"), {db::kVersaoDoLeiaute + 1});
+        antes = schemaOf(db);
+    }
+    RecordingPanel outro;
+    EXPECT_EQ(db::Verifica_Base(dataFolder, outro), db::CheckOutcome::Ended);
+    EXPECT_TRUE(outro.ended);
+    EXPECT_EQ(outro.messages, QStringList{db::textoLeiauteMaisNovo()});
+    EXPECT_TRUE(db::textoLeiauteMaisNovo().contains(QStringLiteral("estação de trabalho precisa ser atualizada")));
+    EXPECT_EQ(outro.beeps, 0);
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        try {
+            data::Database::open(db::databasePath(dataFolder));
+            ADD_FAILURE() << "the file was opened";
+        } catch (const data::Error& e) {
+            EXPECT_TRUE(db::ehLeiauteMaisNovo(e)) << e.message().toStdString();
+        }
+    }
+    db::runStartupUpgrades(dataFolder);
+    data::Database::setOpeningCheck({});
+    data::Database db = data::Database::open(db::databasePath(dataFolder));
+    EXPECT_EQ(db::versaoDoLeiaute(db), db::kVersaoDoLeiaute + 1);
+    EXPECT_EQ(schemaOf(db), antes);
 }

@@ -518,6 +518,27 @@ TEST_F(FrmPegaNFTest, CancellingNeedsAConfirmationNamingTheNumber)
     EXPECT_TRUE(w<QAction>(QStringLiteral("MenVolta"))->isEnabled());
 }
 
+// Enter on the cancellation's question keeps the invoice; the number typed
+// in the panel only prepared it: once the panel is left, Esc goes back
+// asking nothing.
+TEST_F(FrmPegaNFTest, TheCancellationsQuestionDefaultsToNoAndItsNumberLeavesNothingPending)
+{
+    loja.db.execute(QStringLiteral("INSERT INTO CatFisco (NúmeroNF, NumVenda, ProdSer, Alíquota) VALUES "
+                                   "('000077', 5, 'P', 18)"));
+    ASSERT_TRUE(abre());
+    menu("MenCancela");
+    digita(QStringLiteral("77"));
+    script.answer({Answer::No});
+    w<QPushButton>(QStringLiteral("BotCancela"))->click();
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].defaultButton, ui::MsgDefault::Second);
+    EXPECT_TRUE(loja.db.scalar(QStringLiteral("SELECT Cancela FROM CatFisco")).isNull());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : janela.get(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(script.messageTexts(), QStringList{QStringLiteral("Confirma o cancelamento da Nota Fiscal número 000077 ?")});
+    EXPECT_FALSE(janela->isVisible());
+}
+
 TEST_F(FrmPegaNFTest, CancellingIsRefusedWithoutTheLooseInvoiceRight)
 {
     loja.db.execute(QStringLiteral("INSERT INTO CatFisco (NúmeroNF, NumVenda, ProdSer) VALUES ('000077', 5, 'S')"));

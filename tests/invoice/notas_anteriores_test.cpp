@@ -52,6 +52,27 @@ protected:
         comoAntes();
     }
 
+    // The shop's invoices printed and upgraded (its columns marked current),
+    // then the sales `vendas` (document, invoice number) of customer 16
+    // printed on 25/11/2026 by this program.
+    void imprimeAposOUpgrade(std::initializer_list<std::pair<int, int>> vendas)
+    {
+        imprimeNotasAnteriores();
+        ASSERT_FALSE(HasFatalFailure());
+        comoAntes();
+        db::runStartupUpgrades(loja.pasta);
+        ASSERT_TRUE(db::colunasEmDia(loja.db));
+        entrada.Emissão = QStringLiteral("25/11/2026");
+        entrada.Natureza = nota_teste::natureza(true, true);
+        entrada.Transportadora = 0;
+        entrada.Frete.clear();
+        venda.PercAcres = venda.PercDesc = QStringLiteral("00,00000");
+        for (const auto& [documento, numero] : vendas) {
+            vendaRegistrada(documento, 16);
+            ASSERT_EQ(imprimeERegistra(numero).size(), 1);
+        }
+    }
+
     // Each month's two files compared with those the shop's program wrote
     // (`prefixo` names the shop's kind among the kept files).
     void comparaComOsAnteriores(const char* quando, const char* prefixo = "anterior")
@@ -197,23 +218,10 @@ TEST_F(NotasAnteriores, ItemsKeptBeforeTheirProductsTextsKeepThoseOfTheUpgrade)
 // naming it.
 TEST_F(NotasAnteriores, InvoicesTheEarlierProgramPrintsAfterTheUpgradeAreInTheirMonthsFiles)
 {
-    imprimeNotasAnteriores();
-    ASSERT_FALSE(HasFatalFailure());
-    comoAntes();
-    db::runStartupUpgrades(loja.pasta);
-    ASSERT_TRUE(db::colunasEmDia(loja.db));
-
     // 000013 printed by this program, then 000012 and 000014 by the earlier one,
     // all on 25/11/2026.
-    entrada.Emissão = QStringLiteral("25/11/2026");
-    entrada.Natureza = nota_teste::natureza(true, true);
-    entrada.Transportadora = 0;
-    entrada.Frete.clear();
-    venda.PercAcres = venda.PercDesc = QStringLiteral("00,00000");
-    for (const auto& [documento, numero] : {std::pair{46, 13}, std::pair{47, 12}, std::pair{48, 14}}) {
-        vendaRegistrada(documento, 16);
-        ASSERT_EQ(imprimeERegistra(numero).size(), 1);
-    }
+    imprimeAposOUpgrade({{46, 13}, {47, 12}, {48, 14}});
+    ASSERT_FALSE(HasFatalFailure());
     loja.db.execute(QStringLiteral("DELETE FROM CatNFImpressa WHERE NúmeroNF IN ('000012', '000014')"));
     loja.db.execute(QStringLiteral(
         "UPDATE CatProdNF SET VrImpresso = NULL, VrLiquido = NULL, BaseImpressa = NULL, ICMSImpresso = NULL, "
@@ -267,6 +275,81 @@ TEST_F(NotasAnteriores, InvoicesTheEarlierProgramPrintsAfterTheUpgradeAreInTheir
     db::runStartupUpgrades(loja.pasta);
     EXPECT_EQ(arquivo("conv", novembro), conv);
     EXPECT_EQ(arquivo("cat", novembro), cat);
+}
+
+// The numbers of a CAT 102 file's invoices, each with the descriptions,
+// NCMs and units of its items (records 30 after its record 20).
+std::vector<std::pair<QString, QStringList>> itensDoCat(const QByteArray& cat)
+{
+    std::vector<std::pair<QString, QStringList>> notas;
+    for (const QString& l : QString::fromLatin1(cat).split(QStringLiteral("\r\n"))) {
+        const QStringList c = l.split(u'|');
+        if (c[0] == u"20")
+            notas.push_back({c.value(5), {}});
+        else if (c[0] == u"30" && !notas.empty())
+            notas.back().second << c.value(2) + u'/' + c.value(3) + u'/' + c.value(4);
+    }
+    return notas;
+}
+
+// On a file this program upgraded and marked, workstations of earlier
+// programs go on printing: one keeps the invoice but not its items' texts
+// (000012), an older one keeps neither the invoice nor its items' figures
+// or texts (000014). Both months' files hold every item of both, with its
+// texts, and a printing of 000014's sale in December keeps 000014 in
+// November's files and out of December's.
+TEST_F(NotasAnteriores, WhatEarlierWorkstationsPrintOnAnUpgradedFileStaysWholeInItsMonth)
+{
+    imprimeAposOUpgrade({{47, 12}, {48, 14}});
+    ASSERT_FALSE(HasFatalFailure());
+    const Mes novembro = meses()[1], dezembro{"202612", QDate(2026, 12, 1), QDate(2026, 12, 31)};
+    const QStringList textos12{QStringLiteral("CANETA/84713012/UN"), QStringLiteral("CADERNO/84713012/UN")};
+    const auto numerosDoConvenio = [&](const Mes& m) {
+        QStringList numeros;
+        for (const QString& l : arquivos_nf::convenio(loja.db, m.inicio, m.fim))
+            if (l.startsWith(QLatin1String("50")) && !numeros.contains(l.mid(45, 6)))
+                numeros << l.mid(45, 6);
+        return numeros;
+    };
+    // Both files of November hold both invoices, every item with its texts.
+    const auto confereNovembro = [&](const char* quando) {
+        SCOPED_TRACE(quando);
+        for (const char* numero : {"000012", "000014"})
+            EXPECT_EQ(arquivos_nf::registros(arquivos_nf::convenio(loja.db, novembro.inicio, novembro.fim), "54",
+                                             QString::fromLatin1(numero))
+                          .size(),
+                      2)
+                << numero;
+        std::vector<std::pair<QString, QStringList>> achadas;
+        for (const auto& n : itensDoCat(arquivo("cat", novembro)))
+            if (n.first == u"000012" || n.first == u"000014")
+                achadas.push_back(n);
+        EXPECT_EQ(achadas, (std::vector<std::pair<QString, QStringList>>{{"000012", textos12}, {"000014", textos12}}));
+        EXPECT_EQ(numerosDoConvenio(novembro), (QStringList{"000009", "000010", "000011", "000012", "000014"}));
+    };
+    // 000012 as the earlier program writes it: its items without texts.
+    const QString textos = QStringLiteral("DescricaoImpressa = NULL, NCMImpresso = NULL, UnidadeImpressa = NULL, "
+                                          "ProcedenciaImpressa = NULL");
+    loja.db.execute(QStringLiteral("UPDATE CatProdNF SET %1 WHERE NNf = '000012'").arg(textos));
+    confereNovembro("000012 as the earlier program left it");
+
+    // 000014 as the older program writes it: no kept invoice, its items
+    // without figures or texts. Its sale is printed again in December, by
+    // this program, before any file is written.
+    loja.db.execute(QStringLiteral("DELETE FROM CatNFImpressa WHERE NúmeroNF = '000014'"));
+    loja.db.execute(QStringLiteral(
+        "UPDATE CatProdNF SET VrImpresso = NULL, VrLiquido = NULL, BaseImpressa = NULL, ICMSImpresso = NULL, "
+        "IPIImpresso = NULL, AliqIPIImpressa = NULL, SituacaoImpressa = NULL, CSTImpresso = NULL, "
+        "PercBaseImpressa = NULL, %1 WHERE NNf = '000014'").arg(textos));
+    entrada.Emissão = QStringLiteral("05/12/2026");
+    venda.Documento = QStringLiteral("00000048");
+    ASSERT_EQ(imprimeERegistra(15), QStringList{QStringLiteral("000015")});
+    confereNovembro("after the sale of 000014 was printed again in December");
+    EXPECT_EQ(numerosDoConvenio(dezembro), QStringList{"000015"});
+    EXPECT_EQ(itensDoCat(arquivo("cat", dezembro)),
+              (std::vector<std::pair<QString, QStringList>>{{"000015", textos12}}));
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT Emissão FROM CatNFImpressa WHERE NúmeroNF = '000014'")).toDate(),
+              QDate(2026, 11, 25));
 }
 
 // A shop whose kept invoices began with the program before this one: its

@@ -24,7 +24,11 @@
 #include <QStyleOptionComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QAbstractAxis>
+#include <QBarCategoryAxis>
+#include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLegend>
@@ -321,9 +325,27 @@ QStringList cabecalhosCortados(QTableView* grade, bool rolaDeProposito)
     return lista;
 }
 
+// The text items of a chart that are visible, each once.
+QList<QGraphicsTextItem*> textosDoGrafico(QChartView* vista)
+{
+    QList<QGraphicsTextItem*> textos;
+    for (QGraphicsItem* i : vista->scene()->items())
+        if (auto* t = qgraphicsitem_cast<QGraphicsTextItem*>(i); t && t->isVisible() && !t->toPlainText().isEmpty())
+            textos << t;
+    return textos;
+}
+
+// A legend label's text as the clerk reads it, its lines joined by spaces.
+QString nomeDaLegenda(QString texto)
+{
+    texto.replace(u"<br>"_s, u"\n"_s);
+    texto.replace(QChar::LineSeparator, u'\n');
+    return texto.split(u'\n').join(u' ');
+}
+
 // The series names of a chart's legend that it shows shortened: a name
-// shows whole when a label of the legend holds it all on one line, laid out
-// at least as wide as the name in the label's font.
+// shows whole when a label of the legend holds it all, each of its lines
+// laid out at least as wide as that line in the label's font.
 QStringList legendasDoGraficoCortadas(QChartView* vista)
 {
     QStringList cortadas;
@@ -336,16 +358,84 @@ QStringList legendasDoGraficoCortadas(QChartView* vista)
         QGraphicsItem* i = itens.takeFirst();
         if (auto* t = qgraphicsitem_cast<QGraphicsTextItem*>(i); t && t->isVisible()) {
             const QString nome = t->toPlainText();
-            if (QFontMetricsF(t->font()).horizontalAdvance(nome) <= t->boundingRect().width() + 0.5
-                && t->document()->lineCount() <= 1)
-                mostradas << nome;
+            const QStringList linhas = QString(nome).replace(QChar::LineSeparator, u'\n').split(u'\n');
+            const bool inteiro = std::all_of(linhas.begin(), linhas.end(), [&](const QString& linha) {
+                return QFontMetricsF(t->font()).horizontalAdvance(linha) <= t->boundingRect().width() + 0.5;
+            });
+            if (inteiro && t->document()->lineCount() <= 1)
+                mostradas << nomeDaLegenda(nome);
         }
         itens << i->childItems();
     }
     for (QLegendMarker* m : legenda->markers())
-        if (m->isVisible() && !m->label().isEmpty() && !mostradas.contains(m->label()))
-            cortadas << m->label();
+        if (m->isVisible() && !m->label().isEmpty() && !mostradas.contains(nomeDaLegenda(m->label())))
+            cortadas << nomeDaLegenda(m->label());
     return cortadas;
+}
+
+// The legend's names drawn over the plot or over another text of the chart
+// (an axis' label or title, a bar's value, the chart's title).
+QStringList legendasDoGraficoSobrepostas(QChartView* vista)
+{
+    QStringList sobre;
+    QLegend* legenda = vista->chart()->legend();
+    if (!legenda->isVisible())
+        return sobre;
+    const QRectF plot = vista->chart()->mapRectToScene(vista->chart()->plotArea()).adjusted(1, 1, -1, -1);
+    const QList<QGraphicsTextItem*> textos = textosDoGrafico(vista);
+    for (QGraphicsTextItem* t : textos) {
+        if (!legenda->isAncestorOf(t))
+            continue;
+        const QRectF area = t->sceneBoundingRect().adjusted(1, 1, -1, -1);
+        if (area.intersects(plot))
+            sobre << u"\"%1\" sobre o gráfico"_s.arg(nomeDaLegenda(t->toPlainText()));
+        for (QGraphicsTextItem* outro : textos)
+            if (!legenda->isAncestorOf(outro) && outro->sceneBoundingRect().intersects(area))
+                sobre << u"\"%1\" sobre \"%2\""_s.arg(nomeDaLegenda(t->toPlainText()), outro->toPlainText());
+    }
+    return sobre;
+}
+
+// What a chart's axes show badly: a label or title shortened, a label over
+// its axis' title, a category left without its label, labels below a
+// readable size.
+QStringList eixosDoGraficoCortados(QChartView* vista)
+{
+    constexpr double kMenorLetraLegivel = 6.5;
+    QStringList faltas;
+    const QList<QGraphicsTextItem*> textos = textosDoGrafico(vista);
+    QStringList mostrados;
+    for (QGraphicsTextItem* t : textos)
+        mostrados << t->toPlainText();
+    for (QAbstractAxis* eixo : vista->chart()->axes()) {
+        if (!eixo->isVisible())
+            continue;
+        if (auto* categorias = qobject_cast<QBarCategoryAxis*>(eixo); categorias && eixo->labelsVisible())
+            for (const QString& c : categorias->categories())
+                if (!mostrados.contains(c))
+                    faltas << u"a categoria \"%1\" sem rótulo"_s.arg(c);
+        if (eixo->labelsVisible() && eixo->labelsFont().pointSizeF() > 0
+            && eixo->labelsFont().pointSizeF() < kMenorLetraLegivel)
+            faltas << u"rótulos do eixo em letra de %1 pontos"_s.arg(eixo->labelsFont().pointSizeF());
+        if (eixo->titleText().isEmpty())
+            continue;
+        QGraphicsTextItem* titulo = nullptr;
+        for (QGraphicsTextItem* t : textos)
+            if (t->toPlainText() == eixo->titleText() || t->toHtml().contains(eixo->titleText()))
+                titulo = titulo ? titulo : t;
+        if (!titulo) {
+            faltas << u"o título \"%1\" não aparece inteiro"_s.arg(eixo->titleText());
+            continue;
+        }
+        const QRectF areaDoTitulo = titulo->sceneBoundingRect().adjusted(1, 1, -1, -1);
+        for (QGraphicsTextItem* t : textos)
+            if (t != titulo && t->parentItem() == titulo->parentItem() && t->sceneBoundingRect().intersects(areaDoTitulo))
+                faltas << u"\"%1\" sobre o título \"%2\""_s.arg(t->toPlainText(), eixo->titleText());
+    }
+    for (QGraphicsTextItem* t : textos)
+        if (t->toPlainText().endsWith(u'…') || t->toPlainText().endsWith(u"..."_s))
+            faltas << u"\"%1\" encurtado"_s.arg(t->toPlainText());
+    return faltas;
 }
 
 // A masked box too narrow for its mask: the mask as the box shows it,
@@ -562,10 +652,16 @@ TEST_F(Janelas, NenhumaLegendaNemCabecalhoFicaCortado)
                 if (grade->isVisible() && !aindaPorCorrigir(j, grade) && !cabecalhosCortados(grade, rola(j, grade)).isEmpty())
                     falta(nome(grade).toStdString() + ": "
                           + cabecalhosCortados(grade, rola(j, grade)).join(u", ").toStdString());
-            for (QChartView* grafico : w->findChildren<QChartView*>())
+            for (QChartView* grafico : w->findChildren<QChartView*>()) {
                 if (grafico->isVisible() && !legendasDoGraficoCortadas(grafico).isEmpty())
                     falta(nome(grafico).toStdString() + " encurta a legenda "
                           + legendasDoGraficoCortadas(grafico).join(u", ").toStdString());
+                if (grafico->isVisible() && !legendasDoGraficoSobrepostas(grafico).isEmpty())
+                    falta(nome(grafico).toStdString() + ": "
+                          + legendasDoGraficoSobrepostas(grafico).join(u"; ").toStdString());
+                if (grafico->isVisible() && !eixosDoGraficoCortados(grafico).isEmpty())
+                    falta(nome(grafico).toStdString() + ": " + eixosDoGraficoCortados(grafico).join(u"; ").toStdString());
+            }
             for (QLineEdit* caixa : w->findChildren<QLineEdit*>())
                 if (caixa->isVisible() && !aindaPorCorrigir(j, caixa))
                     if (const QString m = mascaraCortada(caixa); !m.isEmpty())

@@ -35,7 +35,14 @@ struct Janela {
     std::function<void(QWidget&)> aoMostrar = {};
     // The panels that open later: each is looked at open, on a window of its own.
     std::vector<Painel> paineis = {};
+    // Prompts that no command alone opens (a key typed in a grid opens
+    // them): the window walk tries their inputs too.
+    std::vector<Painel> prompts = {};
 };
+
+// The sale window converting a quotation, a line of it marked "P": the
+// prompt for its quantity open ("PainelQuant").
+Painel quantidadeAVender();
 
 const std::vector<Janela>& todasAsJanelas();
 

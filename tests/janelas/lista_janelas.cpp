@@ -48,6 +48,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -117,15 +118,47 @@ Painel comVendasGrandes(const char* nome, std::initializer_list<const char*> com
                     const QString dia = QDate(QDate::currentDate().year(), 12, 10).toString(Qt::ISODate);
                     db.execute(QStringLiteral("INSERT INTO CatVenda (Documento, CodCli, CodLoja, CodFuncionario, DtPedido,"
                                               " Total, QualPreço, PedOrcaOrigem, CodiVenda, TipoDoc, VD)"
-                                              " VALUES (9101, 0, 1, 1, ?, 876543.21, '1', 41, '01', 'V', 'V')"),
+                                              " VALUES (9101, 0, 1, 1, ?, 1000004.29, '1', 41, '01', 'V', 'V')"),
                                {dia});
                     db.execute(QStringLiteral("INSERT INTO CatOrca (Documento, CodCli, CodLoja, CodFuncionario, DtPedido,"
-                                              " Total) VALUES (41, 0, 1, 1, ?, 987654.32)"),
+                                              " Total) VALUES (41, 0, 1, 1, ?, 1999999.98)"),
                                {dia});
                 }
                 abre(janela);
             }};
 }
+
+} // namespace
+
+Painel quantidadeAVender()
+{
+    return {"PainelQuant", [](QWidget& janela) {
+                auto db = data::Database::open(db::databasePath(app::estado().CaminhoDados));
+                {
+                    db.execute(QStringLiteral("INSERT INTO CatOrca (Documento, CodCli, CodLoja, CodFuncionario, DtPedido,"
+                                              " PercAcres, PercDesc, Total, QualPreço) VALUES (900, 1, 1, 1, ?, 0, 0, 8.5, '1')"),
+                               {QDate::currentDate().toString(Qt::ISODate)});
+                    db.execute(QStringLiteral("INSERT INTO CatOrcaProd (Documento, Linha, CodProd, Quantidade, PreçoUnitário,"
+                                              " Status, QuantBaixada) VALUES (900, 1, 'P001', 4, 1.25, 'N*', 0),"
+                                              " (900, 2, 'P002', 1, 3.5, 'N*', 0)"));
+                }
+                aciona(janela, "MenBaixa");
+                QApplication::processEvents();
+                // The newest quotation is listed first: Enter picks it, "P" marks its first line.
+                for (auto [lista, tecla] : {std::pair{"ListaOrçamento", int(Qt::Key_Return)}, {"ListaItensOrc", int(Qt::Key_P)}}) {
+                    if (auto* w = janela.findChild<QWidget*>(QString::fromUtf8(lista)); w && w->isVisible()) {
+                        w->setFocus();
+                        QTest::keyClick(w, Qt::Key(tecla));
+                        QApplication::processEvents();
+                    }
+                }
+                // Loaded, the quotation goes: the other windows' tests find the shop as it was.
+                db.execute(QStringLiteral("DELETE FROM CatOrcaProd WHERE Documento = 900"));
+                db.execute(QStringLiteral("DELETE FROM CatOrca WHERE Documento = 900"));
+            }};
+}
+
+namespace {
 
 // The invoice window holds its printer, which records what it prints: it
 // lives as long as the window.
@@ -199,7 +232,8 @@ const std::vector<Janela>& todasAsJanelas()
              app::estado().TelaEntradaPendente = true;
              static_cast<sales::FrmVendas&>(w).TelaEntrada();
          },
-         {painel("PainelEscProc", {"MenProcSel"})}},
+         {painel("PainelEscProc", {"MenProcSel"})},
+         {quantidadeAVender()}},
         {"FrmOrca", 11070, 8175, true, simples<quotes::FrmOrca>()},
         {"FrmPegaNF", 10935, 8160, true, [] { return std::unique_ptr<QWidget>(std::make_unique<PegaNFDeTeste>()); }, {},
          {{"Receita", [](QWidget& w) {
@@ -376,6 +410,13 @@ const std::vector<PerguntaQueSegue>& perguntasQueSoSeguem()
         {"Confirma a Impressão", "imprime; nada se perde"},
         {"Confirma a Alteração ?", "grava o que se digitou"},
         {"Deseja realmente sair do sistema ?", "sem nada sendo digitado, só encerra o programa"},
+        {"Deseja imprimir a N.F. ?", "imprime; nada se perde"},
+        {"Confirma Inclusão ?", "grava o que se digitou"},
+        {"Confirma troca do Código", "grava o código que se digitou; o produto fica o mesmo"},
+        {"Confirma a Baixa desta conta ?", "registra o pagamento que se digitou; nada se apaga"},
+        {"Deseja alterar o Preço de Venda do Cadastro de Produtos ?", "grava no produto o preço que se digitou"},
+        {"Tentar gravação novamente ?", "tenta de novo a gravação pedida; \"Não\" a desiste"},
+        {"Este produto foi excluido por outro Usuário", "\"Sim\" grava o que se digitou numa ficha nova"},
     };
     return lista;
 }

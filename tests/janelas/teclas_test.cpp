@@ -12,6 +12,7 @@
 #include "finance/FrmCpr.h"
 #include "invoice/FrmPegaNF.h"
 #include "platform/ui/alteracoes.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/toolbar.h"
 #include "quotes/FrmOrca.h"
 #include "sales/FrmVendas.h"
@@ -409,16 +410,84 @@ TEST_F(Teclas, EscCancelaOuVoltaComoOBotaoDaJanela)
     EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join(u'\n').toStdString();
 }
 
+// The prompts of the sale window that hold it until they are answered
+// (its exit is closed meanwhile): Esc and the window manager's close leave
+// them as a cancel would, asking nothing.
+constexpr const char* promptsQueSeguramAJanela[] = {"PainelPreço", "PainelQuant"};
+
+TEST_F(Teclas, EscEOFechamentoDeixamOsPedidosDaJanelaDeVendas)
+{
+    struct Caso {
+        const char* prompt;
+        std::function<void(QWidget&)> abre;
+        std::function<void(sales::FrmVendas&)> confere;   // after the prompt was left
+    };
+    const auto linha = [](sales::FrmVendas& j) {
+        auto* g = j.findChild<ui::Grid*>(u"ListaItensOrc"_s);
+        return QStringList{g->textMatrix(1, 1), g->textMatrix(1, 5)};
+    };
+    QStringList antesDoP;
+    const Caso casos[] = {
+        {"PainelPreço", [](QWidget& j) { executa(j, "MenNovo"); },
+         [](sales::FrmVendas& j) {
+             EXPECT_EQ(j.ModoTela(), 0);
+             EXPECT_TRUE(j.findChild<QAction*>(u"MenNovo"_s)->isEnabled());
+             EXPECT_TRUE(j.findChild<QAction*>(u"MenVolta"_s)->isEnabled());
+             EXPECT_TRUE(visivel(j, "DtPedido"));
+         }},
+        {"PainelQuant",
+         [&](QWidget& j) {
+             quantidadeAVender().abre(j);
+             // The line as it was before "P": every unit sold ("B").
+             antesDoP = {u"B"_s, u"4"_s};
+         },
+         [&](sales::FrmVendas& j) {
+             EXPECT_EQ(j.ModoTela(), 3);
+             EXPECT_EQ(linha(j), antesDoP);
+             EXPECT_TRUE(j.findChild<QAction*>(u"MenSalvar"_s)->isEnabled());
+             EXPECT_EQ(QApplication::focusWidget(), j.findChild<QWidget*>(u"ListaItensOrc"_s));
+         }},
+    };
+    for (const Caso& c : casos)
+        for (bool peloGerenciador : {false, true}) {
+            SCOPED_TRACE(std::string(c.prompt) + (peloGerenciador ? ", fechamento" : ", Esc"));
+            auto w = mostra(daLista("FrmVendas"));
+            auto& vendas = static_cast<sales::FrmVendas&>(*w);
+            c.abre(*w);
+            ASSERT_TRUE(visivel(*w, c.prompt));
+            const size_t antes = script_.messages().size();
+            script_.declineUnscripted();
+            if (peloGerenciador) {
+                fechaPeloGerenciador(*w);
+                QTest::qWaitFor([&] { return !visivel(*w, c.prompt); }, comGerenciador() ? 20000 : 0);
+            } else {
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_Escape);
+            }
+            QApplication::processEvents();
+            QStringList perguntas;
+            for (size_t i = antes; i < script_.messages().size(); ++i)
+                if (script_.messages()[i].buttons != ui::MsgButtons::Ok)
+                    perguntas << script_.messages()[i].text;
+            EXPECT_TRUE(perguntas.isEmpty()) << perguntas.join(u" | "_s).toStdString();
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_FALSE(visivel(*w, c.prompt));
+            c.confere(vendas);
+        }
+    EXPECT_TRUE(script_.errors().isEmpty()) << script_.errors().join(u'\n').toStdString();
+}
+
 // ------------------------------------------------------------ the walk
 
 // A command the walk can run in a window: a menu item or a toolbar button,
 // a push button, or a page of a tabbed form. It is found again by its place
 // among its kind in another copy of the window built the same way.
+// A prompt no command alone opens is reached by the steps that open it.
 struct Comando {
-    enum Tipo { Acao, Botao, Aba } tipo;
+    enum Tipo { Acao, Botao, Aba, Prompt } tipo;
     int indice;    // among the window's actions, buttons or tabbed forms
     int aba = 0;   // the page, for a tabbed form
     QString nome;
+    std::function<void(QWidget&)> abre = {};   // a prompt's steps
 };
 
 bool daJanela(const QWidget* w, const QWidget& janela)
@@ -640,6 +709,9 @@ void executa(QWidget& janela, const Comando& c)
         if (auto* f = janela.findChildren<QTabWidget*>().value(c.indice))
             f->setCurrentIndex(c.aba);
         break;
+    case Comando::Prompt:
+        c.abre(janela);
+        break;
     }
     QApplication::processEvents();
 }
@@ -733,6 +805,21 @@ protected:
         auto w = abre(j);
         const std::vector<int> iniciais = entradasHabilitadas(*w);
         estados.push_back({{}, iniciais, nomesDasEntradas(*w, iniciais)});
+        for (size_t i = 0; i < j.prompts.size(); ++i) {
+            const Comando prompt{Comando::Prompt, int(i), 0, QString::fromUtf8(j.prompts[i].nome), j.prompts[i].abre};
+            auto outra = abreNo(j, {prompt});
+            // The prompt's own inputs: what else the steps to it enable is
+            // reached by the window's commands.
+            QWidget* painel = outra->findChild<QWidget*>(QString::fromUtf8(j.prompts[i].nome));
+            std::vector<int> novas;
+            const QList<QWidget*> todos = outra->findChildren<QWidget*>();
+            for (int lugar : alem(entradasHabilitadas(*outra), iniciais))
+                if (painel && painel->isAncestorOf(todos.value(lugar)))
+                    novas.push_back(lugar);
+            EXPECT_FALSE(novas.empty()) << j.nome << ": o pedido " << j.prompts[i].nome << " não abriu";
+            if (!novas.empty())
+                estados.push_back({{prompt}, novas, nomesDasEntradas(*outra, novas)});
+        }
         const std::vector<Comando> comandos = comandosDe(*w);
         for (const Comando& c : comandos) {
             if (!w || !w->isVisible())
@@ -840,6 +927,13 @@ protected:
             };
             ui::GuardaAlteracoes* guarda = ui::guardaDe(w.get());
             const auto perguntas = sai(*w, peloGerenciador, ui::Answer::No);
+            if (perguntas.size() > 1) {
+                QStringList textos;
+                for (const auto& m : perguntas)
+                    textos << m.text;
+                perdas << nome + u", "_s + saida + u": "_s + QString::number(perguntas.size()) + u" perguntas: "_s
+                              + textos.join(u" | "_s);
+            }
             if (!perguntas.empty()) {
                 if (perguntas.front().defaultButton != ui::MsgDefault::Second)
                     perdas << nome + u", "_s + saida + u": Enter na pergunta responde \"Sim\": "_s
@@ -893,6 +987,17 @@ protected:
             return;
         ui::testing::Script passo;
         passo.acknowledgeOkBoxes().answer(ui::Answer::Yes).answer(ui::Answer::Yes).declineUnscripted();
+        // A close while a prompt waits for its answer leaves the prompt,
+        // asking nothing; the next close leaves the window.
+        if (QWidget* prompt = promptAberto(*w)) {
+            fechaPeloGerenciador(*w);
+            QTest::qWaitFor([&] { return !prompt->isVisible(); }, comGerenciador() ? 20000 : 0);
+            QApplication::processEvents();
+            if (prompt->isVisible() || !w->isVisible() || !passo.messages().empty()) {
+                perdas << onde + u"o fechamento não deixou o pedido "_s + prompt->objectName() + u" sem perguntar"_s;
+                return;
+            }
+        }
         fechaPeloGerenciador(*w);
         // Whatever the close sets off comes while the window goes, and
         // just after.
@@ -910,6 +1015,15 @@ protected:
                           + u" perguntas: "_s + perguntas.join(u" | "_s);
         if (w->isVisible())
             perdas << onde + u"fechamento respondido \"Sim\" não fechou a janela"_s;
+    }
+
+    // The prompt open now in the window, if any.
+    static QWidget* promptAberto(QWidget& w)
+    {
+        for (const char* nome : promptsQueSeguramAJanela)
+            if (auto* aberto = w.findChild<QWidget*>(QString::fromUtf8(nome)); aberto && aberto->isVisible())
+                return aberto;
+        return nullptr;
     }
 
     bool altF4_ = false;

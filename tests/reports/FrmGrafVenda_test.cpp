@@ -793,3 +793,31 @@ TEST_F(Graficos, EachBarIsNamedByItsMonthAtAnyWidth)
         }
     }
 }
+
+// Figures wider than the chart can give its value axis are shown in
+// thousands, its title saying so; a chart wide enough shows them whole.
+TEST_F(Graficos, FiguresTooWideForTheValueAxisAreShownInThousands)
+{
+    venda(20, 1, 7, "01", "2010-12-01", 1000004.29, "V", "V", 5, {{"P01", 1, 1000004.29}});
+    orcamento(30, 1, "2010-12-03", 1999999.98, 1);
+    Script script;
+    Janela j;
+    j.escolhe("KeyOrcaVen", "Valor2");
+    j.w.vAno()->setText(QStringLiteral("2010"));
+    const auto eixo = [&] {
+        for (QAbstractAxis* a : j.w.grafico().chart()->axes())
+            if (auto* v = qobject_cast<QValueAxis*>(a))
+                return v;
+        return static_cast<QValueAxis*>(nullptr);
+    };
+    j.w.BotDes2_Click();
+    ASSERT_NE(eixo(), nullptr);
+    EXPECT_EQ(eixo()->titleText(), QStringLiteral("Valor (em milhares)"));
+    EXPECT_GE(eixo()->max(), 2000);
+    EXPECT_LT(eixo()->max(), 10000);
+    j.w.grafico().vista()->resize(1200, j.w.grafico().vista()->height());
+    j.w.grafico().Draw();
+    ASSERT_NE(eixo(), nullptr);
+    EXPECT_EQ(eixo()->titleText(), QStringLiteral("Valor"));
+    EXPECT_GE(eixo()->max(), 1999999.98);
+}

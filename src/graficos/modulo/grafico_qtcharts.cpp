@@ -6,6 +6,7 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
+#include <QBarLegendMarker>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -13,6 +14,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QGraphicsLayout>
+#include <QPieLegendMarker>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QFontInfo>
@@ -34,6 +36,9 @@ namespace {
 // themselves (titles, legend and category labels take the rest), about.
 constexpr double kParteDasBarras = 0.6;
 
+// The property of a bar set that keeps its series' name whole.
+constexpr const char* kNome = "nome";
+
 bool todosInteiros(const std::vector<double>& valores)
 {
     return std::all_of(valores.begin(), valores.end(), [](double v) { return v == std::floor(v); });
@@ -53,6 +58,7 @@ private:
     void desenhaPizza();
     void desenhaBarras();
     void cabemOsValores(QAbstractBarSeries& barras, bool horizontal) const;
+    bool emMilhares(bool horizontal) const;
     void cabemOsRotulos();
     void cabeALegenda();
 
@@ -64,7 +70,6 @@ private:
     // The legend's own font, which it keeps wherever its row has room for
     // every series' name whole.
     QFont letraDaLegenda_;
-    double foraDaLinha_ = 8;
     QMetaObject::Connection ajuste_;
 };
 
@@ -146,28 +151,57 @@ void GraficoQtCharts::cabemOsValores(QAbstractBarSeries& barras, bool horizontal
         set->setLabelFont(letra);
 }
 
+// Whether the value axis' figures, whole, are wider than the chart can give
+// them: beside upright bars, a share of the chart's width; under bars
+// across, side by side along the plot.
+bool GraficoQtCharts::emMilhares(bool horizontal) const
+{
+    constexpr double kParteDoEixo = 0.16;
+    double maior = 0;
+    for (double v : valores_)
+        maior = qMax(maior, v);
+    const EscalaDeValores escala = escalaDeValores(maior, todosInteiros(valores_));
+    if (escala.maximo < 10000)
+        return false;
+    const QFontMetrics medida(chart()->font());
+    const int largura = medida.horizontalAdvance(chart()->locale().toString(escala.maximo, 'f', escala.decimais));
+    if (!horizontal)
+        return largura > kParteDoEixo * vista_->width();
+    const double marcas = std::round(escala.maximo / escala.passo) + 1;
+    return marcas * (largura + 8) > vista_->width() - 100;
+}
+
 void GraficoQtCharts::desenhaBarras()
 {
     QChart* c = chart();
     const bool horizontal = GraphStyle == 1;
+    // Figures the axis cannot show whole are shown in thousands, the axis'
+    // title saying so; the bars' own values are then left to the grid.
+    const bool milhares = emMilhares(horizontal);
+    const double divisor = milhares ? 1000 : 1;
     QAbstractBarSeries* barras = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
                                             : static_cast<QAbstractBarSeries*>(new QBarSeries);
     for (int s = 0; s < series_; ++s) {
         auto* set = new QBarSet(legenda(s));
+        // The set's label is the legend's, which may break the name in lines.
+        set->setProperty(kNome, legenda(s));
         // Drawn to the cent, so a bar's value reads as money or a percentage.
         for (int p = 0; p < pontos_; ++p)
-            *set << std::round(valor(s, p) * 100) / 100;
+            *set << std::round(valor(s, p) * 100) / 100 / divisor;
         barras->append(set);
     }
     // Each bar's value beside its end; across the bar when bars stand up,
     // so that narrow bars keep their values apart.
-    barras->setLabelsVisible(true);
+    barras->setLabelsVisible(!milhares);
     barras->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     barras->setLabelsFormat(u"@value"_s);
     barras->setLabelsPrecision(12);
     if (!horizontal && pontos_ * series_ > 4)
         barras->setLabelsAngle(-90);
-    cabemOsValores(*barras, horizontal);
+    if (!milhares)
+        cabemOsValores(*barras, horizontal);
+    else
+        barras->setBarWidth(0.9);
     c->addSeries(barras);
     c->setDropShadowEnabled(GraphType == 4);
 
@@ -180,7 +214,10 @@ void GraficoQtCharts::desenhaBarras()
     // them below the plot even where the layout's estimate says otherwise.
     eixoCategorias->setTruncateLabels(false);
     auto* eixoValores = new QValueAxis;
-    eixoValores->setTitleText(horizontal ? BottomTitle : LeftTitle);
+    const QString tituloDosValores = horizontal ? BottomTitle : LeftTitle;
+    eixoValores->setTitleText(milhares ? (tituloDosValores.isEmpty() ? u"em milhares"_s
+                                                                     : tituloDosValores + u" (em milhares)"_s)
+                                       : tituloDosValores);
     eixoCategorias->setTitleText(horizontal ? LeftTitle : BottomTitle);
     // Horizontal grid lines belong to the left axis, vertical ones to the bottom axis.
     QAbstractAxis* esquerda = horizontal ? static_cast<QAbstractAxis*>(eixoCategorias) : eixoValores;
@@ -195,18 +232,19 @@ void GraficoQtCharts::desenhaBarras()
         set->setLabelColor(eixoValores->labelsColor());
     double maior = 0;
     for (double v : valores_)
-        maior = qMax(maior, v);
+        maior = qMax(maior, v / divisor);
     // Room past the longest bar for the longest value, as its label lies.
     const bool emPe = barras->labelsAngle() != 0;
     const QFontMetrics medidaDoValor(barras->barSets().isEmpty() ? c->font() : barras->barSets().first()->labelFont());
     int rotulo = 0;
-    for (double v : valores_) {
-        const QString t = c->locale().toString(std::round(v * 100) / 100, 'g', 12);
-        rotulo = qMax(rotulo, horizontal || emPe ? medidaDoValor.horizontalAdvance(t) : medidaDoValor.height());
-    }
+    if (!milhares)
+        for (double v : valores_) {
+            const QString t = c->locale().toString(std::round(v * 100) / 100, 'g', 12);
+            rotulo = qMax(rotulo, horizontal || emPe ? medidaDoValor.horizontalAdvance(t) : medidaDoValor.height());
+        }
     const double comprimento = (horizontal ? vista_->width() : vista_->height()) * kParteDasBarras;
     const double folga = qBound(1.15, comprimento / qMax(1.0, comprimento - rotulo - 8), 3.0);
-    const EscalaDeValores escala = escalaDeValores(maior, todosInteiros(valores_), folga);
+    const EscalaDeValores escala = escalaDeValores(maior, milhares || todosInteiros(valores_), folga);
     eixoValores->setRange(0, escala.maximo);
     eixoValores->setTickCount(int(std::lround(escala.maximo / escala.passo)) + 1);
     eixoValores->setLabelFormat(u"%.%1f"_s.arg(escala.decimais));
@@ -278,55 +316,120 @@ void GraficoQtCharts::cabemOsRotulos()
         eixo->setLabelsFont(letra);
 }
 
-// The legend stands in one row above the plot, and Qt Charts shortens the
-// longest names when the row is narrower than every marker with its whole
-// name. The names take a font small enough for the row as wide as the chart
-// is now; below a readable size the legend stands beside the plot instead,
-// one name a line, each whole.
+// The series' own name behind a legend's marker, whatever label it shows.
+QString nomeDaSerie(QLegendMarker* m)
+{
+    if (auto* barra = qobject_cast<QBarLegendMarker*>(m))
+        return barra->barset()->property(kNome).toString();
+    if (auto* fatia = qobject_cast<QPieLegendMarker*>(m))
+        return fatia->slice()->label();
+    return m->label();
+}
+
+// A name on the lines of a legend's label: whole on one, broken at the
+// space that leaves its two lines nearest in width, or a word a line.
+QString emLinhas(const QString& nome, int forma, const QFont& letra)
+{
+    const QString texto = nome.toHtmlEscaped();
+    const QStringList palavras = texto.split(u' ', Qt::SkipEmptyParts);
+    if (forma == 0 || palavras.size() < 2)
+        return texto;
+    if (forma == 2)
+        return palavras.join(u"<br>"_s);
+    const QFontMetricsF medida(letra);
+    QString melhor;
+    double menor = 0;
+    for (qsizetype i = 1; i < palavras.size(); ++i) {
+        const QString antes = palavras.mid(0, i).join(u' '), depois = palavras.mid(i).join(u' ');
+        const double largura = qMax(medida.horizontalAdvance(antes), medida.horizontalAdvance(depois));
+        if (melhor.isEmpty() || largura < menor)
+            melhor = antes + u"<br>"_s + depois, menor = largura;
+    }
+    return melhor;
+}
+
+// The legend stands in one row above the plot, clear of it, and Qt Charts
+// shortens the longest names when the row is narrower than every marker
+// with its whole name. The names take the largest readable font, on one
+// line each, or on two, or a word a line, that lets the row as wide as the
+// chart is now hold every name whole. (Beside the plot Qt Charts gives the
+// legend no more than a part of the chart's width, and may lay it out over
+// the plot.)
 void GraficoQtCharts::cabeALegenda()
 {
     QLegend* legenda = chart()->legend();
     if (!legenda->isVisible() || legenda->markers().isEmpty())
         return;
+    if (legenda->alignment() != Qt::AlignTop)
+        legenda->setAlignment(Qt::AlignTop);
     qreal esquerda = 0, cima = 0, direita = 0, baixo = 0;
     if (legenda->layout())
         legenda->layout()->getContentsMargins(&esquerda, &cima, &direita, &baixo);
-    // The row takes the chart's width less what the chart keeps around
-    // it, as measured the last time the legend stood in its row.
-    if (legenda->alignment() == Qt::AlignTop && legenda->geometry().width() > 0)
-        foraDaLinha_ = chart()->size().width() - legenda->geometry().width();
-    const double largura = chart()->size().width() - foraDaLinha_ - esquerda - direita;
+    // The row takes the chart's width less its margins and what its layout
+    // keeps around them.
+    qreal foraEsquerda = 0, foraCima = 0, foraDireita = 0, foraBaixo = 0;
+    if (chart()->layout())
+        chart()->layout()->getContentsMargins(&foraEsquerda, &foraCima, &foraDireita, &foraBaixo);
+    const double fora = chart()->margins().left() + chart()->margins().right() + foraEsquerda + foraDireita;
+    const double largura = qMax(chart()->size().width(), qreal(vista_->width())) - fora - esquerda - direita;
     if (largura <= 0)
         return;
+    QList<QLegendMarker*> marcadores;
+    for (QLegendMarker* m : legenda->markers())
+        if (m->series() && m->series()->isVisible())
+            marcadores << m;
+    if (marcadores.isEmpty())
+        return;
     // A marker's width as Qt Charts lays it out: its square (half the
-    // line's height), the name as a rich-text document with half a pixel of
-    // margin, the spaces around them, and once more its margin; a few
+    // line's height), the label as a rich-text document with half a pixel
+    // of margin, the spaces around them, and once more its margin; a few
     // pixels more for rounding.
-    const auto precisa = [&](const QFont& f) {
+    const auto precisa = [&](const QFont& f, int forma) {
         QTextDocument documento;
         documento.setDocumentMargin(0.5);
         documento.setDefaultFont(f);
         const double quadrado = QFontMetrics(f).height() / 2;
         double total = 0;
-        for (QLegendMarker* m : legenda->markers()) {
-            if (!m->isVisible())
-                continue;
-            documento.setHtml(m->label());
+        for (QLegendMarker* m : marcadores) {
+            documento.setHtml(emLinhas(nomeDaSerie(m), forma, f));
             total += documento.size().width() + quadrado + 3 * 3 + 4 + 1 + 2;
         }
         return total;
     };
     constexpr double kMenorLetra = 6.5;
     QFont letra = letraDaLegenda_;
-    while (precisa(letra) >= largura && letra.pointSizeF() - 0.5 >= kMenorLetra)
+    int forma = 0;
+    for (;;) {
+        for (forma = 0; forma < 2 && precisa(letra, forma) >= largura;)
+            ++forma;
+        if (precisa(letra, forma) < largura || letra.pointSizeF() - 0.5 < kMenorLetra)
+            break;
         letra.setPointSizeF(letra.pointSizeF() - 0.5);
-    const Qt::Alignment lugar = precisa(letra) < largura ? Qt::AlignTop : Qt::AlignRight;
-    if (lugar == Qt::AlignRight)
-        letra = letraDaLegenda_;
+    }
+    bool mudou = false;
+    for (QLegendMarker* m : marcadores)
+        if (const QString rotulo = emLinhas(nomeDaSerie(m), forma, letra); rotulo != m->label()) {
+            // A bar set's new label has its marker measured again.
+            if (auto* barra = qobject_cast<QBarLegendMarker*>(m))
+                barra->barset()->setLabel(rotulo);
+            else
+                m->setLabel(rotulo);
+            mudou = true;
+        }
     if (letra != legenda->font())
         legenda->setFont(letra);
-    if (lugar != legenda->alignment())
-        legenda->setAlignment(lugar);
+    // Qt Charts keeps the size each marker asked for with its old label:
+    // the markers' items measure theirs again.
+    if (mudou) {
+        QList<QGraphicsItem*> itens = legenda->childItems();
+        while (!itens.isEmpty()) {
+            QGraphicsItem* i = itens.takeFirst();
+            if (auto* item = dynamic_cast<QGraphicsLayoutItem*>(i))
+                item->updateGeometry();
+            itens << i->childItems();
+        }
+        static_cast<QGraphicsLayoutItem*>(legenda)->updateGeometry();
+    }
 }
 
 void GraficoQtCharts::Draw()

@@ -133,13 +133,33 @@ Database Database::create(const QString& path)
     return open(path);
 }
 
+namespace {
+
+std::function<void(Database&)>& openingCheck()
+{
+    static std::function<void(Database&)> check;
+    return check;
+}
+
+} // namespace
+
+void Database::setOpeningCheck(std::function<void(Database&)> check)
+{
+    openingCheck() = std::move(check);
+}
+
 Database Database::open(const QString& path, OpenMode mode)
 {
     auto conn = Connection::acquire(path);
+    // The registry holds connections weakly: the only owner is a new one.
+    const bool opened = conn.use_count() == 1;
     const bool exclusive = mode == OpenMode::Exclusive;
     if (exclusive)
         conn->takeExclusive();
-    return Database(std::move(conn), exclusive);
+    Database db(std::move(conn), exclusive);
+    if (opened && openingCheck())
+        openingCheck()(db);
+    return db;
 }
 
 // ---------------------------------------------------------------- SQL

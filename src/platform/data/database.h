@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace data {
@@ -47,6 +48,11 @@ public:
     // Opens an existing file (3024 when missing, 3343 when it is not one of
     // our databases, 3045/3356 as above).
     static Database open(const QString& path, OpenMode mode = OpenMode::Shared);
+    // A check that each opening of a file this process does not hold open
+    // already passes, given the new handle; it throws to refuse the file
+    // (the handle is then dropped). The program installs its own once; none
+    // by default. Not for use while other threads open files.
+    static void setOpeningCheck(std::function<void(Database&)> check);
 
     bool isOpen() const { return conn_ != nullptr; }
     void close();

@@ -395,6 +395,7 @@ TEST_F(SchemaCheck, AUniqueIndexThatCannotBeMadeAgainIsToldUntilItIsMended)
         for (int i = 1; i <= 10; ++i)
             db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (?)"), {i});
     }
+    const testing_support::EngineReach reach(dbPath);
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath).constData(), &raw), SQLITE_OK);
     data::detail::registerTextFunctions(raw);

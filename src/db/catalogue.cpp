@@ -864,6 +864,9 @@ const std::vector<AddedColumn>& upgradeColumns()
         {QStringLiteral("CatProdNF"), data::textField(QStringLiteral("NCMImpresso"), 8, true)},
         {QStringLiteral("CatProdNF"), data::textField(QStringLiteral("UnidadeImpressa"), 3, true)},
         {QStringLiteral("CatProdNF"), data::field(QStringLiteral("ProcedenciaImpressa"), FieldType::Byte)},
+        // 1 where the item's product was gone when its texts were first
+        // kept: the tax files of its day left it out, and so do they since.
+        {QStringLiteral("CatProdNF"), data::field(QStringLiteral("ForaDosArquivos"), FieldType::Byte)},
     };
     return columns;
 }

@@ -172,7 +172,19 @@ void Atualiza_CatProdNF(const QString& caminhoDados)
 {
     data::Database db = openData(caminhoDados);
     if (lacksAColumn(db, QStringLiteral("CatProdNF")))
-        data::runAtomically(db, [&] { addMissingColumns(db, QStringLiteral("CatProdNF")); });
+        data::runAtomically(db, [&] {
+            const bool marcaAsDeixadas = !db.fieldExists(QStringLiteral("CatProdNF"), QStringLiteral("ForaDosArquivos"));
+            addMissingColumns(db, QStringLiteral("CatProdNF"));
+            if (!marcaAsDeixadas)
+                return;
+            // The items whose product was gone before their texts could be
+            // kept: the files of their day left them out, and so does every
+            // file written since. Any other item without its texts later
+            // refuses its period's files.
+            GuardaTextosAnteriores(db);
+            db.execute(QStringLiteral("UPDATE CatProdNF SET ForaDosArquivos = 1 WHERE ProcedenciaImpressa IS NULL "
+                                      "AND NOT EXISTS (SELECT 1 FROM CatItem i WHERE i.Coditem = CatProdNF.CodProd)"));
+        });
 }
 
 namespace {

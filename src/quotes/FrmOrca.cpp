@@ -113,7 +113,17 @@ FrmOrca::FrmOrca(QWidget* pai) : QDialog(pai), ui_(new ::Ui::FrmOrca)
                               == ui::Answer::Yes;
                    },
                .titulo = kTitulo,
-               .painel = [this] { return ui::executaPrimeiro({ui_->BotCancelaInclusao, ui_->BotCancelar}); }});
+               .painel =
+                   [this] {
+                       if (ui_->BotCancelaInclusao->isVisible() && ui_->BotCancelaInclusao->isEnabled()) {
+                           deixaOItem();
+                           return true;
+                       }
+                       return ui::executaPrimeiro({ui_->BotCancelar});
+                   }});
+    // What the clerk types in the item panel goes only by a question.
+    for (QLineEdit* caixa : {CodProd, DescProd, Quantidade, PrecoUnitario})
+        connect(caixa, &QLineEdit::textEdited, this, [this] { itemDigitado_ = true; });
     ui::escVolta(this, {MenVolta});   // with nothing typed, Esc goes back as "Voltar" does
 
     mostraUltimo();

@@ -74,6 +74,10 @@ public:
     void MenAltLista_Click();
     // Closes the item panel; what was typed and not completed is dropped.
     void BotCancelaInclusao_Click();
+    // Esc in the item panel: closes it as its Cancelar does, once what was
+    // typed in it may go ("Deseja abandonar as alterações ?", "Não"
+    // pressed by Enter, keeps it all).
+    void deixaOItem();
     // Whether the grid already holds the product code of the panel.
     bool Procura_Item();
 
@@ -219,6 +223,7 @@ private:
     long docOrcaOriginal_ = 0;
     bool itemAberto_ = false;
     int modoItem_ = 0;              // 0 lines are included, 1 one line is altered
+    bool itemDigitado_ = false;     // the clerk typed in the item panel since its line began
     int linhaAlterada_ = -1;        // the grid row being altered
     bool preencherPreco_ = true;    // a product taken brings its list price
     QString precoOriginal_;         // the unit price as the product brought it

@@ -10,6 +10,8 @@
 #include "documents/linhas.h"
 #include "platform/data/convert.h"
 #include "platform/os/dinheiro.h"
+#include "platform/ui/alteracoes.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/entry.h"
 #include "platform/ui/erros.h"
 #include "quotes/FrmOrca_mensagens.h"
@@ -97,7 +99,7 @@ bool FrmOrca::teclaDaEntrada(QLineEdit* caixa, int tecla)
     const bool enter = ehEnter(tecla), cima = tecla == Qt::Key_Up, esc = tecla == Qt::Key_Escape;
     const bool painel = caixa == CodProd || caixa == DescProd || caixa == Quantidade || caixa == PrecoUnitario;
     if (painel && esc) {
-        BotCancelaInclusao_Click();
+        deixaOItem();
         return true;
     }
     if (caixa == DtPedido) {
@@ -294,6 +296,7 @@ void FrmOrca::menusDoPainel(bool aberto)
 void FrmOrca::abrePainel(bool altera)
 {
     itemAberto_ = true;
+    itemDigitado_ = false;
     Habilita_Campos(false);   // header, totals and item buttons wait while the panel is open
     menusDoPainel(true);
     DtPedido->hide();         // the panel lies over it
@@ -304,6 +307,7 @@ void FrmOrca::abrePainel(bool altera)
 
 void FrmOrca::limpaPainel()
 {
+    itemDigitado_ = false;
     for (auto* e : {CodProd, DescProd})
         e->clear();
     Quantidade->setText(u"0"_s);
@@ -451,6 +455,16 @@ void FrmOrca::BotCancelaInclusao_Click()
     ui_->Cliente->hide();
     DtPedido->show();
     ui::setFocusLater(TotalCompra);
+}
+
+void FrmOrca::deixaOItem()
+{
+    if (itemDigitado_
+        && ui::msgBox(ui::perguntaAbandonar(), ui::MsgButtons::YesNo | ui::MsgIcon::Question | ui::MsgDefault::Second,
+                      kTitulo)
+               != ui::Answer::Yes)
+        return;
+    BotCancelaInclusao_Click();
 }
 
 bool FrmOrca::Procura_Item()
@@ -644,6 +658,7 @@ void FrmOrca::entraItem()
     if (campoInvalido_ == 1)
         return;
     preencherPreco_ = true;
+    itemDigitado_ = false;   // the line is written: the next one starts
     CodProd->clear();
     DescProd->clear();
     if (modoItem_ == 1) {

@@ -430,6 +430,7 @@ TEST(Catalogue, ColumnsAddedLaterAreNotPartOfTheCreators)
         {"CatProdNF", {"PercBaseImpressa", Double}},
         {"CatProdNF", {"DescricaoImpressa", Text, 50, true}}, {"CatProdNF", {"NCMImpresso", Text, 8, true}},
         {"CatProdNF", {"UnidadeImpressa", Text, 3, true}},    {"CatProdNF", {"ProcedenciaImpressa", Byte}},
+        {"CatProdNF", {"ForaDosArquivos", Byte}},
     };
 
     ASSERT_EQ(db::addFieldColumns().size(), std::size(byAddField));
@@ -540,9 +541,10 @@ TEST_F(CatalogueDatabase, AddedColumnsFollowTheCreatorsFields)
         {"CatConfig", 156, {"VersaoVendas", "NFCOFINS", "NFPIS", "NFCSLL", "NFIRRF", "ImprNFServ"}},
         {"CatTecnico", 90, {"uPermissaoVendas"}},
         {"CatCompra", 11, {"AuxConvOst"}},
-        {"CatProdNF", 20, {"VrFull", "VrImpresso", "VrLiquido", "BaseImpressa", "ICMSImpresso", "IPIImpresso",
+        {"CatProdNF", 21, {"VrFull", "VrImpresso", "VrLiquido", "BaseImpressa", "ICMSImpresso", "IPIImpresso",
                            "AliqIPIImpressa", "SituacaoImpressa", "CSTImpresso", "PercBaseImpressa",
-                           "DescricaoImpressa", "NCMImpresso", "UnidadeImpressa", "ProcedenciaImpressa"}},
+                           "DescricaoImpressa", "NCMImpresso", "UnidadeImpressa", "ProcedenciaImpressa",
+                           "ForaDosArquivos"}},
         {"CatItem", 49, {"Procedencia", "NCM"}},
     };
     for (const Case& c : cases) {

@@ -38,7 +38,8 @@ protected:
     // before items kept them.
     void semTextos()
     {
-        for (const char* campo : {"DescricaoImpressa", "NCMImpresso", "UnidadeImpressa", "ProcedenciaImpressa"})
+        for (const char* campo :
+             {"DescricaoImpressa", "NCMImpresso", "UnidadeImpressa", "ProcedenciaImpressa", "ForaDosArquivos"})
             loja.db.dropField(QStringLiteral("CatProdNF"), QString::fromLatin1(campo));
     }
 
@@ -70,6 +71,24 @@ protected:
         for (const auto& [documento, numero] : vendas) {
             vendaRegistrada(documento, 16);
             ASSERT_EQ(imprimeERegistra(numero).size(), 1);
+        }
+    }
+
+    // Both files of month `m` refused, the message naming `numeros` first.
+    void recusaNomeando(const Mes& m, const QString& numeros)
+    {
+        for (const char* tipo : {"conv", "cat"}) {
+            SCOPED_TRACE(tipo);
+            try {
+                arquivo(tipo, m);
+                ADD_FAILURE() << "the file was written";
+            } catch (const fiscal::Cancelamento& c) {
+                EXPECT_TRUE(c.motivo().startsWith(
+                    QStringLiteral("As Notas Fiscais abaixo foram impressas no período, mas não puderam ser guardadas, "
+                                   "e o arquivo não foi gerado :\r\r")
+                    + numeros))
+                    << c.motivo().toStdString();
+            }
         }
     }
 
@@ -233,18 +252,7 @@ TEST_F(NotasAnteriores, InvoicesTheEarlierProgramPrintsAfterTheUpgradeAreInTheir
     loja.db.execute(QStringLiteral("CREATE TEMP TRIGGER recusa BEFORE INSERT ON CatNFImpressa "
                                    "BEGIN SELECT RAISE(ABORT, 'recusada'); END"));
     const Mes novembro = meses()[1];
-    for (const char* tipo : {"conv", "cat"}) {
-        SCOPED_TRACE(tipo);
-        try {
-            arquivo(tipo, novembro);
-            ADD_FAILURE() << "the file was written";
-        } catch (const fiscal::Cancelamento& c) {
-            EXPECT_TRUE(c.motivo().startsWith(QStringLiteral(
-                "As Notas Fiscais abaixo foram impressas no período, mas não puderam ser guardadas, e o arquivo "
-                "não foi gerado :\r\r000012\r000014")))
-                << c.motivo().toStdString();
-        }
-    }
+    recusaNomeando(novembro, QStringLiteral("000012\r000014"));
     loja.db.execute(QStringLiteral("DROP TRIGGER recusa"));
 
     const QByteArray conv = arquivo("conv", novembro), cat = arquivo("cat", novembro);
@@ -275,6 +283,40 @@ TEST_F(NotasAnteriores, InvoicesTheEarlierProgramPrintsAfterTheUpgradeAreInTheir
     db::runStartupUpgrades(loja.pasta);
     EXPECT_EQ(arquivo("conv", novembro), conv);
     EXPECT_EQ(arquivo("cat", novembro), cat);
+}
+
+// On an upgraded file a workstation of an earlier program prints 000012,
+// its items without their kept texts, and the product of one of them is
+// deleted before any file is written: neither file leaves that item out,
+// each refuses naming the number. Items whose product was gone when the
+// upgrade first kept the texts stay out, as their day's files left them.
+TEST_F(NotasAnteriores, AnItemWithoutItsTextsWhoseProductWasDeletedRefusesItsPeriodsFiles)
+{
+    imprimeAposOUpgrade({{47, 12}});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE ForaDosArquivos = 1")).toInt(), 0);
+    loja.db.execute(QStringLiteral("UPDATE CatProdNF SET DescricaoImpressa = NULL, NCMImpresso = NULL, "
+                                   "UnidadeImpressa = NULL, ProcedenciaImpressa = NULL WHERE NNf = '000012'"));
+    loja.db.execute(QStringLiteral("DELETE FROM CatItem WHERE Coditem = '1'"));
+    const Mes novembro = meses()[1];
+    recusaNomeando(novembro, QStringLiteral("000012"));
+}
+
+// A product deleted before the upgrade: its items are left out of the
+// files as the earlier program's files left them, and no file is refused.
+TEST_F(NotasAnteriores, ItemsWhoseProductWasGoneAtTheUpgradeStayOutWithoutRefusingTheFiles)
+{
+    imprimeNotasAnteriores();
+    ASSERT_FALSE(HasFatalFailure());
+    comoAntes();
+    loja.db.execute(QStringLiteral("DELETE FROM CatItem WHERE Coditem = '2'"));
+    db::runStartupUpgrades(loja.pasta);
+    EXPECT_GT(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE ForaDosArquivos = 1")).toInt(), 0);
+    for (const Mes& m : meses())
+        for (const char* tipo : {"conv", "cat"}) {
+            SCOPED_TRACE(tipo);
+            EXPECT_NO_THROW(arquivo(tipo, m));
+        }
 }
 
 // The numbers of a CAT 102 file's invoices, each with the descriptions,

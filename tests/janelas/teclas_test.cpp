@@ -963,10 +963,10 @@ protected:
         // Agreed, Esc leaves the change (the window's Cancelar, or the close).
         ui::GuardaAlteracoes* guarda = ui::guardaDe(w.get());
         if (guarda && !guarda->salvaAoSair() && guarda->pendentes()) {
-            // Esc leaves the panels open first, asking nothing.
+            // Esc leaves the panels open first (asking only where one holds
+            // what was typed in it), then the window's change.
             for (int i = 0; i < 3 && w->isVisible() && guarda->pendentes(); ++i)
-                if (!sai(*w, false, ui::Answer::Yes).empty())
-                    break;
+                sai(*w, false, ui::Answer::Yes);
             if (w->isVisible() && guarda->pendentes())
                 perdas << onde + u"Esc respondido \"Sim\" não deixou a alteração"_s;
         }
@@ -1037,10 +1037,13 @@ protected:
 // up an action says why (janelasQueSoPreparamUmaAcao) and is passed over.
 TEST_F(CaminhadaDasJanelas, NenhumaJanelaPerdeOQueFoiDigitadoSemPerguntar)
 {
-    // A sale and a quotation for the histories to edit.
+    // A sale and a quotation for the histories to edit; the quotation's
+    // line for its item panel to alter.
     venda(1);
     db_.execute(u"INSERT INTO CatOrca (Documento, CodCli, CodLoja, CodFuncionario, DtPedido, Total)"
-                " VALUES (1, 0, 1, 1, '2025-03-10', 0)"_s);
+                " VALUES (1, 0, 1, 1, '2025-03-10', 2)"_s);
+    db_.execute(u"INSERT INTO CatOrcaProd (Documento, Linha, CodProd, Quantidade, PreçoUnitário, Status, QuantBaixada)"
+                " VALUES (1, 1, 'P001', 1, 2, 'N*', 0)"_s);
     perguntasVistas().clear();
     QStringList perdas, fixas, passadas;
     int provadas = 0;

@@ -377,6 +377,53 @@ TEST_F(ItensOrcamento, ALineIsAlteredInTheGridUnlessItWasAlreadySold)
     EXPECT_EQ(script.pendingAnswers(), 0);
 }
 
+// Esc in the item panel drops a typed quantity or price only by the
+// question; "Não" goes back to the panel with everything typed. With
+// nothing typed the panel closes asking nothing.
+TEST_F(ItensOrcamento, EscInTheItemPanelAsksBeforeDroppingWhatWasTyped)
+{
+    auto w = alterando({linha("P01", 3, 10), linha("P02", 2, 2.5)});
+    Script script;
+    script.acknowledgeOkBoxes();
+    auto* painel = w->findChild<QGroupBox*>(u"PainelProdutos"_s);
+    w->ListaItens->setCurrentCell(0, 0);
+    vaiPara(w->ListaItens);
+    tecla(Qt::Key_F7);
+    ASSERT_EQ(foco(), w->Quantidade);
+    tecla(Qt::Key_Escape);                     // nothing typed
+    EXPECT_FALSE(painel->isVisible());
+    EXPECT_TRUE(script.messages().empty());
+
+    w->ListaItens->setCurrentCell(0, 0);
+    w->findChild<QPushButton*>(u"BotAlProduto"_s)->click();
+    ASSERT_EQ(foco(), w->Quantidade);
+    substitui(u"5"_s);
+    script.answer(ui::Answer::No);
+    tecla(Qt::Key_Escape);
+    ASSERT_EQ(script.messageTexts(), QStringList{u"Deseja abandonar as alterações ?"_s});
+    EXPECT_EQ(script.messages().back().buttons, ui::MsgButtons::YesNo);
+    EXPECT_EQ(script.messages().back().defaultButton, ui::MsgDefault::Second);
+    EXPECT_TRUE(painel->isVisible());
+    EXPECT_EQ(w->Quantidade->text(), u"5"_s);
+    EXPECT_EQ(foco(), w->Quantidade);
+    enter();
+    ASSERT_EQ(foco(), w->PrecoUnitario);
+    substitui(u"9"_s);
+    script.answer(ui::Answer::No);
+    tecla(Qt::Key_Escape);
+    EXPECT_EQ(script.messageTexts().size(), 2);
+    EXPECT_TRUE(painel->isVisible());
+    EXPECT_EQ(w->Quantidade->text(), u"5"_s);
+    EXPECT_EQ(w->PrecoUnitario->text(), u"9"_s);
+    script.answer(ui::Answer::Yes);
+    tecla(Qt::Key_Escape);
+    EXPECT_EQ(script.messageTexts().size(), 3);
+    EXPECT_FALSE(painel->isVisible());
+    EXPECT_EQ(grade(*w), (QStringList{u"002|N*|P01|PARAFUSO|3|0|R$ 10,00|R$ 30,00| "_s,
+                                      u"001|N*|P02|PORCA|2|0|R$ 2,50|R$ 5,00| "_s}));
+    EXPECT_EQ(script.pendingAnswers(), 0);
+}
+
 TEST_F(ItensOrcamento, WithoutTypedQuantitiesAnAlterationChangesThePriceOnly)
 {
     app::estado().config.QtdeOrc = false;
@@ -517,7 +564,10 @@ TEST_F(ItensOrcamento, InclusionRefusesARepeatedProductAndAShopWithoutProducts)
     EXPECT_EQ(w->orcamento().linhas.size(), 1u);
     EXPECT_EQ(foco(), w->CodProd);
 
+    // The refused line stays typed in the panel: Esc drops it by the question.
+    script.answer(ui::Answer::Yes);
     tecla(Qt::Key_Escape);
+    EXPECT_EQ(script.messageTexts().last(), u"Deseja abandonar as alterações ?"_s);
     db().execute(u"DELETE FROM CatItem"_s);
     tecla(Qt::Key_F6);
     EXPECT_EQ(script.messageTexts().last(), u"Não existem itens no estoque desta loja !"_s);

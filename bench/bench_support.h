@@ -6,6 +6,7 @@
 
 #include "db/schema_check.h"
 #include "painel_nulo.h"
+#include "raw_side.h"
 #include "db/upgrades.h"
 #include "platform/data/database.h"
 
@@ -68,8 +69,17 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const auto& r : runs) {
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-            cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            // A raw side's run is timed by the raw side (raw_side.h): its
+            // name bears "/manual_time", its processor time is its counter.
+            std::string name = r.benchmark_name();
+            const std::string manual = "/manual_time";
+            if (name.size() > manual.size() && name.compare(name.size() - manual.size(), manual.size(), manual) == 0)
+                name.erase(name.size() - manual.size());
+            times[name] = r.GetAdjustedRealTime();
+            auto rawCpu = r.counters.find("raw_cpu");
+            cpuTimes[name] = rawCpu != r.counters.end()
+                                 ? rawCpu->second.value * benchmark::GetTimeUnitMultiplier(r.time_unit)
+                                 : r.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -150,23 +160,30 @@ struct PairedTimes {
     double ours = 0, theirs = 0, ratio = 0;
 };
 
+// A raw work of the raw side (raw_side.h) and what to ask it with: the
+// other side of paired rounds, timed there.
+struct RawSideWork {
+    std::string name, arg;
+};
+
 // `rounds` rounds of `ours` and then `theirs`, after one not counted when
 // there are more than 3 (the slow ones need no warming).
-inline PairedTimes pairedTimes(const std::function<void()>& ours, const std::function<void()>& theirs, int rounds)
+inline PairedTimes pairedTimes(const std::function<void()>& ours, const RawSideWork& theirs, int rounds)
 {
     auto ms = [](const std::function<void()>& work) {
         const auto start = std::chrono::steady_clock::now();
         work();
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
+    auto raw = [&] { return runRaw(theirs.name, theirs.arg).elapsedMs; };
     if (rounds > 3) {
         ms(ours);
-        ms(theirs);
+        raw();
     }
     std::vector<double> ourTimes, theirTimes, ratios;
     for (int round = 0; round < rounds; ++round) {
         ourTimes.push_back(ms(ours));
-        theirTimes.push_back(ms(theirs));
+        theirTimes.push_back(raw());
         ratios.push_back(ourTimes.back() / std::max(0.001, theirTimes.back()));
     }
     return {median(ourTimes), median(theirTimes), median(ratios)};
@@ -176,9 +193,10 @@ inline PairedTimes pairedTimes(const std::function<void()>& ours, const std::fun
 // not counted), each round giving the ratio of their elapsed times and of
 // their processor times; prints the median of each, under `title`. A
 // machine whose speed drifts moves both sides of a round alike, where it
-// can move two benchmarks run seconds apart differently.
+// can move two benchmarks run seconds apart differently. `theirs` runs in
+// the raw side, which times it.
 inline void printPairedRatios(const char* title, int rounds, const std::function<void()>& ours,
-                              const std::function<void()>& theirs)
+                              const RawSideWork& theirs)
 {
     using Clock = std::chrono::steady_clock;
     auto cpu = [] {
@@ -197,7 +215,9 @@ inline void printPairedRatios(const char* title, int rounds, const std::function
     for (int round = 0; round <= rounds; ++round) {
         double oe = 0, oc = 0, te = 0, tc = 0;
         time(ours, oe, oc);
-        time(theirs, te, tc);
+        const RawTimes t = runRaw(theirs.name, theirs.arg);
+        te = t.elapsedMs;
+        tc = t.cpuMs;
         if (round == 0)
             continue;
         ourTimes.push_back(oe);

@@ -4,6 +4,7 @@
 // shops, and the reporter that prints each pair's time ratio (ours against
 // the same work done directly).
 
+#include "../tests/support/engine_reach.h"
 #include "db/schema_check.h"
 #include "painel_nulo.h"
 #include "raw_side.h"
@@ -22,6 +23,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -47,6 +50,11 @@ inline data::Database createShop(const QString& dir)
     return data::Database::open(db::databasePath(dir));
 }
 
+// A connection of a shop's making past the layer (sqlite3_open_v2) in a
+// process where the layer has opened a file reaches it only while one of
+// these holds its folder for the engine.
+using EngineReach = testing_support::EngineReach;
+
 // Makes a benchmark's shop once: when `dir` holds no "pronto" mark, it is
 // emptied, made a shop (createShop), filled by `fill` and marked.
 template <class Fill>
@@ -71,10 +79,11 @@ public:
         for (const auto& r : runs) {
             // A raw side's run is timed by the raw side (raw_side.h): its
             // name bears "/manual_time", its processor time is its counter.
+            // The ratios pair the names without how each side is timed.
             std::string name = r.benchmark_name();
-            const std::string manual = "/manual_time";
-            if (name.size() > manual.size() && name.compare(name.size() - manual.size(), manual.size(), manual) == 0)
-                name.erase(name.size() - manual.size());
+            for (const std::string_view timing : {"/manual_time", "/real_time"})
+                if (name.size() > timing.size() && std::string_view(name).substr(name.size() - timing.size()) == timing)
+                    name.erase(name.size() - timing.size());
             times[name] = r.GetAdjustedRealTime();
             auto rawCpu = r.counters.find("raw_cpu");
             cpuTimes[name] = rawCpu != r.counters.end()
@@ -163,6 +172,7 @@ struct PairedTimes {
 // A raw work of the raw side (raw_side.h) and what to ask it with: the
 // other side of paired rounds, timed there.
 struct RawSideWork {
+    RawSideWork(std::string name, std::string arg = {}) : name(std::move(name)), arg(std::move(arg)) {}
     std::string name, arg;
 };
 

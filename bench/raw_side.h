@@ -15,10 +15,11 @@
 
 #include "spawn_self.h"
 
-#include <QString>
+#include <QtGlobal>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -27,47 +28,61 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace bench {
 
+namespace detail {
+
+inline double elapsedNowMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+inline double processorNowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+} // namespace detail
+
 // One run of a piece of raw work, in the raw side: what it was asked with,
-// what it answers (a count to show), and the parts it leaves out of its time.
+// what it answers (a count to show), and the parts it leaves out of its
+// time.
 class RawCall {
 public:
     explicit RawCall(std::string arg) : arg_(std::move(arg)) {}
     const std::string& arg() const { return arg_; }
-    // The argument's `i`th number (arguments made by rawArg()).
+    // The argument's `i`th number, the numbers apart by one space.
     long long number(int i) const
     {
         size_t at = 0;
-        for (int n = 0; n < i; ++n)
-            at = arg_.find(' ', at) + 1;
+        for (int n = 0; n < i; ++n) {
+            at = arg_.find(' ', at);
+            if (at == std::string::npos)
+                return 0;
+            ++at;
+        }
         return std::atoll(arg_.c_str() + at);
     }
     // Runs `work` outside the time (a setup between runs).
     void untimed(const std::function<void()>& work)
     {
-        const double e = elapsedNow(), c = cpuNow();
+        const double e = detail::elapsedNowMs(), c = detail::processorNowMs();
         work();
-        leftOutElapsed_ += elapsedNow() - e;
-        leftOutCpu_ += cpuNow() - c;
+        leftOutElapsed_ += detail::elapsedNowMs() - e;
+        leftOutCpu_ += detail::processorNowMs() - c;
     }
-    std::string answer;
+    double leftOutElapsed() const { return leftOutElapsed_; }
+    double leftOutCpu() const { return leftOutCpu_; }
 
-    static double elapsedNow()
-    {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-    static double cpuNow()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-    }
-    double leftOutElapsed_ = 0, leftOutCpu_ = 0;
+    std::string answer;
 
 private:
     std::string arg_;
+    double leftOutElapsed_ = 0, leftOutCpu_ = 0;
 };
 
 // What the raw side reports of one run: elapsed and processor
@@ -196,10 +211,10 @@ inline void serveRawSide()
         if (work == detail::rawWorks().end())
             qFatal("no raw work %s", name.c_str());
         RawCall call(arg);
-        const double e = RawCall::elapsedNow(), c = RawCall::cpuNow();
+        const double e = detail::elapsedNowMs(), c = detail::processorNowMs();
         work->second(call);
-        const double elapsed = RawCall::elapsedNow() - e - call.leftOutElapsed_;
-        const double cpu = RawCall::cpuNow() - c - call.leftOutCpu_;
+        const double elapsed = detail::elapsedNowMs() - e - call.leftOutElapsed();
+        const double cpu = detail::processorNowMs() - c - call.leftOutCpu();
         detail::writeAll(detail::kRawAnswerFd, &elapsed, sizeof elapsed);
         detail::writeAll(detail::kRawAnswerFd, &cpu, sizeof cpu);
         detail::writeText(detail::kRawAnswerFd, call.answer);

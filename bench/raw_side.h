@@ -7,7 +7,7 @@
 // Each ratio then holds the whole cost of the layer, its file rules
 // included.
 //
-// A piece of raw work is registered by name in every process (a RawWork at
+// A raw work is registered by name in every process (a RawWork at
 // namespace scope); the benchmark's own process asks the raw side to run it
 // (runRaw), and the raw side answers with the time it took. The raw side
 // serves from the point of main where serveRawSide() is called: after what
@@ -48,7 +48,7 @@ inline double processorNowMs()
 
 } // namespace detail
 
-// One run of a piece of raw work, in the raw side: what it was asked with,
+// One run of a raw work, in the raw side: what it was asked with,
 // what it answers (a count to show), and the parts it leaves out of its
 // time.
 class RawCall {

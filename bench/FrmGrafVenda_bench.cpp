@@ -113,15 +113,6 @@ void nosso(benchmark::State& state, const Grafico& g)
         g.le(0);
 }
 
-// The same statement prepared once on a connection of its own, every column
-// of every row read as its type.
-void direto(benchmark::State& state, const Grafico& g)
-{
-    bench::RawConnection& db = cru();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(db.walk(g.plana.sql, g.plana.valores));
-}
-
 std::vector<std::pair<std::string, Grafico>> consultas()
 {
     using reports::Medida;
@@ -154,23 +145,32 @@ std::vector<std::pair<std::string, Grafico>> consultas()
     return todas;
 }
 
+// The raw side's read of chart "<i> <limit>" (consultas()'s `i`th): its
+// plain statement, with LIMIT `limit` unless 0, prepared once on a
+// connection of its own, every column of every row read as its type.
+const bench::RawWork leituraCrua("Raw", [](bench::RawCall& call) {
+    static const std::vector<std::pair<std::string, Grafico>> todas = consultas();
+    const reports::ConsultaGrafico& c = todas.at(size_t(call.number(0))).second.plana;
+    const long long limite = call.number(1);
+    benchmark::DoNotOptimize(
+        cru().walk(limite == 0 ? c.sql : c.sql + QStringLiteral("\nLIMIT %1").arg(limite), c.valores));
+});
+bench::RawSideWork graficoCru(size_t i, int limite) { return {"Raw", std::to_string(i) + " " + std::to_string(limite)}; }
+
+void direto(benchmark::State& state, size_t i)
+{
+    const bench::RawSideWork w = graficoCru(i, 0);
+    bench::iterateRaw(state, w.name, w.arg);
+}
+
 void registra()
 {
-    for (const auto& [nome, g] : consultas()) {
+    const auto todas = consultas();
+    for (size_t i = 0; i < todas.size(); ++i) {
+        const auto& [nome, g] = todas[i];
         benchmark::RegisterBenchmark(("Ours_" + nome).c_str(), nosso, g)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Raw_" + nome).c_str(), direto, g)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Raw_" + nome).c_str(), direto, i)->Unit(benchmark::kMillisecond)->UseManualTime();
     }
-}
-
-double msDesde(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 constexpr int kPrimeiraPagina = 256;   // the rows a chart's list shows first, at the most
@@ -185,30 +185,19 @@ void primeiraPaginaEEspera()
     std::printf("\nfirst page (at most %d rows) and another workstation's one-row save while each statement "
                 "runs\n%-16s %10s %10s %7s %10s %10s\n",
                 kPrimeiraPagina, "statement", "1st ms", "raw LIMIT", "ratio", "wait ms", "alone ms");
-    for (const auto& [nome, g] : consultas()) {
-        const reports::ConsultaGrafico& c = g.plana;
-        std::vector<double> nossos, crus, razoes;
-        for (int i = 0; i <= 5; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
-            g.le(kPrimeiraPagina);
-            const double nosso = msDesde(t0);
-            const auto t1 = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(cru().walk(c.sql + QStringLiteral("\nLIMIT %1").arg(kPrimeiraPagina), c.valores));
-            const double direto = msDesde(t1);
-            if (i == 0)
-                continue;
-            nossos.push_back(nosso);
-            crus.push_back(direto);
-            razoes.push_back(nosso / std::max(0.001, direto));
-        }
+    const auto todas = consultas();
+    for (size_t i = 0; i < todas.size(); ++i) {
+        const auto& [nome, g] = todas[i];
+        const bench::PairedTimes m =
+            bench::pairedTimes([&, &g = g] { g.le(kPrimeiraPagina); }, graficoCru(i, kPrimeiraPagina), 5);
         const bench::SaveWaits espera = bench::longestSaveWaits(
             db::databasePath(pasta()), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"), [&] {
                 for (int vez = 0; vez < 3; ++vez)
                     g.le(0);
             },
             data::detail::Connection::acquire(db::databasePath(pasta()))->handle());
-        std::printf("%-16s %10.2f %10.2f %7.2f %10.2f %10.2f\n", nome.c_str(), mediana(nossos), mediana(crus),
-                    mediana(razoes), espera.during, espera.alone);
+        std::printf("%-16s %10.2f %10.2f %7.2f %10.2f %10.2f\n", nome.c_str(), m.ours, m.theirs, m.ratio,
+                    espera.during, espera.alone);
     }
 }
 
@@ -216,10 +205,11 @@ void primeiraPaginaEEspera()
 
 int main(int argc, char** argv)
 {
+    bench::serveRawSide();
     benchmark::Initialize(&argc, argv);
     // The shop and both connections are made before any timing.
     banco();
-    cru();
+    bench::runRaw("Raw", "0 1");
     registra();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -62,6 +62,7 @@ QString lojaReal()
         return dir;
     QDir(dir).removeRecursively();
     bench::createShop(dir).close();
+    const bench::EngineReach alcance(arquivo);
     sqlite3* db = abreCru(arquivo);
     exec(db, "BEGIN;"
              "INSERT INTO CatLoja (Código, Nome) VALUES (1, 'LOJA CENTRAL');"
@@ -213,10 +214,11 @@ void backupDoSqlite()
     }
 }
 
+const bench::RawWork backupCru("RawSqlite_BackupShop", [](bench::RawCall&) { backupDoSqlite(); });
 void RawSqlite_BackupShop(benchmark::State& state)
 {
-    for (auto _ : state)
-        backupDoSqlite();
+    lojaReal();
+    bench::iterateRaw(state, "RawSqlite_BackupShop");
 }
 
 // A plain copy of the files, made as durable as the backup makes its
@@ -230,10 +232,11 @@ void copiaSimples()
     copiaOutros(lojaReal(), destinoDoBackup());
 }
 
+const bench::RawWork copiaCrua("Raw_BackupShop", [](bench::RawCall&) { copiaSimples(); });
 void Raw_BackupShop(benchmark::State& state)
 {
-    for (auto _ : state)
-        copiaSimples();
+    lojaReal();
+    bench::iterateRaw(state, "Raw_BackupShop");
 }
 
 // 100,000 sales with two lines each, some of them for the passes to clean.
@@ -245,6 +248,7 @@ QString lojaDeVendas()
         return modelo;
     QDir(dir).removeRecursively();
     bench::createShop(dir + QLatin1Char('/')).close();
+    const bench::EngineReach alcance(db::databasePath(dir + QLatin1Char('/')));
     sqlite3* db = abreCru(db::databasePath(dir + QLatin1Char('/')));
     exec(db, "BEGIN;"
              "INSERT INTO CatLoja (Código, Nome) VALUES (1, 'Loja');"
@@ -327,18 +331,17 @@ void rawMascaras(sqlite3* db)
         exec(db, (std::string("UPDATE CatFicha SET ") + campo + " = ' ' WHERE " + campo + " IS NULL").c_str());
 }
 
-void Raw_Maintenance100k(benchmark::State& state)
-{
+// The raw side's passes, each on a fresh copy of the model.
+const bench::RawWork manutencaoCrua("Raw_Maintenance100k", [](bench::RawCall& call) {
     const QString modelo = lojaDeVendas();
     const char* falhoVenda = "Documento IS NULL OR CodCli IS NULL OR CodLoja IS NULL OR CodFuncionario IS NULL OR DtPedido IS NULL "
                              "OR PercAcres IS NULL OR PercDesc IS NULL OR Total IS NULL OR TRIM(COALESCE(QualPreço, '')) = '' "
                              "OR TRIM(COALESCE(CodiVenda, '')) = '' OR TRIM(COALESCE(TipoDoc, '')) = ''";
     const char* falhoOrca = "Documento IS NULL OR CodCli IS NULL OR CodLoja IS NULL OR CodFuncionario IS NULL OR DtPedido IS NULL "
                             "OR PercAcres IS NULL OR PercDesc IS NULL OR Total IS NULL OR TRIM(COALESCE(QualPreço, '')) = ''";
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString trabalho = copiaDeTrabalho(modelo);
-        state.ResumeTiming();
+    {
+        QString trabalho;
+        call.untimed([&] { trabalho = copiaDeTrabalho(modelo); });
         sqlite3* db = abreCru(trabalho);
         for (const auto& [cab, lin, falho] : {std::tuple{"CatVenda", "CatVendaProd", falhoVenda},
                                               std::tuple{"CatOrca", "CatOrcaProd", falhoOrca}}) {
@@ -357,6 +360,11 @@ void Raw_Maintenance100k(benchmark::State& state)
         exec(db, "COMMIT");
         sqlite3_close(db);
     }
+});
+void Raw_Maintenance100k(benchmark::State& state)
+{
+    lojaDeVendas();
+    bench::iterateRaw(state, "Raw_Maintenance100k");
 }
 
 // The check of the shop's whole database alone, as the backup checks its
@@ -372,11 +380,11 @@ void Layer_CheckShop(benchmark::State& state)
 // The backup syncs its copy on a thread of its own: processor time is the
 // whole process's.
 BENCHMARK(Layer_BackupShop)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(Raw_BackupShop)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(RawSqlite_BackupShop)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Raw_BackupShop)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseManualTime();
+BENCHMARK(RawSqlite_BackupShop)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseManualTime();
 BENCHMARK(Layer_CheckShop)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Layer_Maintenance100k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Raw_Maintenance100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Raw_Maintenance100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // Keeps this thread, and the threads it starts from now on, to the first
 // `n` processors it could use at first, as `taskset` would; false when it has fewer.
@@ -397,10 +405,16 @@ bool usaProcessadores(int n)
     return tomados == n && sched_setaffinity(0, sizeof escolhidos, &escolhidos) == 0;
 }
 
+// The raw side on the first "<n>" processors too; it answers "1" when it has them.
+const bench::RawWork processadoresCrus("Processadores", [](bench::RawCall& call) {
+    call.answer = std::to_string(int(usaProcessadores(int(call.number(0)))));
+});
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    bench::serveRawSide();
     // The paired rounds of the backup run unless a filter leaves it out.
     bool pares = true;
     for (int k = 1; k < argc; ++k)
@@ -421,13 +435,14 @@ int main(int argc, char** argv)
         data::Database db = data::Database::open(db::databasePath(lojaReal()), data::OpenMode::Exclusive);
         std::printf("\nthe shop: %.1f MB of database\n", double(QFileInfo(db::databasePath(lojaReal())).size()) / 1e6);
         for (const int processadores : {1, 2}) {
-            if (!usaProcessadores(processadores))
+            if (!usaProcessadores(processadores)
+                || bench::runRaw("Processadores", std::to_string(processadores)).answer != "1")
                 continue;
             std::printf("\non %d processor%s:", processadores, processadores > 1 ? "s" : "");
             bench::printPairedHeading("Layer", "Raw", 5);
-            bench::printPairedRatios("BackupShop", 5, backupDaCamada, copiaSimples);
+            bench::printPairedRatios("BackupShop", 5, backupDaCamada, {"Raw_BackupShop"});
             bench::printPairedHeading("Layer", "RawSqlite", 5);
-            bench::printPairedRatios("BackupShop", 5, backupDaCamada, backupDoSqlite);
+            bench::printPairedRatios("BackupShop", 5, backupDaCamada, {"RawSqlite_BackupShop"});
         }
     }
     std::printf("\npeak memory of this process: %.1f MiB\n", bench::peakMemoryKiB() / 1024.0);

@@ -4,8 +4,10 @@
 // shops, and the reporter that prints each pair's time ratio (ours against
 // the same work done directly).
 
+#include "../tests/support/engine_reach.h"
 #include "db/schema_check.h"
 #include "painel_nulo.h"
+#include "raw_side.h"
 #include "db/upgrades.h"
 #include "platform/data/database.h"
 
@@ -21,6 +23,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -46,6 +50,11 @@ inline data::Database createShop(const QString& dir)
     return data::Database::open(db::databasePath(dir));
 }
 
+// A connection of a shop's making past the layer (sqlite3_open_v2) in a
+// process where the layer has opened a file reaches it only while one of
+// these holds its folder for the engine.
+using EngineReach = testing_support::EngineReach;
+
 // Makes a benchmark's shop once: when `dir` holds no "pronto" mark, it is
 // emptied, made a shop (createShop), filled by `fill` and marked.
 template <class Fill>
@@ -68,8 +77,18 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const auto& r : runs) {
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-            cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            // A raw side's run is timed by the raw side (raw_side.h): its
+            // name bears "/manual_time", its processor time is its counter.
+            // The ratios pair the names without how each side is timed.
+            std::string name = r.benchmark_name();
+            for (const std::string_view timing : {"/manual_time", "/real_time"})
+                if (name.size() > timing.size() && std::string_view(name).substr(name.size() - timing.size()) == timing)
+                    name.erase(name.size() - timing.size());
+            times[name] = r.GetAdjustedRealTime();
+            auto rawCpu = r.counters.find("raw_cpu");
+            cpuTimes[name] = rawCpu != r.counters.end()
+                                 ? rawCpu->second.value * benchmark::GetTimeUnitMultiplier(r.time_unit)
+                                 : r.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -150,23 +169,31 @@ struct PairedTimes {
     double ours = 0, theirs = 0, ratio = 0;
 };
 
+// A raw work of the raw side (raw_side.h) and what to ask it with: the
+// other side of paired rounds, timed there.
+struct RawSideWork {
+    RawSideWork(std::string name, std::string arg = {}) : name(std::move(name)), arg(std::move(arg)) {}
+    std::string name, arg;
+};
+
 // `rounds` rounds of `ours` and then `theirs`, after one not counted when
 // there are more than 3 (the slow ones need no warming).
-inline PairedTimes pairedTimes(const std::function<void()>& ours, const std::function<void()>& theirs, int rounds)
+inline PairedTimes pairedTimes(const std::function<void()>& ours, const RawSideWork& theirs, int rounds)
 {
     auto ms = [](const std::function<void()>& work) {
         const auto start = std::chrono::steady_clock::now();
         work();
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
+    auto raw = [&] { return runRaw(theirs.name, theirs.arg).elapsedMs; };
     if (rounds > 3) {
         ms(ours);
-        ms(theirs);
+        raw();
     }
     std::vector<double> ourTimes, theirTimes, ratios;
     for (int round = 0; round < rounds; ++round) {
         ourTimes.push_back(ms(ours));
-        theirTimes.push_back(ms(theirs));
+        theirTimes.push_back(raw());
         ratios.push_back(ourTimes.back() / std::max(0.001, theirTimes.back()));
     }
     return {median(ourTimes), median(theirTimes), median(ratios)};
@@ -176,9 +203,10 @@ inline PairedTimes pairedTimes(const std::function<void()>& ours, const std::fun
 // not counted), each round giving the ratio of their elapsed times and of
 // their processor times; prints the median of each, under `title`. A
 // machine whose speed drifts moves both sides of a round alike, where it
-// can move two benchmarks run seconds apart differently.
+// can move two benchmarks run seconds apart differently. `theirs` runs in
+// the raw side, which times it.
 inline void printPairedRatios(const char* title, int rounds, const std::function<void()>& ours,
-                              const std::function<void()>& theirs)
+                              const RawSideWork& theirs)
 {
     using Clock = std::chrono::steady_clock;
     auto cpu = [] {
@@ -197,7 +225,9 @@ inline void printPairedRatios(const char* title, int rounds, const std::function
     for (int round = 0; round <= rounds; ++round) {
         double oe = 0, oc = 0, te = 0, tc = 0;
         time(ours, oe, oc);
-        time(theirs, te, tc);
+        const RawTimes t = runRaw(theirs.name, theirs.arg);
+        te = t.elapsedMs;
+        tc = t.cpuMs;
         if (round == 0)
             continue;
         ourTimes.push_back(oe);

@@ -151,21 +151,41 @@ void Roda(benchmark::State& state)
     state.counters["rows"] = double(linhas);
 }
 
+long long primeiraPaginaCrua(const app::Procura& q);
+long long totaisCrus(const app::Procura& q);
+
+// The raw walks, run in the raw side: "<walk> <query kind>", the walk 0
+// (every row), 1 (the first page) or 2 (the history's totals); it answers
+// the rows read.
+enum CruDe { Tudo = 0, PrimeiraPagina = 1, Totais = 2 };
+const bench::RawWork walkCru("Raw", [](bench::RawCall& call) {
+    long long (*const walks[])(const app::Procura&) = {cru, primeiraPaginaCrua, totaisCrus};
+    call.answer = std::to_string(walks[call.number(0)](consulta(int(call.number(1)))));
+});
+bench::RawSideWork cruDe(CruDe walk, int tipo) { return {"Raw", std::to_string(walk) + " " + std::to_string(tipo)}; }
+
+template <int Tipo, CruDe Walk>
+void RodaCru(benchmark::State& state)
+{
+    const bench::RawSideWork w = cruDe(Walk, Tipo);
+    bench::iterateRaw(state, w.name, w.arg, "rows");
+}
+
 using namespace reports;
 BENCHMARK(Roda<consulta::Historico, camada>)->Name("Layer_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(Roda<consulta::Historico, cru>)->Name("Raw_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(RodaCru<consulta::Historico, Tudo>)->Name("Raw_Historico")->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
 BENCHMARK(Roda<consulta::Funcionario, camada>)->Name("Layer_Funcionario")->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(Roda<consulta::Funcionario, cru>)->Name("Raw_Funcionario")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(RodaCru<consulta::Funcionario, Tudo>)->Name("Raw_Funcionario")->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
 BENCHMARK(Roda<consulta::Loja, camada>)->Name("Layer_Loja")->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(Roda<consulta::Loja, cru>)->Name("Raw_Loja")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(RodaCru<consulta::Loja, Tudo>)->Name("Raw_Loja")->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
 BENCHMARK(Roda<consulta::CodVenda, camada>)->Name("Layer_CodVenda")->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(Roda<consulta::CodVenda, cru>)->Name("Raw_CodVenda")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(RodaCru<consulta::CodVenda, Tudo>)->Name("Raw_CodVenda")->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
 BENCHMARK(Roda<consulta::Acrescimo, camada>)->Name("Layer_Acrescimo")->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(Roda<consulta::Acrescimo, cru>)->Name("Raw_Acrescimo")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(RodaCru<consulta::Acrescimo, Tudo>)->Name("Raw_Acrescimo")->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
 BENCHMARK(Roda<consulta::Desconto, camada>)->Name("Layer_Desconto")->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(Roda<consulta::Desconto, cru>)->Name("Raw_Desconto")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(RodaCru<consulta::Desconto, Tudo>)->Name("Raw_Desconto")->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
 BENCHMARK(Roda<consulta::Agrupados, camada>)->Name("Layer_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(Roda<consulta::Agrupados, cru>)->Name("Raw_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(RodaCru<consulta::Agrupados, Tudo>)->Name("Raw_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
 
 // The first page of a query, what the window's grid reads before it shows
 // (256 rows, every column), against the raw statement with LIMIT 256.
@@ -209,11 +229,11 @@ long long primeiraPaginaCrua(const app::Procura& q)
 }
 
 BENCHMARK(Roda<consulta::Historico, primeiraPaginaCamada>)->Name("Layer_FirstPage_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(Roda<consulta::Historico, primeiraPaginaCrua>)->Name("Raw_FirstPage_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(RodaCru<consulta::Historico, PrimeiraPagina>)->Name("Raw_FirstPage_Historico")->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
 BENCHMARK(Roda<consulta::Historico, totaisMostrados>)->Name("Layer_TotalsShown_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(Roda<consulta::Historico, totaisCrus>)->Name("Raw_TotalsShown_Historico")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(RodaCru<consulta::Historico, Totais>)->Name("Raw_TotalsShown_Historico")->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
 BENCHMARK(Roda<consulta::Agrupados, primeiraPaginaCamada>)->Name("Layer_FirstPage_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(Roda<consulta::Agrupados, primeiraPaginaCrua>)->Name("Raw_FirstPage_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(RodaCru<consulta::Agrupados, PrimeiraPagina>)->Name("Raw_FirstPage_Agrupados")->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
 
 // The surcharges of every sale (10,000 rows, four lines each) printed on
 // the recording printer; the pages go nowhere after each run.
@@ -266,52 +286,23 @@ void rodadasPareadas()
     for (const auto& [nome, tipo] : consultas) {
         const app::Procura q = consulta(tipo);
         bench::printPairedRatios(
-            nome, kRodadas, [&] { benchmark::DoNotOptimize(camada(q)); }, [&] { benchmark::DoNotOptimize(cru(q)); });
+            nome, kRodadas, [&] { benchmark::DoNotOptimize(camada(q)); }, cruDe(Tudo, tipo));
         bench::printPairedRatios(
             (std::string("FirstPage_") + nome).c_str(), kRodadas,
             [&] { benchmark::DoNotOptimize(primeiraPaginaCamada(q)); },
-            [&] { benchmark::DoNotOptimize(primeiraPaginaCrua(q)); });
+            cruDe(PrimeiraPagina, tipo));
         if (tipo == consulta::Historico)
             bench::printPairedRatios(
                 "TotalsShown_Historico", kRodadas, [&] { benchmark::DoNotOptimize(totaisMostrados(q)); },
-                [&] { benchmark::DoNotOptimize(totaisCrus(q)); });
+                cruDe(Totais, tipo));
     }
-}
-
-// The medians of 5 interleaved runs of `nosso` and `cru` (after one pair
-// not counted): our milliseconds, the raw ones, and the pairs' ratios.
-struct Medianas {
-    double nosso = 0, cru = 0, razao = 0;
-};
-Medianas medianasPareadas(const std::function<void()>& nosso, const std::function<void()>& cru)
-{
-    using Clock = std::chrono::steady_clock;
-    const auto ms = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
-    const auto mediana = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    std::vector<double> nossos, crus, razoes;
-    for (int i = 0; i <= 5; ++i) {
-        const auto t0 = Clock::now();
-        nosso();
-        const double n = ms(t0);
-        const auto t1 = Clock::now();
-        cru();
-        if (i > 0) {
-            crus.push_back(ms(t1));
-            nossos.push_back(n);
-            razoes.push_back(n / std::max(0.001, crus.back()));
-        }
-    }
-    return {mediana(nossos), mediana(crus), mediana(razoes)};
 }
 
 // The other workstation's one-row save, a process of its own.
 const QString kGravacaoDaOutra = QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1");
 
 // Each query's first page through the layer against the raw statement
-// with LIMIT (medianasPareadas), and the longest wait of another
+// with LIMIT (paired rounds), and the longest wait of another
 // workstation's one-row save (one every 5 ms) while the layer reads the
 // first page and walks the query whole, 3 times. Then the history until
 // its totals are shown, against the raw statement summing its rows, and
@@ -328,26 +319,26 @@ void primeiraPaginaEEspera()
         {"Agrupados", consulta::Agrupados}};
     for (const auto& [nome, tipo] : consultas) {
         const app::Procura q = consulta(tipo);
-        const Medianas m = medianasPareadas([&] { benchmark::DoNotOptimize(primeiraPaginaCamada(q)); },
-                                            [&] { benchmark::DoNotOptimize(primeiraPaginaCrua(q)); });
+        const bench::PairedTimes m = bench::pairedTimes(
+            [&] { benchmark::DoNotOptimize(primeiraPaginaCamada(q)); }, cruDe(PrimeiraPagina, tipo), 5);
         // Its longest wait while the first page is read, then while the
         // query is walked whole.
         const bench::PhaseWaits espera = bench::saveWaitsByPhase(
             db::databasePath(pasta()), kGravacaoDaOutra, 3, [&] { benchmark::DoNotOptimize(primeiraPaginaCamada(q)); },
             [&] { benchmark::DoNotOptimize(camada(q)); },
             data::detail::Connection::acquire(db::databasePath(pasta()))->handle());
-        std::printf("%-16s %10.2f %10.2f %7.2f %10.2f %10.2f %10.2f\n", nome, m.nosso, m.cru, m.razao,
+        std::printf("%-16s %10.2f %10.2f %7.2f %10.2f %10.2f %10.2f\n", nome, m.ours, m.theirs, m.ratio,
                     espera.firstPage, espera.walk, espera.alone);
     }
 
     const app::Procura q = consulta(consulta::Historico);
-    const Medianas m = medianasPareadas([&] { benchmark::DoNotOptimize(totaisMostrados(q)); },
-                                        [&] { benchmark::DoNotOptimize(totaisCrus(q)); });
+    const bench::PairedTimes m = bench::pairedTimes([&] { benchmark::DoNotOptimize(totaisMostrados(q)); },
+                                                    cruDe(Totais, consulta::Historico), 5);
     const bench::PhaseWaits espera = bench::saveWaitsByPhase(
         db::databasePath(pasta()), kGravacaoDaOutra, 3, [&] { benchmark::DoNotOptimize(totaisMostrados(q)); }, [] {});
     std::printf("\nhistory until its totals are shown: %.2f ms, the raw statement summing its rows %.2f ms, ratio %.2f;"
                 " another workstation's longest save wait meanwhile %.2f ms (alone %.2f ms)\n",
-                m.nosso, m.cru, m.razao, espera.firstPage, espera.alone);
+                m.ours, m.theirs, m.ratio, espera.firstPage, espera.alone);
 }
 
 } // namespace
@@ -356,6 +347,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::serveRawSide();
     benchmark::Initialize(&argc, argv);
     banco();   // the shop is made before any timing
     bench::RatioReporter reporter;

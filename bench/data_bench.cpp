@@ -22,25 +22,23 @@
 #include "platform/data/connection.h"
 #include "platform/data/database.h"
 #include "platform/data/recordset.h"
+#include "save_wait.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <benchmark/benchmark.h>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <sqlite3.h>
 #include <unistd.h>
 #include <string>
 #include <sys/resource.h>
-#include <thread>
 
 namespace {
 
@@ -93,6 +91,7 @@ void generate()
                     data::field(QStringLiteral("Valor"), FieldType::Double), data::field(QStringLiteral("Pago"), FieldType::YesNo)};
         db.createTable(t);
     }
+    const bench::EngineReach reach(tmp);
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(tmp).constData(), &db);
     data::detail::registerTextFunctions(db);
@@ -191,16 +190,20 @@ void Layer_MoveNext100k(benchmark::State& state)
     }
 }
 
-void Raw_MoveNext100k(benchmark::State& state)
+// The raw side's connection, opened at its first work.
+Raw& raw()
 {
-    Raw raw;
-    for (auto _ : state) {
-        sqlite3_stmt* st = raw.prepare("SELECT rowid, * FROM CatBench ORDER BY Nome, rowid");
-        for (int i = 0; i < kWalk && sqlite3_step(st) == SQLITE_ROW; ++i)
-            readRow(st, 1);
-        sqlite3_finalize(st);
-    }
+    static Raw connection;
+    return connection;
 }
+
+const bench::RawWork walkRaw("Raw_MoveNext100k", [](bench::RawCall&) {
+    sqlite3_stmt* st = raw().prepare("SELECT rowid, * FROM CatBench ORDER BY Nome, rowid");
+    for (int i = 0; i < kWalk && sqlite3_step(st) == SQLITE_ROW; ++i)
+        readRow(st, 1);
+    sqlite3_finalize(st);
+});
+void Raw_MoveNext100k(benchmark::State& state) { bench::iterateRaw(state, "Raw_MoveNext100k"); }
 
 // ---------------------------------------------------------------- seeks
 
@@ -222,21 +225,18 @@ void Layer_Seek10k(benchmark::State& state)
     }
 }
 
-void Raw_Seek10k(benchmark::State& state)
-{
-    Raw raw;
-    const auto names = seekNames();
-    for (auto _ : state) {
-        sqlite3_stmt* st = raw.prepare("SELECT rowid, * FROM CatBench WHERE Nome = ? ORDER BY Nome, rowid LIMIT 1");
-        for (const auto& n : names) {
-            sqlite3_bind_text(st, 1, n.c_str(), int(n.size()), SQLITE_TRANSIENT);
-            if (sqlite3_step(st) == SQLITE_ROW)
-                readRow(st, 1);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
+const bench::RawWork seekRaw("Raw_Seek10k", [](bench::RawCall&) {
+    static const auto names = seekNames();
+    sqlite3_stmt* st = raw().prepare("SELECT rowid, * FROM CatBench WHERE Nome = ? ORDER BY Nome, rowid LIMIT 1");
+    for (const auto& n : names) {
+        sqlite3_bind_text(st, 1, n.c_str(), int(n.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            readRow(st, 1);
+        sqlite3_reset(st);
     }
-}
+    sqlite3_finalize(st);
+});
+void Raw_Seek10k(benchmark::State& state) { bench::iterateRaw(state, "Raw_Seek10k"); }
 
 void Layer_SeekComposite10k(benchmark::State& state)
 {
@@ -256,19 +256,21 @@ void Layer_SeekComposite10k(benchmark::State& state)
     }
 }
 
-void Raw_SeekComposite10k(benchmark::State& state)
-{
-    Raw raw;
-    std::mt19937 rng(11);
-    std::vector<std::pair<std::string, std::string>> keys;
-    for (int i = 0; i < kSeeks; ++i) {
-        std::string city = kCities[rng() % std::size(kCities)];
-        keys.emplace_back(city, QDate(2015, 1, 1).addDays(rng() % 3650).toString(QStringLiteral("yyyy-MM-dd")).toStdString());
-    }
-    for (auto _ : state) {
-        sqlite3_stmt* eq = raw.prepare("SELECT rowid, * FROM CatBench WHERE Cidade = ? AND Data = ? "
+const bench::RawWork seekCompositeRaw("Raw_SeekComposite10k", [](bench::RawCall&) {
+    static const std::vector<std::pair<std::string, std::string>> keys = [] {
+        std::mt19937 rng(11);
+        std::vector<std::pair<std::string, std::string>> made;
+        for (int i = 0; i < kSeeks; ++i) {
+            std::string city = kCities[rng() % std::size(kCities)];
+            made.emplace_back(city,
+                              QDate(2015, 1, 1).addDays(rng() % 3650).toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+        }
+        return made;
+    }();
+    {
+        sqlite3_stmt* eq = raw().prepare("SELECT rowid, * FROM CatBench WHERE Cidade = ? AND Data = ? "
                                        "ORDER BY Cidade, Data, rowid LIMIT 1");
-        sqlite3_stmt* ge = raw.prepare("SELECT rowid, * FROM CatBench WHERE Cidade = ? AND Data > ? "
+        sqlite3_stmt* ge = raw().prepare("SELECT rowid, * FROM CatBench WHERE Cidade = ? AND Data > ? "
                                        "ORDER BY Cidade, Data, rowid LIMIT 1");
         for (const auto& [city, date] : keys) {
             bool found = false;
@@ -285,7 +287,8 @@ void Raw_SeekComposite10k(benchmark::State& state)
         sqlite3_finalize(eq);
         sqlite3_finalize(ge);
     }
-}
+});
+void Raw_SeekComposite10k(benchmark::State& state) { bench::iterateRaw(state, "Raw_SeekComposite10k"); }
 
 // ---------------------------------------------------------------- inserts
 
@@ -309,12 +312,10 @@ void Layer_AddNew10k(benchmark::State& state)
     }
 }
 
-void Raw_AddNew10k(benchmark::State& state)
-{
-    Raw raw;
-    for (auto _ : state) {
-        sqlite3_exec(raw.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_stmt* st = raw.prepare("INSERT INTO CatBench (Código, Nome, Cidade, Data, Valor, Pago) VALUES (?, ?, ?, ?, ?, ?)");
+const bench::RawWork addNewRaw("Raw_AddNew10k", [](bench::RawCall&) {
+    {
+        sqlite3_exec(raw().db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = raw().prepare("INSERT INTO CatBench (Código, Nome, Cidade, Data, Valor, Pago) VALUES (?, ?, ?, ?, ?, ?)");
         for (int i = 0; i < kAdds; ++i) {
             const std::string name = "NOVO CLIENTE " + std::to_string(i);
             sqlite3_bind_int(st, 1, kRows + 1 + i);
@@ -327,9 +328,10 @@ void Raw_AddNew10k(benchmark::State& state)
             sqlite3_reset(st);
         }
         sqlite3_finalize(st);
-        sqlite3_exec(raw.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(raw().db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
-}
+});
+void Raw_AddNew10k(benchmark::State& state) { bench::iterateRaw(state, "Raw_AddNew10k"); }
 
 // ---------------------------------------------------------------- aggregate
 
@@ -345,16 +347,13 @@ void Layer_Aggregate(benchmark::State& state)
     }
 }
 
-void Raw_Aggregate(benchmark::State& state)
-{
-    Raw raw;
-    for (auto _ : state) {
-        sqlite3_stmt* st = raw.prepare(kAggregate);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            readRow(st, 0);
-        sqlite3_finalize(st);
-    }
-}
+const bench::RawWork aggregateRaw("Raw_Aggregate", [](bench::RawCall&) {
+    sqlite3_stmt* st = raw().prepare(kAggregate);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        readRow(st, 0);
+    sqlite3_finalize(st);
+});
+void Raw_Aggregate(benchmark::State& state) { bench::iterateRaw(state, "Raw_Aggregate"); }
 
 // ---------------------------------------------------------------- first page
 
@@ -371,30 +370,26 @@ void Layer_FirstPage1M(benchmark::State& state)
     }
 }
 
-void Raw_FirstPage1M(benchmark::State& state)
-{
-    Raw raw;
-    sqlite3_stmt* st = raw.prepare("SELECT * FROM CatBench LIMIT 256");
-    for (auto _ : state) {
-        while (sqlite3_step(st) == SQLITE_ROW)
-            readRow(st, 0);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-}
+const bench::RawWork firstPageRaw("Raw_FirstPage1M", [](bench::RawCall&) {
+    static sqlite3_stmt* const st = raw().prepare("SELECT * FROM CatBench LIMIT 256");
+    while (sqlite3_step(st) == SQLITE_ROW)
+        readRow(st, 0);
+    sqlite3_reset(st);
+});
+void Raw_FirstPage1M(benchmark::State& state) { bench::iterateRaw(state, "Raw_FirstPage1M"); }
 
 BENCHMARK(Layer_FirstPage1M)->Unit(benchmark::kMillisecond);
-BENCHMARK(Raw_FirstPage1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_FirstPage1M)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(Layer_MoveNext100k)->Unit(benchmark::kMillisecond);
-BENCHMARK(Raw_MoveNext100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_MoveNext100k)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(Layer_Seek10k)->Unit(benchmark::kMillisecond);
-BENCHMARK(Raw_Seek10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_Seek10k)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(Layer_SeekComposite10k)->Unit(benchmark::kMillisecond);
-BENCHMARK(Raw_SeekComposite10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_SeekComposite10k)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(Layer_AddNew10k)->Unit(benchmark::kMillisecond);
-BENCHMARK(Raw_AddNew10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_AddNew10k)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(Layer_Aggregate)->Unit(benchmark::kMillisecond);
-BENCHMARK(Raw_Aggregate)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_Aggregate)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // ---------------------------------------------------------------- SQL walks
 //
@@ -431,14 +426,6 @@ const Walk kWalks[] = {
     {"filter sort", "SELECT * FROM CatBench WHERE Cidade = 'Santos' ORDER BY Valor"},
 };
 
-// The writer asks again for a lock held by another as a workstation of the
-// program does (within a millisecond), not after SQLite's own sleeps, which
-// grow to 100 ms apart: its wait is then how long the lock was held.
-int askAgainSoon(void*, int count)
-{
-    ::usleep(count < 20 ? 100 : count < 40 ? 250 : 1000);
-    return count < 60'000 ? 1 : 0;
-}
 
 double sinceEpochMs(std::chrono::steady_clock::time_point t)
 {
@@ -497,7 +484,7 @@ int walkChild(int which, bool raw)
         rawDb.emplace();
         // A statement begun while the writer commits waits for it, as the
         // layer's do, rather than ending at once with no row.
-        sqlite3_busy_handler(rawDb->db, askAgainSoon, nullptr);
+        sqlite3_busy_handler(rawDb->db, bench::detail::askAgainSoon, nullptr);
         sqlite3_exec(rawDb->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     } else {
         db = data::Database::open(dbPath());
@@ -550,6 +537,26 @@ struct RawTimes {
     double layerFirstPage = 0, layerFirstPageCpu = 0;   // the layer's first page, timed alike
 };
 
+// The raw side's first page of kWalks["<which>"]: the statement with
+// LIMIT, prepared once, run 5 times; it answers the medians of their
+// elapsed and processor milliseconds.
+const bench::RawWork firstPageLimitRaw("Raw_FirstPageLimit", [](bench::RawCall& call) {
+    const std::string limited = std::string(kWalks[call.number(0)].sql) + " LIMIT " + std::to_string(kFirstPage);
+    sqlite3_stmt* first = raw().prepare(limited.c_str());
+    std::vector<double> times, cpus;
+    for (int i = 0; i < 5; ++i) {
+        const double c0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const auto t0 = std::chrono::steady_clock::now();
+        while (sqlite3_step(first) == SQLITE_ROW)
+            readRow(first, 0);
+        sqlite3_reset(first);
+        times.push_back(msSince(t0));
+        cpus.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - c0);
+    }
+    sqlite3_finalize(first);
+    call.answer = std::to_string(bench::median(times)) + " " + std::to_string(bench::median(cpus));
+});
+
 RawTimes rawWalk(const Walk& w)
 {
     RawTimes t;
@@ -573,22 +580,11 @@ RawTimes rawWalk(const Walk& w)
         t.layerFirstPage = bench::median(times);
         t.layerFirstPageCpu = bench::median(cpus);
     }
-    Raw raw;
-    const std::string limited = std::string(w.sql) + " LIMIT " + std::to_string(kFirstPage);
-    sqlite3_stmt* first = raw.prepare(limited.c_str());
-    std::vector<double> times, cpus;
-    for (int i = 0; i < 5; ++i) {
-        const double c0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
-        const auto t0 = std::chrono::steady_clock::now();
-        while (sqlite3_step(first) == SQLITE_ROW)
-            readRow(first, 0);
-        sqlite3_reset(first);
-        times.push_back(msSince(t0));
-        cpus.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - c0);
-    }
-    sqlite3_finalize(first);
-    t.firstPage = bench::median(times);
-    t.firstPageCpu = bench::median(cpus);
+    const QStringList raw = QString::fromStdString(
+                                bench::runRaw("Raw_FirstPageLimit", std::to_string(&w - kWalks)).answer)
+                                .split(QLatin1Char(' '));
+    t.firstPage = raw.value(0).toDouble();
+    t.firstPageCpu = raw.value(1).toDouble();
     return t;
 }
 
@@ -605,44 +601,17 @@ struct ChildWalk {
 
 ChildWalk walkBesideWriter(const char* self, size_t which, bool raw)
 {
-    struct Write {
-        double start, wait;
-    };
-    std::vector<Write> writes;
-    std::mutex writesLock;
-    auto written = [&] {
-        const std::lock_guard<std::mutex> hold(writesLock);
-        return writes.size();
-    };
-    std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        Raw writerDb;
-        sqlite3_busy_handler(writerDb.db, askAgainSoon, nullptr);
-        sqlite3_stmt* st = writerDb.prepare("UPDATE CatBench SET Valor = Valor WHERE Código = 1");
-        while (!stop) {
-            const auto t0 = std::chrono::steady_clock::now();
-            sqlite3_step(st);
-            sqlite3_reset(st);
-            const double wait = msSince(t0);
-            {
-                const std::lock_guard<std::mutex> hold(writesLock);
-                writes.push_back({sinceEpochMs(t0), wait});
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        sqlite3_finalize(st);
-    });
-    // How long one write takes with nobody else about, for comparison.
-    constexpr size_t before = 20;
-    while (written() < before)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Another workstation, a process of its own, writing one row every
+    // 5 ms; its first saves are made with nobody else about.
+    bench::OtherWorkstation writer(dbPath(), QStringLiteral("UPDATE CatBench SET Valor = Valor WHERE Código = 1"));
+    constexpr size_t before = bench::OtherWorkstation::kAlone;
     QProcess child;
     child.start(QString::fromLocal8Bit(self), {QString::fromLatin1(raw ? "--sql-raw-child" : "--sql-walk-child"),
                                                QString::number(which)});
     child.waitForFinished(-1);
     const double ended = sinceEpochMs(std::chrono::steady_clock::now());
-    stop = true;
-    writer.join();
+    writer.stop();
+    const std::vector<bench::OtherWorkstation::Save>& writes = writer.saves();
     ChildWalk r;
     const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
     if (out.size() < 7)
@@ -654,7 +623,7 @@ ChildWalk walkBesideWriter(const char* self, size_t which, bool raw)
     r.cpuMs = out[4].toDouble();
     r.firstMs = out[5].toDouble();
     for (size_t i = 0; i < writes.size(); ++i) {
-        const Write& x = writes[i];
+        const bench::OtherWorkstation::Save& x = writes[i];
         if (i < before)
             r.alone = std::max(r.alone, x.wait);
         else if (x.start < firstAt && x.start + x.wait > firstAt - r.firstMs)
@@ -665,7 +634,7 @@ ChildWalk walkBesideWriter(const char* self, size_t which, bool raw)
     r.walkMs = walkedAt - firstAt + r.firstMs;
     if (qEnvironmentVariableIsSet("QUELVO_SQL_TRACE") && !raw) {
         r.trace = child.readAllStandardError();
-        for (const Write& x : writes)
+        for (const bench::OtherWorkstation::Save& x : writes)
             if (x.wait >= 15)
                 r.trace += QString::asprintf("%10.1f %8.1f  a write began and waited\n",
                                              x.start - (firstAt - r.firstMs), x.wait)
@@ -743,6 +712,7 @@ void sqlWalkReport(const char* self)
 
 int main(int argc, char** argv)
 {
+    bench::serveRawSide();
     generate();
     if (argc > 2 && std::string(argv[1]) == "--sql-walk-child")
         return walkChild(std::atoi(argv[2]), false);

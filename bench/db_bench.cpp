@@ -128,19 +128,22 @@ void rawCheck(const QString& path)
         qFatal("raw schema check: %d missing", faltando);
 }
 
+const bench::RawWork verificaCru("Raw_SchemaCheck", [](bench::RawCall& call) {
+    rawCheck(db::databasePath(folderFor(int(call.number(0)))));
+});
 void Raw_SchemaCheck(benchmark::State& state)
 {
-    const QString path = db::databasePath(folderFor(int(state.range(0))));
-    for (auto _ : state)
-        rawCheck(path);
+    folderFor(int(state.range(0)));
+    bench::iterateRaw(state, "Raw_SchemaCheck", bench::rawArg(state, 1));
 }
-BENCHMARK(Raw_SchemaCheck)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_SchemaCheck)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    bench::serveRawSide();
     benchmark::Initialize(&argc, argv);
     // The shops are made before any timing.
     folderFor(0);

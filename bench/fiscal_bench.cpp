@@ -261,13 +261,18 @@ void Nosso_Convenio(benchmark::State& state)
 }
 BENCHMARK(Nosso_Convenio)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-void SQLite_Convenio(benchmark::State& state)
-{
-    Raw raw(leiturasConvenio());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(raw.le());
-}
-BENCHMARK(SQLite_Convenio)->Unit(benchmark::kMillisecond)->MinTime(2);
+// The raw side's reads, each made once there.
+const bench::RawWork convenioCru("SQLite_Convenio", [](bench::RawCall&) {
+    static Raw raw(leiturasConvenio());
+    benchmark::DoNotOptimize(raw.le());
+});
+const bench::RawWork cat102Cru("SQLite_CAT102", [](bench::RawCall&) {
+    static Raw raw(leiturasCAT102());
+    benchmark::DoNotOptimize(raw.le());
+});
+
+void SQLite_Convenio(benchmark::State& state) { bench::iterateRaw(state, "SQLite_Convenio"); }
+BENCHMARK(SQLite_Convenio)->Unit(benchmark::kMillisecond)->MinTime(2)->UseManualTime();
 
 void Nosso_CAT102(benchmark::State& state)
 {
@@ -277,13 +282,8 @@ void Nosso_CAT102(benchmark::State& state)
 }
 BENCHMARK(Nosso_CAT102)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-void SQLite_CAT102(benchmark::State& state)
-{
-    Raw raw(leiturasCAT102());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(raw.le());
-}
-BENCHMARK(SQLite_CAT102)->Unit(benchmark::kMillisecond)->MinTime(2);
+void SQLite_CAT102(benchmark::State& state) { bench::iterateRaw(state, "SQLite_CAT102"); }
+BENCHMARK(SQLite_CAT102)->Unit(benchmark::kMillisecond)->MinTime(2)->UseManualTime();
 
 // ---------------------------------------------------------------- memory
 
@@ -340,6 +340,7 @@ void relatorioDeMemoria(const char* eu)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    bench::serveRawSide();
     if (argc == 4 && std::string(argv[1]) == "--memoria")
         return filho(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     pasta();
@@ -355,15 +356,14 @@ int main(int argc, char** argv)
         // reads at a time.
         constexpr int kRodadas = 15;
         data::Database db = abre();
-        Raw rawConvenio(leiturasConvenio()), rawCAT102(leiturasCAT102());
         bench::printPairedHeading("Nosso", "SQLite", kRodadas);
         bench::printPairedRatios(
             "CAT102", kRodadas, [&] { benchmark::DoNotOptimize(fiscal::GeraCAT102(db, cat102(kFim)).contagem.Qtd30); },
-            [&] { benchmark::DoNotOptimize(rawCAT102.le()); });
+            {"SQLite_CAT102"});
         bench::printPairedRatios(
             "Convenio", kRodadas,
             [&] { benchmark::DoNotOptimize(fiscal::GeraConvenio(db, convenio(kFim)).contagem.Qtd54); },
-            [&] { benchmark::DoNotOptimize(rawConvenio.le()); });
+            {"SQLite_Convenio"});
     }
     relatorioDeMemoria(argv[0]);
     benchmark::Shutdown();

@@ -378,11 +378,19 @@ double mede(const std::function<long long(long long)>& leitura, long long limite
 // Rounds of a pair whose one side took `ms`: fewer for the slow ones.
 int rodadasPara(double ms) { return ms > 1000 ? 3 : ms > 300 ? 5 : ms > 30 ? 9 : 15; }
 
-// Interleaved rounds of the layer then raw SQLite to `limite` rows.
-bench::PairedTimes pareado(const Trabalho& t, long long limite, int rodadas)
+// The raw side's read "<i> <limit>": trabalhos()'s `i`th to `limit` rows
+// (every row when 0), raw; it answers the rows read.
+const bench::RawWork leituraCrua("Raw", [](bench::RawCall& call) {
+    static const std::vector<Trabalho> todos = trabalhos();
+    call.answer = std::to_string(todos.at(size_t(call.number(0))).direto(call.number(1)));
+});
+
+// Interleaved rounds of trabalhos()'s `i`th, `t`, through the layer then
+// raw SQLite in the raw side, to `limite` rows.
+bench::PairedTimes pareado(const Trabalho& t, size_t i, long long limite, int rodadas)
 {
     return bench::pairedTimes([&] { benchmark::DoNotOptimize(t.camada(limite)); },
-                              [&] { benchmark::DoNotOptimize(t.direto(limite)); }, rodadas);
+                              {"Raw", std::to_string(i) + " " + std::to_string(limite)}, rodadas);
 }
 
 constexpr double kMetaPagina = 2.0, kMetaPasseio = 1.5, kMetaEspera = 50.0;
@@ -392,10 +400,11 @@ constexpr double kMetaPagina = 2.0, kMetaPasseio = 1.5, kMetaEspera = 50.0;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // The shop and both connections are made before any timing.
+    bench::serveRawSide();
+    // The shop and both sides' connections are made before any timing.
     pasta();
     banco();
-    cru();
+    bench::runRaw("Raw", "0 1");
     // An argument: a pattern; only the reads whose names it matches run.
     const QRegularExpression filtro(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
     std::printf("large shop: %s\nfirst page = %lld rows (LIMIT on the raw side); walk = every row; each ms the median "
@@ -408,7 +417,9 @@ int main(int argc, char** argv)
     std::vector<std::string> faltas;
     double esperaSo = 0;
     const auto inicio = std::chrono::steady_clock::now();
-    for (const Trabalho& t : trabalhos()) {
+    const std::vector<Trabalho> todos = trabalhos();
+    for (size_t i = 0; i < todos.size(); ++i) {
+        const Trabalho& t = todos[i];
         if (!filtro.match(QString::fromStdString(t.nome)).hasMatch())
             continue;
         // One untimed walk of each side sizes the rounds and counts the rows.
@@ -416,8 +427,8 @@ int main(int argc, char** argv)
         const long long linhas = t.camada(0);
         const double umPasseio = msDesde(t0);
         const double umaPagina = mede(t.camada, kPagina);
-        const bench::PairedTimes pagina = pareado(t, kPagina, rodadasPara(umaPagina));
-        const bench::PairedTimes passeio = pareado(t, 0, rodadasPara(umPasseio));
+        const bench::PairedTimes pagina = pareado(t, i, kPagina, rodadasPara(umaPagina));
+        const bench::PairedTimes passeio = pareado(t, i, 0, rodadasPara(umPasseio));
         const bench::PhaseWaits espera = bench::saveWaitsByPhase(
             arquivo(), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"),
             umPasseio > 1000 ? 1 : 3, [&] { t.camada(kPagina); }, [&] { t.camada(0); },

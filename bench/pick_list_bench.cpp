@@ -58,26 +58,32 @@ void Layer_OpenPickList(benchmark::State& state)
 }
 BENCHMARK(Layer_OpenPickList)->Unit(benchmark::kMillisecond);
 
-void Raw_OpenPickList(benchmark::State& state)
-{
-    bench::RawConnection db(db::databasePath(folder()));
+// The raw side's list, made at its first opening.
+struct ListaCrua {
+    bench::RawConnection db{db::databasePath(folder())};
     QWidget caller;
-    QDialog lista(&caller, Qt::Dialog);
-    auto* grade = new QTableView(&lista);
-    (new QVBoxLayout(&lista))->addWidget(grade);
+    QDialog lista{&caller, Qt::Dialog};
+    QTableView* grade = new QTableView(&lista);
     bench::RawRowsModel modelo;
-    grade->setModel(&modelo);
-    for (auto _ : state) {
-        const app::Procura p = app::procuraFichasPorNome(QString(), app::Fichas::Clientes);
-        lista.show();
-        lista.activateWindow();
-        modelo.load(db.bound(p.sql, p.valores), ui::RecordsetModel::BatchSize);
-        grade->selectRow(0);
-        grade->setFocus();
-        lista.reject();
+    ListaCrua()
+    {
+        (new QVBoxLayout(&lista))->addWidget(grade);
+        grade->setModel(&modelo);
     }
-}
-BENCHMARK(Raw_OpenPickList)->Unit(benchmark::kMillisecond);
+};
+
+const bench::RawWork abreCrua("Raw_OpenPickList", [](bench::RawCall&) {
+    static ListaCrua l;
+    const app::Procura p = app::procuraFichasPorNome(QString(), app::Fichas::Clientes);
+    l.lista.show();
+    l.lista.activateWindow();
+    l.modelo.load(l.db.bound(p.sql, p.valores), ui::RecordsetModel::BatchSize);
+    l.grade->selectRow(0);
+    l.grade->setFocus();
+    l.lista.reject();
+});
+void Raw_OpenPickList(benchmark::State& state) { bench::iterateRaw(state, "Raw_OpenPickList"); }
+BENCHMARK(Raw_OpenPickList)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 
@@ -85,6 +91,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::serveRawSide();
     benchmark::Initialize(&argc, argv);
     folder();   // the shop is made before any timing
     bench::RatioReporter reporter;

@@ -62,30 +62,25 @@ QString shop(int produtos)
 }
 
 // The prices the shop is made with (sale price 1 and margin 0).
-void precosOriginais(bench::RawConnection& db)
-{
-    db.run(QStringLiteral("UPDATE CatItem SET PreçoVenda1 = 0, LucroBruto = 0"));
-}
+const QString kPrecosOriginais = QStringLiteral("UPDATE CatItem SET PreçoVenda1 = 0, LucroBruto = 0");
 
 // Sale price 1 from the purchase price plus 10 %, with the margin, over
 // every product with a store-1 stock row.
 void Layer_CorrecaoDePrecos(benchmark::State& state)
 {
     data::Database db = data::Database::open(db::databasePath(shop(50000)));
-    bench::RawConnection volta(db::databasePath(shop(50000)));
     const registers::Selecao s = registers::SelecaoFixa(registers::filtroTodosProdutos());
     for (auto _ : state) {
         registers::CorrigePrecos(db, s, {1, 0, registers::Regra::Porcentagem, 10});
         state.PauseTiming();
-        precosOriginais(volta);
+        db.execute(kPrecosOriginais);
         state.ResumeTiming();
     }
 }
 BENCHMARK(Layer_CorrecaoDePrecos)->Unit(benchmark::kMillisecond)->MinTime(4);
 
-void Raw_CorrecaoDePrecos(benchmark::State& state)
-{
-    bench::RawConnection db(db::databasePath(shop(50000)));
+const bench::RawWork correcaoCrua("Raw_CorrecaoDePrecos", [](bench::RawCall& call) {
+    static bench::RawConnection db(db::databasePath(shop(50000)));
     const QString preco = QStringLiteral(
         "UPDATE CatItem SET PreçoVenda1 = round(PreçoCompra * ?, 2) WHERE Tipo = 'P' "
         "AND Coditem IN (SELECT CodProduto FROM CatEstoque WHERE CodLoja = 1)");
@@ -93,17 +88,14 @@ void Raw_CorrecaoDePrecos(benchmark::State& state)
         "UPDATE CatItem SET LucroBruto = CASE WHEN PreçoCompra <= 0 THEN 0 ELSE "
         "round(100 * (PreçoVenda1 / PreçoCompra - 1), 5) END WHERE Tipo = 'P' "
         "AND Coditem IN (SELECT CodProduto FROM CatEstoque WHERE CodLoja = 1)");
-    for (auto _ : state) {
-        db.run(QStringLiteral("BEGIN IMMEDIATE"));
-        db.run(preco, {1.1});
-        db.run(lucro);
-        db.run(QStringLiteral("COMMIT"));
-        state.PauseTiming();
-        precosOriginais(db);
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(Raw_CorrecaoDePrecos)->Unit(benchmark::kMillisecond)->MinTime(4);
+    db.run(QStringLiteral("BEGIN IMMEDIATE"));
+    db.run(preco, {1.1});
+    db.run(lucro);
+    db.run(QStringLiteral("COMMIT"));
+    call.untimed([] { db.run(kPrecosOriginais); });
+});
+void Raw_CorrecaoDePrecos(benchmark::State& state) { bench::iterateRaw(state, "Raw_CorrecaoDePrecos"); }
+BENCHMARK(Raw_CorrecaoDePrecos)->Unit(benchmark::kMillisecond)->MinTime(4)->UseManualTime();
 
 // The selected search from "A" to "Z": every product listed, the grid shown
 // with its first rows.
@@ -148,17 +140,27 @@ const QString kProcura = QStringLiteral(
     "WHERE CatItem.Descrição >= ? AND (CatItem.Descrição <= ? OR CatItem.Descrição LIKE ? ESCAPE '\\') "
     "ORDER BY CatItem.Coditem");
 
-void Raw_ProcuraSelecionada(benchmark::State& state)
-{
-    bench::RawConnection db(db::databasePath(shop(100000)));
+// The raw side's window and list, made at its first search.
+struct ListaCrua {
+    bench::RawConnection db{db::databasePath(shop(100000))};
     QWidget janela;
-    auto* grade = new QTableView(&janela);
-    (new QVBoxLayout(&janela))->addWidget(grade);
+    QTableView* grade = new QTableView(&janela);
     bench::RawRowsModel modelo;
-    grade->setModel(&modelo);
-    janela.show();
-    grade->hide();
-    for (auto _ : state) {
+    ListaCrua()
+    {
+        (new QVBoxLayout(&janela))->addWidget(grade);
+        grade->setModel(&modelo);
+        janela.show();
+        grade->hide();
+    }
+};
+
+const bench::RawWork procuraCrua("Raw_ProcuraSelecionada", [](bench::RawCall& call) {
+    static ListaCrua l;
+    QWidget& janela = l.janela;
+    QTableView* grade = l.grade;
+    bench::RawRowsModel& modelo = l.modelo;
+    {
         // The range asked in a dialog of two questions and two fields, in
         // the program's fonts and size.
         QDialog faixa(&janela);
@@ -189,7 +191,7 @@ void Raw_ProcuraSelecionada(benchmark::State& state)
         inicio->setText(QStringLiteral("A"));
         fim->setText(QStringLiteral("Z"));
         ok->click();
-        modelo.load(db.bound(kProcura, {inicio->text(), fim->text(), data::likeStartingWith(fim->text())}),
+        modelo.load(l.db.bound(kProcura, {inicio->text(), fim->text(), data::likeStartingWith(fim->text())}),
                     ui::RecordsetModel::BatchSize);
         grade->show();
         grade->selectRow(0);
@@ -197,12 +199,11 @@ void Raw_ProcuraSelecionada(benchmark::State& state)
         benchmark::DoNotOptimize(modelo.rowCount());
         // The list goes away when a product is chosen from it, as the
         // window's does.
-        state.PauseTiming();
-        grade->hide();
-        state.ResumeTiming();
+        call.untimed([&] { grade->hide(); });
     }
-}
-BENCHMARK(Raw_ProcuraSelecionada)->Unit(benchmark::kMillisecond);
+});
+void Raw_ProcuraSelecionada(benchmark::State& state) { bench::iterateRaw(state, "Raw_ProcuraSelecionada"); }
+BENCHMARK(Raw_ProcuraSelecionada)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The longest wait of another workstation's one-row save (one every 5 ms,
 // from a process of its own) while the product list from "A" to "Z" reads
@@ -240,6 +241,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::serveRawSide();
     benchmark::Initialize(&argc, argv);
     // The shops are made before any timing.
     shop(50000);

@@ -128,14 +128,14 @@ void FilterPeriod(benchmark::State& state)
 }
 BENCHMARK(FilterPeriod)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+const bench::RawWork filtroCru("FilterPeriodRaw", [](bench::RawCall& call) {
+    call.answer = std::to_string(filtraCru(int(call.number(0)), int(call.number(1))));
+});
 void FilterPeriodRaw(benchmark::State& state)
 {
-    long long linhas = 0;
-    for (auto _ : state)
-        linhas = filtraCru(int(state.range(0)), int(state.range(1)));
-    state.counters["linhas"] = double(linhas);
+    bench::iterateRaw(state, "FilterPeriodRaw", bench::rawArg(state, 2), "linhas");
 }
-BENCHMARK(FilterPeriodRaw)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(FilterPeriodRaw)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The four pairs again, one side beside the other in each round, so that a
 // machine whose speed drifts moves both alike.
@@ -148,7 +148,7 @@ void rodadasPareadas()
             const std::string nome = "FilterPeriod/" + std::to_string(periodo) + "/" + std::to_string(leitura);
             bench::printPairedRatios(
                 nome.c_str(), kRodadas, [&] { benchmark::DoNotOptimize(filtraCamada(periodo, leitura)); },
-                [&] { benchmark::DoNotOptimize(filtraCru(periodo, leitura)); });
+                {"FilterPeriodRaw", std::to_string(periodo) + " " + std::to_string(leitura)});
         }
 }
 
@@ -157,10 +157,11 @@ void rodadasPareadas()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    bench::serveRawSide();
     benchmark::Initialize(&argc, argv);
     // The shop and both connections are made before any timing.
     banco();
-    cru();
+    bench::runRaw("FilterPeriodRaw", "0 0");
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n(ratio: ours / raw SQLite, same statements read the same way;"

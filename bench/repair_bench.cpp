@@ -15,8 +15,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <sqlite3.h>
 
 namespace {
@@ -28,6 +31,7 @@ double seconds(const std::chrono::steady_clock::time_point& since)
 
 // The first page of CatVendaProd's tree at `depth` (1: the root's
 // children) of the kind `kind`, as the engine's account of pages gives it.
+// In the raw side.
 int pageOf(const QString& path, const char* kind, int depth, int nth)
 {
     sqlite3* raw = nullptr;
@@ -72,6 +76,52 @@ qint64 allRows(const QString& path)
     return rows;
 }
 
+// The raw side's works on the file at the end of their argument: the page
+// to damage found (PageOf "<kind> <depth> <nth> <path>", answering the
+// page), a plain VACUUM INTO "vacuum.db" beside it (Vacuum "<path>",
+// answering SQLite's code) and the engine's full check of it (Check
+// "<path>"); each timed from its statement's start to its end.
+QString pathAfter(const bench::RawCall& call, int words)
+{
+    size_t at = 0;
+    for (int n = 0; n < words; ++n)
+        at = call.arg().find(' ', at) + 1;
+    return QString::fromStdString(call.arg().substr(at));
+}
+
+sqlite3* openRaw(bench::RawCall& call, const QString& path)
+{
+    sqlite3* raw = nullptr;
+    call.untimed([&] {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        // The collations and functions the shop's schema names.
+        data::detail::registerTextFunctions(raw);
+    });
+    return raw;
+}
+
+const bench::RawWork pageRaw("PageOf", [](bench::RawCall& call) {
+    const std::string kind = call.arg().substr(0, call.arg().find(' '));
+    call.answer = std::to_string(pageOf(pathAfter(call, 3), kind.c_str(), int(call.number(1)), int(call.number(2))));
+});
+
+const bench::RawWork vacuumRaw("Vacuum", [](bench::RawCall& call) {
+    const QString path = pathAfter(call, 0);
+    sqlite3* raw = openRaw(call, path);
+    const QByteArray sql =
+        "VACUUM INTO '" + QFile::encodeName(QFileInfo(path).dir().filePath(QStringLiteral("vacuum.db"))) + "'";
+    call.answer = std::to_string(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr));
+    call.untimed([&] { sqlite3_close(raw); });
+});
+
+const bench::RawWork checkRaw("Check", [](bench::RawCall& call) {
+    sqlite3* raw = openRaw(call, pathAfter(call, 0));
+    sqlite3_exec(raw, "PRAGMA integrity_check", nullptr, nullptr, nullptr);
+    call.untimed([&] { sqlite3_close(raw); });
+});
+
+const bench::RawWork rowsRaw("Rows", [](bench::RawCall& call) { call.answer = std::to_string(allRows(pathAfter(call, 0))); });
+
 bool copyShop(const QString& from, const QString& toDir)
 {
     QDir(toDir).removeRecursively();
@@ -84,6 +134,7 @@ bool copyShop(const QString& from, const QString& toDir)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    bench::serveRawSide();
     const QString shop = QDir(bench::benchDir()).filePath(QStringLiteral("loja-grande-v1"));
     bench::prepareShopOnce(shop, [](data::Database& db) { bench::encheLojaGrande(db); });
     const QString sound = db::databasePath(shop);
@@ -93,19 +144,12 @@ int main(int argc, char** argv)
     if (!copyShop(sound, work))
         return 1;
     const QString path = db::databasePath(work);
-    const qint64 written = allRows(sound);
+    const qint64 written = std::stoll(bench::runRaw("Rows", sound.toStdString()).answer);
     double vacuum = 0;
     {
-        sqlite3* raw = nullptr;
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-        // The collations and functions the shop's schema names.
-        data::detail::registerTextFunctions(raw);
-        const QByteArray sql = "VACUUM INTO '" + QFile::encodeName(QDir(work).filePath(QStringLiteral("vacuum.db"))) + "'";
-        const auto start = std::chrono::steady_clock::now();
-        const int rc = sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr);
-        vacuum = seconds(start);
-        std::printf("VACUUM INTO da loja sã: %.2f s (rc %d)\n", vacuum, rc);
-        sqlite3_close(raw);
+        const bench::RawTimes times = bench::runRaw("Vacuum", path.toStdString());
+        vacuum = times.elapsedMs / 1e3;
+        std::printf("VACUUM INTO da loja sã: %.2f s (rc %s)\n", vacuum, times.answer.c_str());
         QFile::remove(QDir(work).filePath(QStringLiteral("vacuum.db")));
     }
     struct Case {
@@ -116,7 +160,9 @@ int main(int argc, char** argv)
     for (const Case c : {Case{"uma folha de CatVendaProd", "leaf", 2}, Case{"uma página interna de CatVendaProd", "internal", 1}}) {
         if (!copyShop(sound, work))
             return 1;
-        const int page = pageOf(path, c.kind, c.depth, 3);
+        const int page = std::atoi(
+            bench::runRaw("PageOf", std::string(c.kind) + " " + std::to_string(c.depth) + " 3 " + path.toStdString())
+                .answer.c_str());
         QFile f(path);
         if (page <= 1 || !f.open(QIODevice::ReadWrite))
             return 1;
@@ -125,17 +171,10 @@ int main(int argc, char** argv)
         if (!f.seek(qint64(page - 1) * size) || f.write(QByteArray(size, '\0')) != size)
             return 1;
         f.close();
-        {
-            // The engine's full check of the damaged file alone, which the
-            // repair makes first.
-            sqlite3* raw = nullptr;
-            sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-            data::detail::registerTextFunctions(raw);
-            const auto checkStart = std::chrono::steady_clock::now();
-            sqlite3_exec(raw, "PRAGMA integrity_check", nullptr, nullptr, nullptr);
-            std::printf("PRAGMA integrity_check do arquivo danificado: %.2f s\n", seconds(checkStart));
-            sqlite3_close(raw);
-        }
+        // The engine's full check of the damaged file alone, which the
+        // repair makes first.
+        std::printf("PRAGMA integrity_check do arquivo danificado: %.2f s\n",
+                    bench::runRaw("Check", path.toStdString()).elapsedMs / 1e3);
         const auto start = std::chrono::steady_clock::now();
         // The time of each step the repair passes: its copy written, the
         // copy checked.
@@ -147,7 +186,7 @@ int main(int argc, char** argv)
         const double took = seconds(start);
         std::printf("reparo com %s zerada (página %d): %.2f s, %.1f vezes o VACUUM INTO; linhas mantidas %lld de %lld "
                     "escritas; perdidas: %s\n",
-                    c.name, page, took, vacuum > 0 ? took / vacuum : 0.0, static_cast<long long>(allRows(path)),
+                    c.name, page, took, vacuum > 0 ? took / vacuum : 0.0, std::stoll(bench::runRaw("Rows", path.toStdString()).answer),
                     static_cast<long long>(written),
                     qPrintable(data::lostRowsText(report).replace(QStringLiteral("\r\n"), QStringLiteral("; "))));
     }

@@ -146,6 +146,13 @@ struct Sqlite {
         return s;
     }
     void exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+    // Resets every statement left stepped, so this connection holds no
+    // lock between works.
+    void idle()
+    {
+        for (auto& [_, s] : cache)
+            sqlite3_reset(s);
+    }
     static void texto(sqlite3_stmt* s, int i, const char* t) { sqlite3_bind_text(s, i, t, -1, SQLITE_TRANSIENT); }
     long long inteiro(const char* sql)
     {
@@ -276,9 +283,27 @@ void estorna(benchmark::State& state)
 }
 
 void Layer_SaveSale(benchmark::State& state) { salva<Camada>(state); }
-void Raw_SaveSale(benchmark::State& state) { salva<Sqlite>(state); }
 void Layer_Reversal(benchmark::State& state) { estorna<Camada>(state); }
-void Raw_Reversal(benchmark::State& state) { estorna<Sqlite>(state); }
+
+// The raw side's connection, made at its first work.
+Sqlite& cru()
+{
+    static Sqlite lado;
+    return lado;
+}
+
+const bench::RawWork salvaCru("Raw_SaveSale", [](bench::RawCall&) {
+    benchmark::DoNotOptimize(cru().grava());
+    cru().idle();
+});
+const bench::RawWork estornaCru("Raw_Reversal", [](bench::RawCall& call) {
+    long numero = 0;
+    call.untimed([&] { numero = cru().grava(); });
+    cru().estorna(numero);
+    cru().idle();
+});
+void Raw_SaveSale(benchmark::State& state) { bench::iterateRaw(state, "Raw_SaveSale"); }
+void Raw_Reversal(benchmark::State& state) { bench::iterateRaw(state, "Raw_Reversal"); }
 
 // The first page (as the search window's list reads it) of "Procura
 // Selecionada" over every sale number, ordered by number.
@@ -301,36 +326,35 @@ void Layer_SearchFirstPage(benchmark::State& state)
     }
 }
 
-void Raw_SearchFirstPage(benchmark::State& state)
-{
-    Sqlite raw;
-    const app::Procura p = procuraDeTodas();
-    const QByteArray sql = (p.sql + QStringLiteral(" LIMIT %1").arg(kPagina)).toUtf8();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(raw.db, sql.constData(), -1, &st, nullptr);
-    for (auto _ : state) {
-        for (int i = 0; i < int(p.valores.size()); ++i)
-            sqlite3_bind_int64(st, i + 1, p.valores[size_t(i)].toInt());
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(st); ++c) {
-                if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
-                    std::string text(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
-                    benchmark::DoNotOptimize(text);
-                } else {
-                    benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-                }
+const bench::RawWork procuraCrua("Raw_SearchFirstPage", [](bench::RawCall&) {
+    static const app::Procura p = procuraDeTodas();
+    static const QByteArray sql = (p.sql + QStringLiteral(" LIMIT %1").arg(kPagina)).toUtf8();
+    static sqlite3_stmt* st = [] {
+        sqlite3_stmt* prepared = nullptr;
+        sqlite3_prepare_v2(cru().db, sql.constData(), -1, &prepared, nullptr);
+        return prepared;
+    }();
+    for (int i = 0; i < int(p.valores.size()); ++i)
+        sqlite3_bind_int64(st, i + 1, p.valores[size_t(i)].toInt());
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
+                std::string text(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+                benchmark::DoNotOptimize(text);
+            } else {
+                benchmark::DoNotOptimize(sqlite3_column_double(st, c));
             }
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-}
+        }
+    sqlite3_reset(st);
+});
+void Raw_SearchFirstPage(benchmark::State& state) { bench::iterateRaw(state, "Raw_SearchFirstPage"); }
 
 BENCHMARK(Layer_SearchFirstPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(Raw_SearchFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_SearchFirstPage)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(Layer_SaveSale)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(Raw_SaveSale)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(Raw_SaveSale)->Unit(benchmark::kMillisecond)->MinTime(2)->UseManualTime();
 BENCHMARK(Layer_Reversal)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(Raw_Reversal)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(Raw_Reversal)->Unit(benchmark::kMillisecond)->MinTime(2)->UseManualTime();
 
 // ---------------------------------------------------------------- workstations
 
@@ -393,6 +417,7 @@ void estacoes(const char* self, int segundos)
 
 int main(int argc, char** argv)
 {
+    bench::serveRawSide();
     pasta();
     if (argc > 2 && std::string(argv[1]) == "--estacao")
         return estacao(std::atoi(argv[2]));

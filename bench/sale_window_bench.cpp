@@ -294,13 +294,14 @@ void Layer_ShowSale(benchmark::State& state)
 }
 BENCHMARK(Layer_ShowSale)->Unit(benchmark::kMillisecond);
 
-void Raw_ShowSale(benchmark::State& state)
-{
-    qint64 k = 1;
-    for (auto _ : state)
+// The raw side's sales shown, "<times>" of them one after another.
+const bench::RawWork mostraCrua("Raw_ShowSale", [](bench::RawCall& call) {
+    static qint64 k = 1;
+    for (long long i = 0; i < call.number(0); ++i)
         mostraCru(k);
-}
-BENCHMARK(Raw_ShowSale)->Unit(benchmark::kMillisecond);
+});
+void Raw_ShowSale(benchmark::State& state) { bench::iterateRaw(state, "Raw_ShowSale", "1"); }
+BENCHMARK(Raw_ShowSale)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void Layer_PreviousAndNext(benchmark::State& state)
 {
@@ -311,14 +312,16 @@ void Layer_PreviousAndNext(benchmark::State& state)
 }
 BENCHMARK(Layer_PreviousAndNext)->Unit(benchmark::kMillisecond);
 
-void Raw_PreviousAndNext(benchmark::State& state)
-{
-    qint64 atual = kVendas / 2;
-    bool volta = true;
-    for (auto _ : state)
+// The raw side's moves back or on, "<times>" of them, from the middle of
+// the sales.
+const bench::RawWork navegaCrua("Raw_PreviousAndNext", [](bench::RawCall& call) {
+    static qint64 atual = kVendas / 2;
+    static bool volta = true;
+    for (long long i = 0; i < call.number(0); ++i)
         navegaCru(atual, volta);
-}
-BENCHMARK(Raw_PreviousAndNext)->Unit(benchmark::kMillisecond);
+});
+void Raw_PreviousAndNext(benchmark::State& state) { bench::iterateRaw(state, "Raw_PreviousAndNext", "1"); }
+BENCHMARK(Raw_PreviousAndNext)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void Layer_NewSaleNumber(benchmark::State& state)
 {
@@ -328,12 +331,10 @@ void Layer_NewSaleNumber(benchmark::State& state)
 }
 BENCHMARK(Layer_NewSaleNumber)->Unit(benchmark::kMillisecond);
 
-void Raw_NewSaleNumber(benchmark::State& state)
-{
-    for (auto _ : state)
-        cru().le(QStringLiteral("SELECT MAX(Documento) FROM CatVenda"));
-}
-BENCHMARK(Raw_NewSaleNumber)->Unit(benchmark::kMillisecond);
+const bench::RawWork numeroCru("Raw_NewSaleNumber",
+                               [](bench::RawCall&) { cru().le(QStringLiteral("SELECT MAX(Documento) FROM CatVenda")); });
+void Raw_NewSaleNumber(benchmark::State& state) { bench::iterateRaw(state, "Raw_NewSaleNumber"); }
+BENCHMARK(Raw_NewSaleNumber)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The searches of "Procura Selecionada": customers "Marina …" to "Nelson …"
 // (a tenth of the sales, 10,000 rows), every customer (every sale), the
@@ -407,12 +408,17 @@ void Layer_RangeSearch(benchmark::State& state)
 }
 BENCHMARK(Layer_RangeSearch)->ArgsProduct({{0, 1, 2, 3}, {256, 0}})->Unit(benchmark::kMillisecond);
 
+// The raw side's search "<i> <limit> <times>" (kBuscas' `i`th, `times`
+// times); it answers the rows read.
+const bench::RawWork buscaCrua("Raw_RangeSearch", [](bench::RawCall& call) {
+    for (long long v = 0; v < call.number(2); ++v)
+        call.answer = std::to_string(buscaCru(int(call.number(0)), int(call.number(1))));
+});
 void Raw_RangeSearch(benchmark::State& state)
 {
-    for (auto _ : state)
-        state.counters["rows"] = buscaCru(int(state.range(0)), int(state.range(1)));
+    bench::iterateRaw(state, "Raw_RangeSearch", bench::rawArg(state, 2) + " 1", "rows");
 }
-BENCHMARK(Raw_RangeSearch)->ArgsProduct({{0, 1, 2, 3}, {256, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_RangeSearch)->ArgsProduct({{0, 1, 2, 3}, {256, 0}})->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The goals' pairs again, one side beside the other in each round, so that
 // a machine whose speed drifts moves both alike; with `so` not empty only
@@ -423,24 +429,23 @@ void rodadasPareadas(const QString& so = {})
     constexpr int kVezes = 200;
     const auto pedido = [&](const char* nome) { return so.isEmpty() || QString::fromUtf8(nome).contains(so); };
     bench::printPairedHeading("Layer", "Raw", kRodadas);
-    qint64 k = 1, kCru = 1;
+    qint64 k = 1;
     if (pedido("ShowSale_x200"))
         bench::printPairedRatios(
             "ShowSale_x200", kRodadas, [&] { for (int i = 0; i < kVezes; ++i) mostraCamada(k); },
-            [&] { for (int i = 0; i < kVezes; ++i) mostraCru(kCru); });
+            {"Raw_ShowSale", std::to_string(kVezes)});
     janela().w.BcoVendas.seek(u"=", {qint64(kVendas / 2)});
-    bool volta = true, voltaCru = true;
-    qint64 atual = kVendas / 2;
+    bool volta = true;
     if (pedido("PreviousAndNext_x200"))
         bench::printPairedRatios(
             "PreviousAndNext_x200", kRodadas, [&] { for (int i = 0; i < kVezes; ++i) navegaCamada(volta); },
-            [&] { for (int i = 0; i < kVezes; ++i) navegaCru(atual, voltaCru); });
+            {"Raw_PreviousAndNext", std::to_string(kVezes)});
     for (int i : {0, 1}) {
         const char* nome = i == 0 ? "RangeSearch/0/256_x20" : "RangeSearch/1/256_x20";
         if (pedido(nome))
             bench::printPairedRatios(
                 nome, kRodadas, [&] { for (int v = 0; v < 20; ++v) buscaCamada(i, 256); },
-                [&] { for (int v = 0; v < 20; ++v) buscaCru(i, 256); });
+                {"Raw_RangeSearch", std::to_string(i) + " 256 20"});
     }
 }
 
@@ -501,6 +506,13 @@ void tempoPorComando(const app::Procura& p, int limite)
         std::fprintf(stderr, "%9.2f ms %6d x  %.300s\n", soma.ms, soma.vezes, sql.c_str());
 }
 
+// The raw side's search "<i> <limit>" of todasAsBuscas(); it answers the
+// rows read.
+const bench::RawWork cadaBuscaCrua("Raw_EverySearch", [](bench::RawCall& call) {
+    static const std::vector<Busca> todas = todasAsBuscas();
+    call.answer = std::to_string(buscaCru(busca(todas.at(size_t(call.number(0)))), int(call.number(1))));
+});
+
 // Every search the window can open (todasAsBuscas): its first page and its
 // whole walk against raw SQLite in interleaved pairs, and the longest wait
 // of another workstation's one-row save while the layer reads each, with
@@ -514,7 +526,9 @@ void cadaBusca()
                 256, "search", "1st ms", "raw ms", "ratio", "walk ms", "raw ms", "ratio", "wait 1st", "wait walk",
                 "rows");
     const QString so = qEnvironmentVariable("QUELVO_BUSCA");
-    for (const Busca& b : todasAsBuscas()) {
+    const std::vector<Busca> todas = todasAsBuscas();
+    for (size_t i = 0; i < todas.size(); ++i) {
+        const Busca& b = todas[i];
         const std::string nome = std::string(chaves[b.chave])
                                  + (b.coluna < 0 ? std::string(" no heading") : " heading " + std::to_string(b.coluna));
         if (!so.isEmpty() && !QString::fromStdString(nome).contains(so))
@@ -522,9 +536,9 @@ void cadaBusca()
         const auto p = busca(b);
         int linhas = 0;
         const bench::PairedTimes pagina
-            = bench::pairedTimes([&] { buscaCamada(p, 256); }, [&] { buscaCru(p, 256); }, 9);
+            = bench::pairedTimes([&] { buscaCamada(p, 256); }, {"Raw_EverySearch", std::to_string(i) + " 256"}, 9);
         const bench::PairedTimes passeio
-            = bench::pairedTimes([&] { linhas = buscaCamada(p, 0); }, [&] { buscaCru(p, 0); }, 3);
+            = bench::pairedTimes([&] { linhas = buscaCamada(p, 0); }, {"Raw_EverySearch", std::to_string(i) + " 0"}, 3);
         const bench::PhaseWaits w = bench::saveWaitsByPhase(
             db::databasePath(pasta()), QStringLiteral("UPDATE CatVenda SET Total = Total WHERE Documento = 1"), 1,
             [&] { buscaCamada(p, 256); }, [&] { buscaCamada(p, 0); });
@@ -550,11 +564,13 @@ int main(int argc, char** argv)
             aJanela.reset();
         }
     } antesDaAplicacao;
+    bench::serveRawSide();
     benchmark::Initialize(&argc, argv);
-    // The shop, the window and the raw connection are made before any timing.
+    // The shop, the window and the raw side's connection and window are
+    // made before any timing.
     janela();
-    cru();
-    Cru::tela();
+    bench::runRaw("Raw_NewSaleNumber");
+    bench::runRaw("Raw_ShowSale", "1");
     // QUELVO_PARES=<text>: only the paired rounds whose name holds it, and nothing else.
     if (qEnvironmentVariableIsSet("QUELVO_PARES")) {
         rodadasPareadas(qEnvironmentVariable("QUELVO_PARES"));

@@ -4,6 +4,7 @@
 // while a piece of work runs: how long its saves waited for the file.
 
 #include "raw_sqlite.h"
+#include "spawn_self.h"
 
 #include <QString>
 #include <algorithm>
@@ -114,28 +115,10 @@ public:
         int report[2], quit[2];
         if (::pipe2(report, O_CLOEXEC) != 0 || ::pipe2(quit, O_CLOEXEC) != 0)
             qFatal("pipe");
-        // Not a copy of this process made by fork(): until it ended, every
-        // page this process wrote would first be copied (a fault each),
-        // slowing this process's first reads as no other workstation does.
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            env.emplace_back(*e);
-        env.push_back(std::string(detail::kOtherFile) + "=" + path.toLocal8Bit().toStdString());
-        env.push_back(std::string(detail::kOtherSave) + "=" + save.toUtf8().toStdString());
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        char name[] = "quelvo-other-workstation";
-        char* argv[] = {name, nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, report[1], detail::kReportFd);
-        posix_spawn_file_actions_adddup2(&actions, quit[0], detail::kQuitFd);
-        const int failed = ::posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed != 0)
-            qFatal("posix_spawn: %s", std::strerror(failed));
+        pid_ = spawnSelf("quelvo-other-workstation",
+                         {std::string(detail::kOtherFile) + "=" + path.toLocal8Bit().toStdString(),
+                          std::string(detail::kOtherSave) + "=" + save.toUtf8().toStdString()},
+                         {{report[1], detail::kReportFd}, {quit[0], detail::kQuitFd}});
         ::close(report[1]);
         ::close(quit[0]);
         report_ = report[0];

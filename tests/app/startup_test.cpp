@@ -440,8 +440,8 @@ TEST_F(Startup, AFileCutShortIsRepairedAtTheStartAndTheStartGoesOn)
     }
 }
 
-// A file whose first page is damaged: nothing of it can be read. The start
-// says so and ends; where the data folder's backup folder holds a copy,
+// A file whose first page is damaged and whose other pages hold no row:
+// nothing of it can be read. The start says so and ends; where the data folder's backup folder holds a copy,
 // it offers that copy first, naming its date, and restores it when asked.
 TEST_F(Startup, AFileThatCannotBeReadAtAllOffersTheLastBackupBeforeTheEnd)
 {
@@ -474,6 +474,8 @@ TEST_F(Startup, AFileThatCannotBeReadAtAllOffersTheLastBackupBeforeTheEnd)
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             f.seek(100);
             f.write("\x0a", 1);
+            f.seek(4096);
+            f.write(QByteArray(int(f.size()) - 4096, '\0'));
         }
         window = FakeWindow();
         ui::testing::Script script;
@@ -506,6 +508,28 @@ TEST_F(Startup, AFileThatCannotBeReadAtAllOffersTheLastBackupBeforeTheEnd)
         }
         EXPECT_EQ(window.messages, messages);
     }
+}
+
+// A start after one whose file lost its first page (zeroed, as a failing
+// disk leaves it): the file is taken for the shop's by its rows, repaired
+// from every page, and the start goes on to the sale, each message once.
+TEST_F(Startup, AFileWhoseFirstPageIsZeroedIsRepairedAndTheStartGoesOn)
+{
+    startedShopWithSales();
+    ASSERT_TRUE(testing_support::zeroPages(file("DRAVIK.MDB"), {1}));
+    window = FakeWindow();
+    ui::testing::Script script;
+    run(today.addDays(1));
+    ASSERT_FALSE(window.loginsAndMessages.isEmpty());
+    EXPECT_EQ(window.loginsAndMessages.front(), QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar."));
+    EXPECT_EQ(window.loginsAndMessages.back(), QStringLiteral("login"));
+    EXPECT_EQ(QStringList(window.messages).removeDuplicates(), 0);
+    EXPECT_TRUE(script.messageTexts().isEmpty());
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("venda")));
+    EXPECT_FALSE(testing_support::keptDamagedFile(dataFolder).isEmpty());
+    data::Database db = data::Database::open(file("DRAVIK.MDB"));
+    EXPECT_TRUE(db.checkIntegrity());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 3000);
 }
 
 TEST_F(Startup, AnotherWorkstationHoldingTheFileEndsTheStart)

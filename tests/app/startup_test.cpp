@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <functional>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -530,6 +531,90 @@ TEST_F(Startup, AFileWhoseFirstPageIsZeroedIsRepairedAndTheStartGoesOn)
     data::Database db = data::Database::open(file("DRAVIK.MDB"));
     EXPECT_TRUE(db.checkIntegrity());
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 3000);
+}
+
+// A start that finds at the database's name a file that is not the shop's
+// (not a database, or a second name of a file elsewhere) says so once and
+// offers the shop's file kept beside it, else the last backup; the file
+// found is set aside in the backup folder, neither opened nor written.
+TEST_F(Startup, AFileThatIsNotTheShopsIsSetAsideAndTheKeptOriginalOrTheBackupOffered)
+{
+    const QString backup = QDir(dataFolder).filePath(QStringLiteral("backup"));
+    const QString fora = folder_.file(QStringLiteral("fora.MDB"));
+    struct Case {
+        const char* name;
+        bool secondName;
+        bool original;   // the shop's file kept as DRAVIK.MDB.anterior; else a backup
+    };
+    for (const Case& c : {Case{"not a database, the original kept", false, true}, Case{"not a database, a backup", false, false},
+                          Case{"a second name, the original kept", true, true}, Case{"a second name, a backup", true, false}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(fora);
+        startedShopWithSales();
+        if (c.original) {
+            ASSERT_TRUE(QFile::copy(file("DRAVIK.MDB"), file("DRAVIK.MDB.anterior")));
+        } else {
+            QDir().mkpath(backup);
+            ASSERT_TRUE(QFile::copy(file("DRAVIK.MDB"), QDir(backup).filePath(QStringLiteral("DRAVIK.MDB"))));
+        }
+        QByteArray estranho(4096 * 3, 'x');
+        if (c.secondName) {
+            ASSERT_TRUE(QFile::copy(file("DRAVIK.MDB"), fora));
+            QFile f(fora);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            estranho = f.readAll();
+        }
+        ASSERT_TRUE(QFile::remove(file("DRAVIK.MDB")));
+        if (c.secondName) {
+            ASSERT_EQ(::link(QFile::encodeName(fora).constData(), QFile::encodeName(file("DRAVIK.MDB")).constData()), 0);
+        } else {
+            QFile f(file("DRAVIK.MDB"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(estranho);
+        }
+        const QString motivo = QStringLiteral("O arquivo %1 não é o Banco de Dados do sistema: %2.")
+                                   .arg(QDir::toNativeSeparators(file("DRAVIK.MDB")),
+                                        c.secondName ? QStringLiteral("tem outro nome além deste (um link fixo, que pode "
+                                                                      "levar ao arquivo de outro usuário)")
+                                                     : QStringLiteral("não é um banco de dados deste sistema"));
+        window = FakeWindow();
+        ui::testing::Script script;
+        script.answer(ui::Answer::Yes);
+        run(today.addDays(1));
+        ASSERT_EQ(script.messageTexts().size(), 1);
+        EXPECT_TRUE(script.messageTexts()[0].startsWith(motivo + QStringLiteral("\r\n\r\nDeseja ")));
+        EXPECT_EQ(script.messages()[0].defaultButton, ui::MsgDefault::Second);
+        // Set aside, every byte as it was.
+        const QStringList deLado =
+            QDir(backup).entryList({QStringLiteral("DRAVIK-estranho-*.MDB")}, QDir::Files);
+        ASSERT_EQ(deLado.size(), 1);
+        const QString posto = QDir::toNativeSeparators(QDir(backup).filePath(deLado[0]));
+        {
+            QFile f(posto);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), estranho);
+        }
+        if (c.secondName) {
+            QFile f(fora);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), estranho);
+        }
+        ASSERT_EQ(window.messages.size(), 1);
+        if (c.original) {
+            EXPECT_EQ(window.messages[0], QStringLiteral("O Banco de Dados guardado em %1 foi posto de volta. O arquivo que "
+                                                         "estava no lugar dele foi posto de lado em %2.")
+                                              .arg(QDir::toNativeSeparators(file("DRAVIK.MDB.anterior")), posto));
+            EXPECT_TRUE(window.calls.contains(QStringLiteral("venda")));
+            data::Database db = data::Database::open(file("DRAVIK.MDB"));
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 3000);
+        } else {
+            EXPECT_TRUE(window.calls.contains(QStringLiteral("restaura ") + backup));
+            EXPECT_TRUE(window.messages[0].endsWith(QStringLiteral("O arquivo que estava no lugar do Banco de Dados foi posto "
+                                                                   "de lado em %1. Inicie o sistema novamente.").arg(posto)));
+            EXPECT_FALSE(window.calls.contains(QStringLiteral("login")));
+            EXPECT_TRUE(window.calls.contains(QStringLiteral("encerra")));
+        }
+    }
 }
 
 TEST_F(Startup, AnotherWorkstationHoldingTheFileEndsTheStart)

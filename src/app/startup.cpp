@@ -25,7 +25,9 @@
 #include <QLocale>
 #include <QObject>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -124,7 +126,17 @@ private:
     void limpaSobrasDaBase();
     void abreBase();
     void verificaBase();
-    void ofereceUltimoBackup();
+    // Why the file at the database's name is not the shop's, when its entry
+    // shows it (a link, a second name); empty otherwise.
+    QString motivoDeArquivoEstranho() const;
+    // The file at the database's name is not the shop's (`motivo` says
+    // why): the shop's file kept beside it is offered, else the last
+    // backup. True when the kept file was put back and the start goes on.
+    bool ofereceOriginal(const QString& motivo);
+    // Moves the file at the database's name into the backup folder under a
+    // dated name, neither opened nor written; answers where it went.
+    QString poeDeLado();
+    void ofereceUltimoBackup(const QString& dano = {}, bool estranho = false);
     void compactaBaseNova();
     void completaConfig() { Completa_CatConfig(pasta_, bancoNovo_); }
     void atualizaBase() { db::runStartupUpgrades(pasta_); }
@@ -310,7 +322,21 @@ void Sequencia::verificaBase()
 {
     Painel painel(j_);
     try {
-        db::Verifica_Base(pasta_, painel, semDanos_);
+        const QString estranho = motivoDeArquivoEstranho();
+        if (!estranho.isEmpty() && !ofereceOriginal(estranho))
+            return;
+        try {
+            db::Verifica_Base(pasta_, painel, semDanos_);
+        } catch (const data::Error& e) {
+            // A file the check does not take for the shop's, damaged or not
+            // (a file of the newer layout is told and ended by the check).
+            if (e.number() != data::err::UnrecognizedFormat || db::ehLeiauteMaisNovo(e))
+                throw;
+            if (!ofereceOriginal(QStringLiteral("O arquivo %1 não é o Banco de Dados do sistema: não é um banco de dados "
+                                                "deste sistema.").arg(QDir::toNativeSeparators(db::databasePath(pasta_)))))
+                return;
+            db::Verifica_Base(pasta_, painel, false);
+        }
     } catch (const data::Error& e) {
         if (e.number() != data::err::DatabaseDamaged)
             throw;
@@ -318,14 +344,82 @@ void Sequencia::verificaBase()
     }
 }
 
-void Sequencia::ofereceUltimoBackup()
+QString Sequencia::motivoDeArquivoEstranho() const
 {
-    // Nothing of the file could be read: the start ends here, after the
-    // offer of the data folder's last backup.
+    const os::HeldFolder dados = os::HeldFolder::held(pasta_);
+    const os::HeldFolder::Entry entrada = dados.entry(dados.fileNoCase(QStringLiteral("DRAVIK.MDB")));
+    QString porque;
+    if (entrada.kind == os::HeldFolder::Kind::Link)
+        porque = QStringLiteral("é um link para outro lugar");
+    else if (entrada.kind == os::HeldFolder::Kind::File && entrada.names != 1)
+        porque = QStringLiteral("tem outro nome além deste (um link fixo, que pode levar ao arquivo de outro usuário)");
+    if (porque.isEmpty())
+        return {};
+    return QStringLiteral("O arquivo %1 não é o Banco de Dados do sistema: %2.")
+        .arg(QDir::toNativeSeparators(db::databasePath(pasta_)), porque);
+}
+
+QString Sequencia::poeDeLado()
+{
+    const os::HeldFolder dados = os::HeldFolder::held(pasta_);
+    const os::HeldFolder backup = os::HeldFolder::forWriting(QDir(pasta_).filePath(QStringLiteral("backup")));
+    const QString quando = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString nome = QStringLiteral("DRAVIK-estranho-%1.MDB").arg(quando);
+    for (int n = 2; backup.isOpen() && backup.kind(nome) != os::HeldFolder::Kind::Nothing; ++n)
+        nome = QStringLiteral("DRAVIK-estranho-%1-%2.MDB").arg(quando).arg(n);
+    const QString origem = dados.fileNoCase(QStringLiteral("DRAVIK.MDB"));
+    if (!backup.isOpen() || !dados.rename(origem, backup, nome) || !dados.sync() || !backup.sync())
+        data::raise(data::err::DiskError, QStringLiteral("não foi possível pôr de lado o arquivo %1: %2")
+                                              .arg(QDir::toNativeSeparators(dados.filePath(origem)),
+                                                   QString::fromLocal8Bit(std::strerror(errno))));
+    return QDir::toNativeSeparators(backup.filePath(nome));
+}
+
+bool Sequencia::ofereceOriginal(const QString& motivo)
+{
+    aberto_.reset();
+    const os::HeldFolder dados = os::HeldFolder::held(pasta_);
+    const QString anterior = dados.fileNoCase(QStringLiteral("DRAVIK.MDB.anterior"));
+    const os::HeldFolder::Entry guardado = dados.entry(anterior);
+    if (guardado.kind != os::HeldFolder::Kind::File || guardado.names != 1 || !data::isOurDatabase(dados.filePath(anterior))) {
+        ofereceUltimoBackup(motivo, true);
+        return false;
+    }
+    j_.setOcupado(false);
+    const QString caminho = QDir::toNativeSeparators(dados.filePath(anterior));
+    const QString pergunta = motivo + QStringLiteral("\r\n\r\nDeseja pôr de volta o Banco de Dados guardado em %1 ? O "
+                                                     "arquivo que está no lugar dele será posto de lado, sem ser apagado.")
+                                          .arg(caminho);
+    if (ui::msgBox(pergunta, ui::MsgButtons::YesNo | ui::MsgIcon::Critical | ui::MsgDefault::Second, titulo())
+        != ui::Answer::Yes) {
+        ofereceUltimoBackup(motivo, true);
+        return false;
+    }
+    try {
+        const QString deLado = poeDeLado();
+        if (!dados.rename(anterior, dados, QStringLiteral("DRAVIK.MDB")) || !dados.sync())
+            data::raise(data::err::DiskError, QStringLiteral("não foi possível pôr de volta %1: %2")
+                                                  .arg(caminho, QString::fromLocal8Bit(std::strerror(errno))));
+        j_.mensagem(QStringLiteral("O Banco de Dados guardado em %1 foi posto de volta. O arquivo que estava no lugar "
+                                   "dele foi posto de lado em %2.").arg(caminho, deLado),
+                    false);
+    } catch (const data::Error& e) {
+        j_.mensagem(QStringLiteral("O Banco de Dados não foi posto de volta: %1").arg(e.message()), true);
+        encerra();
+    }
+    j_.setOcupado(true);
+    return true;
+}
+
+void Sequencia::ofereceUltimoBackup(const QString& motivo, bool estranho)
+{
+    // Nothing of the file could be read, or it is not the shop's: the start
+    // ends here, after the offer of the data folder's last backup.
     aberto_.reset();
     j_.setOcupado(false);
-    const QString dano = QStringLiteral("O Banco de Dados está danificado e não pôde ser reparado: nenhuma tabela dele "
-                                        "pôde ser lida.");
+    const QString dano = !motivo.isEmpty() ? motivo
+                                           : QStringLiteral("O Banco de Dados está danificado e não pôde ser reparado: "
+                                                            "nenhuma tabela dele pôde ser lida.");
     const QString pastaBackup = QDir(pasta_).filePath(QStringLiteral("backup"));
     const QString copia = os::findNoCase(pastaBackup, QStringLiteral("DRAVIK.MDB"));
     if (!os::isRealFile(copia)) {
@@ -341,11 +435,16 @@ void Sequencia::ofereceUltimoBackup()
     if (ui::msgBox(pergunta, ui::MsgButtons::YesNo | ui::MsgIcon::Critical | ui::MsgDefault::Second, titulo())
         == ui::Answer::Yes) {
         try {
-            const QString guardado = data::keepDamagedFile(db::databasePath(pasta_));
+            // A file not the shop's is set aside, never opened or written;
+            // a damaged one is kept as it is.
+            const QString guardado = estranho ? poeDeLado() : data::keepDamagedFile(db::databasePath(pasta_));
             j_.restauraBackup(pastaBackup);
-            j_.mensagem(QStringLiteral("Os dados foram restaurados da cópia de segurança de %1. O arquivo danificado foi "
-                                       "guardado como está em %2. Inicie o sistema novamente.")
-                            .arg(quando, guardado),
+            j_.mensagem(QStringLiteral("Os dados foram restaurados da cópia de segurança de %1. %2 Inicie o sistema "
+                                       "novamente.")
+                            .arg(quando, estranho ? QStringLiteral("O arquivo que estava no lugar do Banco de Dados foi "
+                                                                   "posto de lado em %1.").arg(guardado)
+                                                  : QStringLiteral("O arquivo danificado foi guardado como está em %1.")
+                                                        .arg(guardado)),
                         false);
         } catch (const data::Error& e) {
             j_.mensagem(QStringLiteral("Os dados não foram restaurados: %1").arg(e.message()), true);

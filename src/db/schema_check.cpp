@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <QHash>
 #include <QSet>
@@ -29,9 +30,57 @@ QString compactionCopyPath(const QString& caminhoDados)
     return QDir(caminhoDados).filePath(QStringLiteral("DRAVIKBACK.MDB"));
 }
 
+namespace {
+
+// The progress of the check of the model, shown nowhere.
+class PainelCalado : public CheckPanel {
+public:
+    QString progressText() const override { return texto_; }
+    void setProgressText(const QString& t) override { texto_ = t; }
+    void beep() override {}
+    void setBusy(bool) override {}
+    void critical(const QString&) override {}
+    void endProgram() override {}
+
+private:
+    QString texto_;
+};
+
+// A file holding every table as this program makes and upgrades it (made
+// once in a temporary folder by the schema check and the start-up
+// upgrades, as a first start makes the shop's); empty when it cannot be
+// made.
+const QString& caminhoDoModelo()
+{
+    static QTemporaryDir pasta;
+    static const QString caminho = [] {
+        if (!pasta.isValid())
+            return QString();
+        const QString dados = pasta.path() + QDir::separator();
+        try {
+            data::Database::create(databasePath(dados));
+            PainelCalado painel;
+            if (Verifica_Base(dados, painel) != CheckOutcome::Done)
+                return QString();
+            runStartupUpgrades(dados);
+        } catch (const data::Error&) {
+            return QString();
+        }
+        return databasePath(dados);
+    }();
+    return caminho;
+}
+
+} // namespace
+
 data::RepairReport Repara_Compacta(const QString& caminhoDados)
 {
-    return data::repairDatabase(databasePath(caminhoDados), compactionCopyPath(caminhoDados));
+    return data::repairDatabase(databasePath(caminhoDados), compactionCopyPath(caminhoDados), caminhoDoModelo());
+}
+
+bool ehBaseComPrimeiraPaginaDanificada(const QString& caminhoDados)
+{
+    return data::ourDamagedFile(databasePath(caminhoDados), caminhoDoModelo());
 }
 
 void Compacta(const QString& caminhoDados)
@@ -380,6 +429,13 @@ CheckOutcome Verifica_Base(const QString& caminhoDados, CheckPanel& panel, bool 
         switch (e.number()) {
         case data::err::DatabaseDamaged:
             return reparaNaPartida(caminhoDados, panel);
+        case data::err::UnrecognizedFormat:
+            // The shop's file with its first page damaged is repaired; any
+            // other file at its name is not the shop's, for the start to
+            // say so.
+            if (ehBaseComPrimeiraPaginaDanificada(caminhoDados))
+                return reparaNaPartida(caminhoDados, panel);
+            throw;
         case data::err::CannotLock:
             // A share that does not lock between workstations: nothing here
             // may write to the file while another workstation has it.

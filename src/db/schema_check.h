@@ -81,8 +81,14 @@ QString compactionCopyPath(const QString& caminhoDados);
 
 // Repairs and compacts the database in place: works into "DRAVIKBACK.MDB",
 // checks it and puts it in place of "DRAVIK.MDB" in one rename. Answers
-// what the repair could not keep.
+// what the repair could not keep. Where the file's list of tables cannot
+// be read, the tables are those of the catalogue and their rows are looked
+// for on every page of the file.
 data::RepairReport Repara_Compacta(const QString& caminhoDados);
+// True when the file at the data folder's name, which the engine does not
+// take for one of ours, is the shop's with its first page damaged (judged
+// by its rows against the catalogue's tables): the repair takes it.
+bool ehBaseComPrimeiraPaginaDanificada(const QString& caminhoDados);
 // Compacts the database in place the same way (a file made in this start).
 void Compacta(const QString& caminhoDados);
 

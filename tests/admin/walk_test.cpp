@@ -540,6 +540,9 @@ TEST_F(Caminhada, AStartOnAFileThatCannotBeReadRestoresTheLastBackupWhenAsked)
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.seek(100);
         f.write("\x0a", 1);
+        // No row left on any other page either: nothing can be salvaged.
+        f.seek(4096);
+        f.write(QByteArray(int(f.size()) - 4096, '\0'));
     }
     {
         ui::testing::Script script;

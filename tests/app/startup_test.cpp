@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <functional>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -440,8 +441,8 @@ TEST_F(Startup, AFileCutShortIsRepairedAtTheStartAndTheStartGoesOn)
     }
 }
 
-// A file whose first page is damaged: nothing of it can be read. The start
-// says so and ends; where the data folder's backup folder holds a copy,
+// A file whose first page is damaged and whose other pages hold no row:
+// nothing of it can be read. The start says so and ends; where the data folder's backup folder holds a copy,
 // it offers that copy first, naming its date, and restores it when asked.
 TEST_F(Startup, AFileThatCannotBeReadAtAllOffersTheLastBackupBeforeTheEnd)
 {
@@ -474,6 +475,8 @@ TEST_F(Startup, AFileThatCannotBeReadAtAllOffersTheLastBackupBeforeTheEnd)
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             f.seek(100);
             f.write("\x0a", 1);
+            f.seek(4096);
+            f.write(QByteArray(int(f.size()) - 4096, '\0'));
         }
         window = FakeWindow();
         ui::testing::Script script;
@@ -505,6 +508,112 @@ TEST_F(Startup, AFileThatCannotBeReadAtAllOffersTheLastBackupBeforeTheEnd)
                                        "danificado foi guardado como está em %1. Inicie o sistema novamente.").arg(kept);
         }
         EXPECT_EQ(window.messages, messages);
+    }
+}
+
+// A start after one whose file lost its first page (zeroed, as a failing
+// disk leaves it): the file is taken for the shop's by its rows, repaired
+// from every page, and the start goes on to the sale, each message once.
+TEST_F(Startup, AFileWhoseFirstPageIsZeroedIsRepairedAndTheStartGoesOn)
+{
+    startedShopWithSales();
+    ASSERT_TRUE(testing_support::zeroPages(file("DRAVIK.MDB"), {1}));
+    window = FakeWindow();
+    ui::testing::Script script;
+    run(today.addDays(1));
+    ASSERT_FALSE(window.loginsAndMessages.isEmpty());
+    EXPECT_EQ(window.loginsAndMessages.front(), QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar."));
+    EXPECT_EQ(window.loginsAndMessages.back(), QStringLiteral("login"));
+    EXPECT_EQ(QStringList(window.messages).removeDuplicates(), 0);
+    EXPECT_TRUE(script.messageTexts().isEmpty());
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("venda")));
+    EXPECT_FALSE(testing_support::keptDamagedFile(dataFolder).isEmpty());
+    data::Database db = data::Database::open(file("DRAVIK.MDB"));
+    EXPECT_TRUE(db.checkIntegrity());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 3000);
+}
+
+// A start that finds at the database's name a file that is not the shop's
+// (not a database, or a second name of a file elsewhere) says so once and
+// offers the shop's file kept beside it, else the last backup; the file
+// found is set aside in the backup folder, neither opened nor written.
+TEST_F(Startup, AFileThatIsNotTheShopsIsSetAsideAndTheKeptOriginalOrTheBackupOffered)
+{
+    const QString backup = QDir(dataFolder).filePath(QStringLiteral("backup"));
+    const QString fora = folder_.file(QStringLiteral("fora.MDB"));
+    struct Case {
+        const char* name;
+        bool secondName;
+        bool original;   // the shop's file kept as DRAVIK.MDB.anterior; else a backup
+    };
+    for (const Case& c : {Case{"not a database, the original kept", false, true}, Case{"not a database, a backup", false, false},
+                          Case{"a second name, the original kept", true, true}, Case{"a second name, a backup", true, false}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(fora);
+        startedShopWithSales();
+        if (c.original) {
+            ASSERT_TRUE(QFile::copy(file("DRAVIK.MDB"), file("DRAVIK.MDB.anterior")));
+        } else {
+            QDir().mkpath(backup);
+            ASSERT_TRUE(QFile::copy(file("DRAVIK.MDB"), QDir(backup).filePath(QStringLiteral("DRAVIK.MDB"))));
+        }
+        QByteArray estranho(4096 * 3, 'x');
+        if (c.secondName) {
+            ASSERT_TRUE(QFile::copy(file("DRAVIK.MDB"), fora));
+            QFile f(fora);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            estranho = f.readAll();
+        }
+        ASSERT_TRUE(QFile::remove(file("DRAVIK.MDB")));
+        if (c.secondName) {
+            ASSERT_EQ(::link(QFile::encodeName(fora).constData(), QFile::encodeName(file("DRAVIK.MDB")).constData()), 0);
+        } else {
+            QFile f(file("DRAVIK.MDB"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(estranho);
+        }
+        const QString motivo = QStringLiteral("O arquivo %1 não é o Banco de Dados do sistema: %2.")
+                                   .arg(QDir::toNativeSeparators(file("DRAVIK.MDB")),
+                                        c.secondName ? QStringLiteral("tem outro nome além deste (um link fixo, que pode "
+                                                                      "levar ao arquivo de outro usuário)")
+                                                     : QStringLiteral("não é um banco de dados deste sistema"));
+        window = FakeWindow();
+        ui::testing::Script script;
+        script.answer(ui::Answer::Yes);
+        run(today.addDays(1));
+        ASSERT_EQ(script.messageTexts().size(), 1);
+        EXPECT_TRUE(script.messageTexts()[0].startsWith(motivo + QStringLiteral("\r\n\r\nDeseja ")));
+        EXPECT_EQ(script.messages()[0].defaultButton, ui::MsgDefault::Second);
+        // Set aside, every byte as it was.
+        const QStringList deLado =
+            QDir(backup).entryList({QStringLiteral("DRAVIK-estranho-*.MDB")}, QDir::Files);
+        ASSERT_EQ(deLado.size(), 1);
+        const QString posto = QDir::toNativeSeparators(QDir(backup).filePath(deLado[0]));
+        {
+            QFile f(posto);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), estranho);
+        }
+        if (c.secondName) {
+            QFile f(fora);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), estranho);
+        }
+        ASSERT_EQ(window.messages.size(), 1);
+        if (c.original) {
+            EXPECT_EQ(window.messages[0], QStringLiteral("O Banco de Dados guardado em %1 foi posto de volta. O arquivo que "
+                                                         "estava no lugar dele foi posto de lado em %2.")
+                                              .arg(QDir::toNativeSeparators(file("DRAVIK.MDB.anterior")), posto));
+            EXPECT_TRUE(window.calls.contains(QStringLiteral("venda")));
+            data::Database db = data::Database::open(file("DRAVIK.MDB"));
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 3000);
+        } else {
+            EXPECT_TRUE(window.calls.contains(QStringLiteral("restaura ") + backup));
+            EXPECT_TRUE(window.messages[0].endsWith(QStringLiteral("O arquivo que estava no lugar do Banco de Dados foi posto "
+                                                                   "de lado em %1. Inicie o sistema novamente.").arg(posto)));
+            EXPECT_FALSE(window.calls.contains(QStringLiteral("login")));
+            EXPECT_TRUE(window.calls.contains(QStringLiteral("encerra")));
+        }
     }
 }
 

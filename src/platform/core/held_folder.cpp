@@ -258,6 +258,9 @@ const QStringList& HeldFolder::names()
         QStringLiteral("backup/VELPAR01.CFG"),
         // A damaged database kept as it was before its repair.
         QStringLiteral("backup/DRAVIK-danificado-<time>.MDB"),
+        // A file found at the database's name that is not the shop's, set
+        // aside as it is.
+        QStringLiteral("backup/DRAVIK-estranho-<time>.MDB"),
         // The tax files, each one's text before it takes its name, and the
         // room kept on the disk. Numbered names: <pid> is the process's id,
         // <n> a count from 0 kept by the process, <time> the moment as

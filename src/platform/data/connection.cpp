@@ -263,6 +263,24 @@ bool readsOurHeader(int fd)
 
 } // namespace
 
+namespace {
+
+QString& damagedFirstPageOf()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+FirstPageDamaged::FirstPageDamaged(const QString& path)
+{
+    const QFileInfo info(path);
+    damagedFirstPageOf() = core::HeldFolder::forOpening(info.absolutePath()).filePath(info.fileName());
+}
+
+FirstPageDamaged::~FirstPageDamaged() { damagedFirstPageOf().clear(); }
+
 bool hasOurHeader(const QString& path)
 {
     return readsOurHeader(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
@@ -330,14 +348,17 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
     if (auto existing = registry().value(canonical).lock(); existing && !existing->lease_.shut())
         return existing;
     // A file that is not ours is refused before anything is made beside it
-    // or SQLite looks at it (and so before it could change it).
-    if (!readsOurHeader(folder.openSole(name, O_RDONLY)))
+    // or SQLite looks at it (and so before it could change it), unless the
+    // repair has judged it ours with its first page damaged.
+    const bool firstPageDamaged = !readsOurHeader(folder.openSole(name, O_RDONLY));
+    if (firstPageDamaged && damagedFirstPageOf() != canonical)
         raise(err::UnrecognizedFormat, canonical);
 
     std::shared_ptr<Connection> conn(new Connection());
     conn->name_ = name;
     conn->engineFolder_ = std::make_unique<EngineFolder>(folder);
     conn->path_ = canonical;
+    conn->firstPageDamaged_ = firstPageDamaged;
     removeLinkedJournals(folder, conn->name_);
 
     // While another workstation uses the file alone, opening waits for it,
@@ -360,18 +381,18 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
             }
         }
         sqlite3_finalize(st);
-        if (rc == SQLITE_NOTADB)
+        if (rc == SQLITE_NOTADB && !conn->firstPageDamaged_)
             raise(err::UnrecognizedFormat, canonical);
         // A file of ours by its header (above) that the engine cannot read
         // (cut short, its first page damaged) is opened all the same, for
         // the repair to take it alone: every statement meets the damage.
         // (A share that does not lock between workstations is blamed
         // first, as for any read that finds damage.)
-        if ((rc & 0xFF) == SQLITE_CORRUPT)
+        if ((rc & 0xFF) == SQLITE_CORRUPT || rc == SQLITE_NOTADB)
             conn->lease_.refuseUnseen();
         else if (rc != SQLITE_OK)
             conn->fail(rc, Access::Read);
-        if (rc == SQLITE_OK && appId != kApplicationId)
+        if (rc == SQLITE_OK && appId != kApplicationId && !conn->firstPageDamaged_)
             raise(err::UnrecognizedFormat, canonical);
     }
     try {
@@ -933,7 +954,7 @@ void Connection::fail(int rc, Access access, const char* message)
     case SQLITE_CORRUPT:
         raise(err::DatabaseDamaged, path_, rc);
     case SQLITE_NOTADB:
-        raise(err::UnrecognizedFormat, path_, rc);
+        raise(firstPageDamaged_ ? err::DatabaseDamaged : err::UnrecognizedFormat, path_, rc);
     case SQLITE_READONLY:
         raise(err::ReadOnly, text, rc);
     case SQLITE_IOERR:

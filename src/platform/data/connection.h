@@ -289,6 +289,7 @@ private:
     int openReaders_ = 0;
     quint64 replacements_ = 0;
     int headerFd_ = -1;   // the file itself, for reading its change counter
+    bool firstPageDamaged_ = false;   // taken with a header not ours (FirstPageDamaged)
     bool throughShare_ = false;   // the file is reached through a share's client
     quint64 unreadableHeader_ = 0;
     qint64 version_ = 0;
@@ -443,5 +444,17 @@ inline constexpr int kApplicationId = 0x51564C4F;
 // True when the file at `path` is an SQLite database stamped with that id,
 // judged by plain reads of its header: nothing is opened, locked or written.
 bool hasOurHeader(const QString& path);
+
+// While it stands, an opening of the file at `path` takes it even though
+// its header is not one of ours (its first page damaged), for the repair
+// to take it alone: what the engine cannot read of it is damage (3224),
+// not a file of another kind. The caller has judged the file ours.
+class FirstPageDamaged {
+public:
+    explicit FirstPageDamaged(const QString& path);
+    ~FirstPageDamaged();
+    FirstPageDamaged(const FirstPageDamaged&) = delete;
+    FirstPageDamaged& operator=(const FirstPageDamaged&) = delete;
+};
 
 } // namespace data::detail

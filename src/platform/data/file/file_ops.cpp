@@ -19,8 +19,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -319,8 +322,87 @@ void compactDatabase(const QString& path, const QString& copyPath)
     finish(conn, copy, expected);
 }
 
-RepairReport repairDatabase(const QString& path, const QString& copyPath)
+bool ourDamagedFile(const QString& path, const QString& modelPath)
 {
+    constexpr qint64 kPage = 4096;   // the page size this layer gives its files
+    const QFileInfo info(path);
+    const core::HeldFolder folder = core::HeldFolder::forOpening(info.absolutePath());
+    if (modelPath.isEmpty() || !folder.isOpen())
+        return false;
+    const core::HeldFolder::Entry entry = folder.entry(info.fileName());
+    if (entry.kind != core::HeldFolder::Kind::File || entry.names != 1)
+        return false;
+    const int fd = folder.openSole(info.fileName(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const struct Closing {
+        int fd;
+        ~Closing() { ::close(fd); }
+    } closing{fd};
+    struct stat st {};
+    char head[16] = {};
+    if (::fstat(fd, &st) != 0 || st.st_size < 2 * kPage || st.st_size % kPage != 0
+        || ::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head) || std::memcmp(head, "SQLite format 3", 16) == 0)
+        return false;
+    Database model = Database::open(modelPath);
+    const auto conn = connectionOf(model);
+    std::vector<QByteArray> tables;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(conn->handle(), "SELECT name FROM sqlite_master WHERE type = 'table' "
+                                           "AND substr(name, 1, 7) <> 'sqlite_'", -1, &q, nullptr) == SQLITE_OK)
+        while (sqlite3_step(q) == SQLITE_ROW)
+            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+    sqlite3_finalize(q);
+    return detail::holdsRowsOf(fd, conn->handle(), tables);
+}
+
+namespace {
+
+// The tables of a file as its list of objects holds them, then its
+// indexes and triggers; false when the list cannot be read.
+struct StoredSchema {
+    struct Table {
+        QByteArray name, sql;
+        quint32 root;
+    };
+    std::vector<Table> tables;
+    std::vector<std::pair<QByteArray, QByteArray>> others;   // indexes and triggers: name, sql
+
+    bool read(sqlite3* db)
+    {
+        tables.clear();
+        others.clear();
+        // Indexes before triggers: a trigger of an index that cannot be
+        // made again is left out with it.
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT type, name, sql, rootpage FROM sqlite_master "
+                                   "WHERE sql IS NOT NULL ORDER BY type = 'trigger', rowid", -1, &st, nullptr) != SQLITE_OK)
+            return false;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const QByteArray type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            const QByteArray name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            const QByteArray sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+            if (name.startsWith("sqlite_"))
+                continue;
+            if (type == "table")
+                tables.push_back({name, sql, quint32(sqlite3_column_int64(st, 3))});
+            else
+                others.emplace_back(name, sql);
+        }
+        sqlite3_finalize(st);
+        return rc == SQLITE_DONE;
+    }
+};
+
+} // namespace
+
+RepairReport repairDatabase(const QString& path, const QString& copyPath, const QString& modelPath)
+{
+    // A file of ours whose header is damaged is taken for the repair alone.
+    std::optional<detail::FirstPageDamaged> firstPageDamaged;
+    if (!modelPath.isEmpty() && !detail::hasOurHeader(path) && ourDamagedFile(path, modelPath))
+        firstPageDamaged.emplace(path);
     // Exclusive use is kept from the check to the end: compaction takes it
     // once more through this same connection.
     Database db = Database::open(path, OpenMode::Exclusive);
@@ -336,40 +418,22 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
     RepairReport report;
     auto reading = std::make_unique<ReadAsFarAsItGoes>(conn.handle());
 
-    // The schema as stored: tables first, then indexes and triggers.
-    struct Table {
-        QByteArray name, sql;
-        quint32 root;
-    };
-    std::vector<Table> tables;
-    std::vector<std::pair<QByteArray, QByteArray>> others;   // indexes and triggers: name, sql
-    {
-        // Indexes before triggers: a trigger of an index that cannot be
-        // made again is left out with it.
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(conn.handle(), "SELECT type, name, sql, rootpage FROM sqlite_master "
-                                              "WHERE sql IS NOT NULL ORDER BY type = 'trigger', rowid", -1, &st, nullptr) != SQLITE_OK)
+    // The schema as stored; where the file's list of objects cannot be
+    // read, the model's, every table's rows then looked for on every page.
+    StoredSchema schema;
+    bool fromModel = false;
+    if (!schema.read(conn.handle()) || schema.tables.empty()) {
+        if (modelPath.isEmpty())
             raise(err::DatabaseDamaged, conn.path());
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const QByteArray type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            const QByteArray name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-            const QByteArray sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-            if (name.startsWith("sqlite_"))
-                continue;
-            if (type == "table")
-                tables.push_back({name, sql, quint32(sqlite3_column_int64(st, 3))});
-            else
-                others.emplace_back(name, sql);
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE)
+        Database model = Database::open(modelPath);
+        if (!schema.read(connectionOf(model)->handle()))
             raise(err::DatabaseDamaged, conn.path());
+        for (StoredSchema::Table& t : schema.tables)
+            t.root = 0;
+        fromModel = true;
     }
-
-    // The file is kept as it is before anything is put in its place (a
-    // file whose tables cannot even be listed is left as it is, above).
-    report.keptDamaged = keepDamaged(conn, enginePath);
+    const auto& tables = schema.tables;
+    const auto& others = schema.others;
 
     // Every step on the copy is checked: a copy that could not be written
     // whole is thrown away and the original stays.
@@ -384,18 +448,27 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath)
                             + QByteArray::number(detail::kApplicationId) + ";");
             target.mustExec("BEGIN");
             std::vector<detail::TableToSalvage> salvaged;
-            for (const Table& t : tables) {
+            for (const StoredSchema::Table& t : tables) {
                 target.mustExec(t.sql);
                 salvaged.push_back({t.name, t.root});
             }
             const detail::HeapKept heap;
             const std::vector<detail::SalvagedTable> copied =
                 detail::salvageTables(conn.handle(), target.db, salvaged, enginePath);
+            qint64 found = 0;
             for (size_t k = 0; k < tables.size(); ++k) {
+                found += copied[k].saved;
                 saved[tables[k].name] = copied[k].saved;
                 if (copied[k].lost > 0 || copied[k].uncounted)
                     report.losses.push_back({QString::fromUtf8(tables[k].name), copied[k].lost, copied[k].uncounted});
             }
+            // Nothing of a file whose list of objects is lost: it cannot
+            // be told from an empty file, and is no repair.
+            if (fromModel && found == 0)
+                raise(err::DatabaseDamaged, conn.path());
+            // The file is kept as it is before anything is put in its place
+            // (one of which nothing can be read is left as it is).
+            report.keptDamaged = keepDamaged(conn, enginePath);
             for (const auto& [name, sql] : others) {
                 // The triggers of an index that could not be made go with
                 // it, so that making the index again makes them too.

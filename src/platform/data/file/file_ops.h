@@ -43,7 +43,21 @@ struct RepairReport {
 // it cannot be, nothing is repaired (a disk error). A file cut short, or whose header counts
 // more pages than it holds, is read as far as it goes; one whose list of
 // tables cannot be read at all is left as it is (3224).
-RepairReport repairDatabase(const QString& path, const QString& copyPath = {});
+//
+// `modelPath`, when given, names a sound file of ours that holds, empty,
+// every table the file should hold: where the file's own list of tables
+// cannot be read (its first page damaged), the copy takes its tables from
+// it and finds their rows on every page; a file whose header is damaged
+// is taken when ourDamagedFile() judges it ours. Where no row at all can
+// be found so, nothing is repaired (3224).
+RepairReport repairDatabase(const QString& path, const QString& copyPath = {}, const QString& modelPath = {});
+// True when the file at `path`, whose header is not one of ours, is one of
+// ours with its first page damaged, judged conservatively: a plain file of
+// one name, its size a whole number of our pages, no database header of
+// any kind left at its start, and the pages after the first holding rows
+// of the tables of the model file `modelPath` (see repairDatabase). A file
+// it does not judge so is another program's, never written.
+bool ourDamagedFile(const QString& path, const QString& modelPath);
 // The tables a repair lost rows of, one line each ("CatVendaProd: 96
 // linhas"), for the clerk.
 QString lostRowsText(const RepairReport& report);

@@ -12,10 +12,14 @@
 
 #include <QString>
 #include <algorithm>
+#include <cerrno>
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -68,23 +72,9 @@ struct Bounds {
 // system (the file's locks stay as they are).
 class FilePages {
 public:
-    explicit FilePages(const QByteArray& enginePath) : file_(enginePath)
-    {
-        unsigned char h[100] = {};
-        const bool header = file_.readAt(h, int(sizeof h), 0);
-        const quint32 size = twoBytes(h + 16) == 1 ? 65536 : twoBytes(h + 16);
-        if (header && size >= 512 && (size & (size - 1)) == 0 && size > h[20] && size - h[20] >= 480) {
-            pageSize_ = size;
-            usable_ = size - h[20];
-            freelistTrunk_ = fourBytes(h + 32);
-            freelistPages_ = fourBytes(h + 36);
-        } else {
-            pageSize_ = usable_ = kOurPageSize;
-        }
-        sqlite3_int64 bytes = 0;
-        if (file_.fileSize(bytes))
-            total_ = quint32(std::min<sqlite3_int64>(bytes / pageSize_, 0x7fffffff));
-    }
+    explicit FilePages(const QByteArray& enginePath) : file_(std::make_unique<EngineFile>(enginePath)) { start(); }
+    // The pages of the file open at `fd`, read with plain reads.
+    explicit FilePages(int fd) : fd_(fd) { start(); }
 
     quint32 total() const { return total_; }
     quint32 usable() const { return usable_; }
@@ -94,7 +84,7 @@ public:
         if (number < 1 || number > total_)
             return false;
         out.resize(pageSize_);
-        return file_.readAt(out.data(), int(pageSize_), sqlite3_int64(number - 1) * pageSize_);
+        return readAt(out.data(), int(pageSize_), sqlite3_int64(number - 1) * pageSize_);
     }
 
     // Marks in `free` the pages the freelist holds, as far as it can be read.
@@ -150,6 +140,50 @@ public:
     }
 
 private:
+    void start()
+    {
+        unsigned char h[100] = {};
+        const bool header = readAt(h, int(sizeof h), 0);
+        const quint32 size = twoBytes(h + 16) == 1 ? 65536 : twoBytes(h + 16);
+        if (header && size >= 512 && (size & (size - 1)) == 0 && size > h[20] && size - h[20] >= 480) {
+            pageSize_ = size;
+            usable_ = size - h[20];
+            freelistTrunk_ = fourBytes(h + 32);
+            freelistPages_ = fourBytes(h + 36);
+        } else {
+            pageSize_ = usable_ = kOurPageSize;
+        }
+        sqlite3_int64 bytes = 0;
+        if (fileSize(bytes))
+            total_ = quint32(std::min<sqlite3_int64>(bytes / pageSize_, 0x7fffffff));
+    }
+
+    bool readAt(void* dest, int n, sqlite3_int64 offset)
+    {
+        if (file_)
+            return file_->readAt(dest, n, offset);
+        auto* to = static_cast<char*>(dest);
+        for (int got = 0; got < n;) {
+            const ssize_t r = ::pread(fd_, to + got, size_t(n - got), offset + got);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return false;
+            got += int(r);
+        }
+        return true;
+    }
+    bool fileSize(sqlite3_int64& bytes)
+    {
+        if (file_)
+            return file_->fileSize(bytes);
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0)
+            return false;
+        bytes = st.st_size;
+        return true;
+    }
+
     // Appends the `remaining` bytes of a payload held by the overflow chain
     // starting at `next`; false when the chain cannot be read.
     bool overflow(quint32 next, quint64 remaining, std::string& record)
@@ -166,7 +200,8 @@ private:
         return true;
     }
 
-    EngineFile file_;
+    std::unique_ptr<EngineFile> file_;
+    int fd_ = -1;
     quint32 pageSize_ = 0, usable_ = 0, total_ = 0;
     quint32 freelistTrunk_ = 0, freelistPages_ = 0;
     std::vector<unsigned char> overflow_;
@@ -225,8 +260,8 @@ struct TableCopy {
 
 class Salvage {
 public:
-    Salvage(sqlite3* source, sqlite3* target, const QByteArray& enginePath)
-        : source_(source), target_(target), pages_(enginePath), used_(pages_.total() + 1, 0)
+    Salvage(sqlite3* source, sqlite3* target, FilePages pages)
+        : source_(source), target_(target), pages_(std::move(pages)), used_(pages_.total() + 1, 0)
     {
         // Rows whose every field keeps its column's rules, as judged here
         // by the rules the engine's CHECKs state, are written without the
@@ -239,6 +274,10 @@ public:
 
     void add(const TableToSalvage& t);
     void run();
+    // Of the first `limit` table leaves after page 1 that hold rows, how
+    // many hold rows that fit one of the tables added (`fitting`), and how
+    // many were looked at (`leaves`).
+    void countFittingLeaves(quint32 limit, qint64& fitting, qint64& leaves);
     std::vector<SalvagedTable> results();
 
 private:
@@ -246,6 +285,10 @@ private:
     void markTree(quint32 page, int depth);
     void leaf(TableCopy& t, quint32 page, const std::vector<unsigned char>& bytes, Bounds bounds);
     void orphans();
+    // The table the rows of a leaf fit, those holding as many fields as it
+    // has columns counting twice; none when two fit alike (`alike` is then
+    // set) or the rows are the engine's list of the file's objects.
+    size_t tableOfRows(const std::vector<size_t>& candidates, const std::vector<FoundRow>& rows, bool* alike = nullptr);
     // Splits `record` into the fields of table `t`: false when it does not
     // decode whole, holds more fields than the table has columns or none
     // but Null, or a field breaks its column's rules.
@@ -522,27 +565,8 @@ void Salvage::orphans()
         qint64 listed = 0;
         pages_.leafRows(page, bytes.data(), rows, listed);
         keepInOrder(rows);
-        // The table the page's rows fit, those holding as many fields as
-        // it has columns counting twice; none when two fit alike.
-        size_t best = size_t(-1);
-        qint64 bestScore = 0;
-        bool tie = false;
-        for (const size_t k : candidates) {
-            qint64 score = 0;
-            int n = 0;
-            bool byEngine = false;
-            for (const FoundRow& row : rows)
-                if (fits(tables_[k], row.record, n, byEngine))
-                    score += n == tables_[k].columns ? 2 : 1;
-            if (score > bestScore) {
-                best = k;
-                bestScore = score;
-                tie = false;
-            } else if (score == bestScore && score > 0) {
-                tie = true;
-            }
-        }
-        if (best == size_t(-1) || tie)
+        const size_t best = tableOfRows(candidates, rows);
+        if (best == size_t(-1))
             continue;
         used_[page] = 1;
         for (const FoundRow& row : rows)
@@ -550,9 +574,79 @@ void Salvage::orphans()
     }
 }
 
+// True when `record` is a row of the engine's own list of the file's
+// objects (type, name, table, root page, statement).
+bool isSchemaRow(const std::string& record)
+{
+    Field fields[5];
+    int n = 0;
+    if (!splitRecord(record, 5, fields, n) || n != 5)
+        return false;
+    const FieldValue type = valueOf(fields[0]);
+    if (type.type != SQLITE_TEXT)
+        return false;
+    const std::string_view t = type.bytes;
+    return t == "table" || t == "index" || t == "trigger" || t == "view";
+}
+
+size_t Salvage::tableOfRows(const std::vector<size_t>& candidates, const std::vector<FoundRow>& rows, bool* alike)
+{
+    if (std::any_of(rows.begin(), rows.end(), [](const FoundRow& row) { return isSchemaRow(row.record); }))
+        return size_t(-1);
+    size_t best = size_t(-1);
+    qint64 bestScore = 0;
+    bool tie = false;
+    for (const size_t k : candidates) {
+        qint64 score = 0;
+        int n = 0;
+        bool byEngine = false;
+        for (const FoundRow& row : rows)
+            if (fits(tables_[k], row.record, n, byEngine))
+                score += n == tables_[k].columns ? 2 : 1;
+        if (score > bestScore) {
+            best = k;
+            bestScore = score;
+            tie = false;
+        } else if (score == bestScore && score > 0) {
+            tie = true;
+        }
+    }
+    if (alike)
+        *alike = tie;
+    return tie ? size_t(-1) : best;
+}
+
+void Salvage::countFittingLeaves(quint32 limit, qint64& fitting, qint64& leaves)
+{
+    fitting = leaves = 0;
+    std::vector<size_t> all(tables_.size());
+    for (size_t k = 0; k < all.size(); ++k)
+        all[k] = k;
+    std::vector<unsigned char> bytes;
+    std::vector<FoundRow> rows;
+    for (quint32 page = 2; page <= pages_.total() && leaves < limit; ++page) {
+        if (!pages_.read(page, bytes) || bytes[0] != 0x0D)
+            continue;
+        qint64 listed = 0;
+        pages_.leafRows(page, bytes.data(), rows, listed);
+        // The engine's list of the file's objects tells nothing of whose
+        // file it is.
+        if (rows.empty() || std::any_of(rows.begin(), rows.end(), [](const FoundRow& r) { return isSchemaRow(r.record); }))
+            continue;
+        ++leaves;
+        keepInOrder(rows);
+        bool alike = false;
+        if (tableOfRows(all, rows, &alike) != size_t(-1) || alike)
+            ++fitting;
+    }
+}
+
 void Salvage::run()
 {
-    markTree(1, 0);
+    // Without a root of any table the list of the file's objects could
+    // not be read: its pages are told by their rows.
+    if (std::any_of(tables_.begin(), tables_.end(), [](const TableCopy& t) { return t.root != 0; }))
+        markTree(1, 0);
     for (TableCopy& t : tables_) {
         if (t.root == 0)
             t.damaged = t.uncounted = true;
@@ -622,11 +716,25 @@ std::vector<SalvagedTable> Salvage::results()
 std::vector<SalvagedTable> salvageTables(sqlite3* source, sqlite3* target, const std::vector<TableToSalvage>& tables,
                                          const QByteArray& enginePath)
 {
-    Salvage s(source, target, enginePath);
+    Salvage s(source, target, FilePages(enginePath));
     for (const TableToSalvage& t : tables)
         s.add(t);
     s.run();
     return s.results();
+}
+
+bool holdsRowsOf(int fd, sqlite3* model, const std::vector<QByteArray>& tables)
+{
+    // A few hundred leaves tell the file's kind; the rest need not be read.
+    constexpr quint32 kLeavesLooked = 256;
+    qint64 fitting = 0, leaves = 0;
+    {
+        Salvage s(nullptr, model, FilePages(fd));
+        for (const QByteArray& t : tables)
+            s.add({t, 0});
+        s.countFittingLeaves(kLeavesLooked, fitting, leaves);
+    }
+    return fitting > 0 && 2 * fitting >= leaves;
 }
 
 // glibc gives the top of its heap back to the system whenever more than

@@ -38,6 +38,12 @@ struct TableToSalvage {
 std::vector<SalvagedTable> salvageTables(sqlite3* source, sqlite3* target, const std::vector<TableToSalvage>& tables,
                                          const QByteArray& enginePath);
 
+// True when the pages after the first of the file open at `fd` hold rows
+// of the tables named `tables` of `model` (read for their columns and
+// their rules only): at least one table leaf, and most of those looked
+// at, whose rows fit one of them whole.
+bool holdsRowsOf(int fd, sqlite3* model, const std::vector<QByteArray>& tables);
+
 // Keeps the memory the engine frees while rows are copied, instead of
 // giving it back to the system after each row, while it stands.
 class HeapKept {

@@ -70,6 +70,18 @@ protected:
         return testing_support::rowsReadableById(banco, tabela, kVendas);
     }
     static constexpr int kVendas = 3000;
+    // The end message of a maintenance whose repair could not read `perdidas`
+    // rows of `perdida` and whose clean-up then removed as many of `removida`.
+    QString avisoDePerda(const char* perdida, const char* removida, qint64 perdidas) const
+    {
+        return QStringLiteral("Manutenção das Tabelas executada, mas o Banco de Dados estava danificado e estas "
+                              "linhas não puderam ser lidas:\r\n\r\n%1: %3 linhas\r\n\r\n"
+                              "A limpeza das tabelas removeu depois estas linhas, que ficaram incompletas "
+                              "(vendas sem itens, itens sem a sua venda):\r\n%2: %3 linhas\r\n\r\n%4\r\n\r\n"
+                              "Restaure a última cópia de segurança para recuperar o que se perdeu.")
+            .arg(QLatin1String(perdida), QLatin1String(removida), QString::number(perdidas),
+                 testing_support::keptDamagedSentence(loja.pasta));
+    }
     // Shows the purge window and types a one-day period of sales, up to
     // the focus on "&Apaga Período".
     void pedeVendasDoDia(admin::FrmManTudo& w, const QString& dia)
@@ -368,14 +380,7 @@ TEST_F(Manutencao, MaintenanceOfADamagedFileSaysWhatWasLost)
     Script script;
     script.answer(ui::Answer::Ok);
     admin::FazManutencao(nullptr, vendas);
-    EXPECT_EQ(script.messageTexts(),
-              QStringList{QStringLiteral("Manutenção das Tabelas executada, mas o Banco de Dados estava danificado e estas "
-                                         "linhas não puderam ser lidas:\r\n\r\nCatVendaProd: %1 linhas\r\n\r\n"
-                                         "A limpeza das tabelas removeu depois estas linhas, que ficaram incompletas "
-                                         "(vendas sem itens, itens sem a sua venda):\r\nCatVenda: %1 linhas\r\n\r\n%2\r\n\r\n"
-                                         "Restaure a última cópia de segurança para recuperar o que se perdeu.")
-                              .arg(perdidas)
-                              .arg(testing_support::keptDamagedSentence(loja.pasta))});
+    EXPECT_EQ(script.messageTexts(), QStringList{avisoDePerda("CatVendaProd", "CatVenda", perdidas)});
     loja.db = data::Database::open(banco);
     EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT count(*) FROM CatVendaProd")).toInt(), legiveis);
     EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), legiveis);
@@ -399,14 +404,7 @@ TEST_F(Manutencao, MaintenanceCountsEveryRowItsCleanUpRemoves)
     vendas.devolve = [&] { mensagensAntesDaDevolucao = script.messageTexts().size(); };
     admin::FazManutencao(nullptr, vendas);
     EXPECT_EQ(mensagensAntesDaDevolucao, 1);
-    EXPECT_EQ(script.messageTexts(),
-              QStringList{QStringLiteral("Manutenção das Tabelas executada, mas o Banco de Dados estava danificado e estas "
-                                         "linhas não puderam ser lidas:\r\n\r\nCatVenda: %1 linhas\r\n\r\n"
-                                         "A limpeza das tabelas removeu depois estas linhas, que ficaram incompletas "
-                                         "(vendas sem itens, itens sem a sua venda):\r\nCatVendaProd: %1 linhas\r\n\r\n%2\r\n\r\n"
-                                         "Restaure a última cópia de segurança para recuperar o que se perdeu.")
-                              .arg(perdidas)
-                              .arg(testing_support::keptDamagedSentence(loja.pasta))});
+    EXPECT_EQ(script.messageTexts(), QStringList{avisoDePerda("CatVenda", "CatVendaProd", perdidas)});
     loja.db = data::Database::open(banco);
     EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT count(*) FROM CatVendaProd")).toInt(), legiveis);
     // The lines removed are still in the damaged file kept.

@@ -434,6 +434,7 @@ void Connection::openHandle()
     exec("PRAGMA temp.page_size=0", Access::Private);
     sqlite3_busy_handler(db_, &Connection::busyWait, this);
     sqlite3_commit_hook(db_, &Connection::beforeCommit, this);
+    sqlite3_rollback_hook(db_, &Connection::afterRollback, this);
     registerTextFunctions(db_);
     // The record a REPLACE deletes fires the delete triggers, so that the
     // log of deletes sees it (freed_rowids.h).
@@ -586,6 +587,8 @@ void Connection::openHeader()
 void Connection::closeHeader()
 {
     versionReadAt_.reset();
+    cachedCounter_.reset();
+    shareTurn_.reset();
     if (headerFd_ >= 0)
         ::close(headerFd_);
     headerFd_ = -1;
@@ -657,11 +660,8 @@ void Connection::takeTurn()
 {
     stopIfShut();
     const bool reentered = lease_.takeTurn(std::chrono::milliseconds(busyTimeout_));
-    // A client of a share may keep pages of the file that another
-    // workstation has written since: before a write, they are let go, so
-    // that the engine reads the file as the share has it.
     if (throughShare_)
-        (void)::posix_fadvise(headerFd_, 0, 0, POSIX_FADV_DONTNEED);
+        readShareAfresh();
     if (!reentered)
         return;
     // The lock file was entered again at its name: the file this connection
@@ -678,13 +678,66 @@ void Connection::takeTurn()
     }
 }
 
+// A client of a share may keep pages of the file that another workstation
+// has written since. Every commit increases the file's change counter
+// (bytes 24-27): before a write, the page that holds it is read again from
+// the share, and the rest the client keeps is let go only when the counter
+// there is not the one those pages were last known to match. The pages of
+// this workstation's own commits went through its client, so a share whose
+// counter has not moved since its last write turn holds nothing the client
+// does not: its pages are kept, and the engine reads them without asking
+// the share again.
+void Connection::readShareAfresh()
+{
+    shareTurn_.reset();
+    static const off_t firstPage = off_t(::sysconf(_SC_PAGESIZE));
+    (void)::posix_fadvise(headerFd_, 0, firstPage, POSIX_FADV_DONTNEED);
+    unsigned char c[4];
+    const bool read = headerFd_ >= 0 && ::pread(headerFd_, c, sizeof c, 24) == ssize_t(sizeof c);
+    const quint32 counter = (quint32(c[0]) << 24) | (quint32(c[1]) << 16) | (quint32(c[2]) << 8) | quint32(c[3]);
+    if (!read || cachedCounter_ != counter)
+        (void)::posix_fadvise(headerFd_, 0, 0, POSIX_FADV_DONTNEED);
+    cachedCounter_.reset();
+    (void)lease_.takeWritten();   // what was written before this turn is not its own
+    if (read)
+        shareTurn_ = ShareTurn{counter};
+}
+
+// At the end of a write turn through a share: the pages the turn wrote went
+// through this workstation's client, and the counter it last wrote to the
+// file is the share's; a turn that wrote nothing left the share's counter
+// as it found it. A rollback, or a write that left the counter unknown,
+// leaves the cache unknown: the next turn lets it all go.
+void Connection::noteShareCache()
+{
+    const std::optional<ShareTurn> turn = std::exchange(shareTurn_, std::nullopt);
+    const detail::Lease::Written written = lease_.takeWritten();
+    if (!turn || turn->rolledBack)
+        return;
+    if (!written.any)
+        cachedCounter_ = turn->counter;
+    else if (written.counter)
+        cachedCounter_ = written.counter;
+}
+
 int Connection::beforeCommit(void* self)
 {
     // Non-zero turns the commit into a rollback.
     return static_cast<Connection*>(self)->lease_.commitAllowed() ? 0 : 1;
 }
 
-void Connection::releaseTurn() { lease_.releaseTurn(); }
+void Connection::afterRollback(void* self)
+{
+    auto* c = static_cast<Connection*>(self);
+    if (c->shareTurn_)
+        c->shareTurn_->rolledBack = true;
+}
+
+void Connection::releaseTurn()
+{
+    noteShareCache();
+    lease_.releaseTurn();
+}
 
 void Connection::setBusyTimeout(int ms) { busyTimeout_ = ms; }
 

@@ -291,6 +291,20 @@ private:
     int headerFd_ = -1;   // the file itself, for reading its change counter
     bool firstPageDamaged_ = false;   // taken with a header not ours (FirstPageDamaged)
     bool throughShare_ = false;   // the file is reached through a share's client
+    // Through a share's client: the file's change counter that the pages
+    // this workstation's cache keeps of it were last known to match (at the
+    // end of its own last write turn), and the write turn under way: the
+    // counter read from the share as it began, and whether a rollback
+    // ended it.
+    std::optional<quint32> cachedCounter_;
+    struct ShareTurn {
+        quint32 counter = 0;
+        bool rolledBack = false;
+    };
+    std::optional<ShareTurn> shareTurn_;
+    void readShareAfresh();
+    void noteShareCache();
+    static void afterRollback(void* self);
     quint64 unreadableHeader_ = 0;
     qint64 version_ = 0;
     std::optional<std::chrono::steady_clock::time_point> versionReadAt_;   // when version_ was read

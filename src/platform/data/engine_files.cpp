@@ -140,12 +140,17 @@ int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 // ------------------------------------------------------------- the gates
 
 // The gated files, by the engine's path of each, and the gate of each
-// descriptor the engine opened of them or of their journals. A descriptor
-// whose file's gate is gone keeps the shut gate.
+// descriptor the engine opened of them or of their journals (and whether it
+// is the file itself). A descriptor whose file's gate is gone keeps the
+// shut gate.
+struct GatedDescriptor {
+    FileGate* gate = nullptr;
+    bool file = false;   // the gated file itself, not its journal
+};
 struct Gates {
     std::mutex guard;
     std::map<std::string, FileGate*, std::less<>> byPath;
-    std::unordered_map<int, FileGate*> byDescriptor;
+    std::unordered_map<int, GatedDescriptor> byDescriptor;
 };
 
 // Never destroyed: a handle the engine closes at the process's end still
@@ -162,9 +167,12 @@ struct ShutGate : FileGate {
 
 ShutGate shutGate;
 
-// The gate of the file at `path`, or of the file whose journal it is.
-FileGate* gateOf(const char* path)
+// The gate of the file at `path`, or of the file whose journal it is (then
+// `journal` is set).
+FileGate* gateOf(const char* path, bool* journal = nullptr)
 {
+    if (journal)
+        *journal = false;
     if (!path)
         return nullptr;
     Gates& g = gates();
@@ -176,40 +184,72 @@ FileGate* gateOf(const char* path)
         return it->second;
     constexpr std::string_view kJournal = "-journal";
     if (p.size() > kJournal.size() && p.substr(p.size() - kJournal.size()) == kJournal) {
-        if (const auto it = g.byPath.find(p.substr(0, p.size() - kJournal.size())); it != g.byPath.end())
+        if (const auto it = g.byPath.find(p.substr(0, p.size() - kJournal.size())); it != g.byPath.end()) {
+            if (journal)
+                *journal = true;
             return it->second;
+        }
     }
     return nullptr;
 }
 
-FileGate* gateOf(int fd)
+GatedDescriptor gateOf(int fd)
 {
     Gates& g = gates();
     const std::lock_guard lock(g.guard);
     if (g.byDescriptor.empty())
-        return nullptr;
+        return {};
     const auto it = g.byDescriptor.find(fd);
-    return it == g.byDescriptor.end() ? nullptr : it->second;
+    return it == g.byDescriptor.end() ? GatedDescriptor{} : it->second;
 }
 
 // False, with errno EIO, when the call on `fd` may not reach its file.
 bool passes(int fd)
 {
-    FileGate* const gate = gateOf(fd);
+    FileGate* const gate = gateOf(fd).gate;
     if (!gate || gate->pass())
         return true;
     errno = EIO;
     return false;
 }
 
+// A write through the gate: the gated file's own gate is told what reached
+// the file.
+template <typename Write>
+ssize_t writeThroughGate(int fd, const void* from, off64_t at, Write write)
+{
+    const GatedDescriptor d = gateOf(fd);
+    if (d.gate && !d.gate->pass()) {
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t done = write();
+    if (done > 0 && d.file) {
+        const int saved = errno;
+        if (at < 0) {   // a write at the descriptor's place, which it moved past
+            const off64_t now = ::lseek64(fd, 0, SEEK_CUR);
+            at = now < 0 ? -1 : now - done;
+        }
+        d.gate->wrote(from, size_t(done), at);
+        errno = saved;
+    }
+    return done;
+}
+
 ssize_t readGated(int fd, void* to, size_t n) { return passes(fd) ? ::read(fd, to, n) : -1; }
 ssize_t preadGated(int fd, void* to, size_t n, off_t at) { return passes(fd) ? ::pread(fd, to, n, at) : -1; }
 ssize_t pread64Gated(int fd, void* to, size_t n, off64_t at) { return passes(fd) ? ::pread64(fd, to, n, at) : -1; }
-ssize_t writeGated(int fd, const void* from, size_t n) { return passes(fd) ? ::write(fd, from, n) : -1; }
-ssize_t pwriteGated(int fd, const void* from, size_t n, off_t at) { return passes(fd) ? ::pwrite(fd, from, n, at) : -1; }
+ssize_t writeGated(int fd, const void* from, size_t n)
+{
+    return writeThroughGate(fd, from, -1, [&] { return ::write(fd, from, n); });
+}
+ssize_t pwriteGated(int fd, const void* from, size_t n, off_t at)
+{
+    return writeThroughGate(fd, from, at, [&] { return ::pwrite(fd, from, n, at); });
+}
 ssize_t pwrite64Gated(int fd, const void* from, size_t n, off64_t at)
 {
-    return passes(fd) ? ::pwrite64(fd, from, n, at) : -1;
+    return writeThroughGate(fd, from, at, [&] { return ::pwrite64(fd, from, n, at); });
 }
 int ftruncateGated(int fd, off_t size) { return passes(fd) ? ::ftruncate(fd, size) : -1; }
 
@@ -241,12 +281,12 @@ int closeGated(int fd)
 }
 
 // Puts the gate of `path` (if any) on the descriptor the engine opened.
-int gateOpened(int fd, FileGate* gate)
+int gateOpened(int fd, FileGate* gate, bool journal)
 {
     if (fd >= 0 && gate) {
         Gates& g = gates();
         const std::lock_guard lock(g.guard);
-        g.byDescriptor[fd] = gate;
+        g.byDescriptor[fd] = GatedDescriptor{gate, !journal};
     }
     return fd;
 }
@@ -327,12 +367,13 @@ int openUngated(const char* path, int flags, int mode);
 // file: a journal is not even made or opened while the gate is shut.
 int openGuarded(const char* path, int flags, int mode)
 {
-    FileGate* const gate = gateOf(path);
+    bool journal = false;
+    FileGate* const gate = gateOf(path, &journal);
     if (gate && !gate->pass()) {
         errno = EIO;
         return -1;
     }
-    return gateOpened(openUngated(path, flags, mode), gate);
+    return gateOpened(openUngated(path, flags, mode), gate, journal);
 }
 
 // The system's source of random bytes, which the engine reads (only reads)
@@ -566,9 +607,9 @@ GatedFile::~GatedFile()
     const std::lock_guard lock(g.guard);
     if (const auto it = g.byPath.find(key_); it != g.byPath.end() && it->second == gate_)
         g.byPath.erase(it);
-    for (auto& [fd, gate] : g.byDescriptor)
-        if (gate == gate_)
-            gate = &shutGate;
+    for (auto& [fd, d] : g.byDescriptor)
+        if (d.gate == gate_)
+            d = GatedDescriptor{&shutGate, false};
 }
 
 int statAsEngine(const char* path, struct stat* st) { return statAt(path, st); }

@@ -6,9 +6,11 @@
 
 #include <QString>
 #include <cstdarg>
+#include <cstddef>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace data::detail {
 
@@ -121,6 +123,14 @@ public:
     virtual ~FileGate() = default;
     // True when a call may reach the file now; false fails it (EIO).
     virtual bool pass() noexcept = 0;
+    // Told of each write that reached the file itself (not its journal):
+    // the bytes written and where (-1 when that is not known).
+    virtual void wrote(const void* bytes, size_t size, off64_t at) noexcept
+    {
+        (void)bytes;
+        (void)size;
+        (void)at;
+    }
 };
 
 // While this lives, every call of the engine on the file `name` of

@@ -46,6 +46,25 @@ void raiseSecondName(const QString& path)
 
 Lease::Lease() { gate_.lease = this; }
 
+void Lease::Gate::wrote(const void* bytes, size_t size, off64_t at) noexcept
+{
+    Written& w = lease->written_;
+    w.any = true;
+    // The change counter, bytes 24-27 of the file, written whole or not at
+    // all: a write that covers part of it leaves it unknown.
+    constexpr off64_t kCounterAt = 24;
+    constexpr off64_t kCounterEnd = kCounterAt + 4;
+    const off64_t end = at + off64_t(size);
+    if (at >= 0 && (end <= kCounterAt || at >= kCounterEnd))
+        return;   // elsewhere in the file
+    if (at < 0 || at > kCounterAt || end < kCounterEnd) {
+        w.counter.reset();
+        return;
+    }
+    const auto* p = static_cast<const unsigned char*>(bytes) + (kCounterAt - at);
+    w.counter = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
 Lease::~Lease()
 {
     gated_.reset();

@@ -66,6 +66,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace data::detail {
 
@@ -123,11 +124,22 @@ public:
     // reads as damaged may be the doing of).
     void refuseUnseen();
 
+    // What the engine wrote to the file itself (not its journal) since the
+    // last call: whether anything, and the change counter (bytes 24-27) it
+    // last wrote, when it wrote them.
+    struct Written {
+        bool any = false;
+        std::optional<quint32> counter;
+    };
+    Written takeWritten() { return std::exchange(written_, Written{}); }
+
 private:
     struct Gate : FileGate {
         Lease* lease = nullptr;
         bool pass() noexcept override { return lease->pass(); }
+        void wrote(const void* bytes, size_t size, off64_t at) noexcept override;
     };
+    Written written_;
     int openAtName(int flags) const;
     bool heldAtName() const;
     void reenter(std::chrono::milliseconds patience);

@@ -3,9 +3,11 @@
 // machine can, the folder is mounted twice through sshfs.
 
 #include "fixture.h"
+#include "platform/data/collation.h"
 #include "platform/data/file_lock.h"
 #include "platform/data/file/file_ops.h"
 #include "support/lone_locks.h"
+#include "support/engine_reach.h"
 #include "support/peer.h"
 #include "support/temp_folder.h"
 
@@ -19,6 +21,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <atomic>
@@ -879,4 +883,99 @@ TEST_F(UnlockedShare, TwoSshfsMountsOfOneFolderAreRefused)
         EXPECT_TRUE(db_.checkIntegrity());
         db_.close();
     }
+}
+
+namespace {
+
+// The pages of the file at `path` that this machine keeps in its cache, and
+// how many the file has (its cache as the mount's client keeps it: opening it
+// here drops nothing on a mount with the kernel's cache).
+std::pair<long, long> cachedPages(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size == 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return {-1, -1};
+    }
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const long pages = long((st.st_size + page - 1) / page);
+    void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED)
+        return {-1, pages};
+    std::vector<unsigned char> in(size_t(pages), 0);
+    long kept = -1;
+    if (::mincore(map, size_t(st.st_size), in.data()) == 0) {
+        kept = 0;
+        for (unsigned char c : in)
+            kept += c & 1;
+    }
+    ::munmap(map, size_t(st.st_size));
+    return {kept, pages};
+}
+
+} // namespace
+
+// A workstation on a share keeps in its client's cache what it read of the
+// file while nobody else commits: before each write it reads again only the
+// page that says whether the file changed, and lets the rest go only when it
+// did. Here another workstation's commit lands on the share's own folder (as
+// one on a share that carries locks would, between two saves of this one):
+// the next save sees it and builds on it.
+TEST_F(UnlockedShare, ASaveThroughAShareBuildsOnWhatAnotherCommittedAndKeepsItsCacheOtherwise)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("sshfs")).isEmpty()) << "scripts/setup.sh installs sshfs";
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral("/dev/fuse"))) << "sshfs needs FUSE";
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral("/usr/sbin/sshd"))) << "scripts/setup.sh installs openssh-server";
+    {
+        data::Transaction t(db_);
+        for (int i = 6; i <= 6000; ++i)
+            addCustomer(i, QStringLiteral("Cliente %1 ").arg(i).leftJustified(40, QLatin1Char('x')), QStringLiteral("Santos"));
+        t.commit();
+    }
+    db_.close();
+    SshShare share;
+    ASSERT_FALSE(share.problem()) << share.problem()->toStdString();
+    QString at;
+    const auto failed = share.mount(QFileInfo(path_).absolutePath(), QStringLiteral("kernel_cache"), at);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    const QString file = QDir(at).filePath(QStringLiteral("DRAVIK.MDB"));
+    const QString insert = QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) SELECT max(Código) + 1, 'Montagem' FROM CatFicha");
+    const QString sum = QStringLiteral("scalar SELECT sum(length(Nome)) FROM CatFicha");
+    auto a = station(QStringLiteral("CAIXA-1"));
+    ASSERT_EQ(a->send(QStringLiteral("open %1 shared").arg(file)), "ok");
+    ASSERT_EQ(a->send(insert), "ok");
+    ASSERT_TRUE(a->send(sum).startsWith(QStringLiteral("ok ")));
+    const auto [before, pages] = cachedPages(file);
+    ASSERT_GT(pages, 100);
+    ASSERT_GE(before, 50) << "the mount's client keeps what it read";
+    // Nobody else wrote: a save keeps the cache.
+    ASSERT_EQ(a->send(insert), "ok");
+    EXPECT_GE(cachedPages(file).first, before * 9 / 10);
+    // Another workstation commits straight to the folder the share serves.
+    {
+        const testing_support::EngineReach reach(path_);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        data::detail::registerTextFunctions(other);
+        char* error = nullptr;
+        const int rc = sqlite3_exec(other, "INSERT INTO CatFicha (Código, Nome) SELECT max(Código) + 1, 'Outra' FROM CatFicha; "
+                                           "UPDATE CatFicha SET Nome = 'Trocado' WHERE Código = 6",
+                                    nullptr, nullptr, &error);
+        const std::string why = error ? error : "";
+        sqlite3_free(error);
+        sqlite3_close(other);
+        ASSERT_EQ(rc, SQLITE_OK) << why;
+    }
+    ASSERT_EQ(a->send(insert), "ok");
+    ASSERT_EQ(a->send(QStringLiteral("scalar SELECT Nome FROM CatFicha WHERE Código = 6004")), "ok Montagem");
+    ASSERT_EQ(a->send(QStringLiteral("close")), "ok");
+    share.unmountAll();
+    db_ = data::Database::open(path_);
+    EXPECT_EQ(customers(), 6004);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Nome FROM CatFicha WHERE Código = 6003")).toString(), QStringLiteral("Outra"));
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Nome FROM CatFicha WHERE Código = 6")).toString(), QStringLiteral("Trocado"));
+    EXPECT_TRUE(db_.checkIntegrity());
 }

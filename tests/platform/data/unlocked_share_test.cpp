@@ -948,12 +948,22 @@ TEST_F(UnlockedShare, ASaveThroughAShareBuildsOnWhatAnotherCommittedAndKeepsItsC
     ASSERT_EQ(a->send(QStringLiteral("open %1 shared").arg(file)), "ok");
     ASSERT_EQ(a->send(insert), "ok");
     ASSERT_TRUE(a->send(sum).startsWith(QStringLiteral("ok ")));
+    // The file's time of change as the share gives it (in whole seconds):
+    // the mount's client drops all it keeps of a file whose time it sees
+    // change, whoever wrote it.
+    const auto changedAt = [this] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path_).constData(), &st) == 0 ? st.st_mtime : -1;
+    };
     const auto [before, pages] = cachedPages(file);
+    const time_t readAt = changedAt();
     ASSERT_GT(pages, 100);
     ASSERT_GE(before, 50) << "the mount's client keeps what it read";
-    // Nobody else wrote: a save keeps the cache.
+    // Nobody else wrote: a save keeps the cache (as far as the client
+    // itself does: within the second).
     ASSERT_EQ(a->send(insert), "ok");
-    EXPECT_GE(cachedPages(file).first, before * 9 / 10);
+    if (changedAt() == readAt)
+        EXPECT_GE(cachedPages(file).first, before * 9 / 10);
     // Another workstation commits straight to the folder the share serves.
     {
         const testing_support::EngineReach reach(path_);

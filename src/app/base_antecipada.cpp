@@ -32,6 +32,8 @@ struct LeituraDaBase {
 
 // The reading's own thread: its openings tell their waits to the start.
 thread_local bool naLeitura = false;
+// The wait of this thread's openings, told where it is shown.
+thread_local EsperaNestaLinha* esperaDaLinha = nullptr;
 
 // Never destroyed: the sequence takes what it holds at its start, and a
 // handle left in it must not be closed at the process's end after the
@@ -67,6 +69,52 @@ std::optional<data::Database> leBaseAntecipada(const QString& pasta)
 
 } // namespace
 
+// What an opening of any thread tells while it waits out another
+// workstation's record: the reading's goes to the start that takes it, one
+// on a thread with an EsperaNestaLinha to that; others wait.
+bool avisaEspera(const QString& estacao, std::chrono::milliseconds maximo)
+{
+    if (naLeitura) {
+        LeituraDaBase& leitura = leituraDaBase();
+        {
+            const std::lock_guard<std::mutex> lock(leitura.guarda);
+            if (leitura.desistiu)
+                return false;
+            leitura.espera.emplace(estacao, maximo);
+        }
+        leitura.mudou.notify_all();
+        return true;
+    }
+    EsperaNestaLinha* const espera = esperaDaLinha;
+    if (!espera || !espera->enquantoEspera_)
+        return true;
+    if (!espera->desistiu_ && !espera->enquantoEspera_(estacao, maximo))
+        espera->desistiu_ = true;
+    return !espera->desistiu_;
+}
+
+namespace {
+
+void instalaAvisoDeEspera()
+{
+    static const bool instalado = [] {
+        data::setOpeningWait(&avisaEspera);
+        return true;
+    }();
+    (void)instalado;
+}
+
+} // namespace
+
+EsperaNestaLinha::EsperaNestaLinha(EsperaDaBase enquantoEspera)
+    : enquantoEspera_(std::move(enquantoEspera)), antes_(esperaDaLinha)
+{
+    instalaAvisoDeEspera();
+    esperaDaLinha = this;
+}
+
+EsperaNestaLinha::~EsperaNestaLinha() { esperaDaLinha = antes_; }
+
 void antecipaBase(const QString& caminhoDados)
 {
     LeituraDaBase& leitura = leituraDaBase();
@@ -83,22 +131,7 @@ void antecipaBase(const QString& caminhoDados)
         leitura.espera.reset();
         leitura.desistiu = false;
     }
-    static const bool avisa = [&leitura] {
-        data::setOpeningWait([&leitura](const QString& estacao, std::chrono::milliseconds maximo) {
-            if (!naLeitura)
-                return true;
-            {
-                const std::lock_guard<std::mutex> lock(leitura.guarda);
-                if (leitura.desistiu)
-                    return false;
-                leitura.espera.emplace(estacao, maximo);
-            }
-            leitura.mudou.notify_all();
-            return true;
-        });
-        return true;
-    }();
-    (void)avisa;
+    instalaAvisoDeEspera();
     try {
         leitura.linha = std::thread([&leitura, pasta = caminhoDados] {
             naLeitura = true;

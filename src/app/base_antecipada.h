@@ -26,6 +26,25 @@ void antecipaBase(const QString& caminhoDados);
 // clerk give up: false gives up.
 using EsperaDaBase = std::function<bool(const QString& estacao, std::chrono::milliseconds maximo)>;
 
+// While this lives, an opening on the thread that made it (the start's
+// own, once the reading ahead is over) tells its wait for another
+// workstation's record to `enquantoEspera`, as the reading's does; when
+// that gives up, the opening fails at once (3050) and desistiu() says so.
+class EsperaNestaLinha {
+public:
+    explicit EsperaNestaLinha(EsperaDaBase enquantoEspera);
+    ~EsperaNestaLinha();
+    EsperaNestaLinha(const EsperaNestaLinha&) = delete;
+    EsperaNestaLinha& operator=(const EsperaNestaLinha&) = delete;
+    bool desistiu() const { return desistiu_; }
+
+private:
+    friend bool avisaEspera(const QString& estacao, std::chrono::milliseconds maximo);
+    EsperaDaBase enquantoEspera_;
+    EsperaNestaLinha* antes_;
+    bool desistiu_ = false;
+};
+
 // Waits for the reading begun for `caminhoDados` and answers its handle,
 // looked over and found sound; nothing when none was begun for that folder
 // or it gave up. While the reading waits out another workstation's record,

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -106,97 +107,6 @@ void gravaAgenda(const char* nome, const QString& linha)
 
 namespace {
 
-// The start-up sequence's steps, run in order, and what they hand on.
-class Sequencia {
-public:
-    Sequencia(JanelaInicial& j, const QDate& hoje) : j_(j), hoje_(hoje), pasta_(estado().CaminhoDados) {}
-
-    void executa();
-
-private:
-    [[noreturn]] void encerra()
-    {
-        j_.encerra();
-        throw Encerrado{};
-    }
-
-    void mostraPainel();
-    void tomaAntecipada();
-    void criaBaseQuandoFalta();
-    void limpaSobrasDaBase();
-    void abreBase();
-    void verificaBase();
-    // Why the file at the database's name is not the shop's, when its entry
-    // shows it (a link, a second name); empty otherwise.
-    QString motivoDeArquivoEstranho() const;
-    // The file at the database's name is not the shop's (`motivo` says
-    // why): the shop's file kept beside it is offered, else the last
-    // backup. True when the kept file was put back and the start goes on.
-    bool ofereceOriginal(const QString& motivo);
-    // Moves the file at the database's name into the backup folder under a
-    // dated name, neither opened nor written; answers where it went.
-    QString poeDeLado();
-    void ofereceUltimoBackup(const QString& dano = {}, bool estranho = false);
-    void compactaBaseNova();
-    void completaConfig() { Completa_CatConfig(pasta_, bancoNovo_); }
-    void atualizaBase() { db::runStartupUpgrades(pasta_); }
-    void login();
-    void anunciaPronto();
-    void iniciaDatas() { j_.IniciaDatas(); }
-    void carregaConfig() { j_.Carrega_Config(); }
-    void dicaQuandoDevida();
-    void linhaProdutosQuandoDevida();
-    void terminaEspera();
-    void conferePermissao();
-    void preparaVenda();
-
-    JanelaInicial& j_;
-    const QDate hoje_;
-    const QString pasta_;
-    bool bancoNovo_ = false;
-    std::optional<data::Database> aberto_;
-    // The file opened and looked over for damage while the window was made.
-    std::optional<data::Database> antecipada_;
-    bool semDanos_ = false;
-};
-
-void Sequencia::executa()
-{
-    using Passo = void (Sequencia::*)();
-    static constexpr Passo passos[] = {
-        &Sequencia::mostraPainel,      &Sequencia::tomaAntecipada,   &Sequencia::criaBaseQuandoFalta,
-        &Sequencia::limpaSobrasDaBase, &Sequencia::abreBase,         &Sequencia::verificaBase,
-        &Sequencia::compactaBaseNova,  &Sequencia::completaConfig,   &Sequencia::atualizaBase,
-        &Sequencia::login,             &Sequencia::anunciaPronto,    &Sequencia::iniciaDatas,
-        &Sequencia::carregaConfig,     &Sequencia::dicaQuandoDevida, &Sequencia::linhaProdutosQuandoDevida,
-        &Sequencia::terminaEspera,     &Sequencia::conferePermissao, &Sequencia::preparaVenda,
-    };
-    try {
-        for (const Passo passo : passos) {
-            try {
-                (this->*passo)();
-            } catch (const data::Error& e) {
-                if (e.number() != kFileNotFound)
-                    throw;
-                j_.mostraOutrosTitulos();
-            }
-        }
-    } catch (const Encerrado&) {
-        j_.setOcupado(false);
-    } catch (const data::Error& e) {
-        j_.setOcupado(false);
-        j_.mensagem(e.message(), false);
-        j_.encerra();
-    }
-}
-
-void Sequencia::mostraPainel()
-{
-    j_.mostraPainelInicial();
-    j_.setOcupado(true);
-    j_.setTextoCarregando(QStringLiteral("- Verificando Base de Dados ..."));
-}
-
 // While the start waits: Esc gives up; no other key or click reaches the
 // windows made so far.
 class EscDesiste : public QObject {
@@ -237,30 +147,152 @@ private:
     bool pedida_ = false;
 };
 
+// The start-up sequence's steps, run in order, and what they hand on.
+class Sequencia {
+public:
+    Sequencia(JanelaInicial& j, const QDate& hoje) : j_(j), hoje_(hoje), pasta_(estado().CaminhoDados) {}
+
+    void executa();
+
+private:
+    [[noreturn]] void encerra()
+    {
+        j_.encerra();
+        throw Encerrado{};
+    }
+
+    void mostraPainel();
+    // Shows that an opening waits for `estacao` (a workstation that ended
+    // without closing) at most `maximo`, keeps the windows painted; false
+    // once the clerk gives up (Esc). fimDaEspera() puts the panel back as
+    // it was before the first.
+    bool mostraEspera(const QString& estacao, std::chrono::milliseconds maximo);
+    void fimDaEspera();
+    void tomaAntecipada();
+    void criaBaseQuandoFalta();
+    void limpaSobrasDaBase();
+    void abreBase();
+    void verificaBase();
+    // Why the file at the database's name is not the shop's, when its entry
+    // shows it (a link, a second name); empty otherwise.
+    QString motivoDeArquivoEstranho() const;
+    // The file at the database's name is not the shop's (`motivo` says
+    // why): the shop's file kept beside it is offered, else the last
+    // backup. True when the kept file was put back and the start goes on.
+    bool ofereceOriginal(const QString& motivo);
+    // Moves the file at the database's name into the backup folder under a
+    // dated name, neither opened nor written; answers where it went.
+    QString poeDeLado();
+    void ofereceUltimoBackup(const QString& dano = {}, bool estranho = false);
+    void compactaBaseNova();
+    void completaConfig() { Completa_CatConfig(pasta_, bancoNovo_); }
+    void atualizaBase() { db::runStartupUpgrades(pasta_); }
+    void login();
+    void anunciaPronto();
+    void iniciaDatas() { j_.IniciaDatas(); }
+    void carregaConfig() { j_.Carrega_Config(); }
+    void dicaQuandoDevida();
+    void linhaProdutosQuandoDevida();
+    void terminaEspera();
+    void conferePermissao();
+    void preparaVenda();
+
+    JanelaInicial& j_;
+    const QDate hoje_;
+    const QString pasta_;
+    bool bancoNovo_ = false;
+    std::optional<data::Database> aberto_;
+    // The file opened and looked over for damage while the window was made.
+    std::optional<data::Database> antecipada_;
+    bool semDanos_ = false;
+    // While an opening waits: Esc, and the panel's text before the wait.
+    std::unique_ptr<EscDesiste> esc_;
+    QString antesDaEspera_;
+};
+
+void Sequencia::executa()
+{
+    using Passo = void (Sequencia::*)();
+    static constexpr Passo passos[] = {
+        &Sequencia::mostraPainel,      &Sequencia::tomaAntecipada,   &Sequencia::criaBaseQuandoFalta,
+        &Sequencia::limpaSobrasDaBase, &Sequencia::abreBase,         &Sequencia::verificaBase,
+        &Sequencia::compactaBaseNova,  &Sequencia::completaConfig,   &Sequencia::atualizaBase,
+        &Sequencia::login,             &Sequencia::anunciaPronto,    &Sequencia::iniciaDatas,
+        &Sequencia::carregaConfig,     &Sequencia::dicaQuandoDevida, &Sequencia::linhaProdutosQuandoDevida,
+        &Sequencia::terminaEspera,     &Sequencia::conferePermissao, &Sequencia::preparaVenda,
+    };
+    // An opening of this thread that waits out another workstation's record
+    // shows it as the reading ahead does; given up, the start ends.
+    const EsperaNestaLinha espera(
+        [this](const QString& estacao, std::chrono::milliseconds maximo) { return mostraEspera(estacao, maximo); });
+    try {
+        for (const Passo passo : passos) {
+            try {
+                (this->*passo)();
+            } catch (const data::Error& e) {
+                fimDaEspera();
+                if (espera.desistiu())
+                    encerra();
+                if (e.number() != kFileNotFound)
+                    throw;
+                j_.mostraOutrosTitulos();
+            }
+            fimDaEspera();
+            if (espera.desistiu())
+                encerra();
+        }
+    } catch (const Encerrado&) {
+        j_.setOcupado(false);
+    } catch (const data::Error& e) {
+        j_.setOcupado(false);
+        j_.mensagem(e.message(), false);
+        j_.encerra();
+    }
+}
+
+void Sequencia::mostraPainel()
+{
+    j_.mostraPainelInicial();
+    j_.setOcupado(true);
+    j_.setTextoCarregando(QStringLiteral("- Verificando Base de Dados ..."));
+}
+
+// The panel says whom the opening waits for and how long at most, stays
+// painted, and Esc gives up.
+bool Sequencia::mostraEspera(const QString& estacao, std::chrono::milliseconds maximo)
+{
+    if (!esc_) {
+        antesDaEspera_ = j_.textoCarregando();
+        esc_ = std::make_unique<EscDesiste>();
+    }
+    const long long segundos = std::max<long long>(1, (maximo.count() + 999) / 1000);
+    j_.setTextoCarregando(QStringLiteral("- Aguardando a estação \"%1\", que terminou sem fechar o sistema, liberar o "
+                                         "Banco de Dados: no máximo %2 segundos (Esc desiste) ...")
+                              .arg(estacao)
+                              .arg(segundos)
+                          + QStringLiteral("\r\n") + antesDaEspera_);
+    j_.pausa(0);
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    return !esc_->pedida();
+}
+
+void Sequencia::fimDaEspera()
+{
+    if (!esc_)
+        return;
+    esc_.reset();
+    j_.setTextoCarregando(antesDaEspera_);
+}
+
 void Sequencia::tomaAntecipada()
 {
     // The reading ahead may wait for another workstation that ended without
-    // closing the file: the panel says whom it waits for and how long at
-    // most, stays painted, and Esc ends the start.
-    const QString antes = j_.textoCarregando();
+    // closing the file.
     bool desistiu = false;
-    {
-        const EscDesiste esc;
-        const auto enquantoEspera = [&](const QString& estacao, std::chrono::milliseconds maximo) {
-            const long long segundos = std::max<long long>(1, (maximo.count() + 999) / 1000);
-            j_.setTextoCarregando(
-                QStringLiteral("- Aguardando a estação \"%1\", que terminou sem fechar o sistema, liberar o Banco de "
-                               "Dados: no máximo %2 segundos (Esc desiste) ...")
-                    .arg(estacao)
-                    .arg(segundos)
-                + QStringLiteral("\r\n") + antes);
-            j_.pausa(0);
-            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
-            return !esc.pedida();
-        };
-        antecipada_ = tomaBaseAntecipada(pasta_, enquantoEspera, &desistiu);
-    }
-    j_.setTextoCarregando(antes);
+    antecipada_ = tomaBaseAntecipada(
+        pasta_, [this](const QString& estacao, std::chrono::milliseconds maximo) { return mostraEspera(estacao, maximo); },
+        &desistiu);
+    fimDaEspera();
     if (desistiu)
         encerra();
 }

@@ -661,6 +661,7 @@ TEST_F(Startup, AShareThatDoesNotLockBetweenWorkstationsEndsTheSecondStart)
 // the lock file until it has been still for the stale time. Meanwhile the
 // start panel says whom it waits for and how long at most, is painted, and
 // Esc ends the start; otherwise the start goes on once the wait is over.
+// So whether the file is read ahead or opened by the start itself.
 TEST_F(Startup, TheStartShowsItsWaitForAWorkstationThatEndedAndEscGivesUp)
 {
     data::Database::create(file("DRAVIK.MDB")).close();
@@ -668,8 +669,10 @@ TEST_F(Startup, TheStartShowsItsWaitForAWorkstationThatEndedAndEscGivesUp)
     const auto staleBefore = data::detail::staleAfter();
     data::detail::setStaleAfter(kStale);
     QObject anywhere;
-    for (const bool giveUp : {false, true}) {
+    for (const auto& [readAhead, giveUp] : {std::pair{true, false}, std::pair{true, true}, std::pair{false, false},
+                                            std::pair{false, true}}) {
         SCOPED_TRACE(giveUp ? "Esc" : "waited out");
+        SCOPED_TRACE(readAhead ? "while the file is read ahead" : "on the start's own thread");
         {
             testing_support::Peer ended(QStringLiteral(QUELVO_DATA_PEER));
             ASSERT_EQ(ended.send(QStringLiteral("machine CAIXA-9")), "ok");
@@ -686,7 +689,8 @@ TEST_F(Startup, TheStartShowsItsWaitForAWorkstationThatEndedAndEscGivesUp)
             if (++painted == 2 && giveUp)
                 QCoreApplication::postEvent(&anywhere, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         };
-        app::antecipaBase(dataFolder);
+        if (readAhead)
+            app::antecipaBase(dataFolder);
         run(today);
         const QStringList waits = window.texts.filter(QStringLiteral("Aguardando"));
         ASSERT_FALSE(waits.isEmpty()) << window.texts.join(QLatin1Char('\n')).toStdString();

@@ -692,7 +692,7 @@ void Connection::readShareAfresh()
     shareTurn_.reset();
     static const off_t firstPage = off_t(::sysconf(_SC_PAGESIZE));
     (void)::posix_fadvise(headerFd_, 0, firstPage, POSIX_FADV_DONTNEED);
-    unsigned char c[4];
+    unsigned char c[4] = {};
     const bool read = headerFd_ >= 0 && ::pread(headerFd_, c, sizeof c, 24) == ssize_t(sizeof c);
     const quint32 counter = (quint32(c[0]) << 24) | (quint32(c[1]) << 16) | (quint32(c[2]) << 8) | quint32(c[3]);
     if (!read || cachedCounter_ != counter)

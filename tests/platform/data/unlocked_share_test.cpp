@@ -964,20 +964,35 @@ TEST_F(UnlockedShare, ASaveThroughAShareBuildsOnWhatAnotherCommittedAndKeepsItsC
     ASSERT_EQ(a->send(insert), "ok");
     if (changedAt() == readAt)
         EXPECT_GE(cachedPages(file).first, before * 9 / 10);
-    // Another workstation commits straight to the folder the share serves.
+    // A write refused, and one that changes nothing, leave nothing behind
+    // that a later save could take for the share's own.
+    ASSERT_NE(a->send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (1, 'Repetido')")), "ok");
+    ASSERT_EQ(a->send(insert), "ok");
+    ASSERT_EQ(a->send(QStringLiteral("exec UPDATE CatFicha SET Nome = 'Nada' WHERE Código = -1")), "ok");
+    // Another workstation commits straight to the folder the share serves,
+    // in pages this one keeps, and the file's size and time of change stay
+    // as they were: nothing tells the mount's client, as on a client that
+    // trusts what it keeps for a while.
     {
+        struct stat was {};
+        ASSERT_EQ(::stat(QFile::encodeName(path_).constData(), &was), 0);
         const testing_support::EngineReach reach(path_);
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path_).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         data::detail::registerTextFunctions(other);
         char* error = nullptr;
-        const int rc = sqlite3_exec(other, "INSERT INTO CatFicha (Código, Nome) SELECT max(Código) + 1, 'Outra' FROM CatFicha; "
-                                           "UPDATE CatFicha SET Nome = 'Trocado' WHERE Código = 6",
+        const int rc = sqlite3_exec(other, "BEGIN; UPDATE CatFicha SET Nome = 'Trocado' WHERE Código = 6; "
+                                           "UPDATE CatFicha SET Nome = 'Outra' WHERE Código = 6002; COMMIT",
                                     nullptr, nullptr, &error);
         const std::string why = error ? error : "";
         sqlite3_free(error);
         sqlite3_close(other);
         ASSERT_EQ(rc, SQLITE_OK) << why;
+        const struct timespec times[2] = {was.st_atim, was.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path_).constData(), times, 0), 0);
+        struct stat now {};
+        ASSERT_EQ(::stat(QFile::encodeName(path_).constData(), &now), 0);
+        ASSERT_EQ(now.st_size, was.st_size);
     }
     ASSERT_EQ(a->send(insert), "ok");
     ASSERT_EQ(a->send(QStringLiteral("scalar SELECT Nome FROM CatFicha WHERE Código = 6004")), "ok Montagem");
@@ -985,7 +1000,7 @@ TEST_F(UnlockedShare, ASaveThroughAShareBuildsOnWhatAnotherCommittedAndKeepsItsC
     share.unmountAll();
     db_ = data::Database::open(path_);
     EXPECT_EQ(customers(), 6004);
-    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Nome FROM CatFicha WHERE Código = 6003")).toString(), QStringLiteral("Outra"));
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Nome FROM CatFicha WHERE Código = 6002")).toString(), QStringLiteral("Outra"));
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Nome FROM CatFicha WHERE Código = 6")).toString(), QStringLiteral("Trocado"));
     EXPECT_TRUE(db_.checkIntegrity());
 }

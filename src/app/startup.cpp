@@ -107,8 +107,12 @@ void gravaAgenda(const char* nome, const QString& linha)
 
 namespace {
 
-// While the start waits: Esc gives up; no other key or click reaches the
-// windows made so far.
+// While the start waits (inside the opening of the file, which the wait
+// keeps painted): Esc gives up, and so does the window manager's closing of
+// a window; no other key, click or wheel reaches the windows made so far,
+// and no timer fires: a timer that comes due meanwhile fires once the wait
+// is over (its timer goes on running), so no work of its own starts from
+// inside the opening.
 class EscDesiste : public QObject {
 public:
     EscDesiste()
@@ -133,10 +137,19 @@ protected:
             if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
                 pedida_ = true;
             return true;
+        case QEvent::Close:
+            pedida_ = true;
+            e->ignore();
+            return true;
         case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::Timer:
             return true;
         default:
             return false;
@@ -173,6 +186,9 @@ private:
     void limpaSobrasDaBase();
     void abreBase();
     void verificaBase();
+    // Tells each journal set aside as the file was opened (one that named
+    // another file to replay with it).
+    void avisaDiariosGuardados();
     // Why the file at the database's name is not the shop's, when its entry
     // shows it (a link, a second name); empty otherwise.
     QString motivoDeArquivoEstranho() const;
@@ -216,7 +232,7 @@ void Sequencia::executa()
     static constexpr Passo passos[] = {
         &Sequencia::mostraPainel,      &Sequencia::tomaAntecipada,   &Sequencia::criaBaseQuandoFalta,
         &Sequencia::limpaSobrasDaBase, &Sequencia::abreBase,         &Sequencia::verificaBase,
-        &Sequencia::compactaBaseNova,  &Sequencia::completaConfig,   &Sequencia::atualizaBase,
+        &Sequencia::avisaDiariosGuardados, &Sequencia::compactaBaseNova,  &Sequencia::completaConfig,   &Sequencia::atualizaBase,
         &Sequencia::login,             &Sequencia::anunciaPronto,    &Sequencia::iniciaDatas,
         &Sequencia::carregaConfig,     &Sequencia::dicaQuandoDevida, &Sequencia::linhaProdutosQuandoDevida,
         &Sequencia::terminaEspera,     &Sequencia::conferePermissao, &Sequencia::preparaVenda,
@@ -374,6 +390,12 @@ void Sequencia::verificaBase()
             throw;
         ofereceUltimoBackup();
     }
+}
+
+void Sequencia::avisaDiariosGuardados()
+{
+    for (const QString& aviso : data::Database::takeSetAsideJournals())
+        j_.mensagem(aviso, false);
 }
 
 QString Sequencia::motivoDeArquivoEstranho() const

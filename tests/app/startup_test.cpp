@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QFileInfo>
 #include <functional>
 #include <optional>
@@ -314,6 +315,48 @@ TEST_F(Startup, AFileReadAheadStartsAsAnyOther)
         EXPECT_EQ(app::estado().CodFuncVenda, 1);
         // What was read ahead is taken once.
         EXPECT_FALSE(app::tomaBaseAntecipada(dataFolder).has_value());
+    }
+}
+
+// A journal another user planted beside the shop's file, naming a file to
+// replay with it (which the system never writes): the start tells once
+// which journal and where it is kept, and goes on to the sale, read ahead
+// or not; the journal is kept as it was in the backup folder.
+TEST_F(Startup, APlantedJournalIsSetAsideAndTheStartGoesOn)
+{
+    run(today);
+    ASSERT_TRUE(window.messages.isEmpty()) << window.messages.join('\n').toStdString();
+    QByteArray planted(512, '\0');
+    planted[0] = 1;
+    const QByteArray named = QFile::encodeName(file("DRAVIK.MDB"));
+    quint32 sum = 0;
+    for (const char c : named)
+        sum += quint32(int(c));
+    const auto bigEndian = [](quint32 v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = char((v >> (24 - 8 * i)) & 0xFF);
+        return b;
+    };
+    planted += bigEndian(0x40000001u) + named + bigEndian(quint32(named.size())) + bigEndian(sum)
+             + QByteArray::fromHex("d9d505f920a163d7");
+    for (const bool readAhead : {false, true}) {
+        SCOPED_TRACE(readAhead ? "read ahead" : "opened by the start");
+        write(file("DRAVIK.MDB-journal"), planted);
+        window = FakeWindow();
+        if (readAhead)
+            app::antecipaBase(dataFolder);
+        run(today);
+        ASSERT_EQ(window.messages.size(), 1) << window.messages.join('\n').toStdString();
+        EXPECT_TRUE(window.messages[0].contains(file("DRAVIK.MDB-journal"))) << window.messages[0].toStdString();
+        EXPECT_TRUE(window.messages[0].contains(QStringLiteral("não foi reaplicado"))) << window.messages[0].toStdString();
+        EXPECT_TRUE(window.calls.contains(QStringLiteral("venda")));
+        EXPECT_FALSE(QFileInfo::exists(file("DRAVIK.MDB-journal")));
+        const QDir backup(file("backup"));
+        const QStringList kept = backup.entryList({QStringLiteral("DRAVIK.MDB-journal-*")}, QDir::Files);
+        ASSERT_FALSE(kept.isEmpty());
+        for (const QString& k : kept)
+            QFile::remove(backup.filePath(k));
     }
 }
 
@@ -689,9 +732,20 @@ TEST_F(Startup, TheStartShowsItsWaitForAWorkstationThatEndedAndEscGivesUp)
             if (++painted == 2 && giveUp)
                 QCoreApplication::postEvent(&anywhere, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         };
+        // Work of the program's own that a timer would start: none runs
+        // while the wait is inside the opening.
+        int workDuringTheWait = 0;
+        QTimer work;
+        QObject::connect(&work, &QTimer::timeout, [&] {
+            if (window.text.contains(QStringLiteral("Aguardando")))
+                ++workDuringTheWait;
+        });
+        work.start(1);
         if (readAhead)
             app::antecipaBase(dataFolder);
         run(today);
+        work.stop();
+        EXPECT_EQ(workDuringTheWait, 0);
         const QStringList waits = window.texts.filter(QStringLiteral("Aguardando"));
         ASSERT_FALSE(waits.isEmpty()) << window.texts.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(waits.front().startsWith(QStringLiteral(

@@ -257,10 +257,14 @@ const QStringList& HeldFolder::names()
         QStringLiteral("backup/DRAVIK.MDB.lock"),
         QStringLiteral("backup/VELPAR01.CFG"),
         // A damaged database kept as it was before its repair.
-        QStringLiteral("backup/DRAVIK-danificado-<time>.MDB"),
+        QStringLiteral("backup/DRAVIK-danificado-<time>.MDB"), QStringLiteral("backup/DRAVIK-danificado-<time>-<n>.MDB"),
         // A file found at the database's name that is not the shop's, set
         // aside as it is.
-        QStringLiteral("backup/DRAVIK-estranho-<time>.MDB"),
+        QStringLiteral("backup/DRAVIK-estranho-<time>.MDB"), QStringLiteral("backup/DRAVIK-estranho-<time>-<n>.MDB"),
+        // A journal found beside the database that named another file to
+        // replay with it, set aside as it is (numbered where the moment's
+        // name is taken).
+        QStringLiteral("backup/DRAVIK.MDB-journal-<time>"), QStringLiteral("backup/DRAVIK.MDB-journal-<time>-<n>"),
         // The tax files, each one's text before it takes its name, and the
         // room kept on the disk. Numbered names: <pid> is the process's id,
         // <n> a count from 0 kept by the process, <time> the moment as
@@ -270,7 +274,10 @@ const QStringList& HeldFolder::names()
         QStringLiteral("Fisco/reserva.<pid>-<n>.tmp"),
         // A document and a receipt, and each before it takes its name.
         QStringLiteral("PDF/impressao-<time>.pdf"), QStringLiteral("PDF/.impressao-<time>.pdf.<pid>.novo"),
+        QStringLiteral("PDF/impressao-<time>-<n>.pdf"), QStringLiteral("PDF/.impressao-<time>-<n>.pdf.<pid>.novo"),
         QStringLiteral("Impressos/impressao-<time>.pdf"), QStringLiteral("Impressos/.impressao-<time>.pdf.<pid>.novo"),
+        QStringLiteral("Impressos/impressao-<time>-<n>.pdf"),
+        QStringLiteral("Impressos/.impressao-<time>-<n>.pdf.<pid>.novo"),
     };
     return list;
 }

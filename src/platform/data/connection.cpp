@@ -8,6 +8,7 @@
 #include "platform/data/file_lock.h"
 #include "platform/data/engine_files.h"
 #include "platform/data/freed_rowids.h"
+#include "platform/data/shop_files.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -19,7 +20,6 @@
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <limits>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -309,19 +309,17 @@ void refuseLink(const core::HeldFolder& folder, const QString& name, const QStri
     refuseLinked(folder.entry(name), path);
 }
 
-// The engine opens the journals with O_NOFOLLOW and refuses a file with a
-// second name (engine_files.h), so a link at one of their names (which the
-// engine never makes) would stop every change to the file: a symbolic link
+// The engine opens the journal with O_NOFOLLOW and refuses a file with a
+// second name (engine_files.h), so a link at its name (which the engine
+// never makes) would stop every change to the file: a symbolic link
 // goes as a link, a hard link as this name of the file it leads to, which
 // keeps every byte.
 void removeLinkedJournals(const core::HeldFolder& folder, const QString& name)
 {
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const QString journal = name + QLatin1String(suffix);
-        const core::HeldFolder::Entry entry = folder.entry(journal);
-        if (entry.kind == core::HeldFolder::Kind::Link || (entry.kind == core::HeldFolder::Kind::File && entry.names != 1))
-            folder.remove(journal);
-    }
+    const QString journal = name + QStringLiteral("-journal");
+    const core::HeldFolder::Entry entry = folder.entry(journal);
+    if (entry.kind == core::HeldFolder::Kind::Link || (entry.kind == core::HeldFolder::Kind::File && entry.names != 1))
+        folder.remove(journal);
 }
 
 std::shared_ptr<Connection> Connection::acquire(const QString& path)
@@ -417,12 +415,21 @@ FileStepHook fileStepHook = nullptr;
 
 void Connection::openHandle()
 {
-    detail::guardEngineFiles();
     const QByteArray file = QFile::encodeName(path_);
-    const int rc = sqlite3_open_v2(file.constData(), &db_,
-                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int rc = SQLITE_OK;
+    {
+        // The shop's file is reached through its own file layer, behind the
+        // lease's gate, and only so.
+        const detail::OpeningThrough through(lease_.place());
+        rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                             detail::shopVfs());
+    }
     if (rc != SQLITE_OK)
         fail(rc, Access::Read);
+    if (!detail::isGated(db_))
+        raise(err::CannotOpen, QStringLiteral("o arquivo %1 não ficou sob a guarda das estações: por segurança, nada "
+                                              "é lido nem gravado nele")
+                                   .arg(path_));
     openHeader();
     sqlite3_extended_result_codes(db_, 1);
     // The private copies a large result is read over lie in pages of 64 KiB
@@ -577,11 +584,7 @@ void Connection::openHeader()
     // The descriptor stays open as long as the connection: closing another
     // descriptor of the file would drop SQLite's own locks on it.
     headerFd_ = ::openat(folder().descriptor(), QFile::encodeName(name_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    // A file reached through a share: FUSE (sshfs), NFS, SMB/CIFS.
-    struct statfs fs {};
-    throughShare_ = headerFd_ >= 0 && ::fstatfs(headerFd_, &fs) == 0
-        && (fs.f_type == 0x65735546 || fs.f_type == 0x6969 || fs.f_type == 0x517B || fs.f_type == long(0xFF534D42)
-            || fs.f_type == long(0xFE534D42));
+    throughShare_ = detail::isShareFolder(headerFd_);
 }
 
 void Connection::closeHeader()
@@ -698,7 +701,7 @@ void Connection::readShareAfresh()
     if (!read || cachedCounter_ != counter)
         (void)::posix_fadvise(headerFd_, 0, 0, POSIX_FADV_DONTNEED);
     cachedCounter_.reset();
-    (void)lease_.takeWritten();   // what was written before this turn is not its own
+    (void)detail::takeWritten(db_);   // what was written before this turn is not its own
     if (read)
         shareTurn_ = ShareTurn{counter};
 }
@@ -711,7 +714,7 @@ void Connection::readShareAfresh()
 void Connection::noteShareCache()
 {
     const std::optional<ShareTurn> turn = std::exchange(shareTurn_, std::nullopt);
-    const detail::Lease::Written written = lease_.takeWritten();
+    const detail::Written written = detail::takeWritten(db_);
     if (!turn || turn->rolledBack)
         return;
     if (!written.any)

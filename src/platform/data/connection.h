@@ -263,6 +263,10 @@ public:
                          const std::function<void()>& swapped = {});
     // The folder of the file, held while the connection lives.
     const core::HeldFolder& folder() const { return engineFolder_->folder(); }
+    // The file as the shop's file layer reaches it, behind this
+    // connection's gate: another handle of the engine's on the file (the
+    // backup's reading one) is opened through it (OpeningThrough).
+    const std::shared_ptr<ShopPlace>& place() const { return lease_.place(); }
     // Counts the times replaceFileWith has closed this connection's file. A
     // cursor opened at another count read what it holds (row ids, rows,
     // marks of the log of deletes, the table's definition) from a file that

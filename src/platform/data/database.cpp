@@ -1,4 +1,5 @@
 #include "platform/data/database.h"
+#include "platform/data/shop_files.h"
 
 #include "platform/data/collation.h"
 #include "platform/data/connection.h"
@@ -147,6 +148,8 @@ void Database::setOpeningCheck(std::function<void(Database&)> check)
 {
     openingCheck() = std::move(check);
 }
+
+QStringList Database::takeSetAsideJournals() { return detail::takeSetAsideJournals(); }
 
 Database Database::open(const QString& path, OpenMode mode)
 {

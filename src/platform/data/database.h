@@ -53,6 +53,12 @@ public:
     // (the handle is then dropped). The program installs its own once; none
     // by default. Not for use while other threads open files.
     static void setOpeningCheck(std::function<void(Database&)> check);
+    // The journals found beside a database as it was opened that named
+    // another file to replay with them (which this system never writes) and
+    // were set aside in the backup folder, not replayed: a sentence each for
+    // the clerk, naming the journal, where it is kept and why. Each is
+    // answered once.
+    static QStringList takeSetAsideJournals();
 
     bool isOpen() const { return conn_ != nullptr; }
     void close();

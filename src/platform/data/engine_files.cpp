@@ -21,7 +21,6 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
-#include <unordered_map>
 #include <utility>
 
 namespace data::detail {
@@ -137,160 +136,6 @@ bool isSoleName(int fd, int folder, const char* name)
 
 int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
-// ------------------------------------------------------------- the gates
-
-// The gated files, by the engine's path of each, and the gate of each
-// descriptor the engine opened of them or of their journals (and whether it
-// is the file itself). A descriptor whose file's gate is gone keeps the
-// shut gate.
-struct GatedDescriptor {
-    FileGate* gate = nullptr;
-    bool file = false;   // the gated file itself, not its journal
-};
-struct Gates {
-    std::mutex guard;
-    std::map<std::string, FileGate*, std::less<>> byPath;
-    std::unordered_map<int, GatedDescriptor> byDescriptor;
-};
-
-// Never destroyed: a handle the engine closes at the process's end still
-// finds it.
-Gates& gates()
-{
-    static auto* registry = new Gates;
-    return *registry;
-}
-
-struct ShutGate : FileGate {
-    bool pass() noexcept override { return false; }
-};
-
-ShutGate shutGate;
-
-// The gate of the file at `path`, or of the file whose journal it is (then
-// `journal` is set).
-FileGate* gateOf(const char* path, bool* journal = nullptr)
-{
-    if (journal)
-        *journal = false;
-    if (!path)
-        return nullptr;
-    Gates& g = gates();
-    const std::lock_guard lock(g.guard);
-    if (g.byPath.empty())
-        return nullptr;
-    std::string_view p(path);
-    if (const auto it = g.byPath.find(p); it != g.byPath.end())
-        return it->second;
-    constexpr std::string_view kJournal = "-journal";
-    if (p.size() > kJournal.size() && p.substr(p.size() - kJournal.size()) == kJournal) {
-        if (const auto it = g.byPath.find(p.substr(0, p.size() - kJournal.size())); it != g.byPath.end()) {
-            if (journal)
-                *journal = true;
-            return it->second;
-        }
-    }
-    return nullptr;
-}
-
-GatedDescriptor gateOf(int fd)
-{
-    Gates& g = gates();
-    const std::lock_guard lock(g.guard);
-    if (g.byDescriptor.empty())
-        return {};
-    const auto it = g.byDescriptor.find(fd);
-    return it == g.byDescriptor.end() ? GatedDescriptor{} : it->second;
-}
-
-// False, with errno EIO, when the call on `fd` may not reach its file.
-bool passes(int fd)
-{
-    FileGate* const gate = gateOf(fd).gate;
-    if (!gate || gate->pass())
-        return true;
-    errno = EIO;
-    return false;
-}
-
-// A write through the gate: the gated file's own gate is told what reached
-// the file.
-template <typename Write>
-ssize_t writeThroughGate(int fd, const void* from, off64_t at, Write write)
-{
-    const GatedDescriptor d = gateOf(fd);
-    if (d.gate && !d.gate->pass()) {
-        errno = EIO;
-        return -1;
-    }
-    const ssize_t done = write();
-    if (done > 0 && d.file) {
-        const int saved = errno;
-        if (at < 0) {   // a write at the descriptor's place, which it moved past
-            const off64_t now = ::lseek64(fd, 0, SEEK_CUR);
-            at = now < 0 ? -1 : now - done;
-        }
-        d.gate->wrote(from, size_t(done), at);
-        errno = saved;
-    }
-    return done;
-}
-
-ssize_t readGated(int fd, void* to, size_t n) { return passes(fd) ? ::read(fd, to, n) : -1; }
-ssize_t preadGated(int fd, void* to, size_t n, off_t at) { return passes(fd) ? ::pread(fd, to, n, at) : -1; }
-ssize_t pread64Gated(int fd, void* to, size_t n, off64_t at) { return passes(fd) ? ::pread64(fd, to, n, at) : -1; }
-ssize_t writeGated(int fd, const void* from, size_t n)
-{
-    return writeThroughGate(fd, from, -1, [&] { return ::write(fd, from, n); });
-}
-ssize_t pwriteGated(int fd, const void* from, size_t n, off_t at)
-{
-    return writeThroughGate(fd, from, at, [&] { return ::pwrite(fd, from, n, at); });
-}
-ssize_t pwrite64Gated(int fd, const void* from, size_t n, off64_t at)
-{
-    return writeThroughGate(fd, from, at, [&] { return ::pwrite64(fd, from, n, at); });
-}
-int ftruncateGated(int fd, off_t size) { return passes(fd) ? ::ftruncate(fd, size) : -1; }
-
-// The engine's fcntl(): a lock taken passes the gate; a lock let go, a
-// look at the locks and the descriptor's flags never wait for it.
-int fcntlGated(int fd, int command, ...)
-{
-    va_list args;
-    va_start(args, command);
-    const int rc = forwardFcntl(
-        fd, command, args,
-        [](int fd, int command, struct flock* range) {
-            const bool taken = command != F_GETLK && command != F_OFD_GETLK && range && range->l_type != F_UNLCK;
-            return !taken || passes(fd) ? ::fcntl(fd, command, range) : -1;
-        },
-        ::fcntl);
-    va_end(args);
-    return rc;
-}
-
-int closeGated(int fd)
-{
-    {
-        Gates& g = gates();
-        const std::lock_guard lock(g.guard);
-        g.byDescriptor.erase(fd);
-    }
-    return ::close(fd);
-}
-
-// Puts the gate of `path` (if any) on the descriptor the engine opened.
-int gateOpened(int fd, FileGate* gate, bool journal)
-{
-    if (fd >= 0 && gate) {
-        Gates& g = gates();
-        const std::lock_guard lock(g.guard);
-        g.byDescriptor[fd] = GatedDescriptor{gate, !journal};
-    }
-    return fd;
-}
-
 std::string_view endOf(const char* name, size_t n)
 {
     const std::string_view whole(name);
@@ -302,42 +147,16 @@ quint32 bigEndian32(const unsigned char* p)
     return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
 }
 
-// The file a rollback journal open at `fd` names as the journal of a
-// transaction over several databases, as the engine would read it from the
-// journal's end (the name, its length and checksum, the journal's mark);
-// empty when it names none.
-QByteArray superJournalNamed(int fd)
-{
-    static constexpr unsigned char kJournalMark[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-    static constexpr quint32 kLongestName = 512;   // the engine's longest path
-    struct stat st;
-    unsigned char tail[16];
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 16
-        || ::pread(fd, tail, sizeof tail, st.st_size - 16) != ssize_t(sizeof tail)
-        || std::memcmp(tail + 8, kJournalMark, sizeof kJournalMark) != 0)
-        return {};
-    const quint32 length = bigEndian32(tail);
-    if (length == 0 || length > kLongestName || length > quint64(st.st_size) - 16)
-        return {};
-    QByteArray name(qsizetype(length), Qt::Uninitialized);
-    if (::pread(fd, name.data(), length, st.st_size - 16 - off_t(length)) != ssize_t(length))
-        return {};
-    quint32 sum = bigEndian32(tail + 4);
-    for (const char c : name)
-        sum -= quint32(int(c));   // as the engine sums it, a byte taken as a char
-    if (sum != 0 || name.front() == '\0')
-        return {};
-    const qsizetype end = name.indexOf('\0');
-    return end < 0 ? name : name.left(end);
-}
-
 // True (errno EACCES, the refusal kept) when the file just opened at `fd`
 // as `name` is a rollback journal that names another file to replay with it.
 bool refusedAsJournal(int fd, const char* name)
 {
     if (endOf(name, 8) != "-journal")
         return false;
-    const QByteArray other = superJournalNamed(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const QByteArray other = superJournalNamed(fd, st.st_size);
     if (other.isEmpty())
         return false;
     refuse(QStringLiteral("o diário %1 indica outro arquivo, %2, a refazer junto com ele, coisa que este sistema "
@@ -359,21 +178,6 @@ int openTemporary(const char* path, int flags, int mode)
         r.temporaries.insert(path);
     }
     return fd;
-}
-
-int openUngated(const char* path, int flags, int mode);
-
-// Opens `path` as the engine asks (openUngated()), through the gate of its
-// file: a journal is not even made or opened while the gate is shut.
-int openGuarded(const char* path, int flags, int mode)
-{
-    bool journal = false;
-    FileGate* const gate = gateOf(path, &journal);
-    if (gate && !gate->pass()) {
-        errno = EIO;
-        return -1;
-    }
-    return gateOpened(openUngated(path, flags, mode), gate, journal);
 }
 
 // The system's source of random bytes, which the engine reads (only reads)
@@ -494,10 +298,6 @@ int lstatAt(const char* path, struct stat* st) { return statOf(path, st, AT_SYML
 
 int unlinkAt(const char* path)
 {
-    if (FileGate* const gate = gateOf(path); gate && !gate->pass()) {
-        errno = EIO;
-        return -1;
-    }
     const Place at = placeOf(path);
     if (at.pinned >= 0 || at.wholeFolder >= 0) {
         errno = EBUSY;
@@ -515,7 +315,81 @@ int unlinkAt(const char* path)
     return ::unlinkat(at.folder, at.name, 0);
 }
 
+// The engine never makes or removes a folder of its own (but for a locking
+// style this system does not use): none is made or removed for it.
+int mkdirAt(const char* path, mode_t)
+{
+    refuse(QStringLiteral("a pasta %1 não foi criada: o sistema não cria pastas a pedido do banco de dados")
+               .arg(shownPath(path)),
+           false);
+    return -1;
+}
+
+int rmdirAt(const char* path)
+{
+    refuse(QStringLiteral("a pasta %1 não foi removida: o sistema não remove pastas a pedido do banco de dados")
+               .arg(shownPath(path)),
+           false);
+    return -1;
+}
+
+// What a link leads to, which the engine asks where its look found one:
+// never inside the held folders (nothing there is a link to it), and outside
+// only for a folder on its way to the temporary files.
+ssize_t readlinkAt(const char* path, char* to, size_t size)
+{
+    const Place at = placeOf(path);
+    if (at.inside || at.leadsToHeld) {
+        errno = EINVAL;   // not a link
+        return -1;
+    }
+    return ::readlink(path, to, size);
+}
+
+// The engine's system calls, each with what keeps it to the rules above:
+// replaced (it takes a path), reaching only a descriptor the engine was
+// given through the replaced open (whose calls on the shop's file its own
+// file layer passes through the gate first), or reaching no file.
+const std::set<std::string, std::less<>>& accountedSystemCalls()
+{
+    static const std::set<std::string, std::less<>> calls = {
+        // replaced: they take a path
+        "open", "access", "stat", "lstat", "unlink", "mkdir", "rmdir", "readlink",
+        // the engine's own open of a folder, through the replaced open
+        "openDirectory",
+        // a descriptor's
+        "close", "fstat", "ftruncate", "fcntl", "read", "pread", "pread64", "write", "pwrite", "pwrite64", "fchmod",
+        "fallocate", "fchown", "mmap", "munmap", "mremap", "ioctl",
+        // no file's
+        "getcwd", "geteuid", "getpagesize",
+    };
+    return calls;
+}
+
 } // namespace
+
+QByteArray superJournalNamed(int fd, off_t size)
+{
+    static constexpr unsigned char kJournalMark[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    static constexpr quint32 kLongestName = 512;   // the engine's longest path
+    unsigned char tail[16];
+    if (size < 16 || ::pread(fd, tail, sizeof tail, size - 16) != ssize_t(sizeof tail)
+        || std::memcmp(tail + 8, kJournalMark, sizeof kJournalMark) != 0)
+        return {};
+    const quint32 length = bigEndian32(tail);
+    if (length == 0 || length > kLongestName || length > quint64(size) - 16)
+        return {};
+    QByteArray name(qsizetype(length), Qt::Uninitialized);
+    if (::pread(fd, name.data(), length, size - 16 - off_t(length)) != ssize_t(length))
+        return {};
+    quint32 sum = bigEndian32(tail + 4);
+    for (const char c : name)
+        sum -= quint32(int(c));   // as the engine sums it, a byte taken as a char
+    if (sum != 0 || name.front() == '\0')
+        return {};
+    const qsizetype end = name.indexOf('\0');
+    return end < 0 ? name : name.left(end);
+}
 
 EngineFolder::EngineFolder(const core::HeldFolder& folder) : folder_(folder)
 {
@@ -592,24 +466,13 @@ bool PinnedFile::isAt(const core::HeldFolder& folder, const QString& name) const
 
 bool PinnedFile::sync() const { return fd_ >= 0 && ::fsync(fd_) == 0; }
 
-GatedFile::GatedFile(const core::HeldFolder& folder, const QString& name, FileGate* gate)
-    : key_(QFile::encodeName(folder.filePath(name)).toStdString()), gate_(gate)
+bool isPinned(const char* path)
 {
-    guardEngineFiles();
-    Gates& g = gates();
-    const std::lock_guard lock(g.guard);
-    g.byPath[key_] = gate_;
-}
-
-GatedFile::~GatedFile()
-{
-    Gates& g = gates();
-    const std::lock_guard lock(g.guard);
-    if (const auto it = g.byPath.find(key_); it != g.byPath.end() && it->second == gate_)
-        g.byPath.erase(it);
-    for (auto& [fd, d] : g.byDescriptor)
-        if (d.gate == gate_)
-            d = GatedDescriptor{&shutGate, false};
+    if (!path)
+        return false;
+    HeldFolders& r = held();
+    const std::lock_guard lock(r.guard);
+    return r.pinned.contains(path);
 }
 
 int statAsEngine(const char* path, struct stat* st) { return statAt(path, st); }
@@ -617,6 +480,21 @@ int statAsEngine(const char* path, struct stat* st) { return statAt(path, st); }
 int accessAsEngine(const char* path, int mode) { return accessAt(path, mode); }
 
 EngineRefusal takeEngineRefusal() { return std::exchange(lastRefusal, {}); }
+
+void noteEngineRefusal(const QString& text, bool damage) { refuse(text, damage); }
+
+std::vector<std::string> unaccountedSystemCalls()
+{
+    std::vector<std::string> unknown;
+    sqlite3_initialize();
+    sqlite3_vfs* const vfs = sqlite3_vfs_find("unix");
+    if (!vfs || vfs->iVersion < 3 || !vfs->xNextSystemCall)
+        return {"(a lista de chamadas do mecanismo)"};
+    for (const char* call = vfs->xNextSystemCall(vfs, nullptr); call; call = vfs->xNextSystemCall(vfs, call))
+        if (!accountedSystemCalls().contains(std::string_view(call)))
+            unknown.emplace_back(call);
+    return unknown;
+}
 
 void guardEngineFiles()
 {
@@ -636,20 +514,18 @@ void guardEngineFiles()
             if (vfs->xSetSystemCall(vfs, call, reinterpret_cast<sqlite3_syscall_ptr>(with)) != SQLITE_OK)
                 cannot();
         };
-        replace("open", &openGuarded);
+        replace("open", &openUngated);
         replace("access", &accessAt);
         replace("stat", &statAt);
         replace("lstat", &lstatAt);
         replace("unlink", &unlinkAt);
-        replace("close", &closeGated);
-        replace("read", &readGated);
-        replace("pread", &preadGated);
-        replace("pread64", &pread64Gated);
-        replace("write", &writeGated);
-        replace("pwrite", &pwriteGated);
-        replace("pwrite64", &pwrite64Gated);
-        replace("ftruncate", &ftruncateGated);
-        replace("fcntl", &fcntlGated);
+        replace("mkdir", &mkdirAt);
+        replace("rmdir", &rmdirAt);
+        replace("readlink", &readlinkAt);
+        // A call the rules above do not account for (a newer engine's)
+        // could reach a file past them: nothing is opened then.
+        if (!unaccountedSystemCalls().empty())
+            cannot();
     });
 }
 

@@ -4,19 +4,22 @@
 
 #include "platform/core/held_folder.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdarg>
 #include <cstddef>
 #include <fcntl.h>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 namespace data::detail {
 
-// Puts this layer's rules under every file the engine opens (the database,
-// its journals, -wal and -shm, the copies of a backup and of compaction),
-// once for the process, before the first is opened:
+// Puts this layer's rules under every file the engine opens (the shop's
+// database and its journal, under the shop's own file layer of
+// shop_files.h; the copies of a backup and of compaction, their journals
+// and logs), once for the process, before the first is opened:
 // - a file of a folder held by an EngineFolder, and that folder when the
 //   engine syncs it, are reached through the folder's descriptor, relative
 //   to it: the path the engine is given (the folder's path and the file's
@@ -38,11 +41,18 @@ namespace data::detail {
 // - a journal that names another file as the journal of a transaction over
 //   several databases (which this system never writes: a journal that does
 //   was put there by someone else) is refused as damage, never replayed:
-//   the engine never opens or removes the file it names.
+//   the engine never opens or removes the file it names;
+// - the engine makes and removes no folder, and no link inside the held
+//   folders is read.
 // A refusal is kept for the message of the call that fails by it
 // (takeEngineRefusal()). Throws Error 75 saying so when the engine's system
-// calls cannot be taken, for nothing of the above would hold.
+// calls cannot be taken, or when it has one these rules do not account for
+// (unaccountedSystemCalls()), for nothing of the above would hold.
 void guardEngineFiles();
+
+// The engine's system calls these rules do not account for (one a newer
+// engine added): none, or no rule here holds.
+std::vector<std::string> unaccountedSystemCalls();
 
 // What this layer last refused the engine on this thread: a sentence in
 // Portuguese naming the file and why, and whether it finds the file
@@ -53,6 +63,9 @@ struct EngineRefusal {
     bool isEmpty() const { return text.isEmpty(); }
 };
 EngineRefusal takeEngineRefusal();
+// Keeps `text` as this thread's refusal, for the message of the call the
+// engine fails by it.
+void noteEngineRefusal(const QString& text, bool damage);
 
 // A held folder as the engine sees it: while this lives, the files of
 // `folder` named by folder.path() and their names are reached through its
@@ -117,40 +130,6 @@ private:
     int error_ = 0;
 };
 
-// What the engine's calls on a file pass before they reach it.
-class FileGate {
-public:
-    virtual ~FileGate() = default;
-    // True when a call may reach the file now; false fails it (EIO).
-    virtual bool pass() noexcept = 0;
-    // Told of each write that reached the file itself (not its journal):
-    // the bytes written and where (-1 when that is not known).
-    virtual void wrote(const void* bytes, size_t size, off64_t at) noexcept
-    {
-        (void)bytes;
-        (void)size;
-        (void)at;
-    }
-};
-
-// While this lives, every call of the engine on the file `name` of
-// `folder` and on its journal passes `gate` first: the journal's opening
-// and removal, and on either file every read, write, truncation and lock
-// taken (a lock let go always passes). A failed call fails with EIO, which
-// the engine reports as an I/O error. A descriptor of the file that outlives
-// this fails every such call from then on.
-class GatedFile {
-public:
-    GatedFile(const core::HeldFolder& folder, const QString& name, FileGate* gate);
-    ~GatedFile();
-    GatedFile(const GatedFile&) = delete;
-    GatedFile& operator=(const GatedFile&) = delete;
-
-private:
-    std::string key_;
-    FileGate* gate_;
-};
-
 // What a replacement of the engine's fcntl() (variadic) does with its
 // arguments: a lock command's range goes to `onLock(fd, command, range)`,
 // any other command to `other` with the argument it takes.
@@ -172,6 +151,15 @@ int forwardFcntl(int fd, int command, va_list args, OnLock onLock, Other other)
         return other(fd, command, va_arg(args, int));
     }
 }
+
+// The file a rollback journal of `size` bytes, open at `fd`, names as the
+// journal of a transaction over several databases, as the engine would read
+// it from the journal's end (the name, its length and checksum, the
+// journal's mark); empty when it names none.
+QByteArray superJournalNamed(int fd, off_t size);
+
+// True when `path` is a PinnedFile's, held now.
+bool isPinned(const char* path);
 
 // The engine's stat() and access() of `path`, for the checks made of a file
 // before the engine opens it: they reach it as the engine will.

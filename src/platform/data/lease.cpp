@@ -46,28 +46,10 @@ void raiseSecondName(const QString& path)
 
 Lease::Lease() { gate_.lease = this; }
 
-void Lease::Gate::wrote(const void* bytes, size_t size, off64_t at) noexcept
-{
-    Written& w = lease->written_;
-    w.any = true;
-    // The change counter, bytes 24-27 of the file, written whole or not at
-    // all: a write that covers part of it leaves it unknown.
-    constexpr off64_t kCounterAt = 24;
-    constexpr off64_t kCounterEnd = kCounterAt + 4;
-    const off64_t end = at + off64_t(size);
-    if (at >= 0 && (end <= kCounterAt || at >= kCounterEnd))
-        return;   // elsewhere in the file
-    if (at < 0 || at > kCounterAt || end < kCounterEnd) {
-        w.counter.reset();
-        return;
-    }
-    const auto* p = static_cast<const unsigned char*>(bytes) + (kCounterAt - at);
-    w.counter = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-}
-
 Lease::~Lease()
 {
-    gated_.reset();
+    if (place_)
+        place_->shut();
     opening_.reset();
     if (fd_ >= 0)
         ::close(fd_);
@@ -111,7 +93,7 @@ void Lease::enter(const core::HeldFolder& folder, const QString& databaseName, s
     // records, before anything of the file is read.
     opening_ = std::make_unique<OpeningRecord>();
     opening_->enter(fd_, folder_, name_, lockPath_);
-    gated_ = std::make_unique<GatedFile>(folder, databaseName, &gate_);
+    place_ = std::make_shared<ShopPlace>(folder, databaseName, &gate_);
 }
 
 bool Lease::pass() noexcept
@@ -121,8 +103,23 @@ bool Lease::pass() noexcept
     if (!opening_)
         return true;   // not entered yet: nothing of the file is open
     const OpeningRecord::Look look = opening_->pass();
-    if (look == OpeningRecord::Look::Ours)
-        return true;
+    return look == OpeningRecord::Look::Ours || settle(look);
+}
+
+bool Lease::confirm() noexcept
+{
+    if (shut_ || !opening_)
+        return pass();
+    OpeningRecord::Look look = OpeningRecord::Look::Unreadable;
+    try {
+        look = opening_->look(false);
+    } catch (...) {
+    }
+    return look == OpeningRecord::Look::Ours ? pass() : settle(look);
+}
+
+bool Lease::settle(OpeningRecord::Look look) noexcept
+{
     if (look == OpeningRecord::Look::NameLost && turnCount_ == 0 && exclusiveCount_ == 0) {
         // The lock file at the name is another: entered as an opening
         // enters, and the file looked at again before the next write.

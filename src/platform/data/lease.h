@@ -24,10 +24,12 @@
 // waits; exclusive use is refused until then. One whose slot another
 // opening holds (it stood still past the stale time) writes nothing more.
 //
-// The lease is also a gate under the engine (engine_files.h): every call the
-// engine makes on the database file and its journal (open, read, write,
-// truncation, lock, removal) passes it first. A call goes ahead only while
-// this opening's place was confirmed within T = leaseBound() on this
+// The lease is also the gate under the engine: the shop's file layer
+// (shop_files.h), which alone reaches the database file and its journal,
+// passes it before every read, write, truncation, sync and lock taken on
+// either file, and before the journal's opening and removal; letting go of
+// a lock or stepping down from one always passes. A call goes ahead only
+// while this opening's place was confirmed within T = leaseBound() on this
 // workstation's own clock that counts the time it stood paused or
 // suspended (leaseClock); a confirmation is a look that found this
 // opening's slot and id in the lock file at its name, followed by a move of
@@ -50,23 +52,31 @@
 // slightly different rates, and the others' reading interval). What is
 // left: the instant between the gate's reading of the clock and the system
 // call it lets through (a pause there lets that one call reach the file
-// late), a resumption in the instant another opening clears this one's
-// record (between its last look at it and its write), and the engine's
-// syncs, which the file layer cannot stand before: they only push to the
-// share what passed the gate (a client that caches writes may push them
-// late).
+// late), and a resumption in the instant another opening clears this one's
+// record (between its last look at it and its write). Through a share,
+// each write and truncation of the file and its journal is followed by a
+// sync that passes the gate again, so a write has reached the server when
+// its call returns, and each change of the file is preceded by a look at
+// the share that finds this opening's place (confirm()), so a share that
+// stalls holds the next change at its look, before anything of it is
+// handed over: what is left is the one write in flight at the instant the
+// share stalls, handed to its client but not yet at the server, which lands
+// when the stall ends, however late (a journal's lands in the journal the
+// workstation that came in meanwhile replayed and removed). A share that
+// carries the workstations' locks (so that none ever waits another out) is
+// the sure road.
 
 #include "platform/core/held_folder.h"
 #include "platform/data/engine_files.h"
 #include "platform/data/error.h"
 #include "platform/data/file_lock.h"
+#include "platform/data/shop_files.h"
 
 #include <QByteArray>
 #include <QString>
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <utility>
 
 namespace data::detail {
 
@@ -92,6 +102,10 @@ public:
 
     // The gate (above): true when a call of the engine may reach the file.
     bool pass() noexcept;
+    // The gate once the place is confirmed at the share now (one look),
+    // whatever the last confirmation's age: before each write through a
+    // share.
+    bool confirm() noexcept;
     // The gate was shut: the file must be opened anew; refuseShut() raises
     // why (3050).
     bool shut() const { return shut_; }
@@ -124,22 +138,20 @@ public:
     // reads as damaged may be the doing of).
     void refuseUnseen();
 
-    // What the engine wrote to the file itself (not its journal) since the
-    // last call: whether anything, and the change counter (bytes 24-27) it
-    // last wrote, when it wrote them.
-    struct Written {
-        bool any = false;
-        std::optional<quint32> counter;
-    };
-    Written takeWritten() { return std::exchange(written_, Written{}); }
+    // The shop's file as the engine's file layer reaches it, behind this
+    // lease's gate (shut when the lease goes).
+    const std::shared_ptr<ShopPlace>& place() const { return place_; }
 
 private:
     struct Gate : FileGate {
         Lease* lease = nullptr;
         bool pass() noexcept override { return lease->pass(); }
-        void wrote(const void* bytes, size_t size, off64_t at) noexcept override;
+        bool confirm() noexcept override { return lease->confirm(); }
     };
-    Written written_;
+    // What the gate does with a look that did not find this opening's
+    // place: false, the gate shut unless the lock file at the name could
+    // be entered again.
+    bool settle(OpeningRecord::Look look) noexcept;
     int openAtName(int flags) const;
     bool heldAtName() const;
     void reenter(std::chrono::milliseconds patience);
@@ -160,7 +172,7 @@ private:
     std::optional<Error> refusal_;   // why the gate's own entry at the name failed
     bool reenteredAtGate_ = false;
     Gate gate_;
-    std::unique_ptr<GatedFile> gated_;
+    std::shared_ptr<ShopPlace> place_;
 };
 
 } // namespace data::detail

@@ -309,7 +309,10 @@ QString shownName(const QString& name)
         // separator, nothing unassigned, private or a lone surrogate (which
         // toUcs4() hands on as U+FFFD, a symbol, but only where it stood in
         // the text: it is dropped as such).
+        // The Hangul fillers are letters that show nothing.
         bool keep = c == U' ';
+        if (c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0)
+            continue;
         switch (QChar::category(c)) {
         case QChar::Letter_Uppercase:
         case QChar::Letter_Lowercase:

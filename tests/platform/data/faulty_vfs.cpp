@@ -15,6 +15,9 @@ struct State {
     int steps = 0;
     int code = SQLITE_IOERR_WRITE;
     sqlite3_int64 room = 0;   // 0: no limit
+    std::function<void(bool)> afterSync;
+    bool once = false;
+    bool failRemovals = false;
 };
 
 State& state()
@@ -26,6 +29,7 @@ State& state()
 struct File {
     sqlite3_file base;
     sqlite3_file* real;   // follows this struct in the same allocation
+    bool journal;
 };
 
 sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
@@ -36,7 +40,8 @@ bool failsNow()
     State& s = state();
     if (s.failAt == 0)
         return false;
-    return ++s.steps >= s.failAt;
+    ++s.steps;
+    return s.once ? s.steps == s.failAt : s.steps >= s.failAt;
 }
 
 int xClose(sqlite3_file* f)
@@ -63,7 +68,10 @@ int xSync(sqlite3_file* f, int flags)
 {
     if (failsNow())
         return SQLITE_IOERR_FSYNC;
-    return realOf(f)->pMethods->xSync(realOf(f), flags);
+    const int rc = realOf(f)->pMethods->xSync(realOf(f), flags);
+    if (rc == SQLITE_OK && state().afterSync)
+        state().afterSync(reinterpret_cast<File*>(f)->journal);
+    return rc;
 }
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); }
 int xLock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); }
@@ -78,6 +86,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
     State& s = state();
     File* file = reinterpret_cast<File*>(f);
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
     std::memset(file->real, 0, size_t(s.real->szOsFile));
     const int rc = s.real->xOpen(s.real, name, file->real, flags, outFlags);
     // A file is closed through its methods even when opening failed.
@@ -85,7 +94,12 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
     return rc;
 }
 
-int xDelete(sqlite3_vfs*, const char* name, int syncDir) { return state().real->xDelete(state().real, name, syncDir); }
+int xDelete(sqlite3_vfs*, const char* name, int syncDir)
+{
+    if (state().failRemovals)
+        return SQLITE_IOERR_DELETE;
+    return state().real->xDelete(state().real, name, syncDir);
+}
 int xAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return state().real->xAccess(state().real, name, flags, out); }
 int xFullPathname(sqlite3_vfs*, const char* name, int n, char* out) { return state().real->xFullPathname(state().real, name, n, out); }
 int xRandomness(sqlite3_vfs*, int n, char* out) { return state().real->xRandomness(state().real, n, out); }
@@ -133,8 +147,17 @@ void FaultyDisk::failFrom(int n, Fault fault)
     State& s = state();
     s.steps = 0;
     s.failAt = n;
+    s.once = false;
     s.code = fault == Fault::DiskFull ? SQLITE_FULL : SQLITE_IOERR_WRITE;
 }
+
+void FaultyDisk::failOnce(int n, Fault fault)
+{
+    failFrom(n, fault);
+    state().once = true;
+}
+
+void FaultyDisk::failRemovals() { state().failRemovals = true; }
 
 void FaultyDisk::roomFor(long long bytes)
 {
@@ -146,7 +169,12 @@ void FaultyDisk::heal()
     state().failAt = 0;
     state().steps = 0;
     state().room = 0;
+    state().afterSync = nullptr;
+    state().once = false;
+    state().failRemovals = false;
 }
+
+void FaultyDisk::afterSync(std::function<void(bool journal)> hook) { state().afterSync = std::move(hook); }
 
 int FaultyDisk::steps() const { return state().steps; }
 

@@ -4,6 +4,8 @@
 // sync or truncation fail, as a full disk or a failing disk would. While it
 // is installed it is the default for every connection opened.
 
+#include <functional>
+
 namespace testing_support {
 
 class FaultyDisk {
@@ -18,6 +20,10 @@ public:
     // From now on, the `n`-th write, sync or truncation (1 = the next one)
     // and every later one fail with `fault`.
     void failFrom(int n, Fault fault = Fault::IoError);
+    // From now on, only the `n`-th write, sync or truncation fails.
+    void failOnce(int n, Fault fault = Fault::IoError);
+    // From now on, every removal of a file fails (until heal()).
+    void failRemovals();
     // From now on, a write that would take a file past `bytes` fails as a
     // full disk, writing nothing (0: no limit); as a folder with room for
     // that much would.
@@ -26,6 +32,9 @@ public:
     void heal();
     // Writes, syncs and truncations since failFrom() (including failed ones).
     int steps() const;
+    // From now on `hook` runs right after each sync that succeeded, told
+    // whether the file synced is a journal (until heal()).
+    void afterSync(std::function<void(bool journal)> hook);
 };
 
 } // namespace testing_support

@@ -16,63 +16,13 @@ using testing_support::OutsideFolder;
 
 namespace {
 
-// A rollback journal as the engine would take for hot (its first byte not
-// zero) that ends in the record naming `other` as the journal of a
-// transaction over several databases, to be replayed and removed with it.
-QByteArray journalNaming(const QByteArray& other)
-{
-    QByteArray journal(512, '\0');
-    journal[0] = 1;
-    const auto bigEndian = [](quint32 v) {
-        QByteArray b(4, '\0');
-        for (int i = 0; i < 4; ++i)
-            b[i] = char((v >> (24 - 8 * i)) & 0xFF);
-        return b;
-    };
-    quint32 sum = 0;
-    for (const char c : other)
-        sum += quint32(int(c));
-    journal += bigEndian(0x40000001u) + other + bigEndian(quint32(other.size())) + bigEndian(sum);
-    journal += QByteArray::fromHex("d9d505f920a163d7");
-    return journal;
-}
-
 class DataPlantedFiles : public DataTest {
 protected:
     void SetUp() override { closedWithCustomers(5); }
-    void plantJournal(const QByteArray& bytes)
-    {
-        QFile j(path_ + QStringLiteral("-journal"));
-        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
-        ASSERT_EQ(j.write(bytes), bytes.size());
-    }
 
     testing_support::TempFolder alheia;   // beside the database's folder, not in it
     OutsideFolder fora{alheia.file(QStringLiteral("outro"))};
 };
-
-// A planted journal naming the clerk's own backup elsewhere: the engine
-// would replay it and then remove that file. The journal is refused as
-// damage, never replayed; the read fails saying so and naming both; the
-// file it names is there, every byte.
-TEST_F(DataPlantedFiles, AJournalNamingAnotherFileIsDamageAndTheFileStays)
-{
-    fora.add(QStringLiteral("DRAVIK.MDB"), "a cópia de segurança do balconista");
-    const QString named = fora.file(QStringLiteral("DRAVIK.MDB"));
-    plantJournal(journalNaming(QFile::encodeName(named)));
-    try {
-        data::Database db = data::Database::open(path_);
-        db.scalar(QStringLiteral("SELECT count(*) FROM CatFicha"));
-        ADD_FAILURE() << "the journal was taken";
-    } catch (const data::Error& e) {
-        EXPECT_EQ(e.number(), data::err::DatabaseDamaged) << e.what();
-        EXPECT_TRUE(e.description().contains(path_ + QStringLiteral("-journal"))) << e.what();
-        EXPECT_TRUE(e.description().contains(named)) << e.what();
-        EXPECT_TRUE(e.description().contains(QStringLiteral("não foi reaplicado"))) << e.what();
-    }
-    EXPECT_TRUE(fora.untouched());
-    EXPECT_TRUE(QFileInfo::exists(path_ + QStringLiteral("-journal")));
-}
 
 // A link put at the journal's name once the file is open (a symbolic one, a
 // second name of a file elsewhere): the next change is refused with a

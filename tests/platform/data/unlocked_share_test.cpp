@@ -8,6 +8,7 @@
 #include "platform/data/file/file_ops.h"
 #include "support/lone_locks.h"
 #include "support/engine_reach.h"
+#include "faulty_vfs.h"
 #include "support/peer.h"
 #include "support/temp_folder.h"
 
@@ -30,6 +31,7 @@
 #include <memory>
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <optional>
 #include <vector>
 
@@ -354,6 +356,9 @@ TEST_F(UnlockedShare, NamesFromTheLockFileAreShownAsPrintableTextOnly)
         {QStringLiteral("CAIXA") + QString::fromUcs4(U"\U000E0041\U000E0042\U000E007F") + QStringLiteral("-1"),
          QStringLiteral("CAIXA-1")},
         {QStringLiteral("CAI") + QChar(0xD800) + QStringLiteral("XA-") + QChar(0xDC00) + QStringLiteral("1"),
+         QStringLiteral("CAIXA-1")},
+        // Letters that show nothing (the Hangul fillers).
+        {QStringLiteral("CAIXA") + QChar(0x115F) + QChar(0x3164) + QStringLiteral("-1") + QChar(0xFFA0) + QChar(0x1160),
          QStringLiteral("CAIXA-1")},
         // Letters of any script and symbols stay; forty of them at most.
         {QStringLiteral("Caixa São João №2 €"), QStringLiteral("Caixa São João №2 €")},
@@ -771,6 +776,27 @@ public:
             mounts_ << at;
         return failed;
     }
+    // The ssh client of the one mount made (the ssh process that carries
+    // this server's client key); -1 when there is none, or more than one.
+    pid_t client() const
+    {
+        const QByteArray key = QFile::encodeName(keys_.file(QStringLiteral("client")));
+        pid_t found = -1;
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (!pid.toInt() || !cmdline.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> args = cmdline.readAll().split('\0');
+            if (args.isEmpty() || !args.front().endsWith("ssh"))
+                continue;
+            if (std::any_of(args.begin(), args.end(), [&](const QByteArray& a) { return a.contains(key); })) {
+                if (found > 0)
+                    return -1;
+                found = pid_t(pid.toInt());
+            }
+        }
+        return found;
+    }
     void unmountAll()
     {
         for (const QString& m : mounts_)
@@ -1003,4 +1029,80 @@ TEST_F(UnlockedShare, ASaveThroughAShareBuildsOnWhatAnotherCommittedAndKeepsItsC
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Nome FROM CatFicha WHERE Código = 6002")).toString(), QStringLiteral("Outra"));
     EXPECT_EQ(db_.scalar(QStringLiteral("SELECT Nome FROM CatFicha WHERE Código = 6")).toString(), QStringLiteral("Trocado"));
     EXPECT_TRUE(db_.checkIntegrity());
+}
+
+// Workstation A saves through its mount, and its share stalls (the mount's
+// ssh client stopped) right after A synced its journal, A itself running.
+// B, on the folder the share serves, waits A's record out, saves and
+// closes; then the stall ends. Nothing A had not handed to the server
+// before the stall lands over B's saves: every one of them stays, in a
+// sound file, and A's save, told as failed, is not there.
+TEST_F(UnlockedShare, AShareThatStallsAfterAJournalsSyncLandsNothingOverAnotherWorkstationsSaves)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("sshfs")).isEmpty()) << "scripts/setup.sh installs sshfs";
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral("/dev/fuse"))) << "sshfs needs FUSE";
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral("/usr/sbin/sshd"))) << "scripts/setup.sh installs openssh-server";
+    db_.close();
+    SshShare share;
+    ASSERT_FALSE(share.problem()) << share.problem()->toStdString();
+    QString at;
+    const auto failed = share.mount(QFileInfo(path_).absolutePath(), QString(), at);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    const pid_t client = share.client();
+    ASSERT_GT(client, 0) << "the mount's ssh client";
+    testing_support::FaultyDisk disk;
+    // A commit syncs its journal twice (its pages, then its header): the
+    // stall comes after the second, as the file's own pages are next.
+    std::atomic<bool> armed = false, stalled = false;
+    std::atomic<int> journalSyncs = 0;
+    disk.afterSync([&](bool journal) {
+        if (journal && armed && ++journalSyncs == 2) {
+            armed = false;
+            ::kill(client, SIGSTOP);
+            stalled = true;
+        }
+    });
+    std::atomic<int> told = -1;   // 0: saved; else the error's number
+    {
+        data::Database a = data::Database::open(QDir(at).filePath(QStringLiteral("DRAVIK.MDB")));
+        a.execute(QStringLiteral("INSERT INTO CatFicha (Código, Nome) VALUES (6, 'A antes')"));
+        armed = true;
+        std::thread saving([&] {
+            try {
+                a.execute(QStringLiteral("UPDATE CatFicha SET Nome = 'A no meio', Cidade = 'Ilhabela'"));
+                told = 0;
+            } catch (const data::Error& e) {
+                told = e.number();
+            } catch (...) {
+                told = 1;
+            }
+        });
+        for (int i = 0; i < 500 && !stalled; ++i)
+            QThread::msleep(10);
+        const bool didStall = stalled;
+        QStringList saved;
+        if (didStall) {
+            auto b = station(QStringLiteral("CAIXA-2"));
+            saved << b->send(open());
+            for (int code = 7; code <= 11; ++code)
+                saved << b->send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome, Cidade) VALUES (%1, 'B', 'Santos')").arg(code));
+            saved << b->send(QStringLiteral("exec UPDATE CatFicha SET Cidade = 'Bertioga' WHERE Código <= 5"));
+            saved << b->send(QStringLiteral("close"));
+        }
+        ::kill(client, SIGCONT);
+        saving.join();
+        ASSERT_TRUE(didStall) << "the journal's sync was never seen";
+        EXPECT_EQ(saved, QStringList(8, QStringLiteral("ok")));
+    }
+    disk.heal();
+    share.unmountAll();
+    db_ = data::Database::open(path_);
+    EXPECT_TRUE(db_.checkIntegrity());
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE Nome = 'B' AND Cidade = 'Santos'")).toInt(), 5);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE Código <= 5 AND Cidade = 'Bertioga'")).toInt(), 5);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE Nome = 'A no meio'")).toInt(), 0);
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE Código = 6")).toInt(), 1);
+    // Stopped inside its commit and overrun meanwhile, A is told its save
+    // did not stand.
+    EXPECT_NE(told, 0);
 }

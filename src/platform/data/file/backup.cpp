@@ -7,6 +7,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/error.h"
 #include "platform/data/file/batched_files.h"
+#include "platform/data/shop_files.h"
 #include "platform/data/engine_files.h"
 #include "platform/data/file/page_check.h"
 #include "platform/data/file/raw_connection.h"
@@ -222,10 +223,18 @@ void stageDatabaseCopy(const QString& path, const core::HeldFolder& folder, cons
         // The source is read on a read-only connection of the copy's own, so
         // that its pages are read ahead; the handles of this process see the
         // file as it is committed, which is what is copied.
+        // It reaches the file as the connection does, through the shop's
+        // file layer and behind its gate, with the copy's file system below.
         RawConnection origin;
         const QByteArray o = QFile::encodeName(conn->path());
-        if (sqlite3_open_v2(o.constData(), &origin.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, batchedVfs())
-            != SQLITE_OK)
+        const char* const below = batchedVfs();
+        int opened = SQLITE_CANTOPEN;
+        if (below) {
+            const detail::OpeningThrough through(conn->place(), below);
+            opened = sqlite3_open_v2(o.constData(), &origin.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                     detail::shopVfs());
+        }
+        if (opened != SQLITE_OK || !detail::isGated(origin.db))
             fault(err::DiskError, path);
         // The copy is made in one read transaction of the source: while it
         // holds the file's shared lock no writer can change the file, so the

@@ -189,6 +189,11 @@ private:
     // Tells each journal set aside as the file was opened (one that named
     // another file to replay with it).
     void avisaDiariosGuardados();
+    // The shop's file with a second name elsewhere (a hard link, perhaps
+    // another user's): offers to make it whole again under its own name,
+    // every row kept; the start ends when the clerk does not agree or it
+    // cannot be done.
+    void ofereceNomeUnico();
     // Why the file at the database's name is not the shop's, when its entry
     // shows it (a link, a second name); empty otherwise.
     QString motivoDeArquivoEstranho() const;
@@ -283,9 +288,9 @@ bool Sequencia::mostraEspera(const QString& estacao, std::chrono::milliseconds m
     }
     const long long segundos = std::max<long long>(1, (maximo.count() + 999) / 1000);
     j_.setTextoCarregando(QStringLiteral("- Aguardando a estação \"%1\", que terminou sem fechar o sistema, liberar o "
-                                         "Banco de Dados: no máximo %2 segundos (Esc desiste) ...")
+                                         "Banco de Dados: no máximo %2 (Esc desiste) ...")
                               .arg(estacao)
-                              .arg(segundos)
+                              .arg(segundos == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(segundos))
                           + QStringLiteral("\r\n") + antesDaEspera_);
     j_.pausa(0);
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
@@ -370,6 +375,7 @@ void Sequencia::verificaBase()
 {
     Painel painel(j_);
     try {
+        ofereceNomeUnico();
         const QString estranho = motivoDeArquivoEstranho();
         if (!estranho.isEmpty() && !ofereceOriginal(estranho))
             return;
@@ -396,6 +402,36 @@ void Sequencia::avisaDiariosGuardados()
 {
     for (const QString& aviso : data::Database::takeSetAsideJournals())
         j_.mensagem(aviso, false);
+}
+
+void Sequencia::ofereceNomeUnico()
+{
+    const os::HeldFolder dados = os::HeldFolder::held(pasta_);
+    const QString nome = dados.fileNoCase(QStringLiteral("DRAVIK.MDB"));
+    const os::HeldFolder::Entry entrada = dados.entry(nome);
+    if (entrada.kind != os::HeldFolder::Kind::File || entrada.names == 1 || !data::isOurDatabase(dados.filePath(nome)))
+        return;
+    aberto_.reset();
+    j_.setOcupado(false);
+    const QString caminho = QDir::toNativeSeparators(dados.filePath(nome));
+    const QString pergunta =
+        QStringLiteral("O Banco de Dados %1 tem outro nome em outro lugar (um link fixo), o que pode ser obra de outro "
+                       "usuário da pasta compartilhada: por segurança, o sistema não o abre assim.\r\n\r\nDeseja "
+                       "refazer o Banco de Dados com um só nome? Todas as informações dele são mantidas; o outro nome "
+                       "fica com o arquivo como ele está agora.")
+            .arg(caminho);
+    if (ui::msgBox(pergunta, ui::MsgButtons::YesNo | ui::MsgIcon::Question, titulo()) != ui::Answer::Yes) {
+        j_.mensagem(QStringLiteral("O Banco de Dados %1 não foi aberto: ele tem outro nome em outro lugar.").arg(caminho),
+                    true);
+        encerra();
+    }
+    try {
+        data::makeSoleName(dados.filePath(nome));
+    } catch (const data::Error& e) {
+        j_.mensagem(QStringLiteral("O Banco de Dados não foi refeito com um só nome: %1").arg(e.message()), true);
+        encerra();
+    }
+    j_.setOcupado(true);
 }
 
 QString Sequencia::motivoDeArquivoEstranho() const

@@ -11,9 +11,12 @@ inline constexpr long kMaiorNumero = 99999999;
 
 // The refusal a save or reservation stops with: nothing has been written
 // (the all-or-nothing unit it ran in has been rolled back), and `texto` is
-// shown to the user as a warning.
+// shown to the user as a warning; `motivo` says which refusal it is, for
+// the caller that answers some of them in a way of its own.
 struct Recusa {
+    enum class Motivo { Outra, OrcamentoAlterado, NenhumaBaixa };
     QString texto;
+    Motivo motivo = Motivo::Outra;
 };
 
 // Reserves a document number in `tabela` (CatVenda, CatOrca: a table whose

@@ -236,7 +236,7 @@ int Grava_Baixa_Orcamento(data::Database& db, long numero, long orcamento, const
             const double quantidade = linha.value(1).toDouble();
             const double baixada = comoSingle(linha.value(2).toDouble() + v);
             if (baixada > quantidade + kFolga)
-                throw Recusa{mensagemOrcamentoAlterado()};
+                throw Recusa{mensagemOrcamentoAlterado(), Recusa::Motivo::OrcamentoAlterado};
             db.execute(u"UPDATE CatOrcaProd SET QuantBaixada = ?, Status = ?, DataBaixada = ? WHERE rowid = ?"_s,
                        {baixada, iguais(baixada, quantidade) ? u"B*"_s : u"P*"_s, dtPedido, linha.value(0)});
         }

@@ -108,7 +108,7 @@ bool haBaixa(const std::vector<ItemOrcamento>& itens);
 // status and date, and the stock of store `codLoja` lowered. The sold
 // quantity is read again here: selling more than is still open (another
 // workstation converted the line meanwhile) throws
-// Recusa{mensagemOrcamentoAlterado()}. Answers the number of lines written;
+// Recusa{mensagemOrcamentoAlterado(), Recusa::Motivo::OrcamentoAlterado}. Answers the number of lines written;
 // `avisos` receives a message per quotation line not found.
 int Grava_Baixa_Orcamento(data::Database& db, long numero, long orcamento, const std::vector<ItemOrcamento>& itens,
                           long codLoja, const QDate& dtPedido, QStringList& avisos);

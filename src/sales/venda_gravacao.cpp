@@ -113,11 +113,11 @@ long gravaVenda(data::Database& db, const VendaTela& venda, const CodigoVenda& c
         Grava_Itens_Venda(db, numero, linhas, venda.codLoja, vd);
     } else {
         if (!Confere_Orcamento(db, venda.orcamentoOrigem, venda.itensOrc))
-            throw Recusa{mensagemOrcamentoAlterado()};
+            throw Recusa{mensagemOrcamentoAlterado(), Recusa::Motivo::OrcamentoAlterado};
         numero = PegaNumVenda(db, proposto);
         Apaga_Itens_Venda(db, numero);
         if (Grava_Baixa_Orcamento(db, numero, venda.orcamentoOrigem, venda.itensOrc, venda.codLoja, *dtPedido, avisos) == 0)
-            throw Recusa{mensagemNenhumaBaixa()};
+            throw Recusa{mensagemNenhumaBaixa(), Recusa::Motivo::NenhumaBaixa};
     }
 
     db.execute(u"UPDATE CatVenda SET CodLoja = ?, CodFuncionario = ?, CodCli = ?, DtPedido = ?, QualPreço = ?,"
@@ -216,9 +216,9 @@ FimSalvar GravacaoVenda::grava(FimSalvar fim)
             return fim == FimSalvar::Postada ? FimSalvar::Painel : FimSalvar::Desistiu;
     } catch (const Recusa& r) {
         aviso(r.texto);
-        if (r.texto == mensagemOrcamentoAlterado())
+        if (r.motivo == Recusa::Motivo::OrcamentoAlterado)
             return FimSalvar::OrcamentoAlterado;
-        if (r.texto == mensagemNenhumaBaixa()) {
+        if (r.motivo == Recusa::Motivo::NenhumaBaixa) {
             HouveBaixa = 1;
             return FimSalvar::NadaBaixado;
         }

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTimer>
+#include <sys/stat.h>
 #include <QFileInfo>
 #include <functional>
 #include <optional>
@@ -360,6 +361,58 @@ TEST_F(Startup, APlantedJournalIsSetAsideAndTheStartGoesOn)
     }
 }
 
+// Another user's hard link to the shop's own file: the start offers to make
+// it whole again under its own name; "Sim" keeps every sale, restores no
+// backup and goes on to the sale, and the other name keeps the file as it
+// was. "Não" ends the start with the file as it is.
+TEST_F(Startup, ASecondNameAtTheShopsFileIsMadeWholeAndEverySaleKept)
+{
+    const QString backup = QDir(dataFolder).filePath(QStringLiteral("backup"));
+    const QString other = folder_.file(QStringLiteral("LOJA-DE-OUTRO.MDB"));
+    for (const bool agreed : {false, true}) {
+        SCOPED_TRACE(agreed ? "Sim" : "Não");
+        QFile::remove(other);
+        startedShopWithSales();
+        QDir().mkpath(backup);
+        ASSERT_TRUE(QFile::copy(file("DRAVIK.MDB"), QDir(backup).filePath(QStringLiteral("DRAVIK.MDB"))));
+        {
+            data::Database db = data::Database::open(file("DRAVIK.MDB"));
+            db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (3001)"));
+        }
+        ASSERT_EQ(::link(QFile::encodeName(file("DRAVIK.MDB")).constData(), QFile::encodeName(other).constData()), 0);
+        QFile o(other);
+        ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+        const QByteArray before = o.readAll();
+        o.close();
+        window = FakeWindow();
+        ui::testing::Script script;
+        script.answer(agreed ? ui::Answer::Yes : ui::Answer::No);
+        run(today.addDays(1));
+        ASSERT_EQ(script.messageTexts().size(), 1);
+        EXPECT_TRUE(script.messageTexts()[0].contains(QStringLiteral("tem outro nome em outro lugar")))
+            << script.messageTexts()[0].toStdString();
+        EXPECT_FALSE(window.calls.filter(QStringLiteral("restaura")).size() > 0);
+        ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+        EXPECT_EQ(o.readAll(), before);
+        o.close();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file("DRAVIK.MDB")).constData(), &st), 0);
+        if (!agreed) {
+            EXPECT_EQ(st.st_nlink, 2u);
+            EXPECT_TRUE(window.calls.contains(QStringLiteral("encerra")));
+            EXPECT_FALSE(window.calls.contains(QStringLiteral("venda")));
+            continue;
+        }
+        EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join('\n').toStdString();
+        EXPECT_TRUE(window.calls.contains(QStringLiteral("venda")));
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_FALSE(QFileInfo::exists(file("DRAVIK.MDB.unico")));
+        data::Database db = data::Database::open(file("DRAVIK.MDB"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CatVenda")).toInt(), 3001);
+        EXPECT_TRUE(db.checkIntegrity());
+    }
+}
+
 // The file is read ahead only when the sequence would open it as it is:
 // in place, nothing left over, not held elsewhere, not damaged.
 TEST_F(Startup, TheFileIsReadAheadOnlyAsTheSequenceWouldOpenIt)
@@ -589,8 +642,9 @@ TEST_F(Startup, AFileThatIsNotTheShopsIsSetAsideAndTheKeptOriginalOrTheBackupOff
         bool secondName;
         bool original;   // the shop's file kept as DRAVIK.MDB.anterior; else a backup
     };
-    for (const Case& c : {Case{"not a database, the original kept", false, true}, Case{"not a database, a backup", false, false},
-                          Case{"a second name, the original kept", true, true}, Case{"a second name, a backup", true, false}}) {
+    // (A second name at the shop's own file is made whole instead:
+    // ASecondNameAtTheShopsFileIsMadeWholeAndEverySaleKept.)
+    for (const Case& c : {Case{"not a database, the original kept", false, true}, Case{"not a database, a backup", false, false}}) {
         SCOPED_TRACE(c.name);
         QFile::remove(fora);
         startedShopWithSales();

@@ -256,6 +256,8 @@ const QStringList& HeldFolder::names()
         QStringLiteral("backup/DRAVIK.MDB.parcial-journal"), QStringLiteral("backup/DRAVIK.MDB"),
         QStringLiteral("backup/DRAVIK.MDB.lock"),
         QStringLiteral("backup/VELPAR01.CFG"),
+        // The database's copy that takes its place when it had a second name.
+        QStringLiteral("DRAVIK.MDB.unico"),
         // A damaged database kept as it was before its repair.
         QStringLiteral("backup/DRAVIK-danificado-<time>.MDB"), QStringLiteral("backup/DRAVIK-danificado-<time>-<n>.MDB"),
         // A file found at the database's name that is not the shop's, set
@@ -360,7 +362,14 @@ int HeldFolder::openSole(const QString& name, int flags) const
 int HeldFolder::openSoleOrAnew(const QString& name, int flags) const
 {
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const int fd = openSole(name, flags | O_CREAT);
+        // Looked at before it is opened: a second name of a file this
+        // workstation may not write goes as well as one it may.
+        const Entry found = entry(name);
+        int fd = -1;
+        if (found.kind == Kind::Link || (found.kind == Kind::File && found.names != 1))
+            errno = EMLINK;
+        else
+            fd = openSole(name, flags | O_CREAT);
         if (fd >= 0 || (errno != ELOOP && errno != EMLINK))
             return fd;
         // A link, or a second name of some file: the name goes as it is,

@@ -3,6 +3,7 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 
+#include <QRandomGenerator>
 #include <thread>
 
 namespace data {
@@ -38,6 +39,75 @@ std::chrono::milliseconds& patienceSetting()
 std::chrono::milliseconds lockPatience() { return patienceSetting(); }
 void setLockPatience(std::chrono::milliseconds patience) { patienceSetting() = patience; }
 
+UnitOutcomeUnknown::UnitOutcomeUnknown(const Error& cause)
+    : Error(cause.number(),
+            QStringLiteral("não foi possível saber se a gravação ficou no arquivo (%1); confira se ela está lá antes "
+                           "de gravar de novo")
+                .arg(cause.description().isEmpty() ? cause.message() : cause.description()),
+            cause.engineCode())
+{
+}
+
+namespace {
+
+// The units' marks: a row each, written inside the unit (so it stands in
+// the file exactly when the unit does), the latest kUnitsKept kept.
+constexpr char kUnits[] = "\"$units\"";
+constexpr qint64 kUnitsKept = 1000;
+
+void markUnit(Database& db, qint64 token)
+{
+    const QString insert = QStringLiteral("INSERT INTO %1 (token) VALUES (?)").arg(QLatin1String(kUnits));
+    try {
+        db.execute(insert, {token});
+    } catch (const Error& e) {
+        if (e.number() != err::TableNotFound)
+            throw;
+        db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (n INTEGER PRIMARY KEY, token INTEGER NOT NULL)")
+                       .arg(QLatin1String(kUnits)));
+        db.execute(insert, {token});
+    }
+    if ((token >> 1) % 64 == 0)
+        db.execute(QStringLiteral("DELETE FROM %1 WHERE n <= (SELECT max(n) FROM %1) - ?").arg(QLatin1String(kUnits)),
+                   {kUnitsKept});
+}
+
+// Whether the unit that wrote `token` in the file at `path` stands there,
+// read once the file can be read: through the handle this process holds,
+// or one opened anew where that one was shut.
+UnitOutcome unitOutcome(const QString& path, qint64 token)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + lockPatience();
+    std::chrono::milliseconds pause{20};
+    for (;;) {
+        try {
+            Database file = Database::open(path);
+            if (file.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = '$units'")).toInt() == 0)
+                return UnitOutcome::NotSaved;
+            return file.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE token = ?").arg(QLatin1String(kUnits)),
+                               {token})
+                           .toInt()
+                       > 0
+                     ? UnitOutcome::Saved
+                     : UnitOutcome::NotSaved;
+        } catch (const Error& e) {
+            if (!isLockError(e.number()) || Clock::now() + pause >= deadline)
+                return UnitOutcome::Unknown;
+        }
+        pauseFor(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds{250});
+    }
+}
+
+qint64 newToken()
+{
+    // Positive and never 0, so that no two units' marks meet.
+    return qint64(QRandomGenerator::system()->generate64() >> 1) | 1;
+}
+
+} // namespace
+
 void runAtomically(Database& db, const std::function<void()>& work) { runAtomically(db, work, lockPatience()); }
 
 void runAtomically(Database& db, const std::function<void()>& work, std::chrono::milliseconds patience)
@@ -47,13 +117,30 @@ void runAtomically(Database& db, const std::function<void()>& work, std::chrono:
     const auto deadline = Clock::now() + patience;
     std::chrono::milliseconds pause{20};
     for (;;) {
+        const qint64 token = outermost ? newToken() : 0;
+        bool committing = false;
         try {
             Transaction t(db);
             work();
+            if (outermost)
+                markUnit(db, token);
+            committing = true;
             t.commit();
             return;
         } catch (const Error& e) {
             // The transaction has been rolled back by now (its destructor).
+            // A commit refused by a lock wrote nothing; any other failure of
+            // the commit is told as the file has it.
+            if (committing && outermost && !isLockError(e.number())) {
+                switch (unitOutcome(db.path(), token)) {
+                case UnitOutcome::Saved:
+                    return;
+                case UnitOutcome::NotSaved:
+                    throw;
+                case UnitOutcome::Unknown:
+                    throw UnitOutcomeUnknown(e);
+                }
+            }
             if (!outermost || !isLockError(e.number()) || Clock::now() + pause >= deadline)
                 throw;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/error.h"
+
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -34,8 +36,32 @@ void setLockWait(LockWait wait);
 using OpeningWait = std::function<bool(const QString& station, std::chrono::milliseconds most)>;
 void setOpeningWait(OpeningWait wait);
 
+// What became of a unit of work whose commit failed.
+enum class UnitOutcome {
+    Saved,      // it stands in the file
+    NotSaved,   // nothing of it is in the file
+    Unknown,    // the file could not be read to tell
+};
+
+// Thrown by runAtomically() when a unit's commit failed and the file could
+// not be read afterwards to tell whether the unit stands: the clerk is told
+// so (never that it was not saved), and to look before doing it again.
+class UnitOutcomeUnknown : public Error {
+public:
+    explicit UnitOutcomeUnknown(const Error& cause);
+    UnitOutcome outcome() const { return UnitOutcome::Unknown; }
+};
+
 // Runs `work` as one all-or-nothing unit: inside a transaction that is
 // committed when `work` returns and rolled back when it throws.
+//
+// The outermost unit knows its outcome: it writes a mark of its own inside
+// itself, and when its commit fails (a disk or a share that fails at or
+// after the commit point, the workstation's place lost meanwhile), the mark
+// is read back from the file, opened anew where this handle can no longer
+// read it: a unit that stands returns as saved, one that does not throws
+// the commit's error, and one whose file cannot be read throws
+// UnitOutcomeUnknown.
 //
 // When `work` or the commit is refused because another workstation holds
 // the file (isLockError()), the transaction is rolled back, so nothing is

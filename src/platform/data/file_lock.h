@@ -153,9 +153,10 @@ public:
     // the file.
     enum class Look { Ours, NameLost, PlaceLost, MarkLost, Unreadable };
     // The mark of the holder of the writers' turn or of exclusive use:
-    // written when either is taken (one write), and looked at before a
-    // commit or a replacement (one read of the share), with the lock file
-    // at the name and this opening's slot.
+    // written when either is taken (one write; 3050 naming the lock file as
+    // the cause when it cannot be written), and looked at before a commit or
+    // a replacement (one read of the share), with the lock file at the name
+    // and this opening's slot.
     void mark();
     Look look(bool marked) const;
     // Raises 3050 with what `why` means for the clerk.

@@ -1,5 +1,6 @@
 #include "platform/data/lease.h"
 
+#include "platform/core/file_error.h"
 #include "platform/data/error.h"
 
 #include <QFile>
@@ -86,7 +87,8 @@ void Lease::enter(const core::HeldFolder& folder, const QString& databaseName, s
     if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
         raise(err::CannotOpen, unusableLockFileMessage(lockPath_));
     if (fd_ < 0)
-        raise(err::CannotOpen, QStringLiteral("sem permissão para usar a pasta de dados: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        raise(err::CannotOpen, QStringLiteral("não foi possível abrir o arquivo de bloqueio %1: o arquivo %2")
+                                   .arg(lockPath_, core::systemCause(errno)));
     if (!waitLock(fd_, LockByte::Presence, F_RDLCK, patience))
         raise(err::HeldExclusively);
     // Whether the locks reach the other workstations is known from their
@@ -174,7 +176,8 @@ void Lease::reenter(std::chrono::milliseconds patience)
 {
     const int fd = openAtName(O_RDWR | O_CREAT);
     if (fd < 0)
-        raise(err::CannotOpen, QStringLiteral("sem permissão para usar a pasta de dados: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        raise(err::CannotOpen, QStringLiteral("não foi possível abrir o arquivo de bloqueio %1: o arquivo %2")
+                                   .arg(lockPath_, core::systemCause(errno)));
     auto opening = std::make_unique<OpeningRecord>();
     if (opening_)
         opening->succeed(*opening_);
@@ -207,11 +210,11 @@ void Lease::takeExclusive()
             if (const auto look = opening_->look(false); look != OpeningRecord::Look::Ours)
                 opening_->refuse(look);
             opening_->refuseUnseen(OpeningRecord::moveWatch());
+            opening_->mark();
         } catch (...) {
             tryLock(fd_, LockByte::Presence, F_RDLCK);
             throw;
         }
-        opening_->mark();
     }
     ++exclusiveCount_;
 }
@@ -234,7 +237,12 @@ bool Lease::takeTurn(std::chrono::milliseconds patience)
         }
         if (!writers_.take(fd_, patience))
             raise(err::LockedWrite);
-        opening_->mark();
+        try {
+            opening_->mark();
+        } catch (...) {
+            writers_.release(fd_);
+            throw;
+        }
     }
     ++turnCount_;
     return reentered;

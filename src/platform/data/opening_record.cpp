@@ -2,6 +2,7 @@
 
 #include "platform/data/atomic.h"
 #include "platform/data/error.h"
+#include "platform/core/file_error.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -275,7 +276,12 @@ bool tellOpeningWait(const QString& station, std::chrono::milliseconds most)
 
 std::chrono::milliseconds moveEvery() { return std::max(std::chrono::milliseconds(10), staleAfter() / 6); }
 
-long long secondsOf(std::chrono::milliseconds wait) { return std::max<long long>(1, (wait.count() + 999) / 1000); }
+// "1 segundo", "15 segundos": a wait in whole seconds, rounded up.
+QString secondsOf(std::chrono::milliseconds wait)
+{
+    const long long n = std::max<long long>(1, (wait.count() + 999) / 1000);
+    return n == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(n);
+}
 
 } // namespace
 
@@ -364,7 +370,7 @@ QString unlockedShareMessage(const QString& other)
                           "estações: %1 está com ele aberto e os bloqueios dela não chegam a esta. "
                           "Monte o compartilhamento de modo que trave entre as estações (CIFS sem a opção nobrl, "
                           "NFS com o serviço de bloqueios) ou use a pasta de dados em uma só estação. Se %1 "
-                          "terminou sem fechar o sistema, tente de novo em %2 segundos.")
+                          "terminou sem fechar o sistema, tente de novo em %2.")
         .arg(station)
         .arg(secondsOf(staleAfter() + OpeningRecord::moveWatch()));
 }
@@ -379,7 +385,7 @@ QString unusableLockFileMessage(const QString& lockPath)
 
 QString endedOpeningMessage(const QString& other, std::chrono::milliseconds wait)
 {
-    return QStringLiteral("O banco de dados ainda está reservado: %1 terminou sem fechar; aguarde %2 segundos "
+    return QStringLiteral("O banco de dados ainda está reservado: %1 terminou sem fechar; aguarde %2 "
                           "e tente de novo.")
         .arg(stationCalled(other))
         .arg(secondsOf(wait));
@@ -659,7 +665,12 @@ void OpeningRecord::mark()
     unsigned char m[16];
     writeNumber(m, id_);
     writeNumber(m + 8, ++marks_);
-    (void)!::pwrite(fd_, m, sizeof m, kMarkAt);
+    // A mark that could not be written leaves nothing for a commit to
+    // stand on: the lock file is told as the cause, never another opening.
+    if (::pwrite(fd_, m, sizeof m, kMarkAt) != ssize_t(sizeof m)) {
+        const int cause = errno ? errno : EIO;
+        throw Error(err::CannotLock, unusableLockFileMessage(lockPath_) + QStringLiteral(" (o arquivo %1)").arg(core::systemCause(cause)));
+    }
 }
 
 OpeningRecord::Look OpeningRecord::look(bool marked) const
@@ -702,7 +713,7 @@ void OpeningRecord::refuse(Look why) const
     case Look::PlaceLost:
         if (stoodStill_)
             throw Error(err::CannotLock,
-                        QStringLiteral("Esta estação ficou parada por mais de %1 segundos e outra estação entrou no "
+                        QStringLiteral("Esta estação ficou parada por mais de %1 e outra estação entrou no "
                                        "banco de dados: nada mais é gravado daqui. Feche o sistema e abra de novo.")
                             .arg(secondsOf(leaseBound())));
         throw Error(err::CannotLock,
@@ -715,11 +726,15 @@ void OpeningRecord::refuse(Look why) const
     case Look::Ours:
         break;
     }
-    // The opening whose mark is there now did not see this one's locks.
+    // The opening whose mark is there now did not see this one's locks; a
+    // mark of this opening's own that is not its last is a lock file that
+    // did not take its last write.
     ShareBytes share;
     QString other;
     if (readShare(folder_, name_, held_, reader_, share) == AtName::Same && share.has(kMarkAt, 16)) {
         const quint64 by = readNumber(share.bytes.data() + kMarkAt);
+        if (by == id_)
+            throw Error(err::CannotLock, unusableLockFileMessage(lockPath_));
         for (const Record& r : share.records())
             if (by != 0 && r.id == by)
                 other = r.name;

@@ -18,6 +18,8 @@ struct State {
     std::function<void(bool)> afterSync;
     bool once = false;
     bool failRemovals = false;
+    bool loseRemovalAnswers = false;
+    bool loseUnlockAnswers = false;
 };
 
 State& state()
@@ -75,7 +77,11 @@ int xSync(sqlite3_file* f, int flags)
 }
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); }
 int xLock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); }
-int xUnlock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); }
+int xUnlock(sqlite3_file* f, int l)
+{
+    const int rc = realOf(f)->pMethods->xUnlock(realOf(f), l);
+    return rc == SQLITE_OK && state().loseUnlockAnswers ? SQLITE_IOERR_UNLOCK : rc;
+}
 int xCheckReservedLock(sqlite3_file* f, int* out) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out); }
 int xFileControl(sqlite3_file* f, int op, void* arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); }
 int xSectorSize(sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); }
@@ -98,7 +104,8 @@ int xDelete(sqlite3_vfs*, const char* name, int syncDir)
 {
     if (state().failRemovals)
         return SQLITE_IOERR_DELETE;
-    return state().real->xDelete(state().real, name, syncDir);
+    const int rc = state().real->xDelete(state().real, name, syncDir);
+    return rc == SQLITE_OK && state().loseRemovalAnswers ? SQLITE_IOERR_DELETE : rc;
 }
 int xAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return state().real->xAccess(state().real, name, flags, out); }
 int xFullPathname(sqlite3_vfs*, const char* name, int n, char* out) { return state().real->xFullPathname(state().real, name, n, out); }
@@ -159,6 +166,10 @@ void FaultyDisk::failOnce(int n, Fault fault)
 
 void FaultyDisk::failRemovals() { state().failRemovals = true; }
 
+void FaultyDisk::loseRemovalAnswers() { state().loseRemovalAnswers = true; }
+
+void FaultyDisk::loseUnlockAnswers() { state().loseUnlockAnswers = true; }
+
 void FaultyDisk::roomFor(long long bytes)
 {
     state().room = bytes;
@@ -172,6 +183,8 @@ void FaultyDisk::heal()
     state().afterSync = nullptr;
     state().once = false;
     state().failRemovals = false;
+    state().loseRemovalAnswers = false;
+    state().loseUnlockAnswers = false;
 }
 
 void FaultyDisk::afterSync(std::function<void(bool journal)> hook) { state().afterSync = std::move(hook); }

@@ -24,6 +24,12 @@ public:
     void failOnce(int n, Fault fault = Fault::IoError);
     // From now on, every removal of a file fails (until heal()).
     void failRemovals();
+    // From now on, every removal of a file is done and then reported as
+    // failed, as through a share whose answer is lost (until heal()).
+    void loseRemovalAnswers();
+    // From now on, every lock let go of or stepped down from is let go and
+    // then reported as failed (until heal()).
+    void loseUnlockAnswers();
     // From now on, a write that would take a file past `bytes` fails as a
     // full disk, writing nothing (0: no limit); as a folder with room for
     // that much would.

@@ -9,6 +9,7 @@
 #include "platform/data/file/file_ops.h"
 #include "platform/data/connection.h"
 #include "support/outside_folder.h"
+#include "support/peer.h"
 #include "support/temp_folder.h"
 
 #include <QDir>
@@ -206,6 +207,34 @@ TEST_F(DataHardLinks, ASecondNameAtTheLockFileIsMadeAnewAndAtTheFileItselfRefuse
     expectRefusedNaming(path_, 101);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+}
+
+// Another user's file, which this workstation's user may read but not
+// write, put at the lock file's name with a second name elsewhere: the name
+// goes and the lock file is made anew, whether or not this workstation can
+// write the file it led to; that file keeps every byte.
+TEST_F(DataHardLinks, ASecondNameAtTheLockFileThisUserCannotWriteIsMadeAnew)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user is needed";
+    fora.add(QStringLiteral("trava.bin"), "ABCDEFGH");
+    const QString lock = path_ + QStringLiteral(".lock");
+    QFile::remove(lock);
+    hardLink(QStringLiteral("trava.bin"), lock);
+    ASSERT_TRUE(QFile(lock).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                           | QFileDevice::ReadOther));
+    const QString folder = QFileInfo(path_).absolutePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path_).constData(), 0666), 0);
+    testing_support::Peer other(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(other.send(QStringLiteral("nobody")), "ok");
+    EXPECT_EQ(other.send(QStringLiteral("open %1 shared").arg(path_)), "ok") << other.send(QStringLiteral("message")).toStdString();
+    EXPECT_EQ(other.send(QStringLiteral("exec INSERT INTO CatFicha (Código, Nome) VALUES (300, 'outro')")), "ok");
+    EXPECT_EQ(other.send(QStringLiteral("close")), "ok");
+    EXPECT_TRUE(fora.untouched());
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
 }
 
 // A hard link to a file elsewhere put at the name of the backup's copy the

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -205,6 +206,42 @@ TEST_F(Workstations, AUserWhoCannotWriteTheLockFileIsRefusedAndToldToMendThePerm
     }
     // Nothing of it stays: this workstation takes the file alone.
     data::Database alone = data::Database::open(path_, data::OpenMode::Exclusive);
+}
+
+// The lock file made unwritable while this workstation works alone (as
+// `chattr +i` does): a save and exclusive use are refused naming the lock
+// file and the permissions to mend, never another workstation; once it can
+// be written again, the save goes through.
+TEST_F(Workstations, ALockFileThatCannotBeWrittenMidwayIsToldAsSuch)
+{
+    const QString lock = path_ + QStringLiteral(".lock");
+    const QByteArray at = QFile::encodeName(lock);
+    if (std::system(("chattr +i '" + at + "' 2>/dev/null").constData()) != 0)
+        GTEST_SKIP() << "the file system keeps no immutable files here";
+    QStringList messages;
+    try {
+        addCustomer(100, QStringLiteral("Novo"), QStringLiteral("Santos"));
+    } catch (const data::Error& e) {
+        messages << e.message();
+    }
+    try {
+        data::Database alone = data::Database::open(path_, data::OpenMode::Exclusive);
+    } catch (const data::Error& e) {
+        messages << e.message();
+    }
+    std::system(("chattr -i '" + at + "'").constData());
+    ASSERT_EQ(messages.size(), 2);
+    for (const QString& m : messages) {
+        EXPECT_TRUE(m.contains(lock)) << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("permissões da pasta de dados"))) << m.toStdString();
+        // No other workstation is blamed.
+        EXPECT_FALSE(m.contains(QStringLiteral("a estação \"")) || m.contains(QStringLiteral("outra estação"))
+                     || m.contains(QStringLiteral("não trava")))
+            << m.toStdString();
+    }
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE Código = 100")).toInt(), 0);
+    addCustomer(100, QStringLiteral("Novo"), QStringLiteral("Santos"));
+    EXPECT_EQ(db_.scalar(QStringLiteral("SELECT count(*) FROM CatFicha WHERE Código = 100")).toInt(), 1);
 }
 
 // What this workstation knows of a table's definition follows another

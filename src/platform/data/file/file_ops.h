@@ -73,5 +73,12 @@ QString keptDamagedText(const RepairReport& report);
 QString defaultCopyPath(const QString& path);
 // True when `path` is an SQLite file made by this layer.
 bool isOurDatabase(const QString& path);
+// Makes the database file at `path`, which has another name besides this
+// one (a hard link, perhaps another user's), whole again under this name
+// alone: a copy made beside it byte for byte, synced and compared, takes
+// its place in one step under exclusive use; the other name keeps the file
+// as it was. Throws 3045 while another workstation has the file open, a
+// disk error naming the file when it cannot, with the file as it was.
+void makeSoleName(const QString& path);
 
 } // namespace data

@@ -105,13 +105,14 @@ QString quoteName(const QString& name)
 
 // ---------------------------------------------------------------- Stmt
 
-Stmt::Stmt(Connection* conn, sqlite3_stmt* stmt, bool cached, Access access)
-    : conn_(conn), stmt_(stmt), cached_(cached), access_(access)
+Stmt::Stmt(Connection* conn, sqlite3_stmt* stmt, bool cached, Access access, bool changesSchema)
+    : conn_(conn), stmt_(stmt), cached_(cached), access_(access), changesSchema_(changesSchema)
 {
 }
 
 Stmt::Stmt(Stmt&& o) noexcept
-    : conn_(o.conn_), stmt_(o.stmt_), cached_(o.cached_), access_(o.access_), turn_(o.turn_)
+    : conn_(o.conn_), stmt_(o.stmt_), cached_(o.cached_), access_(o.access_), turn_(o.turn_),
+      changesSchema_(o.changesSchema_)
 {
     o.stmt_ = nullptr;
     o.turn_ = false;
@@ -187,6 +188,8 @@ bool Stmt::step()
         conn_->takeTurn();
         turn_ = true;
     }
+    if (changesSchema_)
+        conn_->forgetTurnSchema();
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
@@ -435,6 +438,7 @@ void Connection::openHandle()
     sqlite3_busy_handler(db_, &Connection::busyWait, this);
     sqlite3_commit_hook(db_, &Connection::beforeCommit, this);
     sqlite3_rollback_hook(db_, &Connection::afterRollback, this);
+    sqlite3_set_authorizer(db_, &Connection::authorize, this);
     registerTextFunctions(db_);
     // The record a REPLACE deletes fires the delete triggers, so that the
     // log of deletes sees it (freed_rowids.h).
@@ -775,11 +779,13 @@ Stmt Connection::prepare(const QByteArray& sql, Access access)
     auto it = cache_.find(key);
     if (it != cache_.end() && !it->second.inUse) {
         it->second.inUse = true;
-        return Stmt(this, it->second.stmt, true, access);
+        return Stmt(this, it->second.stmt, true, access, it->second.changesSchema);
     }
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
+    preparedSchemaChange_ = false;
     const int rc = sqlite3_prepare_v3(db_, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    const bool changesSchema = std::exchange(preparedSchemaChange_, false);
     if (rc != SQLITE_OK)
         fail(rc, access);
     if (!stmt)
@@ -795,7 +801,7 @@ Stmt Connection::prepare(const QByteArray& sql, Access access)
         }
     }
     if (it != cache_.end())   // the cached one is busy: this one stays private
-        return Stmt(this, stmt, false, access);
+        return Stmt(this, stmt, false, access, changesSchema);
     if (cache_.size() >= kCacheLimit) {
         // Drop the least recently added statement that is not in use.
         for (auto l = lru_.begin(); l != lru_.end(); ++l) {
@@ -809,10 +815,48 @@ Stmt Connection::prepare(const QByteArray& sql, Access access)
             }
         }
     }
-    cache_.emplace(key, CacheEntry{stmt, true});
+    cache_.emplace(key, CacheEntry{stmt, true, changesSchema});
     keyOf_.emplace(stmt, key);
     lru_.push_back(std::move(key));
-    return Stmt(this, stmt, true, access);
+    return Stmt(this, stmt, true, access, changesSchema);
+}
+
+int Connection::authorize(void* self, int action, const char* first, const char* second, const char*, const char*)
+{
+    // The schema and the statistics of the file itself: the temporary
+    // schema's version is another, and so are its copies' tables.
+    const auto stats = [&] { return first && qstrncmp(first, "sqlite_stat", 11) == 0; };
+    bool changes = false;
+    switch (action) {
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_VTABLE:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_ANALYZE:
+        changes = true;
+        break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        changes = stats();
+        break;
+    case SQLITE_PRAGMA:   // one that sets the version, or lets the schema be written as a table
+        changes = second && first
+                  && (qstricmp(first, "schema_version") == 0 || qstricmp(first, "writable_schema") == 0);
+        break;
+    default:
+        break;
+    }
+    if (changes)
+        static_cast<Connection*>(self)->preparedSchemaChange_ = true;
+    return SQLITE_OK;
 }
 
 void Connection::giveBack(sqlite3_stmt* stmt)
@@ -873,7 +917,10 @@ void Connection::exec(const char* sql, Access access)
 {
     stopIfShut();
     char* message = nullptr;
+    preparedSchemaChange_ = false;
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (std::exchange(preparedSchemaChange_, false))
+        forgetTurnSchema();
     if (rc != SQLITE_OK) {
         const QByteArray m = message ? QByteArray(message) : QByteArray();
         sqlite3_free(message);
@@ -925,6 +972,7 @@ void Connection::begin()
 
 void Connection::outermostEnded()
 {
+    forgetTurnSchema();
     if (transactionTurn_) {
         transactionTurn_ = false;
         releaseTurn();
@@ -950,6 +998,7 @@ void Connection::rollback()
     if (depth_ == 0)
         raise(err::NoTransaction);
     ++rollbacks_;
+    forgetTurnSchema();
     if (lost_) {
         if (--depth_ == 0) {
             lost_ = false;
@@ -1090,6 +1139,8 @@ const IndexDef* TableInfo::findIndex(const QString& name) const
 
 int Connection::currentSchemaVersion()
 {
+    if (transactionTurn_ && turnSchemaVersion_)
+        return *turnSchemaVersion_;
     const int version = int(askFile(QStringLiteral("schema_version"), [&] {
                                 Stmt st = prepare(QByteArrayLiteral("PRAGMA schema_version"), Access::Read);
                                 st.step();
@@ -1105,6 +1156,8 @@ int Connection::currentSchemaVersion()
         }
         statementsSchemaVersion_ = version;
     }
+    if (transactionTurn_)
+        turnSchemaVersion_ = version;
     return version;
 }
 
@@ -1131,7 +1184,9 @@ size_t Connection::statisticsMark(int schemaVersion)
     }
     if (!hasStats_)
         return 0;
-    return size_t(askFile(QStringLiteral("sqlite_stat1"), [&] {
+    if (transactionTurn_ && turnStatistics_)
+        return *turnStatistics_;
+    const size_t statistics = size_t(askFile(QStringLiteral("sqlite_stat1"), [&] {
                       Stmt st = prepare(QByteArrayLiteral("SELECT tbl, idx, stat FROM main.sqlite_stat1"),
                                         Access::Read);
                       size_t mark = 1;
@@ -1142,6 +1197,9 @@ size_t Connection::statisticsMark(int schemaVersion)
                           }
                       return std::vector<qint64>{qint64(mark)};
                   }).front());
+    if (transactionTurn_)
+        turnStatistics_ = statistics;
+    return statistics;
 }
 
 QString Connection::planKey(const QString& sql)
@@ -1159,6 +1217,7 @@ Connection::PlanStamp Connection::planStamp()
 
 void Connection::schemaChanged()
 {
+    forgetTurnSchema();
     tables_.clear();
     schemaVersion_ = -1;
     forgetStatements();

@@ -393,7 +393,7 @@ bench::PairedTimes pareado(const Trabalho& t, size_t i, long long limite, int ro
                               {"Raw", std::to_string(i) + " " + std::to_string(limite)}, rodadas);
 }
 
-constexpr double kMetaPagina = 2.0, kMetaPasseio = 1.5, kMetaEspera = 50.0;
+constexpr double kMetaPagina = 2.0, kMetaPasseio = 1.25, kMetaEspera = 50.0;
 
 } // namespace
 
@@ -409,7 +409,7 @@ int main(int argc, char** argv)
     const QRegularExpression filtro(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
     std::printf("large shop: %s\nfirst page = %lld rows (LIMIT on the raw side); walk = every row; each ms the median "
                 "of interleaved pairs;\nwaits: another workstation's one-row save every 5 ms (a process of its own) "
-                "while the layer reads\ngoals: 1st <= %.1fx raw, walk <= %.1fx raw, waits <= %.0f ms\n\n",
+                "while the layer reads\ngoals: 1st <= %.2fx raw, walk <= %.2fx raw, waits <= %.0f ms\n\n",
                 qPrintable(pasta()), kPagina, kMetaPagina, kMetaPasseio, kMetaEspera);
     std::printf("%-24s %9s %9s %6s %9s %9s %6s %9s %9s %8s  %s\n", "work", "1st ms", "raw ms", "ratio", "walk ms",
                 "raw ms", "ratio", "wait 1st", "wait walk", "rows", "misses");

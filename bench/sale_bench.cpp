@@ -30,6 +30,9 @@
 #include <cstdio>
 #include <map>
 #include <sqlite3.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -413,6 +416,36 @@ void estacoes(const char* self, int segundos)
                 pct(0.50), pct(0.99), esperas.back(), load.constData());
 }
 
+// The goal of a save and of a reversal: within kMetaGravacao of raw
+// SQLite, in elapsed and in processor time alike. Prints each miss.
+constexpr double kMetaGravacao = 1.25;
+
+void imprimeFaltas(const bench::RatioReporter& reporter)
+{
+    // A run's name is its work's, then its arguments after a '/'.
+    const auto tempo = [](const std::map<std::string, double>& tempos, const std::string& nome) {
+        for (const auto& [run, ms] : tempos)
+            if (run.substr(0, run.find('/')) == nome)
+                return ms;
+        return 0.0;
+    };
+    std::vector<std::string> faltas;
+    for (const char* trabalho : {"SaveSale", "Reversal"})
+        for (const auto& [qual, tempos] : {std::pair{"time", &reporter.times}, std::pair{"CPU", &reporter.cpuTimes}}) {
+            const double nosso = tempo(*tempos, std::string("Layer_") + trabalho);
+            const double cru = tempo(*tempos, std::string("Raw_") + trabalho);
+            if (nosso <= 0 || cru <= 0)
+                continue;
+            const double razao = nosso / cru;
+            if (razao > kMetaGravacao)
+                faltas.push_back(std::string(trabalho) + " " + qual + " " + std::to_string(razao));
+        }
+    std::printf("\ngoal: a save and a reversal <= %.2fx raw (time and CPU); misses: %zu\n", kMetaGravacao,
+                faltas.size());
+    for (const std::string& f : faltas)
+        std::printf("  %s\n", f.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -438,6 +471,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios("Layer", "Raw");
     reporter.printCpuRatios("Layer", "Raw");
+    imprimeFaltas(reporter);
     if (segundos > 0)
         estacoes(argv[0], segundos);
     QFile::remove(banco);

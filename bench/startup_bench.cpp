@@ -53,6 +53,8 @@
 namespace {
 
 constexpr int kSales = 100000;
+// The login painted within this many times the dialog with its texts.
+constexpr double kGoal = 1.25;
 
 QString base()
 {
@@ -257,5 +259,10 @@ int main(int argc, char** argv)
     printLine("program peak memory (MiB)", program.peak);
     printLine("empty Qt peak memory (MiB)", empty.peak);
     printLine("text Qt peak memory (MiB)", text.peak);
+    std::vector<double> ratios = text.ratios;
+    std::sort(ratios.begin(), ratios.end());
+    const double median = ratios[ratios.size() / 2];
+    std::printf("\ngoal: the login painted <= %.2fx the dialog with text, at the median: %s\n", kGoal,
+                median > kGoal ? "miss" : "met");
     return 0;
 }

@@ -105,13 +105,14 @@ QString quoteName(const QString& name)
 
 // ---------------------------------------------------------------- Stmt
 
-Stmt::Stmt(Connection* conn, sqlite3_stmt* stmt, bool cached, Access access)
-    : conn_(conn), stmt_(stmt), cached_(cached), access_(access)
+Stmt::Stmt(Connection* conn, sqlite3_stmt* stmt, bool cached, Access access, bool changesSchema)
+    : conn_(conn), stmt_(stmt), cached_(cached), access_(access), changesSchema_(changesSchema)
 {
 }
 
 Stmt::Stmt(Stmt&& o) noexcept
-    : conn_(o.conn_), stmt_(o.stmt_), cached_(o.cached_), access_(o.access_), turn_(o.turn_)
+    : conn_(o.conn_), stmt_(o.stmt_), cached_(o.cached_), access_(o.access_), turn_(o.turn_),
+      changesSchema_(o.changesSchema_)
 {
     o.stmt_ = nullptr;
     o.turn_ = false;
@@ -187,6 +188,8 @@ bool Stmt::step()
         conn_->takeTurn();
         turn_ = true;
     }
+    if (changesSchema_)
+        conn_->forgetTurnSchema();
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
@@ -442,6 +445,7 @@ void Connection::openHandle()
     sqlite3_busy_handler(db_, &Connection::busyWait, this);
     sqlite3_commit_hook(db_, &Connection::beforeCommit, this);
     sqlite3_rollback_hook(db_, &Connection::afterRollback, this);
+    sqlite3_set_authorizer(db_, &Connection::authorize, this);
     registerTextFunctions(db_);
     // The record a REPLACE deletes fires the delete triggers, so that the
     // log of deletes sees it (freed_rowids.h).
@@ -778,11 +782,13 @@ Stmt Connection::prepare(const QByteArray& sql, Access access)
     auto it = cache_.find(key);
     if (it != cache_.end() && !it->second.inUse) {
         it->second.inUse = true;
-        return Stmt(this, it->second.stmt, true, access);
+        return Stmt(this, it->second.stmt, true, access, it->second.changesSchema);
     }
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
+    preparedSchemaChange_ = false;
     const int rc = sqlite3_prepare_v3(db_, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    const bool changesSchema = std::exchange(preparedSchemaChange_, false);
     if (rc != SQLITE_OK)
         fail(rc, access);
     if (!stmt)
@@ -798,7 +804,7 @@ Stmt Connection::prepare(const QByteArray& sql, Access access)
         }
     }
     if (it != cache_.end())   // the cached one is busy: this one stays private
-        return Stmt(this, stmt, false, access);
+        return Stmt(this, stmt, false, access, changesSchema);
     if (cache_.size() >= kCacheLimit) {
         // Drop the least recently added statement that is not in use.
         for (auto l = lru_.begin(); l != lru_.end(); ++l) {
@@ -812,10 +818,10 @@ Stmt Connection::prepare(const QByteArray& sql, Access access)
             }
         }
     }
-    cache_.emplace(key, CacheEntry{stmt, true});
+    cache_.emplace(key, CacheEntry{stmt, true, changesSchema});
     keyOf_.emplace(stmt, key);
     lru_.push_back(std::move(key));
-    return Stmt(this, stmt, true, access);
+    return Stmt(this, stmt, true, access, changesSchema);
 }
 
 void Connection::giveBack(sqlite3_stmt* stmt)
@@ -876,7 +882,10 @@ void Connection::exec(const char* sql, Access access)
 {
     stopIfShut();
     char* message = nullptr;
+    preparedSchemaChange_ = false;
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (std::exchange(preparedSchemaChange_, false))
+        forgetTurnSchema();
     if (rc != SQLITE_OK) {
         const QByteArray m = message ? QByteArray(message) : QByteArray();
         sqlite3_free(message);
@@ -928,6 +937,7 @@ void Connection::begin()
 
 void Connection::outermostEnded()
 {
+    forgetTurnSchema();
     if (transactionTurn_) {
         transactionTurn_ = false;
         releaseTurn();
@@ -953,6 +963,7 @@ void Connection::rollback()
     if (depth_ == 0)
         raise(err::NoTransaction);
     ++rollbacks_;
+    forgetTurnSchema();
     if (lost_) {
         if (--depth_ == 0) {
             lost_ = false;
@@ -1073,199 +1084,6 @@ void Connection::fail(int rc, Access access, const char* message)
     if (text.startsWith(QLatin1String("duplicate column name")))
         raise(err::FieldExists, text, rc);
     raise(err::Reserved, text, rc);
-}
-
-// ---------------------------------------------------------------- catalogue
-
-int TableInfo::fieldIndex(const QString& name) const
-{
-    return fieldByName.value(nameKey(name), -1);
-}
-
-const IndexDef* TableInfo::findIndex(const QString& name) const
-{
-    const QString key = nameKey(name);
-    for (const auto& ix : indexes)
-        if (nameKey(ix.name) == key)
-            return &ix;
-    return nullptr;
-}
-
-int Connection::currentSchemaVersion()
-{
-    const int version = int(askFile(QStringLiteral("schema_version"), [&] {
-                                Stmt st = prepare(QByteArrayLiteral("PRAGMA schema_version"), Access::Read);
-                                st.step();
-                                return std::vector<qint64>{st.columnInt(0)};
-                            }).front());
-    if (version != statementsSchemaVersion_) {
-        if (statementsSchemaVersion_ != -1) {
-            // SQLite reads the schema again when a statement that uses it
-            // runs (not when one is prepared): this one makes the
-            // statements prepared from now on see the new one.
-            exec("SELECT 1 FROM main.sqlite_master LIMIT 0", Access::Read);
-            forgetStatements();
-        }
-        statementsSchemaVersion_ = version;
-    }
-    return version;
-}
-
-void Connection::forgetStatements()
-{
-    // A statement in use is finalized when it is given back.
-    for (auto& [key, entry] : cache_)
-        if (!entry.inUse)
-            sqlite3_finalize(entry.stmt);
-    cache_.clear();
-    keyOf_.clear();
-    lru_.clear();
-}
-
-size_t Connection::statisticsMark(int schemaVersion)
-{
-    // ANALYZE rewrites the statistics without changing the schema's version
-    // (once their table is there).
-    if (schemaVersion != statsSchemaVersion_) {
-        Stmt st = prepare(QByteArrayLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_stat1'"),
-                          Access::Read);
-        hasStats_ = st.step();
-        statsSchemaVersion_ = schemaVersion;
-    }
-    if (!hasStats_)
-        return 0;
-    return size_t(askFile(QStringLiteral("sqlite_stat1"), [&] {
-                      Stmt st = prepare(QByteArrayLiteral("SELECT tbl, idx, stat FROM main.sqlite_stat1"),
-                                        Access::Read);
-                      size_t mark = 1;
-                      while (st.step())
-                          for (int i = 0; i < 3; ++i) {
-                              const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), i));
-                              mark = qHashMulti(mark, QByteArrayView(text ? text : ""));
-                          }
-                      return std::vector<qint64>{qint64(mark)};
-                  }).front());
-}
-
-QString Connection::planKey(const QString& sql)
-{
-    const PlanStamp stamp = planStamp();
-    return stamp.path + QChar(0) + QString::number(stamp.schemaVersion) + QChar(0)
-           + QString::number(stamp.statistics) + QChar(0) + sql;
-}
-
-Connection::PlanStamp Connection::planStamp()
-{
-    const int version = currentSchemaVersion();
-    return {path_, version, statisticsMark(version)};
-}
-
-void Connection::schemaChanged()
-{
-    tables_.clear();
-    schemaVersion_ = -1;
-    forgetStatements();
-    touch();
-}
-
-QStringList Connection::tableNames()
-{
-    QStringList names;
-    // Names beginning with '$' are the layer's own tables.
-    Stmt st = prepare(QByteArrayLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                        "AND substr(name, 1, 7) <> 'sqlite_' AND substr(name, 1, 1) <> '$' "
-                                        "ORDER BY rowid"),
-                      Access::Read);
-    while (st.step())
-        names << st.column(0, FieldType::Text).toString();
-    return names;
-}
-
-std::shared_ptr<const TableInfo> Connection::table(const QString& name)
-{
-    const int version = currentSchemaVersion();
-    if (version != schemaVersion_) {
-        tables_.clear();
-        schemaVersion_ = version;
-    }
-    const QString key = nameKey(name);
-    if (auto found = tables_.value(key))
-        return found;
-
-    QString stored;
-    for (const QString& t : tableNames())
-        if (nameKey(t) == key) {
-            stored = t;
-            break;
-        }
-    if (stored.isEmpty())
-        return nullptr;
-
-    auto info = std::make_shared<TableInfo>();
-    info->name = stored;
-    {
-        Stmt st = prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quoteName(stored)), Access::Read);
-        while (st.step()) {
-            const QString fname = st.column(1, FieldType::Text).toString();
-            info->fields.push_back(fieldFromDeclared(fname, st.column(2, FieldType::Text).toString()));
-        }
-    }
-    QStringList cols;
-    for (size_t i = 0; i < info->fields.size(); ++i) {
-        info->fieldByName.insert(nameKey(info->fields[i].name), int(i));
-        cols << quoteName(info->fields[i].name);
-    }
-    info->columnList = cols.join(QStringLiteral(", "));
-    {
-        Stmt st = prepare(QByteArrayLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
-                          Access::Read);
-        st.bind(1, Value(freedTriggerName(stored)));
-        info->tracksFreed = st.step();
-    }
-
-    // Indexes in creation order; their stored names are "<table>$<index>".
-    const QString prefix = stored + QLatin1Char('$');
-    std::vector<std::pair<QString, QString>> indexNames;   // stored, shown
-    {
-        Stmt st = prepare(QByteArrayLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
-                                            "AND tbl_name = ? AND sql IS NOT NULL ORDER BY rowid"),
-                          Access::Read);
-        st.bind(1, Value(stored));
-        while (st.step()) {
-            const QString n = st.column(0, FieldType::Text).toString();
-            if (nameKey(n.left(prefix.size())) == nameKey(prefix))
-                indexNames.emplace_back(n, n.mid(prefix.size()));
-        }
-    }
-    for (const auto& [storedName, shown] : indexNames) {
-        IndexDef ix;
-        ix.name = shown;
-        {
-            Stmt st = prepare(QStringLiteral("SELECT \"unique\" FROM pragma_index_list(?) WHERE name = ?"),
-                              Access::Read);
-            st.bind(1, Value(stored));
-            st.bind(2, Value(storedName));
-            if (st.step())
-                ix.primary = st.columnInt(0) != 0;
-        }
-        Stmt st = prepare(QStringLiteral("PRAGMA index_xinfo(%1)").arg(quoteName(storedName)), Access::Read);
-        while (st.step()) {
-            if (st.columnInt(5) == 0)   // not a key column (the row id)
-                continue;
-            ix.fields.push_back({st.column(2, FieldType::Text).toString(), st.columnInt(3) != 0});
-        }
-        info->indexes.push_back(std::move(ix));
-    }
-    tables_.insert(key, info);
-    return info;
-}
-
-std::shared_ptr<const TableInfo> Connection::requireTable(const QString& name)
-{
-    auto t = table(name);
-    if (!t)
-        raise(err::TableNotFound, name);
-    return t;
 }
 
 // ---------------------------------------------------------------- types

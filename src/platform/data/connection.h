@@ -46,7 +46,7 @@ void removeLinkedJournals(const core::HeldFolder& folder, const QString& name);
 // (and so holds no lock) as soon as this object goes away.
 class Stmt {
 public:
-    Stmt(Connection* conn, sqlite3_stmt* stmt, bool cached, Access access);
+    Stmt(Connection* conn, sqlite3_stmt* stmt, bool cached, Access access, bool changesSchema = false);
     ~Stmt();
     Stmt(Stmt&& o) noexcept;
     Stmt(const Stmt&) = delete;
@@ -76,6 +76,7 @@ private:
     bool cached_;
     Access access_;
     bool turn_ = false;   // a write outside any transaction holds the writers' turn while it runs
+    bool changesSchema_ = false;   // it changes the file's schema or statistics (Connection::authorize)
     void endTurn();
 };
 
@@ -343,6 +344,7 @@ private:
     struct CacheEntry {
         sqlite3_stmt* stmt;
         bool inUse;
+        bool changesSchema;
     };
     std::unordered_map<std::string, CacheEntry> cache_;
     std::unordered_map<sqlite3_stmt*, std::string> keyOf_;   // the cache's key of each statement in it
@@ -379,6 +381,21 @@ private:
     size_t statisticsMark(int schemaVersion);
     int statsSchemaVersion_ = -1;   // the schema version hasStats_ was found for
     bool hasStats_ = false;
+    // In a write transaction, which holds every other writer out, the
+    // schema's version and the statistics' mark are read once: only this
+    // connection's own statements change them then. A statement that does
+    // (as SQLite tells authorize() while preparing it) forgets them as it
+    // runs, and so does every rollback and the transaction's end.
+    std::optional<int> turnSchemaVersion_;
+    std::optional<size_t> turnStatistics_;
+    void forgetTurnSchema()
+    {
+        turnSchemaVersion_.reset();
+        turnStatistics_.reset();
+    }
+    bool preparedSchemaChange_ = false;   // set by authorize() while a statement is prepared
+    static int authorize(void* self, int action, const char* first, const char* second, const char* database,
+                         const char* inner);
 };
 
 // Runs `work`, which changes definitions, inside a transaction level of

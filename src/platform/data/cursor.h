@@ -163,9 +163,14 @@ protected:
     quint64 replacementsAtOpen_;
     std::shared_ptr<const TableInfo> table_;
     std::vector<FieldDef> fields_;
-    QHash<QString, int> byName_;      // case-folded names
-    QHash<QString, int> exactName_;   // names as stored
-    void indexNames();
+    // The fields' positions by name, made when a name is first looked up:
+    // case-folded (a table's own when the fields are a table's), and as
+    // stored.
+    mutable QHash<QString, int> byName_;
+    mutable QHash<QString, int> exactName_;
+    mutable bool namesIndexed_ = false;
+    bool tableNames_ = false;   // byName_ is the table's own
+    void indexNames() const;
     // Fields named and typed after the first `count` columns of a statement
     // (by their declared types; `types` gets the known ones).
     void describeColumns(const Stmt& st, int count, std::vector<std::optional<FieldType>>& types);

@@ -6,6 +6,8 @@
 #include "platform/data/error.h"
 #include "platform/data/freed_rowids.h"
 
+#include <sqlite3.h>
+
 namespace data::detail {
 
 Cursor::Cursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo> table)
@@ -14,6 +16,7 @@ Cursor::Cursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo
     if (table_) {
         fields_ = table_->fields;
         byName_ = table_->fieldByName;
+        tableNames_ = true;
         selectList_ = QStringLiteral("rowid, ") + table_->columnList;
         tracked_ = table_->tracksFreed;
         if (tracked_)
@@ -27,7 +30,7 @@ Cursor::Cursor(std::shared_ptr<Connection> conn, std::shared_ptr<const TableInfo
             break;
         }
     }
-    indexNames();
+    namesIndexed_ = false;
 }
 
 bool Cursor::sameRecord(const Row& known, const Row& found) const
@@ -49,6 +52,8 @@ const FieldDef& Cursor::fieldDef(int i) const
 
 int Cursor::fieldIndex(const QString& name) const
 {
+    if (!namesIndexed_)
+        indexNames();
     // Most callers spell the name as stored: try that before folding case.
     const auto exact = exactName_.constFind(name);
     if (exact != exactName_.constEnd())
@@ -56,31 +61,43 @@ int Cursor::fieldIndex(const QString& name) const
     return byName_.value(nameKey(name), -1);
 }
 
-void Cursor::indexNames()
+void Cursor::indexNames() const
 {
     exactName_.clear();
+    // The first of repeated names wins.
     for (size_t i = 0; i < fields_.size(); ++i)
-        if (!exactName_.contains(fields_[i].name))   // the first of repeated names wins
+        if (!exactName_.contains(fields_[i].name))
             exactName_.insert(fields_[i].name, int(i));
+    if (!tableNames_) {
+        byName_.clear();
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            const QString key = nameKey(fields_[i].name);
+            if (!byName_.contains(key))
+                byName_.insert(key, int(i));
+        }
+    }
+    namesIndexed_ = true;
 }
 
 void Cursor::describeColumns(const Stmt& st, int count, std::vector<std::optional<FieldType>>& types)
 {
-    fields_.clear();
-    byName_.clear();
+    fields_.resize(size_t(count));
     types.clear();
     for (int i = 0; i < count; ++i) {
-        FieldDef f;
+        FieldDef& f = fields_[size_t(i)];
+        f = FieldDef();
         f.name = st.columnName(i);
-        auto type = typeFromDeclared(st.declType(i));
+        // The declared type as SQLite keeps it, read in place.
+        const char* declared = sqlite3_column_decltype(st.raw(), i);
+        auto type = typeFromDeclared(declared ? QByteArray::fromRawData(declared, qsizetype(qstrlen(declared)))
+                                              : QByteArray());
         f.type = type.value_or(FieldType::Memo);
         types.push_back(type);
-        const QString key = nameKey(f.name);
-        if (!byName_.contains(key))
-            byName_.insert(key, i);
-        fields_.push_back(f);
     }
-    indexNames();
+    // Its names are looked up by the first call that asks for one.
+    byName_.clear();
+    tableNames_ = false;
+    namesIndexed_ = false;
 }
 
 int Cursor::requireField(const QString& name) const

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringView>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -37,10 +38,16 @@ Connection& need(const std::shared_ptr<Connection>& c)
 
 // Definition changes are the statements SQLite cannot tell apart from other
 // writes: they are known by their first word.
+// (Looked at in place: every write asks.)
 bool changesDefinitions(const QString& sql)
 {
-    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
-    return head == QLatin1String("CREATE") || head == QLatin1String("ALTER") || head == QLatin1String("DROP");
+    QStringView head = QStringView(sql).trimmed();
+    if (const qsizetype space = head.indexOf(QLatin1Char(' ')); space >= 0)
+        head = head.first(space);
+    for (const char* word : {"CREATE", "ALTER", "DROP"})
+        if (head.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 } // namespace

@@ -139,9 +139,9 @@ void movePara(const os::HeldFolder& de, const QString& nome, const os::HeldFolde
 {
     const QString alvo = para.fileNoCase(nome);
     if (!de.rename(nome, para, alvo))
-        data::raise(data::err::DiskError, QStringLiteral("não foi possível gravar %1: %2")
+        data::raise(data::err::DiskError, QStringLiteral("não foi possível gravar %1: o arquivo %2")
                                               .arg(QDir::toNativeSeparators(para.filePath(alvo)),
-                                                   QString::fromLocal8Bit(std::strerror(errno))));
+                                                   os::systemCause(errno)));
 }
 
 data::Database abreSemEsperar(const QString& banco, data::OpenMode modo)

@@ -335,8 +335,8 @@ std::shared_ptr<Connection> Connection::acquire(const QString& path)
     if (!folder.isOpen()) {
         if (errno == ENOENT || errno == ENOTDIR)
             raise(err::FileNotFound, path);
-        raise(err::CannotOpen, QStringLiteral("não foi possível abrir a pasta de %1: %2")
-                                   .arg(path, QString::fromLocal8Bit(strerror(errno))));
+        raise(err::CannotOpen, QStringLiteral("não foi possível abrir a pasta de %1: a pasta %2")
+                                   .arg(path, core::systemCause(errno)));
     }
     const QString name = info.fileName();
     const core::HeldFolder::Entry entry = folder.entry(name);

@@ -1,4 +1,5 @@
 #include "platform/data/database.h"
+#include "platform/core/file_error.h"
 #include "platform/data/shop_files.h"
 
 #include "platform/data/collation.h"
@@ -108,10 +109,10 @@ Database Database::create(const QString& path)
     // name meanwhile leads nowhere else.
     const QFileInfo info(path);
     if (!QFileInfo(info.absolutePath()).isDir())
-        raise(err::InvalidPath, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(ENOENT))));
+        raise(err::InvalidPath, QStringLiteral("%1: a pasta %2").arg(path, core::systemCause(ENOENT)));
     const core::HeldFolder folder = core::HeldFolder::forWriting(info.absolutePath());
     if (!folder.isOpen())
-        raise(err::InvalidPath, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+        raise(err::InvalidPath, QStringLiteral("%1: a pasta %2").arg(path, core::systemCause(errno)));
     const QString name = info.fileName();
     const int fd = folder.openSole(name, O_RDWR | O_CREAT | O_EXCL);
     if (fd < 0) {
@@ -119,7 +120,7 @@ Database Database::create(const QString& path)
             detail::refuseLink(folder, name, path);
             raise(err::DatabaseExists, path);
         }
-        raise(err::InvalidPath, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+        raise(err::InvalidPath, QStringLiteral("%1: o arquivo %2").arg(path, core::systemCause(errno)));
     }
     ::close(fd);
     detail::removeLinkedJournals(folder, name);

@@ -1,4 +1,5 @@
 #include "platform/data/engine/spill.h"
+#include "platform/core/file_error.h"
 
 #include "platform/data/cell.h"
 #include "platform/data/error.h"
@@ -224,7 +225,8 @@ void Spill::read(qint64 first, int count, std::vector<Row>& out)
 
 void Spill::failed(int error)
 {
-    raise(err::DiskError, QStringLiteral("arquivo temporário: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+    raise(err::DiskError, QStringLiteral("não foi possível gravar um arquivo temporário: o arquivo %1")
+                              .arg(core::systemCause(error)));
 }
 
 } // namespace data::detail

@@ -105,20 +105,30 @@ OpenFiles& openFiles()
     return *files;
 }
 
+// The path of the database whose journal `path` is (`journal`), or `path`
+// itself; false when `path` is no journal's.
+bool databaseOf(std::string_view& path, bool journal)
+{
+    if (!journal)
+        return true;
+    if (path.size() <= kJournal.size() || path.substr(path.size() - kJournal.size()) != kJournal)
+        return false;
+    path.remove_suffix(kJournal.size());
+    return true;
+}
+
 // The place of the database whose file `path` names, when it is one open
-// through the layer (`journal`: the path is its journal's).
+// through the layer (`journal`: the path is its journal's); the newest
+// opening's where the file was opened anew.
 std::shared_ptr<ShopPlace> placeOf(std::string_view path, bool journal)
 {
-    if (journal) {
-        if (path.size() <= kJournal.size() || path.substr(path.size() - kJournal.size()) != kJournal)
-            return nullptr;
-        path.remove_suffix(kJournal.size());
-    }
+    if (!databaseOf(path, journal))
+        return nullptr;
     OpenFiles& files = openFiles();
     const std::lock_guard lock(files.guard);
-    for (ShopFile* f : files.databases)
-        if (f->path == path)
-            return f->place;
+    for (auto f = files.databases.rbegin(); f != files.databases.rend(); ++f)
+        if ((*f)->path == path)
+            return (*f)->place;
     return nullptr;
 }
 
@@ -127,12 +137,7 @@ std::shared_ptr<ShopPlace> placeOf(std::string_view path, bool journal)
 // takes it as it is, under the rules of engine_files.h.
 bool isPinnedCopy(std::string_view path, bool journal)
 {
-    if (journal) {
-        if (path.size() <= kJournal.size() || path.substr(path.size() - kJournal.size()) != kJournal)
-            return false;
-        path.remove_suffix(kJournal.size());
-    }
-    return isPinned(std::string(path).c_str());
+    return databaseOf(path, journal) && isPinned(std::string(path).c_str());
 }
 
 QString shown(const QByteArray& path) { return QDir::toNativeSeparators(QFile::decodeName(path)); }

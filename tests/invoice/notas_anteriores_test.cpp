@@ -10,11 +10,16 @@
 #include "db/schema_check.h"
 #include "db/upgrades.h"
 #include "fiscal/arquivo_fiscal.h"
+#include "platform/data/collation.h"
+#include "platform/data/connection.h"
 #include "platform/data/database.h"
 #include "registers/fichas.h"
+#include "support/engine_reach.h"
 #include "support/peer.h"
 
+#include <QFile>
 #include <functional>
+#include <sqlite3.h>
 #include <tuple>
 #include <utility>
 
@@ -392,6 +397,97 @@ TEST_F(NotasAnteriores, WhatEarlierWorkstationsPrintOnAnUpgradedFileStaysWholeIn
               (std::vector<std::pair<QString, QStringList>>{{"000015", textos12}}));
     EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT Emissão FROM CatNFImpressa WHERE NúmeroNF = '000014'")).toDate(),
               QDate(2026, 11, 25));
+}
+
+// Another workstation of an earlier program (a connection of its own past
+// this program's layer) commits its printing of 000012 just as the walk of a
+// file of November begins, after that file kept the period's numbers: in
+// the earlier program's form (the invoice kept, its items without their
+// texts) or the older one's (neither the invoice nor its items' figures or
+// texts kept). Both files hold 000012 whole, as they do when the printing
+// comes before the file.
+TEST_F(NotasAnteriores, APrintingAnotherWorkstationCommitsAsTheWalkBeginsIsInTheFilesWhole)
+{
+    imprimeAposOUpgrade({{47, 12}});
+    ASSERT_FALSE(HasFatalFailure());
+    const Mes novembro = meses()[1];
+    const QString caminho = db::databasePath(loja.pasta);
+    const testing_support::EngineReach reach(caminho);
+    sqlite3* outra = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(caminho).constData(), &outra, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    data::detail::registerTextFunctions(outra);
+    const auto conexao = data::detail::Connection::acquire(caminho);
+    struct Forma {
+        const char* nome;
+        bool guardaANota;   // the earlier program keeps the invoice
+    };
+    for (const Forma forma : {Forma{"earlier", true}, Forma{"older", false}}) {
+        SCOPED_TRACE(forma.nome);
+        // 000012's rows set aside, as they are before the other workstation
+        // commits them, in the form it writes them.
+        const QByteArray aparte =
+            QStringLiteral(
+                "DROP TABLE IF EXISTS temp.f; DROP TABLE IF EXISTS temp.p; DROP TABLE IF EXISTS temp.k; "
+                "CREATE TEMP TABLE f AS SELECT * FROM CatFisco WHERE NúmeroNF = '000012'; "
+                "CREATE TEMP TABLE p AS SELECT * FROM CatProdNF WHERE NNf = '000012'; "
+                "CREATE TEMP TABLE k AS SELECT * FROM CatNFImpressa WHERE NúmeroNF = '000012'; "
+                "UPDATE temp.p SET DescricaoImpressa = NULL, NCMImpresso = NULL, UnidadeImpressa = NULL, "
+                "ProcedenciaImpressa = NULL%1; "
+                "DELETE FROM CatFisco WHERE NúmeroNF = '000012'; DELETE FROM CatProdNF WHERE NNf = '000012'; "
+                "DELETE FROM CatNFImpressa WHERE NúmeroNF = '000012';")
+                .arg(forma.guardaANota ? QString()
+                                       : QStringLiteral(", VrImpresso = NULL, VrLiquido = NULL, BaseImpressa = NULL, "
+                                                        "IPIImpresso = NULL, AliqIPIImpressa = NULL, "
+                                                        "SituacaoImpressa = NULL, CSTImpresso = NULL, "
+                                                        "PercBaseImpressa = NULL"))
+                .toUtf8();
+        struct Captura {
+            sqlite3* outra;
+            QByteArray sql;
+            bool feita = false;
+        } captura{outra, QStringLiteral("BEGIN; INSERT INTO CatFisco SELECT * FROM temp.f; "
+                                        "INSERT INTO CatProdNF SELECT * FROM temp.p; %1 COMMIT;")
+                             .arg(forma.guardaANota ? QStringLiteral("INSERT INTO CatNFImpressa SELECT * FROM temp.k;")
+                                                    : QString())
+                             .toUtf8()};
+        // The walk's first statement: the first page's end.
+        auto aoComecar = [](unsigned, void* c, void*, void* x) -> int {
+            auto* cap = static_cast<Captura*>(c);
+            if (!cap->feita && QByteArray(static_cast<const char*>(x)).contains("OFFSET")) {
+                cap->feita = true;
+                EXPECT_EQ(sqlite3_exec(cap->outra, cap->sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                    << sqlite3_errmsg(cap->outra);
+            }
+            return 0;
+        };
+        for (const char* tipo : {"conv", "cat"}) {
+            SCOPED_TRACE(tipo);
+            // The printing committed before the file.
+            ASSERT_EQ(sqlite3_exec(outra, aparte.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(outra);
+            ASSERT_EQ(sqlite3_exec(outra, captura.sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(outra);
+            const QByteArray esperado = arquivo(tipo, novembro);
+            ASSERT_TRUE(esperado.contains("000012"));
+
+            // As the walk begins.
+            ASSERT_EQ(sqlite3_exec(outra, aparte.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(outra);
+            captura.feita = false;
+            sqlite3_trace_v2(conexao->handle(), SQLITE_TRACE_STMT, aoComecar, &captura);
+            QByteArray escrito;
+            try {
+                escrito = arquivo(tipo, novembro);
+            } catch (const fiscal::Cancelamento& c) {
+                ADD_FAILURE() << c.motivo().toStdString();
+            }
+            sqlite3_trace_v2(conexao->handle(), 0, nullptr, nullptr);
+            EXPECT_TRUE(captura.feita);
+            EXPECT_EQ(QString::fromLatin1(escrito), QString::fromLatin1(esperado));
+        }
+    }
+    sqlite3_close(outra);
 }
 
 // A shop whose kept invoices began with the program before this one: its

@@ -265,10 +265,25 @@ void Atualiza_TextosNF(const QString& caminhoDados)
         });
 }
 
+namespace {
+
+bool haNotasPorGuardar(data::Database& db)
+{
+    return !db.scalar(kNotaPorGuardar).isNull() || HaFigurasPorGuardar(db) || HaTextosPorGuardar(db);
+}
+
+} // namespace
+
 void GuardaNotasAnteriores(data::Database& db)
 {
-    if (!db.scalar(kNotaPorGuardar).isNull() || HaFigurasPorGuardar(db) || HaTextosPorGuardar(db))
+    if (haNotasPorGuardar(db))
         data::runAtomically(db, [&] { GuardaNotasNaUnidade(db); });
+}
+
+void GuardaNotasAntesDeGravar(data::Database& db)
+{
+    if (db.tableExists(QStringLiteral("CatNFImpressa")) && haNotasPorGuardar(db))
+        GuardaNotasNaUnidade(db);
 }
 
 void GuardaNotasNaUnidade(data::Database& db)

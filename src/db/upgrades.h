@@ -53,6 +53,11 @@ void Atualiza_NFImpressa(const QString& caminhoDados);
 void GuardaNotasAnteriores(data::Database& db);
 // The same, inside the caller's unit (a failure is the caller's).
 void GuardaNotasNaUnidade(data::Database& db);
+// Before a product, a nature or a ficha (customer or carrier) is saved,
+// inside the save's unit: every printed number and item not kept yet (as
+// another workstation's earlier program prints) is kept first
+// (GuardaNotasNaUnidade), from the rows the save is about to change.
+void GuardaNotasAntesDeGravar(data::Database& db);
 // Whether any register number of sale `venda` has no kept row while the
 // sale has invoice data: what GuardaNotasNaUnidade keeps before the sale's
 // invoice data are written again.

@@ -13,11 +13,15 @@
 #include "platform/data/collation.h"
 #include "platform/data/connection.h"
 #include "platform/data/database.h"
+#include "registers/FrmOpera.h"
 #include "registers/fichas.h"
+#include "registers/produtos_cadastro.h"
+#include "platform/ui/toolbar.h"
 #include "support/engine_reach.h"
 #include "support/peer.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <functional>
 #include <sqlite3.h>
 #include <tuple>
@@ -77,6 +81,19 @@ protected:
             vendaRegistrada(documento, 16);
             ASSERT_EQ(imprimeERegistra(numero).size(), 1);
         }
+    }
+
+    // The invoices `numeros` (a list of quoted numbers) as a workstation of
+    // the oldest program prints them: no kept invoice, its items without
+    // their figures or texts.
+    void comoOMaisAntigoImprime(const QString& numeros)
+    {
+        loja.db.execute(QStringLiteral("DELETE FROM CatNFImpressa WHERE NúmeroNF IN (%1)").arg(numeros));
+        loja.db.execute(QStringLiteral(
+            "UPDATE CatProdNF SET VrImpresso = NULL, VrLiquido = NULL, BaseImpressa = NULL, ICMSImpresso = NULL, "
+            "IPIImpresso = NULL, AliqIPIImpressa = NULL, SituacaoImpressa = NULL, CSTImpresso = NULL, "
+            "PercBaseImpressa = NULL, DescricaoImpressa = NULL, NCMImpresso = NULL, UnidadeImpressa = NULL, "
+            "ProcedenciaImpressa = NULL WHERE NNf IN (%1)").arg(numeros));
     }
 
     // Both files of month `m` refused, the message naming `numeros` first.
@@ -246,12 +263,7 @@ TEST_F(NotasAnteriores, InvoicesTheEarlierProgramPrintsAfterTheUpgradeAreInTheir
     // all on 25/11/2026.
     imprimeAposOUpgrade({{46, 13}, {47, 12}, {48, 14}});
     ASSERT_FALSE(HasFatalFailure());
-    loja.db.execute(QStringLiteral("DELETE FROM CatNFImpressa WHERE NúmeroNF IN ('000012', '000014')"));
-    loja.db.execute(QStringLiteral(
-        "UPDATE CatProdNF SET VrImpresso = NULL, VrLiquido = NULL, BaseImpressa = NULL, ICMSImpresso = NULL, "
-        "IPIImpresso = NULL, AliqIPIImpressa = NULL, SituacaoImpressa = NULL, CSTImpresso = NULL, "
-        "PercBaseImpressa = NULL, DescricaoImpressa = NULL, NCMImpresso = NULL, UnidadeImpressa = NULL, "
-        "ProcedenciaImpressa = NULL WHERE NNf IN ('000012', '000014')"));
+    comoOMaisAntigoImprime(QStringLiteral("'000012', '000014'"));
 
     // A keeping that fails refuses the file, naming the numbers.
     loja.db.execute(QStringLiteral("CREATE TEMP TRIGGER recusa BEFORE INSERT ON CatNFImpressa "
@@ -488,6 +500,62 @@ TEST_F(NotasAnteriores, APrintingAnotherWorkstationCommitsAsTheWalkBeginsIsInThe
         }
     }
     sqlite3_close(outra);
+}
+
+// 000012 as a workstation of an older program prints it (no kept invoice,
+// its items without figures or texts); then, before any file is written,
+// its product and its nature are edited on this workstation. November's
+// files declare what they declare when nothing comes between.
+TEST_F(NotasAnteriores, EditsBetweenAnEarlierWorkstationsPrintingAndItsKeepingChangeNothingItDeclares)
+{
+    imprimeAposOUpgrade({{47, 12}});
+    ASSERT_FALSE(HasFatalFailure());
+    const Mes novembro = meses()[1];
+    const auto comoOOutroImprime = [&] { comoOMaisAntigoImprime(QStringLiteral("'000012'")); };
+    // The files as they are when nothing comes between.
+    comoOOutroImprime();
+    const QByteArray convenio = arquivo("conv", novembro), cat = arquivo("cat", novembro);
+    comoOOutroImprime();
+
+    // The product: its texts, IPI and base.
+    registers::CamposProduto c;
+    c.Codigo = QStringLiteral("1");
+    c.Descricao = QStringLiteral("EDITADO APOS A FOLHA");
+    c.Peso = c.LucroPret = c.PrecoLista = c.PrecoCompra = c.PrecoVenda = c.LucroBruto = c.PrecoVenda2 =
+        c.PrecoVenda3 = QStringLiteral("0");
+    c.IPI = QStringLiteral("5");
+    c.BaseICMS = QStringLiteral("50");
+    c.Unidade = QStringLiteral("LT");
+    c.TxtNCM = QStringLiteral("12121212");
+    c.Procedencia = 2;
+    c.CodigoOriginal = c.Tamanho = c.Localizacao = c.CLFiscal = c.SituTribu = QStringLiteral(" ");
+    for (int i = 0; i < 27; ++i)
+        c.Estados << registers::textoPadrao();
+    ASSERT_FALSE(registers::Verifica_Campos(loja.db, c, registers::OperacaoAlteracao, QStringLiteral("1"),
+                                            QStringLiteral("CANETA")));
+    ASSERT_EQ(registers::GravaProduto(loja.db, c, registers::OperacaoAlteracao), registers::Gravacao::Gravado);
+    ASSERT_EQ(loja.db.scalar(QStringLiteral("SELECT Descrição FROM CatItem WHERE Coditem = '1'")).toString(),
+              QStringLiteral("EDITADO APOS A FOLHA"));
+
+    // The nature, in its window.
+    app::estado().CaminhoDados = loja.pasta;
+    app::estado().CodUsuario = 1;
+    {
+        registers::FrmOpera janela;
+        janela.show();
+        QLineEdit* codigo = janela.findChild<QLineEdit*>(QStringLiteral("Código"));
+        ASSERT_TRUE(codigo);
+        ASSERT_EQ(codigo->text(), QStringLiteral("01"));
+        janela.Toolbar1()->click(QStringLiteral("KeyAlterar"));
+        janela.findChild<QLineEdit*>(QStringLiteral("CFOP"))->setText(QStringLiteral("6.108"));
+        script.answer(ui::Answer::Yes);
+        janela.Toolbar1()->click(QStringLiteral("KeySalvar"));
+    }
+    ASSERT_EQ(loja.db.scalar(QStringLiteral("SELECT CFOP FROM CatOpera WHERE Código = '01'")).toString(),
+              QStringLiteral("6.108"));
+
+    EXPECT_EQ(QString::fromLatin1(arquivo("cat", novembro)), QString::fromLatin1(cat));
+    EXPECT_EQ(QString::fromLatin1(arquivo("conv", novembro)), QString::fromLatin1(convenio));
 }
 
 // A shop whose kept invoices began with the program before this one: its

@@ -48,7 +48,7 @@ const QString kColunasFisco = u"f.NúmeroNF, f.Cancela, f.BaseICMS, f.Alíquota,
                               "(SELECT SUM(g.IsenICMS) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), f.VrIPI"_s;
 
 const QString kColunasItens =
-    u"p.CodProd, p.DescricaoImpressa, p.NCMImpresso, p.UnidadeImpressa, p.Quantidade, p.Alíquota, "
+    u"p.CodProdImpresso, p.DescricaoImpressa, p.NCMImpresso, p.UnidadeImpressa, p.Quantidade, p.Alíquota, "
     "p.VrLiquido, p.VrImpresso, p.IPIImpresso, p.AliqIPIImpressa, p.SituacaoImpressa, "_s
     + kItemPorGuardar;
 

@@ -27,7 +27,7 @@ const QString kColunasFisco =
     u"f.NúmeroNF, f.ProdSer, f.TotalNFA, f.IsenICMS, f.FrSeDe, f.BaseICMS, f.Alíquota, f.VrIPI, f.Cancela"_s;
 
 const QString kColunasItens = u"p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, "
-                              "p.CodProd, p.NCMImpresso, p.DescricaoImpressa, p.UnidadeImpressa, p.ProcedenciaImpressa, "
+                              "p.CodProdImpresso, p.NCMImpresso, p.DescricaoImpressa, p.UnidadeImpressa, p.ProcedenciaImpressa, "
                               "p.VrLiquido, p.VrImpresso, p.BaseImpressa, p.IPIImpresso, p.CSTImpresso, "
                               "p.AliqIPIImpressa, p.PercBaseImpressa, "_s
                               + kItemPorGuardar;

@@ -69,11 +69,12 @@ FonteDoPeriodo FonteNotasImpressas();
 void GuardaNotasDoPeriodo(data::Database& db, const QDate& inicio, const QDate& fim);
 
 // An item of a kept invoice (alias "p", of CatProdNF) that lacks its kept
-// figures or texts, as another workstation's earlier program records it;
-// an item the upgrade marked as left out of the files lacks none of its
-// texts.
+// figures, texts or product code, as another workstation's earlier program
+// records it; an item the upgrade marked as left out of the files lacks
+// none of its texts.
 inline const QString kItemPorGuardar =
-    QStringLiteral("(p.VrLiquido IS NULL OR (p.ProcedenciaImpressa IS NULL AND p.ForaDosArquivos IS NULL))");
+    QStringLiteral("(p.VrLiquido IS NULL OR p.CodProdImpresso IS NULL "
+                   "OR (p.ProcedenciaImpressa IS NULL AND p.ForaDosArquivos IS NULL))");
 
 // A period's file refused because what it read changed under it: another
 // workstation printed, or kept, invoices of the period while the file was

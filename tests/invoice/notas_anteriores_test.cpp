@@ -85,7 +85,7 @@ protected:
 
     // The invoices `numeros` (a list of quoted numbers) as a workstation of
     // the oldest program prints them: no kept invoice, its items without
-    // their figures or texts.
+    // their figures, texts or code.
     void comoOMaisAntigoImprime(const QString& numeros)
     {
         loja.db.execute(QStringLiteral("DELETE FROM CatNFImpressa WHERE NúmeroNF IN (%1)").arg(numeros));
@@ -93,7 +93,7 @@ protected:
             "UPDATE CatProdNF SET VrImpresso = NULL, VrLiquido = NULL, BaseImpressa = NULL, ICMSImpresso = NULL, "
             "IPIImpresso = NULL, AliqIPIImpressa = NULL, SituacaoImpressa = NULL, CSTImpresso = NULL, "
             "PercBaseImpressa = NULL, DescricaoImpressa = NULL, NCMImpresso = NULL, UnidadeImpressa = NULL, "
-            "ProcedenciaImpressa = NULL WHERE NNf IN (%1)").arg(numeros));
+            "ProcedenciaImpressa = NULL, CodProdImpresso = NULL WHERE NNf IN (%1)").arg(numeros));
     }
 
     // Both files of month `m` refused, the message naming `numeros` first.
@@ -336,6 +336,25 @@ TEST_F(NotasAnteriores, ItemsWhoseProductWasGoneAtTheUpgradeStayOutWithoutRefusi
         }
 }
 
+// A product's code changed after its invoices were printed, their items
+// kept by this program (October) or by the program before it, which kept no
+// code with them (November): the items' code is the new one, and every
+// month's files stay what they were, the old code in them.
+TEST_F(NotasAnteriores, AProductsCodeChangeMovesNoPrintedMonth)
+{
+    imprimeNotasAnteriores();
+    ASSERT_FALSE(HasFatalFailure());
+    comoAntes();
+    db::runStartupUpgrades(loja.pasta);
+    comparaComOsAnteriores("after the upgrade");
+    loja.db.execute(QStringLiteral("UPDATE CatProdNF SET CodProdImpresso = NULL WHERE NNf IN ('000010', '000011')"));
+    ASSERT_EQ(registers::TrocaCodigo(loja.db, QStringLiteral("1"), QStringLiteral("1NOVO"), {}),
+              registers::Troca::Trocado);
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE CodProd = '1'")).toInt(), 0);
+    EXPECT_GT(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE CodProd = '1NOVO'")).toInt(), 0);
+    comparaComOsAnteriores("after the code change");
+}
+
 // The numbers of a CAT 102 file's invoices, each with the descriptions,
 // NCMs and units of its items (records 30 after its record 20).
 std::vector<std::pair<QString, QStringList>> itensDoCat(const QByteArray& cat)
@@ -445,7 +464,7 @@ TEST_F(NotasAnteriores, APrintingAnotherWorkstationCommitsAsTheWalkBeginsIsInThe
                 "CREATE TEMP TABLE p AS SELECT * FROM CatProdNF WHERE NNf = '000012'; "
                 "CREATE TEMP TABLE k AS SELECT * FROM CatNFImpressa WHERE NúmeroNF = '000012'; "
                 "UPDATE temp.p SET DescricaoImpressa = NULL, NCMImpresso = NULL, UnidadeImpressa = NULL, "
-                "ProcedenciaImpressa = NULL%1; "
+                "ProcedenciaImpressa = NULL, CodProdImpresso = NULL%1; "
                 "DELETE FROM CatFisco WHERE NúmeroNF = '000012'; DELETE FROM CatProdNF WHERE NNf = '000012'; "
                 "DELETE FROM CatNFImpressa WHERE NúmeroNF = '000012';")
                 .arg(forma.guardaANota ? QString()

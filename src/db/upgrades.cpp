@@ -373,17 +373,20 @@ bool ehLeiauteMaisNovo(const std::exception& e)
 
 void instalaConferenciaDoLeiaute()
 {
-    data::Database::setOpeningCheck([](data::Database& db) {
+    const auto confere = [](data::Database& db) {
         try {
             confereVersaoDoLeiaute(db);
         } catch (const data::Error& e) {
             // Only the refusal: a read that fails otherwise (another
             // workstation writing, a damaged file) fails where the opener
-            // reads next, as it did, and the next opening looks again.
+            // or the writer reads next, as it did, and the next one looks
+            // again.
             if (ehLeiauteMaisNovo(e))
                 throw;
         }
-    });
+    };
+    data::Database::setOpeningCheck(confere);
+    data::Database::setWriteTurnCheck(confere);
 }
 
 namespace {

@@ -80,9 +80,10 @@ void confereVersaoDoLeiaute(data::Database& db);
 QString textoLeiauteMaisNovo();
 // Whether `e` is the refusal of confereVersaoDoLeiaute().
 bool ehLeiauteMaisNovo(const std::exception& e);
-// From now on every opening of a file that this process does not hold open
-// already passes confereVersaoDoLeiaute() (data::Database::setOpeningCheck);
-// the start installs it.
+// From now on every opening of a file and every write turn pass
+// confereVersaoDoLeiaute() (data::Database::setOpeningCheck and
+// setWriteTurnCheck): a workstation that runs while a newer program marks
+// the file stops before its next write. The start installs it.
 void instalaConferenciaDoLeiaute();
 
 // All of the above, in order, and the file's layout version written last.

@@ -174,16 +174,14 @@ const QString kNumerosSemNota = QStringLiteral(
     "GROUP BY f.NúmeroNF ORDER BY MIN(f.rowid) LIMIT ?3");
 
 // The kept invoices issued from ?1 to before ?2 with an item that lacks
-// its kept figures, its kept texts or its kept code (as a workstation of an
-// earlier program records its items), each once, in the order they were
-// kept; `LIMIT ?3`. An item the upgrade found without its product stays out
-// of the files, as the files of its day left it.
-const QString kNumerosComItemPorGuardar = QStringLiteral(
-    "SELECT k.NúmeroNF FROM CatNFImpressa k INNER JOIN CatProdNF p ON p.NNf = k.NúmeroNF "
-    "WHERE k.Emissão >= ?1 AND k.Emissão < ?2 AND (p.VrLiquido IS NULL OR p.CodProdImpresso IS NULL "
-    "OR (p.ProcedenciaImpressa IS NULL "
-    "AND (p.ForaDosArquivos IS NULL OR EXISTS (SELECT 1 FROM CatItem i WHERE i.Coditem = p.CodProd)))) "
-    "GROUP BY k.NúmeroNF ORDER BY MIN(k.rowid) LIMIT ?3");
+// its kept figures, texts or code (kItemPorGuardar), each once, in the
+// order they were kept; `LIMIT ?3`. An item the upgrade found without its
+// product stays out of the files, as the files of its day left it, even
+// once a product takes its code again.
+const QString kNumerosComItemPorGuardar =
+    QStringLiteral("SELECT k.NúmeroNF FROM CatNFImpressa k INNER JOIN CatProdNF p ON p.NNf = k.NúmeroNF "
+                   "WHERE k.Emissão >= ?1 AND k.Emissão < ?2 AND ")
+    + kItemPorGuardar + QStringLiteral(" GROUP BY k.NúmeroNF ORDER BY MIN(k.rowid) LIMIT ?3");
 
 constexpr int kNumerosListados = 20;
 

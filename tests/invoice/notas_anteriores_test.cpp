@@ -355,6 +355,32 @@ TEST_F(NotasAnteriores, AProductsCodeChangeMovesNoPrintedMonth)
     comparaComOsAnteriores("after the code change");
 }
 
+// An item left out of the files because its product was gone at the
+// upgrade stays out once a product takes its code again.
+TEST_F(NotasAnteriores, AnItemLeftOutOfTheFilesStaysOutWhenItsCodeIsTakenAgain)
+{
+    imprimeNotasAnteriores();
+    ASSERT_FALSE(HasFatalFailure());
+    comoAntes();
+    loja.db.execute(QStringLiteral("DELETE FROM CatItem WHERE Coditem = '2'"));
+    db::runStartupUpgrades(loja.pasta);
+    ASSERT_GT(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE ForaDosArquivos = 1")).toInt(), 0);
+    std::vector<QByteArray> antes;
+    for (const Mes& m : meses())
+        for (const char* tipo : {"conv", "cat"})
+            antes.push_back(arquivo(tipo, m));
+    produto(QStringLiteral("2"), QStringLiteral("OUTRO PRODUTO"), 0, 100);
+    std::size_t k = 0;
+    for (const Mes& m : meses())
+        for (const char* tipo : {"conv", "cat"}) {
+            SCOPED_TRACE(std::string(tipo) + m.nome);
+            EXPECT_EQ(QString::fromLatin1(arquivo(tipo, m)), QString::fromLatin1(antes[k++]));
+        }
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE ForaDosArquivos = 1 "
+                                            "AND ProcedenciaImpressa IS NOT NULL")).toInt(),
+              0);
+}
+
 // The numbers of a CAT 102 file's invoices, each with the descriptions,
 // NCMs and units of its items (records 30 after its record 20).
 std::vector<std::pair<QString, QStringList>> itensDoCat(const QByteArray& cat)

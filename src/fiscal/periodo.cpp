@@ -198,10 +198,6 @@ QStringList numerosSemNota(data::Database& db, const QDate& inicio, const QDate&
     return numeros;
 }
 
-} // namespace
-
-namespace {
-
 // The numbers a refusal names, after `cabeca`, at most kNumerosListados.
 QString nomeiaNumeros(const QString& cabeca, const QStringList& numeros)
 {

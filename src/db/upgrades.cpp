@@ -348,7 +348,12 @@ void runUpgrades(const QString& caminhoDados)
 
 int versaoDoLeiaute(data::Database& db)
 {
-    if (!db.tableExists(QStringLiteral("CatLeiaute")))
+    // Two one-row statements, read at every opening and write turn: the
+    // catalogue, which a change of definitions makes read again whole, is
+    // not asked.
+    if (db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'CatLeiaute' "
+                                 "COLLATE NOCASE"))
+            .isNull())
         return 0;
     return int(db.scalar(QStringLiteral("SELECT IFNULL(MAX(Versao), 0) FROM CatLeiaute")).toInt());
 }

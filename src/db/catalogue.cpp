@@ -867,6 +867,9 @@ const std::vector<AddedColumn>& upgradeColumns()
         // 1 where the item's product was gone when its texts were first
         // kept: the tax files of its day left it out, and so do they since.
         {QStringLiteral("CatProdNF"), data::field(QStringLiteral("ForaDosArquivos"), FieldType::Byte)},
+        // The product code the item was printed with, which a later change
+        // of the product's code leaves as it was.
+        {QStringLiteral("CatProdNF"), data::textField(QStringLiteral("CodProdImpresso"), 13, true)},
     };
     return columns;
 }

@@ -211,14 +211,16 @@ void GuardaTextosAnteriores(data::Database& db)
     db.execute(QStringLiteral(
         "UPDATE CatProdNF SET DescricaoImpressa = i.Descrição, NCMImpresso = i.NCM, UnidadeImpressa = i.Unidade, "
         "ProcedenciaImpressa = IFNULL(i.Procedencia, 0) FROM CatItem i "
-        "WHERE CatProdNF.ProcedenciaImpressa IS NULL AND i.rowid = "
+        "WHERE CatProdNF.ProcedenciaImpressa IS NULL AND CatProdNF.ForaDosArquivos IS NULL AND i.rowid = "
         "(SELECT x.rowid FROM CatItem x WHERE x.Coditem = CatProdNF.CodProd ORDER BY x.rowid LIMIT 1)"));
+    db.execute(QStringLiteral("UPDATE CatProdNF SET CodProdImpresso = CodProd WHERE CodProdImpresso IS NULL"));
 }
 
 bool HaTextosPorGuardar(data::Database& db)
 {
-    return !db.scalar(QStringLiteral("SELECT 1 FROM CatProdNF p WHERE p.ProcedenciaImpressa IS NULL "
-                                     "AND EXISTS (SELECT 1 FROM CatItem i WHERE i.Coditem = p.CodProd) LIMIT 1"))
+    return !db.scalar(QStringLiteral("SELECT 1 FROM CatProdNF p WHERE p.CodProdImpresso IS NULL "
+                                     "OR (p.ProcedenciaImpressa IS NULL AND p.ForaDosArquivos IS NULL "
+                                     "AND EXISTS (SELECT 1 FROM CatItem i WHERE i.Coditem = p.CodProd)) LIMIT 1"))
                 .isNull();
 }
 

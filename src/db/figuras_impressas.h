@@ -71,10 +71,14 @@ bool HaFigurasPorGuardar(data::Database& db);
 // Keeps, in the caller's unit, the description, NCM, unit and origin of
 // every printed item that has none (its ProcedenciaImpressa is Null), from
 // its product as it stands; an item whose product is gone keeps none, and
-// the tax files leave it out as they did. Once kept, never read again.
+// the tax files leave it out as they did, as they do an item marked left
+// out of them (ForaDosArquivos) whatever product holds its code later.
+// Every item that has no kept product code keeps the one it names. Once
+// kept, never read again.
 void GuardaTextosAnteriores(data::Database& db);
 
-// Whether any printed item whose product is there has no kept texts.
+// Whether any printed item whose product is there has no kept texts (but
+// for those left out of the files), or any has no kept product code.
 bool HaTextosPorGuardar(data::Database& db);
 
 } // namespace db

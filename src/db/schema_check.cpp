@@ -8,6 +8,7 @@
 #include "platform/data/recordset.h"
 #include "platform/data/row_reader.h"
 #include "platform/data/file/file_ops.h"
+#include "platform/data/file/surviving_rows.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -351,6 +352,14 @@ QString itensSemDocumento(const QString& caminhoDados)
 // told, with the advice to restore the last backup.
 CheckOutcome reparaNaPartida(const QString& caminhoDados, CheckPanel& panel)
 {
+    // A file a newer program upgraded is never rewritten in this one's
+    // layout, even where its first page is lost: its pages tell.
+    for (qint64 versao : data::survivingIntegers(databasePath(caminhoDados), QByteArrayLiteral("CatLeiaute"), 0))
+        if (versao > kVersaoDoLeiaute) {
+            panel.critical(textoLeiauteMaisNovo());
+            panel.endProgram();
+            return CheckOutcome::Ended;
+        }
     panel.critical(QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar."));
     panel.setBusy(true);
     data::RepairReport reparo;

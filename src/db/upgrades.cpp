@@ -265,10 +265,25 @@ void Atualiza_TextosNF(const QString& caminhoDados)
         });
 }
 
+namespace {
+
+bool haNotasPorGuardar(data::Database& db)
+{
+    return !db.scalar(kNotaPorGuardar).isNull() || HaFigurasPorGuardar(db) || HaTextosPorGuardar(db);
+}
+
+} // namespace
+
 void GuardaNotasAnteriores(data::Database& db)
 {
-    if (!db.scalar(kNotaPorGuardar).isNull() || HaFigurasPorGuardar(db) || HaTextosPorGuardar(db))
+    if (haNotasPorGuardar(db))
         data::runAtomically(db, [&] { GuardaNotasNaUnidade(db); });
+}
+
+void GuardaNotasAntesDeGravar(data::Database& db)
+{
+    if (db.tableExists(QStringLiteral("CatNFImpressa")) && haNotasPorGuardar(db))
+        GuardaNotasNaUnidade(db);
 }
 
 void GuardaNotasNaUnidade(data::Database& db)
@@ -333,7 +348,12 @@ void runUpgrades(const QString& caminhoDados)
 
 int versaoDoLeiaute(data::Database& db)
 {
-    if (!db.tableExists(QStringLiteral("CatLeiaute")))
+    // Two one-row statements, read at every opening and write turn: the
+    // catalogue, which a change of definitions makes read again whole, is
+    // not asked.
+    if (db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'CatLeiaute' "
+                                 "COLLATE NOCASE"))
+            .isNull())
         return 0;
     return int(db.scalar(QStringLiteral("SELECT IFNULL(MAX(Versao), 0) FROM CatLeiaute")).toInt());
 }
@@ -358,17 +378,20 @@ bool ehLeiauteMaisNovo(const std::exception& e)
 
 void instalaConferenciaDoLeiaute()
 {
-    data::Database::setOpeningCheck([](data::Database& db) {
+    const auto confere = [](data::Database& db) {
         try {
             confereVersaoDoLeiaute(db);
         } catch (const data::Error& e) {
             // Only the refusal: a read that fails otherwise (another
             // workstation writing, a damaged file) fails where the opener
-            // reads next, as it did, and the next opening looks again.
+            // or the writer reads next, as it did, and the next one looks
+            // again.
             if (ehLeiauteMaisNovo(e))
                 throw;
         }
-    });
+    };
+    data::Database::setOpeningCheck(confere);
+    data::Database::setWriteTurnCheck(confere);
 }
 
 namespace {

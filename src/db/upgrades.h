@@ -53,6 +53,11 @@ void Atualiza_NFImpressa(const QString& caminhoDados);
 void GuardaNotasAnteriores(data::Database& db);
 // The same, inside the caller's unit (a failure is the caller's).
 void GuardaNotasNaUnidade(data::Database& db);
+// Before a product, a nature or a ficha (customer or carrier) is saved,
+// inside the save's unit: every printed number and item not kept yet (as
+// another workstation's earlier program prints) is kept first
+// (GuardaNotasNaUnidade), from the rows the save is about to change.
+void GuardaNotasAntesDeGravar(data::Database& db);
 // Whether any register number of sale `venda` has no kept row while the
 // sale has invoice data: what GuardaNotasNaUnidade keeps before the sale's
 // invoice data are written again.
@@ -75,9 +80,10 @@ void confereVersaoDoLeiaute(data::Database& db);
 QString textoLeiauteMaisNovo();
 // Whether `e` is the refusal of confereVersaoDoLeiaute().
 bool ehLeiauteMaisNovo(const std::exception& e);
-// From now on every opening of a file that this process does not hold open
-// already passes confereVersaoDoLeiaute() (data::Database::setOpeningCheck);
-// the start installs it.
+// From now on every opening of a file and every write turn pass
+// confereVersaoDoLeiaute() (data::Database::setOpeningCheck and
+// setWriteTurnCheck): a workstation that runs while a newer program marks
+// the file stops before its next write. The start installs it.
 void instalaConferenciaDoLeiaute();
 
 // All of the above, in order, and the file's layout version written last.

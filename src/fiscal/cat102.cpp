@@ -48,8 +48,9 @@ const QString kColunasFisco = u"f.NúmeroNF, f.Cancela, f.BaseICMS, f.Alíquota,
                               "(SELECT SUM(g.IsenICMS) FROM CatFisco g WHERE g.NúmeroNF = f.NúmeroNF), f.VrIPI"_s;
 
 const QString kColunasItens =
-    u"p.CodProd, p.DescricaoImpressa, p.NCMImpresso, p.UnidadeImpressa, p.Quantidade, p.Alíquota, "
-    "p.VrLiquido, p.VrImpresso, p.IPIImpresso, p.AliqIPIImpressa, p.SituacaoImpressa"_s;
+    u"p.CodProdImpresso, p.DescricaoImpressa, p.NCMImpresso, p.UnidadeImpressa, p.Quantidade, p.Alíquota, "
+    "p.VrLiquido, p.VrImpresso, p.IPIImpresso, p.AliqIPIImpressa, p.SituacaoImpressa, "_s
+    + kItemPorGuardar;
 
 const LeituraDaPagina kFisco{
     {u"f.rowid"_s},
@@ -70,7 +71,7 @@ const LeituraDaPagina kItens{
 
 // Columns of kItens.
 enum Item { CodProd = 3, Descricao, NCM, Unidade, Quantidade, Aliquota, VrLiquido, VrImpresso, IPIImpresso,
-            AliqIPIImpressa, SituacaoImpressa };
+            AliqIPIImpressa, SituacaoImpressa, PorGuardar };
 
 // The text of a field: without leading and trailing blanks, "" for Null.
 // A field's text read where the row keeps it; only a field that holds no
@@ -183,7 +184,8 @@ struct Nota {
 
 class Geracao {
 public:
-    Geracao(data::Database& db, const DadosCAT102& d) : db_(db), d_(d), arquivo_(CaminhoArquivo(d.Arquivo))
+    Geracao(data::Database& db, const DadosCAT102& d, LeituraDoPeriodo& leitura)
+        : db_(db), d_(d), leitura_(leitura), arquivo_(CaminhoArquivo(d.Arquivo))
     {
         resultado_.caminho = arquivo_.caminho();
     }
@@ -204,6 +206,7 @@ public:
                 itens_.fecha();
             });
         arquivo_.escreve(Registro90CAT102(resultado_.contagem));
+        leitura_.confere();
         arquivo_.conclui();
         return resultado_;
     }
@@ -263,6 +266,8 @@ private:
         linhasItens_.clear();
         for (; itens_.em(linha, n.primeiraLinha); itens_.proxima()) {
             const LinhaDaPagina p = itens_.r();
+            if (p.valueRef(PorGuardar).toInt() != 0)
+                leitura_.itemPorGuardar(n.numero);
             ItemConvenio item;
             item.IPI = p.valueRef(AliqIPIImpressa).toDouble();
             item.Valor = p.valueRef(VrLiquido).toDouble();
@@ -348,6 +353,7 @@ private:
 
     data::Database& db_;
     const DadosCAT102& d_;
+    LeituraDoPeriodo& leitura_;
     ArquivoFiscal arquivo_;
     LinhasDaPagina fisco_, itens_;
     std::vector<Nota> notas_;   // the invoice numbers of the sale being written
@@ -391,8 +397,8 @@ QString Registro90CAT102(const ContagemCAT102& c)
 ResultadoCAT102 GeraCAT102(data::Database& db, const DadosCAT102& d)
 {
     confere(d);
-    GuardaNotasDoPeriodo(db, d.DataI, d.DataF);
-    return Geracao(db, d).executa();
+    return GeraDoPeriodo(db, d.DataI, d.DataF,
+                         [&](LeituraDoPeriodo& leitura) { return Geracao(db, d, leitura).executa(); });
 }
 
 } // namespace fiscal

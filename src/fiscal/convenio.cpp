@@ -27,9 +27,10 @@ const QString kColunasFisco =
     u"f.NúmeroNF, f.ProdSer, f.TotalNFA, f.IsenICMS, f.FrSeDe, f.BaseICMS, f.Alíquota, f.VrIPI, f.Cancela"_s;
 
 const QString kColunasItens = u"p.NumItem, p.Quantidade, p.Valor, p.VrFull, p.Alíquota, "
-                              "p.CodProd, p.NCMImpresso, p.DescricaoImpressa, p.UnidadeImpressa, p.ProcedenciaImpressa, "
+                              "p.CodProdImpresso, p.NCMImpresso, p.DescricaoImpressa, p.UnidadeImpressa, p.ProcedenciaImpressa, "
                               "p.VrLiquido, p.VrImpresso, p.BaseImpressa, p.IPIImpresso, p.CSTImpresso, "
-                              "p.AliqIPIImpressa, p.PercBaseImpressa"_s;
+                              "p.AliqIPIImpressa, p.PercBaseImpressa, "_s
+                              + kItemPorGuardar;
 
 // The fiscal register's rows of each kept invoice's number, in the order
 // they were stored.
@@ -58,7 +59,8 @@ const QString kVendasSemRegistro =
 
 // Columns of kItens.
 enum Item { NumItem = 3, Quantidade, Valor, VrFull, Aliquota, Coditem, NCM, Descricao, Unidade, Procedencia,
-            VrLiquido, VrImpresso, BaseImpressa, IPIImpresso, CSTImpresso, AliqIPIImpressa, PercBaseImpressa };
+            VrLiquido, VrImpresso, BaseImpressa, IPIImpresso, CSTImpresso, AliqIPIImpressa, PercBaseImpressa,
+            PorGuardar };
 
 const QString kResumos = u"SELECT m.Emissao, m.Serie, m.Equipamento, m.ModeloDoc, m.COOInicio, m.COOFim, "
                          "m.ContadorRed, m.ReinicioOp, m.VendaBruta, m.TotalizadorGeral, a.Cancelamentos, "
@@ -148,8 +150,8 @@ void confere(const DadosConvenio& d)
 // One run: the reads, the records gathered aside and the counts.
 class Geracao {
 public:
-    Geracao(data::Database& db, const DadosConvenio& d)
-        : db_(db), d_(d), arquivo_(CaminhoArquivo(d.Arquivo)), registros51_(PastaArquivos()),
+    Geracao(data::Database& db, const DadosConvenio& d, LeituraDoPeriodo& leitura)
+        : db_(db), d_(d), leitura_(leitura), arquivo_(CaminhoArquivo(d.Arquivo)), registros51_(PastaArquivos()),
           registros54_(PastaArquivos()), registros75_(PastaArquivos())
     {
         resultado_.caminho = arquivo_.caminho();
@@ -187,6 +189,7 @@ public:
         resumos();
         registros75_.copiaPara(arquivo_);
         arquivo_.escreve(Registro90(d_, c), TamanhoRegistro);
+        leitura_.confere();
         arquivo_.conclui();
         return resultado_;
     }
@@ -244,6 +247,8 @@ private:
         primeiros_.clear();
         for (; itens_.em(linhaNota, linhaFisco); itens_.proxima()) {
             const LinhaDaPagina p = itens_.r();
+            if (p.valueRef(PorGuardar).toInt() != 0)
+                leitura_.itemPorGuardar(linha.NúmeroNF);
             if (p.valueRef(Procedencia).isNull())
                 continue;   // the product was gone when the item was kept: no record for it
             // The product as the item kept it; its texts other than its code
@@ -322,6 +327,7 @@ private:
 
     data::Database& db_;
     const DadosConvenio& d_;
+    LeituraDoPeriodo& leitura_;
     ArquivoFiscal arquivo_;
     LinhasDaPagina fisco_, itens_;
     Reserva registros51_, registros54_, registros75_;
@@ -353,8 +359,8 @@ QString AvisoVendasSemRegistro(const std::vector<qint64>& vendas)
 ResultadoConvenio GeraConvenio(data::Database& db, const DadosConvenio& d)
 {
     confere(d);
-    GuardaNotasDoPeriodo(db, d.DataI, d.DataF);
-    return Geracao(db, d).executa();
+    return GeraDoPeriodo(db, d.DataI, d.DataF,
+                         [&](LeituraDoPeriodo& leitura) { return Geracao(db, d, leitura).executa(); });
 }
 
 } // namespace fiscal

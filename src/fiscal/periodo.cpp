@@ -174,15 +174,14 @@ const QString kNumerosSemNota = QStringLiteral(
     "GROUP BY f.NúmeroNF ORDER BY MIN(f.rowid) LIMIT ?3");
 
 // The kept invoices issued from ?1 to before ?2 with an item that lacks
-// its kept figures or its kept texts (as a workstation of an earlier
-// program records its items), each once, in the order they were kept;
-// `LIMIT ?3`. An item the upgrade found without its product stays out of
-// the files, as the files of its day left it.
-const QString kNumerosComItemPorGuardar = QStringLiteral(
-    "SELECT k.NúmeroNF FROM CatNFImpressa k INNER JOIN CatProdNF p ON p.NNf = k.NúmeroNF "
-    "WHERE k.Emissão >= ?1 AND k.Emissão < ?2 AND (p.VrLiquido IS NULL OR (p.ProcedenciaImpressa IS NULL "
-    "AND (p.ForaDosArquivos IS NULL OR EXISTS (SELECT 1 FROM CatItem i WHERE i.Coditem = p.CodProd)))) "
-    "GROUP BY k.NúmeroNF ORDER BY MIN(k.rowid) LIMIT ?3");
+// its kept figures, texts or code (kItemPorGuardar), each once, in the
+// order they were kept; `LIMIT ?3`. An item the upgrade found without its
+// product stays out of the files, as the files of its day left it, even
+// once a product takes its code again.
+const QString kNumerosComItemPorGuardar =
+    QStringLiteral("SELECT k.NúmeroNF FROM CatNFImpressa k INNER JOIN CatProdNF p ON p.NNf = k.NúmeroNF "
+                   "WHERE k.Emissão >= ?1 AND k.Emissão < ?2 AND ")
+    + kItemPorGuardar + QStringLiteral(" GROUP BY k.NúmeroNF ORDER BY MIN(k.rowid) LIMIT ?3");
 
 constexpr int kNumerosListados = 20;
 
@@ -199,6 +198,25 @@ QStringList numerosSemNota(data::Database& db, const QDate& inicio, const QDate&
     return numeros;
 }
 
+// The numbers a refusal names, after `cabeca`, at most kNumerosListados.
+QString nomeiaNumeros(const QString& cabeca, const QStringList& numeros)
+{
+    QString texto = cabeca;
+    for (qsizetype i = 0; i < numeros.size() && i < kNumerosListados; ++i)
+        texto += QStringLiteral("\r") + numeros[i];
+    if (numeros.size() > kNumerosListados)
+        texto += QStringLiteral("\re outras.");
+    return texto;
+}
+
+// The kept invoices issued from ?1 to before ?2 kept after the one of row
+// id ?3 whose number has a row of the fiscal register up to row id ?4,
+// each once, in the order they were kept; `LIMIT ?5`.
+const QString kGuardadasDuranteALeitura = QStringLiteral(
+    "SELECT k.NúmeroNF FROM CatNFImpressa k WHERE k.Emissão >= ?1 AND k.Emissão < ?2 AND k.rowid > ?3 "
+    "AND EXISTS (SELECT 1 FROM CatFisco f WHERE f.NúmeroNF = k.NúmeroNF AND f.rowid <= ?4) "
+    "GROUP BY k.NúmeroNF ORDER BY MIN(k.rowid) LIMIT ?5");
+
 } // namespace
 
 void GuardaNotasDoPeriodo(data::Database& db, const QDate& inicio, const QDate& fim)
@@ -214,15 +232,47 @@ void GuardaNotasDoPeriodo(data::Database& db, const QDate& inicio, const QDate& 
     const QStringList faltam = numerosSemNota(db, inicio, fim, kNumerosListados + 1);
     if (faltam.isEmpty())
         return;
-    QString texto = QStringLiteral("As Notas Fiscais abaixo foram impressas no período, mas não puderam ser "
-                                   "guardadas, e o arquivo não foi gerado :\r");
-    for (qsizetype i = 0; i < faltam.size() && i < kNumerosListados; ++i)
-        texto += QStringLiteral("\r") + faltam[i];
-    if (faltam.size() > kNumerosListados)
-        texto += QStringLiteral("\re outras.");
+    QString texto = nomeiaNumeros(QStringLiteral("As Notas Fiscais abaixo foram impressas no período, mas não "
+                                                 "puderam ser guardadas, e o arquivo não foi gerado :\r"),
+                                  faltam);
     if (!erro.isEmpty())
         texto += QStringLiteral("\r\r") + erro;
     throw Cancelamento(texto);
+}
+
+LeituraDoPeriodo::LeituraDoPeriodo(data::Database& db, const QDate& inicio, const QDate& fim)
+    : db_(db), inicio_(inicio), fim_(fim)
+{
+    data::Recordset r = db.query(QStringLiteral("SELECT (SELECT IFNULL(MAX(rowid), 0) FROM CatNFImpressa), "
+                                                "(SELECT IFNULL(MAX(rowid), 0) FROM CatFisco)"));
+    ultimaNota_ = r.valueRef(0).toInt();
+    ultimoRegistro_ = r.valueRef(1).toInt();
+}
+
+void LeituraDoPeriodo::itemPorGuardar(const QString& numero)
+{
+    if (!lidasIncompletas_.contains(numero) && lidasIncompletas_.size() <= kNumerosListados)
+        lidasIncompletas_ << numero;
+}
+
+void LeituraDoPeriodo::confere()
+{
+    QStringList numeros = lidasIncompletas_;
+    for (const QString& n : numerosSemNota(db_, inicio_, fim_, kNumerosListados + 1))
+        if (!numeros.contains(n))
+            numeros << n;
+    for (data::Recordset r = db_.query(kGuardadasDuranteALeitura,
+                                       {data::Value(inicio_), data::Value(fim_.addDays(1)), ultimaNota_,
+                                        ultimoRegistro_, kNumerosListados + 1});
+         !r.eof(); r.moveNext())
+        if (!numeros.contains(r.valueRef(0).toString()))
+            numeros << r.valueRef(0).toString();
+    if (numeros.isEmpty())
+        return;
+    throw LeituraMudou(nomeiaNumeros(QStringLiteral("As Notas Fiscais abaixo foram impressas por outra estação "
+                                                    "enquanto o arquivo era gerado, e o arquivo não foi gerado; "
+                                                    "gere o arquivo de novo :\r"),
+                                     numeros));
 }
 
 QDate LeData(const QString& texto)

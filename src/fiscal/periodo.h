@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fiscal/arquivo_fiscal.h"
 #include "platform/data/recordset.h"
 #include "platform/data/row_reader.h"
 #include "platform/data/value.h"
@@ -66,6 +67,64 @@ FonteDoPeriodo FonteNotasImpressas();
 // the file (Cancelamento) with the numbers named, so that no file leaves a
 // printed invoice or item out or writes it blank.
 void GuardaNotasDoPeriodo(data::Database& db, const QDate& inicio, const QDate& fim);
+
+// An item of a kept invoice (alias "p", of CatProdNF) that lacks its kept
+// figures, texts or product code, as another workstation's earlier program
+// records it; an item the upgrade marked as left out of the files lacks
+// none of its texts.
+inline const QString kItemPorGuardar =
+    QStringLiteral("(p.VrLiquido IS NULL OR p.CodProdImpresso IS NULL "
+                   "OR (p.ProcedenciaImpressa IS NULL AND p.ForaDosArquivos IS NULL))");
+
+// A period's file refused because what it read changed under it: another
+// workstation printed, or kept, invoices of the period while the file was
+// being written.
+class LeituraMudou : public Cancelamento {
+public:
+    using Cancelamento::Cancelamento;
+};
+
+// What a period's file read, looked at again before the file is put in
+// place. The walk reads the file a page at a time, leaving it free between
+// reads; another workstation may print meanwhile. Made as the walk begins;
+// confere() refuses the file (LeituraMudou, naming the numbers) when a
+// number of the period was not read whole: an item the walk met without its
+// kept figures or texts (itemPorGuardar), a number without a kept invoice
+// or with an item not kept as the walk ends, or an invoice kept while the
+// walk read whose number was already in the fiscal register as it began.
+class LeituraDoPeriodo {
+public:
+    LeituraDoPeriodo(data::Database& db, const QDate& inicio, const QDate& fim);
+    void itemPorGuardar(const QString& numero);
+    void confere();
+
+private:
+    data::Database& db_;
+    QDate inicio_, fim_;
+    qint64 ultimaNota_ = 0;     // the last kept invoice's row id as the walk began
+    qint64 ultimoRegistro_ = 0; // the fiscal register's last row id then
+    QStringList lidasIncompletas_;
+};
+
+// Writes a period's file with `gera` (given the period's LeituraDoPeriodo,
+// whose confere() it calls before its file is put in place): the period's
+// numbers are kept first (GuardaNotasDoPeriodo); a file refused because
+// another workstation printed while it was written is written once more,
+// and refused then with the numbers named.
+template <class Gera>
+auto GeraDoPeriodo(data::Database& db, const QDate& inicio, const QDate& fim, Gera&& gera)
+{
+    for (int vez = 0;; ++vez) {
+        GuardaNotasDoPeriodo(db, inicio, fim);
+        LeituraDoPeriodo leitura(db, inicio, fim);
+        try {
+            return gera(leitura);
+        } catch (const LeituraMudou&) {
+            if (vez > 0)
+                throw;
+        }
+    }
+}
 
 // A statement over the invoices of a page: SELECT "d.rowid", then
 // `chaves`, then `colunas`, FROM `origem` (the walk's source as "d" and

@@ -225,12 +225,12 @@ Captura GravaNumerosNF(data::Database& db, const std::vector<QString>& numeros,
                                           "NumItem, VrFull, VrImpresso, VrLiquido, BaseImpressa, ICMSImpresso, "
                                           "IPIImpresso, AliqIPIImpressa, SituacaoImpressa, CSTImpresso, "
                                           "PercBaseImpressa, DescricaoImpressa, NCMImpresso, UnidadeImpressa, "
-                                          "ProcedenciaImpressa) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                          "ProcedenciaImpressa, CodProdImpresso) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                            {n, it.CodItem, it.aliquota, data::parseNumber(it.quantidade).value_or(0), it.valor,
                             ++numItem, it.bruto, it.impresso, it.liquido, it.base, it.icms, it.ipi, it.aliquotaIPI,
                             texto(it.situacao), texto(it.cst), it.percBase, texto(it.descricao), texto(it.ncm),
-                            texto(it.unidade), it.procedencia});
+                            texto(it.unidade), it.procedencia, it.CodItem});
             }
         }
     });

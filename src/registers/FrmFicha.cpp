@@ -1,5 +1,6 @@
 #include "registers/FrmFicha.h"
 
+#include "db/upgrades.h"
 #include "ui_FrmFicha.h"
 
 #include "app/FrmTexto.h"
@@ -471,6 +472,7 @@ void FrmFicha::Salvar()
     for (;;) {
         const long codigo = leCodigoFicha(u.Código->text());
         auto grava = [&] {
+            db::GuardaNotasAntesDeGravar(db_);
             auto rs = db_.openTable(QStringLiteral("CatFicha"));
             if (novo) {
                 if (FichaEmNotaFiscal(db_, codigo))

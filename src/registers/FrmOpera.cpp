@@ -1,5 +1,6 @@
 #include "registers/FrmOpera.h"
 
+#include "db/upgrades.h"
 #include "ui_FrmOpera.h"
 
 #include "app/ajuda.h"
@@ -261,6 +262,7 @@ void FrmOpera::Salvar()
             [this] {
                 if (BcoOpera.editMode() != data::Recordset::EditMode::None)
                     BcoOpera.cancelUpdate();
+                db::GuardaNotasAntesDeGravar(banco_);
                 grava();
             },
             u"Cadastro sendo atualizado por outro Usuário !"_s);
@@ -292,6 +294,7 @@ void FrmOpera::Excluir()
     const QString codigo = BcoOpera[u"Código"_s].toString();
     try {
         data::runAtomically(banco_, [&] {
+            db::GuardaNotasAntesDeGravar(banco_);
             BcoOpera.refresh();
             BcoOpera.seek(u"=", {codigo});
             if (!BcoOpera.noMatch())

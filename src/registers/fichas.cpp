@@ -1,6 +1,7 @@
 #include "registers/fichas.h"
 
 #include "app/gravacao.h"
+#include "db/upgrades.h"
 #include "platform/data/collation.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
@@ -130,6 +131,7 @@ ExclusaoFicha Fichas_Relacionadas_Del(data::Database& db, long codigo)
 {
     bool emNota = false;
     const bool gravou = app::gravaTudoOuNada(db, [&] {
+        db::GuardaNotasAntesDeGravar(db);
         emNota = FichaEmNotaFiscal(db, codigo);
         if (emNota)
             return;

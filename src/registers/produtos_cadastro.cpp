@@ -1,6 +1,7 @@
 #include "registers/produtos_cadastro.h"
 
 #include "app/cadastro_base.h"
+#include "db/upgrades.h"
 #include "registers/campo_opcional.h"
 #include "platform/data/atomic.h"
 #include "platform/data/database.h"
@@ -170,6 +171,7 @@ Gravacao GravaProduto(data::Database& db, const CamposProduto& c, int operacao)
     bool excluido = false;
     const bool gravou = app::gravaComPergunta(db, [&] {
         excluido = false;
+        db::GuardaNotasAntesDeGravar(db);
         data::Recordset item = db.openTable(QStringLiteral("CatItem"));
         if (novo) {
             item.addNew();
@@ -317,6 +319,7 @@ Troca TrocaCodigo(data::Database& db, const QString& atual, const QString& novo,
     try {
         const bool gravou = app::gravaComPergunta(db, [&] {
             resultado = Troca::Trocado;
+            db::GuardaNotasAntesDeGravar(db);
             if (existe(db, QStringLiteral("SELECT 1 FROM CatItem WHERE Coditem = ?"), {novo})) {
                 resultado = Troca::CodigoJaExiste;
                 return;

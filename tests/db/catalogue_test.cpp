@@ -430,7 +430,7 @@ TEST(Catalogue, ColumnsAddedLaterAreNotPartOfTheCreators)
         {"CatProdNF", {"PercBaseImpressa", Double}},
         {"CatProdNF", {"DescricaoImpressa", Text, 50, true}}, {"CatProdNF", {"NCMImpresso", Text, 8, true}},
         {"CatProdNF", {"UnidadeImpressa", Text, 3, true}},    {"CatProdNF", {"ProcedenciaImpressa", Byte}},
-        {"CatProdNF", {"ForaDosArquivos", Byte}},
+        {"CatProdNF", {"ForaDosArquivos", Byte}},  {"CatProdNF", {"CodProdImpresso", Text, 13, true}},
     };
 
     ASSERT_EQ(db::addFieldColumns().size(), std::size(byAddField));
@@ -541,10 +541,10 @@ TEST_F(CatalogueDatabase, AddedColumnsFollowTheCreatorsFields)
         {"CatConfig", 156, {"VersaoVendas", "NFCOFINS", "NFPIS", "NFCSLL", "NFIRRF", "ImprNFServ"}},
         {"CatTecnico", 90, {"uPermissaoVendas"}},
         {"CatCompra", 11, {"AuxConvOst"}},
-        {"CatProdNF", 21, {"VrFull", "VrImpresso", "VrLiquido", "BaseImpressa", "ICMSImpresso", "IPIImpresso",
+        {"CatProdNF", 22, {"VrFull", "VrImpresso", "VrLiquido", "BaseImpressa", "ICMSImpresso", "IPIImpresso",
                            "AliqIPIImpressa", "SituacaoImpressa", "CSTImpresso", "PercBaseImpressa",
                            "DescricaoImpressa", "NCMImpresso", "UnidadeImpressa", "ProcedenciaImpressa",
-                           "ForaDosArquivos"}},
+                           "ForaDosArquivos", "CodProdImpresso"}},
         {"CatItem", 49, {"Procedencia", "NCM"}},
     };
     for (const Case& c : cases) {

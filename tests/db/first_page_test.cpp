@@ -208,3 +208,41 @@ TEST_F(FirstPage, AForeignFileIsNeverTakenForADamagedShop)
         EXPECT_FALSE(QFileInfo::exists(QDir(dataFolder).filePath(QStringLiteral("backup"))));
     }
 }
+
+// A shop a newer program upgraded (a table and a column this program does
+// not know, its layout marked newer), its first page lost: the start says
+// that this workstation must be updated, and leaves the file as it is.
+TEST_F(FirstPage, AFileOfANewerLayoutWhoseFirstPageIsLostIsNotRepaired)
+{
+    shop();
+    {
+        data::Database db = data::Database::open(dbPath);
+        data::runAtomically(db, [&] {
+            db.execute(QStringLiteral("CREATE TABLE CatNovidade (Codigo INTEGER, Texto TEXT)"));
+            for (int i = 1; i <= 200; ++i)
+                db.execute(QStringLiteral("INSERT INTO CatNovidade VALUES (?, ?)"), {i, QStringLiteral("novidade %1").arg(i)});
+            db.execute(QStringLiteral("ALTER TABLE CatVendaProd ADD COLUMN Novidade INTEGER"));
+            db.execute(QStringLiteral("UPDATE CatVendaProd SET Novidade = Documento WHERE Documento <= 40"));
+            db.execute(QStringLiteral("UPDATE CatLeiaute SET Versao = ?"), {db::kVersaoDoLeiaute + 1});
+        });
+    }
+    QByteArray damaged;
+    {
+        QFile f(dbPath);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        damaged = f.readAll();
+        damaged.replace(0, 4096, QByteArray(4096, '\0'));
+        f.seek(0);
+        f.write(damaged);
+    }
+    ASSERT_TRUE(db::ehBaseComPrimeiraPaginaDanificada(dataFolder));
+    QuietPanel panel;
+    EXPECT_EQ(db::Verifica_Base(dataFolder, panel), db::CheckOutcome::Ended);
+    EXPECT_EQ(panel.messages, QStringList{db::textoLeiauteMaisNovo()});
+    QFile f(dbPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), damaged);
+    EXPECT_FALSE(QFileInfo::exists(testing_support::keptDamagedFile(dataFolder)));
+    data::Database::setOpeningCheck({});
+    data::Database::setWriteTurnCheck({});
+}

@@ -666,6 +666,56 @@ TEST_F(SchemaCheck, AFileIsKnownCurrentUntilADefinitionOfItChangesAndIsThenCheck
     }
 }
 
+// A workstation running while another one's newer program marks the file
+// (its connection held open, as the main window holds it): its next write
+// stops, whichever way it writes, with the reason, and writes nothing; a
+// new opening is refused too.
+TEST_F(SchemaCheck, AWorkstationRunningWhenTheFileIsMarkedNewerStopsBeforeItsNextWrite)
+{
+    createFile();
+    ASSERT_EQ(db::Verifica_Base(dataFolder, panel), db::CheckOutcome::Done);
+    db::runStartupUpgrades(dataFolder);
+    const QString caminho = db::databasePath(dataFolder);
+    data::Database aberta = data::Database::open(caminho);
+    aberta.execute(QStringLiteral("INSERT INTO CatTipo (Código, Tipo) VALUES (1, 'ANTES')"));
+
+    testing_support::Peer outra(QStringLiteral(QUELVO_DATA_PEER));
+    ASSERT_EQ(outra.send(QStringLiteral("open ") + caminho + QStringLiteral(" shared")), QStringLiteral("ok"));
+    ASSERT_EQ(outra.send(QStringLiteral("exec UPDATE CatLeiaute SET Versao = %1").arg(db::kVersaoDoLeiaute + 1)),
+              QStringLiteral("ok"));
+    ASSERT_EQ(outra.send(QStringLiteral("close")), QStringLiteral("ok"));
+    const QByteArray antes = fileBytes(caminho);
+
+    const std::pair<const char*, std::function<void()>> escritas[] = {
+        {"a statement", [&] { aberta.execute(QStringLiteral("INSERT INTO CatTipo (Código, Tipo) VALUES (2, 'X')")); }},
+        {"a unit of work", [&] {
+             data::runAtomically(aberta, [&] {
+                 aberta.execute(QStringLiteral("INSERT INTO CatTipo (Código, Tipo) VALUES (3, 'X')"));
+             });
+         }},
+        {"a record's edit", [&] {
+             data::Recordset r = aberta.openDynaset(QStringLiteral("CatTipo"));
+             r.edit();
+             r.setValue(QStringLiteral("Tipo"), QStringLiteral("DEPOIS"));
+             r.update();
+         }},
+        {"a new opening", [&] { data::Database::open(caminho); }},
+    };
+    for (const auto& [como, escreve] : escritas) {
+        SCOPED_TRACE(como);
+        try {
+            escreve();
+            ADD_FAILURE() << "it went through";
+        } catch (const data::Error& e) {
+            EXPECT_TRUE(db::ehLeiauteMaisNovo(e)) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(fileBytes(caminho), antes);
+    EXPECT_EQ(aberta.scalar(QStringLiteral("SELECT Tipo FROM CatTipo")).toString(), QStringLiteral("ANTES"));
+    data::Database::setOpeningCheck({});
+    data::Database::setWriteTurnCheck({});
+}
+
 // The file says which version of its layout it holds once the upgrades ran;
 // a file a newer program marked is refused at the start, with the reason,
 // at every later opening of this workstation, and by the upgrades, which
@@ -701,6 +751,7 @@ TEST_F(SchemaCheck, AFileOfANewerLayoutIsRefusedAtTheStartAndAtEveryOpening)
     }
     db::runStartupUpgrades(dataFolder);
     data::Database::setOpeningCheck({});
+    data::Database::setWriteTurnCheck({});
     data::Database db = data::Database::open(db::databasePath(dataFolder));
     EXPECT_EQ(db::versaoDoLeiaute(db), db::kVersaoDoLeiaute + 1);
     EXPECT_EQ(schemaOf(db), antes);

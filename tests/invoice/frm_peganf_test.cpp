@@ -742,17 +742,20 @@ TEST_F(FrmPegaNFTest, TheCaptureStoresTheFiscalRowsOfThePrintedSheet)
                                           "VrImpresso=100 VrLiquido=100 BaseImpressa=0 ICMSImpresso=0 IPIImpresso=0 "
                                           "AliqIPIImpressa=0 SituacaoImpressa=Null CSTImpresso=040 "
                                           "PercBaseImpressa=80 DescricaoImpressa=ARRUELA NCMImpresso=Null "
-                                          "UnidadeImpressa=UN ProcedenciaImpressa=0 ForaDosArquivos=Null"),
+                                          "UnidadeImpressa=UN ProcedenciaImpressa=0 ForaDosArquivos=Null "
+                                          "CodProdImpresso=A"),
                            QStringLiteral("NNf=000123 CodProd=B Alíquota=0 Quantidade=1 Valor=55 NumItem=2 VrFull=55 "
                                           "VrImpresso=50 VrLiquido=50 BaseImpressa=0 ICMSImpresso=0 IPIImpresso=5 "
                                           "AliqIPIImpressa=10 SituacaoImpressa=Null CSTImpresso=040 "
                                           "PercBaseImpressa=100 DescricaoImpressa=BUCHA NCMImpresso=Null "
-                                          "UnidadeImpressa=UN ProcedenciaImpressa=0 ForaDosArquivos=Null"),
+                                          "UnidadeImpressa=UN ProcedenciaImpressa=0 ForaDosArquivos=Null "
+                                          "CodProdImpresso=B"),
                            QStringLiteral("NNf=000123 CodProd=C Alíquota=0 Quantidade=2 Valor=30 NumItem=3 VrFull=30 "
                                           "VrImpresso=30 VrLiquido=30 BaseImpressa=0 ICMSImpresso=0 IPIImpresso=0 "
                                           "AliqIPIImpressa=0 SituacaoImpressa=Null CSTImpresso=040 "
                                           "PercBaseImpressa=100 DescricaoImpressa=CHAVE NCMImpresso=Null "
-                                          "UnidadeImpressa=UN ProcedenciaImpressa=0 ForaDosArquivos=Null")}));
+                                          "UnidadeImpressa=UN ProcedenciaImpressa=0 ForaDosArquivos=Null "
+                                          "CodProdImpresso=C")}));
 }
 
 // Each sheet printed from the window, its numbers written, then the convênio

@@ -10,11 +10,20 @@
 #include "db/schema_check.h"
 #include "db/upgrades.h"
 #include "fiscal/arquivo_fiscal.h"
+#include "platform/data/collation.h"
+#include "platform/data/connection.h"
 #include "platform/data/database.h"
+#include "registers/FrmOpera.h"
 #include "registers/fichas.h"
+#include "registers/produtos_cadastro.h"
+#include "platform/ui/toolbar.h"
+#include "support/engine_reach.h"
 #include "support/peer.h"
 
+#include <QFile>
+#include <QLineEdit>
 #include <functional>
+#include <sqlite3.h>
 #include <tuple>
 #include <utility>
 
@@ -72,6 +81,19 @@ protected:
             vendaRegistrada(documento, 16);
             ASSERT_EQ(imprimeERegistra(numero).size(), 1);
         }
+    }
+
+    // The invoices `numeros` (a list of quoted numbers) as a workstation of
+    // the oldest program prints them: no kept invoice, its items without
+    // their figures, texts or code.
+    void comoOMaisAntigoImprime(const QString& numeros)
+    {
+        loja.db.execute(QStringLiteral("DELETE FROM CatNFImpressa WHERE NúmeroNF IN (%1)").arg(numeros));
+        loja.db.execute(QStringLiteral(
+            "UPDATE CatProdNF SET VrImpresso = NULL, VrLiquido = NULL, BaseImpressa = NULL, ICMSImpresso = NULL, "
+            "IPIImpresso = NULL, AliqIPIImpressa = NULL, SituacaoImpressa = NULL, CSTImpresso = NULL, "
+            "PercBaseImpressa = NULL, DescricaoImpressa = NULL, NCMImpresso = NULL, UnidadeImpressa = NULL, "
+            "ProcedenciaImpressa = NULL, CodProdImpresso = NULL WHERE NNf IN (%1)").arg(numeros));
     }
 
     // Both files of month `m` refused, the message naming `numeros` first.
@@ -241,12 +263,7 @@ TEST_F(NotasAnteriores, InvoicesTheEarlierProgramPrintsAfterTheUpgradeAreInTheir
     // all on 25/11/2026.
     imprimeAposOUpgrade({{46, 13}, {47, 12}, {48, 14}});
     ASSERT_FALSE(HasFatalFailure());
-    loja.db.execute(QStringLiteral("DELETE FROM CatNFImpressa WHERE NúmeroNF IN ('000012', '000014')"));
-    loja.db.execute(QStringLiteral(
-        "UPDATE CatProdNF SET VrImpresso = NULL, VrLiquido = NULL, BaseImpressa = NULL, ICMSImpresso = NULL, "
-        "IPIImpresso = NULL, AliqIPIImpressa = NULL, SituacaoImpressa = NULL, CSTImpresso = NULL, "
-        "PercBaseImpressa = NULL, DescricaoImpressa = NULL, NCMImpresso = NULL, UnidadeImpressa = NULL, "
-        "ProcedenciaImpressa = NULL WHERE NNf IN ('000012', '000014')"));
+    comoOMaisAntigoImprime(QStringLiteral("'000012', '000014'"));
 
     // A keeping that fails refuses the file, naming the numbers.
     loja.db.execute(QStringLiteral("CREATE TEMP TRIGGER recusa BEFORE INSERT ON CatNFImpressa "
@@ -317,6 +334,51 @@ TEST_F(NotasAnteriores, ItemsWhoseProductWasGoneAtTheUpgradeStayOutWithoutRefusi
             SCOPED_TRACE(tipo);
             EXPECT_NO_THROW(arquivo(tipo, m));
         }
+}
+
+// A product's code changed after its invoices were printed, their items
+// kept by this program (October) or by the program before it, which kept no
+// code with them (November): the items' code is the new one, and every
+// month's files stay what they were, the old code in them.
+TEST_F(NotasAnteriores, AProductsCodeChangeMovesNoPrintedMonth)
+{
+    imprimeNotasAnteriores();
+    ASSERT_FALSE(HasFatalFailure());
+    comoAntes();
+    db::runStartupUpgrades(loja.pasta);
+    comparaComOsAnteriores("after the upgrade");
+    loja.db.execute(QStringLiteral("UPDATE CatProdNF SET CodProdImpresso = NULL WHERE NNf IN ('000010', '000011')"));
+    ASSERT_EQ(registers::TrocaCodigo(loja.db, QStringLiteral("1"), QStringLiteral("1NOVO"), {}),
+              registers::Troca::Trocado);
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE CodProd = '1'")).toInt(), 0);
+    EXPECT_GT(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE CodProd = '1NOVO'")).toInt(), 0);
+    comparaComOsAnteriores("after the code change");
+}
+
+// An item left out of the files because its product was gone at the
+// upgrade stays out once a product takes its code again.
+TEST_F(NotasAnteriores, AnItemLeftOutOfTheFilesStaysOutWhenItsCodeIsTakenAgain)
+{
+    imprimeNotasAnteriores();
+    ASSERT_FALSE(HasFatalFailure());
+    comoAntes();
+    loja.db.execute(QStringLiteral("DELETE FROM CatItem WHERE Coditem = '2'"));
+    db::runStartupUpgrades(loja.pasta);
+    ASSERT_GT(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE ForaDosArquivos = 1")).toInt(), 0);
+    std::vector<QByteArray> antes;
+    for (const Mes& m : meses())
+        for (const char* tipo : {"conv", "cat"})
+            antes.push_back(arquivo(tipo, m));
+    produto(QStringLiteral("2"), QStringLiteral("OUTRO PRODUTO"), 0, 100);
+    std::size_t k = 0;
+    for (const Mes& m : meses())
+        for (const char* tipo : {"conv", "cat"}) {
+            SCOPED_TRACE(std::string(tipo) + m.nome);
+            EXPECT_EQ(QString::fromLatin1(arquivo(tipo, m)), QString::fromLatin1(antes[k++]));
+        }
+    EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT COUNT(*) FROM CatProdNF WHERE ForaDosArquivos = 1 "
+                                            "AND ProcedenciaImpressa IS NOT NULL")).toInt(),
+              0);
 }
 
 // The numbers of a CAT 102 file's invoices, each with the descriptions,
@@ -392,6 +454,153 @@ TEST_F(NotasAnteriores, WhatEarlierWorkstationsPrintOnAnUpgradedFileStaysWholeIn
               (std::vector<std::pair<QString, QStringList>>{{"000015", textos12}}));
     EXPECT_EQ(loja.db.scalar(QStringLiteral("SELECT Emissão FROM CatNFImpressa WHERE NúmeroNF = '000014'")).toDate(),
               QDate(2026, 11, 25));
+}
+
+// Another workstation of an earlier program (a connection of its own past
+// this program's layer) commits its printing of 000012 just as the walk of a
+// file of November begins, after that file kept the period's numbers: in
+// the earlier program's form (the invoice kept, its items without their
+// texts) or the older one's (neither the invoice nor its items' figures or
+// texts kept). Both files hold 000012 whole, as they do when the printing
+// comes before the file.
+TEST_F(NotasAnteriores, APrintingAnotherWorkstationCommitsAsTheWalkBeginsIsInTheFilesWhole)
+{
+    imprimeAposOUpgrade({{47, 12}});
+    ASSERT_FALSE(HasFatalFailure());
+    const Mes novembro = meses()[1];
+    const QString caminho = db::databasePath(loja.pasta);
+    const testing_support::EngineReach reach(caminho);
+    sqlite3* outra = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(caminho).constData(), &outra, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    data::detail::registerTextFunctions(outra);
+    const auto conexao = data::detail::Connection::acquire(caminho);
+    struct Forma {
+        const char* nome;
+        bool guardaANota;   // the earlier program keeps the invoice
+    };
+    for (const Forma forma : {Forma{"earlier", true}, Forma{"older", false}}) {
+        SCOPED_TRACE(forma.nome);
+        // 000012's rows set aside, as they are before the other workstation
+        // commits them, in the form it writes them.
+        const QByteArray aparte =
+            QStringLiteral(
+                "DROP TABLE IF EXISTS temp.f; DROP TABLE IF EXISTS temp.p; DROP TABLE IF EXISTS temp.k; "
+                "CREATE TEMP TABLE f AS SELECT * FROM CatFisco WHERE NúmeroNF = '000012'; "
+                "CREATE TEMP TABLE p AS SELECT * FROM CatProdNF WHERE NNf = '000012'; "
+                "CREATE TEMP TABLE k AS SELECT * FROM CatNFImpressa WHERE NúmeroNF = '000012'; "
+                "UPDATE temp.p SET DescricaoImpressa = NULL, NCMImpresso = NULL, UnidadeImpressa = NULL, "
+                "ProcedenciaImpressa = NULL, CodProdImpresso = NULL%1; "
+                "DELETE FROM CatFisco WHERE NúmeroNF = '000012'; DELETE FROM CatProdNF WHERE NNf = '000012'; "
+                "DELETE FROM CatNFImpressa WHERE NúmeroNF = '000012';")
+                .arg(forma.guardaANota ? QString()
+                                       : QStringLiteral(", VrImpresso = NULL, VrLiquido = NULL, BaseImpressa = NULL, "
+                                                        "IPIImpresso = NULL, AliqIPIImpressa = NULL, "
+                                                        "SituacaoImpressa = NULL, CSTImpresso = NULL, "
+                                                        "PercBaseImpressa = NULL"))
+                .toUtf8();
+        struct Captura {
+            sqlite3* outra;
+            QByteArray sql;
+            bool feita = false;
+        } captura{outra, QStringLiteral("BEGIN; INSERT INTO CatFisco SELECT * FROM temp.f; "
+                                        "INSERT INTO CatProdNF SELECT * FROM temp.p; %1 COMMIT;")
+                             .arg(forma.guardaANota ? QStringLiteral("INSERT INTO CatNFImpressa SELECT * FROM temp.k;")
+                                                    : QString())
+                             .toUtf8()};
+        // The walk's first statement: the first page's end.
+        auto aoComecar = [](unsigned, void* c, void*, void* x) -> int {
+            auto* cap = static_cast<Captura*>(c);
+            if (!cap->feita && QByteArray(static_cast<const char*>(x)).contains("OFFSET")) {
+                cap->feita = true;
+                EXPECT_EQ(sqlite3_exec(cap->outra, cap->sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                    << sqlite3_errmsg(cap->outra);
+            }
+            return 0;
+        };
+        for (const char* tipo : {"conv", "cat"}) {
+            SCOPED_TRACE(tipo);
+            // The printing committed before the file.
+            ASSERT_EQ(sqlite3_exec(outra, aparte.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(outra);
+            ASSERT_EQ(sqlite3_exec(outra, captura.sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(outra);
+            const QByteArray esperado = arquivo(tipo, novembro);
+            ASSERT_TRUE(esperado.contains("000012"));
+
+            // As the walk begins.
+            ASSERT_EQ(sqlite3_exec(outra, aparte.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(outra);
+            captura.feita = false;
+            sqlite3_trace_v2(conexao->handle(), SQLITE_TRACE_STMT, aoComecar, &captura);
+            QByteArray escrito;
+            try {
+                escrito = arquivo(tipo, novembro);
+            } catch (const fiscal::Cancelamento& c) {
+                ADD_FAILURE() << c.motivo().toStdString();
+            }
+            sqlite3_trace_v2(conexao->handle(), 0, nullptr, nullptr);
+            EXPECT_TRUE(captura.feita);
+            EXPECT_EQ(QString::fromLatin1(escrito), QString::fromLatin1(esperado));
+        }
+    }
+    sqlite3_close(outra);
+}
+
+// 000012 as a workstation of an older program prints it (no kept invoice,
+// its items without figures or texts); then, before any file is written,
+// its product and its nature are edited on this workstation. November's
+// files declare what they declare when nothing comes between.
+TEST_F(NotasAnteriores, EditsBetweenAnEarlierWorkstationsPrintingAndItsKeepingChangeNothingItDeclares)
+{
+    imprimeAposOUpgrade({{47, 12}});
+    ASSERT_FALSE(HasFatalFailure());
+    const Mes novembro = meses()[1];
+    const auto comoOOutroImprime = [&] { comoOMaisAntigoImprime(QStringLiteral("'000012'")); };
+    // The files as they are when nothing comes between.
+    comoOOutroImprime();
+    const QByteArray convenio = arquivo("conv", novembro), cat = arquivo("cat", novembro);
+    comoOOutroImprime();
+
+    // The product: its texts, IPI and base.
+    registers::CamposProduto c;
+    c.Codigo = QStringLiteral("1");
+    c.Descricao = QStringLiteral("EDITADO APOS A FOLHA");
+    c.Peso = c.LucroPret = c.PrecoLista = c.PrecoCompra = c.PrecoVenda = c.LucroBruto = c.PrecoVenda2 =
+        c.PrecoVenda3 = QStringLiteral("0");
+    c.IPI = QStringLiteral("5");
+    c.BaseICMS = QStringLiteral("50");
+    c.Unidade = QStringLiteral("LT");
+    c.TxtNCM = QStringLiteral("12121212");
+    c.Procedencia = 2;
+    c.CodigoOriginal = c.Tamanho = c.Localizacao = c.CLFiscal = c.SituTribu = QStringLiteral(" ");
+    for (int i = 0; i < 27; ++i)
+        c.Estados << registers::textoPadrao();
+    ASSERT_FALSE(registers::Verifica_Campos(loja.db, c, registers::OperacaoAlteracao, QStringLiteral("1"),
+                                            QStringLiteral("CANETA")));
+    ASSERT_EQ(registers::GravaProduto(loja.db, c, registers::OperacaoAlteracao), registers::Gravacao::Gravado);
+    ASSERT_EQ(loja.db.scalar(QStringLiteral("SELECT Descrição FROM CatItem WHERE Coditem = '1'")).toString(),
+              QStringLiteral("EDITADO APOS A FOLHA"));
+
+    // The nature, in its window.
+    app::estado().CaminhoDados = loja.pasta;
+    app::estado().CodUsuario = 1;
+    {
+        registers::FrmOpera janela;
+        janela.show();
+        QLineEdit* codigo = janela.findChild<QLineEdit*>(QStringLiteral("Código"));
+        ASSERT_TRUE(codigo);
+        ASSERT_EQ(codigo->text(), QStringLiteral("01"));
+        janela.Toolbar1()->click(QStringLiteral("KeyAlterar"));
+        janela.findChild<QLineEdit*>(QStringLiteral("CFOP"))->setText(QStringLiteral("6.108"));
+        script.answer(ui::Answer::Yes);
+        janela.Toolbar1()->click(QStringLiteral("KeySalvar"));
+    }
+    ASSERT_EQ(loja.db.scalar(QStringLiteral("SELECT CFOP FROM CatOpera WHERE Código = '01'")).toString(),
+              QStringLiteral("6.108"));
+
+    EXPECT_EQ(QString::fromLatin1(arquivo("cat", novembro)), QString::fromLatin1(cat));
+    EXPECT_EQ(QString::fromLatin1(arquivo("conv", novembro)), QString::fromLatin1(convenio));
 }
 
 // A shop whose kept invoices began with the program before this one: its

@@ -187,6 +187,7 @@ bool Stmt::step()
         && !sqlite3_stmt_readonly(stmt_)) {
         conn_->takeTurn();
         turn_ = true;
+        conn_->checkTurn();   // a refusal's turn goes with the statement
     }
     if (changesSchema_)
         conn_->forgetTurnSchema();
@@ -740,6 +741,23 @@ void Connection::afterRollback(void* self)
         c->shareTurn_->rolledBack = true;
 }
 
+namespace {
+std::function<void(Connection&)>& turnCheck()
+{
+    static std::function<void(Connection&)> check;
+    return check;
+}
+} // namespace
+
+void Connection::setTurnCheck(std::function<void(Connection&)> check) { turnCheck() = std::move(check); }
+
+void Connection::checkTurn()
+{
+    // The check's own reads take no turn: it never runs inside itself.
+    if (turnCheck())
+        turnCheck()(*this);
+}
+
 void Connection::releaseTurn()
 {
     noteShareCache();
@@ -923,6 +941,7 @@ void Connection::begin()
     if (depth_ == 0) {
         takeTurn();
         try {
+            checkTurn();
             exec("BEGIN IMMEDIATE", Access::Write);
         } catch (...) {
             releaseTurn();

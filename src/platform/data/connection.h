@@ -98,7 +98,7 @@ struct TableInfo {
     bool tracksFreed = false;          // its deletes are logged (freed_rowids.h)
 };
 
-class Connection {
+class Connection : public std::enable_shared_from_this<Connection> {
 public:
     // The process's connection onto `path` (an existing file), made when
     // there is none. Takes the presence lock shared.
@@ -222,6 +222,11 @@ public:
     // released with its last holder.
     void takeTurn();
     void releaseTurn();
+    // The check each write turn passes once taken, before anything is
+    // written (Database::setWriteTurnCheck): it throws to refuse, and the
+    // caller lets the turn go.
+    static void setTurnCheck(std::function<void(Connection&)> check);
+    void checkTurn();
     int busyTimeout() const { return busyTimeout_; }
     void setBusyTimeout(int ms);
 

@@ -159,16 +159,28 @@ void Database::setOpeningCheck(std::function<void(Database&)> check)
 
 QStringList Database::takeSetAsideJournals() { return detail::takeSetAsideJournals(); }
 
+void Database::setWriteTurnCheck(std::function<void(Database&)> check)
+{
+    if (!check) {
+        Connection::setTurnCheck({});
+        return;
+    }
+    Connection::setTurnCheck([check = std::move(check)](Connection& c) {
+        Database db(c.shared_from_this(), false);
+        check(db);
+    });
+}
+
 Database Database::open(const QString& path, OpenMode mode)
 {
     auto conn = Connection::acquire(path);
-    // The registry holds connections weakly: the only owner is a new one.
-    const bool opened = conn.use_count() == 1;
     const bool exclusive = mode == OpenMode::Exclusive;
     if (exclusive)
         conn->takeExclusive();
     Database db(std::move(conn), exclusive);
-    if (opened && openingCheck())
+    // Every opening, also of a file this process holds open already: the
+    // file may have changed since.
+    if (openingCheck())
         openingCheck()(db);
     return db;
 }

@@ -48,10 +48,10 @@ public:
     // Opens an existing file (3024 when missing, 3343 when it is not one of
     // our databases, 3045/3356 as above).
     static Database open(const QString& path, OpenMode mode = OpenMode::Shared);
-    // A check that each opening of a file this process does not hold open
-    // already passes, given the new handle; it throws to refuse the file
-    // (the handle is then dropped). The program installs its own once; none
-    // by default. Not for use while other threads open files.
+    // A check that each opening of a file passes, given the new handle; it
+    // throws to refuse the file (the handle is then dropped). The program
+    // installs its own once; none by default. Not for use while other
+    // threads open files.
     static void setOpeningCheck(std::function<void(Database&)> check);
     // The journals found beside a database as it was opened that named
     // another file to replay with them (which this system never writes) and
@@ -59,6 +59,11 @@ public:
     // the clerk, naming the journal, where it is kept and why. Each is
     // answered once.
     static QStringList takeSetAsideJournals();
+    // A check that each write turn passes as it begins (a transaction's, or
+    // a write's outside one), given a handle onto the file: it throws to
+    // refuse the write, and nothing is written. None by default. Not for
+    // use while other threads write.
+    static void setWriteTurnCheck(std::function<void(Database&)> check);
 
     bool isOpen() const { return conn_ != nullptr; }
     void close();

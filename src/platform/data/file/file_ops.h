@@ -30,10 +30,20 @@ struct RepairReport {
         bool uncounted = false;
     };
     std::vector<Loss> losses;   // in the file's order of tables
+    // Rows read whole whose pages could not tell which of several tables
+    // of alike columns they are of: kept in the new file, in a table of
+    // their own (`table`), the tables they may be of in `couldBe`.
+    struct SetApart {
+        QString table;
+        QStringList couldBe;
+        qint64 rows = 0;
+    };
+    std::vector<SetApart> setApart;
     // Where the damaged file was kept as it was before the repair (in the
     // data folder's backup folder); empty when the file was sound.
     QString keptDamaged;
-    bool lostRows() const { return !losses.empty(); }
+    // True when something is to be told: rows lost, or rows set apart.
+    bool lostRows() const { return !losses.empty() || !setApart.empty(); }
 };
 
 // Like compactDatabase, but when the file is damaged it copies every row the

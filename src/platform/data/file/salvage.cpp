@@ -13,6 +13,7 @@
 #include <QString>
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <malloc.h>
 #include <memory>
 #include <string>
@@ -274,6 +275,8 @@ public:
 
     void add(const TableToSalvage& t);
     void run();
+    // The rows kept apart, each set in a table of its own.
+    std::vector<RowsSetApart> setApart() const;
     // Of the first `limit` table leaves after page 1 that hold rows, how
     // many hold rows that fit one of the tables added (`fitting`), and how
     // many were looked at (`leaves`).
@@ -285,10 +288,27 @@ private:
     void markTree(quint32 page, int depth);
     void leaf(TableCopy& t, quint32 page, const std::vector<unsigned char>& bytes, Bounds bounds);
     void orphans();
+    // The roots of the tables whose root is not known, from the rows of
+    // the list of the file's objects that survive on their own pages.
+    void findRoots();
+    // The pages the freelist holds, as far as it can be read.
+    const std::vector<char>& freePages();
     // The table the rows of a leaf fit, those holding as many fields as it
     // has columns counting twice; none when two fit alike (`alike` is then
-    // set) or the rows are the engine's list of the file's objects.
-    size_t tableOfRows(const std::vector<size_t>& candidates, const std::vector<FoundRow>& rows, bool* alike = nullptr);
+    // set, and `tied` gets them) or the rows are the engine's list of the
+    // file's objects.
+    size_t tableOfRows(const std::vector<size_t>& candidates, const std::vector<FoundRow>& rows, bool* alike = nullptr,
+                       std::vector<size_t>* tied = nullptr);
+    // Adds to `scores` (by candidate) how well `rows` fit each candidate.
+    void score(const std::vector<size_t>& candidates, const std::vector<FoundRow>& rows, std::vector<qint64>& scores);
+    size_t best(const std::vector<size_t>& candidates, const std::vector<qint64>& scores, bool* alike,
+                std::vector<size_t>* tied) const;
+    // The table of the copy that keeps the rows that fit the tables `tied`
+    // alike, made at its first use.
+    TableCopy& apartFor(const std::vector<size_t>& tied);
+    // A copy of the table `table`, written into `into` (`idColumn` holding
+    // the row id of a table without a column of its own for it).
+    TableCopy copyOf(const QByteArray& table, const QByteArray& into, const QByteArray& idColumn);
     // Splits `record` into the fields of table `t`: false when it does not
     // decode whole, holds more fields than the table has columns or none
     // but Null, or a field breaks its column's rules.
@@ -309,21 +329,31 @@ private:
     FilePages pages_;
     std::vector<char> used_;   // pages a tree reached
     std::vector<TableCopy> tables_;
+    std::deque<TableCopy> apart_;                 // rows that fit several tables alike
+    std::vector<std::vector<size_t>> apartOf_;    // the tables each of apart_ fits
+    std::vector<char> free_;
+    bool freeRead_ = false;
     std::vector<Field> fields_;
     bool checking_ = true;
 };
 
 void Salvage::add(const TableToSalvage& t)
 {
-    TableCopy c;
-    c.name = t.name;
+    TableCopy c = copyOf(t.name, t.name, "rowid");
     c.root = t.root;
-    if (StmtPtr st = prepared(target_, "SELECT * FROM " + quoted(t.name) + " LIMIT 0")) {
+    tables_.push_back(std::move(c));
+}
+
+TableCopy Salvage::copyOf(const QByteArray& table, const QByteArray& into, const QByteArray& idColumn)
+{
+    TableCopy c;
+    c.name = into;
+    if (StmtPtr st = prepared(target_, "SELECT * FROM " + quoted(table) + " LIMIT 0")) {
         c.columns = sqlite3_column_count(st.get());
         for (int i = 0; i < c.columns; ++i) {
             const char* type = nullptr;
             int notNull = 0, primary = 0, increment = 0;
-            if (sqlite3_table_column_metadata(target_, "main", t.name.constData(), sqlite3_column_name(st.get(), i),
+            if (sqlite3_table_column_metadata(target_, "main", table.constData(), sqlite3_column_name(st.get(), i),
                                               &type, nullptr, &notNull, &primary, &increment)
                     == SQLITE_OK
                 && primary && type && strcasecmp(type, "INTEGER") == 0)
@@ -331,22 +361,62 @@ void Salvage::add(const TableToSalvage& t)
         }
         if (c.rowidColumn < -1)
             c.rowidColumn = -1;   // a key of several columns
-        QByteArray names = c.rowidColumn < 0 ? QByteArray("rowid") : QByteArray();
+        QByteArray names = c.rowidColumn < 0 ? quoted(idColumn) : QByteArray();
         QByteArray marks = c.rowidColumn < 0 ? QByteArray("?") : QByteArray();
         c.inserts.resize(size_t(c.columns) + 1);
         for (int n = 1; n <= c.columns; ++n) {
             const QByteArray column = quoted(sqlite3_column_name(st.get(), n - 1));
             names += (names.isEmpty() ? "" : ", ") + column;
             marks += marks.isEmpty() ? "?" : ", ?";
-            c.inserts[size_t(n)] = prepared(target_, "INSERT INTO " + quoted(t.name) + " (" + names + ") VALUES (" + marks + ")");
+            c.inserts[size_t(n)] = prepared(target_, "INSERT INTO " + quoted(into) + " (" + names + ") VALUES (" + marks + ")");
             if (!c.inserts[size_t(n)])
                 cannotWrite(target_);
         }
     }
-    if (!tableRules(target_, t.name, c.rules))
+    if (!tableRules(target_, table, c.rules))
         c.rules.clear();
     fields_.resize(std::max<size_t>(fields_.size(), size_t(c.columns)));
-    tables_.push_back(std::move(c));
+    return c;
+}
+
+TableCopy& Salvage::apartFor(const std::vector<size_t>& tied)
+{
+    for (size_t k = 0; k < apartOf_.size(); ++k)
+        if (apartOf_[k] == tied)
+            return apart_[k];
+    // Named after the tables its rows may be of, never one of the file's.
+    QByteArray name = "Reparo";
+    for (const size_t k : tied)
+        name += "_" + tables_[k].name;
+    for (QByteArray base = name; std::any_of(tables_.begin(), tables_.end(), [&](const TableCopy& t) {
+             return t.name.compare(name, Qt::CaseInsensitive) == 0;
+         });)
+        name = base + "_";
+    // The columns of the first, without its rules: the row's own row id,
+    // which rows of two tables may share, is kept in a column of its own.
+    const QByteArray& first = tables_[tied.front()].name;
+    if (sqlite3_exec(target_, ("CREATE TABLE " + quoted(name) + " AS SELECT NULL AS IdOriginal, * FROM " + quoted(first)
+                               + " WHERE 0").constData(),
+                     nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        cannotWrite(target_);
+    apart_.push_back(copyOf(first, name, "IdOriginal"));
+    apartOf_.push_back(tied);
+    return apart_.back();
+}
+
+std::vector<RowsSetApart> Salvage::setApart() const
+{
+    std::vector<RowsSetApart> out;
+    for (size_t k = 0; k < apart_.size(); ++k) {
+        RowsSetApart r;
+        r.table = apart_[k].name;
+        r.rows = apart_[k].saved;
+        for (const size_t t : apartOf_[k])
+            r.couldBe.push_back(tables_[t].name);
+        out.push_back(std::move(r));
+    }
+    return out;
 }
 
 bool Salvage::fits(const TableCopy& t, const std::string& record, int& n, bool& byEngine)
@@ -547,6 +617,77 @@ void Salvage::markTree(quint32 page, int depth)
     markTree(fourBytes(bytes.data() + h + 8), depth + 1);
 }
 
+const std::vector<char>& Salvage::freePages()
+{
+    if (!freeRead_) {
+        free_.assign(pages_.total() + 1, 0);
+        pages_.markFreelist(free_);
+        freeRead_ = true;
+    }
+    return free_;
+}
+
+// The parts of a row of the engine's list of the file's objects: true when
+// `record` is one (type, name, table, root page, statement).
+bool schemaRow(const std::string& record, std::string_view* type = nullptr, std::string_view* name = nullptr,
+               qint64* root = nullptr)
+{
+    Field fields[5];
+    int n = 0;
+    if (!splitRecord(record, 5, fields, n) || n != 5)
+        return false;
+    const FieldValue t = valueOf(fields[0]);
+    if (t.type != SQLITE_TEXT)
+        return false;
+    if (t.bytes != "table" && t.bytes != "index" && t.bytes != "trigger" && t.bytes != "view")
+        return false;
+    if (type)
+        *type = t.bytes;
+    if (name)
+        *name = valueOf(fields[1]).bytes;
+    if (root) {
+        const FieldValue r = valueOf(fields[3]);
+        *root = r.type == SQLITE_INTEGER ? r.integer : 0;
+    }
+    return true;
+}
+
+bool isSchemaRow(const std::string& record) { return schemaRow(record); }
+
+void Salvage::findRoots()
+{
+    if (std::none_of(tables_.begin(), tables_.end(), [](const TableCopy& t) { return t.root == 0; }))
+        return;
+    // Each table's root as the rows found name it; 0 where two disagree.
+    std::vector<qint64> roots(tables_.size(), -1);
+    const std::vector<char>& free = freePages();
+    std::vector<unsigned char> bytes;
+    std::vector<FoundRow> rows;
+    for (quint32 page = 2; page <= pages_.total(); ++page) {
+        if (free[page] || !pages_.read(page, bytes) || bytes[0] != 0x0D)
+            continue;
+        qint64 listed = 0;
+        pages_.leafRows(page, bytes.data(), rows, listed);
+        for (const FoundRow& row : rows) {
+            std::string_view type, name;
+            qint64 root = 0;
+            if (!schemaRow(row.record, &type, &name, &root) || type != "table")
+                continue;
+            for (size_t k = 0; k < tables_.size(); ++k)
+                if (tables_[k].root == 0 && name == std::string_view(tables_[k].name.constData(), size_t(tables_[k].name.size())))
+                    roots[k] = roots[k] == -1 || roots[k] == root ? root : 0;
+        }
+    }
+    // A root taken by two tables is no evidence for either.
+    for (size_t k = 0; k < tables_.size(); ++k) {
+        const qint64 root = roots[k];
+        if (root < 2 || root > qint64(pages_.total()) || std::count(roots.begin(), roots.end(), root) > 1
+            || !pages_.read(quint32(root), bytes) || (bytes[0] != 0x0D && bytes[0] != 0x05))
+            continue;
+        tables_[k].root = quint32(root);
+    }
+}
+
 void Salvage::orphans()
 {
     std::vector<size_t> candidates;
@@ -555,65 +696,134 @@ void Salvage::orphans()
             candidates.push_back(k);
     if (candidates.empty())
         return;
-    std::vector<char> free(pages_.total() + 1, 0);
-    pages_.markFreelist(free);
+    const std::vector<char>& free = freePages();
+    const quint32 total = pages_.total();
+    const auto unowned = [&](quint32 page) { return page >= 2 && page <= total && !used_[page] && !free[page]; };
+    // The leaves below an interior page that no tree reaches are one
+    // table's: their rows are judged together. Each leaf goes to the first
+    // such page found above it.
     std::vector<unsigned char> bytes;
-    std::vector<FoundRow> rows;
-    for (quint32 page = 2; page <= pages_.total(); ++page) {
-        if (used_[page] || free[page] || !pages_.read(page, bytes) || bytes[0] != 0x0D)
+    std::vector<quint32> group(total + 1, 0);
+    std::vector<char> below(total + 1, 0);
+    std::vector<std::vector<quint32>> childrenOf(total + 1);
+    for (quint32 page = 2; page <= total; ++page) {
+        if (!unowned(page) || !pages_.read(page, bytes) || bytes[0] != 0x05)
             continue;
+        const quint32 cells = twoBytes(bytes.data() + 3);
+        if (12 + 2 * cells > pages_.usable())
+            continue;
+        std::vector<quint32>& children = childrenOf[page];
+        for (quint32 k = 0; k <= cells; ++k) {
+            const quint32 at = k < cells ? twoBytes(bytes.data() + 12 + 2 * k) : 8;
+            if (at + 4 > pages_.usable())
+                continue;
+            const quint32 child = fourBytes(bytes.data() + at);
+            if (unowned(child) && child != page) {
+                children.push_back(child);
+                below[child] = 1;
+            }
+        }
+    }
+    std::vector<std::vector<quint32>> groups;
+    for (quint32 page = 2; page <= total; ++page) {
+        if (below[page] || childrenOf[page].empty())
+            continue;
+        groups.emplace_back();
+        std::vector<std::pair<quint32, int>> stack{{page, 0}};
+        group[page] = page;
+        while (!stack.empty()) {
+            const auto [at, depth] = stack.back();
+            stack.pop_back();
+            if (childrenOf[at].empty())
+                groups.back().push_back(at);
+            for (const quint32 child : childrenOf[at])
+                if (!group[child] && depth < kDeepest) {
+                    group[child] = page;
+                    stack.emplace_back(child, depth + 1);
+                }
+        }
+    }
+    for (quint32 page = 2; page <= total; ++page)
+        if (!group[page] && unowned(page))
+            groups.push_back({page});
+
+    std::vector<FoundRow> rows;
+    std::vector<qint64> scores;
+    const auto leafOf = [&](quint32 page) {
+        rows.clear();
+        if (!unowned(page) || !pages_.read(page, bytes) || bytes[0] != 0x0D)
+            return false;
         qint64 listed = 0;
         pages_.leafRows(page, bytes.data(), rows, listed);
         keepInOrder(rows);
-        const size_t best = tableOfRows(candidates, rows);
-        if (best == size_t(-1))
+        return true;
+    };
+    for (const std::vector<quint32>& leaves : groups) {
+        scores.assign(candidates.size(), 0);
+        bool schema = false;
+        for (const quint32 page : leaves)
+            if (leafOf(page)) {
+                schema = schema || std::any_of(rows.begin(), rows.end(), [](const FoundRow& r) { return isSchemaRow(r.record); });
+                score(candidates, rows, scores);
+            }
+        if (schema)
             continue;
-        used_[page] = 1;
-        for (const FoundRow& row : rows)
-            keep(tables_[best], row);
+        bool alike = false;
+        std::vector<size_t> tied;
+        const size_t to = best(candidates, scores, &alike, &tied);
+        if (to == size_t(-1) && !alike)
+            continue;
+        TableCopy& t = alike ? apartFor(tied) : tables_[to];
+        for (const quint32 page : leaves)
+            if (leafOf(page)) {
+                used_[page] = 1;
+                for (const FoundRow& row : rows)
+                    keep(t, row);
+            }
     }
 }
 
-// True when `record` is a row of the engine's own list of the file's
-// objects (type, name, table, root page, statement).
-bool isSchemaRow(const std::string& record)
+void Salvage::score(const std::vector<size_t>& candidates, const std::vector<FoundRow>& rows, std::vector<qint64>& scores)
 {
-    Field fields[5];
-    int n = 0;
-    if (!splitRecord(record, 5, fields, n) || n != 5)
-        return false;
-    const FieldValue type = valueOf(fields[0]);
-    if (type.type != SQLITE_TEXT)
-        return false;
-    const std::string_view t = type.bytes;
-    return t == "table" || t == "index" || t == "trigger" || t == "view";
-}
-
-size_t Salvage::tableOfRows(const std::vector<size_t>& candidates, const std::vector<FoundRow>& rows, bool* alike)
-{
-    if (std::any_of(rows.begin(), rows.end(), [](const FoundRow& row) { return isSchemaRow(row.record); }))
-        return size_t(-1);
-    size_t best = size_t(-1);
-    qint64 bestScore = 0;
-    bool tie = false;
-    for (const size_t k : candidates) {
-        qint64 score = 0;
+    for (size_t c = 0; c < candidates.size(); ++c) {
+        const TableCopy& t = tables_[candidates[c]];
         int n = 0;
         bool byEngine = false;
         for (const FoundRow& row : rows)
-            if (fits(tables_[k], row.record, n, byEngine))
-                score += n == tables_[k].columns ? 2 : 1;
-        if (score > bestScore) {
-            best = k;
-            bestScore = score;
-            tie = false;
-        } else if (score == bestScore && score > 0) {
-            tie = true;
-        }
+            if (fits(t, row.record, n, byEngine))
+                scores[c] += n == t.columns ? 2 : 1;
     }
+}
+
+size_t Salvage::best(const std::vector<size_t>& candidates, const std::vector<qint64>& scores, bool* alike,
+                     std::vector<size_t>* tied) const
+{
+    size_t top = size_t(-1);
+    qint64 topScore = 0;
+    for (size_t c = 0; c < candidates.size(); ++c)
+        if (scores[c] > topScore) {
+            top = c;
+            topScore = scores[c];
+        }
+    std::vector<size_t> same;
+    for (size_t c = 0; c < candidates.size() && topScore > 0; ++c)
+        if (scores[c] == topScore)
+            same.push_back(candidates[c]);
     if (alike)
-        *alike = tie;
-    return tie ? size_t(-1) : best;
+        *alike = same.size() > 1;
+    if (tied)
+        *tied = same;
+    return same.size() == 1 ? candidates[top] : size_t(-1);
+}
+
+size_t Salvage::tableOfRows(const std::vector<size_t>& candidates, const std::vector<FoundRow>& rows, bool* alike,
+                            std::vector<size_t>* tied)
+{
+    if (std::any_of(rows.begin(), rows.end(), [](const FoundRow& row) { return isSchemaRow(row.record); }))
+        return size_t(-1);
+    std::vector<qint64> scores(candidates.size(), 0);
+    score(candidates, rows, scores);
+    return best(candidates, scores, alike, tied);
 }
 
 void Salvage::countFittingLeaves(quint32 limit, qint64& fitting, qint64& leaves)
@@ -643,6 +853,7 @@ void Salvage::countFittingLeaves(quint32 limit, qint64& fitting, qint64& leaves)
 
 void Salvage::run()
 {
+    findRoots();
     // Without a root of any table the list of the file's objects could
     // not be read: its pages are told by their rows.
     if (std::any_of(tables_.begin(), tables_.end(), [](const TableCopy& t) { return t.root != 0; }))
@@ -714,12 +925,14 @@ std::vector<SalvagedTable> Salvage::results()
 } // namespace
 
 std::vector<SalvagedTable> salvageTables(sqlite3* source, sqlite3* target, const std::vector<TableToSalvage>& tables,
-                                         const QByteArray& enginePath)
+                                         const QByteArray& enginePath, std::vector<RowsSetApart>* apart)
 {
     Salvage s(source, target, FilePages(enginePath));
     for (const TableToSalvage& t : tables)
         s.add(t);
     s.run();
+    if (apart)
+        *apart = s.setApart();
     return s.results();
 }
 

@@ -14,6 +14,15 @@ struct SalvagedTable {
     bool uncounted = false;  // a stretch of the table could not be read, nor its rows counted
 };
 
+// Rows whose pages could not tell which of several tables of alike columns
+// they are of: kept in a table of their own (`table`, made by the copy),
+// never dropped.
+struct RowsSetApart {
+    QByteArray table;
+    std::vector<QByteArray> couldBe;   // the tables they fit
+    qint64 rows = 0;
+};
+
 // A table to copy: its name and the root page of its tree in the damaged
 // file (0 when not known).
 struct TableToSalvage {
@@ -30,13 +39,16 @@ struct TableToSalvage {
 // pages above it set and in order with the row ids beside it: a row id out
 // of order or repeated is damage, dropped, and the walk goes on. Then every
 // page of the file that no tree reached and the freelist does not hold,
-// a table's leaf cut off from its tree, gives its rows to the table whose
-// columns they fit (only one may). What each table held and could not be
+// a table's leaf cut off from its tree, gives its rows to the table the
+// file's own structure names (the tree above it, a row of the list of the
+// file's objects that survives on its own page), else to the one whose
+// columns they fit; rows that fit several alike are kept in a table of
+// their own (`apart`). What each table held and could not be
 // copied is counted from its damaged pages and from its indexes, which
 // `source` (the engine's handle on the damaged file) reads without the
 // table. A failure to write the target throws.
 std::vector<SalvagedTable> salvageTables(sqlite3* source, sqlite3* target, const std::vector<TableToSalvage>& tables,
-                                         const QByteArray& enginePath);
+                                         const QByteArray& enginePath, std::vector<RowsSetApart>* apart = nullptr);
 
 // True when the pages after the first of the file open at `fd` hold rows
 // of the tables named `tables` of `model` (read for their columns and

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <map>
 #include <malloc.h>
 #include <memory>
 #include <string>
@@ -111,14 +112,52 @@ public:
     void leafRows(quint32 page, const unsigned char* p, std::vector<FoundRow>& rows, qint64& listed)
     {
         rows.clear();
+        listed = eachCell(page, p, [&](const unsigned char* c, quint64 length, quint64 key, quint64 local) {
+            FoundRow row;
+            row.rowid = sqlite3_int64(key);
+            row.record.assign(reinterpret_cast<const char*>(c), size_t(local));
+            if (local < length && !overflow(fourBytes(c + local), length - local, row.record))
+                return;
+            rows.push_back(std::move(row));
+        });
+    }
+
+    // Counts in `chains` (up to 2) the overflow chains of the cells of the
+    // table leaf `page` (its bytes `p`) that run through each page.
+    void countChains(quint32 page, const unsigned char* p, std::vector<unsigned char>& chains)
+    {
+        eachCell(page, p, [&](const unsigned char* c, quint64 length, quint64, quint64 local) {
+            quint32 next = local < length ? fourBytes(c + local) : 0;
+            for (quint64 remaining = length - local; remaining > 0 && next >= 2 && next <= total_;) {
+                chains[next] = std::min<unsigned char>(chains[next] + 1, 2);
+                if (!read(next, overflow_) || !mayBeOverflow(overflow_[0]))
+                    break;
+                remaining -= std::min<quint64>(remaining, usable_ - 4);
+                next = fourBytes(overflow_.data());
+            }
+        });
+    }
+
+    // The pages overflow chains may not run through: those two chains run
+    // through (`chains`) and those the freelist holds (`free`).
+    void guardChains(const std::vector<unsigned char>* chains, const std::vector<char>* free)
+    {
+        chains_ = chains;
+        free_ = free;
+    }
+
+private:
+    // Calls `cell(c, length, key, local)` for each cell of the table leaf
+    // `page` (its bytes `p`) that lies whole on the page, `c` at its
+    // payload; answers the cells the page counts (-1 when not even that).
+    template <typename Cell>
+    qint64 eachCell(quint32 page, const unsigned char* p, Cell&& cell)
+    {
         const quint32 h = page == 1 ? 100 : 0;
         const quint32 cells = twoBytes(p + h + 3);
         const quint32 pointers = h + 8;
-        if (pointers + 2 * cells > usable_) {
-            listed = -1;
-            return;
-        }
-        listed = cells;
+        if (pointers + 2 * cells > usable_)
+            return -1;
         const unsigned char* const stop = p + usable_;
         for (quint32 k = 0; k < cells; ++k) {
             const quint32 at = twoBytes(p + pointers + 2 * k);
@@ -131,16 +170,11 @@ public:
             const quint64 local = localPayload(length, true, usable_);
             if (quint64(stop - c) < local + (local < length ? 4 : 0))
                 continue;
-            FoundRow row;
-            row.rowid = sqlite3_int64(key);
-            row.record.assign(reinterpret_cast<const char*>(c), size_t(local));
-            if (local < length && !overflow(fourBytes(c + local), length - local, row.record))
-                continue;
-            rows.push_back(std::move(row));
+            cell(c, length, key, local);
         }
+        return cells;
     }
 
-private:
     void start()
     {
         unsigned char h[100] = {};
@@ -185,20 +219,32 @@ private:
         return true;
     }
 
+    // True when a page of type `type` may be an overflow page: the first
+    // byte of one is that of the next page's number, 0 in any file of
+    // fewer than 2^24 pages, never a tree page's kind.
+    bool mayBeOverflow(unsigned char type) const
+    {
+        return total_ >= (1u << 24) || (type != 0x02 && type != 0x05 && type != 0x0A && type != 0x0D);
+    }
+
     // Appends the `remaining` bytes of a payload held by the overflow chain
-    // starting at `next`; false when the chain cannot be read.
+    // starting at `next`; false when the chain cannot be read, or runs
+    // through a page that is no overflow page, that another chain runs
+    // through too, or that the freelist holds, or does not end where the
+    // payload does.
     bool overflow(quint32 next, quint64 remaining, std::string& record)
     {
         const quint32 each = usable_ - 4;
         while (remaining > 0) {
-            if (next < 2 || !read(next, overflow_))
+            if (next < 2 || next > total_ || (chains_ && (*chains_)[next] > 1) || (free_ && (*free_)[next])
+                || !read(next, overflow_) || !mayBeOverflow(overflow_[0]))
                 return false;
             const quint64 n = std::min<quint64>(remaining, each);
             record.append(reinterpret_cast<const char*>(overflow_.data() + 4), size_t(n));
             remaining -= n;
             next = fourBytes(overflow_.data());
         }
-        return true;
+        return next == 0;
     }
 
     std::unique_ptr<EngineFile> file_;
@@ -206,6 +252,8 @@ private:
     quint32 pageSize_ = 0, usable_ = 0, total_ = 0;
     quint32 freelistTrunk_ = 0, freelistPages_ = 0;
     std::vector<unsigned char> overflow_;
+    const std::vector<unsigned char>* chains_ = nullptr;
+    const std::vector<char>* free_ = nullptr;
 };
 
 // Keeps of `rows` the longest run whose row ids rise strictly in the order
@@ -291,6 +339,12 @@ private:
     // The roots of the tables whose root is not known, from the rows of
     // the list of the file's objects that survive on their own pages.
     void findRoots();
+    // Settles which pages each table's tree and each overflow chain own,
+    // before any row is read: a page two chains run through is neither's;
+    // one two trees reach is the one's whose columns its rows fit, else
+    // no tree's.
+    void settleOwners();
+    void claim(size_t t, quint32 page, int depth);
     // The pages the freelist holds, as far as it can be read.
     const std::vector<char>& freePages();
     // The table the rows of a leaf fit, those holding as many fields as it
@@ -333,6 +387,10 @@ private:
     std::vector<std::vector<size_t>> apartOf_;    // the tables each of apart_ fits
     std::vector<char> free_;
     bool freeRead_ = false;
+    static constexpr int kNobody = -1, kSeveral = -2;
+    std::vector<int> owner_;                                // by page: the table whose tree owns it
+    std::map<quint32, std::vector<size_t>> contested_;      // pages several trees reach
+    std::vector<unsigned char> chains_;                     // by page: overflow chains through it (up to 2)
     std::vector<Field> fields_;
     bool checking_ = true;
 };
@@ -536,7 +594,9 @@ void Salvage::leaf(TableCopy& t, quint32 page, const std::vector<unsigned char>&
 void Salvage::walk(TableCopy& t, quint32 page, Bounds bounds, int depth)
 {
     std::vector<unsigned char> bytes;
-    if (depth > kDeepest || page < 1 || page > pages_.total() || used_[page] || !pages_.read(page, bytes)) {
+    // A page another tree owns is damage of the pointer to it.
+    if (depth > kDeepest || page < 1 || page > pages_.total() || used_[page]
+        || owner_[page] != int(&t - tables_.data()) || !pages_.read(page, bytes)) {
         t.damaged = t.uncounted = true;
         return;
     }
@@ -590,6 +650,71 @@ void Salvage::walk(TableCopy& t, quint32 page, Bounds bounds, int depth)
             child.from = children[k].second;
             child.hasFrom = true;
         }
+    }
+}
+
+void Salvage::claim(size_t t, quint32 page, int depth)
+{
+    std::vector<unsigned char> bytes;
+    if (depth > kDeepest || page < 1 || page > pages_.total() || used_[page] || !pages_.read(page, bytes))
+        return;
+    const quint32 h = page == 1 ? 100 : 0;
+    const unsigned char type = bytes[h];
+    if (type != 0x0D && type != 0x05)
+        return;
+    int& owner = owner_[page];
+    if (owner == int(t))
+        return;   // a loop of the tree
+    if (owner == kSeveral) {
+        std::vector<size_t>& claimants = contested_[page];
+        if (std::find(claimants.begin(), claimants.end(), t) != claimants.end())
+            return;
+        claimants.push_back(t);
+    } else if (owner >= 0) {
+        contested_[page] = {size_t(owner), t};
+        owner = kSeveral;
+    } else {
+        owner = int(t);
+    }
+    if (type != 0x05)
+        return;
+    const quint32 cells = twoBytes(bytes.data() + h + 3);
+    if (h + 12 + 2 * cells > pages_.usable())
+        return;
+    for (quint32 k = 0; k < cells; ++k) {
+        const quint32 at = twoBytes(bytes.data() + h + 12 + 2 * k);
+        if (at + 4 <= pages_.usable())
+            claim(t, fourBytes(bytes.data() + at), depth + 1);
+    }
+    claim(t, fourBytes(bytes.data() + h + 8), depth + 1);
+}
+
+void Salvage::settleOwners()
+{
+    const quint32 total = pages_.total();
+    std::vector<unsigned char> bytes;
+    chains_.assign(total + 1, 0);
+    for (quint32 page = 1; page <= total; ++page)
+        if (pages_.read(page, bytes) && bytes[page == 1 ? 100 : 0] == 0x0D)
+            pages_.countChains(page, bytes.data(), chains_);
+    pages_.guardChains(&chains_, &freePages());
+    owner_.assign(total + 1, kNobody);
+    for (size_t k = 0; k < tables_.size(); ++k)
+        if (tables_[k].root != 0)
+            claim(k, tables_[k].root, 0);
+    std::vector<FoundRow> rows;
+    std::vector<qint64> scores;
+    for (const auto& [page, claimants] : contested_) {
+        owner_[page] = kNobody;
+        if (!pages_.read(page, bytes) || bytes[page == 1 ? 100 : 0] != 0x0D)
+            continue;
+        qint64 listed = 0;
+        pages_.leafRows(page, bytes.data(), rows, listed);
+        scores.assign(claimants.size(), 0);
+        score(claimants, rows, scores);
+        const size_t to = best(claimants, scores, nullptr, nullptr);
+        if (to != size_t(-1))
+            owner_[page] = int(to);
     }
 }
 
@@ -858,6 +983,7 @@ void Salvage::run()
     // not be read: its pages are told by their rows.
     if (std::any_of(tables_.begin(), tables_.end(), [](const TableCopy& t) { return t.root != 0; }))
         markTree(1, 0);
+    settleOwners();
     for (TableCopy& t : tables_) {
         if (t.root == 0)
             t.damaged = t.uncounted = true;

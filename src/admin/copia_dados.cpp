@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -103,8 +104,12 @@ QStringList arquivosDaPasta(const os::HeldFolder& pasta, const QString& copiaDaM
 {
     QStringList nomes;
     // Matched by hand so that "DRAVIK.MDB" and "dravik.mdb" both count.
+    // The files a repair or the start kept in the backup folder as they
+    // were (damaged, or not the shop's) are no part of any copy.
+    static const QRegularExpression guardados(QStringLiteral("^DRAVIK-(danificado|estranho)-"),
+                                              QRegularExpression::CaseInsensitiveOption);
     for (const QString& nome : pasta.files()) {
-        if (mesmoNome(nome, copiaDaManutencao))
+        if (mesmoNome(nome, copiaDaManutencao) || guardados.match(nome).hasMatch())
             continue;
         for (const QString& padrao : kPadroes)
             if (nome.endsWith(padrao.mid(1), Qt::CaseInsensitive) && nome.size() > padrao.size() - 1) {

@@ -589,7 +589,8 @@ namespace {
 // A start on a file at the shop's name that is not the shop's (zeros, a
 // text, another program's database): asked, it sets the file aside and
 // restores the data folder's last backup in its place, through the real
-// restore; the next start sells with the backup's sales.
+// restore; the next start sells with the backup's sales, and the data
+// folder holds no copy of the file set aside.
 TEST_F(Caminhada, AStartOnAFileNotTheShopsRestoresTheLastBackupInItsPlace)
 {
     const QString pastaBackup = backupAntesDaUltimaVenda();
@@ -617,13 +618,15 @@ TEST_F(Caminhada, AStartOnAFileNotTheShopsRestoresTheLastBackupInItsPlace)
             f.write(bytes);
         }
         partidaQueRestaura();
-        // The file set aside lies in the backup folder as it was.
+        // The file set aside lies in the backup folder as it was, and
+        // nowhere in the data folder.
         const QStringList deLado = QDir(pastaBackup).entryList({QStringLiteral("DRAVIK-estranho-*")}, QDir::Files);
         ASSERT_FALSE(deLado.isEmpty());
         EXPECT_TRUE(std::any_of(deLado.begin(), deLado.end(), [&, &bytes = bytes](const QString& n) {
             QFile f(QDir(pastaBackup).filePath(n));
             return f.open(QIODevice::ReadOnly) && f.readAll() == bytes;
         }));
+        EXPECT_TRUE(QDir(loja.pasta).entryList({QStringLiteral("DRAVIK-*")}, QDir::Files).isEmpty());
         JanelaDaPartida janela;
         app::SequenciaInicial(janela, QDate(2099, 1, 2));
         EXPECT_TRUE(janela.pronta);

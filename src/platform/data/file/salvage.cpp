@@ -81,12 +81,22 @@ public:
     quint32 total() const { return total_; }
     quint32 usable() const { return usable_; }
 
+    // Reads page `number`; the last page of a file cut inside it is read
+    // as far as it goes, zeros after (see whole()).
     bool read(quint32 number, std::vector<unsigned char>& out)
     {
         if (number < 1 || number > total_)
             return false;
         out.resize(pageSize_);
-        return readAt(out.data(), int(pageSize_), sqlite3_int64(number - 1) * pageSize_);
+        const quint32 n = whole(number, pageSize_);
+        std::fill(out.begin() + n, out.end(), 0);
+        return readAt(out.data(), int(n), sqlite3_int64(number - 1) * pageSize_);
+    }
+
+    // Of the first `bytes` of page `number`, how many the file holds.
+    quint32 whole(quint32 number, quint32 bytes) const
+    {
+        return number == total_ && partial_ ? std::min(bytes, partial_) : bytes;
     }
 
     // Marks in `free` the pages the freelist holds, as far as it can be read.
@@ -156,12 +166,16 @@ private:
         const quint32 h = page == 1 ? 100 : 0;
         const quint32 cells = twoBytes(p + h + 3);
         const quint32 pointers = h + 8;
+        const quint32 held = whole(page, usable_);
         if (pointers + 2 * cells > usable_)
             return -1;
-        const unsigned char* const stop = p + usable_;
+        if (pointers + 2 * cells > held)
+            return cells;   // the page's list of cells cut off with the file's end
+        // A cell is read only as far as the page was read.
+        const unsigned char* const stop = p + held;
         for (quint32 k = 0; k < cells; ++k) {
             const quint32 at = twoBytes(p + pointers + 2 * k);
-            if (at < pointers + 2 * cells || at >= usable_)
+            if (at < pointers + 2 * cells || at >= held)
                 continue;
             const unsigned char* c = p + at;
             quint64 length = 0, key = 0;
@@ -189,8 +203,15 @@ private:
             pageSize_ = usable_ = kOurPageSize;
         }
         sqlite3_int64 bytes = 0;
-        if (fileSize(bytes))
+        if (fileSize(bytes)) {
             total_ = quint32(std::min<sqlite3_int64>(bytes / pageSize_, 0x7fffffff));
+            // A page cut short counts, its rows read as far as they go.
+            partial_ = quint32(bytes % pageSize_);
+            if (partial_ && total_ < 0x7fffffff)
+                ++total_;
+            else
+                partial_ = 0;
+        }
     }
 
     bool readAt(void* dest, int n, sqlite3_int64 offset)
@@ -240,6 +261,8 @@ private:
                 || !read(next, overflow_) || !mayBeOverflow(overflow_[0]))
                 return false;
             const quint64 n = std::min<quint64>(remaining, each);
+            if (whole(next, quint32(n + 4)) < n + 4)
+                return false;   // cut off with the file's end
             record.append(reinterpret_cast<const char*>(overflow_.data() + 4), size_t(n));
             remaining -= n;
             next = fourBytes(overflow_.data());
@@ -250,6 +273,7 @@ private:
     std::unique_ptr<EngineFile> file_;
     int fd_ = -1;
     quint32 pageSize_ = 0, usable_ = 0, total_ = 0;
+    quint32 partial_ = 0;   // the bytes of the last page, when the file ends inside it
     quint32 freelistTrunk_ = 0, freelistPages_ = 0;
     std::vector<unsigned char> overflow_;
     const std::vector<unsigned char>* chains_ = nullptr;

@@ -179,3 +179,45 @@ TEST_F(RepairOwners, AChildPointerIntoAnotherTablesLeafLosesNeitherTablesRows)
     write(damaged);
     expectNoRowAltered(0);
 }
+
+namespace {
+
+// A library whose connections keep deleted bytes unless told otherwise, as
+// the engine's own default is.
+int keepsDeletedBytes(sqlite3* db, char**, const sqlite3_api_routines*)
+{
+    sqlite3_exec(db, "PRAGMA secure_delete=OFF", nullptr, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+} // namespace
+
+// Every connection overwrites what it deletes, whatever the library's
+// default: neither a deleted row nor the pages its deletion set free keep
+// its bytes for a repair to find.
+TEST(DeletedRows, LeaveNoBytesInTheFile)
+{
+    const auto entry = reinterpret_cast<void (*)()>(&keepsDeletedBytes);
+    sqlite3_auto_extension(entry);
+    const struct Cancel {
+        void (*entry)();
+        ~Cancel() { sqlite3_cancel_auto_extension(entry); }
+    } cancel{entry};
+    testing_support::TempFolder folder;
+    const QString path = folder.file(QStringLiteral("DRAVIK.MDB"));
+    {
+        data::Database db = data::Database::create(path);
+        db.execute(QStringLiteral("CREATE TABLE Vendas (Documento INTEGER, Texto TEXT)"));
+        db.execute(QStringLiteral("INSERT INTO Vendas VALUES (1, 'venda que fica')"));
+        db.execute(QStringLiteral("INSERT INTO Vendas VALUES (2, 'VENDA-APAGADA-' || hex(zeroblob(10)))"));
+        db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
+                                  "INSERT INTO Vendas SELECT i, 'PAGINA-LIVRE-' || printf('%.5000c', 'x') FROM n"));
+        db.execute(QStringLiteral("DELETE FROM Vendas WHERE Documento > 1"));
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains("venda que fica"));
+    EXPECT_FALSE(bytes.contains("VENDA-APAGADA-"));
+    EXPECT_FALSE(bytes.contains("PAGINA-LIVRE-"));
+}

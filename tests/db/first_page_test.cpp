@@ -343,7 +343,28 @@ TEST_F(FirstPage, AForeignFileIsNeverTakenForADamagedShop)
     QByteArray pages(4096 * 6, '\0');
     for (int k = 0; k < pages.size(); ++k)
         pages[k] = char((k * 7) & 0xFF);
+    // Another program's database, its first page lost: rows of the shape
+    // of two of the shop's tables alike, which tells nothing of whose
+    // file it is.
+    QByteArray foreign;
+    {
+        const QString other = folder.file(QStringLiteral("outro.db"));
+        const testing_support::EngineReach reach(other);
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &raw), SQLITE_OK);
+        sqlite3_exec(raw, "PRAGMA page_size=4096; CREATE TABLE pedidos (n INTEGER, item TEXT, a REAL, b REAL, c REAL, "
+                          "situacao TEXT, d REAL, e REAL);"
+                          "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 3000) "
+                          "INSERT INTO pedidos SELECT i, 'item ' || i, 1.5, 2.5, 1.0, 'ok', 0.0, NULL FROM k;",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        foreign = f.readAll();
+        foreign.replace(0, 4096, QByteArray(4096, '\0'));
+    }
     const Case cases[] = {
+        {"another program's database, its first page lost", foreign},
         {"pages of text", QByteArray(4096 * 4, 'x')},
         {"a file of pages of no table", pages},
         {"not a whole number of pages", pages.left(4096 * 3 + 10)},

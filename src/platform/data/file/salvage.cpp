@@ -992,10 +992,15 @@ void Salvage::countFittingLeaves(quint32 limit, qint64& fitting, qint64& leaves)
         // file it is.
         if (rows.empty() || std::any_of(rows.begin(), rows.end(), [](const FoundRow& r) { return isSchemaRow(r.record); }))
             continue;
-        ++leaves;
         keepInOrder(rows);
+        // Rows that fit two tables alike tell nothing of whose file it is:
+        // another program's rows of few columns may fit several of ours.
         bool alike = false;
-        if (tableOfRows(all, rows, &alike) != size_t(-1) || alike)
+        const bool fits = tableOfRows(all, rows, &alike) != size_t(-1);
+        if (alike)
+            continue;
+        ++leaves;
+        if (fits)
             ++fitting;
     }
 }

@@ -467,3 +467,30 @@ TEST(LimpaMascara, KeepsTheMaskCharactersAndReplacesTheRest)
 }
 
 } // namespace
+
+// A file whose first page is lost is no file the maintenance can open: the
+// message says what to do next (the start repairs it), and the file stays
+// as it was.
+TEST_F(Manutencao, AFileWhoseFirstPageIsLostIsLeftForTheStartToRepair)
+{
+    venda(1, QDate(2024, 5, 1));
+    loja.db.close();
+    const QString banco = db::databasePath(loja.pasta);
+    QFile f(banco);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.write(QByteArray(4096, '\0'));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray antes = f.readAll();
+    f.close();
+    Script script;
+    script.answer(ui::Answer::Ok);
+    admin::FazManutencao(nullptr, vendas);
+    ASSERT_EQ(script.messageTexts().size(), 1);
+    EXPECT_TRUE(script.messageTexts()[0].endsWith(QStringLiteral(
+        "O Banco de Dados ficou como estava. Para repará-lo, saia do sistema e entre de novo: a entrada no sistema "
+        "repara o Banco de Dados ou, se não puder, oferece a última cópia de segurança.")))
+        << script.messageTexts()[0].toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == antes);
+}

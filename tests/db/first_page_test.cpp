@@ -332,6 +332,20 @@ TEST_F(FirstPage, RowsThatFitTablesAlikeAreKeptApartAndTold)
     EXPECT_FALSE(panel.messages[1].contains(QLatin1Char('$'))) << panel.messages[1].toStdString();
 }
 
+// A repair that lost only the table of the file's layout, which the start
+// writes anew, lost nothing of the shop's: no loss is told, nor the backup
+// advised.
+TEST_F(FirstPage, ALostLayoutTableIsNoLossOfTheShops)
+{
+    shopOfDocuments(4);
+    std::vector<int> pages = testing_support::pagesOfTree(dbPath, "CatLeiaute", "leaf", 0);
+    ASSERT_FALSE(pages.empty());
+    ASSERT_TRUE(testing_support::zeroPages(dbPath, pages));
+    QuietPanel panel;
+    ASSERT_EQ(db::Verifica_Base(dataFolder, panel), db::CheckOutcome::Repaired);
+    EXPECT_EQ(panel.messages, QStringList{QStringLiteral("O Banco de Dados está corrompido ! Pressione Ok para Reparar.")});
+}
+
 // A file at the shop's name that is not the shop's is never taken for it:
 // the check refuses it (3343), and the repair never writes it.
 TEST_F(FirstPage, AForeignFileIsNeverTakenForADamagedShop)

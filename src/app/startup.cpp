@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLocale>
@@ -32,6 +33,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace app {
 
@@ -106,6 +109,21 @@ void gravaAgenda(const char* nome, const QString& linha)
 }
 
 namespace {
+
+// Why this user may not open the file at `caminho` for reading (its
+// permissions, or its folder's), for the clerk; empty when it may.
+QString arquivoIlegivel(const QString& caminho)
+{
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    if (errno != EACCES && errno != EPERM)
+        return {};
+    return QStringLiteral("O Banco de Dados %1 não pode ser lido: Permissão negada. Verifique as permissões do arquivo e "
+                          "da pasta de dados para este usuário.").arg(QDir::toNativeSeparators(caminho));
+}
 
 // While the start waits: Esc gives up; no other key or click reaches the
 // windows made so far.
@@ -364,6 +382,13 @@ void Sequencia::verificaBase()
             // (a file of the newer layout is told and ended by the check).
             if (e.number() != data::err::UnrecognizedFormat || db::ehLeiauteMaisNovo(e))
                 throw;
+            // One this user may not read is the shop's as far as anyone
+            // knows: told so, never set aside.
+            if (const QString ilegivel = arquivoIlegivel(db::databasePath(pasta_)); !ilegivel.isEmpty()) {
+                j_.mensagem(ilegivel, true);
+                encerra();
+                return;
+            }
             if (!ofereceOriginal(QStringLiteral("O arquivo %1 não é o Banco de Dados do sistema: não é um banco de dados "
                                                 "deste sistema.").arg(QDir::toNativeSeparators(db::databasePath(pasta_)))))
                 return;

@@ -330,6 +330,10 @@ TEST_F(FirstPage, RowsThatFitTablesAlikeAreKeptApartAndTold)
                                                .arg(apart).arg(found.at(apart).size())))
         << panel.messages[1].toStdString();
     EXPECT_FALSE(panel.messages[1].contains(QLatin1Char('$'))) << panel.messages[1].toStdString();
+    // A table whose loss cannot be counted says how many of its rows were kept.
+    EXPECT_TRUE(panel.messages[1].contains(QStringLiteral("CatVendaProd: perda que não se pôde contar (%1 linhas mantidas)")
+                                               .arg(found.at(QStringLiteral("CatVendaProd")).size())))
+        << panel.messages[1].toStdString();
 }
 
 // A repair that lost only the table of the file's layout, which the start

@@ -292,7 +292,9 @@ QString lostRowsText(const RepairReport& report)
         else if (loss.rows > 0)
             lines << QStringLiteral("%1: %2 ou mais").arg(loss.table, rows);
         else
-            lines << QStringLiteral("%1: linhas em número desconhecido").arg(loss.table);
+            // Its rows found on every page; whether others were lost cannot be told.
+            lines << QStringLiteral("%1: perda que não se pôde contar (%2 mantidas)")
+                         .arg(loss.table, loss.kept == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(loss.kept));
     }
     if (!report.setApart.empty()) {
         if (!lines.isEmpty())
@@ -481,7 +483,8 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath, const 
                 found += copied[k].saved;
                 saved[tables[k].name] = copied[k].saved;
                 if (copied[k].lost > 0 || copied[k].uncounted)
-                    report.losses.push_back({QString::fromUtf8(tables[k].name), copied[k].lost, copied[k].uncounted});
+                    report.losses.push_back(
+                        {QString::fromUtf8(tables[k].name), copied[k].lost, copied[k].uncounted, copied[k].saved});
             }
             // Nothing of a file whose list of objects is lost: it cannot
             // be told from an empty file, and is no repair.

@@ -28,6 +28,7 @@ struct RepairReport {
         QString table;
         qint64 rows = 0;
         bool uncounted = false;
+        qint64 kept = 0;   // the rows of the table the new file holds
     };
     std::vector<Loss> losses;   // in the file's order of tables
     // Rows read whole whose pages could not tell which of several tables

@@ -221,3 +221,29 @@ TEST(DeletedRows, LeaveNoBytesInTheFile)
     EXPECT_FALSE(bytes.contains("VENDA-APAGADA-"));
     EXPECT_FALSE(bytes.contains("PAGINA-LIVRE-"));
 }
+
+// The freelist unreadable (its first page lost) and a leaf of the sales
+// lost: the pages the deleted sales left free hold them still, but the
+// sales' index, read whole, says they are not current: they do not come
+// back, and they are counted apart from the loss.
+TEST_F(RepairOwners, DeletedRowsOnPagesNoTreeReachesDoNotComeBack)
+{
+    const std::vector<int> leaves = testing_support::pagesOfTree(path_, "Vendas", "leaf", 1);
+    const quint32 firstFree = qFromBigEndian<quint32>(sound_.constData() + 32);
+    ASSERT_NE(firstFree, 0u);
+    QByteArray damaged = sound_;
+    for (const int page : {int(firstFree), leaves[5]})
+        damaged.replace(qsizetype(page - 1) * kOwnersPage, kOwnersPage, QByteArray(kOwnersPage, '\0'));
+    write(damaged);
+    const data::RepairReport report = data::repairDatabase(path_);
+    const QSet<QString> sales = rows(QStringLiteral("Vendas"));
+    for (const QString& row : sales) {
+        EXPECT_TRUE(sales_.contains(row)) << "not current: " << row.left(12).toStdString();
+    }
+    EXPECT_LT(sales.size(), sales_.size());
+    ASSERT_EQ(report.losses.size(), 1u) << data::lostRowsText(report).toStdString();
+    EXPECT_EQ(report.losses[0].rows, sales_.size() - sales.size());
+    ASSERT_EQ(report.notCurrent.size(), 1u);
+    EXPECT_EQ(report.notCurrent[0].table, QStringLiteral("Vendas"));
+    EXPECT_GT(report.notCurrent[0].rows, 0);
+}

@@ -296,6 +296,12 @@ QString lostRowsText(const RepairReport& report)
             lines << QStringLiteral("%1: perda que não se pôde contar (%2 mantidas)")
                          .arg(loss.table, loss.kept == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(loss.kept));
     }
+    if (!report.notCurrent.empty() && !lines.isEmpty()) {
+        lines << QString()
+              << QStringLiteral("Estas linhas, apagadas antes do dano, estavam em páginas livres e foram deixadas de fora:");
+        for (const RepairReport::NotCurrent& n : report.notCurrent)
+            lines << QStringLiteral("%1: %2").arg(n.table, n.rows == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(n.rows));
+    }
     if (!report.setApart.empty()) {
         if (!lines.isEmpty())
             lines << QString();
@@ -482,6 +488,8 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath, const 
             for (size_t k = 0; k < tables.size(); ++k) {
                 found += copied[k].saved;
                 saved[tables[k].name] = copied[k].saved;
+                if (copied[k].notCurrent > 0)
+                    report.notCurrent.push_back({QString::fromUtf8(tables[k].name), copied[k].notCurrent});
                 if (copied[k].lost > 0 || copied[k].uncounted)
                     report.losses.push_back(
                         {QString::fromUtf8(tables[k].name), copied[k].lost, copied[k].uncounted, copied[k].saved});

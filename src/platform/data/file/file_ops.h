@@ -40,6 +40,13 @@ struct RepairReport {
         qint64 rows = 0;
     };
     std::vector<SetApart> setApart;
+    // Rows found on pages no table's tree reaches that the table's index
+    // says were deleted before the damage: left out, by table.
+    struct NotCurrent {
+        QString table;
+        qint64 rows = 0;
+    };
+    std::vector<NotCurrent> notCurrent;
     // Where the damaged file was kept as it was before the repair (in the
     // data folder's backup folder); empty when the file was sound.
     QString keptDamaged;

@@ -327,8 +327,14 @@ struct TableCopy {
     std::vector<FoundRow> byEngine;  // rows whose rules only the engine's CHECKs settle
     qint64 saved = 0;
     qint64 lostOnPages = 0;
+    qint64 notCurrent = 0;
     bool damaged = false;
     bool uncounted = false;
+    // The row ids an index of the table holds, read whole, in order: which
+    // rows are current (read once, when first needed).
+    bool indexRead = false;
+    bool indexed = false;
+    std::vector<sqlite3_int64> current;
 };
 
 class Salvage {
@@ -401,6 +407,9 @@ private:
     // Writes the row; false when the table refuses it (its row id taken).
     bool keep(TableCopy& t, const FoundRow& row);
     qint64 rowsOfIndexes(const TableCopy& t, bool& counted);
+    std::vector<QByteArray> indexesOf(const TableCopy& t);
+    // False when an index of `t`, read whole, does not hold `rowid`.
+    bool mayBeCurrent(TableCopy& t, sqlite3_int64 rowid);
 
     sqlite3* source_;
     sqlite3* target_;
@@ -926,8 +935,15 @@ void Salvage::orphans()
         for (const quint32 page : leaves)
             if (leafOf(page)) {
                 used_[page] = 1;
-                for (const FoundRow& row : rows)
+                for (const FoundRow& row : rows) {
+                    // A row deleted before the damage may lie on a page
+                    // set free, where the freelist cannot tell it.
+                    if (!alike && !mayBeCurrent(t, row.rowid)) {
+                        ++t.notCurrent;
+                        continue;
+                    }
                     keep(t, row);
+                }
             }
     }
 }
@@ -1041,13 +1057,7 @@ qint64 Salvage::rowsOfIndexes(const TableCopy& t, bool& counted)
     qint64 most = 0;
     if (!source_)
         return 0;
-    std::vector<QByteArray> indexes;
-    if (StmtPtr st = prepared(source_, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?")) {
-        sqlite3_bind_text(st.get(), 1, t.name.constData(), int(t.name.size()), SQLITE_TRANSIENT);
-        while (sqlite3_step(st.get()) == SQLITE_ROW)
-            indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
-    }
-    for (const QByteArray& index : indexes) {
+    for (const QByteArray& index : indexesOf(t)) {
         StmtPtr st = prepared(source_, "SELECT count(*) FROM " + quoted(t.name) + " INDEXED BY " + quoted(index));
         if (st && sqlite3_step(st.get()) == SQLITE_ROW) {
             most = std::max<qint64>(most, sqlite3_column_int64(st.get(), 0));
@@ -1057,12 +1067,50 @@ qint64 Salvage::rowsOfIndexes(const TableCopy& t, bool& counted)
     return most;
 }
 
+std::vector<QByteArray> Salvage::indexesOf(const TableCopy& t)
+{
+    std::vector<QByteArray> indexes;
+    if (!source_)
+        return indexes;
+    if (StmtPtr st = prepared(source_, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?")) {
+        sqlite3_bind_text(st.get(), 1, t.name.constData(), int(t.name.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st.get()) == SQLITE_ROW)
+            indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    }
+    return indexes;
+}
+
+bool Salvage::mayBeCurrent(TableCopy& t, sqlite3_int64 rowid)
+{
+    if (!t.indexRead) {
+        t.indexRead = true;
+        for (const QByteArray& index : indexesOf(t)) {
+            StmtPtr st = prepared(source_, "SELECT rowid FROM " + quoted(t.name) + " INDEXED BY " + quoted(index));
+            if (!st)
+                continue;
+            t.current.clear();
+            int rc;
+            while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+                t.current.push_back(sqlite3_column_int64(st.get(), 0));
+            if (rc == SQLITE_DONE) {
+                std::sort(t.current.begin(), t.current.end());
+                t.indexed = true;
+                break;
+            }
+        }
+        if (!t.indexed)
+            t.current = {};
+    }
+    return !t.indexed || std::binary_search(t.current.begin(), t.current.end(), rowid);
+}
+
 std::vector<SalvagedTable> Salvage::results()
 {
     std::vector<SalvagedTable> out;
     for (const TableCopy& t : tables_) {
         SalvagedTable r;
         r.saved = t.saved;
+        r.notCurrent = t.notCurrent;
         r.lost = std::max<qint64>(t.lostOnPages, 0);
         // Damage the pages do not show (a count of cells changed) shows
         // in the indexes: each table's are counted, damaged or not.

@@ -12,6 +12,9 @@ struct SalvagedTable {
     qint64 saved = 0;        // rows copied
     qint64 lost = 0;         // rows known to be in the table and not copied
     bool uncounted = false;  // a stretch of the table could not be read, nor its rows counted
+    // Rows found on pages no tree reaches that the table's index, read
+    // whole, does not hold: deleted before the damage, left out.
+    qint64 notCurrent = 0;
 };
 
 // Rows whose pages could not tell which of several tables of alike columns

@@ -99,21 +99,27 @@ public:
         return number == total_ && partial_ ? std::min(bytes, partial_) : bytes;
     }
 
-    // Marks in `free` the pages the freelist holds, as far as it can be read.
-    void markFreelist(std::vector<char>& free)
+    // Marks in `free` the pages the freelist holds, as far as it can be
+    // read; true when it was read whole, as many pages as the header counts.
+    bool markFreelist(std::vector<char>& free)
     {
         std::vector<unsigned char> page;
         quint32 trunk = freelistTrunk_;
+        quint32 marked = 0;
         for (quint32 seen = 0; trunk != 0 && seen <= freelistPages_ && read(trunk, page); ++seen) {
+            marked += free[trunk] ? 0 : 1;
             free[trunk] = 1;
             const quint32 leaves = std::min(fourBytes(page.data() + 4), usable_ / 4 - 2);
             for (quint32 k = 0; k < leaves; ++k) {
                 const quint32 leaf = fourBytes(page.data() + 8 + 4 * k);
-                if (leaf >= 1 && leaf <= total_)
+                if (leaf >= 1 && leaf <= total_) {
+                    marked += free[leaf] ? 0 : 1;
                     free[leaf] = 1;
+                }
             }
             trunk = fourBytes(page.data());
         }
+        return header_ && trunk == 0 && marked == freelistPages_;
     }
 
     // The rows of the table leaf `page` (its bytes `p`) whose cell lies
@@ -195,6 +201,7 @@ private:
         const bool header = readAt(h, int(sizeof h), 0);
         const quint32 size = twoBytes(h + 16) == 1 ? 65536 : twoBytes(h + 16);
         if (header && size >= 512 && (size & (size - 1)) == 0 && size > h[20] && size - h[20] >= 480) {
+            header_ = true;
             pageSize_ = size;
             usable_ = size - h[20];
             freelistTrunk_ = fourBytes(h + 32);
@@ -275,6 +282,7 @@ private:
     quint32 pageSize_ = 0, usable_ = 0, total_ = 0;
     quint32 partial_ = 0;   // the bytes of the last page, when the file ends inside it
     quint32 freelistTrunk_ = 0, freelistPages_ = 0;
+    bool header_ = false;   // the first page's header was read
     std::vector<unsigned char> overflow_;
     const std::vector<unsigned char>* chains_ = nullptr;
     const std::vector<char>* free_ = nullptr;
@@ -420,6 +428,7 @@ private:
     std::vector<std::vector<size_t>> apartOf_;    // the tables each of apart_ fits
     std::vector<char> free_;
     bool freeRead_ = false;
+    bool freeWhole_ = false;   // the freelist was read whole
     static constexpr int kNobody = -1, kSeveral = -2;
     std::vector<int> owner_;                                // by page: the table whose tree owns it
     std::map<quint32, std::vector<size_t>> contested_;      // pages several trees reach
@@ -779,7 +788,7 @@ const std::vector<char>& Salvage::freePages()
 {
     if (!freeRead_) {
         free_.assign(pages_.total() + 1, 0);
-        pages_.markFreelist(free_);
+        freeWhole_ = pages_.markFreelist(free_);
         freeRead_ = true;
     }
     return free_;
@@ -938,7 +947,7 @@ void Salvage::orphans()
                 for (const FoundRow& row : rows) {
                     // A row deleted before the damage may lie on a page
                     // set free, where the freelist cannot tell it.
-                    if (!alike && !mayBeCurrent(t, row.rowid)) {
+                    if (!alike && !freeWhole_ && !mayBeCurrent(t, row.rowid)) {
                         ++t.notCurrent;
                         continue;
                     }

@@ -328,6 +328,23 @@ void Sequencia::criaBaseQuandoFalta()
                     true);
         encerra();
     }
+    // A file set aside, or a damaged one kept, is the shop's data as far as
+    // anyone knows: a new, empty shop is made only when the clerk says so.
+    const QString pastaBackup = QDir(pasta_).filePath(QStringLiteral("backup"));
+    const QStringList guardados = QDir(pastaBackup).entryList(
+        {QStringLiteral("DRAVIK-estranho-*"), QStringLiteral("DRAVIK-danificado-*")}, QDir::Files, QDir::Name);
+    if (!guardados.isEmpty()) {
+        j_.setOcupado(false);
+        const QString pergunta =
+            QStringLiteral("O Banco de Dados DRAVIK.MDB não foi encontrado, mas a pasta %1 guarda o arquivo %2, posto de "
+                           "lado por uma entrada anterior. Deseja criar um Banco de Dados novo, vazio ? Para trabalhar "
+                           "com os dados da loja, responda Não e restaure a última cópia de segurança.")
+                .arg(QDir::toNativeSeparators(pastaBackup), guardados.last());
+        if (ui::msgBox(pergunta, ui::MsgButtons::YesNo | ui::MsgIcon::Critical | ui::MsgDefault::Second, titulo())
+            != ui::Answer::Yes)
+            encerra();
+        j_.setOcupado(true);
+    }
     acrescenta(j_, QStringLiteral("- Criando Base de Dados DRAVIK.MDB ..."));
     bancoNovo_ = true;
     data::Database::create(db::databasePath(pasta_));

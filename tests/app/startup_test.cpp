@@ -994,3 +994,24 @@ TEST_F(Startup, AFileThatCannotBeOpenedForItsPermissionsIsToldSoAndLeftInPlace)
     EXPECT_EQ(f.readAll(), antes);
     EXPECT_FALSE(QFileInfo::exists(QDir(dataFolder).filePath(QStringLiteral("backup"))));
 }
+
+// No shop's file, but one set aside by an earlier start in the backup
+// folder: a new, empty shop is made only when the clerk says so.
+TEST_F(Startup, NoNewShopIsMadeBesideAFileSetAsideWithoutAsking)
+{
+    const QString backup = QDir(dataFolder).filePath(QStringLiteral("backup"));
+    QDir().mkpath(backup);
+    write(QDir(backup).filePath(QStringLiteral("DRAVIK-estranho-20240301-183000.MDB")), "posto de lado");
+    for (const ui::Answer resposta : {ui::Answer::No, ui::Answer::Yes}) {
+        SCOPED_TRACE(resposta == ui::Answer::Yes ? "yes" : "no");
+        window = FakeWindow();
+        ui::testing::Script script;
+        script.answer(resposta);
+        run(today);
+        ASSERT_EQ(script.messageTexts().size(), 1);
+        EXPECT_TRUE(script.messageTexts()[0].contains(QStringLiteral("DRAVIK-estranho-20240301-183000.MDB")));
+        EXPECT_EQ(script.messages()[0].defaultButton, ui::MsgDefault::Second);
+        EXPECT_EQ(QFileInfo::exists(file("DRAVIK.MDB")), resposta == ui::Answer::Yes);
+        EXPECT_EQ(window.calls.contains(QStringLiteral("venda")), resposta == ui::Answer::Yes);
+    }
+}

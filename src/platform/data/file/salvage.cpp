@@ -488,10 +488,9 @@ TableCopy& Salvage::apartFor(const std::vector<size_t>& tied)
     QByteArray name = "Reparo";
     for (const size_t k : tied)
         name += "_" + tables_[k].name;
-    for (QByteArray base = name; std::any_of(tables_.begin(), tables_.end(), [&](const TableCopy& t) {
-             return t.name.compare(name, Qt::CaseInsensitive) == 0;
-         });)
-        name = base + "_";
+    while (std::any_of(tables_.begin(), tables_.end(),
+                       [&](const TableCopy& t) { return t.name.compare(name, Qt::CaseInsensitive) == 0; }))
+        name += "_";
     // The columns of the first, without its rules: the row's own row id,
     // which rows of two tables may share, is kept in a column of its own.
     const QByteArray& first = tables_[tied.front()].name;

@@ -20,7 +20,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLocale>
@@ -110,11 +109,13 @@ void gravaAgenda(const char* nome, const QString& linha)
 
 namespace {
 
-// Why this user may not open the file at `caminho` for reading (its
-// permissions, or its folder's), for the clerk; empty when it may.
-QString arquivoIlegivel(const QString& caminho)
+// Why this user may not open the shop's file in the data folder `pasta`
+// for reading (its permissions), for the clerk; empty when it may.
+QString arquivoIlegivel(const QString& pasta)
 {
-    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const os::HeldFolder dados = os::HeldFolder::held(pasta);
+    const QString nome = dados.fileNoCase(QStringLiteral("DRAVIK.MDB"));
+    const int fd = dados.openSole(nome, O_RDONLY);
     if (fd >= 0) {
         ::close(fd);
         return {};
@@ -122,7 +123,7 @@ QString arquivoIlegivel(const QString& caminho)
     if (errno != EACCES && errno != EPERM)
         return {};
     return QStringLiteral("O Banco de Dados %1 não pode ser lido: Permissão negada. Verifique as permissões do arquivo e "
-                          "da pasta de dados para este usuário.").arg(QDir::toNativeSeparators(caminho));
+                          "da pasta de dados para este usuário.").arg(QDir::toNativeSeparators(dados.filePath(nome)));
 }
 
 // While the start waits: Esc gives up; no other key or click reaches the
@@ -330,9 +331,16 @@ void Sequencia::criaBaseQuandoFalta()
     }
     // A file set aside, or a damaged one kept, is the shop's data as far as
     // anyone knows: a new, empty shop is made only when the clerk says so.
+    // Only plain files of one name count: a link there leads anywhere.
     const QString pastaBackup = QDir(pasta_).filePath(QStringLiteral("backup"));
-    const QStringList guardados = QDir(pastaBackup).entryList(
-        {QStringLiteral("DRAVIK-estranho-*"), QStringLiteral("DRAVIK-danificado-*")}, QDir::Files, QDir::Name);
+    const os::HeldFolder backup = os::HeldFolder::held(pasta_).folder(QStringLiteral("backup"));
+    QStringList guardados;
+    for (const QString& nome : backup.isOpen() ? backup.files() : QStringList())
+        if ((nome.startsWith(QStringLiteral("DRAVIK-estranho-"), Qt::CaseInsensitive)
+             || nome.startsWith(QStringLiteral("DRAVIK-danificado-"), Qt::CaseInsensitive))
+            && backup.entry(nome).kind == os::HeldFolder::Kind::File && backup.entry(nome).names == 1)
+            guardados << nome;
+    guardados.sort();
     if (!guardados.isEmpty()) {
         j_.setOcupado(false);
         const QString pergunta =
@@ -401,7 +409,7 @@ void Sequencia::verificaBase()
                 throw;
             // One this user may not read is the shop's as far as anyone
             // knows: told so, never set aside.
-            if (const QString ilegivel = arquivoIlegivel(db::databasePath(pasta_)); !ilegivel.isEmpty()) {
+            if (const QString ilegivel = arquivoIlegivel(pasta_); !ilegivel.isEmpty()) {
                 j_.mensagem(ilegivel, true);
                 encerra();
                 return;

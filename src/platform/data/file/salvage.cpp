@@ -927,8 +927,9 @@ void Salvage::orphans()
     for (const std::vector<quint32>& leaves : groups) {
         scores.assign(candidates.size(), 0);
         bool schema = false;
+        bool lastRead = false;   // `rows` holds the last leaf's rows
         for (const quint32 page : leaves)
-            if (leafOf(page)) {
+            if ((lastRead = leafOf(page))) {
                 schema = schema || std::any_of(rows.begin(), rows.end(), [](const FoundRow& r) { return isSchemaRow(r.record); });
                 score(candidates, rows, scores);
             }
@@ -940,8 +941,9 @@ void Salvage::orphans()
         if (to == size_t(-1) && !alike)
             continue;
         TableCopy& t = alike ? apartFor(tied) : tables_[to];
+        // A leaf alone keeps the rows its judging read.
         for (const quint32 page : leaves)
-            if (leafOf(page)) {
+            if (leaves.size() == 1 ? lastRead : leafOf(page)) {
                 used_[page] = 1;
                 for (const FoundRow& row : rows) {
                     // A row deleted before the damage may lie on a page

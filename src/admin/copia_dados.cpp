@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -102,8 +104,12 @@ QStringList arquivosDaPasta(const os::HeldFolder& pasta, const QString& copiaDaM
 {
     QStringList nomes;
     // Matched by hand so that "DRAVIK.MDB" and "dravik.mdb" both count.
+    // The files a repair or the start kept in the backup folder as they
+    // were (damaged, or not the shop's) are no part of any copy.
+    static const QRegularExpression guardados(QStringLiteral("^DRAVIK-(danificado|estranho)-"),
+                                              QRegularExpression::CaseInsensitiveOption);
     for (const QString& nome : pasta.files()) {
-        if (mesmoNome(nome, copiaDaManutencao))
+        if (mesmoNome(nome, copiaDaManutencao) || guardados.match(nome).hasMatch())
             continue;
         for (const QString& padrao : kPadroes)
             if (nome.endsWith(padrao.mid(1), Qt::CaseInsensitive) && nome.size() > padrao.size() - 1) {
@@ -331,6 +337,17 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
         if (novoBanco.isEmpty()) {
             pronta();
             moveOutros();
+        } else if (dados.kind(dados.fileNoCase(banco)) == os::HeldFolder::Kind::Nothing) {
+            // No database in the data folder (the start set aside a file
+            // that was not the shop's): the copy, checked, takes its name,
+            // never over a file made there meanwhile.
+            if (const data::FileCheck c = data::checkDatabaseFile(preparado.filePath(novoBanco), tabelas); !c.sound())
+                data::raise(c.number, c.detail);
+            pronta();
+            if (!preparado.link(novoBanco, dados, banco) || !dados.sync())
+                data::raise(data::err::DiskError, QStringLiteral("não foi possível gravar %1").arg(nomeLocal(dados.filePath(banco))));
+            preparado.remove(novoBanco);
+            moveOutros();
         } else {
             try {
                 data::replaceDatabase(db::databasePath(caminhoDados), preparado, novoBanco, tabelas, pronta, moveOutros);
@@ -362,7 +379,11 @@ void restauraBackup(const QString& caminhoDados, const QString& origem, const Pa
 
 void restauraNaPartida(const QString& caminhoDados, const QString& origem)
 {
-    data::Database sozinho = data::Database::open(db::databasePath(caminhoDados), data::OpenMode::Exclusive);
+    // A file the start set aside left no database to hold.
+    std::optional<data::Database> sozinho;
+    const os::HeldFolder dados = os::HeldFolder::held(caminhoDados);
+    if (dados.kind(dados.fileNoCase(QFileInfo(db::databasePath(caminhoDados)).fileName())) != os::HeldFolder::Kind::Nothing)
+        sozinho.emplace(data::Database::open(db::databasePath(caminhoDados), data::OpenMode::Exclusive));
     restauraBackup(caminhoDados, origem);
 }
 

@@ -10,6 +10,8 @@
 #include "platform/data/file/file_ops.h"
 #include "platform/ui/dialogs.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <utility>
 #include <vector>
 
@@ -162,6 +164,18 @@ void FazManutencao(QWidget* janelaVendas, const JanelaVendas& vendas)
     c.janela = janelaVendas;
     c.cauda = QStringLiteral("a recuperação seja efetuada.");
     c.falha = QStringLiteral("A manutenção das tabelas foi interrompida.");
+    // A file whose header is not the shop's (its first page lost) cannot be
+    // opened here: the start, which knows the shop's tables, repairs it.
+    c.verifica = [] {
+        const QString banco = db::databasePath(app::estado().CaminhoDados);
+        if (QFileInfo::exists(banco) && !data::isOurDatabase(banco))
+            throw data::Error(data::err::UnrecognizedFormat,
+                              QDir::toNativeSeparators(banco)
+                                  + QStringLiteral("\r\rO Banco de Dados ficou como estava. Para repará-lo, saia do sistema "
+                                                   "e entre de novo: a entrada no sistema repara o Banco de Dados ou, se não "
+                                                   "puder, oferece a última cópia de segurança."));
+        return true;
+    };
     data::RepairReport reparo;
     Remocoes removidas;
     c.trabalho = [&](data::Database& db) {

@@ -32,6 +32,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace app {
 
@@ -106,6 +108,23 @@ void gravaAgenda(const char* nome, const QString& linha)
 }
 
 namespace {
+
+// Why this user may not open the shop's file in the data folder `pasta`
+// for reading (its permissions), for the clerk; empty when it may.
+QString arquivoIlegivel(const QString& pasta)
+{
+    const os::HeldFolder dados = os::HeldFolder::held(pasta);
+    const QString nome = dados.fileNoCase(QStringLiteral("DRAVIK.MDB"));
+    const int fd = dados.openSole(nome, O_RDONLY);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    if (errno != EACCES && errno != EPERM)
+        return {};
+    return QStringLiteral("O Banco de Dados %1 não pode ser lido: Permissão negada. Verifique as permissões do arquivo e "
+                          "da pasta de dados para este usuário.").arg(QDir::toNativeSeparators(dados.filePath(nome)));
+}
 
 // While the start waits (inside the opening of the file, which the wait
 // keeps painted): Esc gives up, and so does the window manager's closing of
@@ -331,6 +350,30 @@ void Sequencia::criaBaseQuandoFalta()
                     true);
         encerra();
     }
+    // A file set aside, or a damaged one kept, is the shop's data as far as
+    // anyone knows: a new, empty shop is made only when the clerk says so.
+    // Only plain files of one name count: a link there leads anywhere.
+    const QString pastaBackup = QDir(pasta_).filePath(QStringLiteral("backup"));
+    const os::HeldFolder backup = os::HeldFolder::held(pasta_).folder(QStringLiteral("backup"));
+    QStringList guardados;
+    for (const QString& nome : backup.isOpen() ? backup.files() : QStringList())
+        if ((nome.startsWith(QStringLiteral("DRAVIK-estranho-"), Qt::CaseInsensitive)
+             || nome.startsWith(QStringLiteral("DRAVIK-danificado-"), Qt::CaseInsensitive))
+            && backup.entry(nome).kind == os::HeldFolder::Kind::File && backup.entry(nome).names == 1)
+            guardados << nome;
+    guardados.sort();
+    if (!guardados.isEmpty()) {
+        j_.setOcupado(false);
+        const QString pergunta =
+            QStringLiteral("O Banco de Dados DRAVIK.MDB não foi encontrado, mas a pasta %1 guarda o arquivo %2, posto de "
+                           "lado por uma entrada anterior. Deseja criar um Banco de Dados novo, vazio ? Para trabalhar "
+                           "com os dados da loja, responda Não e restaure a última cópia de segurança.")
+                .arg(QDir::toNativeSeparators(pastaBackup), guardados.last());
+        if (ui::msgBox(pergunta, ui::MsgButtons::YesNo | ui::MsgIcon::Critical | ui::MsgDefault::Second, titulo())
+            != ui::Answer::Yes)
+            encerra();
+        j_.setOcupado(true);
+    }
     acrescenta(j_, QStringLiteral("- Criando Base de Dados DRAVIK.MDB ..."));
     bancoNovo_ = true;
     data::Database::create(db::databasePath(pasta_));
@@ -386,6 +429,13 @@ void Sequencia::verificaBase()
             // (a file of the newer layout is told and ended by the check).
             if (e.number() != data::err::UnrecognizedFormat || db::ehLeiauteMaisNovo(e))
                 throw;
+            // One this user may not read is the shop's as far as anyone
+            // knows: told so, never set aside.
+            if (const QString ilegivel = arquivoIlegivel(pasta_); !ilegivel.isEmpty()) {
+                j_.mensagem(ilegivel, true);
+                encerra();
+                return;
+            }
             if (!ofereceOriginal(QStringLiteral("O arquivo %1 não é o Banco de Dados do sistema: não é um banco de dados "
                                                 "deste sistema.").arg(QDir::toNativeSeparators(db::databasePath(pasta_)))))
                 return;
@@ -459,9 +509,9 @@ QString Sequencia::poeDeLado()
         nome = QStringLiteral("DRAVIK-estranho-%1-%2.MDB").arg(quando).arg(n);
     const QString origem = dados.fileNoCase(QStringLiteral("DRAVIK.MDB"));
     if (!backup.isOpen() || !dados.rename(origem, backup, nome) || !dados.sync() || !backup.sync())
-        data::raise(data::err::DiskError, QStringLiteral("não foi possível pôr de lado o arquivo %1: %2")
+        data::raise(data::err::DiskError, QStringLiteral("não foi possível pôr de lado o arquivo %1: o arquivo %2")
                                               .arg(QDir::toNativeSeparators(dados.filePath(origem)),
-                                                   QString::fromLocal8Bit(std::strerror(errno))));
+                                                   os::systemCause(errno)));
     return QDir::toNativeSeparators(backup.filePath(nome));
 }
 
@@ -488,8 +538,8 @@ bool Sequencia::ofereceOriginal(const QString& motivo)
     try {
         const QString deLado = poeDeLado();
         if (!dados.rename(anterior, dados, QStringLiteral("DRAVIK.MDB")) || !dados.sync())
-            data::raise(data::err::DiskError, QStringLiteral("não foi possível pôr de volta %1: %2")
-                                                  .arg(caminho, QString::fromLocal8Bit(std::strerror(errno))));
+            data::raise(data::err::DiskError, QStringLiteral("não foi possível pôr de volta %1: o arquivo %2")
+                                                  .arg(caminho, os::systemCause(errno)));
         j_.mensagem(QStringLiteral("O Banco de Dados guardado em %1 foi posto de volta. O arquivo que estava no lugar "
                                    "dele foi posto de lado em %2.").arg(caminho, deLado),
                     false);

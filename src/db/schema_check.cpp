@@ -370,6 +370,11 @@ CheckOutcome reparaNaPartida(const QString& caminhoDados, CheckPanel& panel)
         throw;   // the start-up shows it and ends
     }
     panel.setBusy(false);
+    // The table of the file's layout is written anew by this start: its
+    // loss is no loss of the shop's, nor reason to restore a backup.
+    std::erase_if(reparo.losses, [](const data::RepairReport::Loss& l) {
+        return l.table.compare(QStringLiteral("CatLeiaute"), Qt::CaseInsensitive) == 0;
+    });
     if (reparo.lostRows())
         panel.critical(QStringLiteral("O Banco de Dados foi reparado, mas estas linhas não puderam ser lidas:\r\n\r\n")
                        + data::lostRowsText(reparo) + itensSemDocumento(caminhoDados) + QStringLiteral("\r\n\r\n")

@@ -412,32 +412,51 @@ TEST_F(Manutencao, MaintenanceCountsEveryRowItsCleanUpRemoves)
               kVendas);
 }
 
-// A file whose list of tables cannot be read: the repair is refused, the
-// file stays as it was, and the message says what to do next.
+// A file whose list of tables cannot be read, or whose first page is lost
+// (no file the maintenance can open): nothing is repaired, the file stays
+// as it was, and the message says what to do next.
 TEST_F(Manutencao, ARefusedRepairSaysWhatToDoNext)
 {
+    struct Caso {
+        const char* nome;
+        qint64 onde;
+        QByteArray bytes;
+        QString proximoPasso;
+    };
+    const Caso casos[] = {
+        {"the first page's kind damaged", 100, QByteArray("\x0A", 1),
+         QStringLiteral("O Banco de Dados ficou como estava. Para voltar a trabalhar, restaure a última cópia de "
+                        "segurança (Backup, opção Restauração).")},
+        {"the first page lost", 0, QByteArray(4096, '\0'),
+         QStringLiteral("O Banco de Dados ficou como estava. Para repará-lo, saia do sistema e entre de novo: a entrada "
+                        "no sistema repara o Banco de Dados ou, se não puder, oferece a última cópia de segurança.")},
+    };
     venda(1, QDate(2024, 5, 1));
     loja.db.close();
     const QString banco = db::databasePath(loja.pasta);
-    QFile f(banco);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.seek(100));
-    f.write("\x0A", 1);
-    f.close();
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray antes = f.readAll();
-    f.close();
-    Script script;
-    script.answer(ui::Answer::Ok);
-    admin::FazManutencao(nullptr, vendas);
-    ASSERT_EQ(script.messageTexts().size(), 1);
-    EXPECT_TRUE(script.messageTexts()[0].startsWith(QStringLiteral("A manutenção das tabelas foi interrompida.")));
-    EXPECT_TRUE(script.messageTexts()[0].endsWith(QStringLiteral(
-        "O Banco de Dados ficou como estava. Para voltar a trabalhar, restaure a última cópia de segurança (Backup, "
-        "opção Restauração).")))
-        << script.messageTexts()[0].toStdString();
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().mid(4096) == antes.mid(4096));
+    QByteArray som;
+    {
+        QFile f(banco);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        som = f.readAll();
+    }
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QByteArray antes = som;
+        antes.replace(c.onde, c.bytes.size(), c.bytes);
+        QFile f(banco);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(antes);
+        f.close();
+        Script script;
+        script.answer(ui::Answer::Ok);
+        admin::FazManutencao(nullptr, vendas);
+        ASSERT_EQ(script.messageTexts().size(), 1);
+        EXPECT_TRUE(script.messageTexts()[0].startsWith(QStringLiteral("A manutenção das tabelas foi interrompida.")));
+        EXPECT_TRUE(script.messageTexts()[0].endsWith(c.proximoPasso)) << script.messageTexts()[0].toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().mid(4096) == antes.mid(4096));
+    }
 }
 
 TEST_F(Manutencao, MaintenanceWithAnotherWorkstationChangesNothing)

@@ -24,6 +24,7 @@
 #include "platform/os/entries.h"
 #include "platform/os/held_folder.h"
 #include "platform/print/printer.h"
+#include "support/engine_reach.h"
 #include "support/outside_folder.h"
 #include "support/temp_folder.h"
 
@@ -46,6 +47,7 @@
 #include <thread>
 #include <sys/inotify.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -233,6 +235,8 @@ protected:
         QDir().mkpath(destino);
     }
     QString banco() const { return db::databasePath(loja.pasta); }
+    QString backupAntesDaUltimaVenda();
+    void partidaQueRestaura();
     qint64 vendas() const
     {
         data::Database db = data::Database::open(banco());
@@ -524,26 +528,22 @@ TEST_F(Caminhada, EveryNameTheWorkWritesIsOnTheHeldFoldersList)
 
 namespace {
 
-// A start on a file of which nothing can be read (its first page's kind
-// damaged), the data folder's backup folder holding a copy made before
-// the last sale: the start offers the copy, restores it when asked, and
-// ends; the next start goes on to the sale with the copy's sales.
-TEST_F(Caminhada, AStartOnAFileThatCannotBeReadRestoresTheLastBackupWhenAsked)
+// The data folder's backup folder holding a copy made before the last
+// sale (the sixth); the shop's file closed.
+QString Caminhada::backupAntesDaUltimaVenda()
 {
     const QString pastaBackup = QDir(loja.pasta).filePath(QStringLiteral("backup"));
     QDir().mkpath(pastaBackup);
     comOArquivoSo([&] { admin::copiaBackup(loja.pasta, pastaBackup); });
     loja.db.execute(QStringLiteral("INSERT INTO CatVenda (Documento) VALUES (6)"));
     loja.db.close();
-    {
-        QFile f(banco());
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.seek(100);
-        f.write("\x0a", 1);
-        // No row left on any other page either: nothing can be salvaged.
-        f.seek(4096);
-        f.write(QByteArray(int(f.size()) - 4096, '\0'));
-    }
+    return pastaBackup;
+}
+
+// A start that offers the last backup, is answered "Sim", restores it and
+// ends: the file then holds the backup's five sales.
+void Caminhada::partidaQueRestaura()
+{
     {
         ui::testing::Script script;
         script.answer(ui::Answer::Yes);
@@ -558,9 +558,79 @@ TEST_F(Caminhada, AStartOnAFileThatCannotBeReadRestoresTheLastBackupWhenAsked)
     }
     EXPECT_EQ(vendas(), 5);
     EXPECT_TRUE(data::isSoundDatabase(banco()));
+}
+
+// A start on a file of which nothing can be read (its first page's kind
+// damaged), the data folder's backup folder holding a copy made before
+// the last sale: the start offers the copy, restores it when asked, and
+// ends; the next start goes on to the sale with the copy's sales.
+TEST_F(Caminhada, AStartOnAFileThatCannotBeReadRestoresTheLastBackupWhenAsked)
+{
+    backupAntesDaUltimaVenda();
+    {
+        QFile f(banco());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(100);
+        f.write("\x0a", 1);
+        // No row left on any other page either: nothing can be salvaged.
+        f.seek(4096);
+        f.write(QByteArray(int(f.size()) - 4096, '\0'));
+    }
+    partidaQueRestaura();
     JanelaDaPartida janela;
     app::SequenciaInicial(janela, QDate(2099, 1, 2));
     EXPECT_TRUE(janela.pronta);
+}
+
+} // namespace
+
+namespace {
+
+// A start on a file at the shop's name that is not the shop's (zeros, a
+// text, another program's database): asked, it sets the file aside and
+// restores the data folder's last backup in its place, through the real
+// restore; the next start sells with the backup's sales, and the data
+// folder holds no copy of the file set aside.
+TEST_F(Caminhada, AStartOnAFileNotTheShopsRestoresTheLastBackupInItsPlace)
+{
+    const QString pastaBackup = backupAntesDaUltimaVenda();
+    const QString alheio = QDir(loja.pasta).filePath(QStringLiteral("alheio.db"));
+    {
+        sqlite3* raw = nullptr;
+        const testing_support::EngineReach reach(alheio);
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(alheio).constData(), &raw), SQLITE_OK);
+        sqlite3_exec(raw, "CREATE TABLE notas (texto TEXT); INSERT INTO notas VALUES ('de outro programa');", nullptr,
+                     nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+    QFile outro(alheio);
+    ASSERT_TRUE(outro.open(QIODevice::ReadOnly));
+    const std::pair<const char*, QByteArray> casos[] = {
+        {"zeros", QByteArray(4096 * 8, '\0')},
+        {"a text", QByteArray("Lista de compras\r\nArroz\r\nFeijão\r\n").repeated(50)},
+        {"another program's database", outro.readAll()},
+    };
+    for (const auto& [nome, bytes] : casos) {
+        SCOPED_TRACE(nome);
+        {
+            QFile f(banco());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        partidaQueRestaura();
+        // The file set aside lies in the backup folder as it was, and
+        // nowhere in the data folder.
+        const QStringList deLado = QDir(pastaBackup).entryList({QStringLiteral("DRAVIK-estranho-*")}, QDir::Files);
+        ASSERT_FALSE(deLado.isEmpty());
+        EXPECT_TRUE(std::any_of(deLado.begin(), deLado.end(), [&, &bytes = bytes](const QString& n) {
+            QFile f(QDir(pastaBackup).filePath(n));
+            return f.open(QIODevice::ReadOnly) && f.readAll() == bytes;
+        }));
+        EXPECT_TRUE(QDir(loja.pasta).entryList({QStringLiteral("DRAVIK-*")}, QDir::Files).isEmpty());
+        JanelaDaPartida janela;
+        app::SequenciaInicial(janela, QDate(2099, 1, 2));
+        EXPECT_TRUE(janela.pronta);
+    }
 }
 
 } // namespace

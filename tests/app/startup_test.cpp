@@ -27,6 +27,9 @@
 #include <QFileInfo>
 #include <functional>
 #include <optional>
+#include <cstring>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -1030,4 +1033,93 @@ TEST_F(Leftovers, NothingIsTouchedWhileAnotherWorkstationHasTheDatabaseOpen)
     EXPECT_TRUE(QFileInfo::exists(QDir(staging).filePath(QStringLiteral("VELPAR01.CFG"))));
     EXPECT_TRUE(QFileInfo::exists(file("DRAVIKBACK.MDB")));
     peer.send(QStringLiteral("close"));
+}
+
+namespace {
+
+// The reading of files their permissions forbid, taken from this thread
+// while it stands (a test run by the system's administrator reads any file
+// otherwise).
+class SemLerTudo {
+public:
+    SemLerTudo()
+    {
+        if (syscall(SYS_capget, &cabecalho_, antes_) != 0)
+            return;
+        __user_cap_data_struct sem[2];
+        std::memcpy(sem, antes_, sizeof sem);
+        sem[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        tirado_ = syscall(SYS_capset, &cabecalho_, sem) == 0;
+    }
+    ~SemLerTudo()
+    {
+        if (tirado_)
+            syscall(SYS_capset, &cabecalho_, antes_);
+    }
+    SemLerTudo(const SemLerTudo&) = delete;
+    SemLerTudo& operator=(const SemLerTudo&) = delete;
+
+private:
+    __user_cap_header_struct cabecalho_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct antes_[2]{};
+    bool tirado_ = false;
+};
+
+} // namespace
+
+// A shop's file its permissions keep this user from reading is told as
+// unreadable, naming the permissions to check: never taken for a file not
+// the shop's, set aside or restored over, and the start ends.
+TEST_F(Startup, AFileThatCannotBeOpenedForItsPermissionsIsToldSoAndLeftInPlace)
+{
+    run(today);
+    const QString banco = file("DRAVIK.MDB");
+    QFile f(banco);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray antes = f.readAll();
+    f.close();
+    ASSERT_TRUE(f.setPermissions(QFileDevice::Permissions()));
+    window = FakeWindow();
+    {
+        const SemLerTudo semLer;
+        QFile tenta(banco);
+        ASSERT_FALSE(tenta.open(QIODevice::ReadOnly)) << "the test cannot take away the reading of any file";
+        ui::testing::Script script;
+        script.answer(ui::Answer::Yes);
+        run(today.addDays(1));
+        EXPECT_TRUE(script.messageTexts().isEmpty()) << script.messageTexts().join(QStringLiteral(" / ")).toStdString();
+    }
+    ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_FALSE(window.calls.contains(QStringLiteral("login")));
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("encerra")));
+    EXPECT_FALSE(std::any_of(window.calls.begin(), window.calls.end(),
+                             [](const QString& c) { return c.startsWith(QStringLiteral("restaura")); }));
+    ASSERT_FALSE(window.messages.isEmpty());
+    EXPECT_EQ(window.messages.back(),
+              QStringLiteral("O Banco de Dados %1 não pode ser lido: Permissão negada. Verifique as permissões do "
+                             "arquivo e da pasta de dados para este usuário.").arg(QDir::toNativeSeparators(banco)));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), antes);
+    EXPECT_FALSE(QFileInfo::exists(QDir(dataFolder).filePath(QStringLiteral("backup"))));
+}
+
+// No shop's file, but one set aside by an earlier start in the backup
+// folder: a new, empty shop is made only when the clerk says so.
+TEST_F(Startup, NoNewShopIsMadeBesideAFileSetAsideWithoutAsking)
+{
+    const QString backup = QDir(dataFolder).filePath(QStringLiteral("backup"));
+    QDir().mkpath(backup);
+    write(QDir(backup).filePath(QStringLiteral("DRAVIK-estranho-20240301-183000.MDB")), "posto de lado");
+    for (const ui::Answer resposta : {ui::Answer::No, ui::Answer::Yes}) {
+        SCOPED_TRACE(resposta == ui::Answer::Yes ? "yes" : "no");
+        window = FakeWindow();
+        ui::testing::Script script;
+        script.answer(resposta);
+        run(today);
+        ASSERT_EQ(script.messageTexts().size(), 1);
+        EXPECT_TRUE(script.messageTexts()[0].contains(QStringLiteral("DRAVIK-estranho-20240301-183000.MDB")));
+        EXPECT_EQ(script.messages()[0].defaultButton, ui::MsgDefault::Second);
+        EXPECT_EQ(QFileInfo::exists(file("DRAVIK.MDB")), resposta == ui::Answer::Yes);
+        EXPECT_EQ(window.calls.contains(QStringLiteral("venda")), resposta == ui::Answer::Yes);
+    }
 }

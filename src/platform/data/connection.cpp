@@ -451,6 +451,9 @@ void Connection::openHandle()
     // The record a REPLACE deletes fires the delete triggers, so that the
     // log of deletes sees it (freed_rowids.h).
     exec("PRAGMA recursive_triggers=ON", Access::Read);
+    // A deleted row, and a page set free, are overwritten with zeros: no
+    // row deleted lingers in the file for a repair to take for current.
+    exec("PRAGMA secure_delete=ON", Access::Read);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -501,4 +502,34 @@ TEST_F(RepairSalvage, AFileCutShortIsRepairedAsFarAsTheEngineReadsIt)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), retyped);
     EXPECT_FALSE(QFileInfo::exists(folder_.file(QStringLiteral("DRAVIKBACK.MDB"))));
+}
+
+// A file cut inside a page: the rows of that last, partial page whose
+// cells lie whole before the cut are kept, and those cut are counted.
+TEST_F(RepairSalvage, TheRowsOfAPartialLastPageThatLieWholeAreKept)
+{
+    const std::vector<int> leaves = testing_support::pagesOfTree(path_, "Linhas", "leaf", 2);
+    int leaf = 0;
+    for (const int page : leaves)
+        if (cellsOnLeaf(page) >= 2)
+            leaf = std::max(leaf, page);
+    // The cut falls just after the cell nearest the page's start ends.
+    std::vector<std::pair<int, int>> cells;   // offset, row id
+    const std::vector<int> rowids = rowidsOnLeaf(leaf);
+    for (int k = 0; k < cellsOnLeaf(leaf); ++k)
+        cells.emplace_back(cellOffset(leaf, k), rowids[size_t(k)]);
+    std::sort(cells.begin(), cells.end());
+    ASSERT_GE(cells.size(), 2u);
+    writeFile(sound_.left(qsizetype(leaf - 1) * 4096 + cells[1].first));
+    const data::RepairReport report = data::repairDatabase(path_);
+    const QStringList kept = keptRows();
+    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const QString& row) {
+        return row.section(QLatin1Char('|'), 0, 0) == QString::number(cells[0].second);
+    })) << "row " << cells[0].second;
+    for (size_t k = 1; k < cells.size(); ++k)
+        EXPECT_FALSE(std::any_of(kept.begin(), kept.end(), [&](const QString& row) {
+            return row.section(QLatin1Char('|'), 0, 0) == QString::number(cells[k].second);
+        })) << "row " << cells[k].second;
+    ASSERT_EQ(report.losses.size(), 1u);
+    EXPECT_EQ(report.losses[0].rows, kRows - kept.size());
 }

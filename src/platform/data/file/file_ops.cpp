@@ -283,13 +283,33 @@ QString lostRowsText(const RepairReport& report)
 {
     QStringList lines;
     for (const RepairReport::Loss& loss : report.losses) {
+        // The layer's own tables are no business of the clerk's.
+        if (loss.table.contains(QLatin1Char('$')))
+            continue;
         const QString rows = loss.rows == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(loss.rows);
         if (!loss.uncounted)
             lines << QStringLiteral("%1: %2").arg(loss.table, rows);
         else if (loss.rows > 0)
             lines << QStringLiteral("%1: %2 ou mais").arg(loss.table, rows);
         else
-            lines << QStringLiteral("%1: linhas em número desconhecido").arg(loss.table);
+            // Its rows found on every page; whether others were lost cannot be told.
+            lines << QStringLiteral("%1: perda que não se pôde contar (%2 mantidas)")
+                         .arg(loss.table, loss.kept == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(loss.kept));
+    }
+    if (!report.notCurrent.empty() && !lines.isEmpty()) {
+        lines << QString()
+              << QStringLiteral("Estas linhas, apagadas antes do dano, estavam em páginas livres e foram deixadas de fora:");
+        for (const RepairReport::NotCurrent& n : report.notCurrent)
+            lines << QStringLiteral("%1: %2").arg(n.table, n.rows == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(n.rows));
+    }
+    if (!report.setApart.empty()) {
+        if (!lines.isEmpty())
+            lines << QString();
+        lines << QStringLiteral("Estas linhas foram lidas inteiras, mas não se pôde saber de qual tabela são; foram "
+                                "guardadas à parte, cada grupo numa tabela própria:");
+        for (const RepairReport::SetApart& a : report.setApart)
+            lines << QStringLiteral("%1: %2, de %3").arg(a.table, a.rows == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(a.rows),
+                                                      a.couldBe.join(QStringLiteral(" ou ")));
     }
     return lines.join(QStringLiteral("\r\n"));
 }
@@ -453,14 +473,26 @@ RepairReport repairDatabase(const QString& path, const QString& copyPath, const 
                 salvaged.push_back({t.name, t.root});
             }
             const detail::HeapKept heap;
+            std::vector<detail::RowsSetApart> apart;
             const std::vector<detail::SalvagedTable> copied =
-                detail::salvageTables(conn.handle(), target.db, salvaged, enginePath);
+                detail::salvageTables(conn.handle(), target.db, salvaged, enginePath, &apart);
+            for (const detail::RowsSetApart& a : apart) {
+                RepairReport::SetApart r{QString::fromUtf8(a.table), {}, a.rows};
+                for (const QByteArray& t : a.couldBe)
+                    r.couldBe << QString::fromUtf8(t);
+                saved[a.table] = a.rows;
+                if (a.rows > 0)
+                    report.setApart.push_back(r);
+            }
             qint64 found = 0;
             for (size_t k = 0; k < tables.size(); ++k) {
                 found += copied[k].saved;
                 saved[tables[k].name] = copied[k].saved;
+                if (copied[k].notCurrent > 0)
+                    report.notCurrent.push_back({QString::fromUtf8(tables[k].name), copied[k].notCurrent});
                 if (copied[k].lost > 0 || copied[k].uncounted)
-                    report.losses.push_back({QString::fromUtf8(tables[k].name), copied[k].lost, copied[k].uncounted});
+                    report.losses.push_back(
+                        {QString::fromUtf8(tables[k].name), copied[k].lost, copied[k].uncounted, copied[k].saved});
             }
             // Nothing of a file whose list of objects is lost: it cannot
             // be told from an empty file, and is no repair.

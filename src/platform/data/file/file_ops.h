@@ -28,12 +28,30 @@ struct RepairReport {
         QString table;
         qint64 rows = 0;
         bool uncounted = false;
+        qint64 kept = 0;   // the rows of the table the new file holds
     };
     std::vector<Loss> losses;   // in the file's order of tables
+    // Rows read whole whose pages could not tell which of several tables
+    // of alike columns they are of: kept in the new file, in a table of
+    // their own (`table`), the tables they may be of in `couldBe`.
+    struct SetApart {
+        QString table;
+        QStringList couldBe;
+        qint64 rows = 0;
+    };
+    std::vector<SetApart> setApart;
+    // Rows found on pages no table's tree reaches that the table's index
+    // says were deleted before the damage: left out, by table.
+    struct NotCurrent {
+        QString table;
+        qint64 rows = 0;
+    };
+    std::vector<NotCurrent> notCurrent;
     // Where the damaged file was kept as it was before the repair (in the
     // data folder's backup folder); empty when the file was sound.
     QString keptDamaged;
-    bool lostRows() const { return !losses.empty(); }
+    // True when something is to be told: rows lost, or rows set apart.
+    bool lostRows() const { return !losses.empty() || !setApart.empty(); }
 };
 
 // Like compactDatabase, but when the file is damaged it copies every row the

@@ -2,6 +2,7 @@
 // into its place (the restore).
 
 #include "platform/data/file/backup.h"
+#include "platform/core/file_error.h"
 
 #include "platform/data/atomic.h"
 #include "platform/data/connection.h"
@@ -203,7 +204,7 @@ void stageDatabaseCopy(const QString& path, const core::HeldFolder& folder, cons
     std::optional<PinnedFile> copy;
     copy.emplace(folder, tempName, PinnedFile::Pin::MadeNew);
     if (!copy->isOpen())
-        notWritten(QString::fromLocal8Bit(strerror(copy->error())));
+        notWritten(QStringLiteral("a cópia ") + core::systemCause(copy->error()));
     // The source found damaged: by the engine while it is read, or by the
     // check of a copy that holds its pages as they are.
     const auto damaged = [&] {
@@ -286,7 +287,7 @@ void backupDatabase(const QString& path, const QString& destination, const std::
     // The rename replaces an older copy in one step: until then it stays.
     const QString temp = name + kPartialSuffix;
     if (!folder.rename(temp, folder, name)) {
-        const QString because = QString::fromLocal8Bit(strerror(errno));
+        const QString because = QStringLiteral("a cópia ") + core::systemCause(errno);
         folder.remove(temp);
         raise(err::DiskError, QStringLiteral("não foi possível gravar a cópia %1: %2").arg(destination, because));
     }

@@ -3,6 +3,7 @@
 // with one rename, while the file is held alone.
 
 #include "platform/data/collation.h"
+#include "platform/core/file_error.h"
 #include "platform/data/connection.h"
 #include "platform/data/database.h"
 #include "platform/data/error.h"
@@ -132,8 +133,8 @@ std::unique_ptr<detail::PinnedFile> makeCopy(detail::Connection& conn, const QSt
         raise(err::DiskError, QStringLiteral("não foi possível remover a cópia anterior %1").arg(copyPath));
     auto copy = std::make_unique<detail::PinnedFile>(folder, name, detail::PinnedFile::Pin::MadeNew);
     if (!copy->isOpen())
-        raise(err::DiskError, QStringLiteral("não foi possível criar a cópia %1: %2")
-                                  .arg(copyPath, QString::fromLocal8Bit(strerror(copy->error()))));
+        raise(err::DiskError, QStringLiteral("não foi possível criar a cópia %1: a cópia %2")
+                                  .arg(copyPath, core::systemCause(copy->error())));
     return copy;
 }
 
@@ -231,7 +232,7 @@ QString keepDamaged(detail::Connection& conn, const QByteArray& enginePath)
     const auto fail = [](const QString& why) { cannotKeepDamaged(why); };
     QFile out;
     if (!backup.isOpen() || !backup.openNew(out, name))
-        fail(QString::fromLocal8Bit(strerror(errno)));
+        fail(QStringLiteral("a cópia ") + core::systemCause(errno));
     detail::EngineFile in(enginePath);
     sqlite3_int64 size = 0;
     bool copied = in.isOpen() && in.fileSize(size);
@@ -259,7 +260,7 @@ QString keepDamagedFile(const QString& path)
     const core::HeldFolder backup = folder.isOpen() ? backupFolder(folder) : core::HeldFolder();
     const QString name = damagedName(backup, info.fileName());
     if (!backup.isOpen() || !folder.copyFile(info.fileName(), backup, name))
-        cannotKeepDamaged(QString::fromLocal8Bit(strerror(errno)));
+        cannotKeepDamaged(QStringLiteral("a cópia ") + core::systemCause(errno));
     return QDir::toNativeSeparators(backup.filePath(name));
 }
 

@@ -3,6 +3,7 @@
 #include "platform/data/database.h"
 #include "platform/data/error.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <thread>
 
@@ -51,25 +52,28 @@ UnitOutcomeUnknown::UnitOutcomeUnknown(const Error& cause)
 namespace {
 
 // The units' marks: a row each, written inside the unit (so it stands in
-// the file exactly when the unit does), the latest kUnitsKept kept.
-constexpr char kUnits[] = "\"$units\"";
-constexpr qint64 kUnitsKept = 1000;
+// the file exactly when the unit does), kept for a day. The table keeps its
+// rows by their token alone (no row ids): its pages are never taken for
+// another table's rows by a repair that reads pages one by one.
+const QString kUnits = QStringLiteral("\"%1\"").arg(QLatin1String(detail::kUnitMarks));
+constexpr qint64 kUnitsKeptMs = 24LL * 60 * 60 * 1000;
 
 void markUnit(Database& db, qint64 token)
 {
-    const QString insert = QStringLiteral("INSERT INTO %1 (token) VALUES (?)").arg(QLatin1String(kUnits));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QString insert = QStringLiteral("INSERT INTO %1 (token, at) VALUES (?, ?)").arg(kUnits);
     try {
-        db.execute(insert, {token});
+        db.execute(insert, {token, now});
     } catch (const Error& e) {
         if (e.number() != err::TableNotFound)
             throw;
-        db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (n INTEGER PRIMARY KEY, token INTEGER NOT NULL)")
-                       .arg(QLatin1String(kUnits)));
-        db.execute(insert, {token});
+        db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (token INTEGER PRIMARY KEY, at INTEGER NOT NULL) "
+                                  "WITHOUT ROWID")
+                       .arg(kUnits));
+        db.execute(insert, {token, now});
     }
     if ((token >> 1) % 64 == 0)
-        db.execute(QStringLiteral("DELETE FROM %1 WHERE n <= (SELECT max(n) FROM %1) - ?").arg(QLatin1String(kUnits)),
-                   {kUnitsKept});
+        db.execute(QStringLiteral("DELETE FROM %1 WHERE at < ?").arg(kUnits), {now - kUnitsKeptMs});
 }
 
 // Whether the unit that wrote `token` in the file at `path` stands there,
@@ -83,9 +87,12 @@ UnitOutcome unitOutcome(const QString& path, qint64 token)
     for (;;) {
         try {
             Database file = Database::open(path);
-            if (file.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = '$units'")).toInt() == 0)
+            if (file.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?"),
+                            {QString::fromLatin1(detail::kUnitMarks)})
+                    .toInt()
+                == 0)
                 return UnitOutcome::NotSaved;
-            return file.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE token = ?").arg(QLatin1String(kUnits)),
+            return file.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE token = ?").arg(kUnits),
                                {token})
                            .toInt()
                        > 0

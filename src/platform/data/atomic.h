@@ -36,6 +36,12 @@ void setLockWait(LockWait wait);
 using OpeningWait = std::function<bool(const QString& station, std::chrono::milliseconds most)>;
 void setOpeningWait(OpeningWait wait);
 
+namespace detail {
+// The table of the units' marks (runAtomically()): the layer's own, of no
+// worth once the units it marks are told; a repair leaves it out.
+inline constexpr char kUnitMarks[] = "$units";
+} // namespace detail
+
 // What became of a unit of work whose commit failed.
 enum class UnitOutcome {
     Saved,      // it stands in the file

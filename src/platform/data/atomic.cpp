@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <iterator>
 #include <thread>
 
 namespace data {
@@ -52,34 +53,36 @@ UnitOutcomeUnknown::UnitOutcomeUnknown(const Error& cause)
 namespace {
 
 // The units' marks: a row each, written inside the unit (so it stands in
-// the file exactly when the unit does), kept for a day. The table keeps its
-// rows by their token alone (no row ids): its pages are never taken for
-// another table's rows by a repair that reads pages one by one.
+// the file exactly when the unit does), the latest kUnitsKept kept. A mark
+// is a real (the moment) and a blob of 32 bytes (the unit's own): a record
+// of that shape fits no table of the shop's, so a repair that reads pages
+// one by one never takes a mark for another table's row, nor one of those
+// for a mark.
 const QString kUnits = QStringLiteral("\"%1\"").arg(QLatin1String(detail::kUnitMarks));
-constexpr qint64 kUnitsKeptMs = 24LL * 60 * 60 * 1000;
+constexpr qint64 kUnitsKept = 1000;
 
-void markUnit(Database& db, qint64 token)
+void markUnit(Database& db, const QString& token)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const QString insert = QStringLiteral("INSERT INTO %1 (token, at) VALUES (?, ?)").arg(kUnits);
+    const QString insert = QStringLiteral("INSERT INTO %1 (at, mark) VALUES (?, CAST(? AS BLOB))").arg(kUnits);
+    const Values values{double(QDateTime::currentMSecsSinceEpoch()), token};
     try {
-        db.execute(insert, {token, now});
+        db.execute(insert, values);
     } catch (const Error& e) {
         if (e.number() != err::TableNotFound)
             throw;
-        db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (token INTEGER PRIMARY KEY, at INTEGER NOT NULL) "
-                                  "WITHOUT ROWID")
-                       .arg(kUnits));
-        db.execute(insert, {token, now});
+        db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (at REAL NOT NULL, mark BLOB NOT NULL)").arg(kUnits));
+        db.execute(insert, values);
     }
-    if ((token >> 1) % 64 == 0)
-        db.execute(QStringLiteral("DELETE FROM %1 WHERE at < ?").arg(kUnits), {now - kUnitsKeptMs});
+    // One unit in 256 lets the oldest marks go.
+    if (token.startsWith(QLatin1String("00")))
+        db.execute(QStringLiteral("DELETE FROM %1 WHERE rowid <= (SELECT max(rowid) FROM %1) - ?").arg(kUnits),
+                   {kUnitsKept});
 }
 
 // Whether the unit that wrote `token` in the file at `path` stands there,
 // read once the file can be read: through the handle this process holds,
 // or one opened anew where that one was shut.
-UnitOutcome unitOutcome(const QString& path, qint64 token)
+UnitOutcome unitOutcome(const QString& path, const QString& token)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + lockPatience();
@@ -92,7 +95,7 @@ UnitOutcome unitOutcome(const QString& path, qint64 token)
                     .toInt()
                 == 0)
                 return UnitOutcome::NotSaved;
-            return file.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE token = ?").arg(kUnits),
+            return file.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE mark = CAST(? AS BLOB)").arg(kUnits),
                                {token})
                            .toInt()
                        > 0
@@ -107,10 +110,12 @@ UnitOutcome unitOutcome(const QString& path, qint64 token)
     }
 }
 
-qint64 newToken()
+// 16 random bytes, as 32 hexadecimal digits (a blob of their text).
+QString newToken()
 {
-    // Positive and never 0, so that no two units' marks meet.
-    return qint64(QRandomGenerator::system()->generate64() >> 1) | 1;
+    quint32 words[4];
+    QRandomGenerator::system()->generate(std::begin(words), std::end(words));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
 }
 
 } // namespace
@@ -124,7 +129,7 @@ void runAtomically(Database& db, const std::function<void()>& work, std::chrono:
     const auto deadline = Clock::now() + patience;
     std::chrono::milliseconds pause{20};
     for (;;) {
-        const qint64 token = outermost ? newToken() : 0;
+        const QString token = outermost ? newToken() : QString();
         bool committing = false;
         try {
             Transaction t(db);

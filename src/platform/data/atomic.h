@@ -37,8 +37,7 @@ using OpeningWait = std::function<bool(const QString& station, std::chrono::mill
 void setOpeningWait(OpeningWait wait);
 
 namespace detail {
-// The table of the units' marks (runAtomically()): the layer's own, of no
-// worth once the units it marks are told; a repair leaves it out.
+// The table of the units' marks (runAtomically()), the layer's own.
 inline constexpr char kUnitMarks[] = "$units";
 } // namespace detail
 

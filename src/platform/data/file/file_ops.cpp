@@ -2,7 +2,6 @@
 // the file, check the copy, and only then put it in place of the original
 // with one rename, while the file is held alone.
 
-#include "platform/data/atomic.h"
 #include "platform/data/collation.h"
 #include "platform/core/file_error.h"
 #include "platform/data/connection.h"
@@ -405,8 +404,7 @@ struct StoredSchema {
             const QByteArray type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
             const QByteArray name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
             const QByteArray sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-            // The engine's own, and the marks of units already told.
-            if (name.startsWith("sqlite_") || name == detail::kUnitMarks)
+            if (name.startsWith("sqlite_"))
                 continue;
             if (type == "table")
                 tables.push_back({name, sql, quint32(sqlite3_column_int64(st, 3))});
